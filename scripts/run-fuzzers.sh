@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a bounded time, each from its seed corpus.
+# Usage: run-fuzzers.sh <build dir> <seconds per target>
+set -euo pipefail
+build=$1
+seconds=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+shopt -s nullglob
+count=0
+for target in "$build"/fuzz/*/*_fuzzer "$build"/fuzz/*_fuzzer; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  seeds=$(find "$root/fuzz" -type d -name "${name%_fuzzer}_seeds" | head -n 1)
+  work=$(mktemp -d)
+  [ -n "$seeds" ] && cp -r "$seeds"/. "$work"/
+  echo "fuzzing $name for ${seconds}s"
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"
+  rm -rf "$work"
+  count=$((count + 1))
+done
+echo "fuzz targets run: $count"
