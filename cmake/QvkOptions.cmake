@@ -29,6 +29,9 @@ endfunction()
 # One GoogleTest program, its cases registered with CTest one by one.
 function(qvk_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(QVK_TSAN_SUBSET AND NOT "tsan" IN_LIST ARG_LABELS)
+    return()  # the ThreadSanitizer build runs the concurrency tests only
+  endif()
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -5,10 +5,8 @@ set -euo pipefail
 build=$1
 seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-shopt -s nullglob
 count=0
-for target in "$build"/fuzz/*/*_fuzzer "$build"/fuzz/*_fuzzer; do
-  [ -x "$target" ] || continue
+for target in $(find "$build/fuzz" -type f -name '*_fuzzer' -perm -u+x 2>/dev/null | sort); do
   name=$(basename "$target")
   seeds=$(find "$root/fuzz" -type d -name "${name%_fuzzer}_seeds" | head -n 1)
   work=$(mktemp -d)
