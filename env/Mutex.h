@@ -1,0 +1,41 @@
+#ifndef ENV_MUTEX_H
+#define ENV_MUTEX_H
+
+// A recursive mutex: the thread that holds it may lock it again; it is free when every lock has
+// been released. Taken only through env::Lock (scoped); env::Semaphore waits release it fully.
+//
+// Threads: safe for concurrent use. Not copyable: each object owns its mutex.
+
+#include <cstddef>
+
+namespace env {
+
+class Lock;
+class Semaphore;
+
+class Mutex {
+public:
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+private:
+    friend class Lock;
+    friend class Semaphore;
+
+    void lock();
+    void unlock();
+    // The thread library's mutex, held in place (no allocation per mutex). The platform source
+    // checks that it fits.
+    void* native() { return static_cast<void*>(m_Storage); }
+
+    static constexpr std::size_t STORAGE_SIZE = 64;
+    alignas(16) unsigned char m_Storage[STORAGE_SIZE];
+    // Recursion depth of the owning thread; read and written only by the thread holding the mutex.
+    int m_Depth;
+};
+
+} // namespace env
+
+#endif // ENV_MUTEX_H

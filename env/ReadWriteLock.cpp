@@ -1,0 +1,76 @@
+#include "env/ReadWriteLock.h"
+
+#include "env/Lock.h"
+
+namespace env {
+
+ReadWriteLock::ReadWriteLock() : m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0) {}
+
+ReadWriteLock::~ReadWriteLock() = default;
+
+void ReadWriteLock::obtainReadLock() {
+    Lock lock(&m_Mutex);
+    // Readers re-check after every wake-up: a writer may have asked again in between.
+    while (m_WriteCount != 0)
+        m_ReaderSemaphore.wait(&lock);
+    ++m_ReadCount;
+}
+
+void ReadWriteLock::obtainWriteLock() {
+    Lock lock(&m_Mutex);
+    if (m_WriteCount != 0 || m_ReadCount != 0) {
+        ++m_WriteCount;
+        // The lock is ours only once a release has handed it over: a spurious wake-up finds no
+        // hand-off and waits again, and each hand-off admits exactly one writer.
+        while (m_WriterHandOffs == 0)
+            m_WriterSemaphore.wait(&lock);
+        --m_WriterHandOffs;
+        return;
+    }
+    ++m_WriteCount;
+}
+
+void ReadWriteLock::releaseReadLock() {
+    Lock lock(&m_Mutex);
+    if (m_ReadCount != 0) {
+        --m_ReadCount;
+        // The last reader out hands the lock to a waiting writer. While readers held the lock no
+        // writer could hold it, so every counted writer is waiting.
+        if (m_ReadCount == 0 && m_WriteCount != 0) {
+            ++m_WriterHandOffs;
+            m_WriterSemaphore.notifyOne();
+        }
+        return;
+    }
+    // An unmatched release: wake a writer all the same, but hand nothing over.
+    m_WriterSemaphore.notifyOne();
+}
+
+void ReadWriteLock::releaseWriteLock() {
+    Lock lock(&m_Mutex);
+    if (m_WriteCount > 0)
+        --m_WriteCount;
+    if (m_WriteCount != 0) {
+        ++m_WriterHandOffs;
+        m_WriterSemaphore.notifyOne();
+    } else {
+        m_ReaderSemaphore.notifyAll();
+    }
+}
+
+bool ReadWriteLock::isWriteLocked() {
+    Lock lock(&m_Mutex);
+    return m_WriteCount != 0;
+}
+
+bool ReadWriteLock::isReadLocked() {
+    Lock lock(&m_Mutex);
+    return m_ReadCount != 0;
+}
+
+bool ReadWriteLock::isLocked() {
+    Lock lock(&m_Mutex);
+    return m_ReadCount != 0 || m_WriteCount != 0;
+}
+
+} // namespace env

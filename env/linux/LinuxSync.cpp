@@ -1,0 +1,109 @@
+// env::Mutex and env::Semaphore over Boost.Thread.
+
+#include "env/Lock.h"
+#include "env/Mutex.h"
+#include "env/Semaphore.h"
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <ctime>
+#include <new>
+
+namespace env {
+
+namespace {
+
+using NativeMutex = boost::recursive_mutex;
+static_assert(sizeof(NativeMutex) <= 64, "env::Mutex storage too small for the native mutex");
+static_assert(alignof(NativeMutex) <= 16, "env::Mutex storage under-aligned for the native mutex");
+
+NativeMutex& nativeOf(void* storage) { return *static_cast<NativeMutex*>(storage); }
+
+} // namespace
+
+Mutex::Mutex() : m_Depth(0) { new (m_Storage) NativeMutex(); }
+
+Mutex::~Mutex() { nativeOf(native()).~NativeMutex(); }
+
+void Mutex::lock() {
+    nativeOf(native()).lock();
+    ++m_Depth;
+}
+
+void Mutex::unlock() {
+    --m_Depth;
+    nativeOf(native()).unlock();
+}
+
+struct Semaphore::Impl {
+    boost::condition_variable_any condition;
+};
+
+Semaphore::Semaphore() : m_Impl(new Impl()) {}
+
+Semaphore::~Semaphore() = default;
+
+void Semaphore::notifyOne() { m_Impl->condition.notify_one(); }
+
+void Semaphore::notifyAll() { m_Impl->condition.notify_all(); }
+
+namespace {
+
+// Releases every level but the last of a recursively held mutex for the duration of a wait, and
+// takes them back afterwards. The condition releases and re-takes the last level itself, atomically
+// with starting the wait, so a notification cannot slip in between.
+class FullRelease {
+public:
+    FullRelease(NativeMutex& mutex, int& depth) : m_Mutex(mutex), m_DepthRef(depth), m_Depth(depth) {
+        for (int i = 1; i < m_Depth; ++i)
+            m_Mutex.unlock();
+        m_DepthRef = 0;  // while we wait, another owner counts from zero
+    }
+    ~FullRelease() {
+        for (int i = 1; i < m_Depth; ++i)
+            m_Mutex.lock();
+        m_DepthRef = m_Depth;
+    }
+    FullRelease(const FullRelease&) = delete;
+    FullRelease& operator=(const FullRelease&) = delete;
+
+private:
+    NativeMutex& m_Mutex;
+    int& m_DepthRef;
+    int m_Depth;
+};
+
+} // namespace
+
+// Semaphore is a friend of Mutex; these reach its storage and depth.
+void Semaphore::wait(Lock* lock) {
+    if (lock == nullptr || lock->getLock() == nullptr)
+        return;
+    Mutex* mutex = lock->getLock();
+    NativeMutex& native = nativeOf(mutex->native());
+    FullRelease release(native, mutex->m_Depth);
+    m_Impl->condition.wait(native);
+}
+
+bool Semaphore::timed_wait(Lock* lock, int seconds) {
+    if (seconds <= 0)
+        return false;
+    if (lock == nullptr || lock->getLock() == nullptr)
+        return false;
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return true;
+    Mutex* mutex = lock->getLock();
+    NativeMutex& native = nativeOf(mutex->native());
+    // Absolute deadline on the system clock: the current time plus the seconds.
+    const boost::chrono::system_clock::time_point deadline =
+        boost::chrono::system_clock::time_point(
+            boost::chrono::duration_cast<boost::chrono::system_clock::duration>(
+                boost::chrono::seconds(now.tv_sec) + boost::chrono::nanoseconds(now.tv_nsec))) +
+        boost::chrono::seconds(seconds);
+    FullRelease release(native, mutex->m_Depth);
+    return m_Impl->condition.wait_until(native, deadline) == boost::cv_status::no_timeout;
+}
+
+} // namespace env

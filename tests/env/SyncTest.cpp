@@ -1,0 +1,300 @@
+// Locks, conditions, the read/write lock, threads, and tracing from many threads.
+// Run under ThreadSanitizer as well (label tsan).
+
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Mutex.h"
+#include "env/ReadWriteLock.h"
+#include "env/Semaphore.h"
+#include "env/System.h"
+#include "env/Thread.h"
+#include "env/Trace.h"
+#include "tests/env/EnvSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lets other threads reach their blocking call; correctness never depends on it.
+void settle() { env::System::sleep(30); }
+
+void spinUntil(const std::atomic<bool>& flag) {
+    while (!flag.load())
+        env::Thread::yield();
+}
+
+class SyncTest : public ::testing::Test {
+protected:
+    void SetUp() override { envtest::resetAll(); }
+};
+
+TEST_F(SyncTest, NullLockDoesNothing) {
+    env::Lock lock(nullptr);
+    EXPECT_EQ(lock.getLock(), nullptr);
+    env::Semaphore semaphore;
+    EXPECT_FALSE(semaphore.timed_wait(&lock, 1));
+}
+
+TEST_F(SyncTest, WaitReleasesARecursiveMutexCompletelyAndRestoresItsDepth) {
+    env::Mutex mutex;
+    env::Semaphore semaphore;
+    bool ready = false;  // guarded by mutex
+    std::atomic<bool> waiting{false}, woke{false};
+    std::atomic<int> stage{0};
+
+    env::Thread waiter("waiter", [&] {
+        env::Lock outer(&mutex);
+        {
+            env::Lock middle(&mutex);
+            {
+                env::Lock inner(&mutex);
+                waiting = true;
+                while (!ready)
+                    semaphore.wait(&inner);
+                woke = true;
+                stage = 1;
+            }
+            stage = 2;
+        }
+        stage = 3;  // set while the last level is still held
+    });
+
+    spinUntil(waiting);
+    {
+        // Only possible when the waiter released all three levels.
+        env::Lock lock(&mutex);
+        ready = true;
+        semaphore.notifyAll();
+    }
+    spinUntil(woke);
+    {
+        // Only possible once the waiter has released every level it took back.
+        env::Lock lock(&mutex);
+        EXPECT_EQ(stage.load(), 3);
+    }
+    waiter.join();
+}
+
+TEST_F(SyncTest, TimedWait) {
+    env::Mutex mutex;
+    env::Semaphore semaphore;
+    {
+        env::Lock lock(&mutex);
+        EXPECT_FALSE(semaphore.timed_wait(&lock, 0));
+        EXPECT_FALSE(semaphore.timed_wait(&lock, -3));
+        EXPECT_FALSE(semaphore.timed_wait(&lock, 1));  // nobody notifies
+    }
+
+    bool flag = false;  // guarded by mutex
+    std::atomic<bool> waiting{false};
+    bool lastResult = false;
+    env::Thread waiter("timed", [&] {
+        env::Lock lock(&mutex);
+        waiting = true;
+        while (!flag) {
+            lastResult = semaphore.timed_wait(&lock, 30);
+            if (!lastResult)
+                break;
+        }
+    });
+    spinUntil(waiting);
+    {
+        env::Lock lock(&mutex);
+        flag = true;
+        semaphore.notifyOne();
+    }
+    waiter.join();
+    env::Lock lock(&mutex);
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(lastResult);
+}
+
+TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
+    env::ReadWriteLock rw;
+    rw.obtainReadLock();
+    rw.obtainReadLock();  // a second reader (here the same thread) proceeds at once
+    EXPECT_TRUE(rw.isReadLocked());
+    EXPECT_FALSE(rw.isWriteLocked());
+    rw.releaseReadLock();
+
+    std::atomic<bool> writerReleased{false}, readerAfterWriter{false};
+    env::Thread writer("writer", [&] {
+        rw.obtainWriteLock();
+        writerReleased = true;
+        rw.releaseWriteLock();
+    });
+    while (!rw.isWriteLocked())
+        env::Thread::yield();
+    EXPECT_TRUE(rw.isReadLocked());  // the writer waits for the reader to leave
+    EXPECT_TRUE(rw.isLocked());
+
+    env::Thread reader("reader", [&] {
+        rw.obtainReadLock();
+        readerAfterWriter = writerReleased.load();
+        rw.releaseReadLock();
+    });
+    settle();
+    rw.releaseReadLock();
+    writer.join();
+    reader.join();
+    EXPECT_TRUE(readerAfterWriter.load());
+    EXPECT_FALSE(rw.isLocked());
+}
+
+TEST_F(SyncTest, WriterReleaseHandsTheLockToTheWaitingWriterFirst) {
+    env::ReadWriteLock rw;
+    std::atomic<int> sequence{0};
+    std::atomic<int> writerTurn{-1}, readerTurn{-1};
+    rw.obtainWriteLock();
+    env::Thread writer("writer2", [&] {
+        rw.obtainWriteLock();
+        writerTurn = sequence++;
+        rw.releaseWriteLock();
+    });
+    settle();
+    env::Thread reader("reader", [&] {
+        rw.obtainReadLock();
+        readerTurn = sequence++;
+        rw.releaseReadLock();
+    });
+    settle();
+    rw.releaseWriteLock();
+    writer.join();
+    reader.join();
+    EXPECT_EQ(writerTurn.load(), 0);
+    EXPECT_EQ(readerTurn.load(), 1);
+}
+
+TEST_F(SyncTest, ReadWriteLockUnderContentionAdmitsOneWriterAlone) {
+    env::ReadWriteLock rw;
+    std::atomic<int> readers{0}, writers{0}, violations{0};
+    long long shared = 0;  // written by writers only, under the write lock
+    auto writerLoop = [&] {
+        for (int i = 0; i < 400; ++i) {
+            rw.obtainWriteLock();
+            if (writers.fetch_add(1) != 0 || readers.load() != 0)
+                ++violations;
+            ++shared;
+            writers.fetch_sub(1);
+            rw.releaseWriteLock();
+        }
+    };
+    auto readerLoop = [&] {
+        for (int i = 0; i < 400; ++i) {
+            rw.obtainReadLock();
+            readers.fetch_add(1);
+            if (writers.load() != 0)
+                ++violations;
+            volatile long long seen = shared;
+            (void)seen;
+            readers.fetch_sub(1);
+            rw.releaseReadLock();
+        }
+    };
+    std::vector<std::unique_ptr<env::Thread>> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back(new env::Thread("w", writerLoop));
+        threads.emplace_back(new env::Thread("r", readerLoop));
+    }
+    for (auto& thread : threads)
+        thread->join();
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(shared, 3 * 400);
+    EXPECT_FALSE(rw.isLocked());
+}
+
+std::atomic<int> g_PlainRuns{0};
+void plainFunction() { ++g_PlainRuns; }
+
+TEST_F(SyncTest, ThreadsRunJoinAndCompare) {
+    std::atomic<bool> ran{false};
+    env::Thread unnamed("", [&] { ran = true; });
+    unnamed.join();
+    EXPECT_TRUE(ran.load());
+    unnamed.join();  // already returned: returns at once
+
+    env::Thread a("same", plainFunction);
+    env::Thread b("same", &plainFunction);
+    EXPECT_TRUE(a != b);
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(a == a);
+    a.join();
+    b.join();
+    EXPECT_EQ(g_PlainRuns.load(), 2);
+    EXPECT_EQ(a.getName(), "same");
+}
+
+std::atomic<bool> g_Go{false};
+std::atomic<bool> g_Done{false};
+
+TEST_F(SyncTest, DestroyingARunningThreadLeavesItRunning) {
+    {
+        env::Thread detached("detached", [] {
+            spinUntil(g_Go);
+            g_Done = true;
+        });
+    }  // destroyed while its function still waits
+    g_Go = true;
+    spinUntil(g_Done);
+    EXPECT_TRUE(g_Done.load());
+}
+
+TEST_F(SyncTest, AnExceptionEscapingAThreadIsTracedNotFatal) {
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    env::Thread thrower("thrower", [] { throw std::runtime_error("boom"); });
+    thrower.join();
+    env::Thread qela("qela", [] { throw env::QelaException("ctx", 7, "failed", __LINE__, __FILE__); });
+    qela.join();
+    std::string log;
+    for (const std::string& line : envtest::logLines())
+        log += line + "\n";
+    EXPECT_NE(log.find("thrower: caught unexpected exception: boom"), std::string::npos) << log;
+    EXPECT_NE(log.find("qela: caught QelaException:"), std::string::npos) << log;
+}
+
+TEST_F(SyncTest, TraceLinesFromManyThreadsNeverInterleave) {
+    env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
+    const int THREADS = 4;
+    const int LINES = 150;
+    std::vector<std::unique_ptr<env::Thread>> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back(new env::Thread("tracer", [t] {
+            for (int i = 0; i < LINES; ++i) {
+                if (i % 2 == 0)
+                    env::Trace::traceDebugFormat("thread %d line %d", t, i);
+                else
+                    env::Trace::traceDebug("thread " + std::to_string(t) + " line " +
+                                               std::to_string(i),
+                                           "F", "ctrl" + std::to_string(t));
+                if (i % 50 == 0)
+                    env::Trace::setLevel(env::TRACE_DEBUG, "ctrl" + std::to_string(t));
+            }
+        }));
+    }
+    for (auto& thread : threads)
+        thread->join();
+    const auto lines = envtest::logLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(THREADS * LINES));
+    std::vector<int> perThread(THREADS, 0);
+    for (const auto& line : lines) {
+        ASSERT_TRUE(envtest::hasTimeStamp(line)) << line;
+        const std::string rest = line.substr(19);
+        const bool formatLine = rest.rfind(" [DEBUG  ] (INTERNAL) - thread ", 0) == 0;
+        const bool textLine = rest.rfind(" [DEBUG  ] (ctrl", 0) == 0 &&
+                              rest.find(")F - thread ") == 17;
+        ASSERT_TRUE(formatLine || textLine) << line;
+        const int t = rest[rest.find("thread ") + 7] - '0';
+        ASSERT_TRUE(t >= 0 && t < THREADS) << line;
+        ++perThread[t];
+    }
+    for (int t = 0; t < THREADS; ++t)
+        EXPECT_EQ(perThread[t], LINES);
+}
+
+} // namespace
