@@ -1,0 +1,71 @@
+#include "fwk/dtype/JobComponent.h"
+
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/MonitoredBackgroundIntf.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+
+#include <limits>
+
+namespace fwk {
+namespace dtype {
+
+// ---- MonitoredBackgroundIntf ----
+
+void MonitoredBackgroundIntf::expireDueToTimeMet() {
+    env::Trace::traceError("MonitoredBackgroundIntf::expireDueToTimeMet:  "
+                           "Virtual function called directly, method must be overridden",
+                           "", env::INTERNAL);
+    throw env::QelaException("MonitoredBackgroundIntf::expireDueToTimeMet", 1,
+                             "Virtual function called directly, method must be overridden", __LINE__,
+                             __FILE__);
+}
+
+// ---- JobComponent ----
+
+std::atomic<unsigned long long> JobComponent::m_JobCounter(0);
+
+JobComponent::JobComponent() : Component(), MonitoredBackgroundIntf() {}
+
+JobComponent::JobComponent(OID oid, TopLevelSystem* system)
+    : Component(oid, true, system), MonitoredBackgroundIntf() {}
+
+bool JobComponent::isVolatile() { return false; }
+
+void JobComponent::updateJobComponent(long long, int) {}
+
+unsigned int JobComponent::cancelJob(vxk::dtype::InternalController::JOB_STATE_ENUM) { return 1; }
+
+unsigned int JobComponent::suspendResumeJob(std::string) {
+    env::FunctionLogger fl("JobComponent::suspendResumeJob()");
+    env::Trace::traceErrorFormat("%s: Object not found.", fl.name());
+    throw env::QelaException(fl.name(), 2, "Object not found: ", "JobComponent", __LINE__, __FILE__);
+}
+
+unsigned int JobComponent::getJobStatus(int&, float&) { return 0; }
+
+void JobComponent::setErrorCode(int code) {
+    env::FunctionLogger fl("JobComponent::setErrorCode");
+    addAttribute(JOB_ERROR_CODE_KEY, new IntegralValue(code));
+}
+
+void JobComponent::raiseJobCounter(unsigned long long number) {
+    if (number == std::numeric_limits<unsigned long long>::max())
+        return;  // number + 1 would wrap the counter back to 0
+    unsigned long long const wanted = number + 1;
+    unsigned long long current = m_JobCounter.load();
+    while (current < wanted && !m_JobCounter.compare_exchange_weak(current, wanted)) {
+    }
+}
+
+void JobComponent::updateJobCounter(int jobNumber) {
+    if (jobNumber < 0)
+        return;
+    raiseJobCounter(static_cast<unsigned long long>(jobNumber));
+}
+
+void JobComponent::setJobCounterForTest(unsigned long long value) { m_JobCounter.store(value); }
+
+} // namespace dtype
+} // namespace fwk

@@ -1,0 +1,74 @@
+#ifndef FWK_DTYPE_JOBCOMPONENT_H
+#define FWK_DTYPE_JOBCOMPONENT_H
+
+// Base of every job object (a long-running controller operation in the repository): the virtual
+// operations through which job providers and the event handler act on any job, their defaults,
+// and the process-wide job counter that numbers new jobs.
+//
+// Threads: as RepositoryObject. The job counter is atomic: concurrent callers of getJobCounter
+// always receive distinct numbers, and raising it is an atomic maximum.
+
+#include "fwk/dtype/Component.h"
+#include "fwk/dtype/MonitoredBackgroundIntf.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <atomic>
+#include <string>
+
+namespace fwk {
+namespace dtype {
+
+// How long a finished job stays in the repository before it expires, in milliseconds (one day).
+constexpr unsigned long long TIME_BEFORE_REMOVAL = 86400000ULL;
+
+// Attribute keys this base class uses (the job classes define the full table, keys 0 to 12).
+constexpr int JOB_ID_KEY = 0;       // the job's number, an integer
+constexpr int JOB_ERROR_CODE_KEY = 6;
+
+class JobComponent : public Component, public MonitoredBackgroundIntf {
+public:
+    // No system (jobs read back from the repository file).
+    JobComponent();
+    // Component(oid, true, system).
+    JobComponent(OID oid, TopLevelSystem* system);
+
+    // Base: false (the job classes answer true).
+    bool isVolatile() override;
+
+    // Records a state change (CIM JobState number) and, when `progress` is not negative, the
+    // progress. Base: does nothing.
+    virtual void updateJobComponent(long long state, int progress);
+    // Asks the controller to stop the job; 0 on success. Base: 1, nothing changed.
+    virtual unsigned int cancelJob(vxk::dtype::InternalController::JOB_STATE_ENUM state);
+    // Suspends or resumes the job; 0 on success. Base: ERROR trace and env::QelaException
+    // code 2 "Object not found: " with the extra text "JobComponent".
+    virtual unsigned int suspendResumeJob(std::string requestedState);
+    // The job's current state and progress; 0 on success. Base: 0, outputs untouched.
+    virtual unsigned int getJobStatus(int& state, float& progress);
+
+    // Stores a new IntegralValue of `code` under JOB_ERROR_CODE_KEY.
+    void setErrorCode(int code);
+
+    // The next job number: above every job number held in the repository and every number
+    // handed out before in this process. Queries the repository (no repository lock held);
+    // a job whose attribute 0 is missing or not scalar makes it throw, handing out nothing.
+    static unsigned long long getJobCounter();
+    // Raises the counter past `jobNumber` (atomic maximum with jobNumber + 1). Negative
+    // numbers are ignored (they would otherwise wrap the counter back to a low value).
+    static void updateJobCounter(int jobNumber);
+
+    // Test seam only: sets the counter of this process.
+    static void setJobCounterForTest(unsigned long long value);
+
+private:
+    // Atomic maximum: counter = max(counter, number + 1); a number that cannot be exceeded
+    // leaves the counter as it is.
+    static void raiseJobCounter(unsigned long long number);
+
+    static std::atomic<unsigned long long> m_JobCounter;
+};
+
+} // namespace dtype
+} // namespace fwk
+
+#endif // FWK_DTYPE_JOBCOMPONENT_H

@@ -1,0 +1,307 @@
+#include "fwk/dtype/RepositoryObject.h"
+
+#include "fwk/dtype/Attribute.h"
+#include "fwk/dtype/CatchGuard.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/UtilDtype.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+
+#include <cstring>
+#include <typeinfo>
+
+namespace fwk {
+namespace dtype {
+
+// ---- MapIterator ----
+
+RepositoryObject::MapIterator::MapIterator(AttributeMap::iterator current, AttributeMap::iterator end)
+    : m_Current(current), m_End(end), m_Mutex(new env::Mutex()) {}
+
+RepositoryObject::MapIterator::MapIterator(MapIterator const& other)
+    : m_Current(other.m_Current), m_End(other.m_End), m_Mutex(new env::Mutex()) {}
+
+RepositoryObject::MapIterator& RepositoryObject::MapIterator::operator=(MapIterator const& other) {
+    if (this != &other) {
+        env::Lock lock(m_Mutex.get());
+        m_Current = other.m_Current;
+        m_End = other.m_End;
+    }
+    return *this;
+}
+
+RepositoryObject::MapIterator::~MapIterator() {}
+
+bool RepositoryObject::MapIterator::hasNext() {
+    return detail::guarded("RepositoryObject::MapIterator::hasNext", [&]() {
+        env::Lock lock(m_Mutex.get());
+        return m_Current != m_End;
+    });
+}
+
+std::pair<int, Attribute*> RepositoryObject::MapIterator::next() {
+    return detail::guarded("RepositoryObject::MapIterator::next", [&]() {
+        env::Lock lock(m_Mutex.get());
+        if (m_Current == m_End)
+            return std::pair<int, Attribute*>(0, nullptr);
+        std::pair<int, Attribute*> entry(m_Current->first, m_Current->second);
+        ++m_Current;
+        return entry;
+    });
+}
+
+int RepositoryObject::MapIterator::nextKey() {
+    return detail::guarded("RepositoryObject::MapIterator::nextKey", [&]() {
+        env::Lock lock(m_Mutex.get());
+        if (m_Current == m_End)
+            return -1;
+        int const key = m_Current->first;
+        ++m_Current;
+        return key;
+    });
+}
+
+Attribute* RepositoryObject::MapIterator::nextData() {
+    return detail::guarded("RepositoryObject::MapIterator::nextData", [&]() -> Attribute* {
+        env::Lock lock(m_Mutex.get());
+        if (m_Current == m_End)
+            return nullptr;
+        Attribute* attribute = m_Current->second;
+        ++m_Current;
+        return attribute;
+    });
+}
+
+// ---- RepositoryObject ----
+
+RepositoryObject::RepositoryObject()
+    : ObjectIdentity(), m_Attributes(), m_TopLevelSystem(nullptr), m_Deleted(false), m_Mutex() {}
+
+RepositoryObject::RepositoryObject(OID oid)
+    : ObjectIdentity(oid), m_Attributes(), m_TopLevelSystem(nullptr), m_Deleted(false), m_Mutex() {}
+
+RepositoryObject::~RepositoryObject() {
+    detail::guardedNoThrow("RepositoryObject::destructor", [&]() {
+        env::Lock lock(&m_Mutex);
+        for (auto& entry : m_Attributes)
+            delete entry.second;
+        m_Attributes.clear();
+        for (Attribute* retired : m_Retired)
+            delete retired;
+        m_Retired.clear();
+    });
+}
+
+void RepositoryObject::addAttribute(int key, Attribute* attribute) {
+    detail::guarded("RepositoryObject::addAttribute", [&]() {
+        env::Lock lock(&m_Mutex);
+        auto it = m_Attributes.find(key);
+        if (it == m_Attributes.end()) {
+            m_Attributes[key] = attribute;
+            return;
+        }
+        Attribute* old = it->second;
+        if (old == attribute)
+            return;  // already held: freeing it would leave the entry dangling
+        if (old != nullptr) {
+            // A reader may still use a pointer to the old attribute that it got from a getter:
+            // keep such an attribute alive until the object goes (or releaseRetiredAttributes).
+            if (m_ExposedKeys.count(key) != 0) {
+                m_Retired.push_back(old);
+            } else {
+                delete old;
+            }
+        }
+        m_ExposedKeys.erase(key);
+        it->second = attribute;
+    });
+}
+
+bool RepositoryObject::persist() { return false; }
+
+std::vector<int> RepositoryObject::getPersistedAttributeKeys() {
+    env::FunctionLogger fl("RepositoryObject::getPersistedAttributeKeys");
+    return std::vector<int>();
+}
+
+bool RepositoryObject::isVolatile() { return false; }
+
+RepositoryObject* RepositoryObject::refresh() { return this; }
+
+bool RepositoryObject::isExpired() { return false; }
+
+char const* RepositoryObject::getAttributeName(int) { return nullptr; }
+
+Attribute* RepositoryObject::getAttributeByName(char const*) { return nullptr; }
+
+Attribute* RepositoryObject::getAttribute(int key) {
+    return detail::guarded("RepositoryObject::getAttribute", [&]() -> Attribute* {
+        env::Lock lock(&m_Mutex);
+        auto it = m_Attributes.find(key);
+        if (it == m_Attributes.end() || it->second == nullptr)
+            return nullptr;
+        m_ExposedKeys.insert(key);
+        return it->second;
+    });
+}
+
+ValueAttribute* RepositoryObject::lookupValueAttribute(int key, bool expose) {
+    static char const* const CONTEXT = "RepositoryObject::getValueAttribute";
+    return detail::guarded(CONTEXT, [&]() -> ValueAttribute* {
+        env::Lock lock(&m_Mutex);
+        auto it = m_Attributes.find(key);
+        if (it == m_Attributes.end()) {
+            env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", CONTEXT, key,
+                                         getOID().toStr(true).c_str());
+            throw env::QelaException(CONTEXT, 1, "Attribute lookup FAILED", __LINE__, __FILE__);
+        }
+        ValueAttribute* value = dynamic_cast<ValueAttribute*>(it->second);
+        if (value != nullptr && expose)
+            m_ExposedKeys.insert(key);
+        return value;
+    });
+}
+
+ValueAttribute* RepositoryObject::getValueAttribute(int key) { return lookupValueAttribute(key, true); }
+
+ValueAttribute* RepositoryObject::getValueAttributePermissive(int key) {
+    try {
+        return lookupValueAttribute(key, true);
+    } catch (...) {
+        env::Trace::traceDebugFormat("%s - Caught exception, will return null.",
+                                     "RepositoryObject::getValueAttributePermissive");
+        return nullptr;
+    }
+}
+
+template <typename T, typename Read>
+T RepositoryObject::readValue(int key, char const* context, Read read) {
+    return detail::guarded(context, [&]() -> T {
+        // The value is read under the object's mutex: a concurrent refresh may replace (and
+        // free) the attribute as soon as the mutex is released.
+        env::Lock lock(&m_Mutex);
+        ValueAttribute* value = lookupValueAttribute(key, false);
+        if (value == nullptr) {
+            env::Trace::traceErrorFormat("%s: ValueAttribute lookup FAILED for key %d, object %s", context,
+                                         key, getOID().toStr(true).c_str());
+            throw env::QelaException(context, 1, "ValueAttribute lookup FAILED", __LINE__, __FILE__);
+        }
+        return read(*value);
+    });
+}
+
+long long RepositoryObject::getValueAttributeInt(int key) {
+    return readValue<long long>(key, "RepositoryObject::getValueAttributeInt",
+                                [](ValueAttribute const& v) { return v.getIntValue(); });
+}
+
+std::string RepositoryObject::getValueAttributeStr(int key) {
+    return readValue<std::string>(key, "RepositoryObject::getValueAttributeStr",
+                                  [](ValueAttribute const& v) { return v.getStrValue(false); });
+}
+
+std::string RepositoryObject::getValueAttributeIntStr(int key) {
+    return readValue<std::string>(key, "RepositoryObject::getValueAttributeIntStr",
+                                  [](ValueAttribute const& v) { return v.getIntStrValue(false); });
+}
+
+CollectionAttribute* RepositoryObject::getCollectionAttribute(int key) {
+    static char const* const CONTEXT = "RepositoryObject::getCollectionAttribute";
+    return detail::guarded(CONTEXT, [&]() -> CollectionAttribute* {
+        env::Lock lock(&m_Mutex);
+        auto it = m_Attributes.find(key);
+        if (it == m_Attributes.end()) {
+            env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", CONTEXT, key,
+                                         getOID().toStr(true).c_str());
+            throw env::QelaException(CONTEXT, 1, "Attribute lookup FAILED", __LINE__, __FILE__);
+        }
+        CollectionAttribute* collection = dynamic_cast<CollectionAttribute*>(it->second);
+        if (collection != nullptr)
+            m_ExposedKeys.insert(key);
+        return collection;
+    });
+}
+
+void RepositoryObject::forEachAttribute(std::function<void(int, Attribute*)> const& visitor) {
+    env::Lock lock(&m_Mutex);
+    for (auto const& entry : m_Attributes)
+        visitor(entry.first, entry.second);
+}
+
+void RepositoryObject::releaseRetiredAttributes() {
+    std::vector<Attribute*> retired;
+    {
+        env::Lock lock(&m_Mutex);
+        retired.swap(m_Retired);
+    }
+    for (Attribute* attribute : retired)
+        delete attribute;
+}
+
+bool RepositoryObject::isDeleted() {
+    return detail::guarded("RepositoryObject::isDeleted", [&]() {
+        env::Lock lock(&m_Mutex);
+        return m_Deleted;
+    });
+}
+
+void RepositoryObject::setDeleted() {
+    detail::guarded("RepositoryObject::setDeleted", [&]() {
+        env::Lock lock(&m_Mutex);
+        m_Deleted = true;
+    });
+}
+
+std::string RepositoryObject::toStr(int level) {
+    return detail::guarded("RepositoryObject::toStr", [&]() {
+        OID const oid = getOID();
+        std::string text = typeid(*this).name();
+        if (level != -1)
+            text += "\n";
+        text += "  OID: ";
+        text += oid.toStr(false);
+        text += "  ";
+        text += oid.toStr(true);
+        if (level == -1)
+            return text;
+        text += "\n";
+        env::Lock lock(&m_Mutex);
+        for (auto const& entry : m_Attributes) {
+            if (entry.second == nullptr)
+                continue;
+            char const* name = getAttributeName(entry.first);
+            text += "  ";
+            text += utl::UtilDtype::int2str(entry.first, false);
+            text += ": ";
+            if (name != nullptr)
+                text += name;
+            text += ": ";
+            text += entry.second->toStr(0);
+            text += "\n";
+        }
+        return text;
+    });
+}
+
+RepositoryObject::MapIterator RepositoryObject::mapIterator() {
+    return detail::guarded("RepositoryObject::RepositoryObject::mapIterator", [&]() {
+        env::Lock lock(&m_Mutex);
+        return MapIterator(m_Attributes.begin(), m_Attributes.end());
+    });
+}
+
+int RepositoryObject::getKeyFromTable(char const* name, char const* const* names, int count) {
+    if (name == nullptr || names == nullptr)
+        return -1;
+    for (int i = 0; i < count; ++i) {
+        if (names[i] != nullptr && std::strcmp(names[i], name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace dtype
+} // namespace fwk

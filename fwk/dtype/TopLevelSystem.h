@@ -1,0 +1,29 @@
+#ifndef FWK_DTYPE_TOPLEVELSYSTEM_H
+#define FWK_DTYPE_TOPLEVELSYSTEM_H
+
+// The root object of one managed system (one per controller); it is its own system.
+// Threads: as RepositoryObject.
+
+#include "fwk/dtype/Component.h"
+
+#include <string>
+
+namespace fwk {
+namespace dtype {
+
+class TopLevelSystem : public Component {
+public:
+    TopLevelSystem();
+    // Component(oid, true, this).
+    explicit TopLevelSystem(OID oid);
+
+    // This object, whichever constructor made it.
+    TopLevelSystem* getTopLevelSystem() override;
+    // Base: "".
+    virtual std::string getSystemName();
+};
+
+} // namespace dtype
+} // namespace fwk
+
+#endif // FWK_DTYPE_TOPLEVELSYSTEM_H

@@ -1,0 +1,171 @@
+#include "fwk/job/BackgroundJobMonitor.h"
+
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+
+#include <memory>
+#include <vector>
+
+namespace fwk {
+namespace job {
+
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::rep::RepositoryObjectList;
+using fwk::rep::RepositoryQueryIntf;
+
+BackgroundJobMonitor* BackgroundJobMonitor::m_instance = nullptr;
+bool BackgroundJobMonitor::m_BackgroundJobMonitorRunning = false;
+env::Semaphore BackgroundJobMonitor::m_JobMonitorSem;
+env::Mutex BackgroundJobMonitor::m_JobMonitorMutex;
+long long BackgroundJobMonitor::m_BackgroundJobMonitorSleepTime = 300;
+int BackgroundJobMonitor::m_TaskLoopsInMinutes = ONE_HOUR;
+
+namespace {
+
+void traceFailure(char const* context, char const* what, env::QelaException const* e) {
+    if (e != nullptr)
+        env::Trace::traceErrorFormat("%s: %s: caught QelaException: %s", context, what,
+                                     e->toStr().c_str());
+    else
+        env::Trace::traceErrorFormat("%s: %s: caught unexpected exception", context, what);
+}
+
+// The OIDs of one system's jobs, read while no commit can free them.
+std::vector<OID> jobOidsOf(fwk::dtype::TopLevelSystem* system) {
+    std::vector<OID> oids;
+    fwk::rep::RepositoryReadLock readLock;
+    std::unique_ptr<RepositoryObjectList> jobs(RepositoryQueryIntf::getJobs(system));
+    for (RepositoryObject* job : *jobs) {
+        if (job != nullptr)
+            oids.push_back(job->getOID());
+    }
+    return oids;
+}
+
+} // namespace
+
+BackgroundJobMonitor::BackgroundJobMonitor() : m_Thread(nullptr) {}
+
+BackgroundJobMonitor::~BackgroundJobMonitor() {
+    {
+        // Under the mutex the wake-up cannot fall between the loop's test and its wait; a pass
+        // under way finishes first.
+        env::Lock lock(&m_JobMonitorMutex);
+        m_BackgroundJobMonitorRunning = false;
+        m_JobMonitorSem.notifyAll();
+    }
+    if (m_Thread != nullptr) {
+        m_Thread->join();
+        delete m_Thread;
+        m_Thread = nullptr;
+    }
+    m_instance = nullptr;
+}
+
+BackgroundJobMonitor* BackgroundJobMonitor::getInstance() {
+    env::FunctionLogger fl("BackgroundJobMonitor::getInstance");
+    if (m_instance == nullptr) {
+        m_BackgroundJobMonitorRunning = true;
+        m_instance = new BackgroundJobMonitor();
+        m_instance->m_Thread = new env::Thread("", &BackgroundJobMonitor::run);
+    }
+    return m_instance;
+}
+
+void BackgroundJobMonitor::terminate() {
+    env::FunctionLogger fl("BackgroundJobMonitor::terminate");
+    if (m_instance != nullptr)
+        delete m_instance;
+}
+
+void BackgroundJobMonitor::run() {
+    env::FunctionLogger fl("BackgroundJobMonitor::run");
+    // Nothing may leave the thread: an exception escaping it would end the CIM server.
+    try {
+        env::Lock lock(&m_JobMonitorMutex);
+        while (m_BackgroundJobMonitorRunning) {
+            try {
+                refreshJobs();
+                ++m_TaskLoopsInMinutes;
+                if (m_TaskLoopsInMinutes > ONE_HOUR - 1) {
+                    m_TaskLoopsInMinutes = 0;
+                    env::Trace::traceDebugFormat("%s: ONE_HOUR reached, resetting counter", fl.name());
+                    checkJobsForExpiration();
+                }
+            } catch (env::QelaException& e) {
+                traceFailure(fl.name(), "pass failed", &e);
+            } catch (...) {
+                traceFailure(fl.name(), "pass failed", nullptr);
+            }
+            m_JobMonitorSem.timed_wait(&lock, static_cast<int>(m_BackgroundJobMonitorSleepTime));
+        }
+    } catch (env::QelaException& e) {
+        traceFailure(fl.name(), "monitor stopped", &e);
+    } catch (...) {
+        traceFailure(fl.name(), "monitor stopped", nullptr);
+    }
+}
+
+void BackgroundJobMonitor::refreshJobs() {
+    env::FunctionLogger fl("BackgroundJobMonitor::refreshJobs");
+    std::unique_ptr<RepositoryObjectList> systems(RepositoryQueryIntf::getAllTopLevelSystems());
+    for (RepositoryObject* entry : *systems) {
+        auto* system = dynamic_cast<fwk::dtype::TopLevelSystem*>(entry);
+        if (system == nullptr)
+            continue;
+        std::vector<OID> jobs;
+        try {
+            jobs = jobOidsOf(system);
+        } catch (env::QelaException& e) {
+            traceFailure(fl.name(), "listing jobs failed", &e);
+            continue;
+        }
+        for (OID const& oid : jobs) {
+            try {
+                // Found again under the read lock: a job deleted meanwhile is not touched, and
+                // none is freed while it refreshes.
+                fwk::rep::RepositoryReadLock readLock;
+                RepositoryObject* job = RepositoryQueryIntf::getInstance(oid, false);
+                if (job != nullptr && !job->isDeleted() &&
+                    dynamic_cast<fwk::dtype::JobComponent*>(job) != nullptr)
+                    job->refresh();
+            } catch (env::QelaException& e) {
+                traceFailure(fl.name(), ("refresh of job " + oid.toStr(true) + " failed").c_str(), &e);
+            } catch (...) {
+                traceFailure(fl.name(), ("refresh of job " + oid.toStr(true) + " failed").c_str(),
+                             nullptr);
+            }
+        }
+    }
+}
+
+void BackgroundJobMonitor::checkJobsForExpiration() {
+    env::FunctionLogger fl("BackgroundJobMonitor::checkJobsForExpiration");
+    // Gathered inside the transaction: no other commit can delete an object between the query
+    // and the deletion event, so nothing is delivered (or freed) twice.
+    fwk::dvapi::UpdateTransaction transaction;
+    std::unique_ptr<RepositoryObjectList> expired(RepositoryQueryIntf::getAllExpiredObjects());
+    for (RepositoryObject* obj : *expired) {
+        try {
+            env::QelaException::verify(obj != nullptr, "BackgroundJobMonitor : checkJobsForExpiration",
+                                       " Repository Object is NULL", __LINE__, __FILE__);
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), obj);
+        } catch (env::QelaException& e) {
+            traceFailure(fl.name(), "deletion not delivered", &e);
+        }
+    }
+    transaction.end();
+}
+
+} // namespace job
+} // namespace fwk

@@ -1,0 +1,69 @@
+#ifndef FWK_JOB_BACKGROUNDJOBMONITOR_H
+#define FWK_JOB_BACKGROUNDJOBMONITOR_H
+
+// Keeps the job objects of the repository current and removes expired objects: a thread of its
+// own refreshes every job of every managed system at once when started and then every
+// m_BackgroundJobMonitorSleepTime seconds (300), and on its first pass and then on every twelfth
+// pass (about once an hour) deletes every expired object in one update transaction.
+//
+// A pass never ends the process: a job whose refresh fails is traced and the pass goes on with
+// the next job; the expiry transaction is always ended; anything escaping a pass is traced at the
+// thread's top and the loop goes on.
+//
+// Safety against concurrent deletion: each job is refreshed under a repository read lock, after
+// finding it again by OID (a job deleted meanwhile is passed over), so no commit frees it during
+// its refresh. The expired objects are gathered inside the expiry transaction, so no other commit
+// can delete them between gathering and deletion.
+//
+// Threads: getInstance and terminate are called from the provider's start-up and unload thread
+// (terminate also from Repository::cleanup), never from the monitor's own thread or while holding
+// a repository or distributor lock. Lock order: m_JobMonitorMutex, then the transaction lock and
+// the repository's locks.
+
+#include "env/Mutex.h"
+#include "env/Semaphore.h"
+#include "env/Thread.h"
+
+namespace fwk {
+namespace job {
+
+// Passes between two expiry checks.
+constexpr int ONE_HOUR = 12;
+
+class BackgroundJobMonitor {
+public:
+    // Creates the monitor and starts its thread the first time; returns the singleton.
+    static BackgroundJobMonitor* getInstance();
+    // Stops the thread (waking it when it waits), waits for it and deletes the monitor; nothing
+    // when there is none.
+    static void terminate();
+
+    // The thread's loop.
+    static void run();
+    // One refresh pass over every job of every system.
+    static void refreshJobs();
+    // One expiry pass: deletes every expired object in one update transaction.
+    static void checkJobsForExpiration();
+
+    static BackgroundJobMonitor* m_instance;
+    static bool m_BackgroundJobMonitorRunning;     // guarded by m_JobMonitorMutex
+    static env::Semaphore m_JobMonitorSem;
+    static env::Mutex m_JobMonitorMutex;
+    // Seconds between passes.
+    static long long m_BackgroundJobMonitorSleepTime;
+    // Pass counter scheduling the expiry check; kept across a stop and a new start.
+    static int m_TaskLoopsInMinutes;
+
+private:
+    BackgroundJobMonitor();
+    ~BackgroundJobMonitor();
+    BackgroundJobMonitor(BackgroundJobMonitor const&) = delete;
+    BackgroundJobMonitor& operator=(BackgroundJobMonitor const&) = delete;
+
+    env::Thread* m_Thread;
+};
+
+} // namespace job
+} // namespace fwk
+
+#endif // FWK_JOB_BACKGROUNDJOBMONITOR_H

@@ -1,0 +1,568 @@
+#include "fwk/rep/EventDistributor.h"
+
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/Attribute.h"
+#include "fwk/dtype/Component.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/CatchConvention.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryEventListener.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+
+namespace fwk {
+namespace rep {
+
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::dvapi::catchConvention;
+using fwk::dvapi::ObjectEvent;
+using fwk::dvapi::ObjectEventSet;
+using fwk::dvapi::TransactionId;
+
+EventDistributor* EventDistributor::m_Instance = nullptr;
+
+EventDistributor::EventDistributor()
+    : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0) {}
+
+EventDistributor::~EventDistributor() = default;
+
+EventDistributor* EventDistributor::createInstance() {
+    env::FunctionLogger fl("EventDistributor::createInstance");
+    return catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+        if (m_Instance != nullptr)
+            return m_Instance;
+        EventDistributor* made = new EventDistributor();
+        made->m_Mutex.reset(new env::Mutex());
+        m_Instance = made;
+        m_UpdateDeliveryIntf_Instance = m_Instance;
+        m_EventListenerRegistrationIntf_Instance = m_Instance;
+        return m_Instance;
+    });
+}
+
+void EventDistributor::cleanup() {
+    env::FunctionLogger fl("EventDistributor::cleanup");
+    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+        if (m_Instance == nullptr)
+            return;
+        EventDistributor* distributor = m_Instance;
+        {
+            env::Lock lock(distributor->m_Mutex.get());
+            distributor->m_Listeners.clear();
+            distributor->m_PartialTransactions.clear();
+            distributor->m_ReadyTransactions.clear();
+            m_Instance = nullptr;
+            m_UpdateDeliveryIntf_Instance = nullptr;
+            m_EventListenerRegistrationIntf_Instance = nullptr;
+        }
+        delete distributor;
+    });
+}
+
+// ---- transactions ----
+
+TransactionId EventDistributor::startTransactionImpl() {
+    return catchConvention("startTransactionImpl", __LINE__, __FILE__, [&]() {
+        std::thread::id self = std::this_thread::get_id();
+        TransactionId id(0);
+        {
+            env::Lock lock(m_Mutex.get());
+            // The transaction lock is not re-entrant: a second start on this thread would wait
+            // for itself forever.
+            env::QelaException::verify(!(m_LockHeld && m_LockHolder == self), "startTransactionImpl",
+                                       "Transaction already open on this thread", __LINE__, __FILE__);
+            ObjectEventSet set;
+            id = set.getTransactionId();
+            m_PartialTransactions.emplace(id, std::move(set));
+        }
+        m_TransactionLock.obtainWriteLock();
+        env::Lock lock(m_Mutex.get());
+        m_LockHeld = true;
+        m_LockHolder = self;
+        m_LockHolderId = id.getId();
+        return id;
+    });
+}
+
+void EventDistributor::releaseTransactionLock() {
+    m_LockHeld = false;
+    m_LockHolder = std::thread::id();
+    m_LockHolderId = 0;
+    m_TransactionLock.releaseWriteLock();
+}
+
+void EventDistributor::endTransactionImpl(TransactionId& id) {
+    catchConvention("endTransactionImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(m_Mutex.get());
+        bool holdsLock = m_LockHeld && m_LockHolder == std::this_thread::get_id();
+        auto open = m_PartialTransactions.find(id);
+        if (open == m_PartialTransactions.end() || !holdsLock || m_LockHolderId != id.getId()) {
+            if (holdsLock) {
+                // The caller's own open transaction ends here, unapplied; only its owner may
+                // release the transaction lock.
+                auto own = m_PartialTransactions.find(TransactionId(m_LockHolderId));
+                if (own != m_PartialTransactions.end()) {
+                    ObjectEventSet dropped = std::move(own->second);
+                    m_PartialTransactions.erase(own);
+                    releaseDroppedTransaction(dropped, std::vector<AppliedEvent>());
+                }
+                releaseTransactionLock();
+            }
+            throw env::QelaException("endTransactionImpl", 1, "transactionId not found", id.toStr(),
+                                     __LINE__, __FILE__);
+        }
+        m_ReadyTransactions.push_back(std::move(open->second));
+        m_PartialTransactions.erase(open);
+        std::map<int, std::string> failures;
+        try {
+            failures = processReadyTransactions();
+        } catch (...) {
+            releaseTransactionLock();
+            throw;
+        }
+        releaseTransactionLock();
+        auto failure = failures.find(id.getId());
+        if (failure != failures.end()) {
+            throw env::QelaException("endTransactionImpl", 1, "Transaction not applied",
+                                     id.toStr() + ": " + failure->second, __LINE__, __FILE__);
+        }
+    });
+}
+
+ObjectEventSet* EventDistributor::findTransaction(TransactionId& id) {
+    return catchConvention("findTransaction", __LINE__, __FILE__, [&]() {
+        env::Lock lock(m_Mutex.get());
+        auto open = m_PartialTransactions.find(id);
+        if (open == m_PartialTransactions.end())
+            throw env::QelaException("findTransaction", 1, "transactionId not found", id.toStr(),
+                                     __LINE__, __FILE__);
+        return &open->second;
+    });
+}
+
+void EventDistributor::appendToEventSet(TransactionId& id, ObjectEvent& event) {
+    catchConvention("appendToEventSet", __LINE__, __FILE__, [&]() {
+        env::Lock lock(m_Mutex.get());
+        auto open = m_PartialTransactions.find(id);
+        if (open == m_PartialTransactions.end())
+            throw env::QelaException("appendToEventSet", 1, "transactionId not found", id.toStr(),
+                                     __LINE__, __FILE__);
+        open->second.addEvent(event);
+    });
+}
+
+void EventDistributor::deliver(char const* context, int eventType, TransactionId& id,
+                               RepositoryObject* obj) {
+    catchConvention(context, __LINE__, __FILE__, [&]() {
+        env::QelaException::verify(obj != nullptr, context, "Invalid object pointer", __LINE__, __FILE__);
+        ObjectEvent event(eventType, obj);
+        env::QelaException::verify(event.getRepObj() != nullptr, context, "Invalid eventObj pointer",
+                                   __LINE__, __FILE__);
+        appendToEventSet(id, event);
+    });
+}
+
+void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* obj) {
+    catchConvention("deliverCreationImpl", __LINE__, __FILE__, [&]() {
+        bool discovery = false;
+        {
+            env::Lock lock(m_Mutex.get());
+            discovery = findTransaction(id)->isDiscoveryModeEnabled();
+        }
+        if (discovery) {
+            deliverDiscoveryImpl(id, obj);
+            return;
+        }
+        env::QelaException::verify(obj != nullptr, "deliverCreationImpl", "Invalid object pointer",
+                                   __LINE__, __FILE__);
+        obj->setBeingCommitted(true);
+        ObjectEvent event(fwk::dvapi::OBJECT_CREATED, obj);
+        env::QelaException::verify(event.getRepObj() != nullptr, "deliverCreationImpl",
+                                   "Invalid eventObj pointer", __LINE__, __FILE__);
+        appendToEventSet(id, event);
+    });
+}
+
+void EventDistributor::deliverModificationImpl(TransactionId id, RepositoryObject* obj) {
+    catchConvention("deliverModificationImpl", __LINE__, __FILE__, [&]() {
+        env::QelaException::verify(obj != nullptr, "deliverModificationImpl",
+                                   "Invalid newObject pointer", __LINE__, __FILE__);
+        RepositoryObject* stored = RepositoryQueryIntf::getInstance(obj->getOID(), true);
+        env::QelaException::verify(stored != nullptr, "deliverModificationImpl",
+                                   "Invalid oldObject pointer", __LINE__, __FILE__);
+        ObjectEvent event(obj, stored);
+        env::QelaException::verify(event.getRepObj() != nullptr, "deliverModificationImpl",
+                                   "Invalid eventObjNew pointer", __LINE__, __FILE__);
+        env::QelaException::verify(event.getRepObjOld() != nullptr, "deliverModificationImpl",
+                                   "Invalid eventObjOld pointer", __LINE__, __FILE__);
+        appendToEventSet(id, event);
+    });
+}
+
+void EventDistributor::deliverDiscoveryImpl(TransactionId id, RepositoryObject* obj) {
+    deliver("deliverDiscoveryImpl", fwk::dvapi::OBJECT_DISCOVERED, id, obj);
+}
+
+void EventDistributor::deliverDeletionImpl(TransactionId id, RepositoryObject* obj) {
+    deliver("deliverDeletionImpl", fwk::dvapi::OBJECT_DELETED, id, obj);
+}
+
+void EventDistributor::deliverInformationalImpl(TransactionId id, RepositoryObject* obj) {
+    deliver("deliverInformationalImpl", fwk::dvapi::OBJECT_INFORMATIONAL, id, obj);
+}
+
+void EventDistributor::enableDiscoveryModeImpl(TransactionId id) {
+    env::Lock lock(m_Mutex.get());
+    auto open = m_PartialTransactions.find(id);
+    if (open != m_PartialTransactions.end())
+        open->second.setDiscoveryMode(true);
+}
+
+void EventDistributor::disableDiscoveryModeImpl(TransactionId id) {
+    env::Lock lock(m_Mutex.get());
+    auto open = m_PartialTransactions.find(id);
+    if (open != m_PartialTransactions.end())
+        open->second.setDiscoveryMode(false);
+}
+
+// ---- commit ----
+
+std::map<int, std::string> EventDistributor::processReadyTransactions() {
+    std::map<int, std::string> failures;
+    while (!m_ReadyTransactions.empty()) {
+        // The set leaves the list before it is processed: whatever happens, it is never applied
+        // a second time.
+        ObjectEventSet set = std::move(m_ReadyTransactions.front());
+        m_ReadyTransactions.pop_front();
+        std::string failure = processTransaction(set);
+        if (!failure.empty())
+            failures[set.getTransactionId().getId()] = failure;
+    }
+    return failures;
+}
+
+std::string EventDistributor::processTransaction(ObjectEventSet& set) {
+    if (set.events().empty())
+        return std::string();
+    std::vector<AppliedEvent> applied;
+    try {
+        processTransactionToRepository(set, applied);
+    } catch (env::QelaException& e) {
+        releaseDroppedTransaction(set, applied);
+        return e.getErrorString() + (e.getExtra().empty() ? "" : ": " + e.getExtra());
+    } catch (...) {
+        releaseDroppedTransaction(set, applied);
+        return "unexpected exception";
+    }
+    try {
+        processTransactionToListeners(set);
+    } catch (...) {
+        // Traced where it arose; the commit happens all the same.
+    }
+    try {
+        commitCompleteTransaction(set, applied);
+    } catch (env::QelaException& e) {
+        return e.getErrorString() + (e.getExtra().empty() ? "" : ": " + e.getExtra());
+    } catch (...) {
+        return "unexpected exception";
+    }
+    return std::string();
+}
+
+void EventDistributor::updateOldRepositoryObjectFlags(RepositoryObject* newObject,
+                                                      RepositoryObject* oldObject) {
+    env::QelaException::verify(newObject != nullptr, "updateOldRepositoryObjectFlags",
+                               "Invalid newObject pointer", __LINE__, __FILE__);
+    env::QelaException::verify(oldObject != nullptr, "updateOldRepositoryObjectFlags",
+                               "Invalid oldObject pointer", __LINE__, __FILE__);
+    std::vector<int> keys;
+    newObject->forEachAttribute([&](int key, fwk::dtype::Attribute*) { keys.push_back(key); });
+    for (int key : keys) {
+        fwk::dtype::Attribute* attribute = oldObject->getAttribute(key);
+        if (attribute == nullptr) {
+            oldObject->addAttribute(key, new fwk::dtype::ValueAttribute());
+            attribute = oldObject->getAttribute(key);
+        }
+        if (attribute != nullptr)
+            attribute->setIsUpdated();
+    }
+}
+
+void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
+                                                      std::vector<AppliedEvent>& applied) {
+    catchConvention("processTransactionToRepository", __LINE__, __FILE__, [&]() {
+        Repository* repository = Repository::Instance();
+        Repository::RepositoryWriteLock writeLock;
+        // Nothing is applied unless everything can be.
+        repository->checkTransactionEvents(set.events());
+        for (ObjectEvent& event : set.events()) {
+            RepositoryObject* obj = event.getRepObj();
+            AppliedEvent result;
+            result.oid = obj->getOID();
+            switch (event.getEventType()) {
+            case fwk::dvapi::OBJECT_CREATED:
+            case fwk::dvapi::OBJECT_DISCOVERED:
+                if (!repository->updateCreationObjectImpl(obj)) {
+                    // Merged into a persisted object of the same OID.
+                    result.stored = repository->findStored(result.oid);
+                    result.freeHanded = result.stored != obj;
+                } else {
+                    result.stored = obj;
+                }
+                break;
+            case fwk::dvapi::OBJECT_DELETED:
+                result.stored = repository->findStored(result.oid);
+                repository->updateDeletionObjectImpl(obj);
+                break;
+            case fwk::dvapi::OBJECT_MODIFIED: {
+                RepositoryObject* stored = repository->findStored(result.oid);
+                if (stored->isVolatile()) {
+                    try {
+                        stored->refresh();
+                    } catch (env::QelaException& e) {
+                        env::Trace::traceErrorFormat("%s: refresh before modification failed: %s",
+                                                     "processTransactionToRepository",
+                                                     e.toStr().c_str());
+                    }
+                }
+                auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
+                fwk::dtype::Component* copy = component->deepCopy(false);
+                env::QelaException::verify(copy != nullptr, "processTransactionToRepository",
+                                           "Invalid newObject pointer, not a RepositoyObject",
+                                           __LINE__, __FILE__);
+                result.oldCopy = copy;
+                result.stored = stored;
+                result.freeHanded = obj != stored;
+                applied.push_back(result);
+                event.setRepObjOld(copy);
+                repository->updateModificationObjectImpl(obj);
+                updateOldRepositoryObjectFlags(obj, stored);
+                continue;
+            }
+            default:
+                result.freeHanded = event.getEventType() == fwk::dvapi::OBJECT_INFORMATIONAL;
+                break;
+            }
+            applied.push_back(result);
+        }
+    });
+}
+
+bool EventDistributor::isRegistered(RepositoryEventListener* listener) {
+    for (auto const& entry : m_Listeners) {
+        if (entry.second == listener)
+            return true;
+    }
+    return false;
+}
+
+void EventDistributor::propagateListenerNotifications(ObjectEvent const& event, std::string const& key) {
+    // A snapshot: a listener may remove itself (or others) from inside its callback.
+    std::vector<RepositoryEventListener*> listeners;
+    auto range = m_Listeners.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        listeners.push_back(it->second);
+    unsigned long removals = m_ListenerRemovals;
+    RepositoryObject* obj = event.getRepObj();
+    for (RepositoryEventListener* listener : listeners) {
+        if (m_ListenerRemovals != removals && !isRegistered(listener))
+            continue;
+        OID oid = obj->getOID();
+        try {
+            switch (event.getEventType()) {
+            case fwk::dvapi::OBJECT_CREATED:
+                listener->processCreationEvent(oid);
+                break;
+            case fwk::dvapi::OBJECT_MODIFIED:
+                listener->processChangeEvent(event.getRepObjOld());
+                break;
+            case fwk::dvapi::OBJECT_DELETED:
+                listener->processDeletionEvent(oid);
+                break;
+            case fwk::dvapi::OBJECT_INFORMATIONAL:
+                listener->processInformationalEvent(oid, obj);
+                break;
+            default:
+                break;
+            }
+        } catch (env::QelaException& e) {
+            env::Trace::traceErrorFormat("%s: caught QelaException: %s", "propagateListenerNotifications",
+                                         e.toStr().c_str());
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: caught unexpected exception",
+                                         "propagateListenerNotifications");
+            throw env::QelaException("propagateListenerNotifications",
+                                     fwk::dvapi::UNEXPECTED_EXCEPTION_CODE, "", __LINE__, __FILE__);
+        }
+    }
+}
+
+void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
+    env::Lock lock(m_Mutex.get());
+    for (ObjectEvent const& event : set.events()) {
+        if (event.getEventType() != fwk::dvapi::OBJECT_DISCOVERED) {
+            std::string key = event.getObjType();
+            propagateListenerNotifications(event, key);
+            propagateListenerNotifications(event, std::string());
+        }
+        if (event.getRepObj() != nullptr)
+            event.getRepObj()->setBeingCommitted(false);
+    }
+}
+
+void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
+                                                 std::vector<AppliedEvent> const& applied) {
+    catchConvention("commitCompleteTransaction", __LINE__, __FILE__, [&]() {
+        Repository* repository = Repository::Instance();
+        std::vector<ObjectEvent>& events = set.events();
+        // Asked before anything is freed.
+        bool write = false;
+        for (ObjectEvent const& event : events) {
+            if (event.getRepObj() != nullptr && event.getRepObj()->persist())
+                write = true;
+        }
+        std::set<RepositoryObject*> freed;
+        auto freeOnce = [&](RepositoryObject* obj) {
+            if (obj != nullptr && freed.insert(obj).second)
+                delete obj;
+        };
+        for (std::size_t i = 0; i < events.size() && i < applied.size(); ++i) {
+            AppliedEvent const& result = applied[i];
+            RepositoryObject* handed = events[i].getRepObj();
+            switch (events[i].getEventType()) {
+            case fwk::dvapi::OBJECT_DELETED: {
+                // By OID: an object of a removed system, or one deleted twice in the set, is
+                // already gone and is not freed again.
+                RepositoryObject* current = repository->findStored(result.oid);
+                if (current != nullptr) {
+                    Repository::RepositoryWriteLock writeLock;
+                    repository->deleteObjectFromRepositoryImpl(current);
+                    freed.insert(current);
+                }
+                if (handed != result.stored)
+                    freeOnce(handed);
+                break;
+            }
+            case fwk::dvapi::OBJECT_INFORMATIONAL:
+                freeOnce(handed);
+                break;
+            case fwk::dvapi::OBJECT_MODIFIED:
+                freeOnce(result.oldCopy);
+                events[i].setRepObjOld(nullptr);
+                if (result.freeHanded)
+                    freeOnce(handed);
+                break;
+            case fwk::dvapi::OBJECT_CREATED:
+            case fwk::dvapi::OBJECT_DISCOVERED:
+                if (result.freeHanded)
+                    freeOnce(handed);
+                break;
+            default:
+                break;
+            }
+        }
+        if (write)
+            repository->persistData();
+    });
+}
+
+void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,
+                                                 std::vector<AppliedEvent> const& applied) {
+    std::set<RepositoryObject*> freed;
+    for (AppliedEvent const& result : applied) {
+        if (result.oldCopy != nullptr && freed.insert(result.oldCopy).second)
+            delete result.oldCopy;
+    }
+    Repository* repository = Repository::m_Instance;
+    for (ObjectEvent const& event : set.events()) {
+        RepositoryObject* obj = event.getRepObj();
+        if (obj == nullptr || freed.count(obj) != 0)
+            continue;
+        if (repository != nullptr && repository->findStored(obj->getOID()) == obj) {
+            obj->setBeingCommitted(false);
+            continue;
+        }
+        freed.insert(obj);
+        delete obj;
+    }
+    env::Trace::traceErrorFormat("%s: transaction %s dropped",
+                                 "processReadyTransactions", set.getTransactionId().toStr().c_str());
+}
+
+// ---- listeners ----
+
+void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
+                                                           RepositoryEventListener* listener,
+                                                           std::string /*description*/) {
+    catchConvention("registerRepositoryEventListenerImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(m_Mutex.get());
+        // A multimap inserts after the entries of an equal key: registration order is kept.
+        m_Listeners.emplace(typeName, listener);
+    });
+}
+
+void EventDistributor::unregisterRepositoryEventListenerImpl(std::string /*typeName*/,
+                                                             RepositoryEventListener* listener) {
+    catchConvention("unregisterRepositoryEventListenerImpl", __LINE__, __FILE__, [&]() {
+        // Holding m_Mutex waits for a commit that is notifying on another thread; on the
+        // notifying thread itself the mutex is re-entered and the removal takes effect at once.
+        env::Lock lock(m_Mutex.get());
+        bool removed = false;
+        for (auto it = m_Listeners.begin(); it != m_Listeners.end();) {
+            if (it->second == listener) {
+                it = m_Listeners.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+        if (removed)
+            ++m_ListenerRemovals;
+    });
+}
+
+// ---- dump ----
+
+std::string EventDistributor::toStr(std::string options) {
+    env::QelaException::verify(m_Instance != nullptr, "EventDistributor::toStr", "Invalid m_Instance",
+                               __LINE__, __FILE__);
+    return m_Instance->toStrImpl(options);
+}
+
+std::string EventDistributor::toStrImpl(std::string options) {
+    env::Lock lock(m_Mutex.get());
+    bool summary = options.find("summary_only") != std::string::npos;
+    std::string text = "Event Distributor Dump: " + options + "\n";
+    text += "  RepositoryEventLlisteners: size = " + std::to_string(m_Listeners.size()) + "\n";
+    if (!summary) {
+        for (auto const& entry : m_Listeners) {
+            char address[32];
+            std::snprintf(address, sizeof(address), "0x%lx",
+                          static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(entry.second)));
+            text += "    Listener = " + entry.first + ",  " + address + ",  " +
+                    entry.second->getListenerName() + "\n";
+        }
+    }
+    text += "  Partial Transactions: size = " + std::to_string(m_PartialTransactions.size()) + "\n";
+    if (!summary) {
+        for (auto const& entry : m_PartialTransactions)
+            text += "    Transaction = " + entry.first.toStr() + "\n" + entry.second.toStr(0);
+    }
+    text += "  Ready Transactions: size = " + std::to_string(m_ReadyTransactions.size()) + "\n";
+    if (!summary) {
+        for (ObjectEventSet const& set : m_ReadyTransactions)
+            text += set.toStr(0);
+    }
+    return text;
+}
+
+} // namespace rep
+} // namespace fwk

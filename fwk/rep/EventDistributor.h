@@ -1,0 +1,141 @@
+#ifndef FWK_REP_EVENTDISTRIBUTOR_H
+#define FWK_REP_EVENTDISTRIBUTOR_H
+
+// The one process-wide object through which the repository changes: it implements the update
+// delivery interface (open a transaction, deliver events, end it) and the listener registration
+// interface. Ending a transaction runs its commit on the ending thread:
+//   1. check: every event is checked against the repository before anything is applied; a
+//      transaction that cannot be applied as a whole is not applied at all;
+//   2. apply: under the repository's write lock, in delivery order (creations enter the store or
+//      merge into a persisted object of the same OID, modifications merge copies of the handed
+//      attributes, deletions only mark the objects);
+//   3. notify: per event, first the listeners registered for its type, then those registered for
+//      every type (""), each group in registration order; discoveries reach no listener;
+//   4. commit: deleted objects are removed and freed, informational objects, old-state copies and
+//      the bare objects of modifications and merged creations are freed, and when any object of
+//      the transaction persists the repository file is written once.
+// A transaction that fails the check or the apply is dropped: the objects handed to it are freed
+// (never a stored one) and endTransaction throws after releasing the transaction lock.
+//
+// Ownership: see UpdateDeliveryIntf.h. Listeners are not owned.
+//
+// Threads and locks: m_TransactionLock (write mode only) is held from startTransaction to
+// endTransaction, so one transaction is open at a time; only the thread that opened it can end it.
+// m_Mutex (recursive) guards the listener table and the transaction tables and is held through
+// the whole commit, so registration and removal wait while listeners are being notified. Order:
+// m_TransactionLock, m_Mutex, then the repository's locks.
+
+#include "env/Mutex.h"
+#include "env/ReadWriteLock.h"
+#include "fwk/dtype/OID.h"
+#include "fwk/dvapi/ObjectEventSet.h"
+#include "fwk/dvapi/TransactionId.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/EventListenerRegistrationIntf.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fwk {
+namespace dtype {
+class RepositoryObject;
+}
+
+namespace rep {
+
+class RepositoryEventListener;
+
+class EventDistributor : public fwk::dvapi::UpdateDeliveryIntf, public EventListenerRegistrationIntf {
+public:
+    // Creates the singleton once, registers it as the update delivery and listener registration
+    // instance, and returns it; later calls return it.
+    static EventDistributor* createInstance();
+    // Destroys the singleton (listeners and open transactions are forgotten, not freed) and
+    // clears the instance pointers; nothing when there is none.
+    static void cleanup();
+    // The dump of the singleton; fails the check "Invalid m_Instance" when there is none.
+    static std::string toStr(std::string options);
+    // "Event Distributor Dump: <options>", the listeners, the open and the ready transactions;
+    // "summary_only" in `options` leaves out the per-entry lines.
+    std::string toStrImpl(std::string options);
+
+    fwk::dvapi::TransactionId startTransactionImpl() override;
+    void endTransactionImpl(fwk::dvapi::TransactionId& id) override;
+    void deliverCreationImpl(fwk::dvapi::TransactionId id, fwk::dtype::RepositoryObject* obj) override;
+    void deliverModificationImpl(fwk::dvapi::TransactionId id,
+                                 fwk::dtype::RepositoryObject* obj) override;
+    void deliverDiscoveryImpl(fwk::dvapi::TransactionId id, fwk::dtype::RepositoryObject* obj) override;
+    void deliverDeletionImpl(fwk::dvapi::TransactionId id, fwk::dtype::RepositoryObject* obj) override;
+    void deliverInformationalImpl(fwk::dvapi::TransactionId id,
+                                  fwk::dtype::RepositoryObject* obj) override;
+    // An unknown id is ignored.
+    void enableDiscoveryModeImpl(fwk::dvapi::TransactionId id) override;
+    void disableDiscoveryModeImpl(fwk::dvapi::TransactionId id) override;
+
+    void registerRepositoryEventListenerImpl(std::string typeName, RepositoryEventListener* listener,
+                                             std::string description) override;
+    void unregisterRepositoryEventListenerImpl(std::string typeName,
+                                               RepositoryEventListener* listener) override;
+
+    // The event set of an open transaction (valid until it ends); unknown ids throw code 1
+    // "transactionId not found".
+    fwk::dvapi::ObjectEventSet* findTransaction(fwk::dvapi::TransactionId& id);
+    void appendToEventSet(fwk::dvapi::TransactionId& id, fwk::dvapi::ObjectEvent& event);
+    // Applies, notifies and commits every ready set, each leaving the list whatever happens.
+    // Returns the failure text of each set that could not be applied, by transaction number.
+    std::map<int, std::string> processReadyTransactions();
+    // Marks, on the stored object, every attribute the modification carried as updated.
+    void updateOldRepositoryObjectFlags(fwk::dtype::RepositoryObject* newObject,
+                                        fwk::dtype::RepositoryObject* oldObject);
+
+    static EventDistributor* m_Instance;
+
+private:
+    // What applying one event left for the commit.
+    struct AppliedEvent {
+        fwk::dtype::OID oid;
+        fwk::dtype::RepositoryObject* stored = nullptr;   // the repository's object of the OID
+        fwk::dtype::RepositoryObject* oldCopy = nullptr;  // modifications: state before
+        bool freeHanded = false;                          // the handed object is the commit's to free
+    };
+
+    EventDistributor();
+    ~EventDistributor() override;
+
+    // Runs the four steps for one set; returns "" or the reason it was not applied.
+    std::string processTransaction(fwk::dvapi::ObjectEventSet& set);
+    void processTransactionToRepository(fwk::dvapi::ObjectEventSet& set,
+                                        std::vector<AppliedEvent>& applied);
+    void processTransactionToListeners(fwk::dvapi::ObjectEventSet& set);
+    void propagateListenerNotifications(fwk::dvapi::ObjectEvent const& event, std::string const& key);
+    void commitCompleteTransaction(fwk::dvapi::ObjectEventSet& set,
+                                   std::vector<AppliedEvent> const& applied);
+    // Frees what a dropped transaction was given: every distinct object of its events that the
+    // repository does not hold, and the old-state copies made.
+    void releaseDroppedTransaction(fwk::dvapi::ObjectEventSet& set,
+                                   std::vector<AppliedEvent> const& applied);
+    bool isRegistered(RepositoryEventListener* listener);
+    void releaseTransactionLock();
+    void deliver(char const* context, int eventType, fwk::dvapi::TransactionId& id,
+                 fwk::dtype::RepositoryObject* obj);
+
+    env::ReadWriteLock m_TransactionLock;
+    std::unique_ptr<env::Mutex> m_Mutex;
+    // Guarded by m_Mutex:
+    std::multimap<std::string, RepositoryEventListener*> m_Listeners;
+    std::map<fwk::dvapi::TransactionId, fwk::dvapi::ObjectEventSet> m_PartialTransactions;
+    std::list<fwk::dvapi::ObjectEventSet> m_ReadyTransactions;
+    bool m_LockHeld;                 // m_TransactionLock is held by m_LockHolder
+    std::thread::id m_LockHolder;    // the thread whose transaction is open
+    int m_LockHolderId;              // the number of that transaction
+    unsigned long m_ListenerRemovals;  // counts removals, so a notification skips removed listeners
+};
+
+} // namespace rep
+} // namespace fwk
+
+#endif // FWK_REP_EVENTDISTRIBUTOR_H

@@ -1,0 +1,30 @@
+#include "fwk/rep/EventListenerRegistrationIntf.h"
+
+#include "env/QelaException.h"
+
+namespace fwk {
+namespace rep {
+
+EventListenerRegistrationIntf* EventListenerRegistrationIntf::m_EventListenerRegistrationIntf_Instance =
+    nullptr;
+
+void EventListenerRegistrationIntf::registerRepositoryEventListener(std::string typeName,
+                                                                    RepositoryEventListener* listener,
+                                                                    std::string description) {
+    env::QelaException::verify(m_EventListenerRegistrationIntf_Instance != nullptr,
+                               "EventListenerRegistrationIntf::registerRepositoryEventListener",
+                               "Invalid m_EventListenerRegistrationIntf_Instance", __LINE__, __FILE__);
+    m_EventListenerRegistrationIntf_Instance->registerRepositoryEventListenerImpl(typeName, listener,
+                                                                                  description);
+}
+
+void EventListenerRegistrationIntf::unregisterRepositoryEventListener(std::string typeName,
+                                                                      RepositoryEventListener* listener) {
+    env::QelaException::verify(m_EventListenerRegistrationIntf_Instance != nullptr,
+                               "EventListenerRegistrationIntf::unregisterRepositoryEventListener",
+                               "Invalid m_EventListenerRegistrationIntf_Instance", __LINE__, __FILE__);
+    m_EventListenerRegistrationIntf_Instance->unregisterRepositoryEventListenerImpl(typeName, listener);
+}
+
+} // namespace rep
+} // namespace fwk

@@ -1,0 +1,268 @@
+// Repository store: singleton, locks, the lookup and the queries by OID, type, system, jobs and
+// expiry.
+
+#include "fwk/rep/Repository.h"
+
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dvapi/CatchConvention.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace fwk {
+namespace rep {
+
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::dtype::TopLevelSystem;
+using fwk::dvapi::catchConvention;
+
+Repository* Repository::m_Instance = nullptr;
+
+Repository::SystemMap::SystemMap() {
+    time_t now = ::time(nullptr);
+    m_CreationTime = now;
+    m_LastAccessTime = now;
+}
+
+Repository::RepositoryWriteLock::RepositoryWriteLock() : m_Repository(Repository::Instance()) {
+    m_Repository->obtainWriteLock();
+}
+
+Repository::RepositoryWriteLock::~RepositoryWriteLock() { m_Repository->releaseWriteLock(); }
+
+// The lock keeps the repository it locked, so that its release never fails.
+RepositoryReadLock::RepositoryReadLock() { Repository::Instance()->obtainReadLock(); }
+
+RepositoryReadLock::~RepositoryReadLock() {
+    if (Repository::m_Instance != nullptr)
+        Repository::m_Instance->releaseReadLock();
+}
+
+Repository::Repository() = default;
+
+Repository::~Repository() = default;
+
+std::size_t Repository::OidHash::operator()(OID const& oid) const {
+    // FNV-1a over the bytes.
+    std::size_t hash = 1469598103934665603ULL;
+    unsigned char const* data = oid.getData();
+    for (int i = 0; i < oid.getDataLen(); ++i) {
+        hash ^= data[i];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+bool Repository::OidEqual::operator()(OID const& lhs, OID const& rhs) const {
+    return lhs.getDataLen() == rhs.getDataLen() &&
+           (lhs.getDataLen() == 0 || std::memcmp(lhs.getData(), rhs.getData(), lhs.getDataLen()) == 0);
+}
+
+fwk::dtype::ObjectIdentity* Repository::findHeld(OID const& oid) const {
+    InstanceLookup::const_iterator it = m_Lookup.find(oid);
+    return it == m_Lookup.end() ? nullptr : it->second;
+}
+
+void Repository::insertHeld(OID const& oid, fwk::dtype::ObjectIdentity* obj) {
+    m_InstanceMap.emplace(oid, obj);
+    m_Lookup.emplace(oid, obj);
+}
+
+void Repository::eraseHeld(OID const& oid) {
+    m_Lookup.erase(oid);
+    m_InstanceMap.erase(oid);
+}
+
+Repository* Repository::Instance() {
+    env::QelaException::verify(m_Instance != nullptr, "Repository::Instance", "Invalid m_Instance",
+                               __LINE__, __FILE__);
+    return m_Instance;
+}
+
+RepositoryObject* Repository::getInstanceInternal(OID oid, bool refresh) {
+    return catchConvention("getInstanceInternal", __LINE__, __FILE__, [&]() -> RepositoryObject* {
+        RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
+        if (obj == nullptr)
+            return nullptr;
+        if (refresh && obj->isVolatile())
+            return obj->refresh();
+        return obj;
+    });
+}
+
+RepositoryObject* Repository::findStored(OID const& oid) {
+    env::Lock lock(&m_MapMutex);
+    return dynamic_cast<RepositoryObject*>(findHeld(oid));
+}
+
+RepositoryObject* Repository::lookupForList(OID const& oid, bool refresh) {
+    RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
+    if (obj == nullptr || !refresh)
+        return obj;
+    // One object that cannot refresh itself must not end a query over many: it is listed with
+    // the values it holds.
+    try {
+        if (obj->isVolatile()) {
+            RepositoryObject* refreshed = obj->refresh();
+            if (refreshed != nullptr)
+                return refreshed;
+        }
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: refresh of %s failed, listed as held: %s", "lookupForList",
+                                     oid.toStr(true).c_str(), e.toStr().c_str());
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: refresh of %s failed, listed as held", "lookupForList",
+                                     oid.toStr(true).c_str());
+    }
+    return obj;
+}
+
+Repository::SystemMapMap::iterator Repository::findSystemEntry(TopLevelSystem* system, bool byOid) {
+    SystemMapMap::iterator it = m_SystemMap.find(system);
+    if (it != m_SystemMap.end() || system == nullptr || !byOid)
+        return it;
+    // A copy of a stored system (same OID, another address): use the stored one.
+    TopLevelSystem* stored = dynamic_cast<TopLevelSystem*>(lookupForList(system->getOID(), true));
+    return stored == nullptr ? m_SystemMap.end() : m_SystemMap.find(stored);
+}
+
+void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid) {
+    catchConvention("addTypeMapEntry", __LINE__, __FILE__, [&]() {
+        TypeMap::iterator it = typeMap.find(typeName);
+        if (it == typeMap.end())
+            it = typeMap.emplace(typeName, new fwk::dtype::OIDSet()).first;
+        it->second->insert(oid);
+    });
+}
+
+RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
+    return catchConvention("getInstanceImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(&m_MapMutex);
+        return getInstanceInternal(oid, refresh);
+    });
+}
+
+RepositoryObjectList* Repository::getAllTopLevelSystemsImpl() {
+    return catchConvention("getAllTopLevelSystemsImpl", __LINE__, __FILE__, [&]() {
+        std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+        env::Lock lock(&m_MapMutex);
+        for (SystemMapMap::value_type const& entry : m_SystemMap)
+            result->push_back(entry.first);
+        return result.release();
+    });
+}
+
+RepositoryObjectList* Repository::getAllObjectsByTypeImpl(TopLevelSystem* system,
+                                                          std::string typeName) {
+    env::FunctionLogger fl("Repository::getAllObjectsByTypeImpl");
+    return catchConvention("getAllObjectsByTypeImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(&m_MapMutex);
+        env::QelaException::verify(system != nullptr, fl.name(), "tls Object is NULL", __LINE__,
+                                   __FILE__);
+        SystemMapMap::iterator entry = findSystemEntry(system, true);
+        env::QelaException::verify(entry != m_SystemMap.end(), "getAllObjectsByTypeImpl",
+                                   "System Map entry not found", __LINE__, __FILE__,
+                                   system->getOID().toStr(true));
+        entry->second.setLastAccessTime();
+        std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+        TypeMap::iterator type = entry->second.m_TypeMap.find(typeName);
+        if (type == entry->second.m_TypeMap.end())
+            return result.release();
+        fwk::dtype::OIDSet* members = type->second;
+        std::vector<OID> gone;
+        for (OID const& oid : *members) {
+            RepositoryObject* obj = lookupForList(oid, true);
+            if (obj == nullptr)
+                gone.push_back(oid);
+            else if (!obj->isDeleted())
+                result->push_back(obj);
+        }
+        for (OID const& oid : gone) {
+            fwk::dtype::OIDSet::iterator member = members->find(oid);
+            if (member != members->end())
+                members->erase(member);
+        }
+        return result.release();
+    });
+}
+
+RepositoryObjectList* Repository::getAllObjectsByTypeImpl(TopLevelSystem* system,
+                                                          std::type_info const& type) {
+    return getAllObjectsByTypeImpl(system, std::string(type.name()));
+}
+
+RepositoryObjectList* Repository::getAllObjectsByTypeImpl(std::string typeName) {
+    std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+    env::Lock lock(&m_MapMutex);
+    for (SystemMapMap::value_type& entry : m_SystemMap) {
+        std::unique_ptr<RepositoryObjectList> part(getAllObjectsByTypeImpl(entry.first, typeName));
+        result->splice(result->end(), *part);
+    }
+    return result.release();
+}
+
+RepositoryObjectList* Repository::getAllObjectsByTypeImpl(std::type_info const& type) {
+    return getAllObjectsByTypeImpl(std::string(type.name()));
+}
+
+RepositoryObjectList* Repository::getAllObjectsForTLSImpl(TopLevelSystem* system) {
+    std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+    env::Lock lock(&m_MapMutex);
+    SystemMapMap::iterator entry = findSystemEntry(system, true);
+    if (entry == m_SystemMap.end())
+        return result.release();
+    std::vector<std::string> typeNames;
+    for (TypeMap::value_type const& type : entry->second.m_TypeMap)
+        typeNames.push_back(type.first);
+    for (std::string const& typeName : typeNames) {
+        std::unique_ptr<RepositoryObjectList> part(getAllObjectsByTypeImpl(entry->first, typeName));
+        result->splice(result->end(), *part);
+    }
+    return result.release();
+}
+
+RepositoryObjectList* Repository::getJobsImpl(TopLevelSystem* system) {
+    env::FunctionLogger fl("Repository::getJobsImpl");
+    std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+    env::Lock lock(&m_MapMutex);
+    SystemMapMap::iterator entry = m_SystemMap.find(system);
+    if (entry != m_SystemMap.end())
+        *result = entry->second.m_JobList;
+    return result.release();
+}
+
+RepositoryObjectList* Repository::getAllExpiredObjectsImpl() {
+    env::FunctionLogger fl("Repository::getAllExpiredObjectsImpl");
+    std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+    env::Lock lock(&m_MapMutex);
+    for (InstanceMap::value_type const& entry : m_InstanceMap) {
+        RepositoryObject* obj = dynamic_cast<RepositoryObject*>(entry.second);
+        if (obj == nullptr || obj->isDeleted())
+            continue;
+        // An object that cannot tell whether it expired stays: it is asked again next time.
+        bool expired = false;
+        try {
+            expired = obj->isExpired();
+        } catch (env::QelaException& e) {
+            env::Trace::traceErrorFormat("%s: expiry check of %s failed: %s", fl.name(),
+                                         entry.first.toStr(true).c_str(), e.toStr().c_str());
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: expiry check of %s failed", fl.name(),
+                                         entry.first.toStr(true).c_str());
+        }
+        if (expired)
+            result->push_back(obj);
+    }
+    return result.release();
+}
+
+} // namespace rep
+} // namespace fwk

@@ -1,0 +1,277 @@
+#ifndef FWK_REP_REPOSITORY_H
+#define FWK_REP_REPOSITORY_H
+
+// The in-memory store of every repository object: one object tree per managed system (a
+// controller, whose root is a fwk::dtype::TopLevelSystem), each object known by its OID. One
+// object per process, created at start-up (which restores the persisted objects from
+// DATA_DIR/repository.xml) and cleaned up at unload (which writes the file a last time).
+//
+// Reading goes through RepositoryQueryIntf (queries) and RepositoryReadLock (to keep the objects
+// of a result alive). Changing goes only through update transactions: the event distributor's
+// commit calls the update operations below under the repository's write lock.
+//
+// Ownership: the repository owns every object in its instance map, every OID set of its type maps
+// and every index; query results are new lists owned by the caller, holding borrowed objects.
+//
+// Threads and locks, outermost first: the event distributor's transaction lock, the distributor's
+// mutex, the repository's file mutex (m_PersistMutex, serialises writers of the file), the
+// read/write lock (m_RWLock: readers walk objects or write the file; the writer applies a commit),
+// the map mutex (m_MapMutex, recursive: every query and update holds it for its whole run), an
+// object's own mutex, the trace mutex. No operation takes the read/write lock while holding the
+// map mutex (except the final clean-up, when no other thread uses the repository).
+
+#include "env/Mutex.h"
+#include "env/ReadWriteLock.h"
+#include "fwk/dtype/OID.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+
+#include <ctime>
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fwk {
+namespace dtype {
+class ObjectIdentity;
+class RepositoryObject;
+class TopLevelSystem;
+class ValueAttribute;
+} // namespace dtype
+
+namespace dvapi {
+class ObjectEvent;
+}
+
+namespace persist {
+class DocumentFragment;
+}
+
+namespace rep {
+
+class Index;
+
+// Element name of one persisted object in the repository file (persisted format: must not change).
+inline constexpr char PERSISTED_REP_OBJ_TAG[] = "RepositoryObject";
+
+class Repository final : public RepositoryQueryIntf {
+public:
+    // The key of an attribute index: type name, then attribute key.
+    struct IndexKey {
+        IndexKey(std::string typeName, int key) : m_TypeName(std::move(typeName)), m_Key(key) {}
+        bool operator<(IndexKey const& rhs) const {
+            if (m_TypeName != rhs.m_TypeName)
+                return m_TypeName < rhs.m_TypeName;
+            return m_Key < rhs.m_Key;
+        }
+        std::string m_TypeName;
+        int m_Key;
+    };
+
+    typedef std::map<std::string, fwk::dtype::OIDSet*> TypeMap;
+    typedef std::map<IndexKey, Index*> IndexMap;
+    typedef std::multimap<std::string, Index*> IndexTypeMap;
+
+    // What the repository keeps per managed system. A value type: copies share the sets and
+    // indexes they point to (the repository owns and frees them).
+    struct SystemMap {
+        SystemMap();
+        void setLastAccessTime() { m_LastAccessTime = ::time(nullptr); }
+
+        TypeMap m_TypeMap;            // type name -> OIDs of the system's objects of that type
+        IndexMap m_IndexMap;          // (type name, key) -> index
+        IndexTypeMap m_IndexTypeMap;  // type name -> every index of the type
+        std::list<fwk::dtype::RepositoryObject*> m_JobList;  // job components, creation order
+        time_t m_CreationTime;
+        time_t m_LastAccessTime;
+    };
+
+    typedef std::map<fwk::dtype::OID, fwk::dtype::ObjectIdentity*> InstanceMap;
+    // Hash of an OID's bytes, for the lookup table beside the ordered instance map.
+    struct OidHash {
+        std::size_t operator()(fwk::dtype::OID const& oid) const;
+    };
+    struct OidEqual {
+        bool operator()(fwk::dtype::OID const& lhs, fwk::dtype::OID const& rhs) const;
+    };
+    typedef std::unordered_map<fwk::dtype::OID, fwk::dtype::ObjectIdentity*, OidHash, OidEqual> InstanceLookup;
+    typedef std::map<fwk::dtype::TopLevelSystem*, SystemMap> SystemMapMap;
+
+    // Scoped write lock of the singleton (the commit holds it while it applies and removes).
+    class RepositoryWriteLock {
+    public:
+        RepositoryWriteLock();
+        ~RepositoryWriteLock();
+        RepositoryWriteLock(RepositoryWriteLock const&) = delete;
+        RepositoryWriteLock& operator=(RepositoryWriteLock const&) = delete;
+
+    private:
+        Repository* m_Repository;
+    };
+
+    // ---- singleton and life cycle ----
+    // Makes the singleton once and restores the persisted objects; later calls return it.
+    // A failed restore leaves the singleton set and throws env::QelaException.
+    static Repository* createInstance();
+    // The singleton; fails the check "Invalid m_Instance" (code 1) when there is none.
+    static Repository* Instance();
+    // Stops the job monitor, writes the file, frees every object and the singleton.
+    static void cleanup();
+
+    // ---- locks ----
+    void obtainReadLock() { m_RWLock.obtainReadLock(); }
+    void releaseReadLock() { m_RWLock.releaseReadLock(); }
+    void obtainWriteLock() { m_RWLock.obtainWriteLock(); }
+    void releaseWriteLock() { m_RWLock.releaseWriteLock(); }
+    bool isLocked() { return m_RWLock.isLocked(); }
+    bool isReadLocked() { return m_RWLock.isReadLocked(); }
+    bool isWriteLocked() { return m_RWLock.isWriteLocked(); }
+
+    // ---- queries (see RepositoryQueryIntf) ----
+    std::string toStrImpl(std::string options) override;
+    fwk::dtype::RepositoryObject* getInstanceImpl(fwk::dtype::OID oid, bool refresh) override;
+    RepositoryObjectList* getAllTopLevelSystemsImpl() override;
+    RepositoryObjectList* getAllObjectsForTLSImpl(fwk::dtype::TopLevelSystem* system) override;
+    RepositoryObjectList* getAllExpiredObjectsImpl() override;
+    RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) override;
+    RepositoryObjectList* getAllObjectsByTypeImpl(std::type_info const& type) override;
+    RepositoryObjectList* getAllObjectsByTypeImpl(std::string typeName) override;
+    RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
+                                                  std::type_info const& type) override;
+    RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
+                                                  std::string typeName) override;
+    RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::ValueAttribute const& value,
+                                                    int key, std::type_info const& type) override;
+    RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::ValueAttribute const& value,
+                                                    int key, std::string typeName) override;
+    RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::TopLevelSystem* system,
+                                                    fwk::dtype::ValueAttribute const& value, int key,
+                                                    std::type_info const& type) override;
+    RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::TopLevelSystem* system,
+                                                    fwk::dtype::ValueAttribute const& value, int key,
+                                                    std::string typeName) override;
+    // Rebuilds the index of (type name, key) in every system.
+    void buildIndexImpl(int key, std::string typeName) override;
+
+    // ---- indexes (caller holds the map mutex) ----
+    Index* findIndex(SystemMap& entry, int key, std::string typeName);
+    // The system's index of the pair, made and registered empty when there was none.
+    Index* getIndex(SystemMap& entry, int key, std::string typeName);
+    // (Re)builds the index of the pair in one system from its type map. Objects without a scalar
+    // attribute under the key are left out. When the build fails (a value that cannot be ordered
+    // with the others) the index is unregistered and freed, and the failure is thrown.
+    Index* buildIndexImpl(SystemMap& entry, int key, std::string typeName);
+    // New list of the objects entered in the index under the value.
+    RepositoryObjectList* buildListFromIndex(fwk::dtype::ValueAttribute const& value, Index* index);
+
+    // ---- the lookup every query uses (caller holds the map mutex) ----
+    fwk::dtype::RepositoryObject* getInstanceInternal(fwk::dtype::OID oid, bool refresh);
+    // Adds the OID to the type name's set in the type map, making the set on first use.
+    void addTypeMapEntry(TypeMap& typeMap, std::string typeName, fwk::dtype::OID oid);
+
+    // ---- updates: called by the commit under the write lock ----
+    static void updateCreationObject(fwk::dtype::RepositoryObject* obj, std::string unused);
+    static void updateModificationObject(fwk::dtype::RepositoryObject* obj, std::string unused);
+    static void updateDeletionObject(fwk::dtype::RepositoryObject* obj, std::string unused);
+    static void deleteObjectFromRepository(fwk::dtype::ObjectIdentity* obj);
+
+    // Enters the object, or, when its OID is held and its class persists, merges copies of its
+    // attributes into the stored object (the handed object stays the caller's). A held OID of a
+    // class that does not persist throws "RepositoryObject/OID already exists". Returns true when
+    // the repository took the object over.
+    bool updateCreationObjectImpl(fwk::dtype::RepositoryObject* obj);
+    // Merges copies of the handed object's attributes into the stored object of its OID; the
+    // handed object stays the caller's and shares nothing with the stored one afterwards.
+    void updateModificationObjectImpl(fwk::dtype::RepositoryObject* newObj);
+    // Marks the handed object, and the stored object of its OID, deleted.
+    void updateDeletionObjectImpl(fwk::dtype::RepositoryObject* obj);
+    // Removes the stored object of the OID (with its whole system when it is a top-level system)
+    // and frees it; a handed object that is another object with that OID is freed too.
+    void deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj);
+    // Makes the system entry of a top-level system (true), or finds the entry of the object's
+    // system (false, `position` set). Caller holds the map mutex.
+    bool checkTlsAddSysmapEntry(fwk::dtype::RepositoryObject* obj, SystemMapMap::iterator& position);
+
+    // Checks, before anything is applied, that every event of a transaction can be applied in
+    // order (objects present, OIDs free or mergeable, systems held or created earlier in the set,
+    // stored objects of modifications are components, attribute kinds compatible, objects to
+    // delete held). Throws env::QelaException code 1 naming the first event that cannot.
+    // Caller holds the write lock.
+    void checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // The stored object of the OID, or null (map mutex taken; no refresh).
+    fwk::dtype::RepositoryObject* findStored(fwk::dtype::OID const& oid);
+
+    // ---- persistence ----
+    // Reads DATA_DIR/repository.xml into the repository (see Repository.cpp for the rules).
+    void recoverPersistedObjects();
+    // Writes every persistent object to DATA_DIR/repository.xml through a temporary file that is
+    // flushed and renamed over it; never throws (a failure is traced at ERROR and the former file
+    // stays). Writers are serialised.
+    void persistData();
+    // Writes the file, then frees every index, OID set and object and empties the maps.
+    void cleanupRepositoryData();
+
+    // ---- dumps ----
+    std::string toStrSystemMap(SystemMapMap::iterator entry, bool summary);
+    std::string toStrTypeMap(TypeMap& typeMap, bool summary);
+    // asctime layout of the local time, without its line end.
+    static std::string time2Str(long time);
+
+    static Repository* m_Instance;
+
+private:
+    Repository();
+    ~Repository();
+    Repository(Repository const&) = delete;
+    Repository& operator=(Repository const&) = delete;
+
+    // Finds a system's entry by pointer, else by the OID of a stored top-level system.
+    SystemMapMap::iterator findSystemEntry(fwk::dtype::TopLevelSystem* system, bool byOid);
+    // getInstanceInternal for list queries: a failing refresh is traced and the object listed as
+    // it is.
+    fwk::dtype::RepositoryObject* lookupForList(fwk::dtype::OID const& oid, bool refresh);
+    // Merges copies of `source`'s attributes into `stored` and keeps the indexes of `system`.
+    void mergeAttributes(fwk::dtype::RepositoryObject* stored, fwk::dtype::RepositoryObject* source);
+    // Index maintenance that never fails the caller: values that cannot be entered are traced.
+    void indexPut(Index* index, fwk::dtype::RepositoryObject* obj);
+    void indexRemove(Index* index, fwk::dtype::RepositoryObject* obj);
+    // Unregisters and frees one index of a system.
+    void discardIndex(SystemMap& entry, Index* index);
+    // Removes one object (not a system) from its system's maps; caller holds the map mutex.
+    void removeFromSystem(fwk::dtype::RepositoryObject* obj, SystemMap& entry);
+    // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
+    // lookup costs the same in a small and a large repository.
+    fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const;
+    // Enters / removes an object in both the ordered instance map and the lookup table.
+    void insertHeld(fwk::dtype::OID const& oid, fwk::dtype::ObjectIdentity* obj);
+    void eraseHeld(fwk::dtype::OID const& oid);
+    // Restores one element of the file; false when it was skipped.
+    bool restoreElement(fwk::persist::DocumentFragment* element);
+    // Writes the persistent objects to `tmpPath` (a complete document or an exception).
+    void writeDocument(std::string const& tmpPath);
+
+    env::ReadWriteLock m_RWLock;
+    env::Mutex m_MapMutex;       // guards m_InstanceMap, m_SystemMap and everything inside them
+    env::Mutex m_PersistMutex;   // serialises writers of the repository file
+    InstanceMap m_InstanceMap;   // guarded by m_MapMutex; owns the objects; OID order
+    InstanceLookup m_Lookup;     // guarded by m_MapMutex; the same entries, hashed
+    SystemMapMap m_SystemMap;    // guarded by m_MapMutex; owns sets and indexes
+};
+
+// Scoped read lock of the singleton: while one is held, no commit frees or changes objects.
+// The constructor fails the check "Invalid m_Instance" when there is no repository.
+// Not re-entrant: a thread holds at most one at a time (a second one can deadlock against a
+// waiting writer).
+class RepositoryReadLock {
+public:
+    RepositoryReadLock();
+    ~RepositoryReadLock();
+    RepositoryReadLock(RepositoryReadLock const&) = delete;
+    RepositoryReadLock& operator=(RepositoryReadLock const&) = delete;
+};
+
+} // namespace rep
+} // namespace fwk
+
+#endif // FWK_REP_REPOSITORY_H

@@ -1,0 +1,160 @@
+// Attribute queries and the attribute indexes built for them on first use.
+
+#include "fwk/rep/Repository.h"
+
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/CatchConvention.h"
+#include "fwk/rep/Index.h"
+
+#include <memory>
+#include <string>
+
+namespace fwk {
+namespace rep {
+
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::dtype::TopLevelSystem;
+using fwk::dtype::ValueAttribute;
+using fwk::dvapi::catchConvention;
+
+Index* Repository::findIndex(SystemMap& entry, int key, std::string typeName) {
+    return catchConvention("findIndex", __LINE__, __FILE__, [&]() -> Index* {
+        IndexMap::iterator it = entry.m_IndexMap.find(IndexKey(typeName, key));
+        return it == entry.m_IndexMap.end() ? nullptr : it->second;
+    });
+}
+
+Index* Repository::getIndex(SystemMap& entry, int key, std::string typeName) {
+    return catchConvention("getIndex", __LINE__, __FILE__, [&]() {
+        Index* index = findIndex(entry, key, typeName);
+        if (index != nullptr)
+            return index;
+        std::unique_ptr<Index> made(new Index(key, typeName));
+        entry.m_IndexMap.emplace(IndexKey(typeName, key), made.get());
+        entry.m_IndexTypeMap.emplace(typeName, made.get());
+        return made.release();
+    });
+}
+
+void Repository::discardIndex(SystemMap& entry, Index* index) {
+    std::string typeName = index->getTypeName();
+    entry.m_IndexMap.erase(IndexKey(typeName, index->getKey()));
+    auto range = entry.m_IndexTypeMap.equal_range(typeName);
+    for (IndexTypeMap::iterator it = range.first; it != range.second; ++it) {
+        if (it->second == index) {
+            entry.m_IndexTypeMap.erase(it);
+            break;
+        }
+    }
+    delete index;
+}
+
+Index* Repository::buildIndexImpl(SystemMap& entry, int key, std::string typeName) {
+    return catchConvention("buildIndexImpl", __LINE__, __FILE__, [&]() {
+        Index* index = getIndex(entry, key, typeName);
+        env::QelaException::verify(index != nullptr, "buildIndexImpl", "Invalid Index pointer",
+                                   __LINE__, __FILE__);
+        index->deleteAllEntries();
+        TypeMap::iterator type = entry.m_TypeMap.find(typeName);
+        if (type == entry.m_TypeMap.end())
+            return index;
+        try {
+            for (OID const& oid : *type->second) {
+                RepositoryObject* obj = lookupForList(oid, true);
+                env::QelaException::verify(obj != nullptr, "buildIndexImpl",
+                                           "Internal Inconsistency, Repository Object not found for Type Map OID ",
+                                           __LINE__, __FILE__, oid.toStr(true));
+                // Objects without a scalar value under the key are simply not in the index.
+                auto* value = dynamic_cast<ValueAttribute*>(obj->getAttribute(key));
+                if (value != nullptr)
+                    index->putOID(*value, oid);
+            }
+        } catch (...) {
+            // A half-built index would answer later queries wrongly: it goes, and the next query
+            // of the pair builds it afresh.
+            discardIndex(entry, index);
+            throw;
+        }
+        return index;
+    });
+}
+
+void Repository::buildIndexImpl(int key, std::string typeName) {
+    env::Lock lock(&m_MapMutex);
+    for (SystemMapMap::value_type& entry : m_SystemMap)
+        buildIndexImpl(entry.second, key, typeName);
+}
+
+RepositoryObjectList* Repository::buildListFromIndex(ValueAttribute const& value, Index* index) {
+    return catchConvention("buildListFromIndex", __LINE__, __FILE__, [&]() {
+        env::QelaException::verify(index != nullptr, "buildListFromIndex", "Invalid Index pointer",
+                                   __LINE__, __FILE__);
+        std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+        fwk::dtype::OIDSet* oids = index->getOidSet(value);
+        if (oids == nullptr)
+            return result.release();
+        for (OID const& oid : *oids) {
+            RepositoryObject* obj = lookupForList(oid, true);
+            env::QelaException::verify(obj != nullptr, "buildListFromIndex",
+                                       "Internal Inconsistency, object not found for Index Map OID ",
+                                       __LINE__, __FILE__, oid.toStr(true));
+            result->push_back(obj);
+        }
+        return result.release();
+    });
+}
+
+RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* system,
+                                                            ValueAttribute const& value, int key,
+                                                            std::string typeName) {
+    return catchConvention("getObjectsByAttributeImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(&m_MapMutex);
+        env::QelaException::verify(system != nullptr, "getObjectsByAttributeImpl",
+                                   "Invalid TLS pointer", __LINE__, __FILE__);
+        SystemMapMap::iterator entry = findSystemEntry(system, true);
+        env::QelaException::verify(entry != m_SystemMap.end(), "getObjectsByAttributeImpl",
+                                   "System Map entry not found", __LINE__, __FILE__,
+                                   system->getOID().toStr(true));
+        entry->second.setLastAccessTime();
+        Index* index = findIndex(entry->second, key, typeName);
+        if (index == nullptr)
+            index = buildIndexImpl(entry->second, key, typeName);
+        env::QelaException::verify(index != nullptr, "getObjectsByAttributeImpl",
+                                   "Invalid Index pointer", __LINE__, __FILE__);
+        return buildListFromIndex(value, index);
+    });
+}
+
+RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* system,
+                                                            ValueAttribute const& value, int key,
+                                                            std::type_info const& type) {
+    return getObjectsByAttributeImpl(system, value, key, std::string(type.name()));
+}
+
+RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const& value, int key,
+                                                            std::string typeName) {
+    return catchConvention("getObjectsByAttributeImpl", __LINE__, __FILE__, [&]() {
+        std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+        env::Lock lock(&m_MapMutex);
+        for (SystemMapMap::value_type& entry : m_SystemMap) {
+            std::unique_ptr<RepositoryObjectList> part(
+                getObjectsByAttributeImpl(entry.first, value, key, typeName));
+            result->splice(result->end(), *part);
+        }
+        return result.release();
+    });
+}
+
+RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const& value, int key,
+                                                            std::type_info const& type) {
+    return getObjectsByAttributeImpl(value, key, std::string(type.name()));
+}
+
+} // namespace rep
+} // namespace fwk

@@ -1,0 +1,106 @@
+#ifndef FWK_REP_REPOSITORYQUERYINTF_H
+#define FWK_REP_REPOSITORYQUERYINTF_H
+
+// The read side of the repository: queries by OID, by type, by managed system, for jobs, for
+// expired objects and by attribute value. Every subsystem reads the repository through the static
+// operations here; they forward to the one implementation (fwk::rep::Repository) registered in
+// m_RepositoryQueryIntf_Instance when the repository is created.
+//
+// Results: every list is a new std::list that the caller deletes; the objects in it stay the
+// repository's and must not be freed. They stay valid until a committed transaction deletes them,
+// which cannot happen while the caller holds a fwk::rep::RepositoryReadLock; a caller that keeps
+// using the objects after the query holds one meanwhile.
+//
+// Type names: the run-time type name of an object's most derived class (typeid(*obj).name()).
+//
+// Threads: every query may run on any thread; each holds the repository's map mutex only while it
+// builds its list. The static operations must only be called while the repository exists
+// (between Repository::createInstance and Repository::cleanup).
+
+#include <list>
+#include <string>
+#include <typeinfo>
+
+#include "fwk/dtype/OID.h"
+
+namespace fwk {
+namespace dtype {
+class RepositoryObject;
+class TopLevelSystem;
+class ValueAttribute;
+} // namespace dtype
+
+namespace rep {
+
+typedef std::list<fwk::dtype::RepositoryObject*> RepositoryObjectList;
+
+class RepositoryQueryIntf {
+public:
+    RepositoryQueryIntf() = default;
+    RepositoryQueryIntf(RepositoryQueryIntf const&) = delete;
+    RepositoryQueryIntf& operator=(RepositoryQueryIntf const&) = delete;
+
+    virtual std::string toStrImpl(std::string options) = 0;
+    virtual fwk::dtype::RepositoryObject* getInstanceImpl(fwk::dtype::OID oid, bool refresh) = 0;
+    virtual RepositoryObjectList* getAllTopLevelSystemsImpl() = 0;
+    virtual RepositoryObjectList* getAllObjectsForTLSImpl(fwk::dtype::TopLevelSystem* system) = 0;
+    virtual RepositoryObjectList* getAllExpiredObjectsImpl() = 0;
+    virtual RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) = 0;
+    virtual RepositoryObjectList* getAllObjectsByTypeImpl(std::type_info const& type) = 0;
+    virtual RepositoryObjectList* getAllObjectsByTypeImpl(std::string typeName) = 0;
+    virtual RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
+                                                          std::type_info const& type) = 0;
+    virtual RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
+                                                          std::string typeName) = 0;
+    virtual RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::ValueAttribute const& value,
+                                                            int key, std::type_info const& type) = 0;
+    virtual RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::ValueAttribute const& value,
+                                                            int key, std::string typeName) = 0;
+    virtual RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::TopLevelSystem* system,
+                                                            fwk::dtype::ValueAttribute const& value,
+                                                            int key, std::type_info const& type) = 0;
+    virtual RepositoryObjectList* getObjectsByAttributeImpl(fwk::dtype::TopLevelSystem* system,
+                                                            fwk::dtype::ValueAttribute const& value,
+                                                            int key, std::string typeName) = 0;
+    virtual void buildIndexImpl(int key, std::string typeName) = 0;
+
+    // The stored object of the OID, or null. With `refresh`, a volatile object is refreshed first.
+    static fwk::dtype::RepositoryObject* getInstance(fwk::dtype::OID oid, bool refresh);
+    // Every managed system (top-level system), in no order callers may rely on.
+    static RepositoryObjectList* getAllTopLevelSystems();
+    // The job components of a stored system, in creation order; empty for a system not held.
+    static RepositoryObjectList* getJobs(fwk::dtype::TopLevelSystem* system);
+    // Every held object, not marked deleted, whose isExpired() answers true, in OID order.
+    static RepositoryObjectList* getAllExpiredObjects();
+    // The objects of exactly that type (not subclasses) not marked deleted, system by system, each
+    // system's in OID order; volatile objects are refreshed first.
+    static RepositoryObjectList* getAllObjectsByType(std::type_info const& type);
+    static RepositoryObjectList* getAllObjectsByType(std::string typeName);
+    // The same within one system. A null system, or one the repository does not hold (by pointer
+    // or by OID), throws env::QelaException code 1.
+    static RepositoryObjectList* getAllObjectsByType(fwk::dtype::TopLevelSystem* system,
+                                                     std::type_info const& type);
+    static RepositoryObjectList* getAllObjectsByType(fwk::dtype::TopLevelSystem* system,
+                                                     std::string typeName);
+    // The objects of the type whose scalar attribute under `key` equals `value` (marked deleted
+    // ones included), in OID order per system; answered from an index built on first use.
+    static RepositoryObjectList* getObjectsByAttribute(fwk::dtype::ValueAttribute const& value,
+                                                       int key, std::type_info const& type);
+    static RepositoryObjectList* getObjectsByAttribute(fwk::dtype::TopLevelSystem* system,
+                                                       fwk::dtype::ValueAttribute const& value,
+                                                       int key, std::type_info const& type);
+    // The text dump ("summary_only" leaves out the per-object and per-type lines).
+    static std::string toStr(std::string options);
+
+    // The implementation the static operations use.
+    static RepositoryQueryIntf* m_RepositoryQueryIntf_Instance;
+
+protected:
+    // Never deleted through this interface.
+    ~RepositoryQueryIntf() = default;
+};
+
+} // namespace rep
+} // namespace fwk
+
+#endif // FWK_REP_REPOSITORYQUERYINTF_H

@@ -1,0 +1,410 @@
+// Repository updates: creation, modification, deletion marking and removal of objects, the
+// system entries, index maintenance, and the check of a whole transaction before it is applied.
+
+#include "fwk/rep/Repository.h"
+
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/Attribute.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/Component.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/CatchConvention.h"
+#include "fwk/dvapi/ObjectEvent.h"
+#include "fwk/rep/AttributeCopy.h"
+#include "fwk/rep/Index.h"
+
+#include <set>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace fwk {
+namespace rep {
+
+using fwk::dtype::Attribute;
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::dtype::TopLevelSystem;
+using fwk::dtype::ValueAttribute;
+using fwk::dvapi::catchConvention;
+
+namespace {
+
+std::string typeNameOf(RepositoryObject* obj) { return typeid(*obj).name(); }
+
+// The entries of an object's attribute map, read under its mutex.
+std::vector<std::pair<int, Attribute*>> attributesOf(RepositoryObject* obj) {
+    std::vector<std::pair<int, Attribute*>> entries;
+    obj->forEachAttribute([&](int key, Attribute* attribute) { entries.emplace_back(key, attribute); });
+    return entries;
+}
+
+// Whether `update` can be merged into `stored` the way mergeAttributes does: scalars of the same
+// kind (or one of them empty), tuples with tuples, collections with collections.
+bool canMerge(Attribute* stored, Attribute* update) {
+    if (auto* value = dynamic_cast<ValueAttribute*>(stored)) {
+        auto* newValue = dynamic_cast<ValueAttribute*>(update);
+        if (newValue == nullptr)
+            return false;
+        int kind = value->getKind();
+        int newKind = newValue->getKind();
+        return kind == newKind || kind == ValueAttribute::KIND_EMPTY ||
+               newKind == ValueAttribute::KIND_EMPTY;
+    }
+    if (dynamic_cast<fwk::dtype::TupleAttribute*>(stored) != nullptr)
+        return dynamic_cast<fwk::dtype::TupleAttribute*>(update) != nullptr;
+    if (dynamic_cast<fwk::dtype::CollectionAttribute*>(stored) != nullptr)
+        return dynamic_cast<fwk::dtype::CollectionAttribute*>(update) != nullptr;
+    return true;
+}
+
+} // namespace
+
+void Repository::updateCreationObject(RepositoryObject* obj, std::string) {
+    m_Instance->updateCreationObjectImpl(obj);
+}
+
+void Repository::updateModificationObject(RepositoryObject* obj, std::string) {
+    m_Instance->updateModificationObjectImpl(obj);
+}
+
+void Repository::updateDeletionObject(RepositoryObject* obj, std::string) {
+    m_Instance->updateDeletionObjectImpl(obj);
+}
+
+void Repository::deleteObjectFromRepository(fwk::dtype::ObjectIdentity* obj) {
+    m_Instance->deleteObjectFromRepositoryImpl(obj);
+}
+
+bool Repository::checkTlsAddSysmapEntry(RepositoryObject* obj, SystemMapMap::iterator& position) {
+    return catchConvention("checkTlsAddSysmapEntry", __LINE__, __FILE__, [&]() {
+        if (auto* system = dynamic_cast<TopLevelSystem*>(obj)) {
+            std::string oidText = obj->getOID().toStr(true);
+            env::QelaException::verify(m_SystemMap.find(system) == m_SystemMap.end(),
+                                       "checkTlsAddSysmapEntry", "System Map entry already exists",
+                                       __LINE__, __FILE__, oidText);
+            m_SystemMap.emplace(system, SystemMap());
+            SystemMapMap::iterator entry = m_SystemMap.find(system);
+            env::QelaException::verify(entry != m_SystemMap.end(), "checkTlsAddSysmapEntry",
+                                       "Created System Map entry not found", __LINE__, __FILE__,
+                                       oidText);
+            addTypeMapEntry(entry->second.m_TypeMap, typeNameOf(obj), obj->getOID());
+            return true;
+        }
+        TopLevelSystem* system = obj->getTopLevelSystem();
+        env::QelaException::verify(system != nullptr, "checkTlsAddSysmapEntry",
+                                   "Repository Object has NULL TLS pointer", __LINE__, __FILE__,
+                                   obj->getOID().toStr(true));
+        position = m_SystemMap.find(system);
+        if (position == m_SystemMap.end()) {
+            env::QelaException::verify(false, "checkTlsAddSysmapEntry", "System Map entry not found: ",
+                                       __LINE__, __FILE__, system->getOID().toStr(true));
+        }
+        return false;
+    });
+}
+
+void Repository::indexPut(Index* index, RepositoryObject* obj) {
+    // Objects without a scalar value under the key are not in the index; a value that cannot be
+    // ordered with the index's values (another kind) is left out as well, with a trace.
+    auto* value = dynamic_cast<ValueAttribute*>(obj->getAttribute(index->getKey()));
+    if (value == nullptr)
+        return;
+    try {
+        index->putOID(*value, obj->getOID());
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: %s not indexed under key %d: %s", "indexPut",
+                                     obj->getOID().toStr(true).c_str(), index->getKey(),
+                                     e.toStr().c_str());
+    }
+}
+
+void Repository::indexRemove(Index* index, RepositoryObject* obj) {
+    auto* value = dynamic_cast<ValueAttribute*>(obj->getAttribute(index->getKey()));
+    if (value == nullptr)
+        return;
+    try {
+        index->deleteEntry(*value, obj->getOID());
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: %s not removed from index of key %d: %s", "indexRemove",
+                                     obj->getOID().toStr(true).c_str(), index->getKey(),
+                                     e.toStr().c_str());
+    }
+}
+
+void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* source) {
+    SystemMapMap::iterator system = m_SystemMap.find(stored->getTopLevelSystem());
+    SystemMap* entry = system == m_SystemMap.end() ? nullptr : &system->second;
+    std::string typeName = typeNameOf(stored);
+    std::string oidText = stored->getOID().toStr(true);
+    for (std::pair<int, Attribute*> const& update : attributesOf(source)) {
+        int key = update.first;
+        Index* index = entry == nullptr ? nullptr : findIndex(*entry, key, typeName);
+        if (index != nullptr)
+            indexRemove(index, stored);
+        Attribute* current = stored->getAttribute(key);
+        try {
+            if (current != nullptr) {
+                env::QelaException::verify(update.second != nullptr, "updateModificationObjectImpl",
+                                           "Invalid attribute from newObj", __LINE__, __FILE__,
+                                           oidText);
+                // A scalar takes the value over (a copy); a tuple or collection is replaced by a
+                // copy, so that the stored object shares nothing with the handed one.
+                if (dynamic_cast<ValueAttribute*>(current) != nullptr)
+                    current->applyUpdate(update.second);
+                else
+                    stored->addAttribute(key, copyAttribute(update.second));
+            } else {
+                stored->addAttribute(key, copyAttribute(update.second));
+            }
+        } catch (env::QelaException& e) {
+            // Checked before the transaction was applied; an object that changed itself since
+            // keeps its own value for this key.
+            env::Trace::traceErrorFormat("%s: attribute %d of %s not updated: %s",
+                                         "updateModificationObjectImpl", key, oidText.c_str(),
+                                         e.toStr().c_str());
+        }
+        if (index != nullptr)
+            indexPut(index, stored);
+    }
+    // Under the write lock no reader holds attribute pointers of the stored object.
+    stored->releaseRetiredAttributes();
+}
+
+bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
+    return catchConvention("updateCreationObjectImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(&m_MapMutex);
+        OID oid = obj->getOID();
+        if (findHeld(oid) != nullptr) {
+            std::string oidText = oid.toStr(true);
+            if (!obj->persist()) {
+                env::Trace::traceErrorFormat(
+                    "%s - Attempt to create object in repository that already exists (OID): %s",
+                    "updateCreationObjectImpl", oidText.c_str());
+                throw env::QelaException("updateCreationObjectImpl", 1,
+                                         "RepositoryObject/OID already exists", oidText, __LINE__,
+                                         __FILE__);
+            }
+            // A persisted object restored at start-up meets its object from the controller: the
+            // restored object stays and takes the new values.
+            updateModificationObjectImpl(obj);
+            return false;
+        }
+        // The system is found (or made) before the object enters the store, so that a failure
+        // leaves the store unchanged.
+        SystemMapMap::iterator position = m_SystemMap.end();
+        bool isSystem = checkTlsAddSysmapEntry(obj, position);
+        insertHeld(oid, obj);
+        if (isSystem)
+            return true;
+        SystemMap& entry = position->second;
+        std::string typeName = typeNameOf(obj);
+        addTypeMapEntry(entry.m_TypeMap, typeName, oid);
+        auto range = entry.m_IndexTypeMap.equal_range(typeName);
+        for (IndexTypeMap::iterator it = range.first; it != range.second; ++it)
+            indexPut(it->second, obj);
+        if (dynamic_cast<fwk::dtype::JobComponent*>(obj) != nullptr)
+            entry.m_JobList.push_back(obj);
+        return true;
+    });
+}
+
+void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
+    catchConvention("updateModificationObjectImpl", __LINE__, __FILE__, [&]() {
+        env::QelaException::verify(newObj != nullptr, "updateModificationObjectImpl",
+                                   "Invalid RepositoryObject input parameter newObj", __LINE__,
+                                   __FILE__);
+        env::Lock lock(&m_MapMutex);
+        RepositoryObject* stored = getInstanceInternal(newObj->getOID(), false);
+        env::QelaException::verify(stored != nullptr, "updateModificationObjectImpl",
+                                   "Invalid RepositoryObject for OID", __LINE__, __FILE__,
+                                   newObj->getOID().toStr(true));
+        // The index maintenance works on the stored object's own system, whatever system the
+        // handed object was built against.
+        if (stored != newObj)
+            mergeAttributes(stored, newObj);
+    });
+}
+
+void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
+    catchConvention("updateDeletionObjectImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(&m_MapMutex);
+        RepositoryObject* stored = lookupForList(obj->getOID(), true);
+        if (stored != nullptr && stored != obj)
+            stored->setDeleted();
+        obj->setDeleted();
+    });
+}
+
+void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
+    std::string typeName = typeNameOf(obj);
+    OID oid = obj->getOID();
+    TypeMap::iterator type = entry.m_TypeMap.find(typeName);
+    env::QelaException::verify(type != entry.m_TypeMap.end(), "deleteObjectFromRepositoryImpl",
+                               "System TypeMap set not found for type: ", __LINE__, __FILE__,
+                               typeName);
+    fwk::dtype::OIDSet::iterator member = type->second->find(oid);
+    env::QelaException::verify(member != type->second->end(), "deleteObjectFromRepositoryImpl",
+                               "oid not found in System TypeMap for type: ", __LINE__, __FILE__,
+                               typeName + ":" + oid.toStr(true));
+    type->second->erase(member);
+    if (type->second->size() == 0) {
+        delete type->second;
+        entry.m_TypeMap.erase(type);
+    }
+    auto range = entry.m_IndexTypeMap.equal_range(typeName);
+    for (IndexTypeMap::iterator it = range.first; it != range.second; ++it)
+        indexRemove(it->second, obj);
+    if (dynamic_cast<fwk::dtype::JobComponent*>(obj) != nullptr)
+        entry.m_JobList.remove(obj);
+}
+
+void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {
+    catchConvention("deleteObjectFromRepositoryImpl", __LINE__, __FILE__, [&]() {
+        env::Lock lock(&m_MapMutex);
+        OID oid = obj->getOID();
+        std::string oidText = oid.toStr(true);
+        auto* handed = dynamic_cast<RepositoryObject*>(obj);
+        env::QelaException::verify(handed != nullptr, "deleteObjectFromRepositoryImpl",
+                                   "Dynamic_cast failed for OID: %s", __LINE__, __FILE__, oidText);
+        RepositoryObject* stored = dynamic_cast<RepositoryObject*>(findHeld(oid));
+        env::QelaException::verify(stored != nullptr, "deleteObjectFromRepositoryImpl",
+                                   "oid not found in System TypeMap for type: ", __LINE__, __FILE__,
+                                   typeNameOf(handed) + ":" + oidText);
+
+        auto* system = dynamic_cast<TopLevelSystem*>(stored);
+        SystemMapMap::iterator systemEntry = m_SystemMap.end();
+        if (system != nullptr && system->getTopLevelSystem() == system)
+            systemEntry = m_SystemMap.find(system);
+
+        if (systemEntry != m_SystemMap.end()) {
+            // The whole system goes: its members, sets and indexes first, then its entry.
+            SystemMap& entry = systemEntry->second;
+            entry.m_JobList.clear();
+            std::vector<RepositoryObject*> members;
+            for (TypeMap::value_type const& type : entry.m_TypeMap) {
+                for (OID const& member : *type.second) {
+                    RepositoryObject* found = getInstanceInternal(member, false);
+                    if (found != nullptr && found != stored)
+                        members.push_back(found);
+                }
+            }
+            for (IndexMap::value_type const& index : entry.m_IndexMap)
+                delete index.second;
+            entry.m_IndexMap.clear();
+            entry.m_IndexTypeMap.clear();
+            for (TypeMap::value_type const& type : entry.m_TypeMap)
+                delete type.second;
+            entry.m_TypeMap.clear();
+            for (RepositoryObject* member : members) {
+                eraseHeld(member->getOID());
+                delete member;
+            }
+            m_SystemMap.erase(systemEntry);
+        } else {
+            SystemMapMap::iterator entry = m_SystemMap.find(stored->getTopLevelSystem());
+            env::QelaException::verify(entry != m_SystemMap.end(), "deleteObjectFromRepositoryImpl",
+                                       "Invalid RepositoryObject TLS OID", __LINE__, __FILE__);
+            // Checks before changes: a removal that cannot complete changes nothing.
+            removeFromSystem(stored, entry->second);
+        }
+        eraseHeld(oid);
+        if (handed != stored)
+            delete handed;
+        delete stored;
+    });
+}
+
+void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> const& events) {
+    using fwk::dvapi::ObjectEvent;
+    catchConvention("checkTransactionEvents", __LINE__, __FILE__, [&]() {
+        env::Lock lock(&m_MapMutex);
+        // What the set creates, as its events are applied in order.
+        std::map<OID, RepositoryObject*> created;
+        std::set<TopLevelSystem*> newSystems;
+        auto storedOf = [&](OID const& oid) -> RepositoryObject* {
+            if (fwk::dtype::ObjectIdentity* held = findHeld(oid))
+                return dynamic_cast<RepositoryObject*>(held);
+            std::map<OID, RepositoryObject*>::iterator made = created.find(oid);
+            return made == created.end() ? nullptr : made->second;
+        };
+        auto check = [&](bool condition, std::size_t position, ObjectEvent const& event,
+                         char const* message) {
+            std::string where = "event " + std::to_string(position) + " (" +
+                                ObjectEvent::eventTypeToStr(event.getEventType()) + ")";
+            if (event.getRepObj() != nullptr)
+                where += " " + event.getRepObj()->getOID().toStr(true);
+            env::QelaException::verify(condition, "checkTransactionEvents", message, __LINE__,
+                                       __FILE__, where);
+        };
+        auto checkMerge = [&](RepositoryObject* stored, RepositoryObject* update,
+                              std::size_t position, ObjectEvent const& event) {
+            if (stored == update)
+                return;
+            std::map<int, Attribute*> current;
+            stored->forEachAttribute([&](int key, Attribute* attribute) { current[key] = attribute; });
+            for (std::pair<int, Attribute*> const& entry : attributesOf(update)) {
+                std::map<int, Attribute*>::iterator held = current.find(entry.first);
+                if (held == current.end() || held->second == nullptr)
+                    continue;
+                check(entry.second != nullptr, position, event, "Invalid attribute from newObj");
+                check(canMerge(held->second, entry.second), position, event,
+                      "Attribute kind mismatch");
+            }
+        };
+
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            ObjectEvent const& event = events[i];
+            RepositoryObject* obj = event.getRepObj();
+            check(obj != nullptr, i, event, "Invalid repObj pointer");
+            switch (event.getEventType()) {
+            case fwk::dvapi::OBJECT_CREATED:
+            case fwk::dvapi::OBJECT_DISCOVERED: {
+                RepositoryObject* stored = storedOf(obj->getOID());
+                if (stored != nullptr) {
+                    check(obj->persist(), i, event, "RepositoryObject/OID already exists");
+                    checkMerge(stored, obj, i, event);
+                    break;
+                }
+                if (auto* system = dynamic_cast<TopLevelSystem*>(obj)) {
+                    check(m_SystemMap.find(system) == m_SystemMap.end(), i, event,
+                          "System Map entry already exists");
+                    newSystems.insert(system);
+                } else {
+                    TopLevelSystem* owner = obj->getTopLevelSystem();
+                    check(owner != nullptr, i, event, "Repository Object has NULL TLS pointer");
+                    check(m_SystemMap.find(owner) != m_SystemMap.end() ||
+                              newSystems.count(owner) != 0,
+                          i, event, "System Map entry not found: ");
+                }
+                created[obj->getOID()] = obj;
+                break;
+            }
+            case fwk::dvapi::OBJECT_MODIFIED: {
+                check(event.getRepObjOld() != nullptr, i, event, "Invalid repObjOld pointer");
+                RepositoryObject* stored = storedOf(obj->getOID());
+                check(stored != nullptr, i, event, "Invalid oldObject pointer, not a RepositoryObject");
+                check(dynamic_cast<fwk::dtype::Component*>(stored) != nullptr, i, event,
+                      "Invalid oldComponent pointer, not a Component");
+                checkMerge(stored, obj, i, event);
+                break;
+            }
+            case fwk::dvapi::OBJECT_DELETED:
+                check(storedOf(obj->getOID()) != nullptr, i, event,
+                      "Object to delete not found in repository");
+                break;
+            default:
+                break;
+            }
+        }
+    });
+}
+
+} // namespace rep
+} // namespace fwk

@@ -1,0 +1,173 @@
+// The background job monitor: its first pass refreshes every job and expires what has expired, in
+// one transaction; failures of single jobs never stop it; terminate wakes it; a finished job
+// expires one day after it started.
+
+#include "tests/fwk/rep/RepTestSupport.h"
+
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/job/BackgroundJobMonitor.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/EventListenerRegistrationIntf.h"
+#include "fwk/rep/Repository.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace reptest {
+namespace {
+
+using fwk::dtype::IntegralValue;
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::job::BackgroundJobMonitor;
+using fwk::rep::EventListenerRegistrationIntf;
+using fwk::rep::RepositoryQueryIntf;
+
+// Job attributes as the job classes keep them: 1 start time (seconds), 5 state (CIM JobState).
+constexpr int START_KEY = 1;
+constexpr int STATE_KEY = 5;
+
+// Expires like the job classes: finished (state 7 or more) and started at least
+// TIME_BEFORE_REMOVAL ago (here against the host clock instead of the controller's).
+class DatedJob : public TestJob {
+public:
+    DatedJob(OID oid, fwk::dtype::TopLevelSystem* system, long long state, long long startedSecondsAgo)
+        : TestJob(oid, system) {
+        long long now = static_cast<long long>(env::System::getCurrentTimeMillis() / 1000);
+        addAttribute(START_KEY, new IntegralValue(now - startedSecondsAgo));
+        addAttribute(STATE_KEY, new IntegralValue(state));
+    }
+    bool isExpired() override {
+        long long now = static_cast<long long>(env::System::getCurrentTimeMillis() / 1000);
+        return getValueAttributeInt(STATE_KEY) >= 7 &&
+               now - getValueAttributeInt(START_KEY) >=
+                   static_cast<long long>(fwk::dtype::TIME_BEFORE_REMOVAL / 1000);
+    }
+};
+
+// Waits (bounded) until `done` holds; the bound only keeps a broken build from hanging.
+bool waitFor(std::function<bool()> const& done) {
+    for (int i = 0; i < 2000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+class JobMonitorTest : public RepositoryTest {
+protected:
+    void SetUp() override {
+        RepositoryTest::SetUp();
+        m_System = new TestSystem(oidOf("S"));
+        commitCreation(m_System);
+    }
+    void TearDown() override {
+        BackgroundJobMonitor::terminate();
+        RepositoryTest::TearDown();
+    }
+    TestSystem* m_System = nullptr;
+};
+
+TEST_F(JobMonitorTest, FirstPassRefreshesEveryJobAndExpiresInOneTransaction) {
+    constexpr long long DAY = 86400;
+    struct Row {
+        char const* oid;
+        long long state;
+        long long startedAgo;
+        bool expires;
+    } rows[] = {{"ENDED-DAY-AGO", 7, DAY + 1, true},  {"KILLED-DAYS-AGO", 9, 3 * DAY, true},
+                {"ENDED-RECENTLY", 7, DAY - 60, false}, {"RUNNING-LONG", 4, 2 * DAY, false}};
+    std::vector<TestJob*> jobs;
+    {
+        fwk::dvapi::UpdateTransaction t;
+        for (Row const& row : rows) {
+            jobs.push_back(new DatedJob(oidOf(row.oid), m_System, row.state, row.startedAgo));
+            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(t.id(), jobs.back());
+        }
+    }
+    std::mutex logMutex;
+    std::vector<std::string> deleted;
+    bool othersMarked = true;
+    struct Listener : fwk::rep::RepositoryEventListener {
+        std::function<void(OID)> body;
+        void processDeletionEvent(OID oid) override { body(oid); }
+    } listener;
+    listener.body = [&](OID oid) {
+        std::lock_guard<std::mutex> guard(logMutex);
+        deleted.push_back(oid.toStr(false));
+        // Both expired jobs were applied before the first was notified: one transaction.
+        for (Row const& row : rows) {
+            RepositoryObject* obj = RepositoryQueryIntf::getInstance(oidOf(row.oid), false);
+            if (row.expires && (obj == nullptr || !obj->isDeleted()))
+                othersMarked = false;
+        }
+    };
+    EventListenerRegistrationIntf::registerRepositoryEventListener("", &listener, "");
+
+    // As in a fresh process: the first pass runs the expiry check.
+    BackgroundJobMonitor::m_TaskLoopsInMinutes = fwk::job::ONE_HOUR;
+    BackgroundJobMonitor* monitor = BackgroundJobMonitor::getInstance();
+    EXPECT_EQ(BackgroundJobMonitor::getInstance(), monitor);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> guard(logMutex);
+        return deleted.size() == 2;
+    }));
+    BackgroundJobMonitor::terminate();  // wakes the waiting monitor at once
+    EXPECT_EQ(BackgroundJobMonitor::m_instance, nullptr);
+    EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &listener);
+
+    EXPECT_EQ(BackgroundJobMonitor::m_TaskLoopsInMinutes, 0);
+    EXPECT_EQ(deleted, (std::vector<std::string>{"ENDED-DAY-AGO", "KILLED-DAYS-AGO"}));
+    EXPECT_TRUE(othersMarked);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.oid);
+        EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf(row.oid), false) == nullptr, row.expires);
+    }
+    EXPECT_GE(jobs[2]->refreshes.load(), 1);
+    EXPECT_GE(jobs[3]->refreshes.load(), 1);
+}
+
+TEST_F(JobMonitorTest, FailingJobsDoNotStopAPass) {
+    auto* failing = new TestJob(oidOf("FAIL"), m_System);
+    auto* fine = new TestJob(oidOf("FINE"), m_System);
+    auto* undecided = new TestJob(oidOf("UNDECIDED"), m_System);
+    auto* expired = new TestJob(oidOf("EXPIRED"), m_System);
+    for (TestJob* job : {failing, fine, undecided, expired})
+        commitCreation(job);
+    failing->failRefresh = true;
+    undecided->failExpiry = true;
+    expired->expired = true;
+    EXPECT_NO_THROW(BackgroundJobMonitor::refreshJobs());
+    EXPECT_EQ(failing->refreshes, 1);
+    EXPECT_EQ(fine->refreshes, 1);
+    EXPECT_NO_THROW(BackgroundJobMonitor::checkJobsForExpiration());
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("EXPIRED"), false), nullptr);
+    EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("UNDECIDED"), false), nullptr);
+    // Nothing expired: the pass opens and ends an empty transaction, and the next one proceeds.
+    EXPECT_NO_THROW(BackgroundJobMonitor::checkJobsForExpiration());
+    commitCreation(new TestJob(oidOf("NEXT"), m_System));
+}
+
+TEST_F(JobMonitorTest, MonitorSurvivesAMissingDistributorAndStopsOnRequest) {
+    BackgroundJobMonitor::terminate();  // no monitor: nothing happens
+    fwk::rep::EventDistributor::cleanup();
+    auto* job = new TestJob(oidOf("J"), m_System);
+    // Entered through a fresh distributor, which then goes away again.
+    fwk::rep::EventDistributor::createInstance();
+    commitCreation(job);
+    fwk::rep::EventDistributor::cleanup();
+    // The expiry transaction cannot start without a distributor; the thread catches it.
+    BackgroundJobMonitor::m_TaskLoopsInMinutes = fwk::job::ONE_HOUR;
+    BackgroundJobMonitor::getInstance();
+    ASSERT_TRUE(waitFor([&] { return job->refreshes.load() >= 1; }));
+    BackgroundJobMonitor::terminate();  // waits for the pass under way
+    EXPECT_EQ(BackgroundJobMonitor::m_TaskLoopsInMinutes, 0);
+    EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("J"), false), nullptr);
+    fwk::rep::EventDistributor::createInstance();
+}
+
+} // namespace
+} // namespace reptest

@@ -1,0 +1,291 @@
+// The repository file: writing after commits, the exact format, restoring at start-up, and the
+// mended faults (file kept after a restore, atomic replacement, unreadable files kept aside,
+// unknown systems skipped, every writable attribute written).
+
+#include "tests/fwk/rep/RepTestSupport.h"
+
+#include "env/QelaException.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/FloatValue.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/ReferenceValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryFile.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
+#include "tests/env/EnvSandbox.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <typeinfo>
+
+namespace reptest {
+namespace {
+
+using fwk::dtype::IntegralValue;
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::dtype::StringValue;
+using fwk::dvapi::UpdateDeliveryIntf;
+using fwk::dvapi::UpdateTransaction;
+using fwk::rep::RepositoryFile;
+using fwk::rep::RepositoryQueryIntf;
+
+std::string fileText(std::string const& path) { return envtest::readFile(path); }
+
+bool exists(std::string const& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> filesIn(std::string const& dir, std::string const& prefix) {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* entry = ::readdir(d)) {
+            std::string name = entry->d_name;
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(name);
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+std::string systemName() { return typeid(PersistentSystem).name(); }
+std::string poolName() { return typeid(PersistentPool).name(); }
+
+// The file holding one system "S" and the given pool elements.
+std::string fileWith(std::string const& elements) {
+    return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<RootElement>\n"
+           "\t<RepositoryObject ElementType=\"" + systemName() + "\">\n\t\t<OID>53</OID>\n"
+           "\t\t<TopLevelSystemOID>53</TopLevelSystemOID>\n\t</RepositoryObject>\n" +
+           elements + "</RootElement>\n";
+}
+
+class PersistenceTest : public RepositoryTest {
+protected:
+    PersistentSystem* addSystem(std::string const& oid) {
+        auto* system = new PersistentSystem(oidOf(oid));
+        commitCreation(system);
+        return system;
+    }
+};
+
+TEST_F(PersistenceTest, ExactFileFormat) {
+    PersistentSystem* system = addSystem("S");
+    auto* pool = new PersistentPool(oidOf("P"), system);
+    pool->addAttribute(2, new IntegralValue(3));
+    pool->addAttribute(1, new StringValue("a<b"));
+    unsigned char bytes[] = {0x00, 0x7F, 0xFF};
+    pool->addAttribute(3, new StringValue(bytes, 3));
+    pool->addAttribute(4, new StringValue(bytes, 0));
+    pool->addAttribute(5, new IntegralValue(-12));
+    pool->addAttribute(6, new fwk::dtype::ReferenceValue(OID()));
+    auto* collection = new fwk::dtype::CollectionAttribute();
+    collection->addElement(new IntegralValue(5));
+    collection->addElement(new IntegralValue(6));
+    pool->addAttribute(7, collection);
+    auto* tuple = new fwk::dtype::TupleAttribute();
+    tuple->addElement(7, new IntegralValue(70));
+    tuple->addElement(3, new IntegralValue(30));
+    pool->addAttribute(8, tuple);
+    commitCreation(pool);
+    commitCreation(new TestComponent(oidOf("NOTWRITTEN"), system));
+
+    std::string expected = fileWith(
+        "\t<RepositoryObject ElementType=\"" + poolName() + "\">\n"
+        "\t\t<OID>50</OID>\n"
+        "\t\t<TopLevelSystemOID>53</TopLevelSystemOID>\n"
+        "\t\t<Attribute AttributeKey=\"1\" ElementType=\"N3fwk5dtype11StringValueE\" ByteArray=\"false\">a&lt;b</Attribute>\n"
+        "\t\t<Attribute AttributeKey=\"2\" ElementType=\"N3fwk5dtype13IntegralValueE\">3</Attribute>\n"
+        "\t\t<Attribute AttributeKey=\"3\" ElementType=\"N3fwk5dtype11StringValueE\" ByteArray=\"true\">00:7F:FF</Attribute>\n"
+        "\t\t<Attribute AttributeKey=\"4\" ElementType=\"N3fwk5dtype11StringValueE\" ByteArray=\"true\"/>\n"
+        "\t\t<Attribute AttributeKey=\"5\" ElementType=\"N3fwk5dtype13IntegralValueE\">-12</Attribute>\n"
+        "\t\t<Attribute AttributeKey=\"6\" ElementType=\"N3fwk5dtype14ReferenceValueE\">nul</Attribute>\n"
+        "\t\t<Attribute AttributeKey=\"7\" ElementType=\"N3fwk5dtype19CollectionAttributeE\">\n"
+        "\t\t\t<Attribute AttributeKey=\"0\" ElementType=\"N3fwk5dtype13IntegralValueE\">5</Attribute>\n"
+        "\t\t\t<Attribute AttributeKey=\"1\" ElementType=\"N3fwk5dtype13IntegralValueE\">6</Attribute>\n"
+        "\t\t</Attribute>\n"
+        "\t\t<Attribute AttributeKey=\"8\" ElementType=\"N3fwk5dtype14TupleAttributeE\">\n"
+        "\t\t\t<Attribute AttributeKey=\"3\" ElementType=\"N3fwk5dtype13IntegralValueE\">30</Attribute>\n"
+        "\t\t\t<Attribute AttributeKey=\"7\" ElementType=\"N3fwk5dtype13IntegralValueE\">70</Attribute>\n"
+        "\t\t</Attribute>\n"
+        "\t</RepositoryObject>\n");
+    EXPECT_EQ(fileText(repositoryFile()), expected);
+}
+
+TEST_F(PersistenceTest, RestartRestoresWhatWasPersistedAndKeepsTheFile) {
+    PersistentSystem* system = addSystem("S");
+    auto* pool = new PersistentPool(oidOf("P2"), system);
+    pool->addAttribute(1, new StringValue("two"));
+    unsigned char bytes[] = {0x00, 0x7F, 0xFF};
+    pool->addAttribute(2, new StringValue(bytes, 3));
+    pool->addAttribute(3, new fwk::dtype::ReferenceValue(oidOf("S")));
+    // A plain copy of an integer (its class lost) is written by its kind; a float cannot be.
+    pool->addAttribute(4, IntegralValue(44).deepCopy());
+    pool->addAttribute(5, new fwk::dtype::FloatValue(1.5));
+    commitCreation(pool);
+    commitCreation(new PersistentPool(oidOf("P1"), system));
+    auto* job = new PersistentJob(oidOf("J"), system);
+    job->addAttribute(0, new IntegralValue(9));
+    commitCreation(job);
+    ASSERT_NE(fileText(repositoryFile()).find("<OID>50:31</OID>"), std::string::npos);
+
+    restart();
+    std::string kept = fileText(repositoryFile());
+    EXPECT_NE(kept.find("<OID>50:32</OID>"), std::string::npos) << "file emptied by the restore";
+    RepositoryObject* restored = RepositoryQueryIntf::getInstance(oidOf("P2"), false);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(typeid(*restored), typeid(PersistentPool));
+    EXPECT_EQ(restored->getValueAttributeStr(1), "two");
+    EXPECT_EQ(restored->getValueAttributeStr(2), "007FFF");
+    EXPECT_EQ(typeid(*restored->getAttribute(3)), typeid(fwk::dtype::ReferenceValue));
+    EXPECT_EQ(restored->getValueAttributeInt(4), 44);
+    EXPECT_EQ(restored->getAttribute(5), nullptr);
+    auto* restoredSystem = dynamic_cast<fwk::dtype::TopLevelSystem*>(
+        RepositoryQueryIntf::getInstance(oidOf("S"), false));
+    ASSERT_NE(restoredSystem, nullptr);
+    EXPECT_EQ(restored->getTopLevelSystem(), restoredSystem);
+    EXPECT_EQ(take(RepositoryQueryIntf::getAllObjectsByType(restoredSystem, typeid(PersistentPool))).size(), 2u);
+    EXPECT_EQ(take(RepositoryQueryIntf::getJobs(restoredSystem)).size(), 1u);
+
+    // The objects reported again at start-up merge into the restored ones.
+    auto* again = new PersistentPool(oidOf("P2"), restoredSystem);
+    again->addAttribute(1, new StringValue("fresh"));
+    commitCreation(again);
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("P2"), false), restored);
+    EXPECT_EQ(restored->getValueAttributeStr(1), "fresh");
+    EXPECT_EQ(restored->getValueAttributeStr(2), "007FFF");
+}
+
+TEST_F(PersistenceTest, RestoreSkipsWhatItCannotPlaceAndGoesOn) {
+    TearDown();
+    std::string text =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<RootElement>\n"
+        "\t<RepositoryObject ElementType=\"" + poolName() + "\"><OID>4F</OID>"
+        "<TopLevelSystemOID>5A</TopLevelSystemOID></RepositoryObject>\n"
+        "\t<RepositoryObject ElementType=\"" + systemName() + "\"><OID>53</OID>"
+        "<TopLevelSystemOID>53</TopLevelSystemOID></RepositoryObject>\n"
+        "\t<RepositoryObject ElementType=\"SomeUnknownClass\"><OID>55</OID></RepositoryObject>\n"
+        "\t<RepositoryObject ElementType=\"" + poolName() + "\">"
+        "<Attribute AttributeKey=\"1\" ElementType=\"N3fwk5dtype13IntegralValueE\">1x</Attribute>"
+        "<Extra>ignored</Extra><TopLevelSystemOID>53</TopLevelSystemOID><OID>50</OID><OID>51</OID>"
+        "<Attribute AttributeKey=\"2\" ElementType=\"N3fwk5dtype11StringValueE\" ByteArray=\"TRUE\">0G:1</Attribute>"
+        "<Attribute AttributeKey=\"3\" ElementType=\"N3fwk5dtype19CollectionAttributeE\">"
+        "<Attribute ElementType=\"Unknown\">1</Attribute><Attribute ElementType=\"N3fwk5dtype13IntegralValueE\">8</Attribute>"
+        "</Attribute></RepositoryObject>\n"
+        "\t<RepositoryObject ElementType=\"" + poolName() + "\"><OID>50</OID>"
+        "<TopLevelSystemOID>53</TopLevelSystemOID></RepositoryObject>\n"
+        "</RootElement>\n";
+    envtest::writeFile(repositoryFile(), text);
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("O"), false), nullptr);  // system unknown
+    RepositoryObject* pool = RepositoryQueryIntf::getInstance(oidOf("P"), false);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->getValueAttributeInt(1), 0);  // "1x" is not a number
+    EXPECT_EQ(pool->getValueAttributeStr(2), "0000");  // a non-hex digit and a lone digit read as 0
+    auto* collection = pool->getCollectionAttribute(3);
+    ASSERT_NE(collection, nullptr);
+    EXPECT_EQ(collection->numElements(), 1);
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("Q"), false), nullptr);  // second OID ignored
+    EXPECT_EQ(fileText(repositoryFile()), text);
+}
+
+TEST_F(PersistenceTest, AnUnreadableFileIsKeptAsideAndTheRepositoryStartsEmpty) {
+    std::string complete = fileWith("");
+    struct Row {
+        char const* name;
+        std::string text;
+    } rows[] = {
+        {"cut short", complete.substr(0, complete.size() - 20)},
+        {"not XML", "this is not a repository"},
+        {"another root", "<?xml version=\"1.0\"?>\n<Other><RepositoryObject/></Other>\n"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        for (std::string const& old : filesIn(dataDir(), "repository.xml.unreadable."))
+            ::unlink((dataDir() + "/" + old).c_str());
+        envtest::writeFile(repositoryFile(), row.text);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_TRUE(take(RepositoryQueryIntf::getAllTopLevelSystems()).empty());
+        std::vector<std::string> kept = filesIn(dataDir(), "repository.xml.unreadable.");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(fileText(dataDir() + "/" + kept[0]), row.text);
+        EXPECT_FALSE(exists(repositoryFile()));
+    }
+}
+
+TEST_F(PersistenceTest, EmptyOrMissingFilesAreNoError) {
+    for (std::string content : {std::string(), std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<RootElement/>\n")}) {
+        TearDown();
+        envtest::writeFile(repositoryFile(), content);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_TRUE(filesIn(dataDir(), "repository.xml.unreadable.").empty());
+        EXPECT_EQ(fileText(repositoryFile()), content);
+    }
+}
+
+TEST_F(PersistenceTest, AFailedWriteKeepsTheFormerFile) {
+    PersistentSystem* system = addSystem("S");
+    std::string before = fileText(repositoryFile());
+    // The temporary file cannot be written where a (non-empty) directory stands.
+    std::string obstacle = repositoryFile() + ".tmp";
+    ASSERT_EQ(::mkdir(obstacle.c_str(), 0700), 0);
+    envtest::writeFile(obstacle + "/keep", "x");
+    commitCreation(new PersistentPool(oidOf("P"), system));
+    EXPECT_EQ(fileText(repositoryFile()), before);
+    ::unlink((obstacle + "/keep").c_str());
+    ::rmdir(obstacle.c_str());
+    fwk::rep::RepositoryManagementIntf::persist();
+    EXPECT_NE(fileText(repositoryFile()).find("<OID>50</OID>"), std::string::npos);
+    EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
+}
+
+TEST_F(PersistenceTest, PersistSwitch) {
+    struct Row {
+        char const* properties;
+        bool on;
+    } rows[] = {{"PERSIST=false\n", false}, {"PERSIST=FALSE\n", true}, {"PERSIST=false \n", true},
+                {"LEVEL=1\n", true}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.properties);
+        TearDown();
+        envtest::writeFile(repositoryFile(), fileWith(""));
+        writeProperties(row.properties);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("S"), false) != nullptr, row.on);
+        commitCreation(new PersistentSystem(oidOf("T")));
+        EXPECT_EQ(fileText(repositoryFile()).find("<OID>54</OID>") != std::string::npos, row.on);
+    }
+    writeProperties("");
+}
+
+TEST(RepositoryFileText, HexTextsAndNumbers) {
+    struct Row {
+        char const* text;
+        std::vector<unsigned char> bytes;
+    } rows[] = {{"0A:1B:FF", {0x0A, 0x1B, 0xFF}}, {"0A1B", {0x0A, 0x1B}}, {"0A:", {0x0A, 0x00}},
+                {"nul", {}}, {"", {}}, {"zz:1", {0x00, 0x00}}, {"ab", {0xAB}}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.text);
+        OID oid = RepositoryFile::restoreOID(row.text);
+        std::vector<unsigned char> got(oid.getData(), oid.getData() + oid.getDataLen());
+        EXPECT_EQ(got, row.bytes);
+    }
+    EXPECT_EQ(RepositoryFile::hexStrToUChar("F"), 0);
+    EXPECT_EQ(RepositoryFile::getStringFromInt(-5), "-5");
+}
+
+} // namespace
+} // namespace reptest

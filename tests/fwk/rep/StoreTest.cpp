@@ -1,0 +1,368 @@
+// The store and its queries, the updates and deletion, attribute indexes and queries, the text
+// dumps, and the event value types.
+
+#include "tests/fwk/rep/RepTestSupport.h"
+
+#include "env/QelaException.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/ObjectEventSet.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/EventListenerRegistrationIntf.h"
+#include "fwk/rep/Index.h"
+#include "fwk/rep/Repository.h"
+
+#include <functional>
+#include <typeinfo>
+
+namespace reptest {
+namespace {
+
+using fwk::dtype::IntegralValue;
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::dtype::ValueAttribute;
+using fwk::dvapi::UpdateDeliveryIntf;
+using fwk::dvapi::UpdateTransaction;
+using fwk::rep::Repository;
+using fwk::rep::RepositoryQueryIntf;
+
+std::string failureOf(std::function<void()> const& body) {
+    try {
+        body();
+    } catch (env::QelaException& e) {
+        return e.getErrorString() + "|" + e.getExtra();
+    }
+    return std::string();
+}
+
+std::vector<std::string> oidsOf(std::vector<RepositoryObject*> const& objects) {
+    std::vector<std::string> oids;
+    for (RepositoryObject* obj : objects)
+        oids.push_back(obj->getOID().toStr(false));
+    return oids;
+}
+
+TestComponent* component(std::string const& oid, fwk::dtype::TopLevelSystem* system, long long value) {
+    auto* obj = new TestComponent(oidOf(oid), system);
+    obj->addAttribute(1, new IntegralValue(value));
+    return obj;
+}
+
+class StoreTest : public RepositoryTest {
+protected:
+    void SetUp() override {
+        RepositoryTest::SetUp();
+        m_A = new TestSystem(oidOf("A"));
+        m_B = new TestSystem(oidOf("B"));
+        commitCreation(m_A);
+        commitCreation(m_B);
+    }
+    TestSystem* m_A = nullptr;
+    TestSystem* m_B = nullptr;
+};
+
+TEST_F(StoreTest, QueriesByOidTypeAndSystem) {
+    auto* vol = new VolatileComponent(oidOf("V"), m_A);
+    {
+        UpdateTransaction t;
+        for (char const* oid : {"A2", "A1"})
+            UpdateDeliveryIntf::deliverCreationEvent(t.id(), component(oid, m_A, 1));
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), component("B1", m_B, 1));
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), vol);
+    }
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("nothing"), true), nullptr);
+    int before = vol->refreshes;
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("V"), false), vol);
+    EXPECT_EQ(vol->refreshes, before);
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("V"), true), vol);
+    EXPECT_EQ(vol->refreshes, before + 1);
+
+    // Over all systems: system by system, each in OID order; the system map's order is by
+    // address, so compare as per-system runs.
+    std::vector<std::string> all = oidsOf(take(RepositoryQueryIntf::getAllObjectsByType(typeid(TestComponent))));
+    std::vector<std::string> aFirst{"A1", "A2", "B1"}, bFirst{"B1", "A1", "A2"};
+    EXPECT_TRUE(all == aFirst || all == bFirst);
+    EXPECT_EQ(oidsOf(take(RepositoryQueryIntf::getAllObjectsByType(m_A, typeid(TestComponent)))),
+              (std::vector<std::string>{"A1", "A2"}));
+    // A copy of a stored system (same OID, other address) finds the stored system's objects.
+    TestSystem copyOfA(oidOf("A"));
+    EXPECT_EQ(oidsOf(take(RepositoryQueryIntf::getAllObjectsByType(&copyOfA, typeid(TestComponent)))),
+              (std::vector<std::string>{"A1", "A2"}));
+    TestSystem stranger(oidOf("Z"));
+    EXPECT_EQ(failureOf([&] { take(RepositoryQueryIntf::getAllObjectsByType(&stranger, typeid(TestComponent))); }),
+              "System Map entry not found|5A");
+    EXPECT_EQ(failureOf([&] { take(RepositoryQueryIntf::getAllObjectsByType(nullptr, typeid(TestComponent))); }),
+              "tls Object is NULL|");
+    EXPECT_TRUE(take(RepositoryQueryIntf::getAllObjectsByType(m_A, "no such type")).empty());
+    // A system is a member of its own type.
+    EXPECT_EQ(oidsOf(take(RepositoryQueryIntf::getAllObjectsByType(typeid(TestSystem)))).size(), 2u);
+    EXPECT_EQ(take(RepositoryQueryIntf::getAllTopLevelSystems()).size(), 2u);
+    auto* repository = Repository::Instance();
+    EXPECT_EQ(take(repository->getAllObjectsForTLSImpl(m_A)).size(), 4u);  // A, A1, A2, V
+    EXPECT_TRUE(take(repository->getAllObjectsForTLSImpl(&stranger)).empty());
+}
+
+TEST_F(StoreTest, OneFailingRefreshDoesNotEndAQuery) {
+    auto* failing = new VolatileComponent(oidOf("F1"), m_A);
+    auto* fine = new VolatileComponent(oidOf("F2"), m_A);
+    {
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), failing);
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), fine);
+    }
+    failing->failRefresh = true;
+    std::vector<RepositoryObject*> listed = take(RepositoryQueryIntf::getAllObjectsByType(typeid(VolatileComponent)));
+    EXPECT_EQ(listed, (std::vector<RepositoryObject*>{failing, fine}));
+    EXPECT_GT(fine->refreshes, 0);
+    failing->addAttribute(1, new IntegralValue(3));
+    fine->addAttribute(1, new IntegralValue(3));
+    ValueAttribute three(3LL);
+    EXPECT_EQ(take(RepositoryQueryIntf::getObjectsByAttribute(three, 1, typeid(VolatileComponent))).size(), 2u);
+}
+
+TEST_F(StoreTest, MarkedDeletedObjectsDuringTheirDeletion) {
+    TestComponent* doomed = component("D", m_A, 4);
+    auto* job = new TestJob(oidOf("J"), m_A);
+    job->expired = true;
+    {
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), doomed);
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), job);
+    }
+    std::vector<RepositoryObject*> byType, byAttribute, expired;
+    RepositoryObject* byOid = nullptr;
+    std::string dump;
+    struct Probe : fwk::rep::RepositoryEventListener {
+        std::function<void()> body;
+        void processDeletionEvent(OID) override { body(); }
+    } probe;
+    probe.body = [&] {
+        byType = take(RepositoryQueryIntf::getAllObjectsByType(typeid(TestComponent)));
+        byAttribute = take(RepositoryQueryIntf::getObjectsByAttribute(ValueAttribute(4LL), 1, typeid(TestComponent)));
+        expired = take(RepositoryQueryIntf::getAllExpiredObjects());
+        byOid = RepositoryQueryIntf::getInstance(oidOf("D"), false);
+        dump = RepositoryQueryIntf::toStr("");
+    };
+    fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener("", &probe, "");
+    {
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), doomed);
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), job);
+    }
+    fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &probe);
+    EXPECT_TRUE(byType.empty());
+    EXPECT_EQ(byAttribute.size(), 1u);  // attribute queries still list it
+    EXPECT_TRUE(expired.empty());
+    EXPECT_NE(byOid, nullptr);
+    EXPECT_NE(dump.find("    OID = 44***\n"), std::string::npos) << dump;
+    EXPECT_TRUE(take(RepositoryQueryIntf::getJobs(m_A)).empty());
+}
+
+TEST_F(StoreTest, CreationOfAHeldOidMergesOnlyForPersistentClasses) {
+    auto* pool = new PersistentPool(oidOf("P"), m_A);
+    pool->addAttribute(1, new IntegralValue(1));
+    pool->addAttribute(2, new fwk::dtype::StringValue("kept"));
+    commitCreation(pool);
+    auto* again = new PersistentPool(oidOf("P"), m_A);
+    again->addAttribute(1, new IntegralValue(2));
+    commitCreation(again);  // merged; `again` freed by the commit
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("P"), false), pool);
+    EXPECT_EQ(valueOfKey1(pool), "2");
+    EXPECT_EQ(pool->getValueAttributeStr(2), "kept");
+}
+
+TEST_F(StoreTest, JobsAndExpiredObjects) {
+    auto* j1 = new TestJob(oidOf("J1"), m_A);
+    auto* j2 = new TestJob(oidOf("J2"), m_A);
+    auto* failing = new TestJob(oidOf("J3"), m_A);
+    commitCreation(j2);
+    commitCreation(j1);
+    commitCreation(failing);
+    EXPECT_EQ(take(RepositoryQueryIntf::getJobs(m_A)), (std::vector<RepositoryObject*>{j2, j1, failing}));
+    TestSystem copyOfA(oidOf("A"));
+    EXPECT_TRUE(take(RepositoryQueryIntf::getJobs(&copyOfA)).empty());
+    j1->expired = true;
+    failing->failExpiry = true;
+    EXPECT_EQ(take(RepositoryQueryIntf::getAllExpiredObjects()), std::vector<RepositoryObject*>{j1});
+    commitDeletion(j2);
+    EXPECT_EQ(take(RepositoryQueryIntf::getJobs(m_A)), (std::vector<RepositoryObject*>{j1, failing}));
+}
+
+TEST_F(StoreTest, RemovingASystemTakesItsObjectsAndIndexes) {
+    commitCreation(component("A1", m_A, 1));
+    commitCreation(component("B1", m_B, 1));
+    commitCreation(new TestJob(oidOf("AJ"), m_A));
+    take(RepositoryQueryIntf::getObjectsByAttribute(ValueAttribute(1LL), 1, typeid(TestComponent)));
+    commitDeletion(m_A);
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("A1"), false), nullptr);
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("AJ"), false), nullptr);
+    EXPECT_EQ(oidsOf(take(RepositoryQueryIntf::getAllObjectsByType(typeid(TestComponent)))),
+              std::vector<std::string>{"B1"});
+    EXPECT_EQ(take(RepositoryQueryIntf::getAllTopLevelSystems()).size(), 1u);
+    EXPECT_NE(RepositoryQueryIntf::toStr("summary_only").find("  SystemMap: size = 1\n"), std::string::npos);
+}
+
+TEST_F(StoreTest, ModificationKeepsIndexesCurrent) {
+    commitCreation(component("X", m_A, 1));
+    commitCreation(component("Y", m_A, 1));
+    auto query = [&](long long value) {
+        return oidsOf(take(RepositoryQueryIntf::getObjectsByAttribute(m_A, ValueAttribute(value), 1,
+                                                                      typeid(TestComponent))));
+    };
+    EXPECT_EQ(query(1), (std::vector<std::string>{"X", "Y"}));
+    commitModification(component("X", m_A, 2));
+    EXPECT_EQ(query(1), std::vector<std::string>{"Y"});
+    EXPECT_EQ(query(2), std::vector<std::string>{"X"});
+    EXPECT_TRUE(query(3).empty());
+    // A later creation enters the index; the deletion leaves it.
+    commitCreation(component("Z", m_A, 2));
+    EXPECT_EQ(query(2), (std::vector<std::string>{"X", "Z"}));
+    commitDeletion(RepositoryQueryIntf::getInstance(oidOf("X"), false));
+    EXPECT_EQ(query(2), std::vector<std::string>{"Z"});
+    EXPECT_NE(RepositoryQueryIntf::toStr("summary_only").find("IndexMap size = 1, IndexTypeMap size = 1"),
+              std::string::npos);
+}
+
+TEST_F(StoreTest, ObjectsWithoutTheAttributeStayOutOfTheIndex) {
+    commitCreation(new TestComponent(oidOf("BARE"), m_A));
+    auto* tuple = new TestComponent(oidOf("TUPLE"), m_A);
+    tuple->addAttribute(1, new fwk::dtype::CollectionAttribute());
+    commitCreation(tuple);
+    commitCreation(component("HAS", m_A, 5));
+    auto query = [&](long long value) {
+        return oidsOf(take(RepositoryQueryIntf::getObjectsByAttribute(ValueAttribute(value), 1, typeid(TestComponent))));
+    };
+    EXPECT_EQ(query(5), std::vector<std::string>{"HAS"});
+    // With the index in place, creating another object without the attribute still works, and
+    // an object that gains it later is found.
+    commitCreation(new TestComponent(oidOf("LATER"), m_A));
+    commitModification(component("LATER", m_A, 5));
+    EXPECT_EQ(query(5), (std::vector<std::string>{"HAS", "LATER"}));
+}
+
+TEST_F(StoreTest, AFailedIndexBuildIsDiscarded) {
+    commitCreation(component("N", m_A, 1));
+    auto* text = new TestComponent(oidOf("T"), m_A);
+    text->addAttribute(1, new fwk::dtype::StringValue("one"));
+    commitCreation(text);
+    // Integers and texts cannot be ordered together: the build fails and leaves no index.
+    std::string failure = failureOf([&] {
+        take(RepositoryQueryIntf::getObjectsByAttribute(m_A, ValueAttribute(1LL), 1, typeid(TestComponent)));
+    });
+    EXPECT_FALSE(failure.empty());
+    EXPECT_NE(RepositoryQueryIntf::toStr("").find("IndexMap size = 0, IndexTypeMap size = 0"), std::string::npos);
+    // Once the odd object is gone, the next query builds a sound index.
+    commitDeletion(text);
+    EXPECT_EQ(take(RepositoryQueryIntf::getObjectsByAttribute(m_A, ValueAttribute(1LL), 1, typeid(TestComponent))).size(),
+              1u);
+}
+
+TEST_F(StoreTest, AttributeQueryChecksAndIndexSharing) {
+    commitCreation(component("X", m_A, 1));
+    commitCreation(component("Y", m_B, 1));
+    EXPECT_EQ(failureOf([&] {
+                  take(RepositoryQueryIntf::getObjectsByAttribute(nullptr, ValueAttribute(1LL), 1, typeid(TestComponent)));
+              }),
+              "Invalid TLS pointer|");
+    TestSystem copyOfA(oidOf("A"));
+    EXPECT_EQ(take(RepositoryQueryIntf::getObjectsByAttribute(&copyOfA, ValueAttribute(1LL), 1, typeid(TestComponent))).size(),
+              1u);
+    // Over all systems: one index per system, built on first use, reused afterwards.
+    EXPECT_EQ(take(RepositoryQueryIntf::getObjectsByAttribute(ValueAttribute(1LL), 1, typeid(TestComponent))).size(), 2u);
+    take(RepositoryQueryIntf::getObjectsByAttribute(ValueAttribute(1LL), 1, typeid(TestComponent)));
+    std::string dump = RepositoryQueryIntf::toStr("summary_only");
+    std::size_t count = 0;
+    for (std::size_t at = dump.find("IndexMap size = 1,"); at != std::string::npos; at = dump.find("IndexMap size = 1,", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u);
+}
+
+TEST(IndexTest, EntriesAndDump) {
+    fwk::rep::Index index(7, "T");
+    ValueAttribute three(3LL), four(4LL);
+    index.putOID(three, oidOf("b"));
+    index.putOID(three, oidOf("a"));
+    index.putOID(three, oidOf("a"));
+    EXPECT_EQ(index.getIndexSize(), 1);
+    EXPECT_EQ(index.getOidSet(three)->size(), 2u);
+    EXPECT_EQ(index.toStr(0, "summary_only"), "      Type = T, Key = 7");
+    EXPECT_EQ(index.toStr(0, ""), "      Type = T, Key = 7\n        Val = 3\n          OID = 61\n          OID = 62\n");
+    index.putOID(four, oidOf("c"));
+    index.deleteEntry(four, oidOf("x"));   // not under that value: nothing
+    index.deleteEntry(four, oidOf("c"));
+    EXPECT_EQ(index.getOidSet(four), nullptr);
+    EXPECT_EQ(index.getIndexSize(), 1);
+    fwk::dtype::StringValue text("t");
+    EXPECT_THROW(index.putOID(text, oidOf("d")), env::QelaException);
+    EXPECT_EQ(index.getIndexSize(), 1);
+    index.deleteAllEntries();
+    EXPECT_EQ(index.getIndexSize(), 0);
+    EXPECT_EQ(index.getKey(), 7);
+    EXPECT_EQ(index.toStr(0, ""), "      Type = T, Key = 7\n");
+}
+
+TEST_F(StoreTest, RepositoryDump) {
+    commitCreation(component("C", m_A, 1));
+    std::string dump = RepositoryQueryIntf::toStr("");
+    EXPECT_EQ(dump.find("Repository Dump: \n  InstanceMap: size = 3\n    OID = 41\n    OID = 42\n    OID = 43\n"
+                        "  SystemMap: size = 2\n"),
+              0u)
+        << dump;
+    EXPECT_NE(dump.find("  TypeMap: size = 2\n    Type = " + std::string(typeid(TestSystem).name()) +
+                        "\n      OID = 41\n    Type = " + std::string(typeid(TestComponent).name()) +
+                        "\n      OID = 43\n"),
+              std::string::npos)
+        << dump;
+    std::string summary = RepositoryQueryIntf::toStr("summary_only");
+    EXPECT_EQ(summary.find("Repository Dump: summary_only\n  InstanceMap: size = 3\n  SystemMap: size = 2\n    TLS: 0x"),
+              0u)
+        << summary;
+    EXPECT_EQ(summary.find("    Type = "), std::string::npos);
+    EXPECT_EQ(RepositoryQueryIntf::toStr("typemap_only"), "");
+    // asctime layout without its line end.
+    EXPECT_EQ(Repository::time2Str(0).size(), 24u);
+}
+
+TEST(EventValues, TransactionIdsEventsAndSets) {
+    fwk::dvapi::TransactionId first;
+    fwk::dvapi::TransactionId second;
+    EXPECT_EQ(second.getId(), first.getId() + 1);
+    fwk::dvapi::ObjectEventSet set;
+    EXPECT_EQ(set.getTransactionId().getId(), second.getId() + 1);
+    EXPECT_EQ(fwk::dvapi::TransactionId(7).toStr(), "7");
+    EXPECT_EQ(fwk::dvapi::TransactionId(-3).toStr(), "4294967293");
+    EXPECT_EQ(fwk::dvapi::ObjectEvent::eventTypeToStr(0), "None");
+    EXPECT_EQ(fwk::dvapi::ObjectEvent::eventTypeToStr(6), "INVALID EVENT TYPE");
+    EXPECT_EQ(fwk::dvapi::ObjectEvent::eventTypeToStr(-1), "INVALID EVENT TYPE");
+
+    EXPECT_THROW(fwk::dvapi::ObjectEvent(1, nullptr), env::QelaException);
+    TestComponent old(oidOf("O"), nullptr);
+    fwk::dvapi::ObjectEvent modified(nullptr, &old);
+    EXPECT_EQ(modified.getEventType(), fwk::dvapi::OBJECT_MODIFIED);
+    EXPECT_EQ(modified.getObjType(), typeid(TestComponent).name());
+
+    fwk::dvapi::TransactionId id(5);
+    fwk::dvapi::ObjectEventSet events(id);
+    EXPECT_EQ(events.toStr(0), "      ObjectEventSet: trans = 5\n");
+    EXPECT_FALSE(events.keyIterator().hasNext());
+    TestSystem system(oidOf("S"));
+    for (int type : {1, 3, 5}) {
+        fwk::dvapi::ObjectEvent event(type, &system);
+        events.addEvent(event);
+    }
+    fwk::dvapi::ObjectEventSet copy(events);
+    fwk::dvapi::ObjectEventSet::KeyIterator it = copy.keyIterator();
+    std::vector<int> types;
+    while (it.hasNext())
+        types.push_back(it.next().getEventType());
+    EXPECT_EQ(types, (std::vector<int>{1, 3, 5}));
+    std::string name = typeid(TestSystem).name();
+    EXPECT_EQ(events.toStr(0), "      ObjectEventSet: trans = 5\n        " + name + "  Created  53\n        " +
+                                   name + "  Deleted  53\n        " + name + "  Informational  53\n");
+}
+
+} // namespace
+} // namespace reptest
