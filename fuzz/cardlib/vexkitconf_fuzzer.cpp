@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to the vexkitconf.ini reader: no crash, no overflow, and the settings it
+// leaves are always within their ranges.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cardlib/TestHooks.h"
+#include "cardlib/VkDebug.h"
+#include "cardlib/VkSystem.h"
+
+using namespace __QVK_VELTOLIB__;
+
+namespace {
+const std::string& fuzzDir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/vexkitconfXXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    return dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string dir = fuzzDir();
+    FILE* f = std::fopen((dir + "/vexkitconf.ini").c_str(), "wb");
+    if (f == nullptr) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    resetLibraryForTest();
+    setConfigSearchDirsForTest({dir});
+    gVKDebug.ReadIniFile();
+    if (gVKDebug.level() > 2 || gVKDebug.append() > 1) abort();
+    if (memchr(gVKSystem.libPath, '\0', sizeof(gVKSystem.libPath)) == nullptr) abort();
+    // Whatever directory was accepted, the log path it built ends inside its field.
+    char path[VK_DEBUG_PATH_SIZE];
+    gVKDebug.logPath(path, sizeof(path));
+    return 0;
+}

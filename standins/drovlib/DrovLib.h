@@ -1,0 +1,55 @@
+// The simulated card: the library "libdrovlib.so" that the card library loads in simulation
+// mode, with its three entry points, and the control interface tests use to shape the
+// simulated firmware at run time.
+//
+// Threads: every function is safe for concurrent use; the firmware model has one lock. The new-
+// event routine handed to SimSetupAENHandler is called without that lock held.
+#pragma once
+
+#include <cstdint>
+
+#include "cardlib/VkFirmware.h"
+#include "cardlib/VkPacket.h"
+
+#define DROV_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+typedef void (*DrovAenRoutine)(void);
+
+// Fills count and ids 0..n-1 of the list from the topology (loaded on first use: the file named
+// by the environment variable DROVLIB_TOPOLOGY, else the built-in default). 0.
+DROV_EXPORT uint32_t SimInitLib(_VK_CTRL_LIST_T* list);
+// Executes one firmware request as the driver's ioctl would: writes the frame's status (byte 2),
+// the returned length and data into the request. Returns the frame status, 0x800A for an unknown
+// controller, 0x8017 when the controller does not answer or the request is malformed.
+DROV_EXPORT uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize);
+// Keeps the library's new-event routine; 0.
+DROV_EXPORT uint32_t SimSetupAENHandler(DrovAenRoutine routine);
+
+// ---- control interface for tests ----
+// Replaces the whole model from a topology file / JSON text; 0, or -1 with the model unchanged
+// (DrovSimLastError tells why). Clears injected faults.
+DROV_EXPORT int DrovSimLoadTopologyFile(const char* path);
+DROV_EXPORT int DrovSimLoadTopologyText(const char* json);
+// The built-in default topology, no faults, no event routine.
+DROV_EXPORT void DrovSimReset(void);
+DROV_EXPORT const char* DrovSimLastError(void);
+DROV_EXPORT uint32_t DrovSimControllerCount(void);
+
+// Keys for injected statuses: a direct-command opcode, or DROV_FRAME_KEY(frame command) for the
+// SCSI (3, 4), SMP (7) and STP (8) frames.
+#define DROV_FRAME_KEY(frameCmd) (0xFF000000u | (uint32_t)(frameCmd))
+// The next `times` requests with that key to the controller answer `status` without running
+// (times < 0: until cleared; 0 clears).
+DROV_EXPORT void DrovSimInjectStatus(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t times);
+DROV_EXPORT void DrovSimClearFaults(void);
+// A drive fails (state failed, its logical drives degrade); 0, or -1 when it does not exist.
+DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);
+// A drive is pulled (gone from the lists, missing in its array); 0 or -1.
+DROV_EXPORT int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId);
+// The controller stops (silent != 0) or resumes answering; 0 or -1.
+DROV_EXPORT int DrovSimSetSilent(uint32_t ctrlId, int silent);
+// Requests with that key the controller received (executed or answered by a fault).
+DROV_EXPORT uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key);
+}

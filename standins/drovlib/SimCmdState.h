@@ -1,0 +1,194 @@
+// State and rules the simulated firmware keeps for the controller, drive, logical-drive,
+// configuration, battery, event-log, enclosure and topology commands, beyond what the model's
+// records hold: progress of running operations, patrol read, the flash session, battery
+// properties, enclosure thresholds and control settings, array sizes.
+//
+// Threads: everything here is read and changed with Model::mutex() held, as every command
+// handler runs. The state hangs off its Controller (Controller::cmdState), so it is created with
+// the controller on first use and dropped with it when a topology is loaded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "standins/drovlib/SimModel.h"
+#include "standins/drovlib/SimRegistry.h"
+
+namespace drovsim {
+
+// Progress of one running operation: 0..65535 (65535 = 100 %), elapsed seconds.
+struct OpProgress {
+    bool active = false;
+    uint16_t progress = 0;
+    uint16_t elapsed = 0;
+};
+
+struct LdOps {
+    OpProgress cc, bgi, fgi, recon;
+};
+
+struct PdOps {
+    OpProgress rebuild, patrol, clear;
+    bool locate = false;
+    bool preparedForRemoval = false;
+};
+
+// Temperature thresholds of one sensor as SES encodes them (degrees Celsius + 20).
+struct Thresholds {
+    uint8_t highCritical = 60 + 20;
+    uint8_t highWarning = 50 + 20;
+    uint8_t lowWarning = 10 + 20;
+    uint8_t lowCritical = 5 + 20;
+};
+
+struct EnclState {
+    std::vector<Thresholds> thresholds;  // one per temperature sensor
+    Thresholds overallThresholds;
+    std::vector<bool> psOff;             // power supply turned off through the control page
+    std::vector<bool> fanOff;
+    std::vector<bool> slotIdent;         // slot's identify (locate) light
+    bool alarmMuted = false;
+    bool located = false;
+    uint32_t generation = 1;             // SES generation code, bumped on every change
+};
+
+struct CmdState {
+    std::map<uint8_t, LdOps> ldOps;     // by target id
+    std::map<uint16_t, PdOps> pdOps;    // by device id
+    std::map<uint16_t, uint64_t> arrayUsable;  // usable blocks per drive, by array reference
+    std::map<uint8_t, std::array<uint8_t, 32>> ldProps;  // stored LD properties, by target id
+    std::map<uint8_t, bool> ldLocate;
+    bool alarmSilenced = false;
+    std::array<uint8_t, 208> prProps{};
+    uint8_t prState = 1;  // 0 stopped, 1 ready, 2 active
+    uint32_t prIterations = 0;
+    uint32_t prReadsLeft = 0;
+    bool flashOpen = false;
+    std::vector<uint8_t> flashImage;
+    uint32_t flashReceived = 0;
+    uint32_t lastFlashSize = 0;
+    uint32_t lastFlashSum = 0;
+    uint32_t flashCount = 0;
+    std::array<uint8_t, 32> bbuProps{};
+    uint32_t bbuLearnReadsLeft = 0;
+    std::map<uint16_t, EnclState> encl;  // by enclosure device id
+    bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries
+    uint32_t oldestEventSeq = 1;
+    uint32_t clearEventSeq = 0;
+};
+
+// The command state of a controller, created on first use.
+CmdState& cmdState(Controller& c);
+EnclState& enclState(Controller& c, const Enclosure& e);
+
+// Little-endian and big-endian stores into reply records.
+inline void put16(uint8_t* p, size_t off, uint16_t v) {
+    p[off] = static_cast<uint8_t>(v);
+    p[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put32(uint8_t* p, size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void put64(uint8_t* p, size_t off, uint64_t v) {
+    put32(p, off, static_cast<uint32_t>(v));
+    put32(p, off + 4, static_cast<uint32_t>(v >> 32));
+}
+inline void putBe16(uint8_t* p, size_t off, uint16_t v) {
+    p[off] = static_cast<uint8_t>(v >> 8);
+    p[off + 1] = static_cast<uint8_t>(v);
+}
+inline void putBe64(uint8_t* p, size_t off, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[off + i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+}
+inline uint16_t get16(const uint8_t* p, size_t off) { return static_cast<uint16_t>(p[off] | (p[off + 1] << 8)); }
+inline uint32_t get32(const uint8_t* p, size_t off) {
+    return uint32_t(p[off]) | (uint32_t(p[off + 1]) << 8) | (uint32_t(p[off + 2]) << 16) | (uint32_t(p[off + 3]) << 24);
+}
+inline uint64_t get64(const uint8_t* p, size_t off) { return get32(p, off) | (uint64_t(get32(p, off + 4)) << 32); }
+void putText(uint8_t* p, size_t off, size_t width, const std::string& text);
+
+// Event locales and argument types of the events the families log.
+constexpr uint16_t LOCALE_LD = 0x0001;
+constexpr uint16_t LOCALE_PD = 0x0002;
+constexpr uint16_t LOCALE_ENCL = 0x0004;
+constexpr uint16_t LOCALE_BBU = 0x0008;
+constexpr uint16_t LOCALE_CTRL = 0x0020;
+constexpr uint16_t LOCALE_CONFIG = 0x0040;
+constexpr uint8_t ARGS_NONE = 0;
+constexpr uint8_t ARGS_LD = 2;   // u16 target id, u8 index
+constexpr uint8_t ARGS_PD = 10;  // u16 device id
+constexpr int8_t CLASS_INFO = 0;
+constexpr int8_t CLASS_WARNING = 1;
+constexpr int8_t CLASS_CRITICAL = 2;
+
+// Event codes the simulated firmware logs.
+namespace evt {
+constexpr uint16_t CFG_CLEARED = 4;
+constexpr uint16_t ALARM_DISABLED = 7;
+constexpr uint16_t ALARM_ENABLED = 8;
+constexpr uint16_t FLASH_OK = 22;
+constexpr uint16_t PR_DONE = 35;
+constexpr uint16_t PR_START = 39;
+constexpr uint16_t BGI_DONE = 48;
+constexpr uint16_t BGI_START = 53;
+constexpr uint16_t CC_ABORTED = 56;
+constexpr uint16_t CC_DONE = 58;
+constexpr uint16_t CC_START = 66;
+constexpr uint16_t INIT_ABORTED = 67;
+constexpr uint16_t INIT_START_FAST = 70;
+constexpr uint16_t INIT_START_FULL = 71;
+constexpr uint16_t INIT_SUCCESSFUL = 72;
+constexpr uint16_t LD_PROP_CHANGE = 73;
+constexpr uint16_t RECON_DONE = 74;
+constexpr uint16_t RECON_START = 80;
+constexpr uint16_t LD_STATE_CHANGE = 81;
+constexpr uint16_t PD_CLEAR_ABORTED = 82;
+constexpr uint16_t PD_CLEAR_STARTED = 85;
+constexpr uint16_t PD_CLEAR_SUCCESSFUL = 86;
+constexpr uint16_t PD_RBLD_ABORT_BY_USER = 98;
+constexpr uint16_t PD_RBLD_DONE = 100;
+constexpr uint16_t PD_RBLD_START = 106;
+constexpr uint16_t PD_STATE_CHANGE = 114;
+constexpr uint16_t SPARE_DEDICATED_CREATED = 132;
+constexpr uint16_t SPARE_DEDICATED_DISABLED = 133;
+constexpr uint16_t SPARE_GLOBAL_CREATED = 135;
+constexpr uint16_t SPARE_GLOBAL_DISABLED = 136;
+constexpr uint16_t LD_CREATED = 138;
+constexpr uint16_t LD_DELETED = 139;
+constexpr uint16_t BBU_LEARN_STARTED = 150;
+constexpr uint16_t BBU_LEARN_DONE = 151;
+constexpr uint16_t ENCL_PS_OFF = 204;
+constexpr uint16_t ENCL_PS_ON = 205;
+constexpr uint16_t CTRL_PROP_CHANGED = 303;
+}  // namespace evt
+
+void logCtrlEvent(Controller& c, uint16_t code, uint16_t locale, const std::string& text);
+void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, const std::string& text);
+void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text);
+
+// Configuration rules.
+LogicalDrive* findLd(Controller& c, uint8_t targetId);
+Array* findArrayMutable(Controller& c, uint16_t ref);
+// Usable blocks per drive of an array: as set when it was created or resized, else the
+// smallest coerced size of its drives.
+uint64_t arrayUsable(Controller& c, const Array& a);
+// The array holding the drive, or null.
+Array* arrayOfDrive(Controller& c, uint16_t deviceId);
+// Drives of a removed array become unconfigured good; arrays no logical drive uses are removed.
+void dropUnusedArrays(Controller& c);
+// The 256-byte logical-drive record (configuration form) and the 384-byte information.
+void buildLdRecord(Controller& c, const LogicalDrive& ld, uint8_t* record);
+void buildLdInfo(Controller& c, const LogicalDrive& ld, uint8_t* info);
+// The whole configuration (_QV_CONFIG_DATA).
+std::vector<uint8_t> buildConfig(Controller& c);
+// Advances the operations of a drive / logical drive by one step; finished ones end with
+// their state changes and events.
+void stepPdOps(Controller& c, uint16_t deviceId);
+void stepLdOps(Controller& c, uint8_t targetId);
+// Blocks of data a logical drive holds per drive of a span (RAID level rules).
+uint32_t dataDrivesOf(uint8_t raidLevel, size_t drives);
+
+}  // namespace drovsim

@@ -1,0 +1,295 @@
+// The simulator library's exported entry points and control interface, and the execution of
+// one firmware request: frame kind, fault injection, then the registered handler.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "cardlib/VkStatus.h"
+#include "cardlib/records/DriveRecords.h"
+#include "standins/drovlib/DrovLib.h"
+#include "standins/drovlib/SimRegistry.h"
+#include "standins/drovlib/SimEvents.h"
+
+using namespace drovsim;
+
+namespace {
+
+constexpr uint32_t STATUS_INVALID_CTRL = 0x800A;    // the driver knows no such controller
+constexpr uint32_t STATUS_NOT_ANSWERING = 0x8017;   // the driver's request failed
+constexpr uint8_t SMP_FRAME_RESPONSE = 0x41;
+constexpr uint8_t SMP_RESULT_UNKNOWN_FUNCTION = 0x01;
+
+// The request's data area, and the spans its frame's entries name inside it.
+struct Area {
+    uint8_t* base;
+    uint32_t size;
+    // The entry's span, or false when it does not lie inside the data area.
+    bool resolve(const _QFI_SGE& sge, Span& out) const {
+        const uint64_t address = (uint64_t(sge.addressHigh) << 32) | sge.addressLow;
+        const uint64_t start = reinterpret_cast<uintptr_t>(base);
+        if (sge.length == 0) {
+            out = Span{};
+            return true;
+        }
+        if (address < start || address - start > size || sge.length > size - (address - start)) return false;
+        out = Span{base + (address - start), sge.length};
+        return true;
+    }
+};
+
+uint8_t direction(const _QFI_FRAME_HEADER& hdr) { return static_cast<uint8_t>((hdr.flags >> QFI_FRAME_DIR_SHIFT) & 0x03); }
+
+uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& area) {
+    auto* frame = reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame);
+    Span span;
+    if (frame->hdr.sgeCount > 1 || (frame->hdr.sgeCount == 1 && !area.resolve(frame->sge, span)))
+        return FW_INVALID_PARAMETER;
+    if (frame->hdr.dataTransferlength > span.size) return FW_INVALID_PARAMETER;
+    span.size = frame->hdr.dataTransferlength;
+    DcmdHandler handler = findDcmd(frame->opcode);
+    if (handler == nullptr) return FW_INVALID_OPCODE;
+    DcmdContext ctx{c, ctrlId, frame->opcode, request->header.commandWord2, frame->mbox, direction(frame->hdr), span,
+                    span.size};
+    const uint8_t status = handler(ctx);
+    if (ctx.direction & VK_DIR_FROM_DEVICE) frame->hdr.dataTransferlength = std::min(ctx.returned, span.size);
+    return status;
+}
+
+uint8_t runScsi(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& area) {
+    auto* frame = reinterpret_cast<_QFI_SCSI_FRAME*>(request->frame);
+    Span span;
+    if (frame->hdr.sgeCount > 1 || (frame->hdr.sgeCount == 1 && !area.resolve(frame->sge, span)))
+        return FW_INVALID_PARAMETER;
+    if (frame->hdr.cdbLength == 0 || frame->hdr.cdbLength > sizeof(frame->cdb)) return FW_INVALID_PARAMETER;
+    const bool physical = frame->hdr.cmd == QFI_CMD_PD_SCSI_IO;
+    const uint8_t target = frame->hdr.targetId;
+    bool exists = false;
+    if (physical) {
+        exists = findDrive(c, target) != nullptr;
+        for (const Enclosure& e : c.enclosures) exists = exists || e.deviceId == target;  // SES device
+    } else {
+        for (const LogicalDrive& ld : c.lds) exists = exists || ld.targetId == target;
+    }
+    if (!exists) return FW_DEVICE_NOT_FOUND;
+    // Sense goes to the request's own sense area, the only place the frame may name.
+    uint8_t scratch[QFI_SENSE_SIZE] = {};
+    uint8_t* sense = frame->senseBufferAddress == reinterpret_cast<uintptr_t>(request->sense) ? request->sense : scratch;
+    ScsiContext ctx{c, ctrlId, physical, target, frame->hdr.lun, frame->cdb, frame->hdr.cdbLength,
+                    direction(frame->hdr), span, span.size, sense};
+    ScsiHandler handler = findScsi(frame->cdb[0]);
+    const uint8_t scsiStatus = handler != nullptr ? handler(ctx) : ctx.checkCondition(0x05, 0x20, 0x00);
+    frame->hdr.scsiStatus = scsiStatus;
+    if (ctx.direction & VK_DIR_FROM_DEVICE) frame->hdr.dataTransferlength = std::min(ctx.returned, span.size);
+    return scsiStatus == 0 ? FW_OK : FW_SCSI_DONE_WITH_ERROR;
+}
+
+uint8_t runSmp(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& area) {
+    auto* frame = reinterpret_cast<_QFI_SMP_FRAME*>(request->frame);
+    Span response, smpRequest;
+    if (frame->hdr.sgeCount != 2 || !area.resolve(frame->sge[0], response) ||
+        !area.resolve(frame->sge[1], smpRequest) || smpRequest.size < 2) {
+        return FW_INVALID_PARAMETER;
+    }
+    bool known = false;
+    for (const Enclosure& e : c.enclosures) known = known || e.sasAddress == frame->sasAddress;
+    if (!known) return FW_DEVICE_NOT_FOUND;
+    SmpContext ctx{c, ctrlId, frame->sasAddress, smpRequest, response, 0};
+    const uint8_t function = smpRequest.data[1];
+    uint8_t status = FW_OK;
+    if (SmpHandler handler = findSmp(function)) {
+        status = handler(ctx);
+    } else {
+        const uint8_t reply[4] = {SMP_FRAME_RESPONSE, function, SMP_RESULT_UNKNOWN_FUNCTION, 0};
+        ctx.returned = std::min<uint32_t>(sizeof(reply), response.size);
+        std::memcpy(response.data, reply, ctx.returned);
+    }
+    frame->hdr.dataTransferlength = std::min(ctx.returned, response.size);
+    return status;
+}
+
+uint8_t runStp(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& area) {
+    auto* frame = reinterpret_cast<_QFI_STP_FRAME*>(request->frame);
+    Span response, data;
+    if (frame->hdr.sgeCount != 2 || !area.resolve(frame->sge[0], response) || !area.resolve(frame->sge[1], data))
+        return FW_INVALID_PARAMETER;
+    const Drive* d = findDrive(c, frame->hdr.targetId);
+    if (d == nullptr || !d->sata) return FW_DEVICE_NOT_FOUND;
+    StpContext ctx{c, ctrlId, frame->hdr.targetId, frame->fis, direction(frame->hdr), response, data, 0};
+    StpHandler handler = findStp(frame->fis[2]);
+    if (handler == nullptr) {
+        frame->hdr.scsiStatus = 0x02;  // the device aborted the command
+        frame->hdr.dataTransferlength = 0;
+        return FW_SCSI_DONE_WITH_ERROR;
+    }
+    const uint8_t status = handler(ctx);
+    frame->hdr.dataTransferlength = std::min(ctx.returned, data.size);
+    return status;
+}
+
+void setError(const std::string& text) { Model::instance().lastError = text; }
+
+}  // namespace
+
+extern "C" {
+
+uint32_t SimInitLib(_VK_CTRL_LIST_T* list) {
+    if (list == nullptr) return 0x800B;
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    const size_t n = std::min<size_t>(model.controllers().size(), 64);
+    list->count = static_cast<uint16_t>(n);
+    for (size_t i = 0; i < 64; ++i) list->ctrlIds[i] = i < n ? static_cast<uint32_t>(i) : 0;
+    return 0;
+}
+
+uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize) {
+    if (request == nullptr || requestSize < QFI_DATA_OFFSET) return STATUS_NOT_ANSWERING;
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return STATUS_INVALID_CTRL;
+    auto* hdr = reinterpret_cast<_QFI_FRAME_HEADER*>(request->frame);
+    const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
+                                                  : DROV_FRAME_KEY(hdr->cmd);
+    ++c->commandCounts[key];
+    if (c->silent) return STATUS_NOT_ANSWERING;
+    uint8_t status = FW_OK;
+    if (!model.takeFault(ctrlId, key, status)) {
+        const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
+        switch (hdr->cmd) {
+            case QFI_CMD_DCMD: status = runDcmd(*c, ctrlId, request, area); break;
+            case QFI_CMD_LD_SCSI_IO:
+            case QFI_CMD_PD_SCSI_IO: status = runScsi(*c, ctrlId, request, area); break;
+            case QFI_CMD_SMP: status = runSmp(*c, ctrlId, request, area); break;
+            case QFI_CMD_STP: status = runStp(*c, ctrlId, request, area); break;
+            default: status = FW_INVALID_OPCODE; break;
+        }
+    }
+    hdr->cmdStatus = status;
+    return status;
+}
+
+uint32_t SimSetupAENHandler(DrovAenRoutine routine) {
+    Model& model = Model::instance();
+    {
+        std::lock_guard<std::mutex> lock(model.mutex());
+        model.aenRoutine = routine;
+    }
+    drovsim::setAenRoutine(routine);  // outside the model lock: it waits for a running call
+    return 0;
+}
+
+int DrovSimLoadTopologyText(const char* json) {
+    if (json == nullptr) return -1;
+    std::vector<Controller> parsed;
+    std::string err;
+    const bool ok = parseTopology(json, parsed, err);
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    if (!ok) {
+        model.lastError = err;
+        return -1;
+    }
+    model.replace(std::move(parsed));
+    model.lastError.clear();
+    return 0;
+}
+
+int DrovSimLoadTopologyFile(const char* path) {
+    if (path == nullptr) return -1;
+    std::ifstream in(path);
+    if (!in) {
+        std::lock_guard<std::mutex> lock(Model::instance().mutex());
+        setError(std::string("cannot open ") + path);
+        return -1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return DrovSimLoadTopologyText(text.str().c_str());
+}
+
+void DrovSimReset(void) {
+    drovsim::setAenRoutine(nullptr);
+    std::vector<Controller> fresh = defaultTopology();
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    model.replace(std::move(fresh));
+    model.aenRoutine = nullptr;
+    model.lastError.clear();
+}
+
+const char* DrovSimLastError(void) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    // Kept in a per-thread copy so the text outlives the lock.
+    thread_local std::string copy;
+    copy = model.lastError;
+    return copy.c_str();
+}
+
+uint32_t DrovSimControllerCount(void) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    return static_cast<uint32_t>(model.controllers().size());
+}
+
+void DrovSimInjectStatus(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t times) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    model.injectFault(ctrlId, key, status, times);
+}
+
+void DrovSimClearFaults(void) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    model.clearFaults();
+    for (Controller& c : model.controllers()) c.silent = false;
+}
+
+int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    Drive* d = c != nullptr ? findDrive(*c, deviceId) : nullptr;
+    if (d == nullptr) return -1;
+    d->fwState = QV_PD_STATE_FAILED;
+    recomputeLdStates(*c);
+    return 0;
+}
+
+int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr || findDrive(*c, deviceId) == nullptr) return -1;
+    c->drives.erase(std::remove_if(c->drives.begin(), c->drives.end(),
+                                   [deviceId](const Drive& d) { return d.deviceId == deviceId; }),
+                    c->drives.end());
+    for (Array& a : c->arrays)
+        std::replace(a.drives.begin(), a.drives.end(), deviceId, NO_DEVICE);
+    c->spares.erase(std::remove_if(c->spares.begin(), c->spares.end(),
+                                   [deviceId](const Spare& s) { return s.deviceId == deviceId; }),
+                    c->spares.end());
+    recomputeLdStates(*c);
+    return 0;
+}
+
+int DrovSimSetSilent(uint32_t ctrlId, int silent) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    c->silent = silent != 0;
+    return 0;
+}
+
+uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return 0;
+    auto it = c->commandCounts.find(key);
+    return it == c->commandCounts.end() ? 0 : it->second;
+}
+
+}  // extern "C"

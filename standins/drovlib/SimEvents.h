@@ -1,0 +1,35 @@
+// Event side of the simulated card: the notifier thread that hands every logged event to the
+// card library's new-event routine, and the test control that logs an arbitrary event.
+//
+// Threads: eventLogged() is called with Model::mutex() held by whatever logged the event (a
+// firmware request, a fault injection). The routine is called on the notifier's own thread,
+// never inside SimSendIoctl and never with the model's or the notifier's lock held, so it may
+// send firmware requests itself.
+#pragma once
+
+#include <cstdint>
+
+#include "standins/drovlib/DrovLib.h"
+
+namespace drovsim {
+
+// Wakes the notifier for one more logged event. Caller holds Model::mutex().
+void eventLogged();
+// Sets the routine called per logged event (nullptr: none). Returns once no call of the previous
+// routine is running any more, unless called from the notifier thread itself.
+void setAenRoutine(DrovAenRoutine routine);
+
+}  // namespace drovsim
+
+extern "C" {
+// Logs an event in the controller's log (and so notifies the routine); the new sequence number,
+// or 0 when the controller does not exist.
+DROV_EXPORT uint32_t DrovSimLogEvent(uint32_t ctrlId, uint16_t code, uint16_t locale, int8_t eventClass,
+                                     const char* text);
+// Sets the sequence number the next logged event of the controller gets; 0 or -1.
+DROV_EXPORT int DrovSimSetNextEventSeq(uint32_t ctrlId, uint32_t seqNum);
+// Waits until every event logged so far has been handed to the routine and its call returned.
+DROV_EXPORT void DrovSimWaitEventsNotified(void);
+// Calls of the new-event routine made so far.
+DROV_EXPORT uint32_t DrovSimAenCalls(void);
+}

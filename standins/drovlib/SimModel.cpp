@@ -1,0 +1,224 @@
+#include "standins/drovlib/SimModel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "cardlib/records/DriveRecords.h"
+
+namespace drovsim {
+
+namespace {
+
+// Seconds from the Unix epoch to 2000-01-01 00:00:00, where firmware time starts.
+constexpr int64_t FIRMWARE_EPOCH = 946684800;
+
+void copyText(char* dst, size_t size, const std::string& text) {
+    std::memset(dst, 0, size);
+    std::memcpy(dst, text.data(), std::min(size, text.size()));
+}
+
+_QV_CTRL_PROP defaultProps() {
+    _QV_CTRL_PROP p{};
+    p.seqNum = 1;
+    p.predFailPollInterval = 300;
+    p.intThrottleCount = 16;
+    p.intThrottleTimeUs = 50;
+    p.rebuildRate = 30;
+    p.patrolReadRate = 30;
+    p.bgiRate = 30;
+    p.ccRate = 30;
+    p.reconRate = 30;
+    p.cacheFlushInterval = 4;
+    p.spinupDriveCount = 2;
+    p.spinupDelay = 12;
+    p.alarmEnable = 1;
+    p.eccBucketSize = 15;
+    p.eccBucketLeakRate = 1440;
+    p.exposeEnclosureDevices = 1;
+    p.maintainFailHistory = 1;
+    p.spinDownTime = 30;
+    return p;
+}
+
+}  // namespace
+
+Model& Model::instance() {
+    static Model* model = new Model();  // never destroyed: the loader may unload us in any order
+    return *model;
+}
+
+std::vector<Controller>& Model::controllers() {
+    if (!m_loaded) {
+        std::vector<Controller> loaded;
+        const char* path = std::getenv("DROVLIB_TOPOLOGY");
+        bool ok = false;
+        if (path != nullptr && path[0] != '\0') {
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            ok = in.good() || in.eof() ? parseTopology(text.str(), loaded, lastError) : false;
+            if (!ok && lastError.empty()) lastError = std::string("cannot read ") + path;
+        }
+        replace(ok ? std::move(loaded) : defaultTopology());
+    }
+    return m_controllers;
+}
+
+void Model::replace(std::vector<Controller> controllers) {
+    for (Controller& c : controllers) {
+        if (c.props.seqNum == 0) c.props = defaultProps();
+        recomputeLdStates(c);
+    }
+    m_controllers = std::move(controllers);
+    m_faults.clear();
+    m_loaded = true;
+}
+
+Controller* Model::controller(uint32_t ctrlId) {
+    std::vector<Controller>& all = controllers();
+    return ctrlId < all.size() ? &all[ctrlId] : nullptr;
+}
+
+bool Model::takeFault(uint32_t ctrlId, uint32_t key, uint8_t& status) {
+    auto it = m_faults.find({ctrlId, key});
+    if (it == m_faults.end()) return false;
+    status = it->second.status;
+    if (it->second.times > 0 && --it->second.times == 0) m_faults.erase(it);
+    return true;
+}
+
+void Model::injectFault(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t times) {
+    if (times == 0) {
+        m_faults.erase({ctrlId, key});
+        return;
+    }
+    m_faults[{ctrlId, key}] = Fault{status, times};
+}
+
+Drive* findDrive(Controller& c, uint16_t deviceId) {
+    for (Drive& d : c.drives)
+        if (d.deviceId == deviceId) return &d;
+    return nullptr;
+}
+
+const Array* findArray(const Controller& c, uint16_t ref) {
+    for (const Array& a : c.arrays)
+        if (a.ref == ref) return &a;
+    return nullptr;
+}
+
+void recomputeLdStates(Controller& c) {
+    for (LogicalDrive& ld : c.lds) {
+        uint32_t worstLost = 0;  // most drives lost in one span
+        for (uint16_t ref : ld.arrays) {
+            const Array* a = findArray(c, ref);
+            if (a == nullptr) continue;
+            uint32_t lost = 0;
+            for (uint16_t id : a->drives) {
+                const Drive* d = id == NO_DEVICE ? nullptr : findDrive(c, id);
+                if (d == nullptr || d->fwState != QV_PD_STATE_ONLINE) ++lost;
+            }
+            worstLost = std::max(worstLost, lost);
+        }
+        uint32_t tolerated = ld.raidLevel == 0 ? 0 : ld.raidLevel == 6 ? 2 : 1;
+        if (worstLost == 0) {
+            ld.state = QV_LD_STATE_OPTIMAL;
+        } else if (worstLost > tolerated) {
+            ld.state = QV_LD_STATE_OFFLINE;
+        } else if (ld.raidLevel == 6 && worstLost == 1) {
+            ld.state = QV_LD_STATE_PARTIALLY_DEGRADED;
+        } else {
+            ld.state = QV_LD_STATE_DEGRADED;
+        }
+    }
+}
+
+uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {
+    Event e;
+    e.seqNum = c.nextEventSeq++;
+    e.timeStamp = static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
+    e.code = code;
+    e.locale = locale;
+    e.eventClass = eventClass;
+    e.description = text;
+    c.events.push_back(e);
+    if (Model::instance().eventLogged != nullptr) Model::instance().eventLogged();
+    return e.seqNum;
+}
+
+void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
+    std::memset(&info, 0, sizeof(info));
+    info.pciVendorId = c.pciVendorId;
+    info.pciDevId = c.pciDevId;
+    info.pciSubVendorId = c.pciSubVendorId;
+    info.pciSubDevId = c.pciSubDevId;
+    info.hostInterface = 0x02;    // PCI Express
+    info.deviceInterface = 0x1C;  // SATA 1.5 and 3 Gb/s, SAS 6 Gb/s
+    info.devicePortCount = 8;
+    for (uint32_t i = 0; i < 8; ++i) info.devicePortAddr[i] = c.sasAddress + i;
+    info.imageComponentCount = 2;
+    copyText(info.imageComponent[0].name, sizeof(info.imageComponent[0].name), "APP");
+    copyText(info.imageComponent[0].version, sizeof(info.imageComponent[0].version), c.firmwareVersion);
+    copyText(info.imageComponent[0].buildDate, sizeof(info.imageComponent[0].buildDate), "Jan 10 2024");
+    copyText(info.imageComponent[0].buildTime, sizeof(info.imageComponent[0].buildTime), "10:20:30");
+    copyText(info.imageComponent[1].name, sizeof(info.imageComponent[1].name), "BIOS");
+    copyText(info.imageComponent[1].version, sizeof(info.imageComponent[1].version), c.biosVersion);
+    copyText(info.imageComponent[1].buildDate, sizeof(info.imageComponent[1].buildDate), "Jan 10 2024");
+    copyText(info.imageComponent[1].buildTime, sizeof(info.imageComponent[1].buildTime), "10:20:30");
+    info.maxArms = 32;
+    info.maxSpans = 8;
+    info.maxArrays = 128;
+    info.maxLDs = c.maxLDs;
+    copyText(info.productName, sizeof(info.productName), c.productName);
+    copyText(info.serialNo, sizeof(info.serialNo), c.serialNo);
+    info.hwPresent = static_cast<uint8_t>((c.hasBattery ? QV_HW_PRESENT_BATTERY : 0) | 0x02 | 0x04 | 0x10 | 0x20);
+    info.currentFwTime = static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
+    info.maxConcurrentCmds = 1008;
+    info.maxSgeCount = 80;
+    info.maxRequestSize = 1024;
+    uint16_t degraded = 0, offline = 0;
+    for (const LogicalDrive& ld : c.lds) {
+        if (ld.state == QV_LD_STATE_OFFLINE) ++offline;
+        else if (ld.state != QV_LD_STATE_OPTIMAL) ++degraded;
+    }
+    info.ldPresentCount = static_cast<uint16_t>(c.lds.size());
+    info.ldDegradedCount = degraded;
+    info.ldOfflineCount = offline;
+    uint16_t failed = 0;
+    for (const Drive& d : c.drives)
+        if (d.fwState == QV_PD_STATE_FAILED) ++failed;
+    info.pdPresentCount = static_cast<uint16_t>(c.drives.size() + c.enclosures.size());
+    info.pdDiskPresentCount = static_cast<uint16_t>(c.drives.size());
+    info.pdDiskFailedCount = failed;
+    info.nvramSize = 32;
+    info.memorySize = c.memorySizeMiB;
+    info.flashSize = 16;
+    info.raidLevels = 0xF7;  // 0, 1, 5, 6, 10, 50, 60
+    info.adapterOperations = 0xFF;
+    info.adapterOperations2 = 0x7F;
+    info.adapterOperations3 = 0x78;
+    info.ldOperations = 0x3F;
+    info.stripeSizeMin = 3;
+    info.stripeSizeMax = 11;
+    info.pdOperations = 0x3F;
+    info.pdMixSupport = 0x07;
+    info.apiVersion = 3;
+    info.properties = c.props;
+    copyText(info.packageVersion, sizeof(info.packageVersion), c.packageVersion);
+    const uint16_t limits[8] = {0x0201, 0x0022, 0x0203, 0, 0x0203, 0x0104, 0x1006, 0x1006};
+    std::memcpy(info.raidLevelDriveLimits, limits, sizeof(limits));
+    info.maxPds = 256;
+    info.driveLimits2[0] = 85;
+    info.driveLimits2[1] = 85;
+    info.ddfSize = 512;
+    info.maxLdsPerArray = 16;
+    info.temperatureROC = 55;
+    info.temperatureCtrl = 40;
+    info.adapterOperations9 = c.extLdSupport ? QV_ADAPTER_OPS9_EXT_LD : 0;
+}
+
+}  // namespace drovsim

@@ -1,0 +1,191 @@
+// The stateful firmware model behind the simulated card: one or more controllers with their
+// drives, enclosures (element status for the SES pages), arrays, logical drives, spares,
+// battery, event log and properties.
+//
+// Threads: Model::instance() is shared; every read or change holds Model::mutex(). Command
+// handlers (SimRegistry.h) run with it held and must not call back into the control interface.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cardlib/records/CtrlRecords.h"
+
+namespace drovsim {
+
+constexpr uint16_t NO_DEVICE = 0xFFFF;
+
+struct Drive {
+    uint16_t deviceId = 0;
+    uint16_t seqNum = 1;
+    uint16_t enclDeviceId = NO_DEVICE;  // NO_DEVICE: attached directly
+    uint8_t enclPosition = 0;
+    uint8_t slot = 0;
+    uint64_t rawBlocks = 0;
+    uint64_t coercedBlocks = 0;
+    uint16_t blockSize = 512;
+    std::string vendor;
+    std::string product;
+    std::string revision;
+    std::string serial;
+    bool sata = false;
+    uint8_t mediaType = 0;  // 0 rotating, 1 solid state
+    uint16_t fwState = 0;   // QV_PD_STATE_*
+    uint8_t temperature = 30;
+    uint64_t sasAddress = 0;
+};
+
+// SES element status codes: 1 OK, 2 critical, 3 non-critical, 4 unrecoverable, 5 not installed.
+struct Enclosure {
+    uint16_t deviceId = 0;
+    uint8_t index = 0;
+    uint8_t position = 1;
+    uint8_t connector = 0;  // 0xFF: a backplane
+    uint8_t slots = 0;
+    std::string vendor;
+    std::string product;
+    uint64_t sasAddress = 0;
+    std::vector<uint8_t> powerSupplies;  // element status codes
+    std::vector<uint8_t> fans;
+    std::vector<uint8_t> tempSensors;
+    std::vector<uint8_t> temperatures;  // degrees Celsius per sensor
+    std::vector<uint8_t> alarms;
+    std::vector<uint8_t> sims;
+};
+
+struct Array {
+    uint16_t ref = 0;
+    std::vector<uint16_t> drives;  // device ids; NO_DEVICE marks a missing drive
+};
+
+struct LogicalDrive {
+    uint8_t targetId = 0;
+    uint16_t seqNum = 1;
+    std::string name;
+    uint8_t raidLevel = 0;  // primary RAID level: 0, 1, 5, 6
+    uint8_t spanDepth = 1;  // spans = arrays used (RAID 10/50/60 use more than one)
+    uint8_t stripeSize = 7; // 1 << 7 blocks = 64 KiB
+    std::vector<uint16_t> arrays;
+    uint64_t startBlock = 0;  // per drive, in each array
+    uint64_t blocksPerDrive = 0;
+    uint8_t state = 3;  // QV_LD_STATE_*
+};
+
+struct Spare {
+    uint16_t deviceId = 0;
+    std::vector<uint16_t> arrays;  // empty: global spare
+};
+
+struct Battery {
+    uint8_t type = 1;
+    uint16_t voltage = 4050;
+    int16_t current = 0;
+    uint16_t temperature = 28;
+    uint32_t fwStatus = 0;
+    uint16_t designCapacity = 1215;
+    uint16_t fullChargeCapacity = 1180;
+    uint16_t remainingCapacity = 1150;
+    uint8_t relativeCharge = 97;
+    uint16_t serialNo = 4711;
+    std::string mfgName = "SIMPOWER";
+    std::string deviceName = "SIMBBU";
+    std::string chemistry = "LION";
+};
+
+struct Event {
+    uint32_t seqNum = 0;
+    uint32_t timeStamp = 0;  // firmware time
+    uint16_t code = 0;
+    uint16_t locale = 0;
+    int8_t eventClass = 0;
+    std::string description;
+    uint8_t argType = 0;        // kind of the argument block (0: none)
+    uint8_t args[96] = {};      // argument block, laid out by argType
+};
+
+struct Controller {
+    std::string productName;
+    std::string serialNo;
+    std::string firmwareVersion;
+    std::string biosVersion;
+    std::string packageVersion;
+    uint16_t pciVendorId = 0x1000;
+    uint16_t pciDevId = 0x0079;
+    uint16_t pciSubVendorId = 0x1000;
+    uint16_t pciSubDevId = 0x9261;
+    uint8_t maxLDs = 64;
+    bool extLdSupport = false;
+    uint64_t sasAddress = 0;
+    uint16_t memorySizeMiB = 512;
+    std::vector<Drive> drives;
+    std::vector<Enclosure> enclosures;
+    std::vector<Array> arrays;
+    std::vector<LogicalDrive> lds;
+    std::vector<Spare> spares;
+    bool hasBattery = false;
+    Battery battery;
+    std::vector<Event> events;
+    uint32_t nextEventSeq = 1;
+    _QV_CTRL_PROP props{};
+    bool silent = false;
+    std::map<uint32_t, uint32_t> commandCounts;  // by fault key
+    std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
+};
+
+struct Fault {
+    uint8_t status = 0;
+    int32_t times = 0;  // < 0: until cleared
+};
+
+// The whole simulated card.
+class Model {
+public:
+    static Model& instance();
+    std::mutex& mutex() { return m_mutex; }
+
+    // The controllers; loaded from the topology on first use (caller holds mutex()).
+    std::vector<Controller>& controllers();
+    // Replaces the controllers; clears faults (caller holds mutex()).
+    void replace(std::vector<Controller> controllers);
+    Controller* controller(uint32_t ctrlId);
+
+    // Takes an injected status for the key when one is armed (caller holds mutex()).
+    bool takeFault(uint32_t ctrlId, uint32_t key, uint8_t& status);
+    void injectFault(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t times);
+    void clearFaults() { m_faults.clear(); }
+
+    std::string lastError;
+    // The card library's new-event routine (SimSetupAENHandler). Never called with mutex() held.
+    void (*aenRoutine)(void) = nullptr;
+    // Called by logEvent with mutex() held, after an event was appended: a family that delivers
+    // events (a notifier thread calling aenRoutine) sets it; it must only signal, not block.
+    void (*eventLogged)(void) = nullptr;
+
+private:
+    std::mutex m_mutex;
+    bool m_loaded = false;
+    std::vector<Controller> m_controllers;
+    std::map<std::pair<uint32_t, uint32_t>, Fault> m_faults;
+};
+
+// Topology: parse JSON text into controllers; false with err set on any error.
+bool parseTopology(const std::string& text, std::vector<Controller>& out, std::string& err);
+// The built-in default topology.
+std::vector<Controller> defaultTopology();
+extern const char* const DEFAULT_TOPOLOGY_JSON;
+
+// Model rules shared by the command families.
+Drive* findDrive(Controller& c, uint16_t deviceId);
+const Array* findArray(const Controller& c, uint16_t ref);
+// Recomputes every logical drive's state from its arrays' drive states.
+void recomputeLdStates(Controller& c);
+// Appends an event to the controller's log and returns its sequence number.
+uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text);
+// Fills the 2048-byte controller information from the model.
+void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info);
+
+}  // namespace drovsim

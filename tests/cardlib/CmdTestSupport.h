@@ -1,0 +1,178 @@
+// Support for the command-family tests: packets that address drives, logical drives, arrays and
+// enclosures, little-endian readers, and the simulated firmware's command-family controls.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cardlib/ProcessLibCommand.h"
+#include "cardlib/VkPacket.h"
+#include "cardlib/records/DriveRecords.h"
+#include "standins/drovlib/DrovLib.h"
+#include "tests/cardlib/CardlibFixture.h"
+
+namespace cardlibtest {
+
+inline uint16_t rd16(const void* p, size_t off) {
+    const auto* b = static_cast<const uint8_t*>(p) + off;
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+inline uint32_t rd32(const void* p, size_t off) { return rd16(p, off) | (uint32_t(rd16(p, off + 2)) << 16); }
+inline uint64_t rd64(const void* p, size_t off) { return rd32(p, off) | (uint64_t(rd32(p, off + 4)) << 32); }
+inline void wr16(void* p, size_t off, uint16_t v) {
+    auto* b = static_cast<uint8_t*>(p) + off;
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void wr32(void* p, size_t off, uint32_t v) {
+    wr16(p, off, static_cast<uint16_t>(v));
+    wr16(p, off + 2, static_cast<uint16_t>(v >> 16));
+}
+inline void wr64(void* p, size_t off, uint64_t v) {
+    wr32(p, off, static_cast<uint32_t>(v));
+    wr32(p, off + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// The command families' controls of libdrovlib.so (SimCmdControl.h).
+struct SimCmdApi {
+    int (*setFwAllowedOps)(uint32_t, int);
+    int (*lastFlash)(uint32_t, uint32_t*, uint32_t*, uint32_t*);
+    int (*getThresholds)(uint32_t, uint16_t, uint32_t, uint8_t*);
+    int (*powerSupplyOff)(uint32_t, uint16_t, uint32_t);
+    static SimCmdApi& get() {
+        static SimCmdApi api = [] {
+            SimApi::get();  // loads the simulator first
+            void* h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_NOLOAD);
+            if (h == nullptr) throw std::runtime_error("simulator not loaded");
+            auto sym = [h](const char* name) {
+                void* p = dlsym(h, name);
+                if (p == nullptr) throw std::runtime_error(std::string("simulator lacks ") + name);
+                return p;
+            };
+            SimCmdApi a;
+            a.setFwAllowedOps = reinterpret_cast<decltype(a.setFwAllowedOps)>(sym("DrovSimCmdSetFwAllowedOps"));
+            a.lastFlash = reinterpret_cast<decltype(a.lastFlash)>(sym("DrovSimCmdLastFlash"));
+            a.getThresholds = reinterpret_cast<decltype(a.getThresholds)>(sym("DrovSimCmdGetThresholds"));
+            a.powerSupplyOff = reinterpret_cast<decltype(a.powerSupplyOff)>(sym("DrovSimCmdPowerSupplyOff"));
+            return a;
+        }();
+        return api;
+    }
+};
+
+// The library in simulation mode (default topology) with helpers per command family.
+class CmdTest : public SimCardTest {
+protected:
+    SimCmdApi& simCmd() { return SimCmdApi::get(); }
+
+    uint32_t run(_VK_LIB_CMD_PARAM_T& p) { return ProcessLibCommand(&p); }
+
+    // A drive command (class 2).
+    uint32_t pdCmd(uint8_t cmd, uint16_t deviceId, uint16_t seq, void* data = nullptr, uint32_t size = 0,
+                   uint64_t param = 0, uint32_t ctrlId = 0) {
+        _VK_LIB_CMD_PARAM_T p = packet(2, cmd, ctrlId, data, size);
+        p.devRef.pd.pdDeviceId = deviceId;
+        p.devRef.pd.pdSeqNum = seq;
+        p.cmdParam = param;
+        return run(p);
+    }
+    // A logical-drive command (class 3).
+    uint32_t ldCmd(uint8_t cmd, uint8_t targetId, uint16_t seq, void* data = nullptr, uint32_t size = 0,
+                   uint64_t param = 0, uint32_t ctrlId = 0) {
+        _VK_LIB_CMD_PARAM_T p = packet(3, cmd, ctrlId, data, size);
+        p.devRef.ld.ldTargetId = targetId;
+        p.devRef.ld.ldSeqNum = seq;
+        p.cmdParam = param;
+        return run(p);
+    }
+    // An enclosure command (class 8); dataSize after the call in *sizeOut.
+    uint32_t enclCmd(uint8_t cmd, uint16_t deviceId, void* data, uint32_t size, uint64_t param = 0,
+                     uint32_t* sizeOut = nullptr, uint32_t ctrlId = 0) {
+        _VK_LIB_CMD_PARAM_T p = packet(8, cmd, ctrlId, data, size);
+        p.devRef.encl.enclDeviceId = deviceId;
+        p.cmdParam = param;
+        const uint32_t status = run(p);
+        if (sizeOut != nullptr) *sizeOut = p.dataSize;
+        return status;
+    }
+
+    _QV_PD_INFO pdInfo(uint16_t deviceId, uint32_t ctrlId = 0) {
+        _QV_PD_INFO info;
+        EXPECT_EQ(0u, pdCmd(0, deviceId, 0, &info, sizeof info, 0, ctrlId));
+        return info;
+    }
+    _QV_LD_INFO ldInfo(uint8_t targetId, uint32_t ctrlId = 0) {
+        _QV_LD_INFO info;
+        EXPECT_EQ(0u, ldCmd(0, targetId, 0, &info, sizeof info, 0, ctrlId));
+        return info;
+    }
+    uint16_t pdState(uint16_t deviceId, uint32_t ctrlId = 0) { return pdInfo(deviceId, ctrlId).fwState; }
+
+    // The whole configuration through 4/0 (size first).
+    std::vector<uint8_t> readConfig(uint32_t ctrlId = 0) {
+        std::vector<uint8_t> probe(616, 0);
+        EXPECT_EQ(0u, send(4, 0, ctrlId, probe.data(), 616));
+        std::vector<uint8_t> cfg(rd32(probe.data(), 0), 0);
+        EXPECT_EQ(0u, send(4, 0, ctrlId, cfg.data(), static_cast<uint32_t>(cfg.size())));
+        return cfg;
+    }
+
+    std::vector<uint8_t> ldList(uint32_t ctrlId = 0) {
+        std::vector<uint8_t> list(4104, 0);
+        EXPECT_EQ(0u, send(1, 13, ctrlId, list.data(), 4104));
+        return list;
+    }
+
+    // The newest event sequence number through 7/0.
+    uint32_t newestEvent(uint32_t ctrlId = 0) {
+        uint8_t info[20] = {};
+        EXPECT_EQ(0u, send(7, 0, ctrlId, info, sizeof info));
+        return rd32(info, 0);
+    }
+    // Event codes from `first` on, through 7/1, with the class/locale filter.
+    std::vector<uint32_t> eventCodes(uint32_t first, uint32_t filter = 0xFE00FFFFu, uint32_t ctrlId = 0) {
+        std::vector<uint8_t> list(8 + 256 * 64, 0);
+        wr32(list.data(), 0, 64);
+        _VK_LIB_CMD_PARAM_T p = packet(7, 1, ctrlId, list.data(), static_cast<uint32_t>(list.size()));
+        p.devRef.event.eventSeqNum = first;
+        p.cmdParam = filter;
+        const uint32_t status = run(p);
+        std::vector<uint32_t> codes;
+        if (status == 0x23) return codes;  // nothing logged from `first` on
+        EXPECT_EQ(0u, status);
+        for (uint32_t i = 0; i < rd32(list.data(), 0) && i < 64; ++i) codes.push_back(rd32(list.data(), 8 + 256 * i + 8));
+        return codes;
+    }
+
+    // Polls 2/7 until the drive has no running operation (at most `limit` reads); the reads made.
+    int runPdToEnd(uint16_t deviceId, int limit = 10) {
+        for (int i = 1; i <= limit; ++i) {
+            uint8_t progress[32] = {};
+            EXPECT_EQ(0u, pdCmd(7, deviceId, 0, progress, sizeof progress));
+            if (progress[0] == 0) return i;
+        }
+        return -1;
+    }
+    int runLdToEnd(uint8_t targetId, int limit = 10) {
+        for (int i = 1; i <= limit; ++i) {
+            uint8_t progress[36] = {};
+            EXPECT_EQ(0u, ldCmd(8, targetId, 0, progress, sizeof progress));
+            if (progress[0] == 0) return i;
+        }
+        return -1;
+    }
+};
+
+inline bool contains(const std::vector<uint32_t>& v, uint32_t x) {
+    for (uint32_t e : v)
+        if (e == x) return true;
+    return false;
+}
+
+}  // namespace cardlibtest
