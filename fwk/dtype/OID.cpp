@@ -33,21 +33,25 @@ OID::OID(OID const& other) : m_Data(nullptr), m_DataLen(0) {
 OID& OID::operator=(OID const& other) {
     if (this == &other)
         return *this;
-    unsigned char* old = m_Data;
+    if (m_Data != m_Inline)
+        delete[] m_Data;
     m_Data = nullptr;
+    m_DataLen = 0;
     makeOidData(other.m_Data, other.m_DataLen);
-    delete[] old;
     return *this;
 }
 
-OID::~OID() { delete[] m_Data; }
+OID::~OID() {
+    if (m_Data != m_Inline)
+        delete[] m_Data;
+}
 
 void OID::makeOidData(unsigned char const* data, int len) {
     // A negative length is treated as none: the null identifier.
     m_DataLen = len > 0 ? len : 0;
     m_Data = nullptr;
     if (m_DataLen > 0) {
-        m_Data = new unsigned char[m_DataLen];
+        m_Data = m_DataLen <= INLINE_BYTES ? m_Inline : new unsigned char[m_DataLen];
         std::memcpy(m_Data, data, static_cast<std::size_t>(m_DataLen));
     }
 }

@@ -48,8 +48,13 @@ private:
     // Stores the length and, when above 0, a copy of exactly that many bytes.
     void makeOidData(unsigned char const* data, int len);
 
-    unsigned char* m_Data;
+    // Identifiers are short texts as a rule: up to INLINE_BYTES of them live inside the object, so
+    // that copying an OID allocates nothing and a lookup compares bytes already in the cache.
+    static constexpr int INLINE_BYTES = 16;
+
+    unsigned char* m_Data;  // null for the null identifier, m_Inline or a heap array
     int m_DataLen;
+    unsigned char m_Inline[INLINE_BYTES];
 };
 
 // Ordered set of OIDs without duplicates; owns copies of its members.

@@ -199,9 +199,9 @@ fwk::dtype::RepositoryObject* fwk::dvapi::DeviceAdapterIntf::getObjectInstance(s
 }
 
 BENCHMARK(BM_ModifyTransaction)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_QueryByOid)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_QueryByOid)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_QueryByType)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_QueryByIndexedAttribute)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_QueryByIndexedAttribute)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Restore10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write10k)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
