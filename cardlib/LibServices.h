@@ -1,7 +1,6 @@
 // Services of other command families that the life cycle calls: hardware discovery, sysfs
-// detection and the event registry. Each family's own file defines them; a build without that
-// family compiles LibServicesFallback.cpp instead (see CMakeLists.txt), whose answers say that
-// the family is absent (no controller found, nothing to set up).
+// detection and the event registry. The discovery and event families define them (Discovery.cpp,
+// SysfsProc.cpp, AenRegistration.cpp).
 #pragma once
 
 #include <cstdint>

@@ -200,4 +200,15 @@ QVK_PIN(_QV_BBU_PROPERTIES, learnDelayInterval, 8);
 // The battery status command answers this firmware status when no battery is present.
 constexpr uint8_t QV_STATUS_BBU_NOT_PRESENT = 0x22;
 
+// Battery type whose module reports its remaining capacity in bytes 32 and 35 of the status.
+constexpr uint8_t QV_BBU_TYPE_ALT_LAYOUT = 6;
+
 #pragma pack(pop)
+
+// Remaining capacity of a module of type QV_BBU_TYPE_ALT_LAYOUT: byte 35 is the high byte and
+// byte 32 the low byte (bytes 33 and 34 belong to other values). Read bytewise, so the result
+// does not depend on the host's byte order.
+inline uint16_t qvBbuAltRemainingCapacity(const _QV_BBU_STATUS& status) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&status);
+    return static_cast<uint16_t>((bytes[35] << 8) | bytes[32]);
+}
