@@ -121,6 +121,31 @@ void BM_QueryByOid(benchmark::State& state) {
         benchmark::DoNotOptimize(RepositoryQueryIntf::getInstance(oidOf((++i * 7919) % count), true));
 }
 
+// The same queries, confined to 1,000 objects of the repository: the memory they touch stays the
+// same at every size, so what grows here is the cost of the lookup itself, not cache misses.
+void BM_QueryByOidHotSet(benchmark::State& state) {
+    long long count = state.range(0);
+    Populated repository(count);
+    long long i = 0;
+    const long long stride = count / 1000;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            RepositoryQueryIntf::getInstance(oidOf(((++i * 7919) % 1000) * stride), true));
+}
+
+void BM_QueryByIndexedAttributeHotSet(benchmark::State& state) {
+    long long count = state.range(0);
+    Populated repository(count);
+    long long i = 0;
+    const long long stride = count / 1000;
+    for (auto _ : state) {
+        fwk::dtype::ValueAttribute value(((++i * 7919) % 1000) * stride);
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(
+            RepositoryQueryIntf::getObjectsByAttribute(repository.m_System, value, 1, typeid(BenchObject)));
+        benchmark::DoNotOptimize(list->size());
+    }
+}
+
 void BM_QueryByType(benchmark::State& state) {
     Populated repository(state.range(0));
     for (auto _ : state) {
@@ -200,8 +225,10 @@ fwk::dtype::RepositoryObject* fwk::dvapi::DeviceAdapterIntf::getObjectInstance(s
 
 BENCHMARK(BM_ModifyTransaction)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_QueryByOid)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_QueryByOidHotSet)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_QueryByType)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_QueryByIndexedAttribute)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_QueryByIndexedAttributeHotSet)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_Restore10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write10k)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
