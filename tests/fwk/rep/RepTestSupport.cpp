@@ -138,4 +138,13 @@ void RepositoryTest::writeProperties(std::string const& text) {
     envtest::writeFile(m_DataDir + "/providerTraceLog.properties", text);
 }
 
+std::string failureOf(std::function<void()> const& body) {
+    try {
+        body();
+    } catch (env::QelaException& e) {
+        return e.getErrorString() + "|" + e.getExtra();
+    }
+    return std::string();
+}
+
 } // namespace reptest

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -136,6 +137,10 @@ void commitDeletion(fwk::dtype::RepositoryObject* obj);
 
 // Takes a query result into a vector and frees the list.
 std::vector<fwk::dtype::RepositoryObject*> take(fwk::rep::RepositoryObjectList* list);
+
+// The message and extra text ("message|extra") of the env::QelaException `body` throws; "" when it
+// throws none.
+std::string failureOf(std::function<void()> const& body);
 
 // Fresh data directory, repository and event distributor per test.
 class RepositoryTest : public ::testing::Test {

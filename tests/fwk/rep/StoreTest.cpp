@@ -29,15 +29,6 @@ using fwk::dvapi::UpdateTransaction;
 using fwk::rep::Repository;
 using fwk::rep::RepositoryQueryIntf;
 
-std::string failureOf(std::function<void()> const& body) {
-    try {
-        body();
-    } catch (env::QelaException& e) {
-        return e.getErrorString() + "|" + e.getExtra();
-    }
-    return std::string();
-}
-
 std::vector<std::string> oidsOf(std::vector<RepositoryObject*> const& objects) {
     std::vector<std::string> oids;
     for (RepositoryObject* obj : objects)

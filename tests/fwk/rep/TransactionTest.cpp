@@ -33,16 +33,6 @@ using fwk::dvapi::UpdateTransaction;
 using fwk::rep::EventListenerRegistrationIntf;
 using fwk::rep::RepositoryQueryIntf;
 
-// The message (and extra text) of the env::QelaException `body` throws; "" when it throws none.
-std::string failureOf(std::function<void()> const& body) {
-    try {
-        body();
-    } catch (env::QelaException& e) {
-        return e.getErrorString() + "|" + e.getExtra();
-    }
-    return std::string();
-}
-
 std::string componentType() { return typeid(TestComponent).name(); }
 
 TestComponent* component(std::string const& oid, fwk::dtype::TopLevelSystem* system, long long value) {
