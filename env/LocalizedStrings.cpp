@@ -119,7 +119,7 @@ bool LocalizedStrings::formatChecked(const std::string& format, const FormatArg*
                 if (next >= count || !isIntegerArg(args[next]))
                     return false;
                 const long long p = args[next++].asSigned();
-                if (p > static_cast<long long>(limit))
+                if (p > static_cast<long long>(limit) || p < -static_cast<long long>(limit))
                     return false;
                 starPrecision = static_cast<int>(p);
                 hasStarPrecision = true;
@@ -236,9 +236,11 @@ bool LocalizedStrings::formatChecked(const std::string& format, const FormatArg*
         }
         if (written < 0)
             return false;
-        text.append(chunk.data(), std::min<std::size_t>(static_cast<std::size_t>(written), limit - 1));
-        if (text.size() >= limit - 1)
-            break;
+        // Once the result is full, the remaining conversions are still checked against their
+        // arguments, but add nothing.
+        if (text.size() < limit - 1)
+            text.append(chunk.data(),
+                        std::min<std::size_t>(static_cast<std::size_t>(written), limit - 1));
     }
     if (next != count)
         return false;  // fewer conversions than arguments

@@ -63,6 +63,11 @@ bool ReadWriteLock::isWriteLocked() {
     return m_WriteCount != 0;
 }
 
+int ReadWriteLock::writersForTesting() {
+    Lock lock(&m_Mutex);
+    return m_WriteCount;
+}
+
 bool ReadWriteLock::isReadLocked() {
     Lock lock(&m_Mutex);
     return m_ReadCount != 0;

@@ -31,6 +31,9 @@ public:
     bool isReadLocked();
     bool isLocked();
 
+    // Test hook: writers holding the lock or queued for it (the queue grows before they block).
+    int writersForTesting();
+
 private:
     int m_ReadCount;         // readers holding; guarded by m_Mutex
     int m_WriteCount;        // writers holding or waiting; guarded by m_Mutex

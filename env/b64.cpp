@@ -135,10 +135,12 @@ size_t b64_decode_(char const* src, size_t srcLen, unsigned char* dest, size_t d
         }
         if (++symbols < 4)
             continue;
+        // Two pads leave one byte, one pad two; any other count (none, or a malformed three or
+        // four) gives all three bytes of the group.
         *out++ = static_cast<unsigned char>((group >> 16) & 0xff);
-        if (pads < 2)
+        if (pads != 2)
             *out++ = static_cast<unsigned char>((group >> 8) & 0xff);
-        if (pads < 1)
+        if (pads != 2 && pads != 1)
             *out++ = static_cast<unsigned char>(group & 0xff);
         group = 0;
         symbols = 0;

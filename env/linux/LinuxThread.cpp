@@ -11,6 +11,9 @@ namespace env {
 
 struct Thread::Impl {
     boost::thread thread;
+    // The thread's id from its start: a joined or detached boost::thread reports "no thread",
+    // which would make two finished threads of the same name compare equal.
+    boost::thread::id id;
 };
 
 namespace {
@@ -34,13 +37,15 @@ void runGuarded(const std::string& name, const F& function) {
 
 Thread::Thread(const std::string& name, const Function& function) : m_Name(name) {
     Trace::traceVerboseFormat("%s Entering", "env::Thread(Function0)");
-    m_Impl.reset(new Impl{boost::thread([name, function] { runGuarded(name, function); })});
+    m_Impl.reset(new Impl{boost::thread([name, function] { runGuarded(name, function); }), {}});
+    m_Impl->id = m_Impl->thread.get_id();
     Trace::traceVerboseFormat("%s Leaving", "env::Thread(Function0)");
 }
 
 Thread::Thread(const std::string& name, void (*function)()) : m_Name(name) {
     Trace::traceVerboseFormat("%s Entering", "env::Thread()");
-    m_Impl.reset(new Impl{boost::thread([name, function] { runGuarded(name, function); })});
+    m_Impl.reset(new Impl{boost::thread([name, function] { runGuarded(name, function); }), {}});
+    m_Impl->id = m_Impl->thread.get_id();
     Trace::traceVerboseFormat("%s Leaving", "env::Thread()");
 }
 
@@ -59,7 +64,7 @@ void Thread::join() {
 void Thread::yield() { boost::this_thread::yield(); }
 
 bool Thread::operator==(const Thread& other) const {
-    return m_Impl->thread.get_id() == other.m_Impl->thread.get_id() && m_Name == other.m_Name;
+    return m_Impl->id == other.m_Impl->id && m_Name == other.m_Name;
 }
 
 } // namespace env

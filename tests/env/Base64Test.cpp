@@ -102,6 +102,9 @@ TEST(Base64Test, LenientAndStrictDecoding) {
         {"padded group ends the stream", "YQ==YWJj", 0, B64_RC_OK, "a", -1},
         {"one pad", "YWI=YWJj", 0, B64_RC_OK, "ab", -1},
         {"incomplete last group dropped", "YWJjYQ", 0, B64_RC_OK, "abc", -1},
+        {"two pads give one byte", "QQ==", 0, B64_RC_OK, "A", -1},
+        {"malformed three pads", "Q===YWJj", 0, B64_RC_OK, std::string("@\0\0", 3), -1},
+        {"malformed four pads", "====", 0, B64_RC_OK, std::string(3, '\0'), -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -50,7 +50,8 @@ TEST_F(CatalogueTest, LookupAndFormat) {
 
 TEST_F(CatalogueTest, EntriesThatDoNotFitTheArgumentsAreRefused) {
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
-    catalogue("N=%n\nS=%s\nFEW=%d %d\nMANY=%d\nPOS=%1$d\nWIDE=%99999d\nCUT=abc %\nF=%f\nLS=%ls\n");
+    catalogue("N=%n\nS=%s\nFEW=%d %d\nMANY=%d\nPOS=%1$d\nWIDE=%99999d\nCUT=abc %\nFLT=%f\nLS=%ls\n"
+              "PREC=%.*d\n");
     struct Row {
         const char* key;
         std::string text;
@@ -63,7 +64,8 @@ TEST_F(CatalogueTest, EntriesThatDoNotFitTheArgumentsAreRefused) {
         {"POS", LocalizedStrings::getString("POS", 1)},
         {"WIDE", LocalizedStrings::getString("WIDE", 1)},
         {"CUT", LocalizedStrings::getString("CUT")},
-        {"F", LocalizedStrings::getString("F", 1)},
+        {"FLT", LocalizedStrings::getString("FLT", 1)},
+        {"PREC", LocalizedStrings::getString("PREC", -3000000000LL, 1)},
         {"LS", LocalizedStrings::getString("LS", "x")},
     };
     for (const Row& row : rows) {
@@ -78,6 +80,13 @@ TEST_F(CatalogueTest, OutputIsCutAt1023Characters) {
     catalogue("LONG=%s%s\n");
     const std::string half(800, 'x');
     EXPECT_EQ(LocalizedStrings::getString("LONG", half, half), std::string(1023, 'x'));
+    // A full result still checks, and accepts, the conversions after the cut.
+    catalogue("FULL=%s|%d %s\n");
+    const std::string whole(1100, 'y');
+    EXPECT_EQ(LocalizedStrings::getString("FULL", whole, 5, "z"), std::string(1023, 'y'));
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    EXPECT_EQ(LocalizedStrings::getString("FULL", whole, "not a number", "z"), "FULL");
+    EXPECT_EQ(LocalizedStrings::getString("FULL", whole, 5), "FULL");
 }
 
 TEST_F(CatalogueTest, MissingCatalogueAndDataDirectory) {

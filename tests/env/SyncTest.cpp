@@ -157,7 +157,9 @@ TEST_F(SyncTest, WriterReleaseHandsTheLockToTheWaitingWriterFirst) {
         writerTurn = sequence++;
         rw.releaseWriteLock();
     });
-    settle();
+    // Once the second writer is queued, the hand-over goes to it whenever the reader arrives.
+    while (rw.writersForTesting() < 2)
+        env::Thread::yield();
     env::Thread reader("reader", [&] {
         rw.obtainReadLock();
         readerTurn = sequence++;
@@ -226,6 +228,8 @@ TEST_F(SyncTest, ThreadsRunJoinAndCompare) {
     EXPECT_TRUE(a == a);
     a.join();
     b.join();
+    EXPECT_TRUE(a != b);  // still different threads once both have ended
+    EXPECT_TRUE(a == a);
     EXPECT_EQ(g_PlainRuns.load(), 2);
     EXPECT_EQ(a.getName(), "same");
 }
