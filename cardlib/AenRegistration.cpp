@@ -182,6 +182,10 @@ void CAenProcessor::GetEventsCallback()
                     break;
                 }
                 if (status != 0) {
+                    // A failure record carries no event and no registration id, also when an
+                    // earlier list of this entry left its last event in the record.
+                    std::memset(&record, 0, sizeof(record));
+                    record.ctrlId = entry.ctrlId;
                     record.status = static_cast<uint16_t>(status);
                     deliver(m_regAenInput.callback, &record);
                     from = newSeq + 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -337,6 +338,50 @@ TEST_F(EventRegistrationTest, LongGapIsDeliveredWhole)
     for (size_t i = 0; i < seen.size(); ++i) {
         ASSERT_EQ(first + i, seen[i].seqNum) << i;
     }
+}
+
+// Makes the next event-list read of controller 0 fail once the event with this number arrived.
+std::atomic<uint32_t> gFailReadsAfterSeq{0};
+int collectThenFailNextRead(_VK_EVENT_DETAIL_T* e)
+{
+    gCollector.add(e);
+    if (e->status == 0 && e->evtDetail.seqNum == gFailReadsAfterSeq.load()) {
+        cardlibtest::SimApi::get().injectStatus(0, OP_EVT_GET, 0x03, 1);
+    }
+    return 0;
+}
+
+TEST_F(EventRegistrationTest, FailureInTheMiddleOfALongGapDeliversAClearFailureRecord)
+{
+    registerLive(1, &collectOther);  // takes id 0, so the registration below has a non-zero id
+    uint32_t id = registerLive(0, &collectThenFailNextRead);
+    ASSERT_NE(0u, id);
+    gCollector.closeGate();
+    uint32_t first = log(0, 1);
+    ASSERT_TRUE(gCollector.waitFor(1));  // the delivery thread now waits inside the callback
+    for (int i = 0; i < 600; ++i) {
+        log(0, static_cast<uint16_t>(2 + i));
+    }
+    ev().waitNotified();
+    // The gap is read as a list of 512 events and then the rest; the second read fails.
+    gFailReadsAfterSeq.store(first + 512);
+    gCollector.openGate();
+    ASSERT_TRUE(gCollector.waitFor(514));
+    waitIdle();
+    gFailReadsAfterSeq.store(0);
+    std::vector<Delivery> seen = gCollector.seen();
+    ASSERT_EQ(514u, seen.size());
+    for (size_t i = 0; i < 513; ++i) {
+        ASSERT_EQ(first + i, seen[i].seqNum) << i;
+        ASSERT_EQ(id, seen[i].regId) << i;
+    }
+    const Delivery& failure = seen[513];
+    EXPECT_EQ(0x03, failure.status);
+    EXPECT_EQ(0u, failure.ctrlId);
+    EXPECT_EQ(0u, failure.regId);
+    EXPECT_EQ(0u, failure.seqNum);
+    EXPECT_EQ(0u, failure.code);
+    EXPECT_EQ("", failure.text);
 }
 
 TEST_F(EventRegistrationTest, RegistrationIdsReuseTheSmallestFree)
