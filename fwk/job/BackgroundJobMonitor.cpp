@@ -40,10 +40,9 @@ void traceFailure(char const* context, char const* what, env::QelaException cons
         env::Trace::traceErrorFormat("%s: %s: caught unexpected exception", context, what);
 }
 
-// The OIDs of one system's jobs, read while no commit can free them.
+// The OIDs of one system's jobs. The caller holds a repository read lock.
 std::vector<OID> jobOidsOf(fwk::dtype::TopLevelSystem* system) {
     std::vector<OID> oids;
-    fwk::rep::RepositoryReadLock readLock;
     std::unique_ptr<RepositoryObjectList> jobs(RepositoryQueryIntf::getJobs(system));
     for (RepositoryObject* job : *jobs) {
         if (job != nullptr)
@@ -118,18 +117,24 @@ void BackgroundJobMonitor::run() {
 
 void BackgroundJobMonitor::refreshJobs() {
     env::FunctionLogger fl("BackgroundJobMonitor::refreshJobs");
-    std::unique_ptr<RepositoryObjectList> systems(RepositoryQueryIntf::getAllTopLevelSystems());
-    for (RepositoryObject* entry : *systems) {
-        auto* system = dynamic_cast<fwk::dtype::TopLevelSystem*>(entry);
-        if (system == nullptr)
-            continue;
-        std::vector<OID> jobs;
-        try {
-            jobs = jobOidsOf(system);
-        } catch (env::QelaException& e) {
-            traceFailure(fl.name(), "listing jobs failed", &e);
-            continue;
+    // The systems and their jobs are listed under one read lock, so that no commit frees a
+    // system while it is looked at; the jobs are then refreshed one by one, by OID.
+    std::vector<std::vector<OID>> jobsPerSystem;
+    {
+        fwk::rep::RepositoryReadLock readLock;
+        std::unique_ptr<RepositoryObjectList> systems(RepositoryQueryIntf::getAllTopLevelSystems());
+        for (RepositoryObject* entry : *systems) {
+            auto* system = dynamic_cast<fwk::dtype::TopLevelSystem*>(entry);
+            if (system == nullptr)
+                continue;
+            try {
+                jobsPerSystem.push_back(jobOidsOf(system));
+            } catch (env::QelaException& e) {
+                traceFailure(fl.name(), "listing jobs failed", &e);
+            }
         }
+    }
+    for (std::vector<OID> const& jobs : jobsPerSystem) {
         for (OID const& oid : jobs) {
             try {
                 // Found again under the read lock: a job deleted meanwhile is not touched, and
@@ -151,8 +156,16 @@ void BackgroundJobMonitor::refreshJobs() {
 
 void BackgroundJobMonitor::checkJobsForExpiration() {
     env::FunctionLogger fl("BackgroundJobMonitor::checkJobsForExpiration");
-    // Gathered inside the transaction: no other commit can delete an object between the query
-    // and the deletion event, so nothing is delivered (or freed) twice.
+    // A pass with nothing expired opens no transaction. The read lock keeps a commit from freeing
+    // an object while it is asked whether it has expired.
+    {
+        fwk::rep::RepositoryReadLock readLock;
+        std::unique_ptr<RepositoryObjectList> candidates(RepositoryQueryIntf::getAllExpiredObjects());
+        if (candidates->empty())
+            return;
+    }
+    // Gathered again inside the transaction: no other commit can delete an object between the
+    // query and the deletion event, so nothing is delivered (or freed) twice.
     fwk::dvapi::UpdateTransaction transaction;
     std::unique_ptr<RepositoryObjectList> expired(RepositoryQueryIntf::getAllExpiredObjects());
     for (RepositoryObject* obj : *expired) {

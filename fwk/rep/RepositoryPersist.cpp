@@ -345,8 +345,8 @@ void Repository::persistData() {
         if (replaceFile(tmpPath, path, fl.name()))
             return;
     } catch (env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s - unexpected exception caught: %s", fl.name(),
-                                     e.toStr().c_str());
+        env::Trace::traceErrorFormat("%s - unexpected exception caught", fl.name());
+        env::Trace::traceErrorFormat("%s - %s", fl.name(), e.toStr().c_str());
     } catch (...) {
         env::Trace::traceErrorFormat("%s - unexpected exception caught", fl.name());
     }

@@ -146,8 +146,15 @@ TEST_F(JobMonitorTest, FailingJobsDoNotStopAPass) {
     EXPECT_NO_THROW(BackgroundJobMonitor::checkJobsForExpiration());
     EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("EXPIRED"), false), nullptr);
     EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("UNDECIDED"), false), nullptr);
-    // Nothing expired: the pass opens and ends an empty transaction, and the next one proceeds.
+    // Nothing expired: the pass opens no transaction (no number is drawn), and the next one
+    // proceeds.
+    auto nextId = [] {
+        fwk::dvapi::UpdateTransaction probe;
+        return probe.id().getId();
+    };
+    int before = nextId();
     EXPECT_NO_THROW(BackgroundJobMonitor::checkJobsForExpiration());
+    EXPECT_EQ(nextId(), before + 1);
     commitCreation(new TestJob(oidOf("NEXT"), m_System));
 }
 

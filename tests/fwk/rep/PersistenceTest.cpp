@@ -5,6 +5,7 @@
 #include "tests/fwk/rep/RepTestSupport.h"
 
 #include "env/QelaException.h"
+#include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/FloatValue.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -248,6 +249,34 @@ TEST_F(PersistenceTest, AFailedWriteKeepsTheFormerFile) {
     ::rmdir(obstacle.c_str());
     fwk::rep::RepositoryManagementIntf::persist();
     EXPECT_NE(fileText(repositoryFile()).find("<OID>50</OID>"), std::string::npos);
+    EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
+}
+
+// A persistent object that cannot say which keys to write: the whole write fails.
+class UnwritablePool : public PersistentPool {
+public:
+    UnwritablePool(OID oid, fwk::dtype::TopLevelSystem* system) : PersistentPool(oid, system) {}
+    std::vector<int> getPersistedAttributeKeys() override {
+        throw env::QelaException("UnwritablePool", 1, "no keys", __LINE__, __FILE__);
+    }
+};
+
+TEST_F(PersistenceTest, AWriteThatFailsInsideTracesTheExactTextAndKeepsTheFile) {
+    PersistentSystem* system = addSystem("S");
+    std::string before = fileText(repositoryFile());
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    envtest::removeLog();
+    commitCreation(new UnwritablePool(oidOf("P"), system));
+    std::vector<std::string> lines = envtest::logLines();
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    std::string const text = "Repository::persistData - unexpected exception caught";
+    int exact = 0;
+    for (std::string const& line : lines) {
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+            ++exact;
+    }
+    EXPECT_EQ(exact, 1);
+    EXPECT_EQ(fileText(repositoryFile()), before);
     EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
 }
 
