@@ -12,8 +12,16 @@ for target in $(find "$build/fuzz" -type f -name '*_fuzzer' -perm -u+x 2>/dev/nu
   work=$(mktemp -d)
   [ -n "$seeds" ] && cp -r "$seeds"/. "$work"/
   echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"
-  rm -rf "$work"
+  log="$work.log"
+  # The fuzzer's progress lines go to a file; a failure prints the whole of it.
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       "$work" > "$log" 2>&1; then
+    tail -n 200 "$log"
+    echo "fuzz target $name failed"
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+  rm -rf "$work" "$log"
   count=$((count + 1))
 done
 echo "fuzz targets run: $count"
