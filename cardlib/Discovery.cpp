@@ -142,6 +142,10 @@ uint32_t DiscoverCtrl(_VK_CTRL_LIST_T* list, int groupIndex)
         DebugLog("DiscoverCtrl: Failed to open device node %s", group->deviceNode);
         return VK_ERR_NO_CTRL;
     }
+    // A discovery repeated after a failed InitLib replaces the node opened the time before.
+    if (*group->handle >= 0 && *group->handle != fd) {
+        osPort().close(*group->handle);
+    }
     *group->handle = fd;
 
     VK_ADAPTER_MAP map[VK_MAX_ADAPTERS] = {};

@@ -38,6 +38,7 @@ constexpr uint32_t GPT_GUID_SIZE = 16;
 constexpr uint8_t EFI_SYSTEM_PARTITION_GUID[GPT_GUID_SIZE] = {
     0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11,
     0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B};
+constexpr uint8_t ZERO_GUID[GPT_GUID_SIZE] = {};
 
 // _QV_LD_PROGRESS: 36 bytes, byte 0 = active operations, bit 2 = foreground initialisation.
 constexpr uint32_t LD_PROGRESS_SIZE = 36;
@@ -159,7 +160,10 @@ uint32_t ProcessGPTPartition(BlockReaderIntf& disk, uint32_t sectorSize, uint8_t
                 break;
             }
             const uint8_t* e = block.data() + static_cast<size_t>(j) * entrySize;
-            if (e[0] == 0) {
+            // An unused entry has an all-zero type GUID. Testing only the first byte would miss
+            // used entries whose stored GUID starts with 0 (an HFS+ partition, for one) and offer
+            // a disk that holds data as empty.
+            if (std::memcmp(e, ZERO_GUID, GPT_GUID_SIZE) == 0) {
                 continue;
             }
             if (found < fit) {

@@ -452,6 +452,10 @@ uint32_t vk_proc_get_adapter_map(VK_ADAPTER_MAP* map, uint32_t* count, int group
         if (filled >= VK_MAX_ADAPTERS) {
             break;
         }
+        // Only host numbers name adapters; any other entry would be read as host 0.
+        if (!isDecimal(name) || name.size() > 5) {
+            continue;
+        }
         int host = std::atoi(name.c_str());
         std::string path = hbaMap + "/" + std::to_string(host) + "/bus_devfn";
         unsigned long value = 0;
@@ -663,6 +667,10 @@ int vk_get_sysfs_device_name(const char* path, char* out, const char* sub)
     char name[VK_SYSFS_PATH_LEN];
     if (vk_is_path_link(link.c_str()) != 0 || vk_get_sysfs_link(link.c_str(), target, sizeof(target)) != 0 ||
         vk_get_name_from_path(target, name, sizeof(name)) != 0) {
+        return 1;
+    }
+    // The name comes from a link target: "." or ".." would name /dev itself or its parent.
+    if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
         return 1;
     }
     std::string device = std::string("/dev/") + name;

@@ -175,6 +175,19 @@ TEST_F(PartitionTest, GptEntriesAreFoundWhereTheHeaderSays)
     EXPECT_EQ(5u, count());
 }
 
+TEST_F(PartitionTest, GptEntryWhoseTypeGuidStartsWithZeroIsCounted)
+{
+    // Apple HFS+ (48465300-0000-11AA-AA11-00306543ECAC) is stored starting with a zero byte: the
+    // disk still holds a partition and must not be offered as empty.
+    const uint8_t hfsPlus[16] = {0x00, 0x53, 0x46, 0x48, 0x00, 0x00, 0xAA, 0x11,
+                                 0xAA, 0x11, 0x00, 0x30, 0x65, 0x43, 0xEC, 0xAC};
+    std::vector<GptPartition> parts = {{hfsPlus, 40, 40 + 2047}, {LINUX_GUID, 4096, 4096 + 2047}};
+    ASSERT_EQ(0u, parse(gptImage(512, 128, 128, 2, parts), 512));
+    ASSERT_EQ(2u, count());
+    EXPECT_EQ(0, std::memcmp(entry(0) + 24, hfsPlus, 16));
+    EXPECT_EQ(2048u, vk::getLe64(entry(0) + 8));
+}
+
 TEST_F(PartitionTest, GptOnFourKilobyteSectorDisk)
 {
     std::vector<GptPartition> parts = {{LINUX_GUID, 256, 256 + 262144 - 1}};  // 1 GiB of 4 KiB sectors

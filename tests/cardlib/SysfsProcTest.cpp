@@ -163,12 +163,32 @@ TEST_F(SysfsProcTest, LinksAndNames)
     EXPECT_EQ(vk::VK_ERR_NULL_POINTER, vk::GetBDFfromBusId(bus, device, function, nullptr));
 }
 
+TEST_F(SysfsProcTest, DeviceNameBelowAScsiDeviceStaysInsideDev)
+{
+    FakeDiskPort port;
+    ScopedDiskPort scope(&port);
+    port.add("/dev/sdc", FakeDisk{});
+    port.add("/dev/..", FakeDisk{});  // would open if the name were taken as it comes
+    m_tree.mkdirs("sys/devices/h/0:2:3:0");
+    m_tree.link("sys/devices/h/0:2:3:0/disk", "../block/sdc");
+    m_tree.link("sys/devices/h/0:2:3:0/up", "../block/..");
+    std::string device = m_tree.path("sys/devices/h/0:2:3:0");
+    char out[16];
+    std::memset(out, 'x', sizeof(out));
+    ASSERT_EQ(0, vk::vk_get_sysfs_device_name(device.c_str(), out, "disk"));
+    EXPECT_STREQ("/dev/sdc", out);
+    EXPECT_EQ(1, vk::vk_get_sysfs_device_name(device.c_str(), out, "up"));
+    EXPECT_EQ(1, vk::vk_get_sysfs_device_name(device.c_str(), out, "missing"));
+    EXPECT_EQ(-1, vk::vk_get_sysfs_device_name(m_tree.path("sys/none").c_str(), out, "disk"));
+}
+
 TEST_F(SysfsProcTest, ProcAdapterMapKeepsAlphabeticalOrder)
 {
     m_tree.write("proc/scsi/veltolin/hba_map/0/bus_devfn", "256\n");
     m_tree.write("proc/scsi/veltolin/hba_map/10/bus_devfn", "65793\n");
     m_tree.write("proc/scsi/veltolin/hba_map/2/bus_devfn", "3\n");
     m_tree.mkdirs("proc/scsi/veltolin/hba_map/7");  // no bus_devfn: skipped
+    m_tree.write("proc/scsi/veltolin/hba_map/stats/bus_devfn", "9\n");  // not a host: skipped
     VK_ADAPTER_MAP map[VK_MAX_ADAPTERS] = {};
     uint32_t count = 99;
     ASSERT_EQ(0u, vk::vk_proc_get_adapter_map(map, &count, 0));
