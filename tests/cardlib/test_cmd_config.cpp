@@ -163,6 +163,63 @@ TEST_F(ConfigCommands, FreeSegmentsRoundToTheStripeAndSkipSmallHoles) {
     }
 }
 
+// The free-segment computation on hand-made configurations: one array (reference 5, two drives
+// of 100000 usable blocks) and logical drives given as {target id, start, blocks}, listed in
+// configuration order.
+TEST(ConfigArrayInfo, FreeSegmentsFromSpans) {
+    struct Span {
+        uint8_t target;
+        uint64_t start, blocks;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Span> spans;
+        uint8_t maxLdsPerArray;
+        std::vector<std::pair<uint64_t, uint64_t>> free;
+        std::vector<uint8_t> reportedOrder;
+    };
+    const Row rows[] = {
+        {"no logical drive: the whole array", {}, 16, {{0, 100000}}, {}},
+        {"1000-block hole skipped, end kept", {{0, 0, 10000}, {1, 11000, 84000}}, 16, {{95000, 5000}}, {0, 1}},
+        {"out of order: sorted, hole rounded to the 128-block stripe",
+         {{1, 50000, 10000}, {0, 0, 10000}}, 16, {{10000, 39936}, {60000, 40000}}, {0, 1}},
+        {"at the per-array limit: no segment, configuration order kept",
+         {{1, 50000, 10000}, {0, 0, 10000}}, 2, {}, {1, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<uint8_t> c(32 + 288 + 256 * r.spans.size(), 0);
+        wr32(c.data(), 0, static_cast<uint32_t>(c.size()));
+        wr16(c.data(), 4, 1);
+        wr16(c.data(), 6, 288);
+        wr16(c.data(), 8, static_cast<uint16_t>(r.spans.size()));
+        wr16(c.data(), 10, 256);
+        wr64(c.data(), 32, 100000);
+        c[32 + 8] = 2;
+        wr16(c.data(), 32 + 10, 5);
+        for (size_t i = 0; i < r.spans.size(); ++i) {
+            uint8_t* l = c.data() + 32 + 288 + 256 * i;
+            l[0] = r.spans[i].target;
+            l[32] = 1;
+            l[35] = 7;
+            l[37] = 1;
+            wr64(l, 64, r.spans[i].start);
+            wr64(l, 72, r.spans[i].blocks);
+            wr16(l, 80, 5);
+        }
+        std::vector<uint8_t> info(6976, 0);
+        ComputeArrayInfo(c.data(), c.size(), 5, r.maxLdsPerArray, info.data());
+        EXPECT_EQ(200000u, rd64(info.data(), 288));
+        ASSERT_EQ(r.free.size(), rd32(info.data(), 308));
+        for (size_t i = 0; i < r.free.size(); ++i) {
+            EXPECT_EQ(r.free[i].first, rd64(info.data(), 312 + 16 * i));
+            EXPECT_EQ(r.free[i].second, rd64(info.data(), 320 + 16 * i));
+        }
+        ASSERT_EQ(r.reportedOrder.size(), rd32(info.data(), 828));
+        for (size_t i = 0; i < r.reportedOrder.size(); ++i) EXPECT_EQ(r.reportedOrder[i], info[832 + 24 * i]);
+    }
+}
+
 TEST_F(ConfigCommands, ArrayInformationOfTheDefaultCard) {
     std::vector<uint8_t> info = arrayInfo(*this, 1);  // array 1: LD 2 (RAID 1, 100 GiB)
     EXPECT_EQ(2, info[8]);
