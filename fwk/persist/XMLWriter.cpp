@@ -268,7 +268,7 @@ XMLError XMLNode::writeToFile(XMLCSTR filename, const char* encodingName, char n
                               XMLCharEncoding encoding) const {
     if (!d)
         return XML_ERROR_NONE;
-    std::FILE* f = std::fopen(filename, "wb");
+    std::FILE* f = filename ? std::fopen(filename, "wb") : nullptr;
     if (!f)
         return XML_ERROR_CANNOT_OPEN_WRITE_FILE;
     XMLCharEncoding enc = resolveEncoding(encoding);
@@ -529,6 +529,9 @@ unsigned char* XMLParserBase64Tool::decode(XMLCSTR data, int* outlen, XMLError* 
     unsigned char* p = static_cast<unsigned char*>(alloc(static_cast<int>(size) + 1));
     if (!p)
         return nullptr;
+    // The size counts every sextet, also those behind a "=" in the middle of the text, which the
+    // decoding stops at: the bytes it does not write read back as zero, never as stale memory.
+    std::memset(p, 0, static_cast<std::size_t>(size) + 1);
     if (!decode(data, p, static_cast<int>(size), xe))
         return nullptr;
     p[size] = 0;

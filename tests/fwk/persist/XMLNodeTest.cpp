@@ -415,6 +415,11 @@ TEST(XMLBase64, RoundTripAndErrors) {
     int n = -1;
     EXPECT_STREQ("", reinterpret_cast<char*>(t2.decode(nullptr, &n, &e)));
     EXPECT_EQ(0, n);
+    // Text behind a "=" in the middle is counted but not decoded: those bytes read as zero.
+    unsigned char* cut = t2.decode("QQ==QUJD", &n, &e);
+    ASSERT_NE(nullptr, cut);
+    ASSERT_EQ(4, n);
+    EXPECT_EQ(std::string("A\0\0\0", 4), std::string(reinterpret_cast<char*>(cut), 4));
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ TEST(XMLWriter, WriteFailures) {
     XMLNode root = XMLNode::createXMLTopNode("R");
     EXPECT_EQ(XML_ERROR_CANNOT_OPEN_WRITE_FILE,
               root.writeToFile(dir.file("no/such/dir/x.xml").c_str()));
+    EXPECT_EQ(XML_ERROR_CANNOT_OPEN_WRITE_FILE, root.writeToFile(nullptr));
 
     // A write that fails part-way (file size limit in a child process) reports 16.
     for (int i = 0; i < 2000; ++i)
