@@ -90,47 +90,40 @@ bool LocalizedStrings::formatChecked(const std::string& format, const FormatArg*
         std::string conversionText = "%";
         while (j < format.size() && std::strchr("-+ #0'", format[j]) != nullptr)
             conversionText += format[j++];
-        int starWidth = 0;
-        bool hasStarWidth = false;
-        if (j < format.size() && format[j] == '*') {
-            if (next >= count || !isIntegerArg(args[next]))
-                return false;
-            const long long w = args[next++].asSigned();
-            if (w > static_cast<long long>(limit) || w < -static_cast<long long>(limit))
-                return false;
-            starWidth = static_cast<int>(w);
-            hasStarWidth = true;
-            conversionText += '*';
-            ++j;
-        } else {
+        // A width or precision: "*" takes the next argument (an integer within the limit),
+        // otherwise the digits stand in the text.
+        auto readField = [&](int& starValue, bool& hasStar) {
+            if (j < format.size() && format[j] == '*') {
+                if (next >= count || !isIntegerArg(args[next]))
+                    return false;
+                const long long v = args[next++].asSigned();
+                if (v > static_cast<long long>(limit) || v < -static_cast<long long>(limit))
+                    return false;
+                starValue = static_cast<int>(v);
+                hasStar = true;
+                conversionText += '*';
+                ++j;
+                return true;
+            }
             const std::size_t start = j;
             if (!readNumber(format, j, limit))
                 return false;
-            // Positional arguments ("%1$d") are not supported.
-            if (j < format.size() && format[j] == '$')
-                return false;
             conversionText += format.substr(start, j - start);
-        }
+            return true;
+        };
+        int starWidth = 0;
+        bool hasStarWidth = false;
+        if (!readField(starWidth, hasStarWidth))
+            return false;
+        // Positional arguments ("%1$d") are not supported.
+        if (!hasStarWidth && j < format.size() && format[j] == '$')
+            return false;
         int starPrecision = 0;
         bool hasStarPrecision = false;
         if (j < format.size() && format[j] == '.') {
             conversionText += format[j++];
-            if (j < format.size() && format[j] == '*') {
-                if (next >= count || !isIntegerArg(args[next]))
-                    return false;
-                const long long p = args[next++].asSigned();
-                if (p > static_cast<long long>(limit) || p < -static_cast<long long>(limit))
-                    return false;
-                starPrecision = static_cast<int>(p);
-                hasStarPrecision = true;
-                conversionText += '*';
-                ++j;
-            } else {
-                const std::size_t start = j;
-                if (!readNumber(format, j, limit))
-                    return false;
-                conversionText += format.substr(start, j - start);
-            }
+            if (!readField(starPrecision, hasStarPrecision))
+                return false;
         }
         Length length = Length::NONE;
         if (j < format.size()) {
