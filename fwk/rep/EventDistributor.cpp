@@ -83,8 +83,11 @@ TransactionId EventDistributor::startTransactionImpl() {
             id = set.getTransactionId();
             m_PartialTransactions.emplace(id, std::move(set));
         }
-        m_TransactionLock.obtainWriteLock();
+        // Taken outside m_Mutex (it comes first in the lock order); held until the transaction
+        // ends, on whatever path.
+        std::unique_ptr<env::WriteLock> hold(new env::WriteLock(m_TransactionLock));
         env::Lock lock(m_Mutex.get());
+        m_TransactionHold = std::move(hold);
         m_LockHeld = true;
         m_LockHolder = self;
         m_LockHolderId = id.getId();
@@ -96,7 +99,7 @@ void EventDistributor::releaseTransactionLock() {
     m_LockHeld = false;
     m_LockHolder = std::thread::id();
     m_LockHolderId = 0;
-    m_TransactionLock.releaseWriteLock();
+    m_TransactionHold.reset();
 }
 
 void EventDistributor::endTransactionImpl(TransactionId& id) {

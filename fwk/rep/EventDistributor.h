@@ -124,6 +124,8 @@ private:
                  fwk::dtype::RepositoryObject* obj);
 
     env::ReadWriteLock m_TransactionLock;
+    // Guarded by m_Mutex: the write hold of m_TransactionLock while a transaction is open.
+    std::unique_ptr<env::WriteLock> m_TransactionHold;
     std::unique_ptr<env::Mutex> m_Mutex;
     // Guarded by m_Mutex:
     std::multimap<std::string, RepositoryEventListener*> m_Listeners;

@@ -32,19 +32,9 @@ Repository::SystemMap::SystemMap() {
     m_LastAccessTime = now;
 }
 
-Repository::RepositoryWriteLock::RepositoryWriteLock() : m_Repository(Repository::Instance()) {
-    m_Repository->obtainWriteLock();
-}
+Repository::RepositoryWriteLock::RepositoryWriteLock() : m_Guard(Repository::Instance()->m_RWLock) {}
 
-Repository::RepositoryWriteLock::~RepositoryWriteLock() { m_Repository->releaseWriteLock(); }
-
-// The lock keeps the repository it locked, so that its release never fails.
-RepositoryReadLock::RepositoryReadLock() { Repository::Instance()->obtainReadLock(); }
-
-RepositoryReadLock::~RepositoryReadLock() {
-    if (Repository::m_Instance != nullptr)
-        Repository::m_Instance->releaseReadLock();
-}
+RepositoryReadLock::RepositoryReadLock() : m_Guard(Repository::Instance()->m_RWLock) {}
 
 Repository::Repository() = default;
 

@@ -99,15 +99,15 @@ public:
     typedef std::map<fwk::dtype::TopLevelSystem*, SystemMap> SystemMapMap;
 
     // Scoped write lock of the singleton (the commit holds it while it applies and removes).
+    // The constructor fails the check "Invalid m_Instance" when there is no repository.
     class RepositoryWriteLock {
     public:
         RepositoryWriteLock();
-        ~RepositoryWriteLock();
         RepositoryWriteLock(RepositoryWriteLock const&) = delete;
         RepositoryWriteLock& operator=(RepositoryWriteLock const&) = delete;
 
     private:
-        Repository* m_Repository;
+        env::WriteLock m_Guard;
     };
 
     // ---- singleton and life cycle ----
@@ -119,11 +119,7 @@ public:
     // Stops the job monitor, writes the file, frees every object and the singleton.
     static void cleanup();
 
-    // ---- locks ----
-    void obtainReadLock() { m_RWLock.obtainReadLock(); }
-    void releaseReadLock() { m_RWLock.releaseReadLock(); }
-    void obtainWriteLock() { m_RWLock.obtainWriteLock(); }
-    void releaseWriteLock() { m_RWLock.releaseWriteLock(); }
+    // ---- locks (taken through RepositoryReadLock and RepositoryWriteLock) ----
     bool isLocked() { return m_RWLock.isLocked(); }
     bool isReadLocked() { return m_RWLock.isReadLocked(); }
     bool isWriteLocked() { return m_RWLock.isWriteLocked(); }
@@ -221,6 +217,8 @@ public:
     static Repository* m_Instance;
 
 private:
+    friend class RepositoryReadLock;
+
     Repository();
     ~Repository();
     Repository(Repository const&) = delete;
@@ -260,15 +258,18 @@ private:
 };
 
 // Scoped read lock of the singleton: while one is held, no commit frees or changes objects.
-// The constructor fails the check "Invalid m_Instance" when there is no repository.
+// The constructor fails the check "Invalid m_Instance" when there is no repository; the lock
+// releases the repository it locked, which must outlive it (clean-up runs when no reader is left).
 // Not re-entrant: a thread holds at most one at a time (a second one can deadlock against a
 // waiting writer).
 class RepositoryReadLock {
 public:
     RepositoryReadLock();
-    ~RepositoryReadLock();
     RepositoryReadLock(RepositoryReadLock const&) = delete;
     RepositoryReadLock& operator=(RepositoryReadLock const&) = delete;
+
+private:
+    env::ReadLock m_Guard;
 };
 
 } // namespace rep

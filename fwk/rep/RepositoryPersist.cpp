@@ -182,20 +182,6 @@ bool replaceFile(std::string const& tmpPath, std::string const& path, char const
     return true;
 }
 
-// Scoped read lock of one repository.
-class ReadLockHolder {
-public:
-    explicit ReadLockHolder(Repository* repository) : m_Repository(repository) {
-        m_Repository->obtainReadLock();
-    }
-    ~ReadLockHolder() { m_Repository->releaseReadLock(); }
-    ReadLockHolder(ReadLockHolder const&) = delete;
-    ReadLockHolder& operator=(ReadLockHolder const&) = delete;
-
-private:
-    Repository* m_Repository;
-};
-
 } // namespace
 
 Repository* Repository::createInstance() {
@@ -335,7 +321,7 @@ void Repository::persistData() {
     // One writer at a time (a commit and a checkpoint may both write); the file mutex comes
     // before the read/write lock.
     env::Lock fileLock(&m_PersistMutex);
-    ReadLockHolder readLock(this);
+    env::ReadLock readLock(m_RWLock);
     std::string path = repositoryFilePath();
     if (path.empty())
         return;
