@@ -170,8 +170,8 @@ void BackgroundJobMonitor::checkJobsForExpiration() {
     std::unique_ptr<RepositoryObjectList> expired(RepositoryQueryIntf::getAllExpiredObjects());
     for (RepositoryObject* obj : *expired) {
         try {
-            env::QelaException::verify(obj != nullptr, "BackgroundJobMonitor : checkJobsForExpiration",
-                                       " Repository Object is NULL", __LINE__, __FILE__);
+            QVK_VERIFY(obj != nullptr, "BackgroundJobMonitor : checkJobsForExpiration",
+                       " Repository Object is NULL");
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), obj);
         } catch (env::QelaException& e) {
             traceFailure(fl.name(), "deletion not delivered", &e);

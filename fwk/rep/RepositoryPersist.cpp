@@ -20,7 +20,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/dvapi/CatchConvention.h"
+#include "env/CatchConvention.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/job/BackgroundJobMonitor.h"
 #include "fwk/persist/Document.h"
@@ -47,7 +47,6 @@ namespace rep {
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
-using fwk::dvapi::catchConvention;
 using fwk::persist::DocumentFragment;
 
 namespace {
@@ -186,7 +185,7 @@ bool replaceFile(std::string const& tmpPath, std::string const& path, char const
 
 Repository* Repository::createInstance() {
     env::FunctionLogger fl("Repository::createInstance");
-    return catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         if (m_Instance != nullptr)
             return m_Instance;
         m_Instance = new Repository();
@@ -198,7 +197,7 @@ Repository* Repository::createInstance() {
 
 void Repository::cleanup() {
     env::FunctionLogger fl("Repository::cleanup");
-    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         // No job refresh may run while the objects are freed.
         fwk::job::BackgroundJobMonitor::terminate();
         if (m_Instance == nullptr)
@@ -272,7 +271,7 @@ void Repository::recoverPersistedObjects() {
         return;
     }
     fwk::persist::Document document(path, false);
-    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::Lock lock(&m_MapMutex);
         int elements = 0;
         fwk::persist::DocumentFragmentIterator children = document.getIterator();
@@ -295,8 +294,8 @@ void Repository::writeDocument(std::string const& tmpPath) {
     std::vector<std::unique_ptr<DocumentFragment>> members;
     for (InstanceMap::value_type const& entry : m_InstanceMap) {
         auto* obj = dynamic_cast<RepositoryObject*>(entry.second);
-        env::QelaException::verify(obj != nullptr, context, "getInstance returned null object for oid",
-                                   __LINE__, __FILE__, entry.first.toStr(true));
+        QVK_VERIFY(obj != nullptr, context, "getInstance returned null object for oid",
+                   entry.first.toStr(true));
         if (!obj->persist())
             continue;
         std::unique_ptr<DocumentFragment> element(document.createFragment(PERSISTED_REP_OBJ_TAG));
@@ -341,7 +340,7 @@ void Repository::persistData() {
 
 void Repository::cleanupRepositoryData() {
     env::FunctionLogger fl("Repository::cleanupRepositoryData");
-    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         // Written before the map mutex is taken, keeping the usual lock order.
         persistData();
         env::Lock lock(&m_MapMutex);

@@ -11,9 +11,8 @@ namespace {
 
 // Called outside the repository's lifetime the facade fails a check instead of dereferencing null.
 RepositoryQueryIntf* queryInstance() {
-    env::QelaException::verify(RepositoryQueryIntf::m_RepositoryQueryIntf_Instance != nullptr,
-                               "RepositoryQueryIntf", "Invalid m_RepositoryQueryIntf_Instance",
-                               __LINE__, __FILE__);
+    QVK_VERIFY(RepositoryQueryIntf::m_RepositoryQueryIntf_Instance != nullptr,
+               "RepositoryQueryIntf", "Invalid m_RepositoryQueryIntf_Instance");
     return RepositoryQueryIntf::m_RepositoryQueryIntf_Instance;
 }
 

@@ -248,7 +248,7 @@ TEST_F(SyncTest, AnExceptionEscapingAThreadIsTracedNotFatal) {
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
     env::Thread thrower("thrower", [] { throw std::runtime_error("boom"); });
     thrower.join();
-    env::Thread qela("qela", [] { throw env::QelaException("ctx", 7, "failed", __LINE__, __FILE__); });
+    env::Thread qela("qela", [] { throw QVK_EXCEPTION("ctx", 7, "failed"); });
     qela.join();
     std::string log;
     for (const std::string& line : envtest::logLines())

@@ -257,7 +257,7 @@ class UnwritablePool : public PersistentPool {
 public:
     UnwritablePool(OID oid, fwk::dtype::TopLevelSystem* system) : PersistentPool(oid, system) {}
     std::vector<int> getPersistedAttributeKeys() override {
-        throw env::QelaException("UnwritablePool", 1, "no keys", __LINE__, __FILE__);
+        throw QVK_EXCEPTION("UnwritablePool", 1, "no keys");
     }
 };
 
