@@ -65,7 +65,8 @@ int RepositoryObject::MapIterator::nextKey() {
 }
 
 Attribute* RepositoryObject::MapIterator::nextData() {
-    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::MapIterator::nextData"), [&]() -> Attribute* {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::MapIterator::nextData"),
+                                [&]() -> Attribute* {
         env::Lock lock(m_Mutex.get());
         if (m_Current == m_End)
             return nullptr;
@@ -138,7 +139,8 @@ char const* RepositoryObject::getAttributeName(int) { return nullptr; }
 Attribute* RepositoryObject::getAttributeByName(char const*) { return nullptr; }
 
 Attribute* RepositoryObject::getAttribute(int key) {
-    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::getAttribute"), [&]() -> Attribute* {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::getAttribute"),
+                                [&]() -> Attribute* {
         env::Lock lock(&m_Mutex);
         auto it = m_Attributes.find(key);
         if (it == m_Attributes.end() || it->second == nullptr)
@@ -287,7 +289,8 @@ std::string RepositoryObject::toStr(int level) {
 }
 
 RepositoryObject::MapIterator RepositoryObject::mapIterator() {
-    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::RepositoryObject::mapIterator"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::RepositoryObject::mapIterator"),
+                                [&]() {
         env::Lock lock(&m_Mutex);
         return MapIterator(m_Attributes.begin(), m_Attributes.end());
     });

@@ -315,7 +315,8 @@ StringValue::~StringValue() {}
 std::string StringValue::getValue() const { return toStr(0); }
 
 StringValue* StringValue::deepCopy() const {
-    return env::catchConvention(QVK_CALL_SITE("StringValue::deepCopy"), [&]() { return new StringValue(*this); });
+    return env::catchConvention(QVK_CALL_SITE("StringValue::deepCopy"),
+                                [&]() { return new StringValue(*this); });
 }
 
 ReferenceValue::ReferenceValue(OID oid) : ValueAttribute(oid) {}

@@ -10,6 +10,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <memory>
@@ -74,6 +75,8 @@ BackgroundJobMonitor::~BackgroundJobMonitor() {
 BackgroundJobMonitor* BackgroundJobMonitor::getInstance() {
     env::FunctionLogger fl("BackgroundJobMonitor::getInstance");
     if (m_instance == nullptr) {
+        // The repository's clean-up stops the thread before it frees the jobs.
+        fwk::rep::RepositoryManagementIntf::registerPreCleanupHook(&BackgroundJobMonitor::terminate);
         m_BackgroundJobMonitorRunning = true;
         m_instance = new BackgroundJobMonitor();
         m_instance->m_Thread = new env::Thread("", &BackgroundJobMonitor::run);

@@ -16,7 +16,8 @@
 // can delete them between gathering and deletion.
 //
 // Threads: getInstance and terminate are called from the provider's start-up and unload thread
-// (terminate also from Repository::cleanup), never from the monitor's own thread or while holding
+// (terminate also from the repository's clean-up, as its pre-clean-up hook, registered by the first
+// getInstance), never from the monitor's own thread or while holding
 // a repository or distributor lock. Lock order: m_JobMonitorMutex, then the transaction lock and
 // the repository's locks.
 

@@ -3,6 +3,7 @@
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
+#include "env/ScopeExit.h"
 #include "env/Trace.h"
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/Component.h"
@@ -123,13 +124,11 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
         m_ReadyTransactions.push_back(std::move(open->second));
         m_PartialTransactions.erase(open);
         std::map<int, std::string> failures;
-        try {
+        {
+            // The transaction lock goes on every path out of the commit.
+            auto release = env::onScopeExit([&]() { releaseTransactionLock(); });
             failures = processReadyTransactions();
-        } catch (...) {
-            releaseTransactionLock();
-            throw;
         }
-        releaseTransactionLock();
         auto failure = failures.find(id.getId());
         if (failure != failures.end()) {
             throw QVK_EXCEPTION("endTransactionImpl", 1, "Transaction not applied",

@@ -10,6 +10,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 #include "env/CatchConvention.h"
 
 #include <cstring>
@@ -69,6 +70,15 @@ void Repository::eraseHeld(OID const& oid) {
     m_Lookup.erase(oid);
     m_InstanceMap.erase(oid);
 }
+
+// The management operations of RepositoryManagementIntf (its hooks live in the interface library).
+void RepositoryManagementIntf::startup() { Repository::createInstance(); }
+
+void RepositoryManagementIntf::shutdown() { Repository::cleanup(); }
+
+void RepositoryManagementIntf::persist() { Repository::Instance()->persistData(); }
+
+void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
 
 Repository* Repository::Instance() {
     QVK_VERIFY(m_Instance != nullptr, "Repository::Instance", "Invalid m_Instance");

@@ -22,10 +22,10 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "env/CatchConvention.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
-#include "fwk/job/BackgroundJobMonitor.h"
 #include "fwk/persist/Document.h"
 #include "fwk/rep/Index.h"
 #include "fwk/rep/RepositoryFile.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -198,8 +198,9 @@ Repository* Repository::createInstance() {
 void Repository::cleanup() {
     env::FunctionLogger fl("Repository::cleanup");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
-        // No job refresh may run while the objects are freed.
-        fwk::job::BackgroundJobMonitor::terminate();
+        // Nothing may work on the objects while they are freed: the job monitor, for one,
+        // stops its thread in its hook.
+        RepositoryManagementIntf::runPreCleanupHooks();
         if (m_Instance == nullptr)
             return;
         m_Instance->cleanupRepositoryData();

@@ -176,5 +176,18 @@ TEST_F(JobMonitorTest, MonitorSurvivesAMissingDistributorAndStopsOnRequest) {
     fwk::rep::EventDistributor::createInstance();
 }
 
+TEST_F(JobMonitorTest, RepositoryCleanupStopsARunningMonitorFirst) {
+    auto* job = new TestJob(oidOf("J"), m_System);
+    commitCreation(job);
+    BackgroundJobMonitor::getInstance();
+    ASSERT_TRUE(waitFor([&] { return job->refreshes.load() >= 1; }));
+    // The monitor's pre-clean-up hook stops its thread before the job is freed (ASan reports a
+    // refresh of a freed job otherwise).
+    restart();
+    EXPECT_EQ(BackgroundJobMonitor::m_instance, nullptr);
+    // A stopped monitor's hook does nothing at the next clean-up.
+    restart();
+}
+
 } // namespace
 } // namespace reptest
