@@ -13,6 +13,7 @@
 // Threads: stateless; safe anywhere.
 
 #include "env/QelaException.h"
+#include "env/ThreadSafety.h"
 #include "env/Trace.h"
 
 namespace env {
@@ -31,10 +32,14 @@ struct CallSite {
 // The caller's position: written where the operation runs, so the exception points there.
 #define QVK_CALL_SITE(name) (::env::CallSite{(name), __LINE__, __FILE__})
 
+// The wrappers run the body on the caller's thread under the caller's locks, which the
+// thread-safety analysis cannot carry into a template: they are not analysed, and a body that
+// touches guarded state says what it needs itself:  [&]() QVK_REQUIRES(m_Mutex) { ... }
+
 // Runs `body` and returns its result. A QelaException is traced and re-thrown unchanged;
 // anything else is traced and replaced by a QelaException of code 63.
 template <typename Body>
-auto catchConvention(CallSite site, Body&& body) -> decltype(body()) {
+QVK_NO_THREAD_SAFETY_ANALYSIS auto catchConvention(CallSite site, Body&& body) -> decltype(body()) {
     try {
         return body();
     } catch (QelaException& e) {
@@ -49,7 +54,7 @@ auto catchConvention(CallSite site, Body&& body) -> decltype(body()) {
 // Only the second half of the convention: every exception, a QelaException too, is traced as
 // unexpected and becomes code 63.
 template <typename Body>
-auto catchUnexpected(CallSite site, Body&& body) -> decltype(body()) {
+QVK_NO_THREAD_SAFETY_ANALYSIS auto catchUnexpected(CallSite site, Body&& body) -> decltype(body()) {
     try {
         return body();
     } catch (...) {
@@ -60,7 +65,7 @@ auto catchUnexpected(CallSite site, Body&& body) -> decltype(body()) {
 
 // For destructors and deliveries that must not throw: traces like catchConvention and swallows.
 template <typename Body>
-void catchAndTrace(const char* name, Body&& body) noexcept {
+QVK_NO_THREAD_SAFETY_ANALYSIS void catchAndTrace(const char* name, Body&& body) noexcept {
     try {
         body();
     } catch (QelaException& e) {

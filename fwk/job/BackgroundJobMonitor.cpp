@@ -77,7 +77,10 @@ BackgroundJobMonitor* BackgroundJobMonitor::getInstance() {
     if (m_instance == nullptr) {
         // The repository's clean-up stops the thread before it frees the jobs.
         fwk::rep::RepositoryManagementIntf::registerPreCleanupHook(&BackgroundJobMonitor::terminate);
-        m_BackgroundJobMonitorRunning = true;
+        {
+            env::Lock lock(&m_JobMonitorMutex);
+            m_BackgroundJobMonitorRunning = true;
+        }
         m_instance = new BackgroundJobMonitor();
         m_instance->m_Thread = new env::Thread("", &BackgroundJobMonitor::run);
     }

@@ -40,7 +40,6 @@ EventDistributor* EventDistributor::createInstance() {
         if (m_Instance != nullptr)
             return m_Instance;
         EventDistributor* made = new EventDistributor();
-        made->m_Mutex.reset(new env::Mutex());
         m_Instance = made;
         m_UpdateDeliveryIntf_Instance = m_Instance;
         m_EventListenerRegistrationIntf_Instance = m_Instance;
@@ -55,7 +54,7 @@ void EventDistributor::cleanup() {
             return;
         EventDistributor* distributor = m_Instance;
         {
-            env::Lock lock(distributor->m_Mutex.get());
+            env::Lock lock(&distributor->m_Mutex);
             distributor->m_Listeners.clear();
             distributor->m_PartialTransactions.clear();
             distributor->m_ReadyTransactions.clear();
@@ -74,7 +73,7 @@ TransactionId EventDistributor::startTransactionImpl() {
         std::thread::id self = std::this_thread::get_id();
         TransactionId id(0);
         {
-            env::Lock lock(m_Mutex.get());
+            env::Lock lock(&m_Mutex);
             // The transaction lock is not re-entrant: a second start on this thread would wait
             // for itself forever.
             QVK_VERIFY(!(m_LockHeld && m_LockHolder == self), "startTransactionImpl",
@@ -86,7 +85,7 @@ TransactionId EventDistributor::startTransactionImpl() {
         // Taken outside m_Mutex (it comes first in the lock order); held until the transaction
         // ends, on whatever path.
         std::unique_ptr<env::WriteLock> hold(new env::WriteLock(m_TransactionLock));
-        env::Lock lock(m_Mutex.get());
+        env::Lock lock(&m_Mutex);
         m_TransactionHold = std::move(hold);
         m_LockHeld = true;
         m_LockHolder = self;
@@ -104,7 +103,7 @@ void EventDistributor::releaseTransactionLock() {
 
 void EventDistributor::endTransactionImpl(TransactionId& id) {
     env::catchConvention(QVK_CALL_SITE("endTransactionImpl"), [&]() {
-        env::Lock lock(m_Mutex.get());
+        env::Lock lock(&m_Mutex);
         bool holdsLock = m_LockHeld && m_LockHolder == std::this_thread::get_id();
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end() || !holdsLock || m_LockHolderId != id.getId()) {
@@ -126,7 +125,9 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
         std::map<int, std::string> failures;
         {
             // The transaction lock goes on every path out of the commit.
-            auto release = env::onScopeExit([&]() { releaseTransactionLock(); });
+            // (Runs before `lock` ends, which the analysis cannot see through the helper.)
+            auto release =
+                env::onScopeExit([&]() QVK_NO_THREAD_SAFETY_ANALYSIS { releaseTransactionLock(); });
             failures = processReadyTransactions();
         }
         auto failure = failures.find(id.getId());
@@ -139,7 +140,7 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
 
 ObjectEventSet* EventDistributor::findTransaction(TransactionId& id) {
     return env::catchConvention(QVK_CALL_SITE("findTransaction"), [&]() {
-        env::Lock lock(m_Mutex.get());
+        env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
             throw QVK_EXCEPTION("findTransaction", 1, "transactionId not found", id.toStr());
@@ -149,7 +150,7 @@ ObjectEventSet* EventDistributor::findTransaction(TransactionId& id) {
 
 void EventDistributor::appendToEventSet(TransactionId& id, ObjectEvent& event) {
     env::catchConvention(QVK_CALL_SITE("appendToEventSet"), [&]() {
-        env::Lock lock(m_Mutex.get());
+        env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
             throw QVK_EXCEPTION("appendToEventSet", 1, "transactionId not found", id.toStr());
@@ -171,7 +172,7 @@ void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* o
     env::catchConvention(QVK_CALL_SITE("deliverCreationImpl"), [&]() {
         bool discovery = false;
         {
-            env::Lock lock(m_Mutex.get());
+            env::Lock lock(&m_Mutex);
             discovery = findTransaction(id)->isDiscoveryModeEnabled();
         }
         if (discovery) {
@@ -213,14 +214,14 @@ void EventDistributor::deliverInformationalImpl(TransactionId id, RepositoryObje
 }
 
 void EventDistributor::enableDiscoveryModeImpl(TransactionId id) {
-    env::Lock lock(m_Mutex.get());
+    env::Lock lock(&m_Mutex);
     auto open = m_PartialTransactions.find(id);
     if (open != m_PartialTransactions.end())
         open->second.setDiscoveryMode(true);
 }
 
 void EventDistributor::disableDiscoveryModeImpl(TransactionId id) {
-    env::Lock lock(m_Mutex.get());
+    env::Lock lock(&m_Mutex);
     auto open = m_PartialTransactions.find(id);
     if (open != m_PartialTransactions.end())
         open->second.setDiscoveryMode(false);
@@ -390,7 +391,6 @@ void EventDistributor::propagateListenerNotifications(ObjectEvent const& event, 
 }
 
 void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
-    env::Lock lock(m_Mutex.get());
     for (ObjectEvent const& event : set.events()) {
         if (event.getEventType() != fwk::dvapi::OBJECT_DISCOVERED) {
             std::string key = event.getObjType();
@@ -487,7 +487,7 @@ void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
                                                            RepositoryEventListener* listener,
                                                            std::string /*description*/) {
     env::catchConvention(QVK_CALL_SITE("registerRepositoryEventListenerImpl"), [&]() {
-        env::Lock lock(m_Mutex.get());
+        env::Lock lock(&m_Mutex);
         // A multimap inserts after the entries of an equal key: registration order is kept.
         m_Listeners.emplace(typeName, listener);
     });
@@ -498,7 +498,7 @@ void EventDistributor::unregisterRepositoryEventListenerImpl(std::string /*typeN
     env::catchConvention(QVK_CALL_SITE("unregisterRepositoryEventListenerImpl"), [&]() {
         // Holding m_Mutex waits for a commit that is notifying on another thread; on the
         // notifying thread itself the mutex is re-entered and the removal takes effect at once.
-        env::Lock lock(m_Mutex.get());
+        env::Lock lock(&m_Mutex);
         bool removed = false;
         for (auto it = m_Listeners.begin(); it != m_Listeners.end();) {
             if (it->second == listener) {
@@ -521,7 +521,7 @@ std::string EventDistributor::toStr(std::string options) {
 }
 
 std::string EventDistributor::toStrImpl(std::string options) {
-    env::Lock lock(m_Mutex.get());
+    env::Lock lock(&m_Mutex);
     bool summary = options.find("summary_only") != std::string::npos;
     std::string text = "Event Distributor Dump: " + options + "\n";
     text += "  RepositoryEventLlisteners: size = " + std::to_string(m_Listeners.size()) + "\n";

@@ -86,7 +86,8 @@ Repository* Repository::Instance() {
 }
 
 RepositoryObject* Repository::getInstanceInternal(OID oid, bool refresh) {
-    return env::catchConvention(QVK_CALL_SITE("getInstanceInternal"), [&]() -> RepositoryObject* {
+    return env::catchConvention(QVK_CALL_SITE("getInstanceInternal"),
+                                [&]() QVK_REQUIRES(m_MapMutex) -> RepositoryObject* {
         RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
         if (obj == nullptr)
             return nullptr;

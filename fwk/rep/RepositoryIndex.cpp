@@ -23,14 +23,16 @@ using fwk::dtype::TopLevelSystem;
 using fwk::dtype::ValueAttribute;
 
 Index* Repository::findIndex(SystemMap& entry, int key, std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("findIndex"), [&]() -> Index* {
+    return env::catchConvention(QVK_CALL_SITE("findIndex"),
+                                [&]() QVK_REQUIRES(m_MapMutex) -> Index* {
         IndexMap::iterator it = entry.m_IndexMap.find(IndexKey(typeName, key));
         return it == entry.m_IndexMap.end() ? nullptr : it->second;
     });
 }
 
 Index* Repository::getIndex(SystemMap& entry, int key, std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("getIndex"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE("getIndex"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
         Index* index = findIndex(entry, key, typeName);
         if (index != nullptr)
             return index;
@@ -55,7 +57,8 @@ void Repository::discardIndex(SystemMap& entry, Index* index) {
 }
 
 Index* Repository::buildIndexImpl(SystemMap& entry, int key, std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("buildIndexImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE("buildIndexImpl"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
         Index* index = getIndex(entry, key, typeName);
         QVK_VERIFY(index != nullptr, "buildIndexImpl", "Invalid Index pointer");
         index->deleteAllEntries();
@@ -90,7 +93,8 @@ void Repository::buildIndexImpl(int key, std::string typeName) {
 }
 
 RepositoryObjectList* Repository::buildListFromIndex(ValueAttribute const& value, Index* index) {
-    return env::catchConvention(QVK_CALL_SITE("buildListFromIndex"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE("buildListFromIndex"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
         QVK_VERIFY(index != nullptr, "buildListFromIndex", "Invalid Index pointer");
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         fwk::dtype::OIDSet* oids = index->getOidSet(value);

@@ -288,7 +288,8 @@ void Repository::recoverPersistedObjects() {
     });
 }
 
-void Repository::writeDocument(std::string const& tmpPath) {
+// The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.
+void Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_ANALYSIS {
     char const* context = "Repository::persistData";
     std::remove(tmpPath.c_str());
     fwk::persist::Document document(tmpPath, true);

@@ -82,7 +82,8 @@ void Repository::deleteObjectFromRepository(fwk::dtype::ObjectIdentity* obj) {
 }
 
 bool Repository::checkTlsAddSysmapEntry(RepositoryObject* obj, SystemMapMap::iterator& position) {
-    return env::catchConvention(QVK_CALL_SITE("checkTlsAddSysmapEntry"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE("checkTlsAddSysmapEntry"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
         if (auto* system = dynamic_cast<TopLevelSystem*>(obj)) {
             std::string oidText = obj->getOID().toStr(true);
             QVK_VERIFY(m_SystemMap.find(system) == m_SystemMap.end(), "checkTlsAddSysmapEntry",
@@ -318,7 +319,7 @@ void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> con
         // What the set creates, as its events are applied in order.
         std::map<OID, RepositoryObject*> created;
         std::set<TopLevelSystem*> newSystems;
-        auto storedOf = [&](OID const& oid) -> RepositoryObject* {
+        auto storedOf = [&](OID const& oid) QVK_REQUIRES(m_MapMutex) -> RepositoryObject* {
             if (fwk::dtype::ObjectIdentity* held = findHeld(oid))
                 return dynamic_cast<RepositoryObject*>(held);
             std::map<OID, RepositoryObject*>::iterator made = created.find(oid);

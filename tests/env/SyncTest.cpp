@@ -49,7 +49,8 @@ TEST_F(SyncTest, WaitReleasesARecursiveMutexCompletelyAndRestoresItsDepth) {
     std::atomic<bool> waiting{false}, woke{false};
     std::atomic<int> stage{0};
 
-    env::Thread waiter("waiter", [&] {
+    // Re-entering the recursive mutex is the point here; the analysis treats it as a double lock.
+    env::Thread waiter("waiter", [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
         env::Lock outer(&mutex);
         {
             env::Lock middle(&mutex);
