@@ -32,10 +32,6 @@ Repository::SystemMap::SystemMap() {
     m_LastAccessTime = now;
 }
 
-Repository::RepositoryWriteLock::RepositoryWriteLock() : m_Guard(Repository::Instance()->m_RWLock) {}
-
-RepositoryReadLock::RepositoryReadLock() : m_Guard(Repository::Instance()->m_RWLock) {}
-
 Repository::Repository() = default;
 
 Repository::~Repository() = default;

@@ -52,6 +52,8 @@ class DocumentFragment;
 namespace rep {
 
 class Index;
+template <typename Guard>
+class RepositoryLock;
 
 // Element name of one persisted object in the repository file (persisted format: must not change).
 inline constexpr char PERSISTED_REP_OBJ_TAG[] = "RepositoryObject";
@@ -100,16 +102,7 @@ public:
     typedef std::map<fwk::dtype::TopLevelSystem*, SystemMap> SystemMapMap;
 
     // Scoped write lock of the singleton (the commit holds it while it applies and removes).
-    // The constructor fails the check "Invalid m_Instance" when there is no repository.
-    class RepositoryWriteLock {
-    public:
-        RepositoryWriteLock();
-        RepositoryWriteLock(RepositoryWriteLock const&) = delete;
-        RepositoryWriteLock& operator=(RepositoryWriteLock const&) = delete;
-
-    private:
-        env::WriteLock m_Guard;
-    };
+    using RepositoryWriteLock = RepositoryLock<env::WriteLock>;
 
     // ---- singleton and life cycle ----
     // Makes the singleton once and restores the persisted objects; later calls return it.
@@ -221,7 +214,8 @@ public:
     static Repository* m_Instance;
 
 private:
-    friend class RepositoryReadLock;
+    template <typename Guard>
+    friend class RepositoryLock;
 
     Repository();
     ~Repository();
@@ -268,20 +262,25 @@ private:
     SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes
 };
 
-// Scoped read lock of the singleton: while one is held, no commit frees or changes objects.
-// The constructor fails the check "Invalid m_Instance" when there is no repository; the lock
-// releases the repository it locked, which must outlive it (clean-up runs when no reader is left).
-// Not re-entrant: a thread holds at most one at a time (a second one can deadlock against a
-// waiting writer).
-class RepositoryReadLock {
+// Scoped hold of the singleton's read/write lock through `Guard` (env::ReadLock or
+// env::WriteLock). The constructor fails the check "Invalid m_Instance" when there is no
+// repository; the hold releases the repository it locked, which must outlive it (clean-up runs
+// when no reader is left).
+template <typename Guard>
+class RepositoryLock {
 public:
-    RepositoryReadLock();
-    RepositoryReadLock(RepositoryReadLock const&) = delete;
-    RepositoryReadLock& operator=(RepositoryReadLock const&) = delete;
+    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) {}
+    RepositoryLock(RepositoryLock const&) = delete;
+    RepositoryLock& operator=(RepositoryLock const&) = delete;
 
 private:
-    env::ReadLock m_Guard;
+    Guard m_Guard;
 };
+
+// Scoped read lock of the singleton: while one is held, no commit frees or changes objects.
+// Not re-entrant: a thread holds at most one at a time (a second one can deadlock against a
+// waiting writer).
+using RepositoryReadLock = RepositoryLock<env::ReadLock>;
 
 } // namespace rep
 } // namespace fwk
