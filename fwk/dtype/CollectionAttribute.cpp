@@ -1,8 +1,8 @@
 #include "fwk/dtype/CollectionAttribute.h"
 
-#include "env/CatchConvention.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"

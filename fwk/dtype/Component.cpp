@@ -1,9 +1,9 @@
 #include "fwk/dtype/Component.h"
 
 #include "fwk/dtype/Attribute.h"
-#include "env/CatchConvention.h"
 #include "fwk/dtype/DevicePlaceHolder.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 

@@ -1,10 +1,10 @@
 #include "fwk/dtype/RepositoryObject.h"
 
 #include "fwk/dtype/Attribute.h"
-#include "env/CatchConvention.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"

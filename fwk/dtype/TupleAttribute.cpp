@@ -1,7 +1,7 @@
 #include "fwk/dtype/TupleAttribute.h"
 
-#include "env/CatchConvention.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"

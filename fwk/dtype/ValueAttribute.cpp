@@ -1,11 +1,11 @@
 #include "fwk/dtype/ValueAttribute.h"
 
-#include "env/CatchConvention.h"
 #include "fwk/dtype/FloatValue.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/ReferenceValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/UtilDtype.h"
+#include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 

@@ -1,5 +1,6 @@
 #include "fwk/rep/EventDistributor.h"
 
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
@@ -9,7 +10,6 @@
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "env/CatchConvention.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"

@@ -1,8 +1,8 @@
 #include "fwk/rep/Index.h"
 
+#include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
-#include "env/CatchConvention.h"
 
 #include <cstring>
 #include <exception>

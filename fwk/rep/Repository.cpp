@@ -3,6 +3,7 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
@@ -11,7 +12,6 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
-#include "env/CatchConvention.h"
 
 #include <cstring>
 #include <memory>

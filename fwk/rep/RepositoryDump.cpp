@@ -2,10 +2,10 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
-#include "env/CatchConvention.h"
 
 #include <cstdio>
 #include <ctime>

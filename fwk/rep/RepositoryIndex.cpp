@@ -2,13 +2,13 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "env/CatchConvention.h"
 #include "fwk/rep/Index.h"
 
 #include <memory>

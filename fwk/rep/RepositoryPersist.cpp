@@ -10,6 +10,7 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
@@ -20,7 +21,6 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
-#include "env/CatchConvention.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/persist/Document.h"
 #include "fwk/rep/Index.h"

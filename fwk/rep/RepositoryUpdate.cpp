@@ -3,6 +3,7 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -14,7 +15,6 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "env/CatchConvention.h"
 #include "fwk/dvapi/ObjectEvent.h"
 #include "fwk/rep/AttributeCopy.h"
 #include "fwk/rep/Index.h"
