@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardlib/CmdRecords.h"
-#include "cardlib/CmdUtil.h"
-#include "cardlib/CmdWorkers.h"
+#include "cardlib/commands/CmdUtil.h"
+#include "cardlib/commands/CmdWorkers.h"
+#include "cardlib/records/CmdRecords.h"
 
 using namespace __QVK_VELTOLIB__;
 

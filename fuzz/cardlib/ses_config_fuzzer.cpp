@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardlib/CmdUtil.h"
-#include "cardlib/CmdWorkers.h"
+#include "cardlib/commands/CmdUtil.h"
+#include "cardlib/commands/CmdWorkers.h"
 
 using namespace __QVK_VELTOLIB__;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/ProcessLibCommand.h"
-#include "cardlib/VkPacket.h"
+#include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/VkPacket.h"
 #include "standins/drovlib/DrovLib.h"
 #include "tests/cardlib/CardlibFixture.h"
 

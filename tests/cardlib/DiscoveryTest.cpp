@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/Discovery.h"
-#include "cardlib/OsSeams.h"
-#include "cardlib/TestHooks.h"
-#include "cardlib/VkSystem.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/core/VkSystem.h"
+#include "cardlib/os/Discovery.h"
+#include "cardlib/os/OsSeams.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"
 

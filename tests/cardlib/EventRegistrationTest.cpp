@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "cardlib/AenRegistration.h"
-#include "cardlib/CoreAccess.h"
-#include "cardlib/ProcessLibCommand.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/events/AenRegistration.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace vk = __QVK_VELTOLIB__;

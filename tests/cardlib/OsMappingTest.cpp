@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/OsMapping.h"
-#include "cardlib/ProcessLibCommand.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/os/OsMapping.h"
 #include "cardlib/records/PassthruRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/PartitionTable.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/os/PartitionTable.h"
 #include "tests/cardlib/OsSideFixtures.h"
 
 namespace vk = __QVK_VELTOLIB__;

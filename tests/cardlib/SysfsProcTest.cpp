@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/EventMonitor.h"
-#include "cardlib/ProcessLibCommand.h"
-#include "cardlib/OsSeams.h"
-#include "cardlib/SysfsProc.h"
-#include "cardlib/TestHooks.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/events/EventMonitor.h"
+#include "cardlib/os/OsSeams.h"
+#include "cardlib/os/SysfsProc.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"
 
