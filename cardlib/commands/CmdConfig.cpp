@@ -51,7 +51,7 @@ uint32_t foreignRead(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
 uint32_t GetConfigSize(uint32_t ctrlId, uint32_t* size) {
     uint8_t probe[QV_CONFIG_PROBE_SIZE] = {};
     const uint32_t status = SendFwCmd(ctrlId, OP_CFG_READ, DIR_READ, probe, sizeof probe);
-    if (size != nullptr) *size = le32(probe, 0);
+    if (size != nullptr) *size = qvLe32(probe, 0);
     return status;
 }
 
@@ -72,7 +72,7 @@ uint32_t GetPDRbldList(const uint8_t* config, size_t configLength, uint8_t* list
             const uint16_t dev = ConfigView::slotDeviceId(arr, k);
             DebugLog("GetPDRbldList: pd %d rebuilding", dev);
             // One entry stays the 0xFFFF end marker.
-            if (2 * (n + 1) < listBytes) setLe16(list, 2 * n++, dev);
+            if (2 * (n + 1) < listBytes) qvSetLe16(list, 2 * n++, dev);
         }
     }
     return 0;
@@ -92,7 +92,7 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
     const uint64_t drives = array != nullptr ? ConfigView::arrayDriveCount(array) : 0;
     const uint64_t usable = array != nullptr ? ConfigView::arrayUsableBlocks(array) : 0;
     const uint64_t total = drives * usable;
-    setLe64(info, AI_TOTAL_BLOCKS, total);
+    qvSetLe64(info, AI_TOTAL_BLOCKS, total);
 
     std::vector<SpanEntry> spans;
     uint64_t used = 0;
@@ -113,17 +113,17 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
             break;  // later spans of the same logical drive on this array are not looked at
         }
     }
-    setLe64(info, AI_USED_BLOCKS, used);
+    qvSetLe64(info, AI_USED_BLOCKS, used);
 
     const uint8_t maxLds = maxLdsPerArray;
     auto writeSpans = [&]() {
-        setLe32(info, AI_SPAN_COUNT, static_cast<uint32_t>(spans.size()));
+        qvSetLe32(info, AI_SPAN_COUNT, static_cast<uint32_t>(spans.size()));
         for (size_t i = 0; i < spans.size(); ++i) {
             uint8_t* e = info + AI_SPANS + AI_SPAN_ENTRY * i;
             e[0] = spans[i].targetId;
             e[1] = spans[i].raidLevel;
-            setLe64(e, 8, spans[i].start);
-            setLe64(e, 16, spans[i].blocks);
+            qvSetLe64(e, 8, spans[i].start);
+            qvSetLe64(e, 16, spans[i].blocks);
         }
     };
     if (total <= used || spans.size() >= maxLds) {
@@ -136,8 +136,8 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
 
     uint32_t freeCount = 0;
     auto record = [&](uint64_t start, uint64_t blocks) {
-        setLe64(info, AI_FREE_INFO + 16 * freeCount, start);
-        setLe64(info, AI_FREE_INFO + 16 * freeCount + 8, blocks);
+        qvSetLe64(info, AI_FREE_INFO + 16 * freeCount, start);
+        qvSetLe64(info, AI_FREE_INFO + 16 * freeCount + 8, blocks);
         ++freeCount;
     };
     uint64_t position = 0;
@@ -151,7 +151,7 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
         position = span.start + span.blocks;
     }
     if (usable > position && freeCount < AI_FREE_MAX) record(position, usable - position);
-    setLe32(info, AI_FREE_COUNT, freeCount);
+    qvSetLe32(info, AI_FREE_COUNT, freeCount);
 }
 
 uint32_t GetArrayInfoFunc(uint32_t ctrlId, uint16_t arrayRef, uint8_t* info) {
@@ -176,7 +176,7 @@ uint32_t IsSpaceAvailableInArrays(uint32_t ctrlId, int* found) {
         const uint16_t ref = ConfigView::arrayRef(cfg.array(a));
         std::fill(info.begin(), info.end(), 0);
         status = GetArrayInfoFunc(ctrlId, ref, info.data());
-        if (status == 0 && le32(info.data(), AI_FREE_COUNT) != 0) {
+        if (status == 0 && qvLe32(info.data(), AI_FREE_COUNT) != 0) {
             *found = 1;
             DebugLog("IsSpaceAvailableInArrays: free space found on array %d, *pRet %d", ref, *found);
             break;
@@ -224,7 +224,7 @@ uint32_t ImportForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
         DebugLog("ImportForeignConfig: GetLDListFunc failed!! rval 0x%X", status);
         return status;
     }
-    if (le32(list.data(), 0) == 0) {
+    if (qvLe32(list.data(), 0) == 0) {
         DebugLog("ImportForeignConfig: No config exists!!");
         return 0;
     }
@@ -250,38 +250,38 @@ uint32_t GetConfigAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     std::memset(out, 0, 4);
     uint32_t status = SendFwCmd(p->ctrlId, OP_CFG_ALLOWED_OPS, DIR_READ, out, p->dataSize);
     if (status == 0) {
-        DebugLog("GetConfigAllowedOperation: ConfigAllowedOps : %X", le32(out, 0));
+        DebugLog("GetConfigAllowedOperation: ConfigAllowedOps : %X", qvLe32(out, 0));
         return 0;
     }
     DebugLog("GetConfigAllowedOperation: Not supported in FW, VexKit generating ConfigAllowedOps ");
     uint32_t ops = 0;
-    setLe32(out, 0, ops);
+    qvSetLe32(out, 0, ops);
     std::vector<uint8_t> list(QV_LD_LIST_SIZE, 0);
     status = readLdList(p->ctrlId, list.data());
     if (status != 0) return status;
     const bool reconActive = IsReconActiveInCtrl(p->ctrlId, nullptr);
-    const uint32_t count = le32(list.data(), 0);
+    const uint32_t count = qvLe32(list.data(), 0);
     if (count != 0) ops |= CFG_OP_HAS_LD;
     if (count < MAX_LDS && !reconActive) {
         uint8_t unconfigured[VK_PD_LIST_SIZE];
         status = GetUnconfigPds(p->ctrlId, unconfigured);
         if (status != 0) {
-            setLe32(out, 0, ops);
+            qvSetLe32(out, 0, ops);
             return status;
         }
-        if (le32(unconfigured, 0) != 0) {
+        if (qvLe32(unconfigured, 0) != 0) {
             ops |= CFG_OP_ADD_CONFIG;
         } else {
             int found = 0;
             status = IsSpaceAvailableInArrays(p->ctrlId, &found);
             if (status != 0) {
-                setLe32(out, 0, ops);
+                qvSetLe32(out, 0, ops);
                 return status;
             }
             if (found != 0) ops |= CFG_OP_ADD_CONFIG;
         }
     }
-    setLe32(out, 0, ops);
+    qvSetLe32(out, 0, ops);
     DebugLog("GetConfigAllowedOperation: pAllowedOp->addConfig %d", (ops & CFG_OP_ADD_CONFIG) != 0 ? 1 : 0);
     return 0;
 }

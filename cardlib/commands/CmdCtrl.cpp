@@ -104,7 +104,7 @@ uint32_t downloadFlash(uint32_t ctrlId, uint8_t* image, uint32_t size) {
 void FillEnclElemHealth(uint8_t* counters, uint32_t statusCode) {
     if (statusCode < 1 || statusCode > 7) return;  // unsupported and reserved codes are not counted
     const size_t off = 2 * (statusCode - 1);
-    setLe16(counters, off, static_cast<uint16_t>(le16(counters, off) + 1));
+    qvSetLe16(counters, off, static_cast<uint16_t>(qvLe16(counters, off) + 1));
 }
 
 constexpr size_t ELEM_HEALTH_PS = 0;
@@ -121,7 +121,7 @@ uint32_t GetCtrlInfoFunc(uint32_t ctrlId, _QV_CTRL_INFO* record) {
                                       Mbox().u8(0, 1));
     if (status != 0 || info == nullptr) return status;
     if (info[CI_MAX_LDS_PER_ARRAY] == 0) {
-        for (const LimitRow& row : DRIVE_LIMIT_DEFAULTS) setLe16(info, row.offset, row.value);
+        for (const LimitRow& row : DRIVE_LIMIT_DEFAULTS) qvSetLe16(info, row.offset, row.value);
         info[CI_MAX_LDS_PER_ARRAY] = DEFAULT_MAX_LDS_PER_ARRAY;
     }
     return 0;
@@ -143,7 +143,7 @@ uint32_t GetEnclListFunc(uint32_t ctrlId, uint8_t* list) {
 }
 
 size_t LdListCount(const uint8_t* list) {
-    const uint32_t count = le32(list, 0);
+    const uint32_t count = qvLe32(list, 0);
     return count < MAX_LDS ? count : MAX_LDS;
 }
 
@@ -224,26 +224,26 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
     std::vector<uint8_t> info(CTRL_INFO_SIZE, 0);
     uint32_t status = readCtrlInfo(ctrlId, info.data());
     if (status == 0) {
-        const uint16_t ldPresent = le16(info.data(), CI_LD_PRESENT);
-        const uint16_t ldDegraded = le16(info.data(), CI_LD_DEGRADED);
-        const uint16_t ldOffline = le16(info.data(), CI_LD_OFFLINE);
-        const uint16_t pdPresent = le16(info.data(), CI_PD_DISK_PRESENT);
-        const uint16_t pdPredFail = le16(info.data(), CI_PD_PREDFAIL);
-        const uint16_t pdFailed = le16(info.data(), CI_PD_FAILED);
-        setLe16(health, CH_LD_DEGRADED, ldDegraded);
-        setLe16(health, CH_LD_OFFLINE, ldOffline);
-        setLe16(health, CH_LD_OPTIMAL, static_cast<uint16_t>(ldPresent - ldDegraded - ldOffline));
-        setLe16(health, CH_PD_PREDFAIL, pdPredFail);
-        setLe16(health, CH_PD_FAILED, pdFailed);
-        setLe16(health, CH_PD_OPTIMAL, static_cast<uint16_t>(pdPresent - pdPredFail - pdFailed));
-        setLe16(health, CH_MEM_UNCORR, le16(info.data(), CI_MEM_UNCORR));
+        const uint16_t ldPresent = qvLe16(info.data(), CI_LD_PRESENT);
+        const uint16_t ldDegraded = qvLe16(info.data(), CI_LD_DEGRADED);
+        const uint16_t ldOffline = qvLe16(info.data(), CI_LD_OFFLINE);
+        const uint16_t pdPresent = qvLe16(info.data(), CI_PD_DISK_PRESENT);
+        const uint16_t pdPredFail = qvLe16(info.data(), CI_PD_PREDFAIL);
+        const uint16_t pdFailed = qvLe16(info.data(), CI_PD_FAILED);
+        qvSetLe16(health, CH_LD_DEGRADED, ldDegraded);
+        qvSetLe16(health, CH_LD_OFFLINE, ldOffline);
+        qvSetLe16(health, CH_LD_OPTIMAL, static_cast<uint16_t>(ldPresent - ldDegraded - ldOffline));
+        qvSetLe16(health, CH_PD_PREDFAIL, pdPredFail);
+        qvSetLe16(health, CH_PD_FAILED, pdFailed);
+        qvSetLe16(health, CH_PD_OPTIMAL, static_cast<uint16_t>(pdPresent - pdPredFail - pdFailed));
+        qvSetLe16(health, CH_MEM_UNCORR, qvLe16(info.data(), CI_MEM_UNCORR));
     } else {
         DebugLog("GetCtrlHealth: GetCtrlInfoFunc failed, rval 0x%x", status);
         std::fill(info.begin(), info.end(), 0);
     }
 
     const bool bbuPresent = (info[CI_HW_PRESENT] & 0x01) != 0;
-    setLe16(health, CH_BBU_PRESENT, bbuPresent ? 1 : 0);
+    qvSetLe16(health, CH_BBU_PRESENT, bbuPresent ? 1 : 0);
     if (bbuPresent) {
         uint8_t bbu[BBU_STATUS_SIZE] = {};
         status = GetBBUStatusFunc(ctrlId, bbu);
@@ -267,18 +267,18 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
         DebugLog("GetCtrlHealth: GetEnclListFunc failed, rval 0x%x", status);
         return 0;
     }
-    uint32_t enclCount = le32(enclList.data(), 0);
+    uint32_t enclCount = qvLe32(enclList.data(), 0);
     if (enclCount > QV_ENCL_LIST_MAX) enclCount = QV_ENCL_LIST_MAX;
     for (uint32_t e = 0; e < enclCount; ++e) {
         const uint8_t* entry = enclList.data() + 8 + QV_ENCL_INFO_SIZE * e;
         uint8_t* slot = health + CH_ENCL_HEALTH + CH_ENCL_ENTRY_SIZE * e;
-        const uint16_t devId = le16(entry, 0);
+        const uint16_t devId = qvLe16(entry, 0);
         std::fill(encStatus.begin(), encStatus.end(), 0);
         status = GetEnclStatusFunc(ctrlId, devId, ENCL_STATUS_PAGE_SIZE, encStatus.data());
         if (status == 0) {
             const uint8_t* s = encStatus.data();
-            const uint32_t counts[6] = {le32(s, 4),  le32(s, 8),  le32(s, 12),
-                                        le32(s, 16), le32(s, 20), le32(s, 24)};
+            const uint32_t counts[6] = {qvLe32(s, 4),  qvLe32(s, 8),  qvLe32(s, 12),
+                                        qvLe32(s, 16), qvLe32(s, 20), qvLe32(s, 24)};
             // Entries: slots, power supplies, fans, temperature sensors, alarms, SES controllers.
             const size_t targets[6] = {SIZE_MAX, ELEM_HEALTH_PS, ELEM_HEALTH_FAN, ELEM_HEALTH_TEMP,
                                        SIZE_MAX, ELEM_HEALTH_SIM};
@@ -288,18 +288,18 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
                 for (uint32_t i = 0; i < counts[type] && index < capacity; ++i, ++index) {
                     if (targets[type] == SIZE_MAX) continue;
                     FillEnclElemHealth(slot + targets[type],
-                                       le32(s, ENCL_STATUS_HDR + 8 * index + 4));
+                                       qvLe32(s, ENCL_STATUS_HDR + 8 * index + 4));
                 }
             }
         } else {
             DebugLog("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x",
                      devId, status);
-            setLe16(slot + ELEM_HEALTH_PS, ELEM_UNKNOWN_COUNTER, entry[4]);
-            setLe16(slot + ELEM_HEALTH_FAN, ELEM_UNKNOWN_COUNTER, entry[5]);
-            setLe16(slot + ELEM_HEALTH_TEMP, ELEM_UNKNOWN_COUNTER, entry[6]);
-            setLe16(slot + ELEM_HEALTH_SIM, ELEM_UNKNOWN_COUNTER, entry[8]);
+            qvSetLe16(slot + ELEM_HEALTH_PS, ELEM_UNKNOWN_COUNTER, entry[4]);
+            qvSetLe16(slot + ELEM_HEALTH_FAN, ELEM_UNKNOWN_COUNTER, entry[5]);
+            qvSetLe16(slot + ELEM_HEALTH_TEMP, ELEM_UNKNOWN_COUNTER, entry[6]);
+            qvSetLe16(slot + ELEM_HEALTH_SIM, ELEM_UNKNOWN_COUNTER, entry[8]);
         }
-        setLe16(health, CH_ENCL_COUNT, static_cast<uint16_t>(le16(health, CH_ENCL_COUNT) + 1));
+        qvSetLe16(health, CH_ENCL_COUNT, static_cast<uint16_t>(qvLe16(health, CH_ENCL_COUNT) + 1));
     }
     return 0;
 }
@@ -317,13 +317,13 @@ uint32_t GetSystemHealth(_VK_LIB_CMD_PARAM_T* p) {
     std::memset(out, 0, SYSTEM_HEALTH_SIZE);
     uint32_t status = 0;
     for (uint32_t pos = 0; pos < SYSTEM_HEALTH_MAX_CTRLS; ++pos) {
-        const uint16_t count = le16(out, 0);
+        const uint16_t count = qvLe16(out, 0);
         if (count >= gVKSystem.ctrlCountSnapshot()) break;
         const CVKCtrl* ctrl = gVKSystem.GetCtrlByPosition(static_cast<uint8_t>(pos));
         if (ctrl == nullptr) break;
         status = GetCtrlHealth(ctrl->ctrlId, out + 4 + CTRL_HEALTH_SIZE * pos);
         if (status != 0) DebugLog("GetSystemHealth: GetCtrlHealth failed, rval = %X", status);
-        setLe16(out, 0, static_cast<uint16_t>(count + 1));
+        qvSetLe16(out, 0, static_cast<uint16_t>(count + 1));
     }
     return status;
 }
@@ -361,15 +361,15 @@ uint32_t GetAllLDsAllowedOpFunc(uint32_t ctrlId, uint32_t size, uint8_t* record)
     for (size_t i = 0; i < count; ++i) {
         const uint8_t target = list[8 + QV_LD_LIST_ENTRY * i];
         uint32_t ops = 0;
-        setLe32(record, 4 + 8 * i, target);
+        qvSetLe32(record, 4 + 8 * i, target);
         status = GetLDAllowedOperFunc(ctrlId, target, &ops, &shared);
         if (status != 0) {
             DebugLog("GetAllLDsAllowedOperation: GetLDAllowedOperFunc failed rval 0x%x", status);
             return status;
         }
-        setLe32(record, 8 + 8 * i, ops);
+        qvSetLe32(record, 8 + 8 * i, ops);
     }
-    setLe32(record, 0, static_cast<uint32_t>(count));
+    qvSetLe32(record, 0, static_cast<uint32_t>(count));
     return 0;
 }
 
@@ -387,10 +387,10 @@ uint32_t GetAllLDsAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
         const size_t count = LdListCount(list.data());
         for (size_t i = 0; i < count; ++i) {
             const uint8_t target = list[8 + QV_LD_LIST_ENTRY * i];
-            setLe32(out, 4 + 8 * i, target);
-            setLe32(out, 8 + 8 * i, le32(reply.data(), 8 + 4 * size_t{target}));
+            qvSetLe32(out, 4 + 8 * i, target);
+            qvSetLe32(out, 8 + 8 * i, qvLe32(reply.data(), 8 + 4 * size_t{target}));
         }
-        setLe32(out, 0, static_cast<uint32_t>(count));
+        qvSetLe32(out, 0, static_cast<uint32_t>(count));
         DebugLog("GetAllLDsAllowedOperation: completed by FW ");
         return 0;
     }
@@ -412,19 +412,19 @@ uint32_t GetUnconfigPds(uint32_t ctrlId, uint8_t* out) {
     uint8_t info[PD_INFO_SIZE];
     uint32_t found = 0;
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t devId = le16(list.data(), 8 + QV_PD_LIST_ENTRY * i);
+        const uint16_t devId = qvLe16(list.data(), 8 + QV_PD_LIST_ENTRY * i);
         status = readPdInfo(ctrlId, devId, info);
-        if (status == 0 && info[165] == 0 && le16(info, 184) == 0 && found < 256) {
-            setLe16(out, 4 + 2 * found, devId);
+        if (status == 0 && info[165] == 0 && qvLe16(info, 184) == 0 && found < 256) {
+            qvSetLe16(out, 4 + 2 * found, devId);
             ++found;
         }
     }
-    setLe32(out, 0, found);
+    qvSetLe32(out, 0, found);
     return status;
 }
 
 size_t PdListCount(const uint8_t* list, size_t length) {
-    const uint32_t count = le32(list, 4);
+    const uint32_t count = qvLe32(list, 4);
     const size_t fit = length < 8 ? 0 : (length - 8) / QV_PD_LIST_ENTRY;
     return count < fit ? count : fit;
 }

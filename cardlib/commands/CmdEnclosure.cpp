@@ -55,8 +55,8 @@ struct TypeHeader {
 // and never beyond the record's 1024 bytes.
 std::vector<TypeHeader> typeHeaders(const uint8_t* config) {
     std::vector<TypeHeader> headers;
-    const size_t start = EC_TYPE_HDRS + le32(config, EC_TYPE_HDR_OFFSET);
-    const size_t count = le32(config, EC_TYPE_HDR_LENGTH) / 4;
+    const size_t start = EC_TYPE_HDRS + qvLe32(config, EC_TYPE_HDR_OFFSET);
+    const size_t count = qvLe32(config, EC_TYPE_HDR_LENGTH) / 4;
     for (size_t i = 0; i < count && start + 4 * i + 4 <= ENCL_CONFIG_SIZE; ++i) {
         headers.push_back({config[start + 4 * i], config[start + 4 * i + 1]});
     }
@@ -87,8 +87,8 @@ uint32_t sendLength(const uint8_t* page, uint32_t bufferSize) {
 
 // One element status entry: the four status bytes as they stand in the page, and the status code.
 void putEntry(uint8_t* entry, const uint8_t* element) {
-    setLe32(entry, 0, le32(element, 0));
-    setLe32(entry, 4, element[0] & 0x0F);
+    qvSetLe32(entry, 0, qvLe32(element, 0));
+    qvSetLe32(entry, 4, element[0] & 0x0F);
 }
 
 const char* typeName(uint8_t type) {
@@ -176,21 +176,21 @@ uint32_t SetEnclosurePages(uint32_t ctrlId, uint16_t deviceId, uint32_t length, 
 }
 
 void FillEnclConfigHeader(uint8_t* config) {
-    setLe32(config, 0, le16(config, ENCL_CONFIG_PAGE + 2) + 19u);
+    qvSetLe32(config, 0, qvLe16(config, ENCL_CONFIG_PAGE + 2) + 19u);
     // The type descriptor headers follow the enclosure descriptor (4 + its length bytes from
     // page byte 8). A descriptor shorter than the standard 36 bytes is taken as 36, so the
     // offset never goes negative; one longer than the record leaves no room for headers.
     const uint32_t descLength = config[EC_ENCL_DESC_LENGTH];
     uint32_t hdrOffset = descLength > SES_STD_ENCL_DESC_LENGTH ? descLength - SES_STD_ENCL_DESC_LENGTH : 0;
     if (hdrOffset > ENCL_CONFIG_SIZE - EC_TYPE_HDRS) hdrOffset = ENCL_CONFIG_SIZE - EC_TYPE_HDRS;
-    setLe32(config, EC_TYPE_HDR_OFFSET, hdrOffset);
+    qvSetLe32(config, EC_TYPE_HDR_OFFSET, hdrOffset);
     const size_t start = EC_TYPE_HDRS + hdrOffset;
     const size_t room = (ENCL_CONFIG_SIZE - start) / 4;
     const size_t headers = config[EC_NUM_TYPE_HDRS] < room ? config[EC_NUM_TYPE_HDRS] : room;
-    setLe32(config, EC_TYPE_HDR_LENGTH, static_cast<uint32_t>(4 * headers));
+    qvSetLe32(config, EC_TYPE_HDR_LENGTH, static_cast<uint32_t>(4 * headers));
     uint32_t textLength = 0;
     for (size_t i = 0; i < headers; ++i) textLength += config[start + 4 * i + 3];
-    setLe32(config, EC_TYPE_TEXT_LENGTH, textLength);
+    qvSetLe32(config, EC_TYPE_TEXT_LENGTH, textLength);
 }
 
 uint32_t FireEnclConfig(uint32_t ctrlId, uint16_t deviceId, uint8_t* config) {
@@ -233,13 +233,13 @@ uint32_t GetEnclStatusFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t bufferSi
     bool arraySlots = false;
     for (const TypeHeader& h : typeHeaders(config)) {
         switch (h.type) {
-            case ELEM_DEVICE_SLOT: setLe32(record, 4, h.possible); deviceSlots = true; break;
-            case ELEM_ARRAY_DEVICE_SLOT: setLe32(record, 4, h.possible); arraySlots = true; break;
-            case ELEM_POWER_SUPPLY: setLe32(record, 8, h.possible); break;
-            case ELEM_COOLING: setLe32(record, 12, h.possible); break;
-            case ELEM_TEMPERATURE: setLe32(record, 16, h.possible); break;
-            case ELEM_ALARM: setLe32(record, 20, h.possible); break;
-            case ELEM_SES_CONTROLLER: setLe32(record, 24, h.possible); break;
+            case ELEM_DEVICE_SLOT: qvSetLe32(record, 4, h.possible); deviceSlots = true; break;
+            case ELEM_ARRAY_DEVICE_SLOT: qvSetLe32(record, 4, h.possible); arraySlots = true; break;
+            case ELEM_POWER_SUPPLY: qvSetLe32(record, 8, h.possible); break;
+            case ELEM_COOLING: qvSetLe32(record, 12, h.possible); break;
+            case ELEM_TEMPERATURE: qvSetLe32(record, 16, h.possible); break;
+            case ELEM_ALARM: qvSetLe32(record, 20, h.possible); break;
+            case ELEM_SES_CONTROLLER: qvSetLe32(record, 24, h.possible); break;
             default: DebugLog("GetEnclStatusFunc: Unknown SES element type %d", h.type); break;
         }
     }
@@ -250,11 +250,11 @@ uint32_t GetEnclStatusFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t bufferSi
     uint32_t counts[6];
     uint64_t sum = 0;
     for (int i = 0; i < 6; ++i) {
-        counts[i] = le32(record, 4 + 4 * i);
+        counts[i] = qvLe32(record, 4 + 4 * i);
         sum += counts[i];
     }
     const uint64_t size = ENCL_STATUS_HDR + 8 * sum;
-    setLe32(record, 0, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
+    qvSetLe32(record, 0, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
     if (size > bufferSize) return 0;  // the caller learns the size and asks again
 
     std::vector<uint8_t> page;
@@ -297,7 +297,7 @@ uint32_t GetEnclStatusExFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t buffer
     uint32_t sum = 0;
     for (uint8_t t = 1; t <= ELEM_LAST; ++t) sum += record[5 + t];
     const uint32_t size = static_cast<uint32_t>(ENCL_STATUS_EX_HDR + 8 * sum);
-    setLe32(record, 0, size);
+    qvSetLe32(record, 0, size);
     if (size > bufferSize) return 0;
 
     std::vector<uint8_t> page;
@@ -320,7 +320,7 @@ uint32_t GetEnclStatusExFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t buffer
                 if (off == 0 || off + 4 > page.size()) break;
                 uint8_t* e = entries + 8 * (position + i);
                 const uint16_t volts = static_cast<uint16_t>((page[off + 2] << 8) | page[off + 3]);
-                setLe16(e, 2, volts);
+                qvSetLe16(e, 2, volts);
             }
         }
         position += count;
@@ -342,7 +342,7 @@ uint32_t GetEnclStatus(_VK_LIB_CMD_PARAM_T* p) {
     if (p->dataSize < ENCL_STATUS_HDR) return VK_ERR_BUFFER_TOO_SMALL;
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint32_t status = GetEnclStatusFunc(p->ctrlId, p->devRef.encl.enclDeviceId, p->dataSize, packetData(p));
-    if (status == 0) p->dataSize = le32(packetData(p), 0);
+    if (status == 0) p->dataSize = qvLe32(packetData(p), 0);
     return status;
 }
 
@@ -356,11 +356,11 @@ uint32_t GetEnclStatusEx(_VK_LIB_CMD_PARAM_T* p) {
         std::memcpy(header, p->pData, p->dataSize);
         const uint32_t status = GetEnclStatusExFunc(p->ctrlId, p->devRef.encl.enclDeviceId, p->dataSize, header);
         std::memcpy(p->pData, header, p->dataSize);
-        if (status == 0) p->dataSize = le32(header, 0);
+        if (status == 0) p->dataSize = qvLe32(header, 0);
         return status;
     }
     const uint32_t status = GetEnclStatusExFunc(p->ctrlId, p->devRef.encl.enclDeviceId, p->dataSize, packetData(p));
-    if (status == 0) p->dataSize = le32(packetData(p), 0);
+    if (status == 0) p->dataSize = qvLe32(packetData(p), 0);
     return status;
 }
 

@@ -89,16 +89,16 @@ uint32_t GetPDInLDFunc(uint32_t ctrlId, uint8_t targetId, uint8_t* out) {
     forEachArrayOfLd(cfg, targetId, [&](const uint8_t* arr) {
         const size_t drives = ConfigView::arrayDriveCount(arr);
         for (size_t k = 0; k < drives && count < MAX_LDS; ++k) {
-            setLe16(out, 4 + 2 * count++, ConfigView::slotDeviceId(arr, k));
+            qvSetLe16(out, 4 + 2 * count++, ConfigView::slotDeviceId(arr, k));
         }
     });
-    setLe32(out, 0, count);
+    qvSetLe32(out, 0, count);
     return count == 0 ? VK_ERR_INVALID_PARAM : 0;
 }
 
 bool IsLdRebuildActive(uint8_t targetId, const std::vector<uint8_t>* config, const uint8_t* rebuildList) {
     if (config == nullptr || rebuildList == nullptr || config->empty()) return false;
-    if (le16(rebuildList, 0) == 0xFFFF) return false;
+    if (qvLe16(rebuildList, 0) == 0xFFFF) return false;
     const ConfigView cfg(config->data(), config->size());
     if (cfg.ldCount() == 0) return false;
     bool active = false;
@@ -107,7 +107,7 @@ bool IsLdRebuildActive(uint8_t targetId, const std::vector<uint8_t>* config, con
         for (size_t k = 0; k < drives && !active; ++k) {
             const uint16_t dev = ConfigView::slotDeviceId(arr, k);
             for (size_t r = 0; r < REBUILD_LIST_BYTES / 2; ++r) {
-                const uint16_t id = le16(rebuildList, 2 * r);
+                const uint16_t id = qvLe16(rebuildList, 2 * r);
                 if (id == 0xFFFF) break;
                 if (id == dev) {
                     DebugLog("IsLdRebuildActive: array %d, pd deviceId %d", ConfigView::arrayRef(arr), dev);
@@ -126,7 +126,7 @@ bool IsReconPossible(uint32_t ctrlId, uint8_t targetId, const std::vector<uint8_
         if (ReadWholeConfig(ctrlId, own) != 0) return false;
         config = &own;
     }
-    if (config->size() < CFG_HEADER_SIZE || le16(config->data(), 8) >= MAX_LDS) return false;
+    if (config->size() < CFG_HEADER_SIZE || qvLe16(config->data(), 8) >= MAX_LDS) return false;
     const ConfigView cfg(config->data(), config->size());
     bool found = false;
     uint16_t ref = 0;
@@ -233,7 +233,7 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
            none && (state == QV_LD_STATE_OPTIMAL || state == QV_LD_STATE_PARTIALLY_DEGRADED) &&
                ConfigView::ldRaidLevel(info) != 0);
     assign(bits, LD_OP_DELETE, (active & ACTIVE_FGI) == 0);
-    if ((le32(ctrlInfo, CI_LD_OPERATIONS) & CI_LD_OP_RECON) != 0) {
+    if ((qvLe32(ctrlInfo, CI_LD_OPERATIONS) & CI_LD_OP_RECON) != 0) {
         assign(bits, LD_OP_START_RECON,
                none && state != QV_LD_STATE_OFFLINE && info[37] <= 1 && !rebuildActive &&
                    !IsReconActiveInCtrl(ctrlId, nullptr) && IsReconPossible(ctrlId, targetId, nullptr));
@@ -306,14 +306,14 @@ uint32_t GetLDAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     const uint32_t status = SendFwCmd(p->ctrlId, OP_LD_ALLOWED_OPS, DIR_READ, out, 4, Mbox().u8(0, target(p)));
     if (status == 0) {
         DebugLog("GetLDAllowedOperation: Exit (LDAllowedOpsFW), ctrlId = %d, AllowedOpsFWValue = %X",
-                 p->ctrlId, le32(out, 0));
+                 p->ctrlId, qvLe32(out, 0));
         return 0;
     }
     if (status == FW_STATUS_NOT_SUPPORTED) return status;
     DebugLog("GetLDAllowedOperation: LDAllowedOpsFW Failed. VexKit generating allowed Ops.");
-    uint32_t ops = le32(out, 0);
+    uint32_t ops = qvLe32(out, 0);
     const uint32_t rval = GetLDAllowedOperFunc(p->ctrlId, target(p), &ops, nullptr);
-    setLe32(out, 0, ops);
+    qvSetLe32(out, 0, ops);
     return rval;
 }
 

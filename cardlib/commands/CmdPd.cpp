@@ -87,7 +87,7 @@ uint32_t GetLDOfPDFunc(uint32_t ctrlId, uint16_t deviceId, uint8_t* out) {
             }
         }
     }
-    setLe32(out, 0, count);
+    qvSetLe32(out, 0, count);
     return count == 0 ? VK_ERR_INVALID_PARAM : 0;
 }
 
@@ -98,8 +98,8 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
     uint8_t info[PD_INFO_SIZE];
     uint32_t status = readPdInfo(ctrlId, deviceId, info);
     if (status != 0) return status;
-    const uint16_t enclId = le16(info, PI_ENCL_DEVICE_ID);
-    if (enclId == le16(info, 0)) {
+    const uint16_t enclId = qvLe16(info, PI_ENCL_DEVICE_ID);
+    if (enclId == qvLe16(info, 0)) {
         DebugLog("GetPDAllowedOpFunc: Device is an Enclosure enclId %d", enclId);
         *ops = PD_OP_LOCATE;
         return 0;
@@ -109,15 +109,15 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
     uint8_t ldInfo[LD_INFO_SIZE] = {};
     status = GetLDOfPDFunc(ctrlId, deviceId, ldOfPd);
     if (status != 0) DebugLog("GetPDAllowedOpFunc: GetLDOfPDFunc failed, rval 0x%X", status);
-    const bool inLd = le32(ldOfPd, 0) != 0;
+    const bool inLd = qvLe32(ldOfPd, 0) != 0;
     if (inLd) {
         status = readLdInfo(ctrlId, ldOfPd[4], ldInfo);
         if (status != 0) DebugLog("GetPDAllowedOpFunc: GetLDInfoFunc failed, rval 0x%X", status);
     }
-    const uint16_t s = le16(info, PI_FW_STATE);
+    const uint16_t s = qvLe16(info, PI_FW_STATE);
     const uint8_t raid = ConfigView::ldRaidLevel(ldInfo);
     const uint8_t ldState = ConfigView::ldState(ldInfo);
-    const uint64_t coerced = le64(info, PI_COERCED_SIZE);
+    const uint64_t coerced = qvLe64(info, PI_COERCED_SIZE);
     uint32_t bits = 0;
     if (isOfflineOrFailed(s)) bits |= PD_OP_MAKE_ONLINE;
     if (raid != 0 && (s == QV_PD_STATE_ONLINE || s == QV_PD_STATE_FAILED)) bits |= PD_OP_MAKE_OFFLINE;
@@ -134,7 +134,7 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
     status = readCtrlInfo(ctrlId, ctrlInfo.data());
     if (status != 0) return status;
     const ConfigView cfg(config.data(), config.size());
-    const uint32_t pdOps = le32(ctrlInfo.data(), CI_PD_OPERATIONS);
+    const uint32_t pdOps = qvLe32(ctrlInfo.data(), CI_PD_OPERATIONS);
 
     if ((pdOps & 0x20) == 0) {
         bits &= ~PD_OP_REPLACE_MISSING;
@@ -218,8 +218,8 @@ uint32_t StopLocatePD(_VK_LIB_CMD_PARAM_T* p) {
 
 uint32_t MakeGlobalHotspare(_VK_LIB_CMD_PARAM_T* p) {
     uint8_t record[CFG_SPARE_SIZE] = {};
-    setLe16(record, 0, p->devRef.pd.pdDeviceId);
-    setLe16(record, 2, p->devRef.pd.pdSeqNum);
+    qvSetLe16(record, 0, p->devRef.pd.pdDeviceId);
+    qvSetLe16(record, 2, p->devRef.pd.pdSeqNum);
     return sendSpare(p->ctrlId, record);
 }
 
@@ -228,8 +228,8 @@ uint32_t MakeDedicatedHotspare(_VK_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint8_t* in = packetData(p);
     uint8_t record[CFG_SPARE_SIZE] = {};
-    setLe16(record, 0, p->devRef.pd.pdDeviceId);
-    setLe16(record, 2, p->devRef.pd.pdSeqNum);
+    qvSetLe16(record, 0, p->devRef.pd.pdDeviceId);
+    qvSetLe16(record, 2, p->devRef.pd.pdSeqNum);
     record[4] = 1;  // dedicated
     record[7] = in[0];
     std::memcpy(record + 8, in + 1, 32);
@@ -240,8 +240,8 @@ uint32_t MakeHotspare(_VK_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     if (p->dataSize < CFG_SPARE_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     uint8_t* record = packetData(p);
-    setLe16(record, 0, p->devRef.pd.pdDeviceId);
-    setLe16(record, 2, p->devRef.pd.pdSeqNum);
+    qvSetLe16(record, 0, p->devRef.pd.pdDeviceId);
+    qvSetLe16(record, 2, p->devRef.pd.pdSeqNum);
     return sendSpare(p->ctrlId, record);
 }
 
@@ -256,10 +256,10 @@ uint32_t GetDedicatedHotspareInfo(_VK_LIB_CMD_PARAM_T* p) {
     uint8_t* out = packetData(p);
     std::memset(out, 0, CFG_SPARE_SIZE);
     const ConfigView cfg(config.data(), config.size());
-    if (le32(config.data(), 0) == 0) return VK_ERR_INVALID_PARAM;
+    if (qvLe32(config.data(), 0) == 0) return VK_ERR_INVALID_PARAM;
     for (size_t i = 0; i < cfg.spareCount(); ++i) {
         const uint8_t* spare = cfg.spare(i);
-        if ((spare[4] & 0x01) != 0 && le16(spare, 0) == p->devRef.pd.pdDeviceId) {
+        if ((spare[4] & 0x01) != 0 && qvLe16(spare, 0) == p->devRef.pd.pdDeviceId) {
             // Never more than the caller's 40 bytes, whatever record size the header names.
             const size_t n = cfg.spareRecordSize() < CFG_SPARE_SIZE ? cfg.spareRecordSize() : CFG_SPARE_SIZE;
             std::memcpy(out, spare, n);
@@ -289,14 +289,14 @@ uint32_t GetPDAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     const uint32_t status = SendFwCmd(p->ctrlId, OP_PD_ALLOWED_OPS, DIR_READ, out, 4,
                                       Mbox().u16(0, p->devRef.pd.pdDeviceId));
     if (status == 0) {
-        DebugLog("GetPDAllowedOperation: Exit, ctrlId = %d, PDAllowedOPFW = %X", p->ctrlId, le32(out, 0));
+        DebugLog("GetPDAllowedOperation: Exit, ctrlId = %d, PDAllowedOPFW = %X", p->ctrlId, qvLe32(out, 0));
         return 0;
     }
     if (status == FW_STATUS_NOT_SUPPORTED) return status;
     DebugLog("GetPDAllowedOperation: FWAllowedOP Failed. generating info from vexkit");
     uint32_t ops = 0;
     const uint32_t rval = GetPDAllowedOpFunc(p->ctrlId, p->devRef.pd.pdDeviceId, 4, &ops);
-    setLe32(out, 0, ops);
+    qvSetLe32(out, 0, ops);
     return rval;
 }
 

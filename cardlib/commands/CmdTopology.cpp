@@ -126,7 +126,7 @@ void CTopologyDiscovery::SetExpanderPhyVisited(uint32_t phy, uint64_t sasAddress
 uint32_t CTopologyDiscovery::findIfVisited(uint32_t node, uint64_t sasAddress) {
     for (size_t i = 0; i < m_pdCount && i < m_drives.size(); ++i) {
         const uint8_t* entry = m_pdList.data() + 8 + QV_PD_LIST_ENTRY * i;
-        if (le64(entry, 8) != sasAddress && le64(entry, 16) != sasAddress) continue;
+        if (qvLe64(entry, 8) != sasAddress && qvLe64(entry, 16) != sasAddress) continue;
         if (m_drives[i].placed) return m_drives[i].node;
         if (node != NO_NODE) m_drives[i] = {node, true};
         return node;
@@ -137,7 +137,7 @@ uint32_t CTopologyDiscovery::findIfVisited(uint32_t node, uint64_t sasAddress) {
 uint16_t CTopologyDiscovery::findDeviceID(uint64_t sasAddress) const {
     for (size_t i = 0; i < m_pdCount; ++i) {
         const uint8_t* entry = m_pdList.data() + 8 + QV_PD_LIST_ENTRY * i;
-        if (le64(entry, 8) == sasAddress || le64(entry, 16) == sasAddress) return le16(entry, 0);
+        if (qvLe64(entry, 8) == sasAddress || qvLe64(entry, 16) == sasAddress) return qvLe16(entry, 0);
     }
     DebugLog("findDeviceId: %-llX SAS Address not found in PD list\n", static_cast<unsigned long long>(sasAddress));
     return 0xFFFF;
@@ -204,7 +204,7 @@ uint32_t CTopologyDiscovery::placeExpander(uint64_t sasAddress, uint8_t type, ui
     n[0] = type;
     n[1] = static_cast<uint8_t>(phys);
     n[4] = bitmap;
-    setLe64(n, 8, sasAddress);
+    qvSetLe64(n, 8, sasAddress);
     m_next += size;
     return node;
 }
@@ -221,7 +221,7 @@ void CTopologyDiscovery::setExpPhyEntry(uint32_t node, uint32_t phy, uint8_t typ
     uint8_t* e = n + TOPO_EXPANDER_HDR + 8 * phy;
     e[0] = type;
     e[1] = attachedPhy;
-    setLe16(e, 4, static_cast<uint16_t>(offset));
+    qvSetLe16(e, 4, static_cast<uint16_t>(offset));
 }
 
 uint32_t CTopologyDiscovery::placeEndDevice(uint64_t sasAddress, uint8_t bitmap) {
@@ -236,12 +236,12 @@ uint32_t CTopologyDiscovery::placeEndDevice(uint64_t sasAddress, uint8_t bitmap)
     if (node == m_next) {
         n[0] = TOPO_TYPE_END_DEVICE;
         n[1] = 1;
-        setLe16(n, 2, findDeviceID(sasAddress));
+        qvSetLe16(n, 2, findDeviceID(sasAddress));
         n[4] = bitmap;
-        setLe64(n, 12, sasAddress);
+        qvSetLe64(n, 12, sasAddress);
         m_next += TOPO_DEVICE_NODE_SIZE;
     } else if (n[1] < TOPO_MAX_PATHS) {
-        setLe64(n, 12 + 16 * n[1], sasAddress);
+        qvSetLe64(n, 12 + 16 * n[1], sasAddress);
         ++n[1];
     } else {
         DebugLog("placeEndDevice: a further path to %llX is not recorded", static_cast<unsigned long long>(sasAddress));
@@ -250,7 +250,7 @@ uint32_t CTopologyDiscovery::placeEndDevice(uint64_t sasAddress, uint8_t bitmap)
 }
 
 uint32_t CTopologyDiscovery::VisitExpander(uint32_t node) {
-    const uint64_t sas = le64(m_desc.data(), node + 8);
+    const uint64_t sas = qvLe64(m_desc.data(), node + 8);
     SetExpanderVisited(sas);
     const uint32_t phys = m_desc[node + 1];
     if (phys == 0) return 0;
@@ -276,17 +276,17 @@ uint32_t CTopologyDiscovery::VisitExpander(uint32_t node) {
             if (child == NO_NODE) continue;
             setExpPhyEntry(child, attachedPhy, myType, static_cast<uint8_t>(p), node);
             // Placing the child may not move this node: offsets are stable in the buffer.
-            setLe16(m_desc.data() + node + TOPO_EXPANDER_HDR + 8 * p, 4, static_cast<uint16_t>(child));
+            qvSetLe16(m_desc.data() + node + TOPO_EXPANDER_HDR + 8 * p, 4, static_cast<uint16_t>(child));
         } else if (type == TOPO_TYPE_END_DEVICE) {
             const uint32_t device = placeEndDevice(attached, GetDeviceTypeResDisc(response.data()));
-            setLe16(m_desc.data() + node + TOPO_EXPANDER_HDR + 8 * p, 4, static_cast<uint16_t>(device));
+            qvSetLe16(m_desc.data() + node + TOPO_EXPANDER_HDR + 8 * p, 4, static_cast<uint16_t>(device));
         }
     }
     for (uint32_t p = 0; p < phys; ++p) {
         const uint8_t* entry = m_desc.data() + node + TOPO_EXPANDER_HDR + 8 * p;
-        const uint32_t child = le16(entry, 4);
+        const uint32_t child = qvLe16(entry, 4);
         if (!isExpander(entry[0]) || child == 0) continue;
-        if (!IsExpVisited(le64(m_desc.data(), child + 8))) status = VisitExpander(child);
+        if (!IsExpVisited(qvLe64(m_desc.data(), child + 8))) status = VisitExpander(child);
     }
     return status;
 }
@@ -318,7 +318,7 @@ uint32_t CTopologyDiscovery::GetTopologyInfo(_VK_LIB_CMD_PARAM_T* packet) {
         const uint8_t* conn = table + 8 + 16 * i;
         uint8_t* entry = m_desc.data() + 8 + 8 * i;
         entry[1] = TOPO_TYPE_NONE;
-        const uint64_t sas = le64(conn, 0);
+        const uint64_t sas = qvLe64(conn, 0);
         if (sas == 0) {
             if (conn[11] == 0xFF) entry[4] |= 0x01;
             continue;
@@ -331,20 +331,20 @@ uint32_t CTopologyDiscovery::GetTopologyInfo(_VK_LIB_CMD_PARAM_T* packet) {
             if (node == NO_NODE) continue;
             setExpPhyEntry(node, conn[8], TOPO_TYPE_CONTROLLER, static_cast<uint8_t>(i), 0);
             SetExpanderPhyVisited(conn[8], sas);
-            setLe16(entry, 2, static_cast<uint16_t>(node));
+            qvSetLe16(entry, 2, static_cast<uint16_t>(node));
         } else if (type == TOPO_TYPE_END_DEVICE) {
-            setLe16(entry, 2, static_cast<uint16_t>(placeEndDevice(sas, GetDeviceTypePhyConn(conn))));
+            qvSetLe16(entry, 2, static_cast<uint16_t>(placeEndDevice(sas, GetDeviceTypePhyConn(conn))));
         }
     }
     for (uint32_t i = 0; i < phys; ++i) {
         const uint8_t* entry = m_desc.data() + 8 + 8 * i;
-        const uint32_t node = le16(entry, 2);
-        if (le64(table, 8 + 16 * i) == 0 || !isExpander(entry[1]) || node == 0) continue;
-        if (!IsExpVisited(le64(m_desc.data(), node + 8))) status = VisitExpander(node);
+        const uint32_t node = qvLe16(entry, 2);
+        if (qvLe64(table, 8 + 16 * i) == 0 || !isExpander(entry[1]) || node == 0) continue;
+        if (!IsExpVisited(qvLe64(m_desc.data(), node + 8))) status = VisitExpander(node);
     }
 
     const uint32_t total = m_next;
-    setLe16(m_desc.data(), 2, static_cast<uint16_t>(total));
+    qvSetLe16(m_desc.data(), 2, static_cast<uint16_t>(total));
     const uint32_t room = packet->dataSize;
     if (total > room) {
         std::memcpy(packet->pData, m_desc.data(), room);

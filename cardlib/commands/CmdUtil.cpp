@@ -20,12 +20,12 @@ uint32_t SendFwCmd(uint32_t ctrlId, uint32_t opcode, uint8_t flags, void* data, 
 
 ConfigView::ConfigView(const uint8_t* data, size_t length) : m_data(data) {
     if (data == nullptr || length < CFG_HEADER_SIZE) return;
-    const size_t arrays = le16(data, 4);
-    const size_t lds = le16(data, 8);
-    const size_t spares = le16(data, 12);
-    const size_t arraySize = le16(data, 6);
-    const size_t ldSize = le16(data, 10);
-    m_spareStride = le16(data, 14);
+    const size_t arrays = qvLe16(data, 4);
+    const size_t lds = qvLe16(data, 8);
+    const size_t spares = qvLe16(data, 12);
+    const size_t arraySize = qvLe16(data, 6);
+    const size_t ldSize = qvLe16(data, 10);
+    m_spareStride = qvLe16(data, 14);
 
     const size_t room = length - CFG_HEADER_SIZE;
     m_arrayCount = arrays < room / CFG_ARRAY_SIZE ? arrays : room / CFG_ARRAY_SIZE;

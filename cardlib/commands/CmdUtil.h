@@ -15,35 +15,12 @@
 #include "cardlib/commands/CmdWorkers.h"
 #include "cardlib/core/VkDebug.h"
 #include "cardlib/core/VkStatus.h"
+#include "cardlib/records/Endian.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 #include "cardlib/transport/VkTransport.h"
 
 namespace __QVK_VELTOLIB__ {
-
-// Little-endian access at a byte offset. Callers keep offset + width inside the buffer.
-inline uint16_t le16(const uint8_t* p, size_t off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-inline uint32_t le32(const uint8_t* p, size_t off) {
-    return static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
-           (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
-}
-inline uint64_t le64(const uint8_t* p, size_t off) {
-    return static_cast<uint64_t>(le32(p, off)) |
-           (static_cast<uint64_t>(le32(p, off + 4)) << 32);
-}
-inline void setLe16(uint8_t* p, size_t off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void setLe32(uint8_t* p, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void setLe64(uint8_t* p, size_t off, uint64_t v) {
-    setLe32(p, off, static_cast<uint32_t>(v));
-    setLe32(p, off + 4, static_cast<uint32_t>(v >> 32));
-}
 
 // Data directions of a firmware command (the `flags` byte of _VK_DCMD_INPUT_T).
 constexpr uint8_t DIR_NONE = 0;
@@ -54,8 +31,8 @@ constexpr uint8_t DIR_READ = VK_DIR_FROM_DEVICE;
 struct Mbox {
     uint8_t b[12] = {};
     Mbox& u8(size_t off, uint8_t v) { b[off] = v; return *this; }
-    Mbox& u16(size_t off, uint16_t v) { setLe16(b, off, v); return *this; }
-    Mbox& u32(size_t off, uint32_t v) { setLe32(b, off, v); return *this; }
+    Mbox& u16(size_t off, uint16_t v) { qvSetLe16(b, off, v); return *this; }
+    Mbox& u32(size_t off, uint32_t v) { qvSetLe32(b, off, v); return *this; }
 };
 
 // Sends one firmware command through SendDCMD and returns its status. For a read, *outLen (when
@@ -70,10 +47,10 @@ inline uint8_t paramByte(const _VK_LIB_CMD_PARAM_T* p, size_t n) {
     return reinterpret_cast<const uint8_t*>(&p->cmdParam)[n];
 }
 inline uint16_t paramU16(const _VK_LIB_CMD_PARAM_T* p) {
-    return le16(reinterpret_cast<const uint8_t*>(&p->cmdParam), 0);
+    return qvLe16(reinterpret_cast<const uint8_t*>(&p->cmdParam), 0);
 }
 inline uint32_t paramU32(const _VK_LIB_CMD_PARAM_T* p) {
-    return le32(reinterpret_cast<const uint8_t*>(&p->cmdParam), 0);
+    return qvLe32(reinterpret_cast<const uint8_t*>(&p->cmdParam), 0);
 }
 inline uint8_t* packetData(const _VK_LIB_CMD_PARAM_T* p) { return static_cast<uint8_t*>(p->pData); }
 
@@ -122,14 +99,14 @@ public:
     size_t spareRecordSize() const { return m_spareStride; }
 
     // Array record fields.
-    static uint64_t arrayUsableBlocks(const uint8_t* a) { return le64(a, 0); }
+    static uint64_t arrayUsableBlocks(const uint8_t* a) { return qvLe64(a, 0); }
     static size_t arrayDriveCount(const uint8_t* a) {
         return a[8] < ARRAY_MAX_DRIVES ? a[8] : ARRAY_MAX_DRIVES;
     }
-    static uint16_t arrayRef(const uint8_t* a) { return le16(a, 10); }
-    static uint16_t slotDeviceId(const uint8_t* a, size_t k) { return le16(a, 32 + 8 * k); }
-    static uint16_t slotSeqNum(const uint8_t* a, size_t k) { return le16(a, 34 + 8 * k); }
-    static uint16_t slotState(const uint8_t* a, size_t k) { return le16(a, 36 + 8 * k); }
+    static uint16_t arrayRef(const uint8_t* a) { return qvLe16(a, 10); }
+    static uint16_t slotDeviceId(const uint8_t* a, size_t k) { return qvLe16(a, 32 + 8 * k); }
+    static uint16_t slotSeqNum(const uint8_t* a, size_t k) { return qvLe16(a, 34 + 8 * k); }
+    static uint16_t slotState(const uint8_t* a, size_t k) { return qvLe16(a, 36 + 8 * k); }
 
     // Logical-drive record fields (also the first 256 bytes of _QV_LD_INFO).
     static uint8_t ldTargetId(const uint8_t* l) { return l[0]; }
@@ -137,9 +114,9 @@ public:
     static uint8_t ldStripeCode(const uint8_t* l) { return l[35]; }
     static size_t ldSpanDepth(const uint8_t* l) { return l[37] < LD_MAX_SPANS ? l[37] : LD_MAX_SPANS; }
     static uint8_t ldState(const uint8_t* l) { return l[38]; }
-    static uint64_t spanStart(const uint8_t* l, size_t i) { return le64(l, 64 + 24 * i); }
-    static uint64_t spanBlocks(const uint8_t* l, size_t i) { return le64(l, 72 + 24 * i); }
-    static uint16_t spanArrayRef(const uint8_t* l, size_t i) { return le16(l, 80 + 24 * i); }
+    static uint64_t spanStart(const uint8_t* l, size_t i) { return qvLe64(l, 64 + 24 * i); }
+    static uint64_t spanBlocks(const uint8_t* l, size_t i) { return qvLe64(l, 72 + 24 * i); }
+    static uint16_t spanArrayRef(const uint8_t* l, size_t i) { return qvLe16(l, 80 + 24 * i); }
 
 private:
     const uint8_t* m_data;

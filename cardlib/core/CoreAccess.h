@@ -12,37 +12,10 @@
 #include "cardlib/core/VkDebug.h"
 #include "cardlib/core/VkStatus.h"
 #include "cardlib/core/VkSystem.h"
+#include "cardlib/records/Endian.h"
 #include "cardlib/records/VkPacket.h"
 
 namespace __QVK_VELTOLIB__ {
-
-// ---- little-endian fields ----------------------------------------------------------------
-inline uint16_t getLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t getLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t getLe64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(getLe32(p)) | (static_cast<uint64_t>(getLe32(p + 4)) << 32);
-}
-inline void putLe16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-inline void putLe64(uint8_t* p, uint64_t v)
-{
-    putLe32(p, static_cast<uint32_t>(v));
-    putLe32(p + 4, static_cast<uint32_t>(v >> 32));
-}
 
 // ---- packet fields -------------------------------------------------------------------------
 inline uint8_t* packetData(_VK_LIB_CMD_PARAM_T* packet) { return static_cast<uint8_t*>(packet->pData); }
@@ -55,7 +28,7 @@ inline uint8_t packetByte(const _VK_LIB_CMD_PARAM_T* packet, size_t offset)
 }
 inline uint32_t packetU32(const _VK_LIB_CMD_PARAM_T* packet, size_t offset)
 {
-    return getLe32(reinterpret_cast<const uint8_t*>(packet) + offset);
+    return qvLe32(reinterpret_cast<const uint8_t*>(packet) + offset);
 }
 // The caller's pointer stored in packet bytes 16-23 (cmdParam), as event registration passes it.
 inline void* packetParamPointer(const _VK_LIB_CMD_PARAM_T* packet)
@@ -99,17 +72,17 @@ uint32_t PdScsiInquiry(uint32_t ctrlId, uint16_t deviceId, const uint8_t* cdb, u
 // Logical drive list: entries (bounded by the list's room) and the target id of entry i.
 inline uint32_t ldListCount(const uint8_t* list)
 {
-    uint32_t count = getLe32(list);
+    uint32_t count = qvLe32(list);
     return count < 256 ? count : 256;
 }
 inline uint8_t ldListTarget(const uint8_t* list, uint32_t i) { return list[8 + 16 * i]; }
 // Drive list: entries (bounded by the buffer's room) and the device id of entry i.
 inline uint32_t pdListCount(const uint8_t* list, uint32_t size)
 {
-    uint32_t count = getLe32(list + 4);
+    uint32_t count = qvLe32(list + 4);
     uint32_t room = size < 8 ? 0 : (size - 8) / 24;
     return count < room ? count : room;
 }
-inline uint16_t pdListDevice(const uint8_t* list, uint32_t i) { return getLe16(list + 8 + 24 * i); }
+inline uint16_t pdListDevice(const uint8_t* list, uint32_t i) { return qvLe16(list + 8 + 24 * i); }
 
 }  // namespace __QVK_VELTOLIB__

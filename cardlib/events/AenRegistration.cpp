@@ -29,7 +29,7 @@ uint32_t readNewestSeqNum(uint32_t ctrlId, uint32_t& newest)
     uint8_t info[VK_EVT_LOG_INFO_SIZE];
     uint32_t status = ReadEventLogInfo(ctrlId, info);
     if (status == 0) {
-        newest = getLe32(info);
+        newest = qvLe32(info);
     }
     return status;
 }
@@ -83,8 +83,8 @@ uint32_t GetEvents(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale, int s
     dcmd.flags = VK_DIR_FROM_DEVICE;
     dcmd.dataTransferlength = size > 0 ? static_cast<uint32_t>(size) : 0;
     dcmd.pData = list;
-    putLe32(dcmd.mbox, seqNum);
-    putLe32(dcmd.mbox + 4, classLocale);
+    qvSetLe32(dcmd.mbox, 0, seqNum);
+    qvSetLe32(dcmd.mbox + 4, 0, classLocale);
     return SendDCMD(ctrlId, &dcmd);
 }
 
@@ -154,7 +154,7 @@ void CAenProcessor::GetEventsCallback()
                     stop = true;
                     break;
                 }
-                putLe32(list.get(), n);
+                qvSetLe32(list.get(), 0, n);
                 CVKCtrl* ctrl = gVKSystem.GetCtrl(entry.ctrlId);
                 if (ctrl == nullptr) {
                     break;  // the controller is gone: passed over
@@ -192,7 +192,7 @@ void CAenProcessor::GetEventsCallback()
                     break;
                 }
                 // Never trust the firmware's count beyond what was asked for (and allocated).
-                uint32_t returned = getLe32(list.get());
+                uint32_t returned = qvLe32(list.get());
                 if (returned > n) {
                     returned = n;
                 }

@@ -201,8 +201,8 @@ int FireSCSIInquiryByDevName(const char* path, uint8_t page, uint32_t size, uint
         // SCSI_IOCTL_SEND_COMMAND: u32 bytes out, u32 bytes in, then the CDB; the reply overwrites
         // the buffer from byte 8.
         uint8_t request[8 + INQUIRY_ALLOC_LEN] = {};
-        putLe32(request, 0);
-        putLe32(request + 4, INQUIRY_ALLOC_LEN);
+        qvSetLe32(request, 0, 0);
+        qvSetLe32(request + 4, 0, INQUIRY_ALLOC_LEN);
         std::memcpy(request + 8, cdb, sizeof(cdb));
         if (port.ioctlDevice(fd, SCSI_IOCTL_SEND_COMMAND, request) == 0) {
             std::memcpy(out, request + 8, size);

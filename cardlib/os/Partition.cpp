@@ -70,24 +70,24 @@ uint32_t ProcessMBRPartition(const uint8_t* mbr, uint8_t* info, uint32_t size)
     if (mbr == nullptr || info == nullptr || size < VK_PARTITION_INFO_HEAD_SIZE) {
         return VK_ERR_NULL_POINTER;
     }
-    uint16_t signature = getLe16(mbr + MBR_SIGNATURE_OFF);
+    uint16_t signature = qvLe16(mbr + MBR_SIGNATURE_OFF);
     if (signature != MBR_SIGNATURE) {
         DebugLog("GetPartitionInfoFunc: Unknown partition signature 0x%x", signature);
         return 0;
     }
     uint32_t used = 0;
     for (uint32_t i = 0; i < MBR_ENTRIES; ++i) {
-        if (getLe32(mbr + MBR_TABLE_OFF + MBR_ENTRY_SIZE * i + 12) != 0) {
+        if (qvLe32(mbr + MBR_TABLE_OFF + MBR_ENTRY_SIZE * i + 12) != 0) {
             ++used;
         }
     }
-    putLe32(info, VK_PARTITION_STYLE_MBR);
-    putLe32(info + 4, used);
+    qvSetLe32(info, 0, VK_PARTITION_STYLE_MBR);
+    qvSetLe32(info + 4, 0, used);
     uint32_t fit = entriesThatFit(size);
     uint32_t written = 0;
     for (uint32_t i = 0; i < MBR_ENTRIES && written < used && written < fit; ++i) {
         const uint8_t* e = mbr + MBR_TABLE_OFF + MBR_ENTRY_SIZE * i;
-        uint32_t sectors = getLe32(e + 12);
+        uint32_t sectors = qvLe32(e + 12);
         if (sectors == 0) {
             continue;
         }
@@ -95,9 +95,9 @@ uint32_t ProcessMBRPartition(const uint8_t* mbr, uint8_t* info, uint32_t size)
         std::memset(out, 0, VK_PARTITION_ENTRY_SIZE);
         out[VK_PART_BOOT_FLAG_OFF] = e[0] == MBR_BOOT_INDICATOR ? 1 : 0;
         out[VK_PART_TYPE_OFF] = e[4];
-        putLe64(out + VK_PART_SIZE_SECTORS_OFF, sectors);
+        qvSetLe64(out + VK_PART_SIZE_SECTORS_OFF, 0, sectors);
         // The MBR counts 512-byte sectors whatever the disk's logical sector size.
-        putLe64(out + VK_PART_SIZE_MB_OFF, sectorsToMiB(sectors, VK_DEFAULT_SECTOR_SIZE));
+        qvSetLe64(out + VK_PART_SIZE_MB_OFF, 0, sectorsToMiB(sectors, VK_DEFAULT_SECTOR_SIZE));
     }
     return 0;
 }
@@ -108,8 +108,8 @@ uint32_t ProcessGPTPartition(BlockReaderIntf& disk, uint32_t sectorSize, uint8_t
     if (info == nullptr || size < VK_PARTITION_INFO_HEAD_SIZE) {
         return VK_ERR_NULL_POINTER;
     }
-    putLe32(info, VK_PARTITION_STYLE_GPT);
-    putLe32(info + 4, 0);
+    qvSetLe32(info, 0, VK_PARTITION_STYLE_GPT);
+    qvSetLe32(info + 4, 0, 0);
     if (sectorSize < VK_DEFAULT_SECTOR_SIZE || sectorSize > VK_MAX_SECTOR_SIZE || !isPowerOfTwo(sectorSize)) {
         sectorSize = VK_DEFAULT_SECTOR_SIZE;
     }
@@ -124,9 +124,9 @@ uint32_t ProcessGPTPartition(BlockReaderIntf& disk, uint32_t sectorSize, uint8_t
         DebugLog("ProcessGPTPartition: GPT header signature missing");
         return VK_ERR_DEVICE_READ_FAILED;
     }
-    uint64_t entryLba = getLe64(block.data() + GPT_ENTRY_LBA_OFF);
-    uint32_t numEntries = getLe32(block.data() + GPT_NUM_ENTRIES_OFF);
-    uint32_t entrySize = getLe32(block.data() + GPT_ENTRY_SIZE_OFF);
+    uint64_t entryLba = qvLe64(block.data() + GPT_ENTRY_LBA_OFF);
+    uint32_t numEntries = qvLe32(block.data() + GPT_NUM_ENTRIES_OFF);
+    uint32_t entrySize = qvLe32(block.data() + GPT_ENTRY_SIZE_OFF);
     // Entries never straddle two sectors when both sizes are powers of two and the entry is no
     // larger than a sector; anything else is a corrupt header, not a disk to read end to end.
     uint64_t arrayBytes = static_cast<uint64_t>(numEntries) * entrySize;
@@ -172,16 +172,16 @@ uint32_t ProcessGPTPartition(BlockReaderIntf& disk, uint32_t sectorSize, uint8_t
                 out[VK_PART_BOOT_FLAG_OFF] =
                     std::memcmp(e, EFI_SYSTEM_PARTITION_GUID, GPT_GUID_SIZE) == 0 ? 1 : 0;
                 out[VK_PART_TYPE_OFF] = MBR_TYPE_GPT_PROTECTIVE;
-                uint64_t sectors = getLe64(e + GPT_ENTRY_LAST_LBA_OFF) + 1 - getLe64(e + GPT_ENTRY_FIRST_LBA_OFF);
-                putLe64(out + VK_PART_SIZE_SECTORS_OFF, sectors);
-                putLe64(out + VK_PART_SIZE_MB_OFF, sectorsToMiB(sectors, sectorSize));
+                uint64_t sectors = qvLe64(e + GPT_ENTRY_LAST_LBA_OFF) + 1 - qvLe64(e + GPT_ENTRY_FIRST_LBA_OFF);
+                qvSetLe64(out + VK_PART_SIZE_SECTORS_OFF, 0, sectors);
+                qvSetLe64(out + VK_PART_SIZE_MB_OFF, 0, sectorsToMiB(sectors, sectorSize));
                 std::memcpy(out + VK_PART_TYPE_GUID_OFF, e, GPT_GUID_SIZE);
                 std::memcpy(out + VK_PART_DEVICE_NAME_OFF, name, sizeof(name));
             }
             ++found;
         }
     }
-    putLe32(info + 4, found);
+    qvSetLe32(info + 4, 0, found);
     return status;
 }
 

@@ -25,17 +25,17 @@ uint8_t bbuStatus(DcmdContext& ctx) {
     const Battery& b = c.battery;
     uint8_t r[64] = {};
     r[0] = b.type;
-    put16(r, 2, b.voltage);
-    put16(r, 4, static_cast<uint16_t>(b.current));
-    put16(r, 6, b.temperature);
-    put32(r, 8, b.fwStatus);
+    qvSetLe16(r, 2, b.voltage);
+    qvSetLe16(r, 4, static_cast<uint16_t>(b.current));
+    qvSetLe16(r, 6, b.temperature);
+    qvSetLe32(r, 8, b.fwStatus);
     uint16_t gauge = 0x0080;  // initialized
     if (b.relativeCharge >= 95) gauge |= 0x0020;  // fully charged
-    put16(r, 32, gauge);
-    put16(r, 34, b.relativeCharge);
-    put16(r, 36, 0);
-    put16(r, 38, b.remainingCapacity);
-    put16(r, 40, b.fullChargeCapacity);
+    qvSetLe16(r, 32, gauge);
+    qvSetLe16(r, 34, b.relativeCharge);
+    qvSetLe16(r, 36, 0);
+    qvSetLe16(r, 38, b.remainingCapacity);
+    qvSetLe16(r, 40, b.fullChargeCapacity);
     r[42] = 1;  // state of health good
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
@@ -45,15 +45,15 @@ uint8_t bbuCapacity(DcmdContext& ctx) {
     if (!ctx.ctrl.hasBattery) return QV_STATUS_BBU_NOT_PRESENT;
     const Battery& b = ctx.ctrl.battery;
     uint8_t r[48] = {};
-    put16(r, 0, b.relativeCharge);
-    put16(r, 2, b.relativeCharge);
-    put16(r, 4, b.remainingCapacity);
-    put16(r, 6, b.fullChargeCapacity);
-    put16(r, 8, 600);
-    put16(r, 10, 600);
-    put16(r, 12, 0xFFFF);
-    put16(r, 14, 12);
-    put16(r, 16, 2);
+    qvSetLe16(r, 0, b.relativeCharge);
+    qvSetLe16(r, 2, b.relativeCharge);
+    qvSetLe16(r, 4, b.remainingCapacity);
+    qvSetLe16(r, 6, b.fullChargeCapacity);
+    qvSetLe16(r, 8, 600);
+    qvSetLe16(r, 10, 600);
+    qvSetLe16(r, 12, 0xFFFF);
+    qvSetLe16(r, 14, 12);
+    qvSetLe16(r, 16, 2);
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }
@@ -62,11 +62,11 @@ uint8_t bbuDesign(DcmdContext& ctx) {
     if (!ctx.ctrl.hasBattery) return QV_STATUS_BBU_NOT_PRESENT;
     const Battery& b = ctx.ctrl.battery;
     uint8_t r[64] = {};
-    put32(r, 0, (2024u << 9) | (1u << 5) | 10u);
-    put16(r, 4, b.designCapacity);
-    put16(r, 6, 3700);
-    put16(r, 8, 0x21);
-    put16(r, 10, b.serialNo);
+    qvSetLe32(r, 0, (2024u << 9) | (1u << 5) | 10u);
+    qvSetLe16(r, 4, b.designCapacity);
+    qvSetLe16(r, 6, 3700);
+    qvSetLe16(r, 8, 0x21);
+    qvSetLe16(r, 10, b.serialNo);
     putText(r, 14, 12, b.mfgName);
     putText(r, 26, 8, b.deviceName);
     putText(r, 34, 5, b.chemistry);
@@ -106,11 +106,11 @@ uint8_t eventLogInfo(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     CmdState& s = cmdState(c);
     uint8_t r[20] = {};
-    put32(r, 0, c.nextEventSeq - 1);
-    put32(r, 4, c.events.empty() ? c.nextEventSeq : c.events.front().seqNum);
-    put32(r, 8, s.clearEventSeq);
-    put32(r, 12, 0);
-    put32(r, 16, s.oldestEventSeq);
+    qvSetLe32(r, 0, c.nextEventSeq - 1);
+    qvSetLe32(r, 4, c.events.empty() ? c.nextEventSeq : c.events.front().seqNum);
+    qvSetLe32(r, 8, s.clearEventSeq);
+    qvSetLe32(r, 12, 0);
+    qvSetLe32(r, 16, s.oldestEventSeq);
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }
@@ -132,7 +132,7 @@ uint8_t eventList(DcmdContext& ctx) {
     const uint32_t first = ctx.mboxU32(0);
     const uint32_t filter = ctx.mboxU32(4);
     const size_t room = (ctx.data.size - 8) / EVENT_RECORD_SIZE;
-    const uint32_t asked = get32(ctx.data.data, 0);
+    const uint32_t asked = qvLe32(ctx.data.data, 0);
     const size_t wanted = asked == 0 ? room : std::min<size_t>(asked, room);
     bool any = false;
     for (const Event& e : c.events) any = any || e.seqNum >= first;
@@ -143,16 +143,16 @@ uint8_t eventList(DcmdContext& ctx) {
         if (n >= wanted) break;
         if (e.seqNum < first || !matches(e, filter)) continue;
         uint8_t* r = ctx.data.data + 8 + EVENT_RECORD_SIZE * n++;
-        put32(r, 0, e.seqNum);
-        put32(r, 4, e.timeStamp);
-        put32(r, 8, e.code);
-        put16(r, 12, e.locale);
+        qvSetLe32(r, 0, e.seqNum);
+        qvSetLe32(r, 4, e.timeStamp);
+        qvSetLe32(r, 8, e.code);
+        qvSetLe16(r, 12, e.locale);
         r[15] = static_cast<uint8_t>(e.eventClass);
         r[16] = e.argType;
         std::memcpy(r + 32, e.args, sizeof e.args);
         putText(r, 128, 127, e.description);
     }
-    put32(ctx.data.data, 0, static_cast<uint32_t>(n));
+    qvSetLe32(ctx.data.data, 0, static_cast<uint32_t>(n));
     ctx.returned = static_cast<uint32_t>(8 + EVENT_RECORD_SIZE * n);
     return FW_OK;
 }

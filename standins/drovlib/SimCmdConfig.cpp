@@ -72,8 +72,8 @@ size_t ldsOnArray(const Controller& c, uint16_t ref) {
 uint8_t addConfig(DcmdContext& ctx) {
     if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 32) return FW_INVALID_PARAMETER;
     const uint8_t* in = ctx.data.data;
-    const size_t arrays = get16(in, 4), lds = get16(in, 8), spares = get16(in, 12);
-    if (get16(in, 6) != 288 || get16(in, 10) != 256 || (spares != 0 && get16(in, 14) != 40)) return FW_INVALID_PARAMETER;
+    const size_t arrays = qvLe16(in, 4), lds = qvLe16(in, 8), spares = qvLe16(in, 12);
+    if (qvLe16(in, 6) != 288 || qvLe16(in, 10) != 256 || (spares != 0 && qvLe16(in, 14) != 40)) return FW_INVALID_PARAMETER;
     if (32 + 288 * arrays + 256 * lds + 40 * spares > ctx.data.size) return FW_INVALID_PARAMETER;
     Controller work = ctx.ctrl;  // changes are made on a copy and committed at the end
     work.cmdState = std::make_shared<CmdState>(cmdState(ctx.ctrl));
@@ -84,9 +84,9 @@ uint8_t addConfig(DcmdContext& ctx) {
     for (size_t i = 0; i < arrays; ++i) {
         const uint8_t* r = in + 32 + 288 * i;
         const size_t n = std::min<size_t>(r[8], 32);
-        const uint16_t ref = get16(r, 10);
+        const uint16_t ref = qvLe16(r, 10);
         std::vector<uint16_t> drives;
-        for (size_t k = 0; k < n; ++k) drives.push_back(get16(r, 32 + 8 * k));
+        for (size_t k = 0; k < n; ++k) drives.push_back(qvLe16(r, 32 + 8 * k));
         if (drives.empty() || refMap.count(ref) != 0) return FW_INVALID_PARAMETER;
         const Array* existing = findArray(work, ref);
         if (existing != nullptr && existing->drives == drives) {
@@ -104,7 +104,7 @@ uint8_t addConfig(DcmdContext& ctx) {
         a.ref = freeArrayRef(work, newRefs);
         a.drives = drives;
         newRefs.insert(a.ref);
-        const uint64_t asked = get64(r, 0);
+        const uint64_t asked = qvLe64(r, 0);
         cmdState(work).arrayUsable[a.ref] = asked != 0 && asked <= smallest ? asked : smallest;
         refMap[ref] = a.ref;
         work.arrays.push_back(a);
@@ -124,7 +124,7 @@ uint8_t addConfig(DcmdContext& ctx) {
         ld.stripeSize = r[35] != 0 ? r[35] : 7;
         ld.spanDepth = static_cast<uint8_t>(depth);
         for (size_t s = 0; s < depth; ++s) {
-            auto it = refMap.find(get16(r, 80 + 24 * s));
+            auto it = refMap.find(qvLe16(r, 80 + 24 * s));
             if (it == refMap.end()) return FW_INVALID_PARAMETER;
             ld.arrays.push_back(it->second);
         }
@@ -139,7 +139,7 @@ uint8_t addConfig(DcmdContext& ctx) {
         for (uint16_t ref : ld.arrays) start = std::max(start, usedEnd(work, ref));
         uint64_t usable = UINT64_MAX;
         for (uint16_t ref : ld.arrays) usable = std::min(usable, arrayUsable(work, *findArray(work, ref)));
-        const uint64_t asked = get64(r, 72);
+        const uint64_t asked = qvLe64(r, 72);
         if (start >= usable) return FW_INVALID_PARAMETER;
         const uint64_t blocks = asked == 0 ? usable - start : asked;
         if (blocks > usable - start) return FW_INVALID_PARAMETER;
@@ -152,7 +152,7 @@ uint8_t addConfig(DcmdContext& ctx) {
         std::array<uint8_t, 32> props{};
         std::memcpy(props.data(), r, 32);
         props[0] = ld.targetId;
-        put16(props.data(), 2, ld.seqNum);
+        qvSetLe16(props.data(), 2, ld.seqNum);
         ld.name.assign(reinterpret_cast<const char*>(r + 4), strnlen(reinterpret_cast<const char*>(r + 4), 16));
         cmdState(work).ldProps[ld.targetId] = props;
         work.lds.push_back(ld);
@@ -160,13 +160,13 @@ uint8_t addConfig(DcmdContext& ctx) {
     }
     for (size_t i = 0; i < spares; ++i) {
         const uint8_t* r = in + 32 + 288 * arrays + 256 * lds + 40 * i;
-        Drive* d = findDrive(work, get16(r, 0));
+        Drive* d = findDrive(work, qvLe16(r, 0));
         if (d == nullptr || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD) return FW_INVALID_PARAMETER;
         Spare spare;
         spare.deviceId = d->deviceId;
         if (r[4] & 0x01) {
             for (size_t k = 0; k < std::min<size_t>(r[7], 16); ++k) {
-                auto it = refMap.find(get16(r, 8 + 2 * k));
+                auto it = refMap.find(qvLe16(r, 8 + 2 * k));
                 if (it == refMap.end()) return FW_INVALID_PARAMETER;
                 spare.arrays.push_back(it->second);
             }
@@ -219,7 +219,7 @@ uint8_t configAllowedOps(DcmdContext& ctx) {
     for (const Drive& d : ctx.ctrl.drives)
         if (d.fwState == QV_PD_STATE_UNCONFIGURED_GOOD) bits |= 1;
     uint8_t r[4];
-    put32(r, 0, bits);
+    qvSetLe32(r, 0, bits);
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }
@@ -227,9 +227,9 @@ uint8_t configAllowedOps(DcmdContext& ctx) {
 // Grows an array's usable blocks per drive up to its smallest drive (the array record's size).
 uint8_t resizeArray(DcmdContext& ctx) {
     if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 288) return FW_INVALID_PARAMETER;
-    Array* a = findArrayMutable(ctx.ctrl, get16(ctx.data.data, 10));
+    Array* a = findArrayMutable(ctx.ctrl, qvLe16(ctx.data.data, 10));
     if (a == nullptr) return FW_DEVICE_NOT_FOUND;
-    const uint64_t wanted = get64(ctx.data.data, 0);
+    const uint64_t wanted = qvLe64(ctx.data.data, 0);
     uint64_t smallest = UINT64_MAX;
     for (uint16_t id : a->drives)
         if (const Drive* d = id == NO_DEVICE ? nullptr : findDrive(ctx.ctrl, id)) smallest = std::min(smallest, d->coercedBlocks);

@@ -16,22 +16,22 @@ uint8_t pdList(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     const size_t count = c.drives.size() + c.enclosures.size();
     std::vector<uint8_t> r(8 + 24 * count, 0);
-    put32(r.data(), 0, static_cast<uint32_t>(r.size()));
-    put32(r.data(), 4, static_cast<uint32_t>(count));
+    qvSetLe32(r.data(), 0, static_cast<uint32_t>(r.size()));
+    qvSetLe32(r.data(), 4, static_cast<uint32_t>(count));
     size_t i = 0;
     for (const Enclosure& e : c.enclosures) {
         uint8_t* entry = r.data() + 8 + 24 * i++;
-        put16(entry, 0, e.deviceId);
+        qvSetLe16(entry, 0, e.deviceId);
         entry[4] = e.position;
         entry[5] = 0xFF;
-        put64(entry, 8, e.sasAddress);
+        qvSetLe64(entry, 8, e.sasAddress);
     }
     for (const Drive& d : c.drives) {
         uint8_t* entry = r.data() + 8 + 24 * i++;
-        put16(entry, 0, d.deviceId);
+        qvSetLe16(entry, 0, d.deviceId);
         entry[4] = d.enclPosition;
         entry[5] = d.slot;
-        put64(entry, 8, d.sasAddress);
+        qvSetLe64(entry, 8, d.sasAddress);
     }
     ctx.replyBytes(r.data(), r.size());
     return FW_OK;
@@ -41,11 +41,11 @@ uint8_t enclList(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     uint8_t r[4616] = {};
     const size_t count = std::min<size_t>(c.enclosures.size(), 32);
-    put32(r, 0, static_cast<uint32_t>(count));
+    qvSetLe32(r, 0, static_cast<uint32_t>(count));
     for (size_t i = 0; i < count; ++i) {
         const Enclosure& e = c.enclosures[i];
         uint8_t* entry = r + 8 + 144 * i;
-        put16(entry, 0, e.deviceId);
+        qvSetLe16(entry, 0, e.deviceId);
         entry[2] = e.index;
         entry[3] = e.slots;
         entry[4] = static_cast<uint8_t>(e.powerSupplies.size());
@@ -62,10 +62,10 @@ uint8_t enclList(DcmdContext& ctx) {
         entry[13] = e.connector;
         entry[14] = 0;
         uint8_t present = 0;
-        for (size_t s = 0; s < 64; ++s) put16(entry, 16 + 2 * s, NO_DEVICE);
+        for (size_t s = 0; s < 64; ++s) qvSetLe16(entry, 16 + 2 * s, NO_DEVICE);
         for (const Drive& d : c.drives) {
             if (d.enclDeviceId != e.deviceId || d.slot >= 64) continue;
-            put16(entry, 16 + 2 * d.slot, d.deviceId);
+            qvSetLe16(entry, 16 + 2 * d.slot, d.deviceId);
             ++present;
         }
         entry[15] = present;
@@ -77,7 +77,7 @@ uint8_t enclList(DcmdContext& ctx) {
 uint8_t ldList(DcmdContext& ctx) {
     uint8_t r[4104] = {};
     const size_t count = std::min<size_t>(ctx.ctrl.lds.size(), 256);
-    put32(r, 0, static_cast<uint32_t>(count));
+    qvSetLe32(r, 0, static_cast<uint32_t>(count));
     for (size_t i = 0; i < count; ++i) r[8 + 16 * i] = ctx.ctrl.lds[i].targetId;
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
@@ -120,7 +120,7 @@ uint8_t prStatus(DcmdContext& ctx) {
         logCtrlEvent(ctx.ctrl, evt::PR_DONE, LOCALE_CTRL, "Patrol Read complete");
     }
     uint8_t r[16] = {};
-    put32(r, 0, s.prIterations);
+    qvSetLe32(r, 0, s.prIterations);
     r[4] = s.prState;
     ctx.replyBytes(r, sizeof r);
     return FW_OK;

@@ -224,7 +224,7 @@ uint8_t sendDiagnostic(ScsiContext& ctx) {
 }
 
 uint8_t locateEnclosure(DcmdContext& ctx) {
-    const uint16_t id = get16(ctx.mbox, 0);
+    const uint16_t id = qvLe16(ctx.mbox, 0);
     for (const Enclosure& e : ctx.ctrl.enclosures) {
         if (e.deviceId != id) continue;
         enclState(ctx.ctrl, e).located = true;

@@ -14,7 +14,7 @@ namespace {
 // `checkSeq`), or null with the firmware's status.
 LogicalDrive* addressedLd(DcmdContext& ctx, bool checkSeq, uint8_t& status) {
     LogicalDrive* ld = findLd(ctx.ctrl, ctx.mbox[0]);
-    status = ld == nullptr ? FW_DEVICE_NOT_FOUND : (checkSeq && ld->seqNum != get16(ctx.mbox, 2)) ? FW_INVALID_PARAMETER : FW_OK;
+    status = ld == nullptr ? FW_DEVICE_NOT_FOUND : (checkSeq && ld->seqNum != qvLe16(ctx.mbox, 2)) ? FW_INVALID_PARAMETER : FW_OK;
     return status == FW_OK ? ld : nullptr;
 }
 
@@ -48,7 +48,7 @@ uint8_t ldPropsSet(DcmdContext& ctx) {
     std::array<uint8_t, 32> props{};
     std::memcpy(props.data(), ctx.data.data, 32);
     props[0] = ld->targetId;  // the reference is the firmware's
-    put16(props.data(), 2, ld->seqNum);
+    qvSetLe16(props.data(), 2, ld->seqNum);
     cmdState(ctx.ctrl).ldProps[ld->targetId] = props;
     ld->name.assign(reinterpret_cast<const char*>(props.data() + 4), strnlen(reinterpret_cast<const char*>(props.data() + 4), 16));
     logLdEvent(ctx.ctrl, evt::LD_PROP_CHANGE, ld->targetId, CLASS_INFO,
@@ -124,8 +124,8 @@ uint8_t ldProgress(DcmdContext& ctx) {
     for (int i = 0; i < 4; ++i) {
         if (!list[i]->active) continue;
         r[0] = static_cast<uint8_t>(r[0] | (1u << i));
-        put16(r, 4 + 4 * i, list[i]->progress);
-        put16(r, 6 + 4 * i, list[i]->elapsed);
+        qvSetLe16(r, 4 + 4 * i, list[i]->progress);
+        qvSetLe16(r, 6 + 4 * i, list[i]->elapsed);
     }
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
@@ -186,7 +186,7 @@ uint8_t reconInfo(DcmdContext& ctx) {
     std::vector<uint8_t> r(std::max<uint32_t>(ctx.data.size, 8), 0);
     r[0] = ld->targetId;
     r[1] = ops.recon.active ? 1 : 0;
-    put16(r.data(), 2, ops.recon.progress);
+    qvSetLe16(r.data(), 2, ops.recon.progress);
     ctx.replyBytes(r.data(), ctx.data.size);
     return FW_OK;
 }
@@ -209,7 +209,7 @@ uint8_t ldAllowedOps(DcmdContext& ctx) {
     LogicalDrive* ld = addressedLd(ctx, false, status);
     if (ld == nullptr) return status;
     uint8_t r[4];
-    put32(r, 0, fwLdOps(ctx.ctrl, *ld));
+    qvSetLe32(r, 0, fwLdOps(ctx.ctrl, *ld));
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }
@@ -217,8 +217,8 @@ uint8_t ldAllowedOps(DcmdContext& ctx) {
 uint8_t allLdAllowedOps(DcmdContext& ctx) {
     if (!cmdState(ctx.ctrl).fwAllowedOps) return FW_INVALID_OPCODE;
     uint8_t r[1032] = {};
-    put32(r, 0, static_cast<uint32_t>(ctx.ctrl.lds.size()));
-    for (const LogicalDrive& ld : ctx.ctrl.lds) put32(r, 8 + 4 * size_t{ld.targetId}, fwLdOps(ctx.ctrl, ld));
+    qvSetLe32(r, 0, static_cast<uint32_t>(ctx.ctrl.lds.size()));
+    for (const LogicalDrive& ld : ctx.ctrl.lds) qvSetLe32(r, 8 + 4 * size_t{ld.targetId}, fwLdOps(ctx.ctrl, ld));
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }

@@ -13,8 +13,8 @@ namespace {
 constexpr uint8_t SCSI_TYPE_DISK = 0x00;
 constexpr uint8_t SCSI_TYPE_ENCLOSURE = 0x0D;
 
-uint16_t mboxDevice(const DcmdContext& ctx) { return get16(ctx.mbox, 0); }
-uint16_t mboxSeq(const DcmdContext& ctx) { return get16(ctx.mbox, 2); }
+uint16_t mboxDevice(const DcmdContext& ctx) { return qvLe16(ctx.mbox, 0); }
+uint16_t mboxSeq(const DcmdContext& ctx) { return qvLe16(ctx.mbox, 2); }
 
 // The drive the mailbox names with a matching sequence number, or null.
 Drive* addressedDrive(DcmdContext& ctx, uint8_t& status) {
@@ -54,20 +54,20 @@ void changeState(Controller& c, Drive& d, uint16_t to) {
 }
 
 void fillEnclosureDevice(const Controller& c, const Enclosure& e, uint8_t* r) {
-    put16(r, 0, e.deviceId);
-    put16(r, 2, 1);
+    qvSetLe16(r, 0, e.deviceId);
+    qvSetLe16(r, 2, 1);
     r[4 + 0] = SCSI_TYPE_ENCLOSURE;
     putText(r, 4 + 8, 8, e.vendor);
     putText(r, 4 + 16, 16, e.product);
     putText(r, 4 + 32, 4, "0001");
     r[165] = SCSI_TYPE_ENCLOSURE;
     r[192] = 1;
-    put64(r, 200, e.sasAddress);
-    put16(r, 256, e.deviceId);
+    qvSetLe64(r, 200, e.sasAddress);
+    qvSetLe16(r, 256, e.deviceId);
     r[258] = e.index;
     r[259] = e.connector;
     r[359] = e.position;
-    put16(r, 366, NO_DEVICE);
+    qvSetLe16(r, 366, NO_DEVICE);
 }
 
 uint8_t pdInfo(DcmdContext& ctx) {
@@ -85,8 +85,8 @@ uint8_t pdInfo(DcmdContext& ctx) {
         return FW_DEVICE_NOT_FOUND;
     }
     CmdState& s = cmdState(c);
-    put16(r, 0, d->deviceId);
-    put16(r, 2, d->seqNum);
+    qvSetLe16(r, 0, d->deviceId);
+    qvSetLe16(r, 2, d->seqNum);
     r[4 + 0] = SCSI_TYPE_DISK;
     putText(r, 4 + 8, 8, d->vendor);
     putText(r, 4 + 16, 16, d->product);
@@ -101,46 +101,46 @@ uint8_t pdInfo(DcmdContext& ctx) {
     r[165] = SCSI_TYPE_DISK;
     r[166] = 0x01;
     r[167] = 0x0A;
-    put16(r, 184, d->fwState);
+    qvSetLe16(r, 184, d->fwState);
     const PdOps& ops = s.pdOps[d->deviceId];
     r[186] = ops.preparedForRemoval ? 1 : 0;
     r[187] = 0x0A;
     uint16_t ddf = d->sata ? 0x3000 : 0x1000;
     if (arrayOfDrive(c, d->deviceId) != nullptr) ddf |= 0x0002;
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ddf |= 0x0008;
-    put16(r, 188, ddf);
+    qvSetLe16(r, 188, ddf);
     r[192] = 1;
     r[194] = 0;
     r[195] = 0xFF;
-    put64(r, 200, d->sasAddress);
-    put64(r, 232, d->rawBlocks);
-    put64(r, 240, d->rawBlocks);
-    put64(r, 248, d->coercedBlocks);
-    put16(r, 256, d->enclDeviceId);
+    qvSetLe64(r, 200, d->sasAddress);
+    qvSetLe64(r, 232, d->rawBlocks);
+    qvSetLe64(r, 240, d->rawBlocks);
+    qvSetLe64(r, 248, d->coercedBlocks);
+    qvSetLe16(r, 256, d->enclDeviceId);
     r[258] = 0;
     r[259] = d->slot;
     uint8_t active = 0;
     if (ops.rebuild.active) {
         active |= 0x01;
-        put16(r, 264, ops.rebuild.progress);
-        put16(r, 266, ops.rebuild.elapsed);
+        qvSetLe16(r, 264, ops.rebuild.progress);
+        qvSetLe16(r, 266, ops.rebuild.elapsed);
     }
     if (ops.patrol.active) {
         active |= 0x02;
-        put16(r, 268, ops.patrol.progress);
-        put16(r, 270, ops.patrol.elapsed);
+        qvSetLe16(r, 268, ops.patrol.progress);
+        qvSetLe16(r, 270, ops.patrol.elapsed);
     }
     if (ops.clear.active) {
         active |= 0x04;
-        put16(r, 272, ops.clear.progress);
-        put16(r, 274, ops.clear.elapsed);
+        qvSetLe16(r, 272, ops.clear.progress);
+        qvSetLe16(r, 274, ops.clear.elapsed);
     }
     r[260] = active;
     r[359] = d->enclPosition;
-    put16(r, 366, NO_DEVICE);
+    qvSetLe16(r, 366, NO_DEVICE);
     r[370] = d->mediaType;
     r[402] = d->temperature;
-    put16(r, 404, d->blockSize == 512 ? 0 : d->blockSize);
+    qvSetLe16(r, 404, d->blockSize == 512 ? 0 : d->blockSize);
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }
@@ -161,7 +161,7 @@ uint8_t pdSetState(DcmdContext& ctx) {
     uint8_t status;
     Drive* d = addressedDrive(ctx, status);
     if (d == nullptr) return status;
-    const uint16_t to = get16(ctx.mbox, 4);
+    const uint16_t to = qvLe16(ctx.mbox, 4);
     if (to == d->fwState) return FW_OK;
     if (!allowedTransition(d->fwState, to, arrayOfDrive(ctx.ctrl, d->deviceId) != nullptr)) return FW_INVALID_PARAMETER;
     changeState(ctx.ctrl, *d, to);
@@ -185,7 +185,7 @@ uint8_t pdReplaceMissing(DcmdContext& ctx) {
     uint8_t status;
     Drive* d = addressedDrive(ctx, status);
     if (d == nullptr) return status;
-    Array* a = findArrayMutable(ctx.ctrl, get16(ctx.mbox, 4));
+    Array* a = findArrayMutable(ctx.ctrl, qvLe16(ctx.mbox, 4));
     const uint8_t row = ctx.mbox[6];
     if (a == nullptr || row >= a->drives.size() || a->drives[row] != NO_DEVICE ||
         d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD || d->coercedBlocks < arrayUsable(ctx.ctrl, *a)) {
@@ -238,8 +238,8 @@ uint8_t pdProgress(DcmdContext& ctx) {
     for (int i = 0; i < 3; ++i) {
         if (!list[i]->active) continue;
         r[0] = static_cast<uint8_t>(r[0] | (1u << i));
-        put16(r, 4 + 4 * i, list[i]->progress);
-        put16(r, 6 + 4 * i, list[i]->elapsed);
+        qvSetLe16(r, 4 + 4 * i, list[i]->progress);
+        qvSetLe16(r, 6 + 4 * i, list[i]->elapsed);
     }
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
@@ -260,15 +260,15 @@ uint8_t makeSpare(DcmdContext& ctx) {
     if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 40) return FW_INVALID_PARAMETER;
     const uint8_t* r = ctx.data.data;
     Controller& c = ctx.ctrl;
-    Drive* d = findDrive(c, get16(r, 0));
+    Drive* d = findDrive(c, qvLe16(r, 0));
     if (d == nullptr) return FW_DEVICE_NOT_FOUND;
-    if (d->seqNum != get16(r, 2) || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD) return FW_INVALID_PARAMETER;
+    if (d->seqNum != qvLe16(r, 2) || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD) return FW_INVALID_PARAMETER;
     Spare spare;
     spare.deviceId = d->deviceId;
     if (r[4] & 0x01) {
         const size_t count = std::min<size_t>(r[7], 16);  // the record holds 16 references
         for (size_t i = 0; i < count; ++i) {
-            const uint16_t ref = get16(r, 8 + 2 * i);
+            const uint16_t ref = qvLe16(r, 8 + 2 * i);
             if (findArray(c, ref) == nullptr) return FW_INVALID_PARAMETER;
             spare.arrays.push_back(ref);
         }
@@ -342,7 +342,7 @@ uint8_t pdAllowedOps(DcmdContext& ctx) {
     if (d->fwState == QV_PD_STATE_UNCONFIGURED_GOOD) ops |= 1u << 5 | 1u << 3;
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ops |= 1u << 6;
     uint8_t r[4];
-    put32(r, 0, ops);
+    qvSetLe32(r, 0, ops);
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }

@@ -30,15 +30,15 @@ bool step(OpProgress& op) {
 std::array<uint8_t, 208> defaultPrProps() {
     std::array<uint8_t, 208> p{};
     p[0] = 0;                     // automatic
-    put32(p.data(), 4, 168);      // hours between runs
-    put32(p.data(), 200, 0xFFFFFFFFu);  // automatic start
+    qvSetLe32(p.data(), 4, 168);      // hours between runs
+    qvSetLe32(p.data(), 200, 0xFFFFFFFFu);  // automatic start
     return p;
 }
 
 std::array<uint8_t, 32> defaultBbuProps() {
     std::array<uint8_t, 32> p{};
-    put32(p.data(), 0, 30 * 24 * 3600);  // auto learn period, seconds
-    put32(p.data(), 4, 7 * 24 * 3600);   // next learn
+    qvSetLe32(p.data(), 0, 30 * 24 * 3600);  // auto learn period, seconds
+    qvSetLe32(p.data(), 4, 7 * 24 * 3600);   // next learn
     p[8] = 0;                            // learn delay
     p[9] = 0;                            // auto learn mode
     return p;
@@ -80,7 +80,7 @@ void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, con
     logEvent(c, code, LOCALE_PD, cls, text);
     Event& e = c.events.back();
     e.argType = ARGS_PD;
-    put16(e.args, 0, deviceId);
+    qvSetLe16(e.args, 0, deviceId);
 }
 
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text) {
@@ -88,7 +88,7 @@ void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, cons
     logEvent(c, code, LOCALE_LD, cls, text);
     Event& e = c.events.back();
     e.argType = ARGS_LD;
-    put16(e.args, 0, targetId);
+    qvSetLe16(e.args, 0, targetId);
 }
 
 LogicalDrive* findLd(Controller& c, uint8_t targetId) {
@@ -171,7 +171,7 @@ void buildLdRecord(Controller& c, const LogicalDrive& ld, uint8_t* r) {
     auto props = s.ldProps.find(ld.targetId);
     if (props != s.ldProps.end()) std::memcpy(r, props->second.data(), 32);
     r[0] = ld.targetId;
-    put16(r, 2, ld.seqNum);
+    qvSetLe16(r, 2, ld.seqNum);
     if (props == s.ldProps.end()) {
         putText(r, 4, 16, ld.name);
         r[20] = 0x01;  // default cache policy: write back
@@ -186,9 +186,9 @@ void buildLdRecord(Controller& c, const LogicalDrive& ld, uint8_t* r) {
     r[38] = ld.state;
     r[40] = 1;  // consistent
     for (size_t i = 0; i < spans; ++i) {
-        put64(r, 64 + 24 * i, ld.startBlock);
-        put64(r, 72 + 24 * i, ld.blocksPerDrive);
-        put16(r, 80 + 24 * i, ld.arrays[i]);
+        qvSetLe64(r, 64 + 24 * i, ld.startBlock);
+        qvSetLe64(r, 72 + 24 * i, ld.blocksPerDrive);
+        qvSetLe16(r, 80 + 24 * i, ld.arrays[i]);
     }
 }
 
@@ -197,15 +197,15 @@ void buildLdInfo(Controller& c, const LogicalDrive& ld, uint8_t* info) {
     buildLdRecord(c, ld, info);
     const Array* first = ld.arrays.empty() ? nullptr : findArray(c, ld.arrays[0]);
     const uint64_t data = dataDrivesOf(ld.raidLevel, first != nullptr ? first->drives.size() : 0);
-    put64(info, 256, ld.blocksPerDrive * data * ld.arrays.size());
+    qvSetLe64(info, 256, ld.blocksPerDrive * data * ld.arrays.size());
     const LdOps& ops = cmdState(c).ldOps[ld.targetId];
     const OpProgress* list[4] = {&ops.cc, &ops.bgi, &ops.fgi, &ops.recon};
     uint8_t active = 0;
     for (int i = 0; i < 4; ++i) {
         if (!list[i]->active) continue;
         active = static_cast<uint8_t>(active | (1u << i));
-        put16(info, 268 + 4 * i, list[i]->progress);
-        put16(info, 270 + 4 * i, list[i]->elapsed);
+        qvSetLe16(info, 268 + 4 * i, list[i]->progress);
+        qvSetLe16(info, 270 + 4 * i, list[i]->elapsed);
     }
     info[264] = active;
     info[302] = ops.recon.active ? 1 : 0;
@@ -219,25 +219,25 @@ std::vector<uint8_t> buildConfig(Controller& c) {
     const size_t size = 32 + 288 * c.arrays.size() + 256 * c.lds.size() + 40 * c.spares.size();
     std::vector<uint8_t> out(size, 0);
     uint8_t* p = out.data();
-    put32(p, 0, static_cast<uint32_t>(size));
-    put16(p, 4, static_cast<uint16_t>(c.arrays.size()));
-    put16(p, 6, 288);
-    put16(p, 8, static_cast<uint16_t>(c.lds.size()));
-    put16(p, 10, 256);
-    put16(p, 12, static_cast<uint16_t>(c.spares.size()));
-    put16(p, 14, 40);
+    qvSetLe32(p, 0, static_cast<uint32_t>(size));
+    qvSetLe16(p, 4, static_cast<uint16_t>(c.arrays.size()));
+    qvSetLe16(p, 6, 288);
+    qvSetLe16(p, 8, static_cast<uint16_t>(c.lds.size()));
+    qvSetLe16(p, 10, 256);
+    qvSetLe16(p, 12, static_cast<uint16_t>(c.spares.size()));
+    qvSetLe16(p, 14, 40);
     size_t off = 32;
     for (const Array& a : c.arrays) {
         uint8_t* r = p + off;
-        put64(r, 0, arrayUsable(c, a));
+        qvSetLe64(r, 0, arrayUsable(c, a));
         r[8] = static_cast<uint8_t>(std::min<size_t>(a.drives.size(), 32));
-        put16(r, 10, a.ref);
+        qvSetLe16(r, 10, a.ref);
         for (size_t k = 0; k < a.drives.size() && k < 32; ++k) {
             uint8_t* slot = r + 32 + 8 * k;
             const Drive* d = a.drives[k] == NO_DEVICE ? nullptr : findDrive(c, a.drives[k]);
-            put16(slot, 0, d != nullptr ? d->deviceId : NO_DEVICE);
-            put16(slot, 2, d != nullptr ? d->seqNum : 0);
-            put16(slot, 4, d != nullptr ? d->fwState : 0);
+            qvSetLe16(slot, 0, d != nullptr ? d->deviceId : NO_DEVICE);
+            qvSetLe16(slot, 2, d != nullptr ? d->seqNum : 0);
+            qvSetLe16(slot, 4, d != nullptr ? d->fwState : 0);
             slot[6] = d != nullptr ? d->enclPosition : 0;
             slot[7] = d != nullptr ? d->slot : 0;
         }
@@ -250,11 +250,11 @@ std::vector<uint8_t> buildConfig(Controller& c) {
     for (const Spare& s : c.spares) {
         uint8_t* r = p + off;
         const Drive* d = findDrive(c, s.deviceId);
-        put16(r, 0, s.deviceId);
-        put16(r, 2, d != nullptr ? d->seqNum : 0);
+        qvSetLe16(r, 0, s.deviceId);
+        qvSetLe16(r, 2, d != nullptr ? d->seqNum : 0);
         r[4] = s.arrays.empty() ? 0 : 1;
         r[7] = static_cast<uint8_t>(std::min<size_t>(s.arrays.size(), 16));
-        for (size_t i = 0; i < s.arrays.size() && i < 16; ++i) put16(r, 8 + 2 * i, s.arrays[i]);
+        for (size_t i = 0; i < s.arrays.size() && i < 16; ++i) qvSetLe16(r, 8 + 2 * i, s.arrays[i]);
         off += 40;
     }
     return out;

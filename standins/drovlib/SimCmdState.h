@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cardlib/records/Endian.h"
 #include "standins/drovlib/SimModel.h"
 #include "standins/drovlib/SimRegistry.h"
 
@@ -84,18 +85,7 @@ struct CmdState {
 CmdState& cmdState(Controller& c);
 EnclState& enclState(Controller& c, const Enclosure& e);
 
-// Little-endian and big-endian stores into reply records.
-inline void put16(uint8_t* p, size_t off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void put64(uint8_t* p, size_t off, uint64_t v) {
-    put32(p, off, static_cast<uint32_t>(v));
-    put32(p, off + 4, static_cast<uint32_t>(v >> 32));
-}
+// Big-endian stores into SCSI and SMP replies (little-endian ones: cardlib/records/Endian.h).
 inline void putBe16(uint8_t* p, size_t off, uint16_t v) {
     p[off] = static_cast<uint8_t>(v >> 8);
     p[off + 1] = static_cast<uint8_t>(v);
@@ -103,11 +93,6 @@ inline void putBe16(uint8_t* p, size_t off, uint16_t v) {
 inline void putBe64(uint8_t* p, size_t off, uint64_t v) {
     for (int i = 0; i < 8; ++i) p[off + i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
-inline uint16_t get16(const uint8_t* p, size_t off) { return static_cast<uint16_t>(p[off] | (p[off + 1] << 8)); }
-inline uint32_t get32(const uint8_t* p, size_t off) {
-    return uint32_t(p[off]) | (uint32_t(p[off + 1]) << 8) | (uint32_t(p[off + 2]) << 16) | (uint32_t(p[off + 3]) << 24);
-}
-inline uint64_t get64(const uint8_t* p, size_t off) { return get32(p, off) | (uint64_t(get32(p, off + 4)) << 32); }
 void putText(uint8_t* p, size_t off, size_t width, const std::string& text);
 
 // Event locales and argument types of the events the families log.

@@ -27,13 +27,13 @@ bool hasExpander(const Enclosure& e) { return e.connector != 0xFF; }
 uint8_t phyConnections(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     uint8_t r[8 + 16 * TABLE_ENTRIES] = {};
-    put32(r, 0, CTRL_PHYS);
+    qvSetLe32(r, 0, CTRL_PHYS);
     uint32_t phy = 0;
     for (const Enclosure& e : c.enclosures) {
         if (!hasExpander(e) || phy + WIDE_LINK > CTRL_PHYS) continue;
         for (uint32_t k = 0; k < WIDE_LINK; ++k, ++phy) {
             uint8_t* entry = r + 8 + 16 * phy;
-            put64(entry, 0, e.sasAddress);
+            qvSetLe64(entry, 0, e.sasAddress);
             entry[8] = static_cast<uint8_t>(k);
             entry[12] = static_cast<uint8_t>(SAS_EDGE_EXPANDER | 0x80);  // SMP target
         }
@@ -41,7 +41,7 @@ uint8_t phyConnections(DcmdContext& ctx) {
     for (const Drive& d : c.drives) {
         if (d.enclDeviceId != NO_DEVICE || phy >= CTRL_PHYS) continue;
         uint8_t* entry = r + 8 + 16 * phy++;
-        put64(entry, 0, d.sasAddress);
+        qvSetLe64(entry, 0, d.sasAddress);
         entry[12] = static_cast<uint8_t>(SAS_END_DEVICE | (d.sata ? 0x08 : 0));
         entry[13] = d.sata ? 0x01 : 0x02;  // STP or SSP target
     }

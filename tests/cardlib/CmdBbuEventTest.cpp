@@ -20,27 +20,27 @@ TEST_F(BbuCommands, BatteryRecordsAndLearnCycle) {
     uint8_t status[64] = {};
     ASSERT_EQ(0u, send(5, 0, 0, status, 64));
     EXPECT_EQ(1, status[0]);
-    EXPECT_EQ(0u, rd32(status, 8) & 0x40);
+    EXPECT_EQ(0u, qvLe32(status, 8) & 0x40);
     uint8_t design[64] = {};
     ASSERT_EQ(0u, send(5, 2, 0, design, 64));
     EXPECT_STREQ("SIMPOWER", reinterpret_cast<const char*>(design + 14));
     uint8_t capacity[48] = {};
     ASSERT_EQ(0u, send(5, 1, 0, capacity, 48));
-    EXPECT_NE(0, rd16(capacity, 6));
+    EXPECT_NE(0, qvLe16(capacity, 6));
 
     uint8_t props[32] = {};
     ASSERT_EQ(0u, send(5, 4, 0, props, 32));
-    wr32(props, 0, 3600);
+    qvSetLe32(props, 0, 3600);
     ASSERT_EQ(0u, send(5, 5, 0, props, 32));
     uint8_t back[32] = {};
     ASSERT_EQ(0u, send(5, 4, 0, back, 32));
-    EXPECT_EQ(3600u, rd32(back, 0));
+    EXPECT_EQ(3600u, qvLe32(back, 0));
 
     ASSERT_EQ(0u, send(5, 3, 0, nullptr, 0));
     ASSERT_EQ(0u, send(5, 0, 0, status, 64));
-    EXPECT_NE(0u, rd32(status, 8) & 0x40);  // learning
+    EXPECT_NE(0u, qvLe32(status, 8) & 0x40);  // learning
     ASSERT_EQ(0u, send(5, 0, 0, status, 64));
-    EXPECT_EQ(0u, rd32(status, 8) & 0x40);  // done
+    EXPECT_EQ(0u, qvLe32(status, 8) & 0x40);  // done
     EXPECT_EQ(0u, send(5, 6, 0, nullptr, 0));
 
     EXPECT_EQ(0x22u, send(5, 0, 1, status, 64));  // controller 1 has no battery
@@ -60,16 +60,16 @@ TEST_F(EventLog, EventsOfTheChangesReadBackInOrder) {
 
     // The record carries the event's argument: the drive's device id.
     std::vector<uint8_t> list(8 + 256, 0);
-    wr32(list.data(), 0, 1);
+    qvSetLe32(list.data(), 0, 1);
     _VK_LIB_CMD_PARAM_T p = packet(7, 1, 0, list.data(), 264);
     p.devRef.event.eventSeqNum = newest + 2;
     p.cmdParam = 0xFE00FFFFu;
     ASSERT_EQ(0u, run(p));
-    ASSERT_EQ(1u, rd32(list.data(), 0));
-    EXPECT_EQ(newest + 2, rd32(list.data(), 8));
+    ASSERT_EQ(1u, qvLe32(list.data(), 0));
+    EXPECT_EQ(newest + 2, qvLe32(list.data(), 8));
     EXPECT_EQ(10, list[8 + 16]);       // argument type: drive
-    EXPECT_EQ(8, rd16(list.data(), 8 + 32));
-    EXPECT_EQ(0x0002, rd16(list.data(), 8 + 12));
+    EXPECT_EQ(8, qvLe16(list.data(), 8 + 32));
+    EXPECT_EQ(0x0002, qvLe16(list.data(), 8 + 12));
     EXPECT_NE(nullptr, std::strstr(reinterpret_cast<const char*>(list.data() + 8 + 128), "Hot Spare"));
 }
 

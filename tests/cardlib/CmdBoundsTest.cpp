@@ -16,13 +16,13 @@ using namespace __QVK_VELTOLIB__;
 // A configuration header announcing `arrays` arrays and `lds` logical drives.
 std::vector<uint8_t> configWith(size_t bytes, uint16_t arrays, uint16_t lds, uint16_t spares = 0) {
     std::vector<uint8_t> c(bytes, 0);
-    wr32(c.data(), 0, static_cast<uint32_t>(bytes));
-    wr16(c.data(), 4, arrays);
-    wr16(c.data(), 6, 288);
-    wr16(c.data(), 8, lds);
-    wr16(c.data(), 10, 256);
-    wr16(c.data(), 12, spares);
-    wr16(c.data(), 14, 40);
+    qvSetLe32(c.data(), 0, static_cast<uint32_t>(bytes));
+    qvSetLe16(c.data(), 4, arrays);
+    qvSetLe16(c.data(), 6, 288);
+    qvSetLe16(c.data(), 8, lds);
+    qvSetLe16(c.data(), 10, 256);
+    qvSetLe16(c.data(), 12, spares);
+    qvSetLe16(c.data(), 14, 40);
     return c;
 }
 
@@ -67,15 +67,15 @@ TEST(ConfigBounds, RebuildListKeepsItsEndMarker) {
         uint8_t* arr = c.data() + 32 + 288 * a;
         arr[8] = 40;
         for (int k = 0; k < 32; ++k) {
-            wr16(arr, 32 + 8 * k, static_cast<uint16_t>(a * 32 + k));
-            wr16(arr, 36 + 8 * k, 0x14);
+            qvSetLe16(arr, 32 + 8 * k, static_cast<uint16_t>(a * 32 + k));
+            qvSetLe16(arr, 36 + 8 * k, 0x14);
         }
     }
     std::vector<uint8_t> list(512 + 16, 0xAB);  // guard bytes after the list
     ASSERT_EQ(0u, GetPDRbldList(c.data(), c.size(), list.data(), 512));
-    EXPECT_EQ(0u, rd16(list.data(), 0));
-    EXPECT_EQ(254u, rd16(list.data(), 2 * 254));
-    EXPECT_EQ(0xFFFF, rd16(list.data(), 2 * 255));
+    EXPECT_EQ(0u, qvLe16(list.data(), 0));
+    EXPECT_EQ(254u, qvLe16(list.data(), 2 * 254));
+    EXPECT_EQ(0xFFFF, qvLe16(list.data(), 2 * 255));
     EXPECT_EQ(0xAB, list[512]);
 }
 
@@ -110,9 +110,9 @@ TEST(EnclosureBounds, ConfigurationHeaderNeverPointsOutsideTheRecord) {
         SCOPED_TRACE(r.name);
         std::vector<uint8_t> c = enclConfig(r.descLength, r.headers, {{0x01, 12}, {0x02, 2}});
         FillEnclConfigHeader(c.data());
-        EXPECT_EQ(r.offset, rd32(c.data(), 4));
-        EXPECT_EQ(r.headerBytes, rd32(c.data(), 8));
-        EXPECT_LE(64 + rd32(c.data(), 4) + rd32(c.data(), 8), 1024u);
+        EXPECT_EQ(r.offset, qvLe32(c.data(), 4));
+        EXPECT_EQ(r.headerBytes, qvLe32(c.data(), 8));
+        EXPECT_LE(64 + qvLe32(c.data(), 4) + qvLe32(c.data(), 8), 1024u);
     }
 }
 

@@ -20,7 +20,7 @@ TEST_F(CmdConcurrency, HealthBesideChangesAndTwoControllers) {
     std::thread health([&] {
         std::vector<uint8_t> all(132484, 0);
         for (int i = 0; i < ROUNDS; ++i)
-            if (send(0, 5, 0, all.data(), 132484) != 0 || rd16(all.data(), 0) != 2) ++failures;
+            if (send(0, 5, 0, all.data(), 132484) != 0 || qvLe16(all.data(), 0) != 2) ++failures;
     });
     std::thread changes([&] {
         for (int i = 0; i < ROUNDS; ++i) {

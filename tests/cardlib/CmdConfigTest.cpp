@@ -29,16 +29,16 @@ struct NewLd {
 std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::vector<uint16_t>>>& arrays,
                                    const std::vector<NewLd>& lds) {
     std::vector<uint8_t> r(32 + 288 * arrays.size() + 256 * lds.size(), 0);
-    wr32(r.data(), 0, static_cast<uint32_t>(r.size()));
-    wr16(r.data(), 4, static_cast<uint16_t>(arrays.size()));
-    wr16(r.data(), 6, 288);
-    wr16(r.data(), 8, static_cast<uint16_t>(lds.size()));
-    wr16(r.data(), 10, 256);
+    qvSetLe32(r.data(), 0, static_cast<uint32_t>(r.size()));
+    qvSetLe16(r.data(), 4, static_cast<uint16_t>(arrays.size()));
+    qvSetLe16(r.data(), 6, 288);
+    qvSetLe16(r.data(), 8, static_cast<uint16_t>(lds.size()));
+    qvSetLe16(r.data(), 10, 256);
     for (size_t i = 0; i < arrays.size(); ++i) {
         uint8_t* a = r.data() + 32 + 288 * i;
         a[8] = static_cast<uint8_t>(arrays[i].second.size());
-        wr16(a, 10, arrays[i].first);
-        for (size_t k = 0; k < arrays[i].second.size(); ++k) wr16(a, 32 + 8 * k, arrays[i].second[k]);
+        qvSetLe16(a, 10, arrays[i].first);
+        for (size_t k = 0; k < arrays[i].second.size(); ++k) qvSetLe16(a, 32 + 8 * k, arrays[i].second[k]);
     }
     for (size_t i = 0; i < lds.size(); ++i) {
         uint8_t* l = r.data() + 32 + 288 * arrays.size() + 256 * i;
@@ -47,8 +47,8 @@ std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::ve
         l[35] = lds[i].stripeCode;
         l[37] = static_cast<uint8_t>(lds[i].arrayRefs.size());
         for (size_t s = 0; s < lds[i].arrayRefs.size(); ++s) {
-            wr64(l, 72 + 24 * s, lds[i].blocksPerDrive);
-            wr16(l, 80 + 24 * s, lds[i].arrayRefs[s]);
+            qvSetLe64(l, 72 + 24 * s, lds[i].blocksPerDrive);
+            qvSetLe16(l, 80 + 24 * s, lds[i].arrayRefs[s]);
         }
     }
     return r;
@@ -70,48 +70,48 @@ TEST_F(ConfigCommands, ConfigurationIsAddedReadChangedAndDeleted) {
     std::vector<uint8_t> req = configRequest({{7, {0, 1}}}, {{1, {7}, 100 * GIB, "mirror"}});
     ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
     std::vector<uint8_t> cfg = readConfig(1);
-    ASSERT_EQ(1, rd16(cfg.data(), 4));
-    ASSERT_EQ(1, rd16(cfg.data(), 8));
-    const uint16_t ref = rd16(cfg.data(), 32 + 10);  // the firmware's own reference
+    ASSERT_EQ(1, qvLe16(cfg.data(), 4));
+    ASSERT_EQ(1, qvLe16(cfg.data(), 8));
+    const uint16_t ref = qvLe16(cfg.data(), 32 + 10);  // the firmware's own reference
     const uint8_t* ld = cfg.data() + 32 + 288;
     EXPECT_EQ(0, ld[0]);  // first free target id
     EXPECT_EQ(1, ld[32]);
-    EXPECT_EQ(ref, rd16(ld, 80));
-    EXPECT_EQ(100 * GIB, rd64(ld, 72));
+    EXPECT_EQ(ref, qvLe16(ld, 80));
+    EXPECT_EQ(100 * GIB, qvLe64(ld, 72));
     EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(0, 1));
 
     // The array has room at its end: one free segment, sized to the usable blocks per drive.
     std::vector<uint8_t> info = arrayInfo(*this, ref, 1);
-    const uint64_t usable = rd64(info.data(), 0);
-    EXPECT_EQ(2 * usable, rd64(info.data(), 288));
-    EXPECT_EQ(2 * 100 * GIB, rd64(info.data(), 296));
-    ASSERT_EQ(1u, rd32(info.data(), 308));
-    EXPECT_EQ(100 * GIB, rd64(info.data(), 312));
-    EXPECT_EQ(usable - 100 * GIB, rd64(info.data(), 320));
+    const uint64_t usable = qvLe64(info.data(), 0);
+    EXPECT_EQ(2 * usable, qvLe64(info.data(), 288));
+    EXPECT_EQ(2 * 100 * GIB, qvLe64(info.data(), 296));
+    ASSERT_EQ(1u, qvLe32(info.data(), 308));
+    EXPECT_EQ(100 * GIB, qvLe64(info.data(), 312));
+    EXPECT_EQ(usable - 100 * GIB, qvLe64(info.data(), 320));
 
     // A second logical drive in the free space of that array.
     req = configRequest({{ref, {0, 1}}}, {{1, {ref}, 50 * GIB, "second"}});
     ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
     std::vector<uint8_t> list = ldList(1);
-    ASSERT_EQ(2u, rd32(list.data(), 0));
+    ASSERT_EQ(2u, qvLe32(list.data(), 0));
     EXPECT_EQ(1, list[8 + 16]);
     info = arrayInfo(*this, ref, 1);
-    EXPECT_EQ(2u, rd32(info.data(), 828));
-    EXPECT_EQ(150 * GIB, rd64(info.data(), 312));  // free from the end of the second
+    EXPECT_EQ(2u, qvLe32(info.data(), 828));
+    EXPECT_EQ(150 * GIB, qvLe64(info.data(), 312));  // free from the end of the second
 
     // Change: rename the second logical drive; delete the first.
     uint8_t props[32] = {};
     ASSERT_EQ(0u, ldCmd(1, 1, 1, props, 32, 0, 1));
     std::strcpy(reinterpret_cast<char*>(props + 4), "scratch");
-    ASSERT_EQ(0u, ldCmd(2, 1, rd16(props, 2), props, 32, 0, 1));
+    ASSERT_EQ(0u, ldCmd(2, 1, qvLe16(props, 2), props, 32, 0, 1));
     ASSERT_EQ(0u, ldCmd(3, 0, 1, nullptr, 0, 0, 1));
     cfg = readConfig(1);
-    ASSERT_EQ(1, rd16(cfg.data(), 8));
+    ASSERT_EQ(1, qvLe16(cfg.data(), 8));
     EXPECT_STREQ("scratch", reinterpret_cast<const char*>(cfg.data() + 32 + 288 + 4));
     info = arrayInfo(*this, ref, 1);  // a hole of 100 GiB in front of the remaining one
-    ASSERT_EQ(2u, rd32(info.data(), 308));
-    EXPECT_EQ(0u, rd64(info.data(), 312));
-    EXPECT_EQ(100 * GIB, rd64(info.data(), 320));
+    ASSERT_EQ(2u, qvLe32(info.data(), 308));
+    EXPECT_EQ(0u, qvLe64(info.data(), 312));
+    EXPECT_EQ(100 * GIB, qvLe64(info.data(), 320));
 
     ASSERT_EQ(0u, send(4, 2, 1, nullptr, 0));
     cfg = readConfig(1);
@@ -148,18 +148,18 @@ TEST_F(ConfigCommands, FreeSegmentsRoundToTheStripeAndSkipSmallHoles) {
         std::vector<uint8_t> req = configRequest(
             {{0, {0, 1}}}, {{0, {0}, 8192, "a"}, {0, {0}, r.middle, "b"}, {0, {0}, 8192, "c"}});
         ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
-        const uint16_t ref = rd16(readConfig(1).data(), 32 + 10);
+        const uint16_t ref = qvLe16(readConfig(1).data(), 32 + 10);
         ASSERT_EQ(0u, ldCmd(3, 1, 1, nullptr, 0, 0, 1));
         const std::vector<uint8_t> info = arrayInfo(*this, ref, 1);
-        ASSERT_EQ(r.freeCount, rd32(info.data(), 308));
+        ASSERT_EQ(r.freeCount, qvLe32(info.data(), 308));
         if (r.freeCount == 2) {
-            EXPECT_EQ(8192u, rd64(info.data(), 312));
-            EXPECT_EQ(r.reported, rd64(info.data(), 320));
+            EXPECT_EQ(8192u, qvLe64(info.data(), 312));
+            EXPECT_EQ(r.reported, qvLe64(info.data(), 320));
         }
         const uint32_t last = r.freeCount - 1;
-        EXPECT_EQ(8192 + r.middle + 8192, rd64(info.data(), 312 + 16 * last));  // the tail is not rounded
+        EXPECT_EQ(8192 + r.middle + 8192, qvLe64(info.data(), 312 + 16 * last));  // the tail is not rounded
         // Spans are reported sorted by their start block.
-        EXPECT_LT(rd64(info.data(), 832 + 8), rd64(info.data(), 832 + 24 + 8));
+        EXPECT_LT(qvLe64(info.data(), 832 + 8), qvLe64(info.data(), 832 + 24 + 8));
     }
 }
 
@@ -189,33 +189,33 @@ TEST(ConfigArrayInfo, FreeSegmentsFromSpans) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         std::vector<uint8_t> c(32 + 288 + 256 * r.spans.size(), 0);
-        wr32(c.data(), 0, static_cast<uint32_t>(c.size()));
-        wr16(c.data(), 4, 1);
-        wr16(c.data(), 6, 288);
-        wr16(c.data(), 8, static_cast<uint16_t>(r.spans.size()));
-        wr16(c.data(), 10, 256);
-        wr64(c.data(), 32, 100000);
+        qvSetLe32(c.data(), 0, static_cast<uint32_t>(c.size()));
+        qvSetLe16(c.data(), 4, 1);
+        qvSetLe16(c.data(), 6, 288);
+        qvSetLe16(c.data(), 8, static_cast<uint16_t>(r.spans.size()));
+        qvSetLe16(c.data(), 10, 256);
+        qvSetLe64(c.data(), 32, 100000);
         c[32 + 8] = 2;
-        wr16(c.data(), 32 + 10, 5);
+        qvSetLe16(c.data(), 32 + 10, 5);
         for (size_t i = 0; i < r.spans.size(); ++i) {
             uint8_t* l = c.data() + 32 + 288 + 256 * i;
             l[0] = r.spans[i].target;
             l[32] = 1;
             l[35] = 7;
             l[37] = 1;
-            wr64(l, 64, r.spans[i].start);
-            wr64(l, 72, r.spans[i].blocks);
-            wr16(l, 80, 5);
+            qvSetLe64(l, 64, r.spans[i].start);
+            qvSetLe64(l, 72, r.spans[i].blocks);
+            qvSetLe16(l, 80, 5);
         }
         std::vector<uint8_t> info(6976, 0);
         ComputeArrayInfo(c.data(), c.size(), 5, r.maxLdsPerArray, info.data());
-        EXPECT_EQ(200000u, rd64(info.data(), 288));
-        ASSERT_EQ(r.free.size(), rd32(info.data(), 308));
+        EXPECT_EQ(200000u, qvLe64(info.data(), 288));
+        ASSERT_EQ(r.free.size(), qvLe32(info.data(), 308));
         for (size_t i = 0; i < r.free.size(); ++i) {
-            EXPECT_EQ(r.free[i].first, rd64(info.data(), 312 + 16 * i));
-            EXPECT_EQ(r.free[i].second, rd64(info.data(), 320 + 16 * i));
+            EXPECT_EQ(r.free[i].first, qvLe64(info.data(), 312 + 16 * i));
+            EXPECT_EQ(r.free[i].second, qvLe64(info.data(), 320 + 16 * i));
         }
-        ASSERT_EQ(r.reportedOrder.size(), rd32(info.data(), 828));
+        ASSERT_EQ(r.reportedOrder.size(), qvLe32(info.data(), 828));
         for (size_t i = 0; i < r.reportedOrder.size(); ++i) EXPECT_EQ(r.reportedOrder[i], info[832 + 24 * i]);
     }
 }
@@ -223,15 +223,15 @@ TEST(ConfigArrayInfo, FreeSegmentsFromSpans) {
 TEST_F(ConfigCommands, ArrayInformationOfTheDefaultCard) {
     std::vector<uint8_t> info = arrayInfo(*this, 1);  // array 1: LD 2 (RAID 1, 100 GiB)
     EXPECT_EQ(2, info[8]);
-    ASSERT_EQ(1u, rd32(info.data(), 828));
+    ASSERT_EQ(1u, qvLe32(info.data(), 828));
     EXPECT_EQ(2, info[832]);
     EXPECT_EQ(1, info[833]);
-    ASSERT_EQ(1u, rd32(info.data(), 308));
-    EXPECT_EQ(rd64(info.data(), 832 + 16), rd64(info.data(), 312));
+    ASSERT_EQ(1u, qvLe32(info.data(), 308));
+    EXPECT_EQ(qvLe64(info.data(), 832 + 16), qvLe64(info.data(), 312));
     info = arrayInfo(*this, 77);  // no such array: zero record, no segment, status 0
     EXPECT_EQ(0, info[8]);
-    EXPECT_EQ(0u, rd32(info.data(), 308));
-    EXPECT_EQ(0u, rd64(info.data(), 288));
+    EXPECT_EQ(0u, qvLe32(info.data(), 308));
+    EXPECT_EQ(0u, qvLe64(info.data(), 288));
 }
 
 TEST_F(ConfigCommands, AllowedConfigurationOperations) {
@@ -254,14 +254,14 @@ TEST_F(ConfigCommands, AllowedConfigurationOperations) {
 TEST_F(ConfigCommands, ForeignConfigurationsAndResize) {
     std::vector<uint8_t> guids(196, 0xEE);
     ASSERT_EQ(0u, send(4, 3, 0, guids.data(), 196));
-    EXPECT_EQ(0u, rd32(guids.data(), 0));
+    EXPECT_EQ(0u, qvLe32(guids.data(), 0));
     EXPECT_EQ(3u, send(4, 6, 0, nullptr, 0));
     EXPECT_EQ(3u, send(4, 7, 0, nullptr, 0));
 
     std::vector<uint8_t> cfg = readConfig(0);
     std::vector<uint8_t> array(cfg.begin() + 32 + 288, cfg.begin() + 32 + 2 * 288);
-    const uint64_t size = rd64(array.data(), 0);
-    wr64(array.data(), 0, size + 1);  // beyond the smallest drive
+    const uint64_t size = qvLe64(array.data(), 0);
+    qvSetLe64(array.data(), 0, size + 1);  // beyond the smallest drive
     EXPECT_EQ(3u, send(4, 10, 0, array.data(), 288));
 }
 
@@ -271,8 +271,8 @@ TEST_F(ConfigCommands, RebuildListOfAConfiguration) {
     const std::vector<uint8_t> cfg = readConfig(0);
     uint8_t list[512];
     ASSERT_EQ(0u, GetPDRbldList(cfg.data(), cfg.size(), list, sizeof list));
-    EXPECT_EQ(2, rd16(list, 0));
-    EXPECT_EQ(0xFFFF, rd16(list, 2));
+    EXPECT_EQ(2, qvLe16(list, 0));
+    EXPECT_EQ(0xFFFF, qvLe16(list, 2));
     EXPECT_EQ(VK_ERR_NULL_POINTER, GetPDRbldList(nullptr, 0, list, sizeof list));
 }
 

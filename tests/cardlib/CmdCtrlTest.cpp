@@ -63,14 +63,14 @@ TEST_F(CtrlCommands, ShortBuffersAreRefusedBeforeAnythingIsSent) {
 TEST_F(CtrlCommands, ListsComeFromTheCard) {
     std::vector<uint8_t> pds(6152, 0);
     ASSERT_EQ(0u, send(1, 4, 0, pds.data(), 6152));
-    EXPECT_EQ(13u, rd32(pds.data(), 4));  // the enclosure device and 12 drives
+    EXPECT_EQ(13u, qvLe32(pds.data(), 4));  // the enclosure device and 12 drives
     std::vector<uint8_t> encl(4616, 0);
     ASSERT_EQ(0u, send(1, 5, 0, encl.data(), 4616));
-    EXPECT_EQ(1u, rd32(encl.data(), 0));
-    EXPECT_EQ(ENCL, rd16(encl.data(), 8));
+    EXPECT_EQ(1u, qvLe32(encl.data(), 0));
+    EXPECT_EQ(ENCL, qvLe16(encl.data(), 8));
     EXPECT_EQ(12, encl[8 + 3]);
     std::vector<uint8_t> lds = ldList();
-    EXPECT_EQ(3u, rd32(lds.data(), 0));
+    EXPECT_EQ(3u, qvLe32(lds.data(), 0));
     EXPECT_EQ(2, lds[8 + 32]);
 }
 
@@ -132,7 +132,7 @@ TEST_F(CtrlCommands, AlarmAndPatrolReadSettingsStick) {
     ASSERT_EQ(0u, send(1, 15, 0, props.data(), 208));
     EXPECT_EQ(0, props[0]);
     props[0] = 1;  // manual
-    wr32(props.data(), 200, 12345);
+    qvSetLe32(props.data(), 200, 12345);
     ASSERT_EQ(0u, send(1, 16, 0, props.data(), 208));
     std::vector<uint8_t> back(208, 0);
     ASSERT_EQ(0u, send(1, 15, 0, back.data(), 208));
@@ -144,92 +144,92 @@ TEST_F(CtrlCommands, AlarmAndPatrolReadSettingsStick) {
     EXPECT_EQ(2, status[4]);  // active
     ASSERT_EQ(0u, send(1, 14, 0, status, 16));
     EXPECT_EQ(1, status[4]);  // finished, ready again
-    EXPECT_EQ(1u, rd32(status, 0));
+    EXPECT_EQ(1u, qvLe32(status, 0));
     EXPECT_NE(0u, send(1, 18, 0, nullptr, 0));  // nothing to stop
 }
 
 TEST_F(CtrlCommands, HealthSummarisesControllerBatteryAndEnclosure) {
     std::vector<uint8_t> h(2070, 0xEE);
     ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(3, rd16(h.data(), 0));   // optimal logical drives
-    EXPECT_EQ(0, rd16(h.data(), 2));
-    EXPECT_EQ(12, rd16(h.data(), 8));  // disks optimal
-    EXPECT_EQ(1, rd16(h.data(), 14));  // enclosures
-    EXPECT_EQ(2, rd16(h.data(), 16 + 0));   // power supplies OK
-    EXPECT_EQ(3, rd16(h.data(), 16 + 16));  // fans OK
-    EXPECT_EQ(2, rd16(h.data(), 16 + 32));  // temperature sensors OK
-    EXPECT_EQ(1, rd16(h.data(), 16 + 48));  // enclosure services controllers OK
-    EXPECT_EQ(0, rd16(h.data(), 16 + 64));  // no second enclosure
-    EXPECT_EQ(1, rd16(h.data(), 2064));
+    EXPECT_EQ(3, qvLe16(h.data(), 0));   // optimal logical drives
+    EXPECT_EQ(0, qvLe16(h.data(), 2));
+    EXPECT_EQ(12, qvLe16(h.data(), 8));  // disks optimal
+    EXPECT_EQ(1, qvLe16(h.data(), 14));  // enclosures
+    EXPECT_EQ(2, qvLe16(h.data(), 16 + 0));   // power supplies OK
+    EXPECT_EQ(3, qvLe16(h.data(), 16 + 16));  // fans OK
+    EXPECT_EQ(2, qvLe16(h.data(), 16 + 32));  // temperature sensors OK
+    EXPECT_EQ(1, qvLe16(h.data(), 16 + 48));  // enclosure services controllers OK
+    EXPECT_EQ(0, qvLe16(h.data(), 16 + 64));  // no second enclosure
+    EXPECT_EQ(1, qvLe16(h.data(), 2064));
     EXPECT_EQ(0, h[2066]);
 
     ASSERT_EQ(0, sim().failDrive(0, 4));
     ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(2, rd16(h.data(), 0));
-    EXPECT_EQ(1, rd16(h.data(), 2));
-    EXPECT_EQ(11, rd16(h.data(), 8));
-    EXPECT_EQ(1, rd16(h.data(), 12));
+    EXPECT_EQ(2, qvLe16(h.data(), 0));
+    EXPECT_EQ(1, qvLe16(h.data(), 2));
+    EXPECT_EQ(11, qvLe16(h.data(), 8));
+    EXPECT_EQ(1, qvLe16(h.data(), 12));
 }
 
 TEST_F(CtrlCommands, UnreadableEnclosureCountsItsElementsUnknown) {
     sim().injectStatus(0, DROV_FRAME_KEY(4), 0x2D, -1);  // every SES page read fails
     std::vector<uint8_t> h(2070, 0);
     ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(1, rd16(h.data(), 14));
-    EXPECT_EQ(2, rd16(h.data(), 16 + 10));       // power supplies unknown
-    EXPECT_EQ(3, rd16(h.data(), 16 + 16 + 10));  // fans unknown
-    EXPECT_EQ(2, rd16(h.data(), 16 + 32 + 10));  // temperature sensors unknown
-    EXPECT_EQ(1, rd16(h.data(), 16 + 48 + 10));  // enclosure services controllers unknown
-    EXPECT_EQ(0, rd16(h.data(), 16));
+    EXPECT_EQ(1, qvLe16(h.data(), 14));
+    EXPECT_EQ(2, qvLe16(h.data(), 16 + 10));       // power supplies unknown
+    EXPECT_EQ(3, qvLe16(h.data(), 16 + 16 + 10));  // fans unknown
+    EXPECT_EQ(2, qvLe16(h.data(), 16 + 32 + 10));  // temperature sensors unknown
+    EXPECT_EQ(1, qvLe16(h.data(), 16 + 48 + 10));  // enclosure services controllers unknown
+    EXPECT_EQ(0, qvLe16(h.data(), 16));
     EXPECT_TRUE(logHas("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId 252 may be turned off, rval 0x2d"));
 }
 
 TEST_F(CtrlCommands, NoBatteryMeansNoBatteryCommand) {
     std::vector<uint8_t> h(2070, 0);
     ASSERT_EQ(0u, send(1, 20, 1, h.data(), 2070));
-    EXPECT_EQ(0, rd16(h.data(), 2064));
+    EXPECT_EQ(0, qvLe16(h.data(), 2064));
     EXPECT_EQ(0, h[2066]);
     EXPECT_EQ(0u, sim().commandCount(1, OP_BBU_STATUS));
-    EXPECT_EQ(4, rd16(h.data(), 8));
-    EXPECT_EQ(0, rd16(h.data(), 14));
+    EXPECT_EQ(4, qvLe16(h.data(), 8));
+    EXPECT_EQ(0, qvLe16(h.data(), 14));
 }
 
 TEST_F(CtrlCommands, SystemHealthFillsOneEntryPerController) {
     std::vector<uint8_t> all(132484, 0xEE);
     ASSERT_EQ(0u, send(0, 5, 0, all.data(), 132484));
-    EXPECT_EQ(2, rd16(all.data(), 0));
-    EXPECT_EQ(3, rd16(all.data(), 4 + 0));           // controller 0: optimal logical drives
-    EXPECT_EQ(1, rd16(all.data(), 4 + 2064));        // controller 0 has a battery
-    EXPECT_EQ(4, rd16(all.data(), 4 + 2070 + 8));    // controller 1: four disks
-    EXPECT_EQ(0, rd16(all.data(), 4 + 2070 + 2064));
+    EXPECT_EQ(2, qvLe16(all.data(), 0));
+    EXPECT_EQ(3, qvLe16(all.data(), 4 + 0));           // controller 0: optimal logical drives
+    EXPECT_EQ(1, qvLe16(all.data(), 4 + 2064));        // controller 0 has a battery
+    EXPECT_EQ(4, qvLe16(all.data(), 4 + 2070 + 8));    // controller 1: four disks
+    EXPECT_EQ(0, qvLe16(all.data(), 4 + 2070 + 2064));
     EXPECT_EQ(0, all[4 + 2 * 2070]);                 // entry 2 stays zero
 
     sim().setSilent(1, 1);  // a failing controller still gets its entry counted
     ASSERT_EQ(0u, send(0, 5, 0, all.data(), 132484));
-    EXPECT_EQ(2, rd16(all.data(), 0));
+    EXPECT_EQ(2, qvLe16(all.data(), 0));
 }
 
 TEST_F(CtrlCommands, AllLogicalDrivesAllowedOperationsFromFirmwareOrComputed) {
     std::vector<uint8_t> ops(2052, 0xEE);
     ASSERT_EQ(0u, send(1, 23, 0, ops.data(), 2052));
     EXPECT_TRUE(logHas("GetAllLDsAllowedOperation: VexKit is preparing allowed ops."));
-    ASSERT_EQ(3u, rd32(ops.data(), 0));
+    ASSERT_EQ(3u, qvLe32(ops.data(), 0));
     // LD 0 and 1 share array 0 (no reconstruction); LD 2 (RAID 1) is alone on array 1.
     const uint32_t expected[3][2] = {{0, 0x25}, {1, 0x25}, {2, 0x35}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(expected[i][0], rd32(ops.data(), 4 + 8 * i));
-        EXPECT_EQ(expected[i][1], rd32(ops.data(), 8 + 8 * i));
+        EXPECT_EQ(expected[i][0], qvLe32(ops.data(), 4 + 8 * i));
+        EXPECT_EQ(expected[i][1], qvLe32(ops.data(), 8 + 8 * i));
     }
     ASSERT_EQ(0, simCmd().setFwAllowedOps(0, 1));
     ASSERT_EQ(0u, send(1, 23, 0, ops.data(), 2052));
     EXPECT_TRUE(logHas("GetAllLDsAllowedOperation: completed by FW "));
-    EXPECT_EQ(3u, rd32(ops.data(), 0));
-    EXPECT_EQ(2u, rd32(ops.data(), 4 + 16));
-    EXPECT_EQ(0x25u, rd32(ops.data(), 8 + 16));
+    EXPECT_EQ(3u, qvLe32(ops.data(), 0));
+    EXPECT_EQ(2u, qvLe32(ops.data(), 4 + 16));
+    EXPECT_EQ(0x25u, qvLe32(ops.data(), 8 + 16));
 
     ASSERT_EQ(0u, send(1, 23, 1, ops.data(), 2052));  // no logical drive
-    EXPECT_EQ(0u, rd32(ops.data(), 0));
+    EXPECT_EQ(0u, qvLe32(ops.data(), 0));
 }
 
 TEST_F(CtrlCommands, SelfCheckSendsOnlyTheStatus) {

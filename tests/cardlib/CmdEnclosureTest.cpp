@@ -22,8 +22,8 @@ using EnclCommands = CmdTest;
 TEST_F(EnclCommands, ConfigurationRecordHeaderAndPage) {
     std::vector<uint8_t> cfg(1024, 0xEE);
     ASSERT_EQ(0u, enclCmd(0, ENCL, cfg.data(), 1024));
-    EXPECT_EQ(0u, rd32(cfg.data(), 4));       // 36-byte enclosure descriptor
-    EXPECT_EQ(4u * 6, rd32(cfg.data(), 8));   // six type descriptor headers
+    EXPECT_EQ(0u, qvLe32(cfg.data(), 4));       // 36-byte enclosure descriptor
+    EXPECT_EQ(4u * 6, qvLe32(cfg.data(), 8));   // six type descriptor headers
     EXPECT_EQ(1, cfg[16]);
     EXPECT_EQ(6, cfg[26]);
     EXPECT_EQ(1, cfg[64]);                    // first header: device slots
@@ -31,11 +31,11 @@ TEST_F(EnclCommands, ConfigurationRecordHeaderAndPage) {
     EXPECT_EQ(std::strlen("Drive Slots") + std::strlen("Power Supplies") + std::strlen("Cooling Fans") +
                   std::strlen("Temperature Sensors") + std::strlen("Audible Alarm") +
                   std::strlen("Enclosure Services Controller"),
-              rd32(cfg.data(), 12));
+              qvLe32(cfg.data(), 12));
 
     std::vector<uint8_t> small(100, 0xEE);
     ASSERT_EQ(0u, enclCmd(0, ENCL, small.data(), 100));
-    EXPECT_EQ(0u, rd32(small.data(), 4));
+    EXPECT_EQ(0u, qvLe32(small.data(), 4));
     EXPECT_EQ(0xEE, small[16]);  // only the 16-byte header
     EXPECT_NE(0u, enclCmd(0, 99, cfg.data(), 1024));
 }
@@ -45,15 +45,15 @@ TEST_F(EnclCommands, StatusReportsItsSizeThenTheElements) {
     uint32_t size = 0;
     ASSERT_EQ(0u, enclCmd(1, ENCL, rec.data(), 28, 0, &size));
     EXPECT_EQ(28 + 8 * ELEMENTS, size);
-    EXPECT_EQ(size, rd32(rec.data(), 0));
+    EXPECT_EQ(size, qvLe32(rec.data(), 0));
 
     rec.assign(size, 0);
     ASSERT_EQ(0u, enclCmd(1, ENCL, rec.data(), size, 0, &size));
     const uint32_t counts[6] = {12, 2, 3, 2, 1, 1};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(counts[i], rd32(rec.data(), 4 + 4 * i));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(counts[i], qvLe32(rec.data(), 4 + 4 * i));
     for (uint32_t i = 0; i < ELEMENTS; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(1u, rd32(rec.data(), 28 + 8 * i + 4));  // every slot is filled, every element OK
+        EXPECT_EQ(1u, qvLe32(rec.data(), 28 + 8 * i + 4));  // every slot is filled, every element OK
     }
     EXPECT_EQ(30 + 20, rec[28 + 8 * (12 + 2 + 3) + 2]);  // first sensor: 30 degrees, SES encoded
 }
@@ -69,8 +69,8 @@ TEST_F(EnclCommands, ExtendedStatusCountsEveryType) {
     rec.assign(size, 0);
     ASSERT_EQ(0u, enclCmd(5, ENCL, rec.data(), size, 0, &size));
     EXPECT_EQ(0, rec[18]);   // no key pad (0Dh)
-    EXPECT_EQ(1u, rd32(rec.data(), 132 + 4));                // slot 0 OK
-    EXPECT_EQ(1u, rd32(rec.data(), 132 + 8 * 12 + 4));       // power supply 0 OK
+    EXPECT_EQ(1u, qvLe32(rec.data(), 132 + 4));                // slot 0 OK
+    EXPECT_EQ(1u, qvLe32(rec.data(), 132 + 8 * 12 + 4));       // power supply 0 OK
 }
 
 TEST_F(EnclCommands, ThresholdsAreReadAndWritten) {
@@ -117,8 +117,8 @@ TEST_F(EnclCommands, ShutdownTurnsThePowerSuppliesOff) {
     EXPECT_TRUE(contains(eventCodes(first), 204));
     std::vector<uint8_t> h(2070, 0);
     ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(2, rd16(h.data(), 16 + 12));  // power supplies not available
-    EXPECT_EQ(0, rd16(h.data(), 16));
+    EXPECT_EQ(2, qvLe16(h.data(), 16 + 12));  // power supplies not available
+    EXPECT_EQ(0, qvLe16(h.data(), 16));
 }
 
 TEST_F(EnclCommands, LocateGoesToTheFirmware) {

@@ -103,21 +103,21 @@ TEST_F(LdOps, ReconstructionRunsAndBlocksNewConfigurations) {
 TEST_F(LdCommands, DrivesOfALogicalDrive) {
     uint8_t out[516];
     ASSERT_EQ(0u, ldCmd(11, 1, 0, out, 516));
-    ASSERT_EQ(4u, rd32(out, 0));
-    for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(i, rd16(out, 4 + 2 * i));
+    ASSERT_EQ(4u, qvLe32(out, 0));
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(i, qvLe16(out, 4 + 2 * i));
     EXPECT_EQ(VK_ERR_INVALID_PARAM, ldCmd(11, 9, 0, out, 516));
-    EXPECT_EQ(0u, rd32(out, 0));
+    EXPECT_EQ(0u, qvLe32(out, 0));
 }
 
 TEST_F(LdCommands, DeleteRemovesTheLogicalDriveAndFreesItsArray) {
     const uint32_t first = newestEvent() + 1;
     EXPECT_EQ(3u, ldCmd(3, 2, 9));  // wrong sequence number: refused, nothing deleted
-    EXPECT_EQ(3u, rd32(ldList().data(), 0));
+    EXPECT_EQ(3u, qvLe32(ldList().data(), 0));
     ASSERT_EQ(0u, ldCmd(3, 2, 1));
-    EXPECT_EQ(2u, rd32(ldList().data(), 0));
+    EXPECT_EQ(2u, qvLe32(ldList().data(), 0));
     EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(4));
     const std::vector<uint8_t> cfg = readConfig();
-    EXPECT_EQ(1, rd16(cfg.data(), 4));  // array 1 is gone
+    EXPECT_EQ(1, qvLe16(cfg.data(), 4));  // array 1 is gone
     EXPECT_TRUE(contains(eventCodes(first), 139));
     EXPECT_EQ(12u, ldCmd(3, 2, 1));
 }

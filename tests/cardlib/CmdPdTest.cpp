@@ -43,25 +43,25 @@ TEST_F(PdCommands, HotSparesAreMadeReadAndRemoved) {
 
     uint8_t dedicated[33] = {};
     dedicated[0] = 1;
-    wr16(dedicated, 1, 1);  // array 1
+    qvSetLe16(dedicated, 1, 1);  // array 1
     ASSERT_EQ(0u, pdCmd(11, 9, 1, dedicated, 33));
     ASSERT_EQ(0u, pdCmd(12, 9, 1, spare, 40));
-    EXPECT_EQ(9, rd16(spare, 0));
+    EXPECT_EQ(9, qvLe16(spare, 0));
     EXPECT_EQ(1, spare[4] & 1);
     EXPECT_EQ(1, spare[7]);
-    EXPECT_EQ(1, rd16(spare, 8));
+    EXPECT_EQ(1, qvLe16(spare, 8));
 
     uint8_t own[40] = {};
     own[4] = 0;  // global
     ASSERT_EQ(0u, pdCmd(21, 10, 1, own, 40));
-    EXPECT_EQ(10, rd16(own, 0));  // the library wrote the drive reference into the record
+    EXPECT_EQ(10, qvLe16(own, 0));  // the library wrote the drive reference into the record
     EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(10));
 
     const std::vector<uint8_t> cfg = readConfig();
-    EXPECT_EQ(4, rd16(cfg.data(), 12));  // spares 7, 8, 9, 10
+    EXPECT_EQ(4, qvLe16(cfg.data(), 12));  // spares 7, 8, 9, 10
     ASSERT_EQ(0u, pdCmd(13, 8, 1));
     EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(8));
-    EXPECT_EQ(3, rd16(readConfig().data(), 12));
+    EXPECT_EQ(3, qvLe16(readConfig().data(), 12));
 
     EXPECT_EQ(VK_ERR_NULL_POINTER, pdCmd(21, 10, 1, nullptr, 40));
     EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, pdCmd(21, 10, 1, own, 39));
@@ -95,7 +95,7 @@ TEST_F(PdCommands, CancelledRebuildLeavesTheDriveOffline) {
     uint8_t progress[32] = {};
     ASSERT_EQ(0u, pdCmd(7, 4, 1, progress, 32));
     EXPECT_EQ(1, progress[0]);
-    EXPECT_NE(0, rd16(progress, 4));
+    EXPECT_NE(0, qvLe16(progress, 4));
     ASSERT_EQ(0u, pdCmd(6, 4, 1));
     EXPECT_EQ(QV_PD_STATE_OFFLINE, pdState(4));
     EXPECT_NE(0u, pdCmd(6, 4, 1));
@@ -106,7 +106,7 @@ TEST_F(PdCommands, MissingDriveIsReplacedAndRebuilt) {
     ASSERT_EQ(0u, pdCmd(4, 5, 1));
     std::vector<uint8_t> cfg = readConfig();
     const uint8_t* array1 = cfg.data() + 32 + 288;
-    EXPECT_EQ(0xFFFF, rd16(array1, 32 + 8));
+    EXPECT_EQ(0xFFFF, qvLe16(array1, 32 + 8));
     EXPECT_EQ(3u, pdCmd(3, 8, 1, nullptr, 0, 1 | (1ull << 16)));  // the 200 GiB SSD is too small
     ASSERT_EQ(0u, pdCmd(3, 10, 1, nullptr, 0, 1 | (1ull << 16)));  // array 1, row 1
     EXPECT_EQ(QV_PD_STATE_OFFLINE, pdState(10));
@@ -118,11 +118,11 @@ TEST_F(PdCommands, MissingDriveIsReplacedAndRebuilt) {
 TEST_F(PdCommands, LogicalDrivesOfADrive) {
     uint8_t out[260];
     ASSERT_EQ(0u, pdCmd(16, 2, 1, out, 260));
-    ASSERT_EQ(2u, rd32(out, 0));
+    ASSERT_EQ(2u, qvLe32(out, 0));
     EXPECT_EQ(0, out[4]);
     EXPECT_EQ(1, out[5]);
     EXPECT_EQ(VK_ERR_INVALID_PARAM, pdCmd(16, 11, 1, out, 260));
-    EXPECT_EQ(0u, rd32(out, 0));
+    EXPECT_EQ(0u, qvLe32(out, 0));
 }
 
 TEST_F(PdCommands, ComputedAllowedOperationsByDriveState) {

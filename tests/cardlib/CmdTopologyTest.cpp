@@ -30,13 +30,13 @@ TEST_F(Topology, WideLinkToOneExpanderWithTwelveDrives) {
     ASSERT_EQ(0u, status);
     ASSERT_EQ(CTRL0_LENGTH, length);
     EXPECT_EQ(1, t[0]);
-    EXPECT_EQ(CTRL0_LENGTH, rd16(t.data(), 2));
+    EXPECT_EQ(CTRL0_LENGTH, qvLe16(t.data(), 2));
     EXPECT_EQ(8, t[7]);
     for (int i = 0; i < 4; ++i) {  // one wide link: four root entries, one node
         SCOPED_TRACE(i);
         EXPECT_EQ(i, t[8 + 8 * i]);
         EXPECT_EQ(2, t[8 + 8 * i + 1]);
-        EXPECT_EQ(136, rd16(t.data(), 8 + 8 * i + 2));
+        EXPECT_EQ(136, qvLe16(t.data(), 8 + 8 * i + 2));
     }
     for (int i = 4; i < 8; ++i) EXPECT_EQ(0, t[8 + 8 * i + 1]);
     const uint8_t* exp = t.data() + 136;
@@ -46,17 +46,17 @@ TEST_F(Topology, WideLinkToOneExpanderWithTwelveDrives) {
         SCOPED_TRACE(p);
         EXPECT_EQ(1, exp[16 + 8 * p]);
         EXPECT_EQ(p, exp[16 + 8 * p + 1]);
-        EXPECT_EQ(0, rd16(exp, 16 + 8 * p + 4));
+        EXPECT_EQ(0, qvLe16(exp, 16 + 8 * p + 4));
     }
     for (uint16_t slot = 0; slot < 12; ++slot) {
         SCOPED_TRACE(slot);
         const uint8_t* entry = exp + 16 + 8 * (4 + slot);
         ASSERT_EQ(4, entry[0]);
-        const uint16_t node = rd16(entry, 4);
+        const uint16_t node = qvLe16(entry, 4);
         EXPECT_EQ(136 + 16 + 8 * 16 + 44 * slot, node);
         EXPECT_EQ(4, t[node]);
         EXPECT_EQ(1, t[node + 1]);
-        EXPECT_EQ(slot, rd16(t.data(), node + 2));  // device id found in the drive list
+        EXPECT_EQ(slot, qvLe16(t.data(), node + 2));  // device id found in the drive list
     }
     EXPECT_EQ(0x10, t[136 + 16 + 8 * 16 + 4]);  // SAS drive: SSP target
     EXPECT_EQ(0x80, t[136 + 16 + 8 * 16 + 44 * 8 + 4]);  // slot 8 holds a SATA drive
@@ -70,9 +70,9 @@ TEST_F(Topology, DirectlyAttachedDrives) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(4, t[8 + 8 * i + 1]);
-        const uint16_t node = rd16(t.data(), 8 + 8 * i + 2);
+        const uint16_t node = qvLe16(t.data(), 8 + 8 * i + 2);
         EXPECT_EQ(136 + 44 * i, node);
-        EXPECT_EQ(i, rd16(t.data(), node + 2));
+        EXPECT_EQ(i, qvLe16(t.data(), node + 2));
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(Topology, ShortBufferGetsThePrefixAndTheNeededLength) {
     EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, status);
     EXPECT_EQ(CTRL0_LENGTH, length);
     EXPECT_EQ(1, t[0]);
-    EXPECT_EQ(136, rd16(t.data(), 8 + 2));
+    EXPECT_EQ(136, qvLe16(t.data(), 8 + 2));
 }
 
 TEST_F(Topology, ExpanderWithoutReportGeneralHasNoPhys) {
@@ -131,16 +131,16 @@ protected:
                 std::memcpy(&opcode, p.frame + 24, 4);
                 uint8_t* d = buffer(p, 0);
                 if (opcode == 0x02010000) {  // one drive with two ports
-                    wr32(d, 4, 1);
-                    wr16(d, 8, 7);
-                    wr64(d, 8 + 8, DRIVE_PORT0);
-                    wr64(d, 8 + 16, DRIVE_PORT1);
+                    qvSetLe32(d, 4, 1);
+                    qvSetLe16(d, 8, 7);
+                    qvSetLe64(d, 8 + 8, DRIVE_PORT0);
+                    qvSetLe64(d, 8 + 16, DRIVE_PORT1);
                 } else if (opcode == 0x07010000) {
-                    wr32(d, 0, 200);  // more PHYs than the table's 16 entries
-                    wr64(d, 8, EXP1);
+                    qvSetLe32(d, 0, 200);  // more PHYs than the table's 16 entries
+                    qvSetLe64(d, 8, EXP1);
                     d[8 + 8] = 250;  // attached PHY identifier beyond the expander's 4 PHYs
                     d[8 + 12] = 2;
-                    wr64(d, 8 + 16, DRIVE_PORT0);
+                    qvSetLe64(d, 8 + 16, DRIVE_PORT0);
                     d[8 + 16 + 12] = 1;
                     d[8 + 16 + 13] = 0x02;
                     d[8 + 32 + 11] = 0xFF;  // PHY 2: nothing attached, flagged
@@ -167,21 +167,21 @@ TEST_F(TopologyFake, CountsFromTheFirmwareStayInsideTheirTables) {
     ASSERT_EQ(expLength, p.dataSize);
     EXPECT_EQ(16, t[7]);                       // PHY count bounded by the table
     EXPECT_EQ(250, t[8]);
-    EXPECT_EQ(136, rd16(t.data(), 8 + 2));
+    EXPECT_EQ(136, qvLe16(t.data(), 8 + 2));
     EXPECT_EQ(1, t[8 + 16 + 4]);               // PHY 2 flagged
     for (int i = 3; i < 16; ++i) EXPECT_EQ(0, t[8 + 8 * i + 1]);
     const uint8_t* exp1 = t.data() + 136;
     EXPECT_EQ(4, exp1[1]);
     EXPECT_EQ(4, exp1[16]);                    // PHY 0: the drive
-    EXPECT_EQ(184, rd16(exp1, 16 + 4));
+    EXPECT_EQ(184, qvLe16(exp1, 16 + 4));
     EXPECT_EQ(2, exp1[16 + 8]);                // PHY 1: expander 2
-    EXPECT_EQ(228, rd16(exp1, 16 + 8 + 4));
+    EXPECT_EQ(228, qvLe16(exp1, 16 + 8 + 4));
     const uint8_t* drive = t.data() + 184;     // one node, two paths
     EXPECT_EQ(4, drive[0]);
     EXPECT_EQ(2, drive[1]);
-    EXPECT_EQ(7, rd16(drive, 2));
-    EXPECT_EQ(DRIVE_PORT0, rd64(drive, 12));
-    EXPECT_EQ(DRIVE_PORT1, rd64(drive, 28));
+    EXPECT_EQ(7, qvLe16(drive, 2));
+    EXPECT_EQ(DRIVE_PORT0, qvLe64(drive, 12));
+    EXPECT_EQ(DRIVE_PORT1, qvLe64(drive, 28));
     const uint8_t* exp2 = t.data() + 228;
     EXPECT_EQ(2, exp2[1]);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(0, exp2[16 + 8 * i]);  // PHY 200 was not written anywhere

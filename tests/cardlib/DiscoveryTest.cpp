@@ -125,7 +125,7 @@ protected:
 
     int playDriver(qvsas_iocpacket& pkt)
     {
-        uint32_t opcode = vk::getLe32(pkt.frame + 24);
+        uint32_t opcode = qvLe32(pkt.frame + 24);
         if (opcode == CTRL_INFO && pkt.sgeCount > 0) {
             auto* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(pkt.sgl[0].base));
             if (pkt.hostNo == m_failingHost) {

@@ -11,6 +11,7 @@
 
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/EnclListWalk.h"
+#include "cardlib/records/Endian.h"
 #include "vxk/dtype/Containers.h"
 
 namespace {
@@ -18,40 +19,32 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Visited = std::vector<std::pair<uint32_t, uint16_t>>;  // (index or position, device id)
 
-void put16(Bytes& b, size_t off, uint16_t v) {
-    b[off] = static_cast<uint8_t>(v);
-    b[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(Bytes& b, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // A legacy list buffer of `size` bytes whose header says `count` and whose entry i has device id
 // 100 + i (for every entry that fits).
 Bytes legacyList(uint32_t count, size_t size = sizeof(_QV_ENCL_LIST)) {
     Bytes b(size, 0);
-    if (size >= 4) put32(b, 0, count);
-    for (size_t i = 0; 8 + 144 * (i + 1) <= size; ++i) put16(b, 8 + 144 * i, static_cast<uint16_t>(100 + i));
+    if (size >= 4) qvSetLe32(b.data(), 0, count);
+    for (size_t i = 0; 8 + 144 * (i + 1) <= size; ++i) qvSetLe16(b.data(), 8 + 144 * i, static_cast<uint16_t>(100 + i));
     return b;
 }
 
 // One extended entry: the fixed part, then `ids`; entrySize = 30 + 2 x ids unless overridden.
 Bytes extEntry(uint16_t deviceId, uint16_t slotOffset, uint16_t numSlots, const std::vector<uint16_t>& ids) {
     Bytes e(30 + 2 * ids.size(), 0);
-    put32(e, 0, static_cast<uint32_t>(e.size()));
-    put16(e, 6, deviceId);
-    put16(e, 8, numSlots);
-    put16(e, 26, slotOffset);
-    put16(e, 28, static_cast<uint16_t>(ids.size()));
-    for (size_t i = 0; i < ids.size(); ++i) put16(e, 30 + 2 * i, ids[i]);
+    qvSetLe32(e.data(), 0, static_cast<uint32_t>(e.size()));
+    qvSetLe16(e.data(), 6, deviceId);
+    qvSetLe16(e.data(), 8, numSlots);
+    qvSetLe16(e.data(), 26, slotOffset);
+    qvSetLe16(e.data(), 28, static_cast<uint16_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) qvSetLe16(e.data(), 30 + 2 * i, ids[i]);
     return e;
 }
 
 Bytes extList(uint32_t count, const std::vector<Bytes>& entries) {
     Bytes b(8, 0);
     for (const Bytes& e : entries) b.insert(b.end(), e.begin(), e.end());
-    put32(b, 0, static_cast<uint32_t>(b.size()));
-    put32(b, 4, count);
+    qvSetLe32(b.data(), 0, static_cast<uint32_t>(b.size()));
+    qvSetLe32(b.data(), 4, count);
     return b;
 }
 
@@ -135,7 +128,7 @@ TEST(EnclListWalk, CorruptExtendedListStopsSafely) {
     Bytes good = extEntry(10, 0, 1, {1});
     auto withSecondSize = [&](uint32_t size) {
         Bytes second = extEntry(20, 0, 0, {});  // 30 bytes: only the fixed part
-        put32(second, 0, size);
+        qvSetLe32(second.data(), 0, size);
         return extList(3, {good, second, extEntry(30, 0, 0, {})});
     };
     Bytes cutInSizeWord = extList(2, {good});
@@ -246,7 +239,7 @@ TEST(EnclContainers, ExtendedEntryCopyRejectsBadSizes) {
         vxk::dtype::EnclInfoExtCopy copy;
         Bytes bytes = entry;
         ASSERT_TRUE(copy.assign(bytes.data(), bytes.size()));
-        put32(bytes, 0, row.entrySize);
+        qvSetLe32(bytes.data(), 0, row.entrySize);
         bytes.resize(row.available);
         EXPECT_FALSE(copy.assign(bytes.data(), bytes.size()));
         EXPECT_TRUE(copy.empty());

@@ -311,7 +311,7 @@ struct LdDriver {
     bool refuseDelete = false;
     int operator()(qvsas_iocpacket& pkt) const
     {
-        uint32_t opcode = vk::getLe32(pkt.frame + 24);
+        uint32_t opcode = qvLe32(pkt.frame + 24);
         uint8_t* data = pkt.sgeCount > 0 ? reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(pkt.sgl[0].base)) : nullptr;
         size_t length = pkt.sgeCount > 0 ? static_cast<size_t>(pkt.sgl[0].length) : 0;
         if (data != nullptr) {
