@@ -29,8 +29,6 @@ constexpr uint32_t OP_ARRAY_RESIZE = 0x04060000;
 constexpr int EXPOSE_OP_ADD = 1;
 constexpr int EXPOSE_OP_REMOVE_ALL = 2;
 
-constexpr uint8_t DEFAULT_MAX_LDS_PER_ARRAY = 16;
-constexpr size_t CI_MAX_LDS_PER_ARRAY = 1928;
 constexpr uint64_t MIN_FREE_SEGMENT_BLOCKS = 2048;
 
 struct SpanEntry {
@@ -51,7 +49,7 @@ uint32_t foreignRead(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
 uint32_t GetConfigSize(uint32_t ctrlId, uint32_t* size) {
     uint8_t probe[QV_CONFIG_PROBE_SIZE] = {};
     const uint32_t status = SendFwCmd(ctrlId, OP_CFG_READ, DIR_READ, probe, sizeof probe);
-    if (size != nullptr) *size = qvLe32(probe, 0);
+    if (size != nullptr) *size = QV_LOAD_FIELD(probe, _QV_CONFIG_DATA, size);
     return status;
 }
 
@@ -85,7 +83,7 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
     for (size_t a = 0; a < cfg.arrayCount(); ++a) {
         if (ConfigView::arrayRef(cfg.array(a)) == arrayRef) {
             array = cfg.array(a);
-            std::memcpy(info, array, CFG_ARRAY_SIZE);
+            std::memcpy(info, array, QV_CONFIG_ARRAY_STRIDE);
             break;
         }
     }
@@ -159,8 +157,8 @@ uint32_t GetArrayInfoFunc(uint32_t ctrlId, uint16_t arrayRef, uint8_t* info) {
     const uint32_t status = ReadWholeConfig(ctrlId, config);
     if (status != 0) return status;
     std::vector<uint8_t> ctrlInfo(CTRL_INFO_SIZE, 0);
-    const uint8_t maxLds = readCtrlInfo(ctrlId, ctrlInfo.data()) == 0 ? ctrlInfo[CI_MAX_LDS_PER_ARRAY]
-                                                                     : DEFAULT_MAX_LDS_PER_ARRAY;
+    const uint8_t maxLds = readCtrlInfo(ctrlId, ctrlInfo.data()) == 0 ? QV_LOAD_FIELD(ctrlInfo.data(), _QV_CTRL_INFO, maxLdsPerArray)
+                                                                     : QV_DEFAULT_MAX_LDS_PER_ARRAY;
     ComputeArrayInfo(config.data(), config.size(), arrayRef, maxLds, info);
     return 0;
 }
@@ -224,7 +222,7 @@ uint32_t ImportForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
         DebugLog("ImportForeignConfig: GetLDListFunc failed!! rval 0x%X", status);
         return status;
     }
-    if (qvLe32(list.data(), 0) == 0) {
+    if (QV_LOAD_FIELD(list.data(), _QV_LD_LIST, count) == 0) {
         DebugLog("ImportForeignConfig: No config exists!!");
         return 0;
     }
@@ -260,7 +258,7 @@ uint32_t GetConfigAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     status = readLdList(p->ctrlId, list.data());
     if (status != 0) return status;
     const bool reconActive = IsReconActiveInCtrl(p->ctrlId, nullptr);
-    const uint32_t count = qvLe32(list.data(), 0);
+    const uint32_t count = QV_LOAD_FIELD(list.data(), _QV_LD_LIST, count);
     if (count != 0) ops |= CFG_OP_HAS_LD;
     if (count < MAX_LDS && !reconActive) {
         uint8_t unconfigured[VK_PD_LIST_SIZE];
@@ -287,7 +285,7 @@ uint32_t GetConfigAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t ResizeArray(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < CFG_ARRAY_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
+    if (p->dataSize < QV_CONFIG_ARRAY_STRIDE) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_ARRAY_RESIZE, DIR_WRITE, p->pData, p->dataSize);
 }
 

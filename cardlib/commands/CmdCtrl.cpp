@@ -36,36 +36,24 @@ constexpr uint32_t OP_ALL_LD_OPS = 0x030B0100;
 constexpr uint32_t FLASH_PIECE_SIZE = 32768;
 constexpr uint32_t VK_MIN_DIAG_BUFFER_LENGTH = 204800;
 
-// Controller information fields read here.
-constexpr size_t CI_HW_PRESENT = 1456;
-constexpr size_t CI_LD_PRESENT = 1472;
-constexpr size_t CI_LD_DEGRADED = 1474;
-constexpr size_t CI_LD_OFFLINE = 1476;
-constexpr size_t CI_PD_DISK_PRESENT = 1480;
-constexpr size_t CI_PD_PREDFAIL = 1482;
-constexpr size_t CI_PD_FAILED = 1484;
-constexpr size_t CI_MEM_UNCORR = 1494;
-constexpr size_t CI_MAX_LDS_PER_ARRAY = 1928;
-
-// Drive-limit defaults written when the firmware leaves the block empty: {offset, value}.
+// Drive-count limits per RAID level written when the firmware leaves the drive-limit block empty:
+// {index into _QV_CTRL_INFO::raidLevelDriveLimits, value (bits 0-3 minimum, 4-15 maximum)}.
 struct LimitRow {
-    size_t offset;
+    size_t level;
     uint16_t value;
 };
-constexpr LimitRow DRIVE_LIMIT_DEFAULTS[] = {
-    {1888, 0x0201},  // RAID 0: 1 to 32 drives
-    {1890, 0x0022},  // RAID 1: 2 to 2
-    {1892, 0x0203},  // RAID 5: 3 to 32
-    {1896, 0x0203},  // RAID 6: 3 to 32
-    {1898, 0x0104},  // RAID 10: 4 to 16
-    {1900, 0x1006},  // RAID 50: 6 to 256
-    {1902, 0x1006},  // RAID 60: 6 to 256
-    {1920, 256},
-    {1922, 85},
-    {1924, 85},
-    {1926, 512},
+constexpr LimitRow RAID_DRIVE_LIMIT_DEFAULTS[] = {
+    {0, 0x0201},  // RAID 0: 1 to 32 drives
+    {1, 0x0022},  // RAID 1: 2 to 2
+    {2, 0x0203},  // RAID 5: 3 to 32
+    {4, 0x0203},  // RAID 6: 3 to 32
+    {5, 0x0104},  // RAID 10: 4 to 16
+    {6, 0x1006},  // RAID 50: 6 to 256
+    {7, 0x1006},  // RAID 60: 6 to 256
 };
-constexpr uint8_t DEFAULT_MAX_LDS_PER_ARRAY = 16;
+constexpr uint16_t DEFAULT_MAX_PDS = 256;
+constexpr uint16_t DEFAULT_DRIVE_LIMITS2 = 85;
+constexpr uint16_t DEFAULT_DDF_SIZE = 512;
 
 // Runs a read of `dataSize` bytes into the caller's buffer after the size check.
 uint32_t readIntoCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t minSize, uint32_t opcode,
@@ -116,13 +104,16 @@ constexpr size_t ELEM_UNKNOWN_COUNTER = 10;  // unknownCount, the sixth u16
 }  // namespace
 
 uint32_t GetCtrlInfoFunc(uint32_t ctrlId, _QV_CTRL_INFO* record) {
-    uint8_t* info = reinterpret_cast<uint8_t*>(record);
-    const uint32_t status = SendFwCmd(ctrlId, OP_CTRL_INFO, DIR_READ, info, CTRL_INFO_SIZE,
+    const uint32_t status = SendFwCmd(ctrlId, OP_CTRL_INFO, DIR_READ, record, CTRL_INFO_SIZE,
                                       Mbox().u8(0, 1));
-    if (status != 0 || info == nullptr) return status;
-    if (info[CI_MAX_LDS_PER_ARRAY] == 0) {
-        for (const LimitRow& row : DRIVE_LIMIT_DEFAULTS) qvSetLe16(info, row.offset, row.value);
-        info[CI_MAX_LDS_PER_ARRAY] = DEFAULT_MAX_LDS_PER_ARRAY;
+    if (status != 0 || record == nullptr) return status;
+    if (record->maxLdsPerArray == 0) {
+        for (const LimitRow& row : RAID_DRIVE_LIMIT_DEFAULTS) record->raidLevelDriveLimits[row.level] = row.value;
+        record->maxPds = DEFAULT_MAX_PDS;
+        record->driveLimits2[0] = DEFAULT_DRIVE_LIMITS2;
+        record->driveLimits2[1] = DEFAULT_DRIVE_LIMITS2;
+        record->ddfSize = DEFAULT_DDF_SIZE;
+        record->maxLdsPerArray = QV_DEFAULT_MAX_LDS_PER_ARRAY;
     }
     return 0;
 }
@@ -140,11 +131,6 @@ uint32_t GetPDListFunc(uint32_t ctrlId, uint32_t size, uint8_t* list) {
 
 uint32_t GetEnclListFunc(uint32_t ctrlId, uint8_t* list) {
     return SendFwCmd(ctrlId, OP_ENCL_LIST, DIR_READ, list, QV_ENCL_LIST_SIZE);
-}
-
-size_t LdListCount(const uint8_t* list) {
-    const uint32_t count = qvLe32(list, 0);
-    return count < MAX_LDS ? count : MAX_LDS;
 }
 
 uint32_t GetCtrlInfo(_VK_LIB_CMD_PARAM_T* p) {
@@ -224,31 +210,31 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
     std::vector<uint8_t> info(CTRL_INFO_SIZE, 0);
     uint32_t status = readCtrlInfo(ctrlId, info.data());
     if (status == 0) {
-        const uint16_t ldPresent = qvLe16(info.data(), CI_LD_PRESENT);
-        const uint16_t ldDegraded = qvLe16(info.data(), CI_LD_DEGRADED);
-        const uint16_t ldOffline = qvLe16(info.data(), CI_LD_OFFLINE);
-        const uint16_t pdPresent = qvLe16(info.data(), CI_PD_DISK_PRESENT);
-        const uint16_t pdPredFail = qvLe16(info.data(), CI_PD_PREDFAIL);
-        const uint16_t pdFailed = qvLe16(info.data(), CI_PD_FAILED);
+        const uint16_t ldPresent = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, ldPresentCount);
+        const uint16_t ldDegraded = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, ldDegradedCount);
+        const uint16_t ldOffline = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, ldOfflineCount);
+        const uint16_t pdPresent = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskPresentCount);
+        const uint16_t pdPredFail = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskPredFailureCount);
+        const uint16_t pdFailed = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskFailedCount);
         qvSetLe16(health, CH_LD_DEGRADED, ldDegraded);
         qvSetLe16(health, CH_LD_OFFLINE, ldOffline);
         qvSetLe16(health, CH_LD_OPTIMAL, static_cast<uint16_t>(ldPresent - ldDegraded - ldOffline));
         qvSetLe16(health, CH_PD_PREDFAIL, pdPredFail);
         qvSetLe16(health, CH_PD_FAILED, pdFailed);
         qvSetLe16(health, CH_PD_OPTIMAL, static_cast<uint16_t>(pdPresent - pdPredFail - pdFailed));
-        qvSetLe16(health, CH_MEM_UNCORR, qvLe16(info.data(), CI_MEM_UNCORR));
+        qvSetLe16(health, CH_MEM_UNCORR, QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, memUncorrectableErrorCount));
     } else {
         DebugLog("GetCtrlHealth: GetCtrlInfoFunc failed, rval 0x%x", status);
         std::fill(info.begin(), info.end(), 0);
     }
 
-    const bool bbuPresent = (info[CI_HW_PRESENT] & 0x01) != 0;
+    const bool bbuPresent = (QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, hwPresent) & 0x01) != 0;
     qvSetLe16(health, CH_BBU_PRESENT, bbuPresent ? 1 : 0);
     if (bbuPresent) {
         uint8_t bbu[BBU_STATUS_SIZE] = {};
         status = GetBBUStatusFunc(ctrlId, bbu);
         if (status == 0) {
-            health[CH_BBU_STATUS] = static_cast<uint8_t>(bbu[8] & 0x07);
+            health[CH_BBU_STATUS] = static_cast<uint8_t>(QV_LOAD_FIELD(bbu, _QV_BBU_STATUS, fwStatus) & 0x07);
         } else {
             DebugLog("GetCtrlHealth: GetBBUStatusFunc failed, rval 0x%x", status);
         }
@@ -257,7 +243,7 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
     std::vector<uint8_t> encStatus;
     std::vector<uint8_t> enclList;
     try {
-        encStatus.assign(ENCL_STATUS_PAGE_SIZE, 0);
+        encStatus.assign(VK_ENCL_STATUS_SIZE, 0);
         enclList.assign(QV_ENCL_LIST_SIZE, 0);
     } catch (const std::bad_alloc&) {
         return VK_ERR_OUT_OF_MEMORY;
@@ -267,37 +253,41 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
         DebugLog("GetCtrlHealth: GetEnclListFunc failed, rval 0x%x", status);
         return 0;
     }
-    uint32_t enclCount = qvLe32(enclList.data(), 0);
-    if (enclCount > QV_ENCL_LIST_MAX) enclCount = QV_ENCL_LIST_MAX;
+    uint32_t enclCount = QV_LOAD_FIELD(enclList.data(), _QV_ENCL_LIST, enclCount);
+    if (enclCount > QV_MAX_ENCLOSURES) enclCount = QV_MAX_ENCLOSURES;
     for (uint32_t e = 0; e < enclCount; ++e) {
-        const uint8_t* entry = enclList.data() + 8 + QV_ENCL_INFO_SIZE * e;
+        const uint8_t* entry = enclList.data() + offsetof(_QV_ENCL_LIST, entries) + QV_ENCL_INFO_SIZE * e;
         uint8_t* slot = health + CH_ENCL_HEALTH + CH_ENCL_ENTRY_SIZE * e;
-        const uint16_t devId = qvLe16(entry, 0);
+        const uint16_t devId = QV_LOAD_FIELD(entry, _QV_ENCL_INFO, enclDeviceId);
         std::fill(encStatus.begin(), encStatus.end(), 0);
-        status = GetEnclStatusFunc(ctrlId, devId, ENCL_STATUS_PAGE_SIZE, encStatus.data());
+        status = GetEnclStatusFunc(ctrlId, devId, VK_ENCL_STATUS_SIZE, encStatus.data());
         if (status == 0) {
             const uint8_t* s = encStatus.data();
-            const uint32_t counts[6] = {qvLe32(s, 4),  qvLe32(s, 8),  qvLe32(s, 12),
-                                        qvLe32(s, 16), qvLe32(s, 20), qvLe32(s, 24)};
+            const uint32_t counts[6] = {QV_LOAD_FIELD(s, _VK_ENCL_STATUS_T, slotCount),
+                                        QV_LOAD_FIELD(s, _VK_ENCL_STATUS_T, psCount),
+                                        QV_LOAD_FIELD(s, _VK_ENCL_STATUS_T, fanCount),
+                                        QV_LOAD_FIELD(s, _VK_ENCL_STATUS_T, tempSensorCount),
+                                        QV_LOAD_FIELD(s, _VK_ENCL_STATUS_T, alarmCount),
+                                        QV_LOAD_FIELD(s, _VK_ENCL_STATUS_T, simCount)};
             // Entries: slots, power supplies, fans, temperature sensors, alarms, SES controllers.
             const size_t targets[6] = {SIZE_MAX, ELEM_HEALTH_PS, ELEM_HEALTH_FAN, ELEM_HEALTH_TEMP,
                                        SIZE_MAX, ELEM_HEALTH_SIM};
-            const size_t capacity = (ENCL_STATUS_PAGE_SIZE - ENCL_STATUS_HDR) / 8;
+            const size_t capacity = (VK_ENCL_STATUS_SIZE - VK_ENCL_STATUS_HDR_SIZE) / 8;
             size_t index = 0;
             for (int type = 0; type < 6; ++type) {
                 for (uint32_t i = 0; i < counts[type] && index < capacity; ++i, ++index) {
                     if (targets[type] == SIZE_MAX) continue;
                     FillEnclElemHealth(slot + targets[type],
-                                       qvLe32(s, ENCL_STATUS_HDR + 8 * index + 4));
+                                       qvLe32(s, VK_ENCL_STATUS_HDR_SIZE + 8 * index + 4));
                 }
             }
         } else {
             DebugLog("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x",
                      devId, status);
-            qvSetLe16(slot + ELEM_HEALTH_PS, ELEM_UNKNOWN_COUNTER, entry[4]);
-            qvSetLe16(slot + ELEM_HEALTH_FAN, ELEM_UNKNOWN_COUNTER, entry[5]);
-            qvSetLe16(slot + ELEM_HEALTH_TEMP, ELEM_UNKNOWN_COUNTER, entry[6]);
-            qvSetLe16(slot + ELEM_HEALTH_SIM, ELEM_UNKNOWN_COUNTER, entry[8]);
+            qvSetLe16(slot + ELEM_HEALTH_PS, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numPowerSupplies));
+            qvSetLe16(slot + ELEM_HEALTH_FAN, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numFans));
+            qvSetLe16(slot + ELEM_HEALTH_TEMP, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numTempSensors));
+            qvSetLe16(slot + ELEM_HEALTH_SIM, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numSIMs));
         }
         qvSetLe16(health, CH_ENCL_COUNT, static_cast<uint16_t>(qvLe16(health, CH_ENCL_COUNT) + 1));
     }
@@ -356,7 +346,7 @@ uint32_t GetAllLDsAllowedOpFunc(uint32_t ctrlId, uint32_t size, uint8_t* record)
     status = readCtrlInfo(ctrlId, info.data());
     if (status != 0) return status;
 
-    const size_t count = LdListCount(list.data());
+    const size_t count = ldListCount(list.data());
     LdSharedInputs shared{&config, rebuild, info.data()};
     for (size_t i = 0; i < count; ++i) {
         const uint8_t target = list[8 + QV_LD_LIST_ENTRY * i];
@@ -384,7 +374,7 @@ uint32_t GetAllLDsAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     std::vector<uint8_t> reply(FW_ALL_LD_OPS_SIZE, 0);
     status = SendFwCmd(p->ctrlId, OP_ALL_LD_OPS, DIR_READ, reply.data(), FW_ALL_LD_OPS_SIZE);
     if (status == 0) {
-        const size_t count = LdListCount(list.data());
+        const size_t count = ldListCount(list.data());
         for (size_t i = 0; i < count; ++i) {
             const uint8_t target = list[8 + QV_LD_LIST_ENTRY * i];
             qvSetLe32(out, 4 + 8 * i, target);
@@ -408,25 +398,20 @@ uint32_t GetUnconfigPds(uint32_t ctrlId, uint8_t* out) {
     }
     uint32_t status = GetPDListFunc(ctrlId, QV_PD_LIST_BUF_SIZE, list.data());
     if (status != 0) return status;
-    const size_t count = PdListCount(list.data(), list.size());
+    const size_t count = pdListCount(list.data(), static_cast<uint32_t>(list.size()));
     uint8_t info[PD_INFO_SIZE];
     uint32_t found = 0;
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t devId = qvLe16(list.data(), 8 + QV_PD_LIST_ENTRY * i);
+        const uint16_t devId = pdListDevice(list.data(), static_cast<uint32_t>(i));
         status = readPdInfo(ctrlId, devId, info);
-        if (status == 0 && info[165] == 0 && qvLe16(info, 184) == 0 && found < 256) {
+        if (status == 0 && QV_LOAD_FIELD(info, _QV_PD_INFO, scsiDevType) == 0 &&
+            QV_LOAD_FIELD(info, _QV_PD_INFO, fwState) == QV_PD_STATE_UNCONFIGURED_GOOD && found < 256) {
             qvSetLe16(out, 4 + 2 * found, devId);
             ++found;
         }
     }
     qvSetLe32(out, 0, found);
     return status;
-}
-
-size_t PdListCount(const uint8_t* list, size_t length) {
-    const uint32_t count = qvLe32(list, 4);
-    const size_t fit = length < 8 ? 0 : (length - 8) / QV_PD_LIST_ENTRY;
-    return count < fit ? count : fit;
 }
 
 }  // namespace __QVK_VELTOLIB__

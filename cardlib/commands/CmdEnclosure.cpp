@@ -57,7 +57,7 @@ std::vector<TypeHeader> typeHeaders(const uint8_t* config) {
     std::vector<TypeHeader> headers;
     const size_t start = EC_TYPE_HDRS + qvLe32(config, EC_TYPE_HDR_OFFSET);
     const size_t count = qvLe32(config, EC_TYPE_HDR_LENGTH) / 4;
-    for (size_t i = 0; i < count && start + 4 * i + 4 <= ENCL_CONFIG_SIZE; ++i) {
+    for (size_t i = 0; i < count && start + 4 * i + 4 <= VK_ENCL_CONFIG_SIZE; ++i) {
         headers.push_back({config[start + 4 * i], config[start + 4 * i + 1]});
     }
     return headers;
@@ -182,10 +182,10 @@ void FillEnclConfigHeader(uint8_t* config) {
     // offset never goes negative; one longer than the record leaves no room for headers.
     const uint32_t descLength = config[EC_ENCL_DESC_LENGTH];
     uint32_t hdrOffset = descLength > SES_STD_ENCL_DESC_LENGTH ? descLength - SES_STD_ENCL_DESC_LENGTH : 0;
-    if (hdrOffset > ENCL_CONFIG_SIZE - EC_TYPE_HDRS) hdrOffset = ENCL_CONFIG_SIZE - EC_TYPE_HDRS;
+    if (hdrOffset > VK_ENCL_CONFIG_SIZE - EC_TYPE_HDRS) hdrOffset = VK_ENCL_CONFIG_SIZE - EC_TYPE_HDRS;
     qvSetLe32(config, EC_TYPE_HDR_OFFSET, hdrOffset);
     const size_t start = EC_TYPE_HDRS + hdrOffset;
-    const size_t room = (ENCL_CONFIG_SIZE - start) / 4;
+    const size_t room = (VK_ENCL_CONFIG_SIZE - start) / 4;
     const size_t headers = config[EC_NUM_TYPE_HDRS] < room ? config[EC_NUM_TYPE_HDRS] : room;
     qvSetLe32(config, EC_TYPE_HDR_LENGTH, static_cast<uint32_t>(4 * headers));
     uint32_t textLength = 0;
@@ -194,9 +194,9 @@ void FillEnclConfigHeader(uint8_t* config) {
 }
 
 uint32_t FireEnclConfig(uint32_t ctrlId, uint16_t deviceId, uint8_t* config) {
-    std::memset(config, 0, ENCL_CONFIG_SIZE);
+    std::memset(config, 0, VK_ENCL_CONFIG_SIZE);
     const uint32_t status =
-        GetEnclosurePages(ctrlId, deviceId, PAGE_CONFIGURATION, ENCL_CONFIG_PAGE_SIZE, config + ENCL_CONFIG_PAGE);
+        GetEnclosurePages(ctrlId, deviceId, PAGE_CONFIGURATION, VK_ENCL_CONFIG_PAGE_SIZE, config + ENCL_CONFIG_PAGE);
     if (status != 0) {
         DebugLog("GetEnclConfig: Receive Diagnostic for page code %d failed!!! Encl Dev Id %d, rval 0x%X",
                  PAGE_CONFIGURATION, deviceId, status);
@@ -226,7 +226,7 @@ uint16_t SESEnclGetElemOffset(const uint8_t* config, uint8_t elementType, uint32
 }
 
 uint32_t GetEnclStatusFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t bufferSize, uint8_t* record) {
-    uint8_t config[ENCL_CONFIG_SIZE];
+    uint8_t config[VK_ENCL_CONFIG_SIZE];
     uint32_t status = readConfig(ctrlId, deviceId, config);
     if (status != 0) return status;
     bool deviceSlots = false;
@@ -253,16 +253,16 @@ uint32_t GetEnclStatusFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t bufferSi
         counts[i] = qvLe32(record, 4 + 4 * i);
         sum += counts[i];
     }
-    const uint64_t size = ENCL_STATUS_HDR + 8 * sum;
+    const uint64_t size = VK_ENCL_STATUS_HDR_SIZE + 8 * sum;
     qvSetLe32(record, 0, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
     if (size > bufferSize) return 0;  // the caller learns the size and asks again
 
     std::vector<uint8_t> page;
-    if (checkedAlloc(page, ENCL_STATUS_PAGE_SIZE, "GetEnclStatusFunc") != 0) return VK_ERR_OUT_OF_MEMORY;
-    status = readPage(ctrlId, deviceId, PAGE_STATUS_CONTROL, ENCL_STATUS_PAGE_SIZE, page.data(), "GetEnclStatusFunc");
+    if (checkedAlloc(page, VK_ENCL_STATUS_SIZE, "GetEnclStatusFunc") != 0) return VK_ERR_OUT_OF_MEMORY;
+    status = readPage(ctrlId, deviceId, PAGE_STATUS_CONTROL, VK_ENCL_STATUS_SIZE, page.data(), "GetEnclStatusFunc");
     if (status != 0) return status;
 
-    uint8_t* entries = record + ENCL_STATUS_HDR;
+    uint8_t* entries = record + VK_ENCL_STATUS_HDR_SIZE;
     const uint8_t order[5] = {ELEM_POWER_SUPPLY, ELEM_COOLING, ELEM_TEMPERATURE, ELEM_ALARM, ELEM_SES_CONTROLLER};
     size_t position = counts[0];
     for (int i = 0; i < 5; ++i) {
@@ -276,7 +276,7 @@ uint32_t GetEnclStatusFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t bufferSi
 }
 
 uint32_t GetEnclStatusExFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t bufferSize, uint8_t* record) {
-    uint8_t config[ENCL_CONFIG_SIZE];
+    uint8_t config[VK_ENCL_CONFIG_SIZE];
     uint32_t status = readConfig(ctrlId, deviceId, config);
     if (status != 0) return status;
     bool deviceSlots = false;
@@ -331,15 +331,15 @@ uint32_t GetEnclStatusExFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t buffer
 uint32_t GetEnclConfig(_VK_LIB_CMD_PARAM_T* p) {
     if (p->dataSize < 16) return VK_ERR_BUFFER_TOO_SMALL;
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
-    uint8_t config[ENCL_CONFIG_SIZE];
+    uint8_t config[VK_ENCL_CONFIG_SIZE];
     const uint32_t status = FireEnclConfig(p->ctrlId, p->devRef.encl.enclDeviceId, config);
     if (status != 0) return status;
-    std::memcpy(p->pData, config, p->dataSize >= ENCL_CONFIG_SIZE ? ENCL_CONFIG_SIZE : 16);
+    std::memcpy(p->pData, config, p->dataSize >= VK_ENCL_CONFIG_SIZE ? VK_ENCL_CONFIG_SIZE : 16);
     return 0;
 }
 
 uint32_t GetEnclStatus(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < ENCL_STATUS_HDR) return VK_ERR_BUFFER_TOO_SMALL;
+    if (p->dataSize < VK_ENCL_STATUS_HDR_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint32_t status = GetEnclStatusFunc(p->ctrlId, p->devRef.encl.enclDeviceId, p->dataSize, packetData(p));
     if (status == 0) p->dataSize = qvLe32(packetData(p), 0);
@@ -347,7 +347,7 @@ uint32_t GetEnclStatus(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetEnclStatusEx(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < ENCL_STATUS_HDR) return VK_ERR_BUFFER_TOO_SMALL;
+    if (p->dataSize < VK_ENCL_STATUS_HDR_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     // The counts sit at bytes 6-30 of the extended header: a buffer shorter than the header
     // still receives them, so it is checked against the header before anything is written.
@@ -378,7 +378,7 @@ uint32_t GetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
         DebugLog("GetEnclElement: invalid element type %d", type);
         return VK_ERR_INVALID_PARAM;
     }
-    uint8_t config[ENCL_CONFIG_SIZE];
+    uint8_t config[VK_ENCL_CONFIG_SIZE];
     uint32_t status = readConfig(p->ctrlId, devId, config);
     if (status != 0) return status;
     uint32_t count = 0;
@@ -389,8 +389,8 @@ uint32_t GetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
         }
     }
     std::vector<uint8_t> page;
-    if (checkedAlloc(page, ENCL_STATUS_PAGE_SIZE, "GetEnclElement") != 0) return VK_ERR_OUT_OF_MEMORY;
-    status = readPage(p->ctrlId, devId, PAGE_THRESHOLD, ENCL_STATUS_PAGE_SIZE, page.data(), "GetEnclElement");
+    if (checkedAlloc(page, VK_ENCL_STATUS_SIZE, "GetEnclElement") != 0) return VK_ERR_OUT_OF_MEMORY;
+    status = readPage(p->ctrlId, devId, PAGE_THRESHOLD, VK_ENCL_STATUS_SIZE, page.data(), "GetEnclElement");
     if (status != 0) return status;
     if (index >= count) return VK_ERR_INVALID_PARAM;
     const uint32_t off = SESEnclGetElemOffset(config, type, index);
@@ -416,16 +416,16 @@ uint32_t SetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
         DebugLog("SetEnclElement: invalid element type %d", type);
         return VK_ERR_INVALID_PARAM;
     }
-    uint8_t config[ENCL_CONFIG_SIZE];
+    uint8_t config[VK_ENCL_CONFIG_SIZE];
     uint32_t status = readConfig(p->ctrlId, devId, config);
     if (status != 0) return status;
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
-    if (checkedAlloc(in, ENCL_STATUS_PAGE_SIZE, "SetEnclElement") != 0 ||
-        checkedAlloc(out, ENCL_STATUS_PAGE_SIZE, "SetEnclElement") != 0) {
+    if (checkedAlloc(in, VK_ENCL_STATUS_SIZE, "SetEnclElement") != 0 ||
+        checkedAlloc(out, VK_ENCL_STATUS_SIZE, "SetEnclElement") != 0) {
         return VK_ERR_OUT_OF_MEMORY;
     }
-    status = readPage(p->ctrlId, devId, PAGE_THRESHOLD, ENCL_STATUS_PAGE_SIZE, in.data(), "SetEnclElement");
+    status = readPage(p->ctrlId, devId, PAGE_THRESHOLD, VK_ENCL_STATUS_SIZE, in.data(), "SetEnclElement");
     if (status != 0) return status;
     const uint32_t off = SESEnclGetElemOffset(config, ELEM_TEMPERATURE, 0);
     if (off == 0 || off + 4 > in.size()) {
@@ -450,7 +450,7 @@ uint32_t SetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
     out[off - 3] = newHighWarning;
     out[off - 2] = newLowWarning;
     out[off - 1] = lowCritical;
-    status = SetEnclosurePages(p->ctrlId, devId, sendLength(out.data(), ENCL_STATUS_PAGE_SIZE), out.data());
+    status = SetEnclosurePages(p->ctrlId, devId, sendLength(out.data(), VK_ENCL_STATUS_SIZE), out.data());
     if (status == 0) {
         DebugLog("SetEnclElement: Send Threshold out succeeded. page code %d, Encl Dev Id %d, element index %d, "
                  "rval 0x%X",
@@ -464,18 +464,18 @@ uint32_t SetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
 
 uint32_t ShutdownEncl(_VK_LIB_CMD_PARAM_T* p) {
     const uint16_t devId = p->devRef.encl.enclDeviceId;
-    uint8_t config[ENCL_CONFIG_SIZE];
+    uint8_t config[VK_ENCL_CONFIG_SIZE];
     uint32_t status = readConfig(p->ctrlId, devId, config);
     if (status != 0) return status;
     const uint32_t off = SESEnclGetElemOffset(config, ELEM_POWER_SUPPLY, 0);
-    if (off == 0 || off + 4 > ENCL_STATUS_PAGE_SIZE) {
+    if (off == 0 || off + 4 > VK_ENCL_STATUS_SIZE) {
         DebugLog("ShutdownEncl: SESEnclGetElemOffset returned 0!!! Encl Dev Id %d, rval 0x%X", devId,
                  VK_ERR_INVALID_PARAM);
         return VK_ERR_INVALID_PARAM;
     }
     std::vector<uint8_t> page;
-    if (checkedAlloc(page, ENCL_STATUS_PAGE_SIZE, "ShutdownEncl") != 0) return VK_ERR_OUT_OF_MEMORY;
-    status = readPage(p->ctrlId, devId, PAGE_STATUS_CONTROL, ENCL_STATUS_PAGE_SIZE, page.data(), "ShutdownEncl");
+    if (checkedAlloc(page, VK_ENCL_STATUS_SIZE, "ShutdownEncl") != 0) return VK_ERR_OUT_OF_MEMORY;
+    status = readPage(p->ctrlId, devId, PAGE_STATUS_CONTROL, VK_ENCL_STATUS_SIZE, page.data(), "ShutdownEncl");
     if (status != 0) return status;
     const uint8_t lengthHigh = page[2];
     const uint8_t lengthLow = page[3];
@@ -484,7 +484,7 @@ uint32_t ShutdownEncl(_VK_LIB_CMD_PARAM_T* p) {
     page[2] = lengthHigh;
     page[3] = lengthLow;
     page[off - 4] = 0x80;  // select; request-on (bit 4 of byte 3) stays clear
-    status = SetEnclosurePages(p->ctrlId, devId, sendLength(page.data(), ENCL_STATUS_PAGE_SIZE), page.data());
+    status = SetEnclosurePages(p->ctrlId, devId, sendLength(page.data(), VK_ENCL_STATUS_SIZE), page.data());
     if (status != 0) {
         DebugLog("ShutdownEncl: Send Diagnostic for page code %d failed!!! Encl Dev Id %d, rval 0x%X",
                  PAGE_STATUS_CONTROL, devId, status);

@@ -29,13 +29,11 @@ constexpr uint32_t OP_LD_ALLOWED_OPS = 0x030B0000;
 constexpr uint32_t FW_STATUS_NOT_SUPPORTED = 12;
 constexpr int EXPOSE_OP_REMOVE_ONE = 3;
 
-constexpr size_t LI_ACTIVE_BITS = 264;
 constexpr uint8_t ACTIVE_CC = 0x01;
 constexpr uint8_t ACTIVE_BGI = 0x02;
 constexpr uint8_t ACTIVE_FGI = 0x04;
 constexpr uint8_t ACTIVE_RECON = 0x08;
-constexpr size_t CI_LD_OPERATIONS = 1508;
-constexpr uint32_t CI_LD_OP_RECON = 0x20;
+constexpr uint8_t CTRL_LD_OP_RECON = 0x20;  // _QV_CTRL_INFO::ldOperations: reconstruction supported
 
 uint8_t target(const _VK_LIB_CMD_PARAM_T* p) { return p->devRef.ld.ldTargetId; }
 
@@ -126,7 +124,7 @@ bool IsReconPossible(uint32_t ctrlId, uint8_t targetId, const std::vector<uint8_
         if (ReadWholeConfig(ctrlId, own) != 0) return false;
         config = &own;
     }
-    if (config->size() < CFG_HEADER_SIZE || qvLe16(config->data(), 8) >= MAX_LDS) return false;
+    if (config->size() < QV_CONFIG_HEADER_SIZE || QV_LOAD_FIELD(config->data(), _QV_CONFIG_DATA, ldCount) >= MAX_LDS) return false;
     const ConfigView cfg(config->data(), config->size());
     bool found = false;
     uint16_t ref = 0;
@@ -171,11 +169,11 @@ bool IsReconActiveInCtrl(uint32_t ctrlId, const uint8_t* ldList) {
         if (readLdList(ctrlId, own.data()) != 0) return false;
         ldList = own.data();
     }
-    const size_t count = LdListCount(ldList);
+    const size_t count = ldListCount(ldList);
     uint8_t info[LD_INFO_SIZE];
     for (size_t i = 0; i < count; ++i) {
-        if (readLdInfo(ctrlId, ldList[8 + QV_LD_LIST_ENTRY * i], info) != 0) return false;
-        if ((info[LI_ACTIVE_BITS] & ACTIVE_RECON) != 0) return true;
+        if (readLdInfo(ctrlId, ldListTarget(ldList, static_cast<uint32_t>(i)), info) != 0) return false;
+        if ((QV_LOAD_FIELD(info, _QV_LD_INFO, activeBits) & ACTIVE_RECON) != 0) return true;
     }
     return false;
 }
@@ -187,7 +185,7 @@ int iSSCDCheck(uint32_t targetId, uint32_t ctrlId) {
     const ConfigView cfg(config.data(), config.size());
     for (size_t i = 0; i < cfg.ldCount(); ++i) {
         const uint8_t* ld = cfg.ld(i);
-        if (ConfigView::ldTargetId(ld) == targetId) return ld[47] != 0 ? 1 : 0;
+        if (ConfigView::ldTargetId(ld) == targetId) return QV_LOAD_FIELD(ld, _QV_LD_CONFIG, sscdType) != 0 ? 1 : 0;
     }
     return 0;
 }
@@ -221,7 +219,7 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
     uint8_t info[LD_INFO_SIZE];
     const uint32_t status = readLdInfo(ctrlId, targetId, info);
     if (status != 0) return status;
-    const uint8_t active = info[LI_ACTIVE_BITS];
+    const uint8_t active = QV_LOAD_FIELD(info, _QV_LD_INFO, activeBits);
     const uint8_t state = ConfigView::ldState(info);
     const bool none = (active & (ACTIVE_CC | ACTIVE_BGI | ACTIVE_FGI | ACTIVE_RECON)) == 0;
     auto assign = [](uint32_t& set, uint32_t bit, bool on) { set = on ? (set | bit) : (set & ~bit); };
@@ -233,9 +231,9 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
            none && (state == QV_LD_STATE_OPTIMAL || state == QV_LD_STATE_PARTIALLY_DEGRADED) &&
                ConfigView::ldRaidLevel(info) != 0);
     assign(bits, LD_OP_DELETE, (active & ACTIVE_FGI) == 0);
-    if ((qvLe32(ctrlInfo, CI_LD_OPERATIONS) & CI_LD_OP_RECON) != 0) {
+    if ((QV_LOAD_FIELD(ctrlInfo, _QV_CTRL_INFO, ldOperations) & CTRL_LD_OP_RECON) != 0) {
         assign(bits, LD_OP_START_RECON,
-               none && state != QV_LD_STATE_OFFLINE && info[37] <= 1 && !rebuildActive &&
+               none && state != QV_LD_STATE_OFFLINE && QV_LOAD_FIELD(info, _QV_LD_CONFIG, spanDepth) <= 1 && !rebuildActive &&
                    !IsReconActiveInCtrl(ctrlId, nullptr) && IsReconPossible(ctrlId, targetId, nullptr));
     }
     *ops = bits;

@@ -29,10 +29,6 @@ constexpr uint32_t OP_PD_ALLOWED_OPS = 0x020A0000;
 
 constexpr uint32_t FW_STATUS_NOT_SUPPORTED = 12;  // the firmware knows the query but refuses it
 
-constexpr size_t PI_FW_STATE = 184;
-constexpr size_t PI_COERCED_SIZE = 248;
-constexpr size_t PI_ENCL_DEVICE_ID = 256;
-constexpr size_t CI_PD_OPERATIONS = 1516;
 
 // Mailbox of the commands that address a drive by device id and sequence number.
 Mbox driveRef(const _VK_LIB_CMD_PARAM_T* p) {
@@ -44,7 +40,7 @@ uint32_t driveCmd(const _VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
 }
 
 uint32_t sendSpare(uint32_t ctrlId, uint8_t* record) {
-    return SendFwCmd(ctrlId, OP_SPARE_MAKE, DIR_WRITE, record, CFG_SPARE_SIZE);
+    return SendFwCmd(ctrlId, OP_SPARE_MAKE, DIR_WRITE, record, QV_CONFIG_SPARE_STRIDE);
 }
 
 bool isOfflineOrFailed(uint16_t s) { return s == QV_PD_STATE_OFFLINE || s == QV_PD_STATE_FAILED; }
@@ -98,8 +94,8 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
     uint8_t info[PD_INFO_SIZE];
     uint32_t status = readPdInfo(ctrlId, deviceId, info);
     if (status != 0) return status;
-    const uint16_t enclId = qvLe16(info, PI_ENCL_DEVICE_ID);
-    if (enclId == qvLe16(info, 0)) {
+    const uint16_t enclId = QV_LOAD_FIELD(info, _QV_PD_INFO, enclDeviceId);
+    if (enclId == QV_LOAD_FIELD(info, _QV_PD_INFO, deviceId)) {
         DebugLog("GetPDAllowedOpFunc: Device is an Enclosure enclId %d", enclId);
         *ops = PD_OP_LOCATE;
         return 0;
@@ -114,10 +110,10 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
         status = readLdInfo(ctrlId, ldOfPd[4], ldInfo);
         if (status != 0) DebugLog("GetPDAllowedOpFunc: GetLDInfoFunc failed, rval 0x%X", status);
     }
-    const uint16_t s = qvLe16(info, PI_FW_STATE);
+    const uint16_t s = QV_LOAD_FIELD(info, _QV_PD_INFO, fwState);
     const uint8_t raid = ConfigView::ldRaidLevel(ldInfo);
     const uint8_t ldState = ConfigView::ldState(ldInfo);
-    const uint64_t coerced = qvLe64(info, PI_COERCED_SIZE);
+    const uint64_t coerced = QV_LOAD_FIELD(info, _QV_PD_INFO, coercedSize);
     uint32_t bits = 0;
     if (isOfflineOrFailed(s)) bits |= PD_OP_MAKE_ONLINE;
     if (raid != 0 && (s == QV_PD_STATE_ONLINE || s == QV_PD_STATE_FAILED)) bits |= PD_OP_MAKE_OFFLINE;
@@ -134,7 +130,7 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
     status = readCtrlInfo(ctrlId, ctrlInfo.data());
     if (status != 0) return status;
     const ConfigView cfg(config.data(), config.size());
-    const uint32_t pdOps = qvLe32(ctrlInfo.data(), CI_PD_OPERATIONS);
+    const uint32_t pdOps = QV_LOAD_FIELD(ctrlInfo.data(), _QV_CTRL_INFO, pdOperations);
 
     if ((pdOps & 0x20) == 0) {
         bits &= ~PD_OP_REPLACE_MISSING;
@@ -217,51 +213,52 @@ uint32_t StopLocatePD(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t MakeGlobalHotspare(_VK_LIB_CMD_PARAM_T* p) {
-    uint8_t record[CFG_SPARE_SIZE] = {};
-    qvSetLe16(record, 0, p->devRef.pd.pdDeviceId);
-    qvSetLe16(record, 2, p->devRef.pd.pdSeqNum);
+    uint8_t record[QV_CONFIG_SPARE_STRIDE] = {};
+    QV_STORE_FIELD(record, _QV_SPARE, deviceId, p->devRef.pd.pdDeviceId);
+    QV_STORE_FIELD(record, _QV_SPARE, seqNum, p->devRef.pd.pdSeqNum);
     return sendSpare(p->ctrlId, record);
 }
 
 uint32_t MakeDedicatedHotspare(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 33) return VK_ERR_BUFFER_TOO_SMALL;
+    if (p->dataSize < 1 + sizeof(_QV_SPARE::arrayRef)) return VK_ERR_BUFFER_TOO_SMALL;
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint8_t* in = packetData(p);
-    uint8_t record[CFG_SPARE_SIZE] = {};
-    qvSetLe16(record, 0, p->devRef.pd.pdDeviceId);
-    qvSetLe16(record, 2, p->devRef.pd.pdSeqNum);
-    record[4] = 1;  // dedicated
-    record[7] = in[0];
-    std::memcpy(record + 8, in + 1, 32);
+    uint8_t record[QV_CONFIG_SPARE_STRIDE] = {};
+    QV_STORE_FIELD(record, _QV_SPARE, deviceId, p->devRef.pd.pdDeviceId);
+    QV_STORE_FIELD(record, _QV_SPARE, seqNum, p->devRef.pd.pdSeqNum);
+    QV_STORE_FIELD(record, _QV_SPARE, spareType, 1);  // dedicated
+    QV_STORE_FIELD(record, _QV_SPARE, arrayCount, in[0]);
+    std::memcpy(record + offsetof(_QV_SPARE, arrayRef), in + 1, sizeof(_QV_SPARE::arrayRef));
     return sendSpare(p->ctrlId, record);
 }
 
 uint32_t MakeHotspare(_VK_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
-    if (p->dataSize < CFG_SPARE_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
+    if (p->dataSize < QV_CONFIG_SPARE_STRIDE) return VK_ERR_BUFFER_TOO_SMALL;
     uint8_t* record = packetData(p);
-    qvSetLe16(record, 0, p->devRef.pd.pdDeviceId);
-    qvSetLe16(record, 2, p->devRef.pd.pdSeqNum);
+    QV_STORE_FIELD(record, _QV_SPARE, deviceId, p->devRef.pd.pdDeviceId);
+    QV_STORE_FIELD(record, _QV_SPARE, seqNum, p->devRef.pd.pdSeqNum);
     return sendSpare(p->ctrlId, record);
 }
 
 uint32_t GetDedicatedHotspareInfo(_VK_LIB_CMD_PARAM_T* p) {
     // The answer is one whole spare record: a shorter buffer is refused like every other
     // fixed-record command.
-    if (p->dataSize < CFG_SPARE_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
+    if (p->dataSize < QV_CONFIG_SPARE_STRIDE) return VK_ERR_BUFFER_TOO_SMALL;
     if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     std::vector<uint8_t> config;
     const uint32_t status = ReadWholeConfig(p->ctrlId, config);
     if (status != 0) return status;
     uint8_t* out = packetData(p);
-    std::memset(out, 0, CFG_SPARE_SIZE);
+    std::memset(out, 0, QV_CONFIG_SPARE_STRIDE);
     const ConfigView cfg(config.data(), config.size());
-    if (qvLe32(config.data(), 0) == 0) return VK_ERR_INVALID_PARAM;
+    if (QV_LOAD_FIELD(config.data(), _QV_CONFIG_DATA, size) == 0) return VK_ERR_INVALID_PARAM;
     for (size_t i = 0; i < cfg.spareCount(); ++i) {
         const uint8_t* spare = cfg.spare(i);
-        if ((spare[4] & 0x01) != 0 && qvLe16(spare, 0) == p->devRef.pd.pdDeviceId) {
+        if ((QV_LOAD_FIELD(spare, _QV_SPARE, spareType) & 0x01) != 0 &&
+            QV_LOAD_FIELD(spare, _QV_SPARE, deviceId) == p->devRef.pd.pdDeviceId) {
             // Never more than the caller's 40 bytes, whatever record size the header names.
-            const size_t n = cfg.spareRecordSize() < CFG_SPARE_SIZE ? cfg.spareRecordSize() : CFG_SPARE_SIZE;
+            const size_t n = cfg.spareRecordSize() < QV_CONFIG_SPARE_STRIDE ? cfg.spareRecordSize() : QV_CONFIG_SPARE_STRIDE;
             std::memcpy(out, spare, n);
             return 0;
         }

@@ -70,7 +70,7 @@ CTopologyDiscovery::CTopologyDiscovery(_VK_LIB_CMD_PARAM_T* packet) : m_ctrlId(p
         m_pdList.clear();
         return;
     }
-    m_pdCount = PdListCount(m_pdList.data(), m_pdList.size());
+    m_pdCount = pdListCount(m_pdList.data(), static_cast<uint32_t>(m_pdList.size()));
 }
 
 CTopologyDiscovery::Expander* CTopologyDiscovery::expander(uint64_t sasAddress) {

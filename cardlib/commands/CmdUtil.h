@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "cardlib/commands/CmdWorkers.h"
+#include "cardlib/core/CoreAccess.h"
 #include "cardlib/core/VkDebug.h"
 #include "cardlib/core/VkStatus.h"
+#include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Endian.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
@@ -41,19 +43,6 @@ uint32_t SendFwCmd(uint32_t ctrlId, uint32_t opcode, uint8_t flags, void* data, 
                    const Mbox& mbox = Mbox(), uint32_t* outLen = nullptr);
 
 
-// The n-th byte of the packet's command parameter and its first u16 / u32, read in the packet's
-// little-endian byte order.
-inline uint8_t paramByte(const _VK_LIB_CMD_PARAM_T* p, size_t n) {
-    return reinterpret_cast<const uint8_t*>(&p->cmdParam)[n];
-}
-inline uint16_t paramU16(const _VK_LIB_CMD_PARAM_T* p) {
-    return qvLe16(reinterpret_cast<const uint8_t*>(&p->cmdParam), 0);
-}
-inline uint32_t paramU32(const _VK_LIB_CMD_PARAM_T* p) {
-    return qvLe32(reinterpret_cast<const uint8_t*>(&p->cmdParam), 0);
-}
-inline uint8_t* packetData(const _VK_LIB_CMD_PARAM_T* p) { return static_cast<uint8_t*>(p->pData); }
-
 // The typed workers over plain byte buffers of the records' sizes.
 inline uint32_t readCtrlInfo(uint32_t ctrlId, uint8_t* info) {
     return GetCtrlInfoFunc(ctrlId, reinterpret_cast<_QV_CTRL_INFO*>(info));
@@ -68,19 +57,12 @@ inline uint32_t readLdInfo(uint32_t ctrlId, uint8_t targetId, uint8_t* info) {
     return GetLDInfoFunc(ctrlId, targetId, reinterpret_cast<_QV_LD_INFO*>(info));
 }
 
-// Sizes of the configuration and its records.
-constexpr size_t CFG_HEADER_SIZE = 32;
-constexpr size_t CFG_ARRAY_SIZE = 288;
-constexpr size_t CFG_LD_SIZE = 256;
-constexpr size_t CFG_SPARE_SIZE = 40;
-constexpr size_t ARRAY_MAX_DRIVES = 32;  // drive slots of one array record
-constexpr size_t LD_MAX_SPANS = 8;       // span entries of one logical-drive record
-constexpr size_t MAX_LDS = 256;          // logical drives a controller can hold
+constexpr size_t MAX_LDS = QV_MAX_LD_LIST_ENTRIES;  // logical drives a controller can hold
 // Largest configuration the library accepts from the firmware: 256 arrays, 256 logical drives
 // and 256 spares. A larger total size is a corrupt answer and is refused like a failed
 // allocation rather than allocated.
-constexpr uint32_t CFG_MAX_SIZE = CFG_HEADER_SIZE + CFG_ARRAY_SIZE * 256 + CFG_LD_SIZE * 256 +
-                                  CFG_SPARE_SIZE * 256;
+constexpr uint32_t CFG_MAX_SIZE =
+    QV_CONFIG_HEADER_SIZE + (QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE + QV_CONFIG_SPARE_STRIDE) * 256;
 
 // Read-only view of a _QV_CONFIG_DATA buffer whose record counts are bounded by the bytes the
 // buffer holds: a header that announces more records than were returned never makes a reader
@@ -92,39 +74,50 @@ public:
     size_t arrayCount() const { return m_arrayCount; }
     size_t ldCount() const { return m_ldCount; }
     size_t spareCount() const { return m_spareCount; }
-    const uint8_t* array(size_t i) const { return m_data + CFG_HEADER_SIZE + CFG_ARRAY_SIZE * i; }
-    const uint8_t* ld(size_t i) const { return m_data + m_ldStart + CFG_LD_SIZE * i; }
+    const uint8_t* array(size_t i) const { return m_data + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * i; }
+    const uint8_t* ld(size_t i) const { return m_data + m_ldStart + QV_CONFIG_LD_STRIDE * i; }
     const uint8_t* spare(size_t i) const { return m_data + m_spareStart + m_spareStride * i; }
     // Bytes of one spare record as the header gives them (40 on every known firmware).
     size_t spareRecordSize() const { return m_spareStride; }
 
-    // Array record fields.
-    static uint64_t arrayUsableBlocks(const uint8_t* a) { return qvLe64(a, 0); }
+    // Array record fields (_QV_ARRAY).
+    static uint64_t arrayUsableBlocks(const uint8_t* a) { return QV_LOAD_FIELD(a, _QV_ARRAY, size); }
     static size_t arrayDriveCount(const uint8_t* a) {
-        return a[8] < ARRAY_MAX_DRIVES ? a[8] : ARRAY_MAX_DRIVES;
+        const uint8_t n = QV_LOAD_FIELD(a, _QV_ARRAY, numDrives);
+        return n < QV_MAX_ARRAY_DRIVES ? n : QV_MAX_ARRAY_DRIVES;
     }
-    static uint16_t arrayRef(const uint8_t* a) { return qvLe16(a, 10); }
-    static uint16_t slotDeviceId(const uint8_t* a, size_t k) { return qvLe16(a, 32 + 8 * k); }
-    static uint16_t slotSeqNum(const uint8_t* a, size_t k) { return qvLe16(a, 34 + 8 * k); }
-    static uint16_t slotState(const uint8_t* a, size_t k) { return qvLe16(a, 36 + 8 * k); }
+    static uint16_t arrayRef(const uint8_t* a) { return QV_LOAD_FIELD(a, _QV_ARRAY, arrayRef); }
+    static uint16_t slotDeviceId(const uint8_t* a, size_t k) { return QV_LOAD_FIELD(slot(a, k), _QV_ARRAY_DRIVE, deviceId); }
+    static uint16_t slotSeqNum(const uint8_t* a, size_t k) { return QV_LOAD_FIELD(slot(a, k), _QV_ARRAY_DRIVE, seqNum); }
+    static uint16_t slotState(const uint8_t* a, size_t k) { return QV_LOAD_FIELD(slot(a, k), _QV_ARRAY_DRIVE, fwState); }
 
-    // Logical-drive record fields (also the first 256 bytes of _QV_LD_INFO).
-    static uint8_t ldTargetId(const uint8_t* l) { return l[0]; }
-    static uint8_t ldRaidLevel(const uint8_t* l) { return l[32]; }
-    static uint8_t ldStripeCode(const uint8_t* l) { return l[35]; }
-    static size_t ldSpanDepth(const uint8_t* l) { return l[37] < LD_MAX_SPANS ? l[37] : LD_MAX_SPANS; }
-    static uint8_t ldState(const uint8_t* l) { return l[38]; }
-    static uint64_t spanStart(const uint8_t* l, size_t i) { return qvLe64(l, 64 + 24 * i); }
-    static uint64_t spanBlocks(const uint8_t* l, size_t i) { return qvLe64(l, 72 + 24 * i); }
-    static uint16_t spanArrayRef(const uint8_t* l, size_t i) { return qvLe16(l, 80 + 24 * i); }
+    // Logical-drive record fields (_QV_LD_CONFIG, also the first 256 bytes of _QV_LD_INFO).
+    static uint8_t ldTargetId(const uint8_t* l) { return l[offsetof(_QV_LD_CONFIG, properties.targetId)]; }
+    static uint8_t ldRaidLevel(const uint8_t* l) { return QV_LOAD_FIELD(l, _QV_LD_CONFIG, primaryRaidLevel); }
+    static uint8_t ldStripeCode(const uint8_t* l) { return QV_LOAD_FIELD(l, _QV_LD_CONFIG, stripeSize); }
+    static size_t ldSpanDepth(const uint8_t* l) {
+        const uint8_t n = QV_LOAD_FIELD(l, _QV_LD_CONFIG, spanDepth);
+        return n < QV_MAX_SPANS ? n : QV_MAX_SPANS;
+    }
+    static uint8_t ldState(const uint8_t* l) { return QV_LOAD_FIELD(l, _QV_LD_CONFIG, state); }
+    static uint64_t spanStart(const uint8_t* l, size_t i) { return QV_LOAD_FIELD(span(l, i), _QV_LD_SPAN, startBlock); }
+    static uint64_t spanBlocks(const uint8_t* l, size_t i) { return QV_LOAD_FIELD(span(l, i), _QV_LD_SPAN, numBlocks); }
+    static uint16_t spanArrayRef(const uint8_t* l, size_t i) { return QV_LOAD_FIELD(span(l, i), _QV_LD_SPAN, arrayRef); }
 
 private:
+    static const uint8_t* slot(const uint8_t* a, size_t k) {
+        return a + offsetof(_QV_ARRAY, drives) + sizeof(_QV_ARRAY_DRIVE) * k;
+    }
+    static const uint8_t* span(const uint8_t* l, size_t i) {
+        return l + offsetof(_QV_LD_CONFIG, span) + sizeof(_QV_LD_SPAN) * i;
+    }
+
     const uint8_t* m_data;
     size_t m_arrayCount = 0;
     size_t m_ldStart = 0;
     size_t m_ldCount = 0;
     size_t m_spareStart = 0;
-    size_t m_spareStride = CFG_SPARE_SIZE;
+    size_t m_spareStride = QV_CONFIG_SPARE_STRIDE;
     size_t m_spareCount = 0;
 };
 

@@ -69,9 +69,6 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health);
 uint32_t GetUnconfigPds(uint32_t ctrlId, uint8_t* out);
 // Computes _VK_ALL_LD_ALLOWED_OPS_T (2052 bytes) from the configuration.
 uint32_t GetAllLDsAllowedOpFunc(uint32_t ctrlId, uint32_t size, uint8_t* record);
-// Entries of a logical-drive list (at most 256) and of a drive list held in `length` bytes.
-size_t LdListCount(const uint8_t* list);
-size_t PdListCount(const uint8_t* list, size_t length);
 
 // Zeroes the 512-byte `info` and reads the drive information.
 uint32_t GetPDInfoFunc(uint32_t ctrlId, uint16_t deviceId, _QV_PD_INFO* info);

@@ -17,11 +17,6 @@ namespace {
 
 constexpr uint16_t PD_INQUIRY_TIMEOUT_S = 6;
 
-static_assert(sizeof(_QV_CTRL_INFO) == VK_CTRL_INFO_SIZE, "controller information size");
-static_assert(sizeof(_QV_LD_INFO) == VK_LD_INFO_SIZE, "logical drive information size");
-static_assert(sizeof(_QV_PD_INFO) == VK_PD_INFO_SIZE, "drive information size");
-static_assert(sizeof(_QV_LD_LIST) == VK_LD_LIST_SIZE, "logical drive list size");
-
 }  // namespace
 
 bool LookupCtrlSimIndex(uint32_t ctrlId, int& simIndex)
@@ -36,7 +31,7 @@ bool LookupCtrlSimIndex(uint32_t ctrlId, int& simIndex)
 
 uint32_t ReadCtrlInfo(uint32_t ctrlId, uint8_t* info)
 {
-    std::memset(info, 0, VK_CTRL_INFO_SIZE);
+    std::memset(info, 0, CTRL_INFO_SIZE);
     return GetCtrlInfoFunc(ctrlId, reinterpret_cast<_QV_CTRL_INFO*>(info));
 }
 
@@ -63,13 +58,13 @@ uint32_t ReadPdInfo(uint32_t ctrlId, uint16_t deviceId, uint8_t* info)
 
 uint32_t ReadLdProgress(uint32_t ctrlId, uint8_t targetId, uint8_t* progress)
 {
-    std::memset(progress, 0, VK_LD_PROGRESS_SIZE);
+    std::memset(progress, 0, LD_PROGRESS_SIZE);
     return GetLDProgressFunc(ctrlId, targetId, progress);
 }
 
 uint32_t ReadEventLogInfo(uint32_t ctrlId, uint8_t* info)
 {
-    std::memset(info, 0, VK_EVT_LOG_INFO_SIZE);
+    std::memset(info, 0, EVT_LOG_INFO_SIZE);
     return GetEventSequenceInfoFunc(ctrlId, info);
 }
 

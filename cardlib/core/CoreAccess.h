@@ -12,29 +12,29 @@
 #include "cardlib/core/VkDebug.h"
 #include "cardlib/core/VkStatus.h"
 #include "cardlib/core/VkSystem.h"
+#include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/Endian.h"
 #include "cardlib/records/VkPacket.h"
 
 namespace __QVK_VELTOLIB__ {
 
 // ---- packet fields -------------------------------------------------------------------------
-inline uint8_t* packetData(_VK_LIB_CMD_PARAM_T* packet) { return static_cast<uint8_t*>(packet->pData); }
+inline uint8_t* packetData(const _VK_LIB_CMD_PARAM_T* packet) { return static_cast<uint8_t*>(packet->pData); }
 inline uint32_t packetDataSize(const _VK_LIB_CMD_PARAM_T* packet) { return packet->dataSize; }
 inline uint32_t packetCtrlId(const _VK_LIB_CMD_PARAM_T* packet) { return packet->ctrlId; }
-// Byte at an absolute packet offset (16 = first byte of cmdParam).
-inline uint8_t packetByte(const _VK_LIB_CMD_PARAM_T* packet, size_t offset)
+// The n-th byte of the packet's command parameter and its first u16 / u32, read in the packet's
+// little-endian byte order.
+inline uint8_t paramByte(const _VK_LIB_CMD_PARAM_T* packet, size_t n)
 {
-    return reinterpret_cast<const uint8_t*>(packet)[offset];
+    return reinterpret_cast<const uint8_t*>(&packet->cmdParam)[n];
 }
-inline uint32_t packetU32(const _VK_LIB_CMD_PARAM_T* packet, size_t offset)
-{
-    return qvLe32(reinterpret_cast<const uint8_t*>(packet) + offset);
-}
-// The caller's pointer stored in packet bytes 16-23 (cmdParam), as event registration passes it.
+inline uint16_t paramU16(const _VK_LIB_CMD_PARAM_T* packet) { return qvLe16(&packet->cmdParam); }
+inline uint32_t paramU32(const _VK_LIB_CMD_PARAM_T* packet) { return qvLe32(&packet->cmdParam); }
+// The caller's pointer stored in the command parameter, as event registration passes it.
 inline void* packetParamPointer(const _VK_LIB_CMD_PARAM_T* packet)
 {
     void* pointer = nullptr;
-    std::memcpy(&pointer, reinterpret_cast<const uint8_t*>(packet) + 16, sizeof(pointer));
+    std::memcpy(&pointer, &packet->cmdParam, sizeof(pointer));
     return pointer;
 }
 
@@ -44,15 +44,7 @@ inline bool SystemSimulationMode() { return gVKSystem.isSimulation(); }
 // True and the controller's simIndex when the id names a discovered controller.
 bool LookupCtrlSimIndex(uint32_t ctrlId, int& simIndex);
 
-// ---- firmware records read by these files --------------------------------------------------
-constexpr uint32_t VK_CTRL_INFO_SIZE = 2048;
-constexpr uint32_t VK_LD_INFO_SIZE = 384;
-constexpr uint32_t VK_PD_INFO_SIZE = 512;
-constexpr uint32_t VK_LD_LIST_SIZE = 4104;
-constexpr uint32_t VK_PD_LIST_SIZE = 6152;
-constexpr uint32_t VK_LD_PROGRESS_SIZE = 36;
-constexpr uint32_t VK_EVT_LOG_INFO_SIZE = 20;
-
+// ---- firmware records read by these files (sizes: cardlib/records/CmdRecords.h) ----------
 // Each reads one record of the controller through SendDCMD into a buffer of the record's size
 // (zeroed first) and returns the firmware or library status.
 uint32_t ReadCtrlInfo(uint32_t ctrlId, uint8_t* info);
@@ -72,17 +64,25 @@ uint32_t PdScsiInquiry(uint32_t ctrlId, uint16_t deviceId, const uint8_t* cdb, u
 // Logical drive list: entries (bounded by the list's room) and the target id of entry i.
 inline uint32_t ldListCount(const uint8_t* list)
 {
-    uint32_t count = qvLe32(list);
-    return count < 256 ? count : 256;
+    const uint32_t count = QV_LOAD_FIELD(list, _QV_LD_LIST, count);
+    return count < QV_MAX_LD_LIST_ENTRIES ? count : QV_MAX_LD_LIST_ENTRIES;
 }
-inline uint8_t ldListTarget(const uint8_t* list, uint32_t i) { return list[8 + 16 * i]; }
+inline uint8_t ldListTarget(const uint8_t* list, uint32_t i)
+{
+    return list[offsetof(_QV_LD_LIST, entries) + sizeof(_QV_LD_LIST_ENTRY) * i];
+}
 // Drive list: entries (bounded by the buffer's room) and the device id of entry i.
 inline uint32_t pdListCount(const uint8_t* list, uint32_t size)
 {
-    uint32_t count = qvLe32(list + 4);
-    uint32_t room = size < 8 ? 0 : (size - 8) / 24;
+    const uint32_t count = QV_LOAD_FIELD(list, _QV_PD_LIST_HEADER, count);
+    const uint32_t room = size < sizeof(_QV_PD_LIST_HEADER)
+                              ? 0
+                              : static_cast<uint32_t>((size - sizeof(_QV_PD_LIST_HEADER)) / sizeof(_QV_PD_LIST_ENTRY));
     return count < room ? count : room;
 }
-inline uint16_t pdListDevice(const uint8_t* list, uint32_t i) { return qvLe16(list + 8 + 24 * i); }
+inline uint16_t pdListDevice(const uint8_t* list, uint32_t i)
+{
+    return QV_LOAD_FIELD(list + sizeof(_QV_PD_LIST_HEADER) + sizeof(_QV_PD_LIST_ENTRY) * i, _QV_PD_LIST_ENTRY, deviceId);
+}
 
 }  // namespace __QVK_VELTOLIB__

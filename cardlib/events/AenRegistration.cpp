@@ -26,7 +26,7 @@ std::atomic<unsigned int> gEventRetryDelayMs{500};
 // Reads the newest sequence number of a controller's event log. Caller holds the controller lock.
 uint32_t readNewestSeqNum(uint32_t ctrlId, uint32_t& newest)
 {
-    uint8_t info[VK_EVT_LOG_INFO_SIZE];
+    uint8_t info[EVT_LOG_INFO_SIZE];
     uint32_t status = ReadEventLogInfo(ctrlId, info);
     if (status == 0) {
         newest = qvLe32(info);
@@ -84,7 +84,7 @@ uint32_t GetEvents(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale, int s
     dcmd.dataTransferlength = size > 0 ? static_cast<uint32_t>(size) : 0;
     dcmd.pData = list;
     qvSetLe32(dcmd.mbox, 0, seqNum);
-    qvSetLe32(dcmd.mbox + 4, 0, classLocale);
+    qvSetLe32(dcmd.mbox, 4, classLocale);
     return SendDCMD(ctrlId, &dcmd);
 }
 

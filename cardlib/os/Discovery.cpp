@@ -31,7 +31,6 @@ constexpr uint32_t DRIVER_NOT_LOADED = 19;  // ENODEV
 constexpr unsigned int DEVICE_NODE_MODE = 0400;
 constexpr size_t PROC_NAME_LEN = 32;
 // _QV_CTRL_INFO byte 2024 bit 5: the extended logical-drive mailbox layout.
-constexpr uint32_t CTRL_INFO_ADAPTER_OPS_OFF = 2024;
 constexpr uint8_t CTRL_INFO_EXT_LD = 0x20;
 constexpr uint32_t DCMD_SIM_DRIVER_VERSION = 0xF0010100;
 constexpr uint32_t DCMD_SIM_DRIVER_VERSION_WORD2 = 0xF0010000;
@@ -175,7 +174,7 @@ uint32_t DiscoverCtrl(_VK_CTRL_LIST_T* list, int groupIndex)
         list->ctrlIds[list->count] = record.ctrlId;
         list->count = static_cast<uint16_t>(list->count + 1);
 
-        uint8_t info[VK_CTRL_INFO_SIZE];
+        uint8_t info[CTRL_INFO_SIZE];
         status = ReadCtrlInfo(record.ctrlId, info);
         if (status != 0) {
             gVKSystem.RemoveCtrl(record.ctrlId);
@@ -184,7 +183,7 @@ uint32_t DiscoverCtrl(_VK_CTRL_LIST_T* list, int groupIndex)
             continue;
         }
         if (CVKCtrl* added = gVKSystem.GetCtrl(record.ctrlId)) {
-            added->extLdSupport = (info[CTRL_INFO_ADAPTER_OPS_OFF] & CTRL_INFO_EXT_LD) != 0 ? 1 : 0;
+            added->extLdSupport = (QV_LOAD_FIELD(info, _QV_CTRL_INFO, adapterOperations9) & CTRL_INFO_EXT_LD) != 0 ? 1 : 0;
         }
     }
     return 0;

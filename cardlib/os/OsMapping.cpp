@@ -31,12 +31,9 @@ constexpr uint8_t DESIGNATOR_NAA = 3;
 constexpr int OS_DRIVE_SCAN_LIMIT = 300;
 constexpr int LD_SCAN_ATTEMPTS = 15;
 
-// _QV_LD_INFO: byte 303 bit 0 keeps a logical drive out of the maps; page 0x83 at 304.
-constexpr uint32_t LD_INFO_OWNER_BITS_OFF = 303;
-constexpr uint32_t LD_INFO_VPD83_OFF = 304;
-// _QV_PD_INFO: SCSI device type at 165, power state at 358.
-constexpr uint32_t PD_INFO_DEVICE_TYPE_OFF = 165;
-constexpr uint32_t PD_INFO_POWER_STATE_OFF = 358;
+// _QV_LD_INFO::ownerBits bit 0 keeps a logical drive out of the maps.
+constexpr uint8_t LD_OWNER_HIDDEN = 0x01;
+static_assert(sizeof(_QV_LD_INFO::ldVpdPage83) == VK_VPD83_SIZE, "the maps keep the firmware's page 0x83 whole");
 constexpr uint32_t MAX_DRIVE_ID = 255;
 
 std::atomic<unsigned int> gRetryDelayMs{1000};
@@ -202,7 +199,7 @@ int FireSCSIInquiryByDevName(const char* path, uint8_t page, uint32_t size, uint
         // the buffer from byte 8.
         uint8_t request[8 + INQUIRY_ALLOC_LEN] = {};
         qvSetLe32(request, 0, 0);
-        qvSetLe32(request + 4, 0, INQUIRY_ALLOC_LEN);
+        qvSetLe32(request, 4, INQUIRY_ALLOC_LEN);
         std::memcpy(request + 8, cdb, sizeof(cdb));
         if (port.ioctlDevice(fd, SCSI_IOCTL_SEND_COMMAND, request) == 0) {
             std::memcpy(out, request + 8, size);
@@ -262,12 +259,12 @@ uint32_t GetLdVpd83(uint32_t ctrlId, uint32_t targetId, uint8_t* vpd)
     if (targetId > MAX_DRIVE_ID) {
         return VK_ERR_INVALID_PARAM;
     }
-    uint8_t info[VK_LD_INFO_SIZE] = {};
+    uint8_t info[LD_INFO_SIZE] = {};
     uint32_t status = ReadLdInfo(ctrlId, static_cast<uint8_t>(targetId), info);
     if (status != 0) {
         return status;
     }
-    std::memcpy(vpd, info + LD_INFO_VPD83_OFF, VK_VPD83_SIZE);
+    std::memcpy(vpd, info + offsetof(_QV_LD_INFO, ldVpdPage83), VK_VPD83_SIZE);
     return 0;
 }
 
@@ -277,12 +274,12 @@ uint32_t GetPdVpd83(uint32_t ctrlId, uint32_t deviceId, uint8_t* vpd)
     if (deviceId > MAX_DRIVE_ID) {
         return VK_ERR_INVALID_PARAM;
     }
-    uint8_t info[VK_PD_INFO_SIZE] = {};
+    uint8_t info[PD_INFO_SIZE] = {};
     uint32_t status = ReadPdInfo(ctrlId, static_cast<uint16_t>(deviceId), info);
     if (status != 0) {
         return status;
     }
-    if (info[PD_INFO_DEVICE_TYPE_OFF] != 0 || info[PD_INFO_POWER_STATE_OFF] != 0) {
+    if (QV_LOAD_FIELD(info, _QV_PD_INFO, scsiDevType) != 0 || QV_LOAD_FIELD(info, _QV_PD_INFO, powerState) != 0) {
         return 0;
     }
     const uint8_t cdb[6] = {INQUIRY, 0x01, VPD_PAGE_83, 0x00, 0x40, 0x00};
@@ -302,7 +299,7 @@ uint32_t GetPdVpd83(uint32_t ctrlId, uint32_t deviceId, uint8_t* vpd)
 uint32_t GetAllLdVpd83(uint32_t ctrlId, _VK_LD_VPD_MAP* map)
 {
     std::memset(map, 0, sizeof(*map));
-    uint8_t list[VK_LD_LIST_SIZE] = {};
+    uint8_t list[QV_LD_LIST_SIZE] = {};
     uint32_t status = ReadLdList(ctrlId, list);
     if (status != 0) {
         return status;
@@ -311,9 +308,9 @@ uint32_t GetAllLdVpd83(uint32_t ctrlId, _VK_LD_VPD_MAP* map)
     status = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t targetId = ldListTarget(list, i);
-        uint8_t info[VK_LD_INFO_SIZE] = {};
+        uint8_t info[LD_INFO_SIZE] = {};
         if (ReadLdInfo(ctrlId, targetId, info) != 0 || IsSscdLd(ctrlId, targetId) ||
-            (info[LD_INFO_OWNER_BITS_OFF] & 0x01) != 0) {
+            (QV_LOAD_FIELD(info, _QV_LD_INFO, ownerBits) & LD_OWNER_HIDDEN) != 0) {
             continue;
         }
         _VK_VPD_MAP_ENTRY_T& entry = map->entries[map->count];
@@ -329,7 +326,7 @@ uint32_t GetAllLdVpd83(uint32_t ctrlId, _VK_LD_VPD_MAP* map)
 uint32_t GetSpecificLdVpd83(uint32_t ctrlId, _VK_LD_VPD_MAP* map, uint8_t targetId)
 {
     std::memset(map, 0, sizeof(*map));
-    uint8_t info[VK_LD_INFO_SIZE] = {};
+    uint8_t info[LD_INFO_SIZE] = {};
     if (ReadLdInfo(ctrlId, targetId, info) != 0) {
         return 0;
     }
@@ -337,7 +334,7 @@ uint32_t GetSpecificLdVpd83(uint32_t ctrlId, _VK_LD_VPD_MAP* map, uint8_t target
         DebugLog("GetSpecificLDVpd83: LD is SSCD");
         return 0;
     }
-    if ((info[LD_INFO_OWNER_BITS_OFF] & 0x01) != 0) {
+    if ((QV_LOAD_FIELD(info, _QV_LD_INFO, ownerBits) & LD_OWNER_HIDDEN) != 0) {
         return 0;
     }
     uint32_t status = GetLdVpd83(ctrlId, targetId, map->entries[0].vpd83);
@@ -351,15 +348,15 @@ uint32_t GetSpecificLdVpd83(uint32_t ctrlId, _VK_LD_VPD_MAP* map, uint8_t target
 uint32_t GetAllPdVpd83(uint32_t ctrlId, _VK_PD_VPD_MAP* map)
 {
     std::memset(map, 0, sizeof(*map));
-    std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[VK_PD_LIST_SIZE]());
+    std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[QV_PD_LIST_BUF_SIZE]());
     if (!list) {
         return VK_ERR_OUT_OF_MEMORY;
     }
-    uint32_t status = ReadPdList(ctrlId, list.get(), VK_PD_LIST_SIZE);
+    uint32_t status = ReadPdList(ctrlId, list.get(), QV_PD_LIST_BUF_SIZE);
     if (status != 0) {
         return status;
     }
-    uint32_t count = pdListCount(list.get(), VK_PD_LIST_SIZE);
+    uint32_t count = pdListCount(list.get(), QV_PD_LIST_BUF_SIZE);
     if (count > VK_VPD_MAP_ENTRIES) {
         count = VK_VPD_MAP_ENTRIES;
     }
@@ -380,7 +377,7 @@ uint32_t GetOSDriveFunc(uint32_t ctrlId, const _VK_LD_VPD_MAP* map, _VK_DRIVE_DI
                         uint8_t mode, uint8_t targetId)
 {
     std::memset(result, 0, sizeof(*result));
-    uint8_t ctrlInfo[VK_CTRL_INFO_SIZE] = {};
+    uint8_t ctrlInfo[CTRL_INFO_SIZE] = {};
     uint32_t status = ReadCtrlInfo(ctrlId, ctrlInfo);
     if (status != 0) {
         DebugLog("GetCtrlInfoFunc: Command failed");
@@ -458,7 +455,7 @@ uint32_t GetLDDistributionFunc(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_T* result
         DebugLog("GetLDDistributionFunc: Invalid controller ID %d", ctrlId);
         return VK_ERR_INVALID_CTRL;
     }
-    uint8_t ctrlInfo[VK_CTRL_INFO_SIZE] = {};
+    uint8_t ctrlInfo[CTRL_INFO_SIZE] = {};
     uint32_t status = ReadCtrlInfo(ctrlId, ctrlInfo);
     if (status != 0) {
         DebugLog("GetCtrlInfofunc: failed %x", status);
@@ -516,7 +513,7 @@ uint32_t GetExtLDDistributionFunc(uint32_t ctrlId, uint8_t* result)
         DebugLog("GetExtLDDistributionFunc: Invalid controller ID %d", ctrlId);
         return VK_ERR_INVALID_CTRL;
     }
-    uint8_t ctrlInfo[VK_CTRL_INFO_SIZE] = {};
+    uint8_t ctrlInfo[CTRL_INFO_SIZE] = {};
     uint32_t status = ReadCtrlInfo(ctrlId, ctrlInfo);
     if (status != 0) {
         DebugLog("GetCtrlInfofunc: failed %x", status);
@@ -571,8 +568,8 @@ uint32_t runDistribution(_VK_LIB_CMD_PARAM_T* packet, size_t recordSize, Worker 
 
 uint32_t GetLDDistribution(_VK_LIB_CMD_PARAM_T* packet)
 {
-    uint8_t mode = packetByte(packet, 16);
-    uint8_t targetId = packetByte(packet, 17);
+    uint8_t mode = paramByte(packet, 0);
+    uint8_t targetId = paramByte(packet, 1);
     return runDistribution(packet, sizeof(_VK_DRIVE_DISTRIBUTION_T), [&](uint32_t ctrlId, uint8_t* data) {
         return GetLDDistributionFunc(ctrlId, reinterpret_cast<_VK_DRIVE_DISTRIBUTION_T*>(data), mode, targetId);
     });

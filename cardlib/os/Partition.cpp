@@ -41,7 +41,6 @@ constexpr uint8_t EFI_SYSTEM_PARTITION_GUID[GPT_GUID_SIZE] = {
 constexpr uint8_t ZERO_GUID[GPT_GUID_SIZE] = {};
 
 // _QV_LD_PROGRESS: 36 bytes, byte 0 = active operations, bit 2 = foreground initialisation.
-constexpr uint32_t LD_PROGRESS_SIZE = 36;
 constexpr uint8_t LD_PROGRESS_FGI_ACTIVE = 0x04;
 
 bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
@@ -82,7 +81,7 @@ uint32_t ProcessMBRPartition(const uint8_t* mbr, uint8_t* info, uint32_t size)
         }
     }
     qvSetLe32(info, 0, VK_PARTITION_STYLE_MBR);
-    qvSetLe32(info + 4, 0, used);
+    qvSetLe32(info, 4, used);
     uint32_t fit = entriesThatFit(size);
     uint32_t written = 0;
     for (uint32_t i = 0; i < MBR_ENTRIES && written < used && written < fit; ++i) {
@@ -95,9 +94,9 @@ uint32_t ProcessMBRPartition(const uint8_t* mbr, uint8_t* info, uint32_t size)
         std::memset(out, 0, VK_PARTITION_ENTRY_SIZE);
         out[VK_PART_BOOT_FLAG_OFF] = e[0] == MBR_BOOT_INDICATOR ? 1 : 0;
         out[VK_PART_TYPE_OFF] = e[4];
-        qvSetLe64(out + VK_PART_SIZE_SECTORS_OFF, 0, sectors);
+        qvSetLe64(out, VK_PART_SIZE_SECTORS_OFF, sectors);
         // The MBR counts 512-byte sectors whatever the disk's logical sector size.
-        qvSetLe64(out + VK_PART_SIZE_MB_OFF, 0, sectorsToMiB(sectors, VK_DEFAULT_SECTOR_SIZE));
+        qvSetLe64(out, VK_PART_SIZE_MB_OFF, sectorsToMiB(sectors, VK_DEFAULT_SECTOR_SIZE));
     }
     return 0;
 }
@@ -109,7 +108,7 @@ uint32_t ProcessGPTPartition(BlockReaderIntf& disk, uint32_t sectorSize, uint8_t
         return VK_ERR_NULL_POINTER;
     }
     qvSetLe32(info, 0, VK_PARTITION_STYLE_GPT);
-    qvSetLe32(info + 4, 0, 0);
+    qvSetLe32(info, 4, 0);
     if (sectorSize < VK_DEFAULT_SECTOR_SIZE || sectorSize > VK_MAX_SECTOR_SIZE || !isPowerOfTwo(sectorSize)) {
         sectorSize = VK_DEFAULT_SECTOR_SIZE;
     }
@@ -173,15 +172,15 @@ uint32_t ProcessGPTPartition(BlockReaderIntf& disk, uint32_t sectorSize, uint8_t
                     std::memcmp(e, EFI_SYSTEM_PARTITION_GUID, GPT_GUID_SIZE) == 0 ? 1 : 0;
                 out[VK_PART_TYPE_OFF] = MBR_TYPE_GPT_PROTECTIVE;
                 uint64_t sectors = qvLe64(e + GPT_ENTRY_LAST_LBA_OFF) + 1 - qvLe64(e + GPT_ENTRY_FIRST_LBA_OFF);
-                qvSetLe64(out + VK_PART_SIZE_SECTORS_OFF, 0, sectors);
-                qvSetLe64(out + VK_PART_SIZE_MB_OFF, 0, sectorsToMiB(sectors, sectorSize));
+                qvSetLe64(out, VK_PART_SIZE_SECTORS_OFF, sectors);
+                qvSetLe64(out, VK_PART_SIZE_MB_OFF, sectorsToMiB(sectors, sectorSize));
                 std::memcpy(out + VK_PART_TYPE_GUID_OFF, e, GPT_GUID_SIZE);
                 std::memcpy(out + VK_PART_DEVICE_NAME_OFF, name, sizeof(name));
             }
             ++found;
         }
     }
-    qvSetLe32(info + 4, 0, found);
+    qvSetLe32(info, 4, found);
     return status;
 }
 
@@ -242,8 +241,8 @@ uint32_t GetPartitionInfo(_VK_LIB_CMD_PARAM_T* packet)
     }
     std::memset(data, 0, size);
     uint32_t ctrlId = packetCtrlId(packet);
-    uint8_t diskNumber = packetByte(packet, 16);
-    uint8_t targetId = packetByte(packet, 17);
+    uint8_t diskNumber = paramByte(packet, 0);
+    uint8_t targetId = paramByte(packet, 1);
     uint8_t progress[LD_PROGRESS_SIZE] = {};
     if (ReadLdProgress(ctrlId, targetId, progress) == 0 && (progress[0] & LD_PROGRESS_FGI_ACTIVE) != 0) {
         DebugLog("GetPartitionInfo: Init is in progress, returning success with zero partitions!");

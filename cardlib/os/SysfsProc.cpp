@@ -525,7 +525,7 @@ uint32_t WithdrawLdsFromOs(uint32_t ctrlId, uint16_t targetId, int op, Withdrawn
     if (SystemSimulationMode()) {
         return 0;
     }
-    uint8_t list[VK_LD_LIST_SIZE];
+    uint8_t list[QV_LD_LIST_SIZE];
     uint32_t status = ReadLdList(ctrlId, list);
     if (status != 0) {
         return status;

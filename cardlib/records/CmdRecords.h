@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/CtrlRecords.h"
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/EnclBbuRecords.h"
+#include "cardlib/records/EnclSesRecords.h"
+
 namespace __QVK_VELTOLIB__ {
 
 // _VK_ENCL_ELEM_HEALTH_T: eight u16 counters (okCount .. notAvailableCount, reserved).
@@ -52,23 +58,21 @@ static_assert(LD_OF_PD_SIZE == 260, "logical drives of a drive record is 260 byt
 constexpr size_t PD_IN_LD_SIZE = 4 + 256 * 2;
 static_assert(PD_IN_LD_SIZE == 516, "drives of a logical drive record is 516 bytes");
 
-// Firmware lists.
-constexpr size_t QV_LD_LIST_SIZE = 4104;   // u32 count, 4 reserved, 256 x 16-byte entries
-constexpr size_t QV_LD_LIST_ENTRY = 16;
-constexpr size_t QV_PD_LIST_BUF_SIZE = 6152;  // u32 size, u32 count, 256 x 24-byte entries
-constexpr size_t QV_PD_LIST_ENTRY = 24;
-constexpr size_t QV_ENCL_LIST_SIZE = 4616;  // u32 count, 4 reserved, 32 x 144-byte entries
-constexpr size_t QV_ENCL_INFO_SIZE = 144;
-constexpr size_t QV_ENCL_LIST_MAX = 32;
-static_assert(8 + 256 * QV_LD_LIST_ENTRY == QV_LD_LIST_SIZE, "LD list layout");
-static_assert(8 + 256 * QV_PD_LIST_ENTRY == QV_PD_LIST_BUF_SIZE, "PD list layout");
-static_assert(8 + QV_ENCL_LIST_MAX * QV_ENCL_INFO_SIZE == QV_ENCL_LIST_SIZE, "enclosure list layout");
-constexpr size_t CTRL_INFO_SIZE = 2048;
-constexpr size_t PD_INFO_SIZE = 512;
-constexpr size_t LD_INFO_SIZE = 384;
+// Firmware records and lists, sized by their pinned structs.
+constexpr size_t QV_LD_LIST_SIZE = sizeof(_QV_LD_LIST);
+constexpr size_t QV_LD_LIST_ENTRY = sizeof(_QV_LD_LIST_ENTRY);
+constexpr size_t QV_PD_LIST_ENTRY = sizeof(_QV_PD_LIST_ENTRY);
+// The drive list buffer: header and room for 256 entries.
+constexpr size_t QV_PD_LIST_BUF_SIZE = sizeof(_QV_PD_LIST_HEADER) + 256 * QV_PD_LIST_ENTRY;
+constexpr size_t QV_ENCL_LIST_SIZE = sizeof(_QV_ENCL_LIST);
+constexpr size_t QV_ENCL_INFO_SIZE = sizeof(_QV_ENCL_INFO);
+static_assert(QV_PD_LIST_BUF_SIZE == 6152, "drive list buffer is 6152 bytes");
+constexpr size_t CTRL_INFO_SIZE = sizeof(_QV_CTRL_INFO);
+constexpr size_t PD_INFO_SIZE = sizeof(_QV_PD_INFO);
+constexpr size_t LD_INFO_SIZE = sizeof(_QV_LD_INFO);
 constexpr size_t LD_PROGRESS_SIZE = 36;
-constexpr size_t BBU_STATUS_SIZE = 64;
-constexpr size_t EVT_LOG_INFO_SIZE = 20;
+constexpr size_t BBU_STATUS_SIZE = sizeof(_QV_BBU_STATUS);
+constexpr size_t EVT_LOG_INFO_SIZE = QV_EVT_LOG_INFO_SIZE;
 constexpr size_t REBUILD_LIST_BYTES = 512;  // 256 u16 device ids, ended by 0xFFFF
 
 // _VK_ARRAY_INFO_T
@@ -86,14 +90,10 @@ static_assert(AI_FREE_INFO + AI_FREE_MAX * 16 + 4 == AI_SPAN_COUNT, "array info 
 static_assert(AI_SPANS + AI_SPAN_MAX * AI_SPAN_ENTRY == ARRAY_INFO_SIZE, "array info is 6976 bytes");
 
 // _VK_ENCL_CONFIG_T: 16-byte header, then the SES Configuration page (1008 bytes).
-constexpr size_t ENCL_CONFIG_SIZE = 1024;
-constexpr size_t ENCL_CONFIG_PAGE = 16;
-constexpr size_t ENCL_CONFIG_PAGE_SIZE = 1008;
-static_assert(ENCL_CONFIG_PAGE + ENCL_CONFIG_PAGE_SIZE == ENCL_CONFIG_SIZE, "enclosure config");
+// (EnclSesRecords.h).
+constexpr size_t ENCL_CONFIG_PAGE = offsetof(_VK_ENCL_CONFIG_T, page);
 // _VK_ENCL_STATUS_T: u32 size, six u32 counts, 8-byte entries.
-constexpr size_t ENCL_STATUS_HDR = 28;
 constexpr size_t ENCL_STATUS_EX_HDR = 132;
-constexpr size_t ENCL_STATUS_PAGE_SIZE = 1024;
 constexpr size_t ENCL_STATUS_EX_PAGE_SIZE = 2048;
 constexpr size_t ENCL_ELEM_DATA_SIZE = 32;
 

@@ -233,7 +233,7 @@ TEST_F(OsMappingTest, PartitionCommandSkipsDisksUnderFullInitialisation)
     qvktest::TempTree tree;
     std::vector<uint8_t> image(1024, 0);
     image[446 + 4] = 0x83;
-    qvSetLe32(image.data() + 446 + 12, 0, 2048);
+    qvSetLe32(image.data(), 446 + 12, 2048);
     image[510] = 0x55;
     image[511] = 0xAA;
     tree.writeBytes("sda.img", image);
