@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
@@ -12,7 +13,6 @@
 namespace drovsim {
 namespace {
 
-constexpr size_t MAX_LDS_PER_ARRAY = 16;
 constexpr size_t MAX_SIM_LDS = 256;
 
 uint8_t readConfig(DcmdContext& ctx) {
@@ -70,11 +70,17 @@ size_t ldsOnArray(const Controller& c, uint16_t ref) {
 // target ids in the request are provisional: the firmware hands out its own. Nothing changes
 // unless the whole request is valid.
 uint8_t addConfig(DcmdContext& ctx) {
-    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 32) return FW_INVALID_PARAMETER;
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_CONFIG_DATA)) return FW_INVALID_PARAMETER;
     const uint8_t* in = ctx.data.data;
-    const size_t arrays = qvLe16(in, 4), lds = qvLe16(in, 8), spares = qvLe16(in, 12);
-    if (qvLe16(in, 6) != 288 || qvLe16(in, 10) != 256 || (spares != 0 && qvLe16(in, 14) != 40)) return FW_INVALID_PARAMETER;
-    if (32 + 288 * arrays + 256 * lds + 40 * spares > ctx.data.size) return FW_INVALID_PARAMETER;
+    _QV_CONFIG_DATA head;
+    std::memcpy(&head, in, sizeof head);
+    const size_t arrays = head.arrayCount, lds = head.ldCount, spares = head.spareCount;
+    if (head.arraySize != QV_CONFIG_ARRAY_STRIDE || head.ldSize != QV_CONFIG_LD_STRIDE ||
+        (spares != 0 && head.spareSize != QV_CONFIG_SPARE_STRIDE))
+        return FW_INVALID_PARAMETER;
+    const size_t ldStart = QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * arrays;
+    const size_t spareStart = ldStart + QV_CONFIG_LD_STRIDE * lds;
+    if (spareStart + QV_CONFIG_SPARE_STRIDE * spares > ctx.data.size) return FW_INVALID_PARAMETER;
     Controller work = ctx.ctrl;  // changes are made on a copy and committed at the end
     work.cmdState = std::make_shared<CmdState>(cmdState(ctx.ctrl));
     std::map<uint16_t, uint16_t> refMap;
@@ -82,11 +88,12 @@ uint8_t addConfig(DcmdContext& ctx) {
     std::set<uint16_t> usedDrives;
     std::vector<uint16_t> onlined;
     for (size_t i = 0; i < arrays; ++i) {
-        const uint8_t* r = in + 32 + 288 * i;
-        const size_t n = std::min<size_t>(r[8], 32);
-        const uint16_t ref = qvLe16(r, 10);
+        _QV_ARRAY r;
+        std::memcpy(&r, in + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * i, sizeof r);
+        const size_t n = std::min<size_t>(r.numDrives, QV_MAX_ARRAY_DRIVES);
+        const uint16_t ref = r.arrayRef;
         std::vector<uint16_t> drives;
-        for (size_t k = 0; k < n; ++k) drives.push_back(qvLe16(r, 32 + 8 * k));
+        for (size_t k = 0; k < n; ++k) drives.push_back(r.drives[k].deviceId);
         if (drives.empty() || refMap.count(ref) != 0) return FW_INVALID_PARAMETER;
         const Array* existing = findArray(work, ref);
         if (existing != nullptr && existing->drives == drives) {
@@ -104,7 +111,7 @@ uint8_t addConfig(DcmdContext& ctx) {
         a.ref = freeArrayRef(work, newRefs);
         a.drives = drives;
         newRefs.insert(a.ref);
-        const uint64_t asked = qvLe64(r, 0);
+        const uint64_t asked = r.size;
         cmdState(work).arrayUsable[a.ref] = asked != 0 && asked <= smallest ? asked : smallest;
         refMap[ref] = a.ref;
         work.arrays.push_back(a);
@@ -116,22 +123,23 @@ uint8_t addConfig(DcmdContext& ctx) {
     std::set<uint8_t> newTargets;
     std::vector<uint8_t> created;
     for (size_t i = 0; i < lds; ++i) {
-        const uint8_t* r = in + 32 + 288 * arrays + 256 * i;
-        const size_t depth = std::min<size_t>(r[37], 8);
+        _QV_LD_CONFIG r;
+        std::memcpy(&r, in + ldStart + QV_CONFIG_LD_STRIDE * i, sizeof r);
+        const size_t depth = std::min<size_t>(r.spanDepth, QV_MAX_SPANS);
         if (depth == 0 || work.lds.size() >= MAX_SIM_LDS) return FW_INVALID_PARAMETER;
         LogicalDrive ld;
-        ld.raidLevel = r[32];
-        ld.stripeSize = r[35] != 0 ? r[35] : 7;
+        ld.raidLevel = r.primaryRaidLevel;
+        ld.stripeSize = r.stripeSize != 0 ? r.stripeSize : 7;
         ld.spanDepth = static_cast<uint8_t>(depth);
         for (size_t s = 0; s < depth; ++s) {
-            auto it = refMap.find(qvLe16(r, 80 + 24 * s));
+            auto it = refMap.find(r.span[s].arrayRef);
             if (it == refMap.end()) return FW_INVALID_PARAMETER;
             ld.arrays.push_back(it->second);
         }
         const Array* first = findArray(work, ld.arrays[0]);
         for (uint16_t ref : ld.arrays) {
             const Array* a = findArray(work, ref);
-            if (a->drives.size() != first->drives.size() || ldsOnArray(work, ref) >= MAX_LDS_PER_ARRAY)
+            if (a->drives.size() != first->drives.size() || ldsOnArray(work, ref) >= QV_DEFAULT_MAX_LDS_PER_ARRAY)
                 return FW_INVALID_PARAMETER;
         }
         if (!validRaid(ld.raidLevel, first->drives.size())) return FW_INVALID_PARAMETER;
@@ -139,7 +147,7 @@ uint8_t addConfig(DcmdContext& ctx) {
         for (uint16_t ref : ld.arrays) start = std::max(start, usedEnd(work, ref));
         uint64_t usable = UINT64_MAX;
         for (uint16_t ref : ld.arrays) usable = std::min(usable, arrayUsable(work, *findArray(work, ref)));
-        const uint64_t asked = qvLe64(r, 72);
+        const uint64_t asked = r.span[0].numBlocks;
         if (start >= usable) return FW_INVALID_PARAMETER;
         const uint64_t blocks = asked == 0 ? usable - start : asked;
         if (blocks > usable - start) return FW_INVALID_PARAMETER;
@@ -149,24 +157,24 @@ uint8_t addConfig(DcmdContext& ctx) {
         newTargets.insert(ld.targetId);
         ld.startBlock = start;
         ld.blocksPerDrive = blocks;
-        std::array<uint8_t, 32> props{};
-        std::memcpy(props.data(), r, 32);
-        props[0] = ld.targetId;
-        qvSetLe16(props.data(), 2, ld.seqNum);
-        ld.name.assign(reinterpret_cast<const char*>(r + 4), strnlen(reinterpret_cast<const char*>(r + 4), 16));
+        _QV_LD_PROPERTIES props = r.properties;
+        props.targetId = ld.targetId;
+        props.seqNum = ld.seqNum;
+        ld.name.assign(props.name, strnlen(props.name, sizeof props.name));
         cmdState(work).ldProps[ld.targetId] = props;
         work.lds.push_back(ld);
         created.push_back(ld.targetId);
     }
     for (size_t i = 0; i < spares; ++i) {
-        const uint8_t* r = in + 32 + 288 * arrays + 256 * lds + 40 * i;
-        Drive* d = findDrive(work, qvLe16(r, 0));
+        _QV_SPARE r;
+        std::memcpy(&r, in + spareStart + QV_CONFIG_SPARE_STRIDE * i, sizeof r);
+        Drive* d = findDrive(work, r.deviceId);
         if (d == nullptr || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD) return FW_INVALID_PARAMETER;
         Spare spare;
         spare.deviceId = d->deviceId;
-        if (r[4] & 0x01) {
-            for (size_t k = 0; k < std::min<size_t>(r[7], 16); ++k) {
-                auto it = refMap.find(qvLe16(r, 8 + 2 * k));
+        if (r.spareType & 0x01) {
+            for (size_t k = 0; k < std::min<size_t>(r.arrayCount, QV_MAX_SPARE_ARRAYS); ++k) {
+                auto it = refMap.find(r.arrayRef[k]);
                 if (it == refMap.end()) return FW_INVALID_PARAMETER;
                 spare.arrays.push_back(it->second);
             }
@@ -226,10 +234,10 @@ uint8_t configAllowedOps(DcmdContext& ctx) {
 
 // Grows an array's usable blocks per drive up to its smallest drive (the array record's size).
 uint8_t resizeArray(DcmdContext& ctx) {
-    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 288) return FW_INVALID_PARAMETER;
-    Array* a = findArrayMutable(ctx.ctrl, qvLe16(ctx.data.data, 10));
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_ARRAY)) return FW_INVALID_PARAMETER;
+    Array* a = findArrayMutable(ctx.ctrl, QV_LOAD_FIELD(ctx.data.data, _QV_ARRAY, arrayRef));
     if (a == nullptr) return FW_DEVICE_NOT_FOUND;
-    const uint64_t wanted = qvLe64(ctx.data.data, 0);
+    const uint64_t wanted = QV_LOAD_FIELD(ctx.data.data, _QV_ARRAY, size);
     uint64_t smallest = UINT64_MAX;
     for (uint16_t id : a->drives)
         if (const Drive* d = id == NO_DEVICE ? nullptr : findDrive(ctx.ctrl, id)) smallest = std::min(smallest, d->coercedBlocks);

@@ -24,9 +24,9 @@ uint8_t ldInfo(DcmdContext& ctx) {
     uint8_t status;
     LogicalDrive* ld = addressedLd(ctx, false, status);
     if (ld == nullptr) return status;
-    uint8_t r[384];
+    _QV_LD_INFO r;
     buildLdInfo(ctx.ctrl, *ld, r);
-    ctx.replyBytes(r, sizeof r);
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 
@@ -34,9 +34,9 @@ uint8_t ldPropsGet(DcmdContext& ctx) {
     uint8_t status;
     LogicalDrive* ld = addressedLd(ctx, false, status);
     if (ld == nullptr) return status;
-    uint8_t r[256];
+    _QV_LD_CONFIG r;
     buildLdRecord(ctx.ctrl, *ld, r);
-    ctx.replyBytes(r, 32);
+    ctx.replyBytes(&r.properties, sizeof r.properties);
     return FW_OK;
 }
 
@@ -44,13 +44,13 @@ uint8_t ldPropsSet(DcmdContext& ctx) {
     uint8_t status;
     LogicalDrive* ld = addressedLd(ctx, true, status);
     if (ld == nullptr) return status;
-    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 32) return FW_INVALID_PARAMETER;
-    std::array<uint8_t, 32> props{};
-    std::memcpy(props.data(), ctx.data.data, 32);
-    props[0] = ld->targetId;  // the reference is the firmware's
-    qvSetLe16(props.data(), 2, ld->seqNum);
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_LD_PROPERTIES)) return FW_INVALID_PARAMETER;
+    _QV_LD_PROPERTIES props;
+    std::memcpy(&props, ctx.data.data, sizeof props);
+    props.targetId = ld->targetId;  // the reference is the firmware's
+    props.seqNum = ld->seqNum;
     cmdState(ctx.ctrl).ldProps[ld->targetId] = props;
-    ld->name.assign(reinterpret_cast<const char*>(props.data() + 4), strnlen(reinterpret_cast<const char*>(props.data() + 4), 16));
+    ld->name.assign(props.name, strnlen(props.name, sizeof props.name));
     logLdEvent(ctx.ctrl, evt::LD_PROP_CHANGE, ld->targetId, CLASS_INFO,
                "Properties updated on VD " + std::to_string(ld->targetId));
     return FW_OK;

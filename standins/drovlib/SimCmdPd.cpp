@@ -53,95 +53,89 @@ void changeState(Controller& c, Drive& d, uint16_t to) {
                    stateName(to));
 }
 
-void fillEnclosureDevice(const Controller& c, const Enclosure& e, uint8_t* r) {
-    qvSetLe16(r, 0, e.deviceId);
-    qvSetLe16(r, 2, 1);
-    r[4 + 0] = SCSI_TYPE_ENCLOSURE;
-    putText(r, 4 + 8, 8, e.vendor);
-    putText(r, 4 + 16, 16, e.product);
-    putText(r, 4 + 32, 4, "0001");
-    r[165] = SCSI_TYPE_ENCLOSURE;
-    r[192] = 1;
-    qvSetLe64(r, 200, e.sasAddress);
-    qvSetLe16(r, 256, e.deviceId);
-    r[258] = e.index;
-    r[259] = e.connector;
-    r[359] = e.position;
-    qvSetLe16(r, 366, NO_DEVICE);
+void fillEnclosureDevice(const Controller& c, const Enclosure& e, _QV_PD_INFO& r) {
+    r.deviceId = e.deviceId;
+    r.seqNum = 1;
+    r.inquiryData[0] = SCSI_TYPE_ENCLOSURE;
+    putText(r.inquiryData, 8, 8, e.vendor);
+    putText(r.inquiryData, 16, 16, e.product);
+    putText(r.inquiryData, 32, 4, "0001");
+    r.scsiDevType = SCSI_TYPE_ENCLOSURE;
+    r.pathCount = 1;
+    r.pathSasAddr[0] = e.sasAddress;
+    r.enclDeviceId = e.deviceId;
+    r.enclIndex = e.index;
+    r.slotNumber = e.connector;
+    r.enclPosition = e.position;
+    r.partnerDeviceId = NO_DEVICE;
 }
 
 uint8_t pdInfo(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     const uint16_t id = mboxDevice(ctx);
-    uint8_t r[512] = {};
+    _QV_PD_INFO r{};
     const Drive* d = findDrive(c, id);
     if (d == nullptr) {
         for (const Enclosure& e : c.enclosures) {
             if (e.deviceId != id) continue;
             fillEnclosureDevice(c, e, r);
-            ctx.replyBytes(r, sizeof r);
+            ctx.replyBytes(&r, sizeof r);
             return FW_OK;
         }
         return FW_DEVICE_NOT_FOUND;
     }
     CmdState& s = cmdState(c);
-    qvSetLe16(r, 0, d->deviceId);
-    qvSetLe16(r, 2, d->seqNum);
-    r[4 + 0] = SCSI_TYPE_DISK;
-    putText(r, 4 + 8, 8, d->vendor);
-    putText(r, 4 + 16, 16, d->product);
-    putText(r, 4 + 32, 4, d->revision);
-    putText(r, 4 + 36, 20, d->serial);
-    r[100 + 1] = 0x83;
-    r[100 + 3] = 12;
-    r[100 + 4] = 0x01;
-    r[100 + 5] = 0x03;
-    r[100 + 7] = 8;
-    putBe64(r, 100 + 8, d->sasAddress);
-    r[165] = SCSI_TYPE_DISK;
-    r[166] = 0x01;
-    r[167] = 0x0A;
-    qvSetLe16(r, 184, d->fwState);
+    r.deviceId = d->deviceId;
+    r.seqNum = d->seqNum;
+    r.inquiryData[0] = SCSI_TYPE_DISK;
+    putText(r.inquiryData, 8, 8, d->vendor);
+    putText(r.inquiryData, 16, 16, d->product);
+    putText(r.inquiryData, 32, 4, d->revision);
+    putText(r.inquiryData, 36, 20, d->serial);
+    // Page 0x83 with one NAA designator: the drive's SAS address.
+    r.vpdPage83[1] = 0x83;
+    r.vpdPage83[3] = 12;
+    r.vpdPage83[4] = 0x01;
+    r.vpdPage83[5] = 0x03;
+    r.vpdPage83[7] = 8;
+    putBe64(r.vpdPage83, 8, d->sasAddress);
+    r.scsiDevType = SCSI_TYPE_DISK;
+    r.connectedPortBitmap = 0x01;
+    r.deviceSpeed = 0x0A;
+    r.fwState = d->fwState;
     const PdOps& ops = s.pdOps[d->deviceId];
-    r[186] = ops.preparedForRemoval ? 1 : 0;
-    r[187] = 0x0A;
+    r.disabledForRemoval = ops.preparedForRemoval ? 1 : 0;
+    r.linkSpeed = 0x0A;
     uint16_t ddf = d->sata ? 0x3000 : 0x1000;
     if (arrayOfDrive(c, d->deviceId) != nullptr) ddf |= 0x0002;
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ddf |= 0x0008;
-    qvSetLe16(r, 188, ddf);
-    r[192] = 1;
-    r[194] = 0;
-    r[195] = 0xFF;
-    qvSetLe64(r, 200, d->sasAddress);
-    qvSetLe64(r, 232, d->rawBlocks);
-    qvSetLe64(r, 240, d->rawBlocks);
-    qvSetLe64(r, 248, d->coercedBlocks);
-    qvSetLe16(r, 256, d->enclDeviceId);
-    r[258] = 0;
-    r[259] = d->slot;
+    r.ddfState = ddf;
+    r.pathCount = 1;
+    r.pathConnectorIndex[0] = 0;
+    r.pathConnectorIndex[1] = 0xFF;
+    r.pathSasAddr[0] = d->sasAddress;
+    r.rawSize = d->rawBlocks;
+    r.nonCoercedSize = d->rawBlocks;
+    r.coercedSize = d->coercedBlocks;
+    r.enclDeviceId = d->enclDeviceId;
+    r.enclIndex = 0;
+    r.slotNumber = d->slot;
+    // progress[]: rebuild, patrol read, clear, each {progress, elapsed seconds}.
+    const OpProgress* running[3] = {&ops.rebuild, &ops.patrol, &ops.clear};
     uint8_t active = 0;
-    if (ops.rebuild.active) {
-        active |= 0x01;
-        qvSetLe16(r, 264, ops.rebuild.progress);
-        qvSetLe16(r, 266, ops.rebuild.elapsed);
+    for (size_t i = 0; i < 3; ++i) {
+        if (!running[i]->active) continue;
+        active = static_cast<uint8_t>(active | (1u << i));
+        r.progress[2 * i] = running[i]->progress;
+        r.progress[2 * i + 1] = running[i]->elapsed;
     }
-    if (ops.patrol.active) {
-        active |= 0x02;
-        qvSetLe16(r, 268, ops.patrol.progress);
-        qvSetLe16(r, 270, ops.patrol.elapsed);
-    }
-    if (ops.clear.active) {
-        active |= 0x04;
-        qvSetLe16(r, 272, ops.clear.progress);
-        qvSetLe16(r, 274, ops.clear.elapsed);
-    }
-    r[260] = active;
-    r[359] = d->enclPosition;
-    qvSetLe16(r, 366, NO_DEVICE);
-    r[370] = d->mediaType;
-    r[402] = d->temperature;
-    qvSetLe16(r, 404, d->blockSize == 512 ? 0 : d->blockSize);
-    ctx.replyBytes(r, sizeof r);
+    r.progressActive = active;
+    r.enclPosition = d->enclPosition;
+    r.partnerDeviceId = NO_DEVICE;
+    r.mediaType = d->mediaType;
+    r.temperature = d->temperature;
+    r.blockSize = d->blockSize == 512 ? 0 : d->blockSize;
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 
@@ -254,21 +248,21 @@ uint8_t pdLocate(DcmdContext& ctx, bool on) {
 uint8_t pdLocateStart(DcmdContext& ctx) { return pdLocate(ctx, true); }
 uint8_t pdLocateStop(DcmdContext& ctx) { return pdLocate(ctx, false); }
 
-// The 40-byte spare record: device id, sequence number, type (bit 0 dedicated), array count at
-// 7, array references from 8.
+// The spare record (_QV_SPARE): type bit 0 makes it dedicated to the arrays it lists.
 uint8_t makeSpare(DcmdContext& ctx) {
-    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 40) return FW_INVALID_PARAMETER;
-    const uint8_t* r = ctx.data.data;
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_SPARE)) return FW_INVALID_PARAMETER;
+    _QV_SPARE r;
+    std::memcpy(&r, ctx.data.data, sizeof r);
     Controller& c = ctx.ctrl;
-    Drive* d = findDrive(c, qvLe16(r, 0));
+    Drive* d = findDrive(c, r.deviceId);
     if (d == nullptr) return FW_DEVICE_NOT_FOUND;
-    if (d->seqNum != qvLe16(r, 2) || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD) return FW_INVALID_PARAMETER;
+    if (d->seqNum != r.seqNum || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD) return FW_INVALID_PARAMETER;
     Spare spare;
     spare.deviceId = d->deviceId;
-    if (r[4] & 0x01) {
-        const size_t count = std::min<size_t>(r[7], 16);  // the record holds 16 references
+    if (r.spareType & 0x01) {
+        const size_t count = std::min<size_t>(r.arrayCount, QV_MAX_SPARE_ARRAYS);
         for (size_t i = 0; i < count; ++i) {
-            const uint16_t ref = qvLe16(r, 8 + 2 * i);
+            const uint16_t ref = r.arrayRef[i];
             if (findArray(c, ref) == nullptr) return FW_INVALID_PARAMETER;
             spare.arrays.push_back(ref);
         }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Endian.h"
 #include "standins/drovlib/SimModel.h"
 #include "standins/drovlib/SimRegistry.h"
@@ -60,7 +61,7 @@ struct CmdState {
     std::map<uint8_t, LdOps> ldOps;     // by target id
     std::map<uint16_t, PdOps> pdOps;    // by device id
     std::map<uint16_t, uint64_t> arrayUsable;  // usable blocks per drive, by array reference
-    std::map<uint8_t, std::array<uint8_t, 32>> ldProps;  // stored LD properties, by target id
+    std::map<uint8_t, _QV_LD_PROPERTIES> ldProps;  // stored LD properties, by target id
     std::map<uint8_t, bool> ldLocate;
     bool alarmSilenced = false;
     std::array<uint8_t, 208> prProps{};
@@ -164,9 +165,9 @@ uint64_t arrayUsable(Controller& c, const Array& a);
 Array* arrayOfDrive(Controller& c, uint16_t deviceId);
 // Drives of a removed array become unconfigured good; arrays no logical drive uses are removed.
 void dropUnusedArrays(Controller& c);
-// The 256-byte logical-drive record (configuration form) and the 384-byte information.
-void buildLdRecord(Controller& c, const LogicalDrive& ld, uint8_t* record);
-void buildLdInfo(Controller& c, const LogicalDrive& ld, uint8_t* info);
+// The logical-drive record (configuration form) and the logical-drive information.
+void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& record);
+void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info);
 // The whole configuration (_QV_CONFIG_DATA).
 std::vector<uint8_t> buildConfig(Controller& c);
 // Advances the operations of a drive / logical drive by one step; finished ones end with
