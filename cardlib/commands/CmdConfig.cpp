@@ -117,11 +117,11 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
     auto writeSpans = [&]() {
         qvSetLe32(info, AI_SPAN_COUNT, static_cast<uint32_t>(spans.size()));
         for (size_t i = 0; i < spans.size(); ++i) {
-            uint8_t* e = info + AI_SPANS + AI_SPAN_ENTRY * i;
-            e[0] = spans[i].targetId;
-            e[1] = spans[i].raidLevel;
-            qvSetLe64(e, 8, spans[i].start);
-            qvSetLe64(e, 16, spans[i].blocks);
+            uint8_t* e = info + AI_SPANS + sizeof(_VK_ARRAY_SPAN_T) * i;
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, targetId, spans[i].targetId);
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, raidLevel, spans[i].raidLevel);
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, startBlock, spans[i].start);
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, numBlocks, spans[i].blocks);
         }
     };
     if (total <= used || spans.size() >= maxLds) {
@@ -134,8 +134,9 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
 
     uint32_t freeCount = 0;
     auto record = [&](uint64_t start, uint64_t blocks) {
-        qvSetLe64(info, AI_FREE_INFO + 16 * freeCount, start);
-        qvSetLe64(info, AI_FREE_INFO + 16 * freeCount + 8, blocks);
+        uint8_t* e = info + AI_FREE_INFO + sizeof(_VK_FREE_SEGMENT_T) * freeCount;
+        QV_STORE_FIELD(e, _VK_FREE_SEGMENT_T, startBlock, start);
+        QV_STORE_FIELD(e, _VK_FREE_SEGMENT_T, numBlocks, blocks);
         ++freeCount;
     };
     uint64_t position = 0;

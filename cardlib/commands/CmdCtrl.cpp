@@ -91,15 +91,15 @@ uint32_t downloadFlash(uint32_t ctrlId, uint8_t* image, uint32_t size) {
 // Adds one SES element status code to a counter set (_VK_ENCL_ELEM_HEALTH_T at `counters`).
 void FillEnclElemHealth(uint8_t* counters, uint32_t statusCode) {
     if (statusCode < 1 || statusCode > 7) return;  // unsupported and reserved codes are not counted
-    const size_t off = 2 * (statusCode - 1);
+    // The counters run in status-code order from okCount (code 1).
+    const size_t off = offsetof(_VK_ENCL_ELEM_HEALTH_T, okCount) + sizeof(uint16_t) * (statusCode - 1);
     qvSetLe16(counters, off, static_cast<uint16_t>(qvLe16(counters, off) + 1));
 }
 
-constexpr size_t ELEM_HEALTH_PS = 0;
-constexpr size_t ELEM_HEALTH_FAN = 16;
-constexpr size_t ELEM_HEALTH_TEMP = 32;
-constexpr size_t ELEM_HEALTH_SIM = 48;
-constexpr size_t ELEM_UNKNOWN_COUNTER = 10;  // unknownCount, the sixth u16
+constexpr size_t ELEM_HEALTH_PS = offsetof(_VK_ENCL_HEALTH_T, powerSupply);
+constexpr size_t ELEM_HEALTH_FAN = offsetof(_VK_ENCL_HEALTH_T, fan);
+constexpr size_t ELEM_HEALTH_TEMP = offsetof(_VK_ENCL_HEALTH_T, tempSensor);
+constexpr size_t ELEM_HEALTH_SIM = offsetof(_VK_ENCL_HEALTH_T, sim);
 
 }  // namespace
 
@@ -216,25 +216,26 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
         const uint16_t pdPresent = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskPresentCount);
         const uint16_t pdPredFail = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskPredFailureCount);
         const uint16_t pdFailed = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskFailedCount);
-        qvSetLe16(health, CH_LD_DEGRADED, ldDegraded);
-        qvSetLe16(health, CH_LD_OFFLINE, ldOffline);
-        qvSetLe16(health, CH_LD_OPTIMAL, static_cast<uint16_t>(ldPresent - ldDegraded - ldOffline));
-        qvSetLe16(health, CH_PD_PREDFAIL, pdPredFail);
-        qvSetLe16(health, CH_PD_FAILED, pdFailed);
-        qvSetLe16(health, CH_PD_OPTIMAL, static_cast<uint16_t>(pdPresent - pdPredFail - pdFailed));
-        qvSetLe16(health, CH_MEM_UNCORR, QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, memUncorrectableErrorCount));
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, ldDegraded, ldDegraded);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, ldOffline, ldOffline);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, ldOptimal, ldPresent - ldDegraded - ldOffline);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, pdPredFail, pdPredFail);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, pdFailed, pdFailed);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, pdOptimal, pdPresent - pdPredFail - pdFailed);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, memUncorrectableErrors,
+                       QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, memUncorrectableErrorCount));
     } else {
         DebugLog("GetCtrlHealth: GetCtrlInfoFunc failed, rval 0x%x", status);
         std::fill(info.begin(), info.end(), 0);
     }
 
     const bool bbuPresent = (QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, hwPresent) & 0x01) != 0;
-    qvSetLe16(health, CH_BBU_PRESENT, bbuPresent ? 1 : 0);
+    QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, bbuPresent, bbuPresent ? 1 : 0);
     if (bbuPresent) {
         uint8_t bbu[BBU_STATUS_SIZE] = {};
         status = GetBBUStatusFunc(ctrlId, bbu);
         if (status == 0) {
-            health[CH_BBU_STATUS] = static_cast<uint8_t>(QV_LOAD_FIELD(bbu, _QV_BBU_STATUS, fwStatus) & 0x07);
+            QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, bbuStatus, QV_LOAD_FIELD(bbu, _QV_BBU_STATUS, fwStatus) & 0x07);
         } else {
             DebugLog("GetCtrlHealth: GetBBUStatusFunc failed, rval 0x%x", status);
         }
@@ -257,7 +258,7 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
     if (enclCount > QV_MAX_ENCLOSURES) enclCount = QV_MAX_ENCLOSURES;
     for (uint32_t e = 0; e < enclCount; ++e) {
         const uint8_t* entry = enclList.data() + offsetof(_QV_ENCL_LIST, entries) + QV_ENCL_INFO_SIZE * e;
-        uint8_t* slot = health + CH_ENCL_HEALTH + CH_ENCL_ENTRY_SIZE * e;
+        uint8_t* slot = health + offsetof(_VK_CTRL_HEALTH_T, encl) + sizeof(_VK_ENCL_HEALTH_T) * e;
         const uint16_t devId = QV_LOAD_FIELD(entry, _QV_ENCL_INFO, enclDeviceId);
         std::fill(encStatus.begin(), encStatus.end(), 0);
         status = GetEnclStatusFunc(ctrlId, devId, VK_ENCL_STATUS_SIZE, encStatus.data());
@@ -284,12 +285,12 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
         } else {
             DebugLog("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x",
                      devId, status);
-            qvSetLe16(slot + ELEM_HEALTH_PS, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numPowerSupplies));
-            qvSetLe16(slot + ELEM_HEALTH_FAN, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numFans));
-            qvSetLe16(slot + ELEM_HEALTH_TEMP, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numTempSensors));
-            qvSetLe16(slot + ELEM_HEALTH_SIM, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numSIMs));
+            qvSetLe16(slot + ELEM_HEALTH_PS, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numPowerSupplies));
+            qvSetLe16(slot + ELEM_HEALTH_FAN, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numFans));
+            qvSetLe16(slot + ELEM_HEALTH_TEMP, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numTempSensors));
+            qvSetLe16(slot + ELEM_HEALTH_SIM, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numSIMs));
         }
-        qvSetLe16(health, CH_ENCL_COUNT, static_cast<uint16_t>(qvLe16(health, CH_ENCL_COUNT) + 1));
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, enclCount, QV_LOAD_FIELD(health, _VK_CTRL_HEALTH_T, enclCount) + 1);
     }
     return 0;
 }
@@ -307,13 +308,13 @@ uint32_t GetSystemHealth(_VK_LIB_CMD_PARAM_T* p) {
     std::memset(out, 0, SYSTEM_HEALTH_SIZE);
     uint32_t status = 0;
     for (uint32_t pos = 0; pos < SYSTEM_HEALTH_MAX_CTRLS; ++pos) {
-        const uint16_t count = qvLe16(out, 0);
+        const uint16_t count = QV_LOAD_FIELD(out, _VK_SYSTEM_HEALTH_T, count);
         if (count >= gVKSystem.ctrlCountSnapshot()) break;
         const CVKCtrl* ctrl = gVKSystem.GetCtrlByPosition(static_cast<uint8_t>(pos));
         if (ctrl == nullptr) break;
-        status = GetCtrlHealth(ctrl->ctrlId, out + 4 + CTRL_HEALTH_SIZE * pos);
+        status = GetCtrlHealth(ctrl->ctrlId, out + offsetof(_VK_SYSTEM_HEALTH_T, ctrl) + CTRL_HEALTH_SIZE * pos);
         if (status != 0) DebugLog("GetSystemHealth: GetCtrlHealth failed, rval = %X", status);
-        qvSetLe16(out, 0, static_cast<uint16_t>(count + 1));
+        QV_STORE_FIELD(out, _VK_SYSTEM_HEALTH_T, count, count + 1);
     }
     return status;
 }

@@ -31,8 +31,8 @@ TEST_F(LdCommands, PropertiesAreWrittenAndReadBack) {
     EXPECT_EQ(0x03, back[20]);
     EXPECT_TRUE(contains(eventCodes(first), 73));
     EXPECT_EQ(3u, ldCmd(2, 0, 7, props, 32));  // stale sequence number
-    uint8_t info[384];
-    EXPECT_EQ(12u, ldCmd(0, 9, 0, info, 384));  // no target 9
+    _QV_LD_INFO info;
+    EXPECT_EQ(12u, ldCmd(0, 9, 0, &info, sizeof info));  // no target 9
 }
 
 class LdOps : public CmdTest {

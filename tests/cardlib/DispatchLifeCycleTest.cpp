@@ -10,6 +10,7 @@
 #include "cardlib/core/TestHooks.h"
 #include "cardlib/core/VkStatus.h"
 #include "cardlib/core/VkSystem.h"
+#include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace cardlibtest {
@@ -98,7 +99,7 @@ TEST_F(SimCardTest, UnknownCommandsAnswerInvalidAndLeaveTheLockFree) {
 }
 
 TEST_F(SimCardTest, EntryAndExitLinesFramePassedCommands) {
-    uint8_t info[2048];
+    uint8_t info[sizeof(_QV_CTRL_INFO)];
     EXPECT_EQ(0u, dcmd(1, 0x01010000, 2, info, sizeof(info)));
     EXPECT_TRUE(logHas("ProcessLibCommand Entry: cmdType = 0x6, cmd = 0x3"));
     EXPECT_TRUE(logHas("ProcessLibCommand: Trying to acquire ctrl 1 mutex"));
@@ -227,7 +228,7 @@ TEST_F(SimCardTest, LibParametersRoundTripAndRefusals) {
 
 TEST_F(SimCardTest, ExitLibLeavesSystemCommandsAndRefusesControllers) {
     EXPECT_EQ(0u, send(0, 9, 0, nullptr, 0));
-    uint8_t info[2048];
+    uint8_t info[sizeof(_QV_CTRL_INFO)];
     EXPECT_EQ(VK_ERR_INVALID_CTRL, dcmd(0, 0x01010000, 2, info, sizeof(info)));
     _VK_CTRL_LIST_T list;
     std::memset(&list, 0xEE, sizeof(list));
