@@ -11,32 +11,52 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/ProcessLibCommand.h"
-#include "cardlib/VkPacket.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Endian.h"
+#include "cardlib/records/VkPacket.h"
 #include "standins/drovlib/DrovLib.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace cardlibtest {
 
-inline uint16_t rd16(const void* p, size_t off) {
-    const auto* b = static_cast<const uint8_t*>(p) + off;
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+// A pinned record copied out of / into a byte buffer at `off`; the caller keeps it inside.
+template <class Rec>
+Rec recordAt(const std::vector<uint8_t>& bytes, size_t off) {
+    Rec r;
+    if (off + sizeof r > bytes.size()) throw std::out_of_range("record outside the buffer");
+    std::memcpy(&r, bytes.data() + off, sizeof r);
+    return r;
 }
-inline uint32_t rd32(const void* p, size_t off) { return rd16(p, off) | (uint32_t(rd16(p, off + 2)) << 16); }
-inline uint64_t rd64(const void* p, size_t off) { return rd32(p, off) | (uint64_t(rd32(p, off + 4)) << 32); }
-inline void wr16(void* p, size_t off, uint16_t v) {
-    auto* b = static_cast<uint8_t*>(p) + off;
-    b[0] = static_cast<uint8_t>(v);
-    b[1] = static_cast<uint8_t>(v >> 8);
+template <class Rec>
+void putRecord(std::vector<uint8_t>& bytes, size_t off, const Rec& r) {
+    if (off + sizeof r > bytes.size()) throw std::out_of_range("record outside the buffer");
+    std::memcpy(bytes.data() + off, &r, sizeof r);
 }
-inline void wr32(void* p, size_t off, uint32_t v) {
-    wr16(p, off, static_cast<uint16_t>(v));
-    wr16(p, off + 2, static_cast<uint16_t>(v >> 16));
+
+// Offsets of the configuration's records (_QV_CONFIG_DATA, then arrays, logical drives, spares).
+constexpr size_t cfgArrayOff(size_t i) { return QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * i; }
+constexpr size_t cfgLdOff(size_t arrays, size_t i) { return cfgArrayOff(arrays) + QV_CONFIG_LD_STRIDE * i; }
+inline _QV_CONFIG_DATA cfgHeader(const std::vector<uint8_t>& c) { return recordAt<_QV_CONFIG_DATA>(c, 0); }
+inline _QV_ARRAY cfgArray(const std::vector<uint8_t>& c, size_t i) { return recordAt<_QV_ARRAY>(c, cfgArrayOff(i)); }
+inline _QV_LD_CONFIG cfgLd(const std::vector<uint8_t>& c, size_t i) {
+    return recordAt<_QV_LD_CONFIG>(c, cfgLdOff(cfgHeader(c).arrayCount, i));
 }
-inline void wr64(void* p, size_t off, uint64_t v) {
-    wr32(p, off, static_cast<uint32_t>(v));
-    wr32(p, off + 4, static_cast<uint32_t>(v >> 32));
+// A configuration of `bytes` bytes whose header announces the given record counts.
+inline std::vector<uint8_t> configWith(size_t bytes, uint16_t arrays, uint16_t lds, uint16_t spares = 0) {
+    std::vector<uint8_t> c(bytes < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : bytes, 0);
+    _QV_CONFIG_DATA h{};
+    h.size = static_cast<uint32_t>(bytes);
+    h.arrayCount = arrays;
+    h.arraySize = QV_CONFIG_ARRAY_STRIDE;
+    h.ldCount = lds;
+    h.ldSize = QV_CONFIG_LD_STRIDE;
+    h.spareCount = spares;
+    h.spareSize = QV_CONFIG_SPARE_STRIDE;
+    putRecord(c, 0, h);
+    return c;
 }
 
 // The command families' controls of libdrovlib.so (SimCmdControl.h).
@@ -116,29 +136,29 @@ protected:
 
     // The whole configuration through 4/0 (size first).
     std::vector<uint8_t> readConfig(uint32_t ctrlId = 0) {
-        std::vector<uint8_t> probe(616, 0);
-        EXPECT_EQ(0u, send(4, 0, ctrlId, probe.data(), 616));
-        std::vector<uint8_t> cfg(rd32(probe.data(), 0), 0);
+        std::vector<uint8_t> probe(QV_CONFIG_PROBE_SIZE, 0);
+        EXPECT_EQ(0u, send(4, 0, ctrlId, probe.data(), QV_CONFIG_PROBE_SIZE));
+        std::vector<uint8_t> cfg(cfgHeader(probe).size, 0);
         EXPECT_EQ(0u, send(4, 0, ctrlId, cfg.data(), static_cast<uint32_t>(cfg.size())));
         return cfg;
     }
 
     std::vector<uint8_t> ldList(uint32_t ctrlId = 0) {
-        std::vector<uint8_t> list(4104, 0);
-        EXPECT_EQ(0u, send(1, 13, ctrlId, list.data(), 4104));
+        std::vector<uint8_t> list(sizeof(_QV_LD_LIST), 0);
+        EXPECT_EQ(0u, send(1, 13, ctrlId, list.data(), sizeof(_QV_LD_LIST)));
         return list;
     }
 
     // The newest event sequence number through 7/0.
     uint32_t newestEvent(uint32_t ctrlId = 0) {
-        uint8_t info[20] = {};
-        EXPECT_EQ(0u, send(7, 0, ctrlId, info, sizeof info));
-        return rd32(info, 0);
+        _QV_EVT_LOG_INFO info{};
+        EXPECT_EQ(0u, send(7, 0, ctrlId, &info, sizeof info));
+        return info.newestSeqNum;
     }
     // Event codes from `first` on, through 7/1, with the class/locale filter.
     std::vector<uint32_t> eventCodes(uint32_t first, uint32_t filter = 0xFE00FFFFu, uint32_t ctrlId = 0) {
-        std::vector<uint8_t> list(8 + 256 * 64, 0);
-        wr32(list.data(), 0, 64);
+        std::vector<uint8_t> list(QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * 64, 0);
+        qvSetLe32(list.data(), 0, 64);
         _VK_LIB_CMD_PARAM_T p = packet(7, 1, ctrlId, list.data(), static_cast<uint32_t>(list.size()));
         p.devRef.event.eventSeqNum = first;
         p.cmdParam = filter;
@@ -146,7 +166,8 @@ protected:
         std::vector<uint32_t> codes;
         if (status == 0x23) return codes;  // nothing logged from `first` on
         EXPECT_EQ(0u, status);
-        for (uint32_t i = 0; i < rd32(list.data(), 0) && i < 64; ++i) codes.push_back(rd32(list.data(), 8 + 256 * i + 8));
+        for (uint32_t i = 0; i < qvLe32(list.data(), 0) && i < 64; ++i)
+            codes.push_back(recordAt<_QV_EVT_DETAIL>(list, QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * i).code);
         return codes;
     }
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/OsMapping.h"
-#include "cardlib/ProcessLibCommand.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/os/OsMapping.h"
 #include "cardlib/records/PassthruRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"
@@ -233,7 +233,7 @@ TEST_F(OsMappingTest, PartitionCommandSkipsDisksUnderFullInitialisation)
     qvktest::TempTree tree;
     std::vector<uint8_t> image(1024, 0);
     image[446 + 4] = 0x83;
-    vk::putLe32(image.data() + 446 + 12, 2048);
+    qvSetLe32(image.data(), 446 + 12, 2048);
     image[510] = 0x55;
     image[511] = 0xAA;
     tree.writeBytes("sda.img", image);
@@ -241,26 +241,26 @@ TEST_F(OsMappingTest, PartitionCommandSkipsDisksUnderFullInitialisation)
     disk.image = tree.path("sda.img");
     m_port.add("/dev/sda", disk);
 
-    uint8_t ldList[4104] = {};
+    uint8_t ldList[sizeof(_QV_LD_LIST)] = {};
     ASSERT_EQ(0u, cardlibtest::send(1, 13, 0, ldList, sizeof(ldList)));
     ASSERT_GT(vk::ldListCount(ldList), 0u);
     uint8_t target = vk::ldListTarget(ldList, 0);
-    uint8_t info[384] = {};
-    _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 0, 0, info, sizeof(info));
+    _QV_LD_INFO info{};
+    _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 0, 0, &info, sizeof(info));
     p.devRef.ld.ldTargetId = target;
     ASSERT_EQ(0u, ProcessLibCommand(&p));
-    uint16_t seqNum = vk::getLe16(info + 2);
+    uint16_t seqNum = info.ldConfig.properties.seqNum;
 
     auto partitions = [&](std::vector<uint8_t>& record) {
         record.assign(14344, 0xCD);
         _VK_LIB_CMD_PARAM_T q = cardlibtest::packet(0, 8, 0, record.data(), static_cast<uint32_t>(record.size()));
-        reinterpret_cast<uint8_t*>(&q)[16] = 0;       // OS disk sda
-        reinterpret_cast<uint8_t*>(&q)[17] = target;  // the logical drive it shows
+        reinterpret_cast<uint8_t*>(&q.cmdParam)[0] = 0;       // OS disk sda
+        reinterpret_cast<uint8_t*>(&q.cmdParam)[1] = target;  // the logical drive it shows
         return ProcessLibCommand(&q);
     };
     std::vector<uint8_t> record;
     ASSERT_EQ(0u, partitions(record));
-    EXPECT_EQ(1u, vk::getLe32(record.data() + 4));
+    EXPECT_EQ(1u, qvLe32(record.data() + 4));
     EXPECT_EQ(0x83, record[8 + 1]);
 
     // A full initialisation runs: no partitions, and the disk is not read.

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/EventMonitor.h"
-#include "cardlib/ProcessLibCommand.h"
-#include "cardlib/OsSeams.h"
-#include "cardlib/SysfsProc.h"
-#include "cardlib/TestHooks.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/events/EventMonitor.h"
+#include "cardlib/os/OsSeams.h"
+#include "cardlib/os/SysfsProc.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"
 
@@ -311,20 +311,20 @@ struct LdDriver {
     bool refuseDelete = false;
     int operator()(qvsas_iocpacket& pkt) const
     {
-        uint32_t opcode = vk::getLe32(pkt.frame + 24);
+        uint32_t opcode = qvLe32(pkt.frame + 24);
         uint8_t* data = pkt.sgeCount > 0 ? reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(pkt.sgl[0].base)) : nullptr;
         size_t length = pkt.sgeCount > 0 ? static_cast<size_t>(pkt.sgl[0].length) : 0;
         if (data != nullptr) {
             std::memset(data, 0, length);
         }
         pkt.frame[2] = 0;
-        if (opcode == 0x03010000 && length >= 9) {  // logical drive list
-            data[0] = 1;
-            data[8] = 3;
-        } else if (opcode == 0x03020000 && length >= 384) {  // logical drive information
+        if (opcode == 0x03010000 && length >= offsetof(_QV_LD_LIST, entries) + 1) {  // logical drive list
+            QV_STORE_FIELD(data, _QV_LD_LIST, count, 1);
+            data[offsetof(_QV_LD_LIST, entries)] = 3;
+        } else if (opcode == 0x03020000 && length >= sizeof(_QV_LD_INFO)) {  // logical drive information
             std::vector<uint8_t> page = qvktest::naaPage(3);
-            data[0] = 3;
-            std::memcpy(data + 304, page.data(), page.size());
+            data[offsetof(_QV_LD_INFO, ldConfig.properties.targetId)] = 3;
+            std::memcpy(data + offsetof(_QV_LD_INFO, ldVpdPage83), page.data(), page.size());
         } else if (opcode == 0x03090000 && refuseDelete) {
             pkt.frame[2] = 0x03;
         }

@@ -1,0 +1,274 @@
+// Configuration commands end to end against the simulated card: a configuration is added, read
+// back, grown, its logical drives changed and deleted, and cleared; the computed array
+// information and allowed configuration operations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cardlib/commands/CmdUtil.h"
+#include "cardlib/commands/CmdWorkers.h"
+#include "cardlib/core/VkStatus.h"
+#include "tests/cardlib/CmdTestSupport.h"
+
+namespace cardlibtest {
+namespace {
+
+using namespace __QVK_VELTOLIB__;
+
+constexpr uint64_t GIB = 2 * 1024 * 1024;  // blocks
+
+// A configuration request: arrays of drives, then logical drives on them.
+struct NewLd {
+    uint8_t raid;
+    std::vector<uint16_t> arrayRefs;
+    uint64_t blocksPerDrive;
+    const char* name;
+    uint8_t stripeCode = 7;
+};
+std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::vector<uint16_t>>>& arrays,
+                                   const std::vector<NewLd>& lds) {
+    const size_t bytes = cfgLdOff(arrays.size(), lds.size());
+    std::vector<uint8_t> r = configWith(bytes, static_cast<uint16_t>(arrays.size()), static_cast<uint16_t>(lds.size()));
+    for (size_t i = 0; i < arrays.size(); ++i) {
+        _QV_ARRAY a{};
+        a.numDrives = static_cast<uint8_t>(arrays[i].second.size());
+        a.arrayRef = arrays[i].first;
+        for (size_t k = 0; k < arrays[i].second.size(); ++k) a.drives[k].deviceId = arrays[i].second[k];
+        putRecord(r, cfgArrayOff(i), a);
+    }
+    for (size_t i = 0; i < lds.size(); ++i) {
+        _QV_LD_CONFIG l{};
+        std::strncpy(l.properties.name, lds[i].name, sizeof l.properties.name - 1);
+        l.primaryRaidLevel = lds[i].raid;
+        l.stripeSize = lds[i].stripeCode;
+        l.spanDepth = static_cast<uint8_t>(lds[i].arrayRefs.size());
+        for (size_t s = 0; s < lds[i].arrayRefs.size(); ++s) {
+            l.span[s].numBlocks = lds[i].blocksPerDrive;
+            l.span[s].arrayRef = lds[i].arrayRefs[s];
+        }
+        putRecord(r, cfgLdOff(arrays.size(), i), l);
+    }
+    return r;
+}
+
+using ConfigCommands = CmdTest;
+
+_VK_ARRAY_INFO_T arrayInfo(CmdTest& t, uint16_t ref, uint32_t ctrlId = 0) {
+    std::vector<uint8_t> info(sizeof(_VK_ARRAY_INFO_T), 0xEE);
+    _VK_LIB_CMD_PARAM_T p = packet(4, 8, ctrlId, info.data(), static_cast<uint32_t>(info.size()));
+    p.devRef.array.arrayRef = ref;
+    EXPECT_EQ(0u, ProcessLibCommand(&p));
+    return recordAt<_VK_ARRAY_INFO_T>(info, 0);
+}
+
+TEST_F(ConfigCommands, ConfigurationIsAddedReadChangedAndDeleted) {
+    const uint32_t first = newestEvent(1) + 1;
+    // Controller 1: four unconfigured 500 GiB drives.
+    std::vector<uint8_t> req = configRequest({{7, {0, 1}}}, {{1, {7}, 100 * GIB, "mirror"}});
+    ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+    std::vector<uint8_t> cfg = readConfig(1);
+    ASSERT_EQ(1, cfgHeader(cfg).arrayCount);
+    ASSERT_EQ(1, cfgHeader(cfg).ldCount);
+    const uint16_t ref = cfgArray(cfg, 0).arrayRef;  // the firmware's own reference
+    const _QV_LD_CONFIG ld = cfgLd(cfg, 0);
+    EXPECT_EQ(0, ld.properties.targetId);  // first free target id
+    EXPECT_EQ(1, ld.primaryRaidLevel);
+    EXPECT_EQ(ref, ld.span[0].arrayRef);
+    EXPECT_EQ(100 * GIB, ld.span[0].numBlocks);
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(0, 1));
+
+    // The array has room at its end: one free segment, sized to the usable blocks per drive.
+    _VK_ARRAY_INFO_T info = arrayInfo(*this, ref, 1);
+    const uint64_t usable = info.array.size;
+    EXPECT_EQ(2 * usable, info.totalBlocks);
+    EXPECT_EQ(2 * 100 * GIB, info.usedBlocks);
+    ASSERT_EQ(1u, info.freeCount);
+    EXPECT_EQ(100 * GIB, info.freeSegment[0].startBlock);
+    EXPECT_EQ(usable - 100 * GIB, info.freeSegment[0].numBlocks);
+
+    // A second logical drive in the free space of that array.
+    req = configRequest({{ref, {0, 1}}}, {{1, {ref}, 50 * GIB, "second"}});
+    ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+    std::vector<uint8_t> list = ldList(1);
+    ASSERT_EQ(2u, recordAt<_QV_LD_LIST>(list, 0).count);
+    EXPECT_EQ(1, recordAt<_QV_LD_LIST>(list, 0).entries[1].targetId);
+    info = arrayInfo(*this, ref, 1);
+    EXPECT_EQ(2u, info.spanCount);
+    EXPECT_EQ(150 * GIB, info.freeSegment[0].startBlock);  // free from the end of the second
+
+    // Change: rename the second logical drive; delete the first.
+    _QV_LD_PROPERTIES props{};
+    ASSERT_EQ(0u, ldCmd(1, 1, 1, &props, sizeof props, 0, 1));
+    std::strcpy(props.name, "scratch");
+    ASSERT_EQ(0u, ldCmd(2, 1, props.seqNum, &props, sizeof props, 0, 1));
+    ASSERT_EQ(0u, ldCmd(3, 0, 1, nullptr, 0, 0, 1));
+    cfg = readConfig(1);
+    ASSERT_EQ(1, cfgHeader(cfg).ldCount);
+    EXPECT_STREQ("scratch", cfgLd(cfg, 0).properties.name);
+    info = arrayInfo(*this, ref, 1);  // a hole of 100 GiB in front of the remaining one
+    ASSERT_EQ(2u, info.freeCount);
+    EXPECT_EQ(0u, info.freeSegment[0].startBlock);
+    EXPECT_EQ(100 * GIB, info.freeSegment[0].numBlocks);
+
+    ASSERT_EQ(0u, send(4, 2, 1, nullptr, 0));
+    cfg = readConfig(1);
+    EXPECT_EQ(QV_CONFIG_HEADER_SIZE, cfg.size());
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(0, 1));
+    const std::vector<uint32_t> codes = eventCodes(first, 0xFE00FFFFu, 1);
+    EXPECT_EQ(2, std::count(codes.begin(), codes.end(), 138u));  // created twice
+    EXPECT_TRUE(contains(codes, 139));                            // deleted
+    EXPECT_TRUE(contains(codes, 4));                              // cleared
+}
+
+TEST_F(ConfigCommands, RefusedConfigurationChangesNothing) {
+    const std::vector<uint8_t> before = readConfig(0);
+    std::vector<uint8_t> req = configRequest({{9, {0, 8}}}, {{1, {9}, 0, "bad"}});  // drive 0 is online
+    EXPECT_EQ(3u, send(4, 1, 0, req.data(), static_cast<uint32_t>(req.size())));
+    EXPECT_EQ(before, readConfig(0));
+    req = configRequest({{9, {8, 9, 10}}}, {{1, {9}, 0, "odd mirror"}});
+    EXPECT_EQ(3u, send(4, 1, 0, req.data(), static_cast<uint32_t>(req.size())));
+    EXPECT_EQ(before, readConfig(0));
+}
+
+TEST_F(ConfigCommands, FreeSegmentsRoundToTheStripeAndSkipSmallHoles) {
+    // Three logical drives on one array; the middle one is deleted to leave a hole.
+    struct Row {
+        const char* name;
+        uint64_t middle;
+        uint32_t freeCount;
+        uint64_t reported;
+    };
+    const Row rows[] = {{"hole rounded down to the stripe", 4100, 2, 4096}, {"hole below 2048 blocks", 1000, 1, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(0u, send(4, 2, 1, nullptr, 0));
+        std::vector<uint8_t> req = configRequest(
+            {{0, {0, 1}}}, {{0, {0}, 8192, "a"}, {0, {0}, r.middle, "b"}, {0, {0}, 8192, "c"}});
+        ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+        const uint16_t ref = cfgArray(readConfig(1), 0).arrayRef;
+        ASSERT_EQ(0u, ldCmd(3, 1, 1, nullptr, 0, 0, 1));
+        const _VK_ARRAY_INFO_T info = arrayInfo(*this, ref, 1);
+        ASSERT_EQ(r.freeCount, info.freeCount);
+        if (r.freeCount == 2) {
+            EXPECT_EQ(8192u, info.freeSegment[0].startBlock);
+            EXPECT_EQ(r.reported, info.freeSegment[0].numBlocks);
+        }
+        const uint32_t last = r.freeCount - 1;
+        EXPECT_EQ(8192 + r.middle + 8192, info.freeSegment[last].startBlock);  // the tail is not rounded
+        // Spans are reported sorted by their start block.
+        EXPECT_LT(info.span[0].startBlock, info.span[1].startBlock);
+    }
+}
+
+// The free-segment computation on hand-made configurations: one array (reference 5, two drives
+// of 100000 usable blocks) and logical drives given as {target id, start, blocks}, listed in
+// configuration order.
+TEST(ConfigArrayInfo, FreeSegmentsFromSpans) {
+    struct Span {
+        uint8_t target;
+        uint64_t start, blocks;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Span> spans;
+        uint8_t maxLdsPerArray;
+        std::vector<std::pair<uint64_t, uint64_t>> free;
+        std::vector<uint8_t> reportedOrder;
+    };
+    const Row rows[] = {
+        {"no logical drive: the whole array", {}, 16, {{0, 100000}}, {}},
+        {"1000-block hole skipped, end kept", {{0, 0, 10000}, {1, 11000, 84000}}, 16, {{95000, 5000}}, {0, 1}},
+        {"out of order: sorted, hole rounded to the 128-block stripe",
+         {{1, 50000, 10000}, {0, 0, 10000}}, 16, {{10000, 39936}, {60000, 40000}}, {0, 1}},
+        {"at the per-array limit: no segment, configuration order kept",
+         {{1, 50000, 10000}, {0, 0, 10000}}, 2, {}, {1, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<uint8_t> c = configWith(cfgLdOff(1, r.spans.size()), 1, static_cast<uint16_t>(r.spans.size()));
+        _QV_ARRAY a{};
+        a.size = 100000;
+        a.numDrives = 2;
+        a.arrayRef = 5;
+        putRecord(c, cfgArrayOff(0), a);
+        for (size_t i = 0; i < r.spans.size(); ++i) {
+            _QV_LD_CONFIG l{};
+            l.properties.targetId = r.spans[i].target;
+            l.primaryRaidLevel = 1;
+            l.stripeSize = 7;
+            l.spanDepth = 1;
+            l.span[0] = {r.spans[i].start, r.spans[i].blocks, 5, {}};
+            putRecord(c, cfgLdOff(1, i), l);
+        }
+        std::vector<uint8_t> bytes(sizeof(_VK_ARRAY_INFO_T), 0);
+        ComputeArrayInfo(c.data(), c.size(), 5, r.maxLdsPerArray, bytes.data());
+        const _VK_ARRAY_INFO_T info = recordAt<_VK_ARRAY_INFO_T>(bytes, 0);
+        EXPECT_EQ(200000u, info.totalBlocks);
+        ASSERT_EQ(r.free.size(), info.freeCount);
+        for (size_t i = 0; i < r.free.size(); ++i) {
+            EXPECT_EQ(r.free[i].first, info.freeSegment[i].startBlock);
+            EXPECT_EQ(r.free[i].second, info.freeSegment[i].numBlocks);
+        }
+        ASSERT_EQ(r.reportedOrder.size(), info.spanCount);
+        for (size_t i = 0; i < r.reportedOrder.size(); ++i) EXPECT_EQ(r.reportedOrder[i], info.span[i].targetId);
+    }
+}
+
+TEST_F(ConfigCommands, ArrayInformationOfTheDefaultCard) {
+    _VK_ARRAY_INFO_T info = arrayInfo(*this, 1);  // array 1: LD 2 (RAID 1, 100 GiB)
+    EXPECT_EQ(2, info.array.numDrives);
+    ASSERT_EQ(1u, info.spanCount);
+    EXPECT_EQ(2, info.span[0].targetId);
+    EXPECT_EQ(1, info.span[0].raidLevel);
+    ASSERT_EQ(1u, info.freeCount);
+    EXPECT_EQ(info.span[0].numBlocks, info.freeSegment[0].startBlock);
+    info = arrayInfo(*this, 77);  // no such array: zero record, no segment, status 0
+    EXPECT_EQ(0, info.array.numDrives);
+    EXPECT_EQ(0u, info.freeCount);
+    EXPECT_EQ(0u, info.totalBlocks);
+}
+
+TEST_F(ConfigCommands, AllowedConfigurationOperations) {
+    uint32_t ops = 0xFFFF;
+    ASSERT_EQ(0u, send(4, 9, 0, &ops, 4));
+    EXPECT_EQ(0x3u, ops);
+    EXPECT_TRUE(logHas("GetConfigAllowedOperation: Not supported in FW, VexKit generating ConfigAllowedOps "));
+    ASSERT_EQ(0u, send(4, 9, 1, &ops, 4));
+    EXPECT_EQ(0x1u, ops);  // unconfigured drives, no logical drive
+
+    // Every drive configured or spare, but array space left: still addable.
+    for (uint16_t d : {6, 8, 9, 10, 11}) ASSERT_EQ(0u, pdCmd(10, d, 1));
+    ASSERT_EQ(0u, send(4, 9, 0, &ops, 4));
+    EXPECT_EQ(0x3u, ops);
+    ASSERT_EQ(0, simCmd().setFwAllowedOps(0, 1));
+    ASSERT_EQ(0u, send(4, 9, 0, &ops, 4));
+    EXPECT_TRUE(logHas("GetConfigAllowedOperation: ConfigAllowedOps : 2"));
+}
+
+TEST_F(ConfigCommands, ForeignConfigurationsAndResize) {
+    std::vector<uint8_t> guids(196, 0xEE);
+    ASSERT_EQ(0u, send(4, 3, 0, guids.data(), 196));
+    EXPECT_EQ(0u, qvLe32(guids.data(), 0));
+    EXPECT_EQ(3u, send(4, 6, 0, nullptr, 0));
+    EXPECT_EQ(3u, send(4, 7, 0, nullptr, 0));
+
+    std::vector<uint8_t> cfg = readConfig(0);
+    _QV_ARRAY array = cfgArray(cfg, 1);
+    array.size += 1;  // beyond the smallest drive
+    EXPECT_EQ(3u, send(4, 10, 0, &array, sizeof array));
+}
+
+TEST_F(ConfigCommands, RebuildListOfAConfiguration) {
+    ASSERT_EQ(0, sim().failDrive(0, 2));
+    ASSERT_EQ(0u, pdCmd(5, 2, 1));
+    const std::vector<uint8_t> cfg = readConfig(0);
+    uint8_t list[REBUILD_LIST_BYTES];
+    ASSERT_EQ(0u, GetPDRbldList(cfg.data(), cfg.size(), list, sizeof list));
+    EXPECT_EQ(2, qvLe16(list, 0));
+    EXPECT_EQ(0xFFFF, qvLe16(list, 2));
+    EXPECT_EQ(VK_ERR_NULL_POINTER, GetPDRbldList(nullptr, 0, list, sizeof list));
+}
+
+}  // namespace
+}  // namespace cardlibtest
