@@ -592,11 +592,11 @@ constexpr FieldRow PCI_COMMON_ROWS[] = {
     u8Field(164, 21),
     u8Field(166, 23),
 };
+// By header type: the rows read, the base addresses collected into 167, and the keys stored as
+// attributes without value. Header types not listed add none of 160, 165 and 167 to 171.
 constexpr FieldRow PCI_DEVICE_ROWS[] = {
     u8Field(160, 69),
     u32Field(165, 56),
-};
-constexpr FieldRow PCI_DEVICE_TAIL_ROWS[] = {
     u16Field(168, 54),
     u16Field(169, 52),
     u8Field(170, 70),
@@ -609,10 +609,28 @@ constexpr FieldRow PCI_BRIDGE_ROWS[] = {
 constexpr FieldRow PCI_CARDBUS_ROWS[] = {
     u8Field(160, 69),
 };
-constexpr size_t PCI_DEVICE_BARS[] = {24, 28, 32, 36, 40, 44};
-constexpr size_t PCI_BRIDGE_BARS[] = {24, 28};
-constexpr size_t PCI_CARDBUS_BARS[] = {36, 44, 52, 60};
-constexpr int PCI_NO_VALUE_KEYS[] = {168, 169, 170, 171};
+constexpr uint32_t PCI_DEVICE_BARS[] = {24, 28, 32, 36, 40, 44};
+constexpr uint32_t PCI_BRIDGE_BARS[] = {24, 28};
+constexpr uint32_t PCI_CARDBUS_BARS[] = {36, 44, 52, 60};
+constexpr int PCI_BRIDGE_NO_VALUE[] = {168, 169, 170, 171};
+constexpr int PCI_CARDBUS_NO_VALUE[] = {165, 168, 169, 170, 171};
+
+struct PciLayout {
+    long long headerType;
+    FieldRow const* rows;
+    size_t rowCount;
+    uint32_t const* bars;
+    size_t barCount;
+    int const* noValue;
+    size_t noValueCount;
+};
+#define QVK_SPAN(array) array, sizeof(array) / sizeof((array)[0])
+constexpr PciLayout PCI_LAYOUTS[] = {
+    {0, QVK_SPAN(PCI_DEVICE_ROWS), QVK_SPAN(PCI_DEVICE_BARS), nullptr, 0},
+    {1, QVK_SPAN(PCI_BRIDGE_ROWS), QVK_SPAN(PCI_BRIDGE_BARS), QVK_SPAN(PCI_BRIDGE_NO_VALUE)},
+    {2, QVK_SPAN(PCI_CARDBUS_ROWS), QVK_SPAN(PCI_CARDBUS_BARS), QVK_SPAN(PCI_CARDBUS_NO_VALUE)},
+};
+#undef QVK_SPAN
 static_assert(sizeof(_QV_DRV_PCI_INFORMATION) >= 72, "the PCI rows read up to byte 71");
 
 // Address arrays of the information block; the firmware's port counts are clamped to them.
@@ -627,15 +645,6 @@ CollectionAttribute* u64Collection(Record const& record, size_t first, uint32_t 
     auto* collection = new CollectionAttribute();
     for (uint32_t i = 0; i < count; ++i)
         collection->addElement(new IntegralValue(readField(&record, sizeof record, u64Field(0, first + 8 * i))));
-    return collection;
-}
-
-// Collection of the u32 values at the given record offsets.
-template <size_t N>
-CollectionAttribute* u32Collection(void const* record, size_t size, size_t const (&offsets)[N]) {
-    auto* collection = new CollectionAttribute();
-    for (size_t offset : offsets)
-        collection->addElement(new IntegralValue(readField(record, size, u32Field(0, offset))));
     return collection;
 }
 
@@ -687,28 +696,18 @@ std::string clusterIdText(uint8_t const (&id)[16]) {
 
 void addPciAttributes(Controller& c, _QV_DRV_PCI_INFORMATION const& pci) {
     addFields(c, pci, PCI_COMMON_ROWS);
-    size_t const size = sizeof pci;
-    switch (readField(&pci, size, u8Field(0, PCI_HEADER_TYPE))) {
-    case 0:
-        addFields(c, pci, PCI_DEVICE_ROWS);
-        c.addAttribute(167, u32Collection(&pci, size, PCI_DEVICE_BARS));
-        addFields(c, pci, PCI_DEVICE_TAIL_ROWS);
-        break;
-    case 1:
-        addFields(c, pci, PCI_BRIDGE_ROWS);
-        c.addAttribute(167, u32Collection(&pci, size, PCI_BRIDGE_BARS));
-        for (int key : PCI_NO_VALUE_KEYS)
-            c.addAttribute(key, new fwk::dtype::ValueAttribute());
-        break;
-    case 2:
-        addFields(c, pci, PCI_CARDBUS_ROWS);
-        c.addAttribute(165, new fwk::dtype::ValueAttribute());
-        c.addAttribute(167, u32Collection(&pci, size, PCI_CARDBUS_BARS));
-        for (int key : PCI_NO_VALUE_KEYS)
-            c.addAttribute(key, new fwk::dtype::ValueAttribute());
-        break;
-    default:
-        break;
+    long long const headerType = readField(&pci, sizeof pci, u8Field(0, PCI_HEADER_TYPE));
+    for (PciLayout const& layout : PCI_LAYOUTS) {
+        if (layout.headerType != headerType)
+            continue;
+        for (size_t i = 0; i < layout.rowCount; ++i)
+            c.addAttribute(layout.rows[i].id, new IntegralValue(readField(&pci, sizeof pci, layout.rows[i])));
+        auto* bars = new CollectionAttribute();
+        c.addAttribute(167, bars);
+        for (size_t i = 0; i < layout.barCount; ++i)
+            bars->addElement(new IntegralValue(readField(&pci, sizeof pci, u32Field(0, layout.bars[i]))));
+        for (size_t i = 0; i < layout.noValueCount; ++i)
+            c.addAttribute(layout.noValue[i], new fwk::dtype::ValueAttribute());
     }
 }
 
