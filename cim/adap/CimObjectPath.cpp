@@ -70,6 +70,13 @@ void parseKeys(const std::string& t, const std::string& input, Parsed& out) {
             parseFailure("Invalid character sequence in input", input, __LINE__);
         }
         std::string const name = t.substr(i, eq - i);
+        // A ":" in a key name would read as a namespace separator once the key is written first
+        // in a path without namespace; property names never hold one.
+        if (name.find(':') != std::string::npos) {
+            env::Trace::traceErrorFormat("%s: BAD: invalid characters in key name: %s",
+                                         PARSE_CONTEXT, name.c_str());
+            parseFailure("Invalid character sequence in input", input, __LINE__);
+        }
         i = eq + 1;
 
         std::string value;

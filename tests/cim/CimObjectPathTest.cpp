@@ -63,6 +63,8 @@ TEST(CimObjectPathTest, ParsesTheTextForms) {
         {"key without value", "QVK_X.K", "FAIL 1 Invalid character sequence in input [QVK_X.K]"},
         {"empty key segment", "QVK_X.K=1,,J=2",
          "FAIL 1 Invalid character sequence in input [QVK_X.K=1,,J=2]"},
+        {"colon in a key name", "QVK_X.x=1,a:b=2",
+         "FAIL 1 Invalid character sequence in input [QVK_X.x=1,a:b=2]"},
         {"empty host", "///root/qvk:QVK_X",
          "FAIL 1 Host specified but no namespace [///root/qvk:QVK_X]"},
     };
