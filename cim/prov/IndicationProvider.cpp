@@ -22,8 +22,6 @@ using cim::adap::CimValue;
 
 namespace {
 
-enum class EventKind { CREATION, DELETION };
-
 // The dispatcher of the described object's namespace must exist; its failures end the handling.
 void checkDispatcher(const char* name, const CimObjectPath& path) {
     if (ProviderFacade::getDispatcher(path) == nullptr) {
@@ -71,61 +69,55 @@ fwk::dtype::RepositoryObject* IndicationProvider::getOldObject(const fwk::dtype:
 
 void IndicationProvider::processCreationEvent(fwk::dtype::OID oid) {
     env::FunctionLogger fl("IndicationProvider::processCreationEvent");
-    try {
-        env::Trace::traceDebugFormat("%s - received creation event", fl.name());
-        if (fwk::rep::RepositoryQueryIntf::getInstance(oid, true) == nullptr)
-            getInstanceFailed(fl.name(), "%s GetInstance failed");
-        CimObjectPath path;
-        CimPropertyMap properties;
-        std::string idText;
-        // One number is spent here, so the first creation indication of a provider carries 2.
-        std::string const id = counter();
-        env::Trace::traceDebugFormat("%s - Indication ID string: %s", fl.name(), id.c_str());
-        populateIndicationEvent(oid, path, properties, idText);
-        if (path.getClassName().empty()) {
-            env::Trace::traceDebugFormat("%s - CIM class not affected by creation event", fl.name());
-            return;
-        }
-        checkDispatcher(fl.name(), path);
-        if (!ProviderFacade::getIsIndicationsEnabled()) {
-            env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.",
-                                         fl.name());
-            return;
-        }
-        deliverLifecycleIndication(idText, nullptr, std::make_shared<CimInstance>(path, properties));
-    } catch (...) {
-        env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
-        throw CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Caught QELA Exception",
-                           __LINE__, __FILE__);
-    }
+    handleLifecycleEvent(fl.name(), oid, true);
 }
 
 void IndicationProvider::processDeletionEvent(fwk::dtype::OID oid) {
     env::FunctionLogger fl("IndicationProvider::processDeletionEvent");
+    handleLifecycleEvent(fl.name(), oid, false);
+}
+
+// Creation and deletion differ only in their texts, the number spent before describing the
+// object (creation only) and the side of the indication the instance goes to. The repository
+// still holds a deleted object while deletion listeners run.
+void IndicationProvider::handleLifecycleEvent(const char* name, const fwk::dtype::OID& oid,
+                                              bool creation) {
     try {
-        env::Trace::traceDebugFormat("%s - received delete event", fl.name());
-        // The repository still holds the object while deletion listeners run.
+        env::Trace::traceDebugFormat(creation ? "%s - received creation event"
+                                              : "%s - received delete event",
+                                     name);
         if (fwk::rep::RepositoryQueryIntf::getInstance(oid, true) == nullptr)
-            getInstanceFailed(fl.name(), "%s GetInstance failed");
+            getInstanceFailed(name, "%s GetInstance failed");
         CimObjectPath path;
         CimPropertyMap properties;
         std::string idText;
+        if (creation) {
+            // One number is spent here, so the first creation indication of a provider carries 2.
+            std::string const id = counter();
+            env::Trace::traceDebugFormat("%s - Indication ID string: %s", name, id.c_str());
+        }
         populateIndicationEvent(oid, path, properties, idText);
         if (path.getClassName().empty()) {
-            env::Trace::traceDebugFormat("%s - CIM class not affected by delete event", fl.name());
+            env::Trace::traceDebugFormat(creation ? "%s - CIM class not affected by creation event"
+                                                  : "%s - CIM class not affected by delete event",
+                                         name);
             return;
         }
-        checkDispatcher(fl.name(), path);
+        checkDispatcher(name, path);
         if (!ProviderFacade::getIsIndicationsEnabled()) {
             env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.",
-                                         fl.name());
+                                         name);
             return;
         }
-        deliverLifecycleIndication(idText, std::make_shared<CimInstance>(path, properties), nullptr);
+        auto instance = std::make_shared<CimInstance>(path, properties);
+        if (creation)
+            deliverLifecycleIndication(idText, nullptr, instance);
+        else
+            deliverLifecycleIndication(idText, instance, nullptr);
     } catch (...) {
         env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
-        throw CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Caught QELA Exception",
-                           __LINE__, __FILE__);
+        throw CimException(name, cim::adap::CIM_STATUS_FAILED, "Caught QELA Exception", __LINE__,
+                           __FILE__);
     }
 }
 

@@ -90,6 +90,8 @@ public:
     fwk::dtype::RepositoryObject* getOldObject(const fwk::dtype::OID& oid) const;
 
 private:
+    void handleLifecycleEvent(const char* name, const fwk::dtype::OID& oid, bool creation);
+
     std::int32_t m_IndicationCounter = 0;
     // Borrowed: the distributor owns the previous versions and frees them after the listeners ran.
     std::map<fwk::dtype::OID, fwk::dtype::RepositoryObject*> m_OldObjects;

@@ -158,28 +158,41 @@ bool ProviderFacade::shouldUnload() {
 
 // ---- single-provider routing ----
 
+namespace {
+
+constexpr char UNSUPPORTED_CLASS[] = "%s - unsupported class requested, returning null.";
+
+// Runs `call` with the provider of `path` under the routing catch convention; without a provider
+// traces `missingFormat` (at DEBUG or ERROR) and answers an empty result.
+template <typename Call>
+auto routeToProvider(ProviderFacade& facade, const char* name, const CimObjectPath& path,
+                     const char* missingFormat, bool missingAtDebug, Call&& call)
+    -> decltype(call(static_cast<Provider*>(nullptr))) {
+    using Result = decltype(call(static_cast<Provider*>(nullptr)));
+    return route(name, [&]() -> Result {
+        Provider* provider = facade.getProvider(path);
+        if (provider == nullptr) {
+            if (missingAtDebug)
+                env::Trace::traceDebugFormat(missingFormat, name);
+            else
+                env::Trace::traceErrorFormat(missingFormat, name);
+            return Result();
+        }
+        return call(provider);
+    });
+}
+
+} // namespace
+
 std::unique_ptr<CimInstance> ProviderFacade::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::getInstance");
-    return route(fl.name(), [&]() -> std::unique_ptr<CimInstance> {
-        Provider* provider = getProvider(path);
-        if (provider == nullptr) {
-            env::Trace::traceDebugFormat("%s - unsupported class requested, returning null.",
-                                         fl.name());
-            return nullptr;
-        }
-        return provider->getInstance(path);
-    });
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
+                           [&](Provider* provider) { return provider->getInstance(path); });
 }
 
 std::unique_ptr<CimInstances> ProviderFacade::enumerateInstances(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::enumerateInstances");
-    return route(fl.name(), [&]() -> std::unique_ptr<CimInstances> {
-        Provider* provider = getProvider(path);
-        if (provider == nullptr) {
-            env::Trace::traceErrorFormat("%s - unsupported class requested, returning null.",
-                                         fl.name());
-            return nullptr;
-        }
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
         traceCalling(fl.name(), provider, false);
         std::unique_ptr<CimInstances> result = provider->enumerateInstances(path);
         if (result == nullptr) {
@@ -195,13 +208,7 @@ std::unique_ptr<CimInstances> ProviderFacade::enumerateInstances(const CimObject
 
 std::unique_ptr<CimInstanceNames> ProviderFacade::instanceNames(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::instanceNames");
-    return route(fl.name(), [&]() -> std::unique_ptr<CimInstanceNames> {
-        Provider* provider = getProvider(path);
-        if (provider == nullptr) {
-            env::Trace::traceErrorFormat("%s - unsupported class requested, returning null.",
-                                         fl.name());
-            return nullptr;
-        }
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
         traceCalling(fl.name(), provider, false);
         std::unique_ptr<CimInstanceNames> result = provider->instanceNames(path);
         if (result == nullptr) {
@@ -223,63 +230,50 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::instanceNames(const CimObjectP
 std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::createInstance");
-    return route(fl.name(), [&]() -> std::unique_ptr<CimObjectPath> {
-        Provider* provider = getProvider(path);
-        if (provider == nullptr) {
-            env::Trace::traceErrorFormat("%s - unsupported class requested, returning null.",
-                                         fl.name());
-            return nullptr;
-        }
-        return provider->createInstance(path, instance);
-    });
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
+                           [&](Provider* provider) { return provider->createInstance(path, instance); });
 }
 
 std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::updateInstance");
-    return route(fl.name(), [&]() -> std::unique_ptr<CimObjectPath> {
-        Provider* provider = getProvider(path);
-        if (provider == nullptr) {
-            env::Trace::traceErrorFormat("%s - unsupported class requested, returning null.",
-                                         fl.name());
-            return nullptr;
-        }
-        return provider->updateInstance(path, instance);
-    });
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
+                           [&](Provider* provider) { return provider->updateInstance(path, instance); });
 }
 
 void ProviderFacade::deleteInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::deleteInstance");
-    route(fl.name(), [&]() {
-        Provider* provider = getProvider(path);
-        if (provider == nullptr) {
-            env::Trace::traceErrorFormat("%s - unsupported class requested, returning", fl.name());
-            return;
-        }
-        provider->deleteInstance(path);
-    });
+    routeToProvider(*this, fl.name(), path, "%s - unsupported class requested, returning", false,
+                    [&](Provider* provider) { provider->deleteInstance(path); });
 }
+
+namespace {
+
+// The filter calls convert nothing: without a provider they answer 0.
+template <typename Call>
+unsigned int filterOnProvider(ProviderFacade& facade, const char* name, const CimObjectPath& path,
+                              Call&& call) {
+    Provider* provider = facade.getProvider(path);
+    if (provider == nullptr) {
+        env::Trace::traceErrorFormat("%s - unsupported class requested, returning zero.", name);
+        return 0;
+    }
+    traceCalling(name, provider, false);
+    return static_cast<unsigned int>(call(provider));
+}
+
+} // namespace
 
 unsigned int ProviderFacade::activateFilter(const CimObjectPath& path, const std::string& filter) {
     env::FunctionLogger fl("ProviderFacade::activateFilter");
-    Provider* provider = getProvider(path);
-    if (provider == nullptr) {
-        env::Trace::traceErrorFormat("%s - unsupported class requested, returning zero.", fl.name());
-        return 0;
-    }
-    traceCalling(fl.name(), provider, false);
-    return static_cast<unsigned int>(provider->activateFilter(path, filter));
+    return filterOnProvider(*this, fl.name(), path,
+                            [&](Provider* provider) { return provider->activateFilter(path, filter); });
 }
 
 unsigned int ProviderFacade::deActivateFilter(const CimObjectPath& path, const std::string& filter) {
     env::FunctionLogger fl("ProviderFacade::deActivateFilter");
-    Provider* provider = getProvider(path);
-    if (provider == nullptr) {
-        env::Trace::traceErrorFormat("%s - unsupported class requested, returning zero.", fl.name());
-        return 0;
-    }
-    traceCalling(fl.name(), provider, false);
-    return static_cast<unsigned int>(provider->deActivateFilter(path, filter));
+    return filterOnProvider(*this, fl.name(), path,
+                            [&](Provider* provider) { return provider->deActivateFilter(path, filter); });
 }
 
 unsigned int ProviderFacade::isIndicationToBeGenerated(const std::string& className, int eventType) {
