@@ -96,7 +96,7 @@ std::string CimValue::toStr(bool verbose) const {
         text += (code >= 0 && code < VALUE_TYPE_COUNT) ? ValueTypeStrings[code] : "?";
         text += "; Data=";
     }
-    if (m_Type == INSTANCE && !m_IsCollection) {
+    if (m_Type == INSTANCE) {
         text += m_EmbeddedInstance != nullptr ? m_EmbeddedInstance->toStr("") : "NULL CimInstance";
     } else if (m_IsCollection) {
         text += "[";
@@ -129,7 +129,7 @@ bool CimValue::compare(const CimValue& other) const {
         return true;
     if (m_Type != other.m_Type)
         return false;
-    if (m_Type == INSTANCE && !m_IsCollection && !other.m_IsCollection)
+    if (m_Type == INSTANCE)
         return m_EmbeddedInstance == other.m_EmbeddedInstance;
     std::vector<std::string> const mine = m_IsCollection ? m_Values : std::vector<std::string>{m_Value};
     std::vector<std::string> const theirs =
