@@ -2,7 +2,6 @@
 
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
-#include "fwk/rep/EventListenerRegistrationIntf.h"
 
 namespace cim {
 namespace prov {
@@ -25,13 +24,12 @@ AlertIndicationProvider::~AlertIndicationProvider() {
 
 void AlertIndicationProvider::registerAsListener() {
     env::FunctionLogger fl("AlertIndicationProvider::registerAsListener");
-    fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(
-        "", this, "Alert Indications on any/all objects");
+    registerForType("", "Alert Indications on any/all objects");
 }
 
 void AlertIndicationProvider::unregisterAsListener() {
     env::FunctionLogger fl("AlertIndicationProvider::unregisterAsListener");
-    fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener("", this);
+    IndicationProvider::unregisterAsListener();
 }
 
 void AlertIndicationProvider::populateIndicationEvent(fwk::dtype::OID, cim::adap::CimObjectPath&,

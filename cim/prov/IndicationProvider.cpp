@@ -52,6 +52,15 @@ IndicationProvider::~IndicationProvider() {
 
 void IndicationProvider::unregisterAsListener() {
     fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener("", this);
+    m_Registered = false;
+}
+
+void IndicationProvider::registerForType(const std::string& typeName, const std::string& description) {
+    if (m_Registered)
+        return;
+    fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeName, this,
+                                                                             description);
+    m_Registered = true;
 }
 
 int IndicationProvider::stateChanged(fwk::dtype::RepositoryObject*, CimPropertyMap&) { return -1; }

@@ -18,8 +18,9 @@
 // Registration: construct listening providers as ListeningProvider<Concrete> (below), which
 // registers once the whole object is built and removes the registration before any part of it is
 // destroyed. Removal waits for a delivery in progress on another thread (the distributor's own
-// guarantee), so no callback runs on a provider being destroyed. A concrete provider does not call
-// registerAsListener itself.
+// guarantee), so no callback runs on a provider being destroyed. A concrete registerAsListener
+// registers through registerForType, which registers once: a constructor that also registers on
+// its own does no harm.
 //
 // Threads: the event operations run on the committing thread, one transaction at a time; the
 // counter and the previous-state map are used by that thread only and take no lock.
@@ -70,10 +71,14 @@ public:
     // -1 in the base; not consulted by the event handling.
     virtual int stateChanged(fwk::dtype::RepositoryObject* previous,
                              cim::adap::CimPropertyMap& properties);
-    // Registers for the run-time type name of the repository class the provider maps.
+    // Registers for the run-time type name of the repository class the provider maps, as a rule
+    // through registerForType.
     virtual void registerAsListener() = 0;
     // Removes every registration of this listener.
     virtual void unregisterAsListener();
+    // Registers this listener for `typeName` ("" for every type) unless it is registered already,
+    // so that a provider whose own constructor also registers is still called once per event.
+    void registerForType(const std::string& typeName, const std::string& description);
     virtual void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
                                          cim::adap::CimPropertyMap& properties,
                                          std::string& idText) = 0;
@@ -93,6 +98,9 @@ private:
     void handleLifecycleEvent(const char* name, const fwk::dtype::OID& oid, bool creation);
 
     std::int32_t m_IndicationCounter = 0;
+    // Set by registerForType, cleared by unregisterAsListener; both run at construction and
+    // destruction only, on the thread that builds or deletes the provider.
+    bool m_Registered = false;
     // Borrowed: the distributor owns the previous versions and frees them after the listeners ran.
     std::map<fwk::dtype::OID, fwk::dtype::RepositoryObject*> m_OldObjects;
 };

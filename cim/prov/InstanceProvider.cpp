@@ -23,8 +23,6 @@ using fwk::rep::RepositoryObjectList;
 
 namespace {
 
-constexpr char MEMORY_ALLOCATION_FAILURE[] = "Memory allocation failure";
-
 // The mapped list of one request and its single clean-up: `run` runs exactly once, whichever path
 // reaches it first (success inside the read lock, or the failure path after it).
 class RequestList {

@@ -5,7 +5,6 @@
 #include "env/Constants.h"
 #include "env/System.h"
 #include "fwk/dtype/IntegralValue.h"
-#include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <typeinfo>
@@ -117,8 +116,7 @@ void ComponentProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
 }
 
 void ComponentProvider::registerAsListener() {
-    fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(
-        typeid(reptest::TestComponent).name(), this, "test components");
+    registerForType(typeid(reptest::TestComponent).name(), "test components");
 }
 
 void ComponentProvider::populateIndicationEvent(fwk::dtype::OID oid, CimObjectPath& path,

@@ -206,4 +206,13 @@ TEST_F(IndicationProviderTest, AlertProviderListensToEveryTypeAndIgnoresLifecycl
     EXPECT_EQ(listenerCount(), "1");
 }
 
+TEST_F(IndicationProviderTest, ARegistrationRepeatedByTheProviderItselfCountsOnce) {
+    EXPECT_EQ(listenerCount(), "1");
+    m_Provider->registerAsListener();  // as a constructor that registers on its own would
+    EXPECT_EQ(listenerCount(), "1");
+    ProviderFacade::setIsIndicationsEnabled(true);
+    createComponent("C1", 5);
+    EXPECT_EQ(m_Cimom->delivered().size(), 1u);
+}
+
 } // namespace

@@ -259,6 +259,19 @@ TEST_F(ProviderFacadeTest, FindDispatcherLooksUpBareClassWords) {
     EXPECT_EQ(ProviderFacade::getDispatcher(CimObjectPath("", "ROOT/pg_interop", "X", {})), interop);
 }
 
+TEST_F(ProviderFacadeTest, ARequestTakesTheRoadFromNamespaceToRepositoryObjects) {
+    m_Dispatcher->add(std::make_unique<cimtest::ComponentProvider>(m_Dispatcher), {"component"});
+    m_Dispatcher->finish();
+    createComponent("C1", 5);
+    CimObjectPath const request("/ROOT/QVK:QVK_Component");
+    auto instances = ProviderFacade::getDispatcher(request)->enumerateInstances(request);
+    ASSERT_EQ(instances->size(), 1u);
+    EXPECT_EQ((*instances->begin())->getKey("DeviceID").getValue(), "C1");
+    CimObjectPath const missing("root/qvk:QVK_Component.DeviceID=\"NONE\"");
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->getInstance(missing); }),
+              "6|Object Path could not be resolved|");
+}
+
 TEST(ProviderFacadeFlagsTest, CriticalSectionsAndIndicationsFlag) {
     EXPECT_TRUE(ProviderFacade::shouldUnload());
     {
