@@ -47,7 +47,7 @@ class RepositoryObject;
 namespace cim {
 namespace prov {
 
-// Property names and text pieces of lifecycle indications.
+// Property names and text parts of lifecycle indications.
 inline constexpr char PROPERTY_INDICATIONIDENTIFIER[] = "IndicationIdentifier";
 inline constexpr char PROPERTY_INDICATIONTIME[] = "IndicationTime";
 inline constexpr char PROPERTY_SOURCEINSTANCE[] = "SourceInstance";
