@@ -1,0 +1,44 @@
+#include "cim/adap/CimInstance.h"
+
+#include "env/FunctionLogger.h"
+
+namespace cim {
+namespace adap {
+
+CimInstance::CimInstance(const CimObjectPath& path)
+    : m_ObjectPath(path), m_Properties(path.getKeys()) {}
+
+CimInstance::CimInstance(const CimObjectPath& path, const CimPropertyMap& properties)
+    : m_ObjectPath(path), m_Properties(properties) {}
+
+CimInstance::~CimInstance() = default;
+
+std::unique_ptr<CimPropertyMap> CimInstance::getProperties() const {
+    return std::make_unique<CimPropertyMap>(m_Properties);
+}
+
+CimValue CimInstance::getProperty(const std::string& name) const {
+    auto const it = m_Properties.find(name);
+    return it == m_Properties.end() ? CimValue() : it->second;
+}
+
+void CimInstance::addProperty(const std::string& name, const std::string& value) {
+    m_Properties[name] = CimValue(value, STRING);
+}
+
+void CimInstance::setProperties(const CimPropertyMap& properties) {
+    if (!properties.empty())
+        m_Properties = properties;
+}
+
+std::string CimInstance::toStr(const std::string& header) const {
+    env::FunctionLogger fl("CimInstance::toStr");
+    std::string text = header.empty() ? std::string() : header + "\n";
+    text += getObjectPath().toStr(false);
+    for (auto const& entry : m_Properties)
+        text += "\n  " + entry.first + " = " + entry.second.toStr(false);
+    return text;
+}
+
+} // namespace adap
+} // namespace cim

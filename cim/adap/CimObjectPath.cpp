@@ -1,0 +1,356 @@
+#include "cim/adap/CimObjectPath.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace cim {
+namespace adap {
+
+namespace {
+
+constexpr char PARSE_CONTEXT[] = "CimObjectPath::parseObjectPath";
+// Code of a parse failure inside the parser; the callers see it as code 1.
+constexpr int PARSE_FAILURE_CODE = 4;
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    std::string::size_type pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+// The value text of a key as written in the text form: every double quote and backslash escaped.
+std::string escapeValue(const std::string& value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    for (char c : value) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+[[noreturn]] void parseFailure(const char* message, const std::string& input, unsigned int line) {
+    throw env::QelaException(PARSE_CONTEXT, PARSE_FAILURE_CODE, message, input, line, __FILE__);
+}
+
+// The fields one parse produces; copied into the path only when the whole text parsed.
+struct Parsed {
+    std::string host;
+    std::string nameSpace;
+    std::string className;
+    std::map<std::string, CimValue> keys;
+};
+
+// Reads the keys part: name=value pairs separated by ",". A value is either quoted (backslash
+// escapes the next character; the closing quote is the first unescaped quote followed by "," or
+// the end, so that the unescaped inner quotes of a converted backslash path stay in the value) or
+// plain up to the next ",". A quoted value that never closes is read as a plain one without its
+// opening quote.
+void parseKeys(const std::string& t, const std::string& input, Parsed& out) {
+    std::string::size_type const n = t.size();
+    std::string::size_type i = 0;
+    while (i < n) {
+        std::string::size_type eq = i;
+        while (eq < n && t[eq] != '=' && t[eq] != ',')
+            ++eq;
+        if (eq == n || t[eq] != '=') {
+            std::string const segment = t.substr(i, eq - i);
+            env::Trace::traceErrorFormat("%s: BAD: equalChar delim not found in substring %s",
+                                         PARSE_CONTEXT, segment.c_str());
+            parseFailure("Invalid character sequence in input", input, __LINE__);
+        }
+        std::string const name = t.substr(i, eq - i);
+        // A ":" in a key name would read as a namespace separator once the key is written first
+        // in a path without namespace; property names never hold one.
+        if (name.find(':') != std::string::npos) {
+            env::Trace::traceErrorFormat("%s: BAD: invalid characters in key name: %s",
+                                         PARSE_CONTEXT, name.c_str());
+            parseFailure("Invalid character sequence in input", input, __LINE__);
+        }
+        i = eq + 1;
+
+        std::string value;
+        bool reference = false;
+        bool done = false;
+        if (i < n && t[i] == '"') {
+            std::string::size_type j = i + 1;
+            while (j < n) {
+                char const c = t[j];
+                if (c == '\\' && j + 1 < n) {
+                    if (t[j + 1] == '"')
+                        reference = true;
+                    value += t[j + 1];
+                    j += 2;
+                    continue;
+                }
+                if (c == '"' && (j + 1 == n || t[j + 1] == ',')) {
+                    done = true;
+                    ++j;
+                    break;
+                }
+                value += c;
+                ++j;
+            }
+            if (done) {
+                i = j < n ? j + 1 : n;  // past the "," that follows the closing quote
+            } else {
+                value.clear();
+                reference = false;
+            }
+        }
+        if (!done) {
+            std::string::size_type comma = t.find(',', i);
+            if (comma == std::string::npos)
+                comma = n;
+            value = t.substr(i, comma - i);
+            if (!value.empty() && value.front() == '"')
+                value.erase(0, 1);
+            if (!value.empty() && value.back() == '"')
+                value.pop_back();
+            i = comma < n ? comma + 1 : n;
+        }
+        // The first occurrence of a name wins.
+        out.keys.emplace(name, CimValue(value, reference ? REF : STRING));
+    }
+}
+
+Parsed parse(const std::string& input) {
+    Parsed out;
+    std::string t = input;
+    if (!t.empty() && t[0] == '\\')
+        t = CimObjectPath::backslashConvert(t);
+
+    if (t.compare(0, 2, "//") == 0) {
+        t.erase(0, 2);
+        if (!t.empty() && t[0] == '/')
+            parseFailure("Host specified but no namespace", input, __LINE__);
+        std::string::size_type const slash = t.find('/');
+        if (slash == std::string::npos) {
+            out.host = t;
+            t.clear();
+        } else {
+            out.host = t.substr(0, slash);
+            t.erase(0, slash + 1);
+        }
+        if (!CimObjectPath::checkValidChars(out.host, "_-.", false, false)) {
+            env::Trace::traceErrorFormat("%s - BAD: invalid characters in host: %s", PARSE_CONTEXT,
+                                         out.host.c_str());
+            parseFailure("Invalid characters in host", input, __LINE__);
+        }
+    }
+
+    // A ":" names the namespace only when it comes before the first "." or before the first "=";
+    // further on it belongs to a key value.
+    std::string::size_type const c = t.find(':');
+    std::string::size_type const d = t.find('.');
+    std::string::size_type const e = t.find('=');
+    if (c != std::string::npos && (d == std::string::npos || c < d || c < e)) {
+        out.nameSpace = t.substr(0, c);
+        t.erase(0, c + 1);
+        if (!CimObjectPath::checkValidChars(out.nameSpace, ":.,\"", true, false)) {
+            env::Trace::traceErrorFormat("%s: BAD: invalid characters in NameSpace: %s",
+                                         PARSE_CONTEXT, out.nameSpace.c_str());
+            parseFailure("Invalid characters in NameSpace", input, __LINE__);
+        }
+    }
+
+    std::string::size_type const dot = t.find('.');
+    if (dot == std::string::npos) {
+        out.className = t;
+        t.clear();
+    } else {
+        out.className = t.substr(0, dot);
+        t.erase(0, dot + 1);
+    }
+    if (!CimObjectPath::checkValidChars(out.className, ":./,\\\"", true, false)) {
+        env::Trace::traceErrorFormat("%s: BAD: invalid characters in ClassName: %s", PARSE_CONTEXT,
+                                     out.className.c_str());
+        parseFailure("Invalid characters in ClassName", input, __LINE__);
+    }
+
+    parseKeys(t, input, out);
+    return out;
+}
+
+} // namespace
+
+CimObjectPath::CimObjectPath(const std::string& host, const std::string& nameSpace,
+                             const std::string& className,
+                             const std::map<std::string, CimValue>& keys)
+    : m_ClassName(className), m_NameSpace(nameSpace), m_Host(host), m_Keys(keys) {}
+
+CimObjectPath::CimObjectPath(std::string text) {
+    cimBoundary(QVK_CALL_SITE("CimObjectPath::constructor() for string input"),
+                CimExceptionStep::CONVERT, [&]() { parseObjectPath(text); });
+}
+
+CimObjectPath::CimObjectPath(const char* text) {
+    cimBoundary(QVK_CALL_SITE("CimObjectPath::constructor() for const char* input"),
+                CimExceptionStep::CONVERT, [&]() {
+                    QVK_VERIFY(text != nullptr, "CimObjectPath::constructor() for const char* input",
+                               "Null text");
+                    parseObjectPath(text);
+                });
+}
+
+void CimObjectPath::parseObjectPath(const std::string& text) {
+    Parsed parsed = cimBoundary(QVK_CALL_SITE(PARSE_CONTEXT), CimExceptionStep::CONVERT,
+                                [&]() { return parse(text); });
+    m_Host = std::move(parsed.host);
+    m_NameSpace = std::move(parsed.nameSpace);
+    m_ClassName = std::move(parsed.className);
+    m_Keys = std::move(parsed.keys);
+}
+
+CimValue CimObjectPath::getKey(const std::string& name) const {
+    auto const it = m_Keys.find(name);
+    return it == m_Keys.end() ? CimValue() : it->second;
+}
+
+void CimObjectPath::setNameSpace(const std::string& nameSpace) {
+    m_NameSpace = nameSpace.empty() ? std::string() : backslashConvert(nameSpace);
+}
+
+void CimObjectPath::setKey(const std::string& name, const CimValue& value) {
+    m_Keys.emplace(name, value);
+}
+
+void CimObjectPath::setKeys(const std::map<std::string, CimValue>& keys) {
+    for (auto const& entry : keys)
+        m_Keys.emplace(entry.first, entry.second);
+}
+
+std::string CimObjectPath::toStr(bool verbose) const {
+    std::string text;
+    if (!m_Host.empty())
+        text += "//" + m_Host + "/";
+    if (!m_NameSpace.empty())
+        text += m_NameSpace + ":";
+    text += m_ClassName;
+    std::string details;
+    if (verbose) {
+        details += "  host      = " + m_Host + "\n";
+        details += "  namespace = " + m_NameSpace + "\n";
+        details += "  class     = " + m_ClassName + "\n";
+    }
+    if (!m_Keys.empty())
+        text += "." + keysToStr(verbose, &details);
+    if (verbose)
+        text += "\n" + details;
+    return text;
+}
+
+std::string CimObjectPath::keysToStr(bool verbose, std::string* details) const {
+    std::string text;
+    bool first = true;
+    for (auto const& entry : m_Keys) {
+        std::string const value = escapeValue(entry.second.getValue());
+        if (!first)
+            text += ",";
+        first = false;
+        text += entry.first + "=\"" + value + "\"";
+        if (verbose && details != nullptr)
+            *details += "    " + entry.first + " = " + value + "\n";
+    }
+    return text;
+}
+
+bool CimObjectPath::operator==(const CimObjectPath& other) const {
+    env::FunctionLogger fl("CimObjectPath::operator==");
+    if (!m_NameSpace.empty() && !other.m_NameSpace.empty() &&
+        toLowerAscii(m_NameSpace) != toLowerAscii(other.m_NameSpace)) {
+        env::Trace::traceDebugFormat("%s:  namespace mismatch: %s != %s", fl.name(),
+                                     m_NameSpace.c_str(), other.m_NameSpace.c_str());
+        return false;
+    }
+    if (!m_Host.empty() && !other.m_Host.empty() && toLowerAscii(m_Host) != toLowerAscii(other.m_Host)) {
+        env::Trace::traceDebugFormat("%s:  host mismatch: %s != %s", fl.name(), m_Host.c_str(),
+                                     other.m_Host.c_str());
+        return false;
+    }
+    if (toLowerAscii(m_ClassName) != toLowerAscii(other.m_ClassName)) {
+        env::Trace::traceDebugFormat("%s:  classname mismatch: %s != %s", fl.name(),
+                                     m_ClassName.c_str(), other.m_ClassName.c_str());
+        return false;
+    }
+    for (auto const& entry : m_Keys) {
+        if (!(entry.second == other.getKey(entry.first))) {
+            env::Trace::traceDebugFormat("%s:  keyPair mismatch, %s != %s", fl.name(),
+                                         keysToStr(false, nullptr).c_str(),
+                                         other.keysToStr(false, nullptr).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CimObjectPath::checkValidChars(const std::string& text, const std::string& set,
+                                    bool forbidden, bool only) {
+    if (forbidden)
+        return text.find_first_of(set) == std::string::npos;
+    for (char c : text) {
+        bool const inSet = set.find(c) != std::string::npos;
+        if (only) {
+            if (!inSet)
+                return false;
+        } else if (!inSet && !std::isalnum(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 1. Backslashes before the first ":" become "/". 2. Without a run of four backslashes the text
+// is done. 3. Runs of four backslashes become "//", remaining pairs "/". 4. Reference values
+// ("=//") get their quotes: an opening quote after the first "=", and at the second "=" an
+// opening quote, a closing quote after the last quote before it, and one at the end.
+std::string CimObjectPath::backslashConvert(std::string text) {
+    std::string::size_type const colon = text.find(':');
+    std::string::size_type const end = colon == std::string::npos ? text.size() : colon;
+    std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\\', '/');
+    if (text.find("\\\\\\\\") == std::string::npos)
+        return text;
+    replaceAll(text, "\\\\\\\\", "//");
+    replaceAll(text, "\\\\", "/");
+
+    std::string::size_type const first = text.find("=//");
+    if (first == std::string::npos)
+        return text;
+    text.insert(first + 1, "\"");
+    std::string::size_type const second = text.find("=//", first + 2);
+    if (second == std::string::npos)
+        return text;
+    text.insert(second + 1, "\"");
+    std::string::size_type const quote = findLastEscQuote(text, second);
+    if (quote == std::string::npos) {
+        env::Trace::traceErrorFormat("%s - did not find escape quote in string", "backslashConvert");
+        return text;
+    }
+    text.insert(quote + 1, "\"");
+    text += "\"";
+    return text;
+}
+
+std::string::size_type CimObjectPath::findLastEscQuote(const std::string& text,
+                                                       std::string::size_type pos) {
+    env::FunctionLogger fl("CimObjectPath::findLastEscQuote");
+    std::string::size_type const limit = std::min(pos, text.size());
+    for (std::string::size_type i = limit; i > 1; --i) {
+        if (text[i - 1] == '"')
+            return i - 1;
+    }
+    return std::string::npos;
+}
+
+} // namespace adap
+} // namespace cim

@@ -1,0 +1,187 @@
+#include "cim/prov/InstanceProvider.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
+#include "cim/prov/ProviderFacade.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/rep/Repository.h"
+
+namespace cim {
+namespace prov {
+
+using cim::adap::CimException;
+using cim::adap::CimExceptionStep;
+using cim::adap::CimInstance;
+using cim::adap::CimInstanceNames;
+using cim::adap::CimInstances;
+using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
+using fwk::rep::RepositoryObjectList;
+
+namespace {
+
+// The mapped list of one request and its single clean-up: `run` runs exactly once, whichever path
+// reaches it first (success inside the read lock, or the failure path after it).
+class RequestList {
+public:
+    explicit RequestList(InstanceProvider& provider) : m_Provider(provider) {}
+    ~RequestList() = default;
+    RequestList(const RequestList&) = delete;
+    RequestList& operator=(const RequestList&) = delete;
+
+    void fetch(const CimObjectPath* path) { m_List = m_Provider.getMappedObjectList(path); }
+    RepositoryObjectList* get() const { return m_List.get(); }
+    bool hasObjects() const { return m_List != nullptr && !m_List->empty(); }
+    // do_cleanup with the list, then the list is deleted.
+    void cleanUp() {
+        if (m_Done)
+            return;
+        m_Done = true;
+        std::unique_ptr<RepositoryObjectList> list = std::move(m_List);
+        m_Provider.do_cleanup(list.get());
+    }
+
+private:
+    InstanceProvider& m_Provider;
+    std::unique_ptr<RepositoryObjectList> m_List;
+    bool m_Done = false;
+};
+
+// Runs one template operation: the body under the catch convention, with the clean-up of the
+// request list on the failure path (after the body's read lock is gone).
+template <typename Body>
+auto runRequest(const char* name, CimExceptionStep step, RequestList& list, Body&& body)
+    -> decltype(body()) {
+    return cim::adap::cimBoundary(QVK_CALL_SITE(name), step, [&]() {
+        try {
+            return body();
+        } catch (...) {
+            list.cleanUp();
+            throw;
+        }
+    });
+}
+
+// Host and namespace for the paths of a collection answer: the request's, else the local host
+// name and the dispatcher's namespace.
+void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
+                             ProviderFacade* dispatcher, std::string& host, std::string& nameSpace) {
+    host = request.getHost();
+    if (host.empty())
+        host = env::System::getHostName();
+    env::Trace::traceDebugFormat("%s -   Using hostname: %s", name, host.c_str());
+    nameSpace = request.getNameSpace();
+    if (nameSpace.empty()) {
+        QVK_VERIFY(dispatcher != nullptr, name, "Invalid dispatcher");
+        nameSpace = dispatcher->getNameSpace();
+    }
+    env::Trace::traceDebugFormat("%s -   Using namespace: %s", name, nameSpace.c_str());
+}
+
+} // namespace
+
+InstanceProvider::~InstanceProvider() = default;
+
+void InstanceProvider::do_cleanup(RepositoryObjectList*) {}
+
+std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("InstanceProvider::getInstance");
+    RequestList list(*this);
+    return runRequest(fl.name(), CimExceptionStep::RETHROW, list, [&]() {
+        std::unique_ptr<CimInstance> instance;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            list.fetch(&path);
+            if (list.hasObjects()) {
+                env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
+                CimPropertyMap properties;
+                populateKeyAttributes(properties, list.get()->front());
+                populateNonKeyAttributes(properties, list.get()->front());
+                instance = std::make_unique<CimInstance>(path, properties);
+            }
+            if (instance == nullptr) {
+                env::Trace::traceErrorFormat("%s: failed for objectpath: %s ", fl.name(),
+                                             path.toStr(false).c_str());
+                throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND,
+                                   "Object Path could not be resolved", __LINE__, __FILE__);
+            }
+            list.cleanUp();
+        }
+        return instance;
+    });
+}
+
+std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObjectPath& path) {
+    env::FunctionLogger fl("InstanceProvider::enumerateInstances");
+    RequestList list(*this);
+    return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
+        env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), path.toStr(false).c_str());
+        std::unique_ptr<CimInstances> result;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            list.fetch(nullptr);
+            if (list.hasObjects()) {
+                result = std::make_unique<CimInstances>();
+                std::string host;
+                std::string nameSpace;
+                resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
+                for (fwk::dtype::RepositoryObject* object : *list.get()) {
+                    CimPropertyMap properties;
+                    populateKeyAttributes(properties, object);
+                    CimObjectPath newPath(path);
+                    newPath.setHost(host);
+                    newPath.setNameSpace(nameSpace);
+                    newPath.setKeys(properties);
+                    env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
+                                                 newPath.toStr(false).c_str());
+                    populateNonKeyAttributes(properties, object);
+                    result->push_back(std::make_unique<CimInstance>(newPath, properties));
+                }
+            }
+            list.cleanUp();
+        }
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjectPath& path) {
+    env::FunctionLogger fl("InstanceProvider::instanceNames");
+    RequestList list(*this);
+    return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
+        env::Trace::traceDebugFormat("%s -   Input path = %s", fl.name(), path.toStr(false).c_str());
+        std::unique_ptr<CimInstanceNames> result;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            list.fetch(nullptr);
+            env::Trace::traceDebugFormat("%s -   Got repository list back", fl.name());
+            if (list.hasObjects()) {
+                env::Trace::traceDebugFormat("%s -   Repository list is non-empty", fl.name());
+                result = std::make_unique<CimInstanceNames>();
+                std::string host;
+                std::string nameSpace;
+                resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
+                env::Trace::traceDebugFormat("%s -   Iterating over the repository list", fl.name());
+                for (fwk::dtype::RepositoryObject* object : *list.get()) {
+                    auto name = std::make_unique<CimObjectPath>();
+                    CimPropertyMap properties;
+                    populateKeyAttributes(properties, object);
+                    name->setHost(host);
+                    name->setNameSpace(nameSpace);
+                    name->setClassName(path.getClassName());
+                    name->setKeys(properties);
+                    std::string const text = name->toStr(false);
+                    result->push_back(std::move(name));
+                    env::Trace::traceDebugFormat("%s:    name = %s", fl.name(), text.c_str());
+                }
+            }
+            list.cleanUp();
+        }
+        return result;
+    });
+}
+
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,93 @@
+#ifndef CIM_PROV_PROVIDER_H
+#define CIM_PROV_PROVIDER_H
+
+// The abstract base of every CIM provider. A namespace dispatcher (ProviderFacade) creates its
+// providers, owns them, and routes each request for a class to the provider its map names.
+//
+// Defaults: the read operations answer an empty result (never null) after an ERROR trace
+// "Provider::<op>: Virtual superclass method is currently not supported, returning nul data";
+// createInstance, updateInstance, deleteInstance and executeMethod throw CimException code 7
+// "Virtual superclass method Provider::<op> is currently not supported". A concrete provider
+// overrides only what its class supports.
+//
+// Contract of the eleven request operations (AssociatorNames .. updateInstance): only
+// cim::adap::CimException leaves them; results are new objects owned by the caller; arguments are
+// borrowed for the call. The association operations take the source object path first and the
+// association class path second.
+//
+// Threads: the base holds only the dispatcher pointer, set at construction; any operation may run
+// on several request threads at once. Providers protect state of their own themselves.
+
+#include "cim/adap/CimInstance.h"
+#include "cim/adap/CimInstances.h"
+#include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimValue.h"
+
+#include <memory>
+#include <string>
+
+namespace cim {
+namespace prov {
+
+class ProviderFacade;
+
+class Provider {
+public:
+    // `dispatcher` is borrowed: the dispatcher outlives its providers.
+    explicit Provider(ProviderFacade* dispatcher);
+    virtual ~Provider();
+    Provider(const Provider&) = delete;
+    Provider& operator=(const Provider&) = delete;
+
+    virtual std::unique_ptr<cim::adap::CimInstanceNames> AssociatorNames(
+        const cim::adap::CimObjectPath& objectPath, const cim::adap::CimObjectPath& assocClass,
+        const std::string& resultClass, std::string role, std::string resultRole);
+    virtual std::unique_ptr<cim::adap::CimInstances> Associators(
+        const cim::adap::CimObjectPath& objectPath, const cim::adap::CimObjectPath& assocClass,
+        const std::string& resultClass, std::string role, std::string resultRole);
+    virtual std::unique_ptr<cim::adap::CimObjectPath> createInstance(
+        const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance);
+    virtual void deleteInstance(const cim::adap::CimObjectPath& path);
+    virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
+        const cim::adap::CimObjectPath& path);
+    // Returns the method's return value; fills `outArgs`.
+    virtual cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,
+                                              const std::string& methodName,
+                                              const cim::adap::CimPropertyMap& inArgs,
+                                              cim::adap::CimPropertyMap& outArgs);
+    // Default: an instance on a copy of `path` with no properties.
+    virtual std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path);
+    virtual std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
+        const cim::adap::CimObjectPath& path);
+    virtual std::unique_ptr<cim::adap::CimInstanceNames> ReferenceNames(
+        const cim::adap::CimObjectPath& objectPath, const cim::adap::CimObjectPath& assocClass,
+        std::string role);
+    virtual std::unique_ptr<cim::adap::CimInstances> References(
+        const cim::adap::CimObjectPath& objectPath, const cim::adap::CimObjectPath& assocClass,
+        std::string role);
+    virtual std::unique_ptr<cim::adap::CimObjectPath> updateInstance(
+        const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance);
+
+    // The dispatcher given to the constructor.
+    virtual ProviderFacade* getDispatcher() const { return m_Dispatcher; }
+    // The CIM class the provider creates: the vendor prefix, "_" and the class word (an
+    // association provider may answer "").
+    virtual std::string getCreationClassName() = 0;
+    // Run-time type name of the most derived class; for traces.
+    virtual std::string getProviderClassName() const;
+    // True only for the association engine's providers.
+    virtual bool isAssociationProvider() const { return false; }
+    // Filter defaults: do nothing, answer 0.
+    virtual int activateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);
+    virtual int deActivateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);
+    // Default 0: no indication.
+    virtual int isIndicationToBeGenerated(const std::string& className, int kind);
+
+private:
+    ProviderFacade* const m_Dispatcher;
+};
+
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_PROVIDER_H

@@ -1,0 +1,406 @@
+#include "cim/prov/ProviderFacade.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/Provider.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/Mutex.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+
+#include <set>
+
+namespace cim {
+namespace prov {
+
+using cim::adap::CimException;
+using cim::adap::CimExceptionStep;
+using cim::adap::CimInstance;
+using cim::adap::CimInstanceNames;
+using cim::adap::CimInstances;
+using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
+using cim::adap::CimValue;
+using cim::adap::cimBoundary;
+
+std::map<std::string, std::unique_ptr<ProviderFacade>> ProviderFacade::m_Dispatchers;
+std::atomic<bool> ProviderFacade::m_isIndicationsEnabled{false};
+int ProviderFacade::m_CriticalOperations = 0;
+
+namespace {
+
+// Guards m_CriticalOperations. Built on first use and never destroyed, so that a critical section
+// closed during static destruction still finds it.
+env::Mutex& criticalMutex() {
+    static env::Mutex* mutex = new env::Mutex();
+    return *mutex;
+}
+
+// Error code of the failed namespace lookup before its conversion to CIM status 1.
+constexpr int DISPATCHER_NOT_FOUND_CODE = 2;
+
+template <typename Body>
+auto route(const char* name, Body&& body) -> decltype(body()) {
+    return cimBoundary(QVK_CALL_SITE(name), CimExceptionStep::TRACE_AND_RETHROW,
+                       std::forward<Body>(body));
+}
+
+void traceCalling(const char* name, Provider* provider, bool atError) {
+    std::string const type = provider->getProviderClassName();
+    if (atError)
+        env::Trace::traceErrorFormat("%s:   calling prov = %s", name, type.c_str());
+    else
+        env::Trace::traceDebugFormat("%s:   calling prov = %s", name, type.c_str());
+}
+
+} // namespace
+
+ProviderFacade::~ProviderFacade() = default;
+
+// ---- registry and flags ----
+
+ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
+    env::FunctionLogger fl("ProviderFacade::getDispatcher");
+    return route(fl.name(), [&]() {
+        std::string nameSpace = cim::adap::toLowerAscii(path.getNameSpace());
+        env::Trace::traceDebugFormat("%s: Getting dispatcher for namespace: %s", fl.name(),
+                                     nameSpace.c_str());
+        if (!nameSpace.empty() && nameSpace[0] == '/')
+            nameSpace.erase(0, 1);
+        auto const it = m_Dispatchers.find(nameSpace);
+        if (it == m_Dispatchers.end()) {
+            env::Trace::traceErrorFormat("%s: dispatcher lookup failed for namespace: %s",
+                                         fl.name(), nameSpace.c_str());
+            throw QVK_EXCEPTION(fl.name(), DISPATCHER_NOT_FOUND_CODE, "Dispatcher not found: ",
+                                nameSpace);
+        }
+        env::Trace::traceDebugFormat("%s: Found dispatcher.", fl.name());
+        return it->second.get();
+    });
+}
+
+ProviderFacade* ProviderFacade::findDispatcher(std::string className) {
+    env::FunctionLogger fl("ProviderFacade::findDispatcher");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT,
+                       [&]() -> ProviderFacade* {
+        std::string const key = cim::adap::toLowerAscii(className);
+        env::Trace::traceDebugFormat("%s: Find Dispatcher for class %s", fl.name(), key.c_str());
+        for (auto const& entry : m_Dispatchers) {
+            ProviderFacade* dispatcher = entry.second.get();
+            if (dispatcher->isExternal()) {
+                env::Trace::traceDebugFormat("%s:   External: skipping Dispatcher %s", fl.name(),
+                                             entry.first.c_str());
+                continue;
+            }
+            ProviderMap const map = dispatcher->getProviderMap();
+            env::Trace::traceDebugFormat("%s:   Look for %s in Dispatcher %s, size = %d", fl.name(),
+                                         key.c_str(), entry.first.c_str(),
+                                         static_cast<int>(map.size()));
+            if (map.count(key) != 0) {
+                env::Trace::traceDebugFormat("%s:   Found: returning Dispatcher: Namespace = %s",
+                                             fl.name(), dispatcher->getNameSpace().c_str());
+                return dispatcher;
+            }
+        }
+        env::Trace::traceDebugFormat("%s: Did not find Dispatcher for class %s", fl.name(),
+                                     key.c_str());
+        return nullptr;
+    });
+}
+
+ProviderFacade* ProviderFacade::getOtherDispatcher(ProviderFacade* self) {
+    char const* const name = "ProviderFacade::getOtherDispatcher";
+    for (auto const& entry : m_Dispatchers) {
+        ProviderFacade* dispatcher = entry.second.get();
+        env::Trace::traceDebugFormat("%s: Checking other Dispatcher %s ...", name,
+                                     dispatcher->getNameSpace().c_str());
+        if (dispatcher != self && !dispatcher->isExternal()) {
+            env::Trace::traceDebugFormat("%s: Returning other Dispatcher %s ...", name,
+                                         dispatcher->getNameSpace().c_str());
+            return dispatcher;
+        }
+    }
+    return nullptr;
+}
+
+void ProviderFacade::registerDispatcher(std::unique_ptr<ProviderFacade> dispatcher) {
+    QVK_VERIFY(dispatcher != nullptr, "ProviderFacade::registerDispatcher", "Invalid dispatcher");
+    std::string const key = cim::adap::toLowerAscii(dispatcher->getNameSpace());
+    m_Dispatchers[key] = std::move(dispatcher);
+}
+
+void ProviderFacade::deleteDispatchers() {
+    // Emptied before the dispatchers die, so that nothing reaches a dispatcher being deleted
+    // through the registry.
+    std::map<std::string, std::unique_ptr<ProviderFacade>> dispatchers;
+    dispatchers.swap(m_Dispatchers);
+    dispatchers.clear();
+}
+
+void ProviderFacade::flagCriticalOperation() {
+    env::Lock lock(&criticalMutex());
+    ++m_CriticalOperations;
+}
+
+void ProviderFacade::unflagCriticalOperation() {
+    env::Lock lock(&criticalMutex());
+    --m_CriticalOperations;
+}
+
+bool ProviderFacade::shouldUnload() {
+    env::Lock lock(&criticalMutex());
+    return m_CriticalOperations == 0;
+}
+
+// ---- single-provider routing ----
+
+namespace {
+
+constexpr char UNSUPPORTED_CLASS[] = "%s - unsupported class requested, returning null.";
+
+// Runs `call` with the provider of `path` under the routing catch convention; without a provider
+// traces `missingFormat` (at DEBUG or ERROR) and answers an empty result.
+template <typename Call>
+auto routeToProvider(ProviderFacade& facade, const char* name, const CimObjectPath& path,
+                     const char* missingFormat, bool missingAtDebug, Call&& call)
+    -> decltype(call(static_cast<Provider*>(nullptr))) {
+    using Result = decltype(call(static_cast<Provider*>(nullptr)));
+    return route(name, [&]() -> Result {
+        Provider* provider = facade.getProvider(path);
+        if (provider == nullptr) {
+            if (missingAtDebug)
+                env::Trace::traceDebugFormat(missingFormat, name);
+            else
+                env::Trace::traceErrorFormat(missingFormat, name);
+            return Result();
+        }
+        return call(provider);
+    });
+}
+
+} // namespace
+
+std::unique_ptr<CimInstance> ProviderFacade::getInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("ProviderFacade::getInstance");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
+                           [&](Provider* provider) { return provider->getInstance(path); });
+}
+
+std::unique_ptr<CimInstances> ProviderFacade::enumerateInstances(const CimObjectPath& path) {
+    env::FunctionLogger fl("ProviderFacade::enumerateInstances");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        traceCalling(fl.name(), provider, false);
+        std::unique_ptr<CimInstances> result = provider->enumerateInstances(path);
+        if (result == nullptr) {
+            env::Trace::traceErrorFormat("%s - requestedProvider enumerateInstances call returned NULL",
+                                         fl.name());
+            result = std::make_unique<CimInstances>();
+        }
+        env::Trace::traceDebugFormat("%s -   delivering %d instances for %s", fl.name(),
+                                     static_cast<int>(result->size()), path.toStr(false).c_str());
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstanceNames> ProviderFacade::instanceNames(const CimObjectPath& path) {
+    env::FunctionLogger fl("ProviderFacade::instanceNames");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        traceCalling(fl.name(), provider, false);
+        std::unique_ptr<CimInstanceNames> result = provider->instanceNames(path);
+        if (result == nullptr) {
+            std::string const type = provider->getProviderClassName();
+            std::string const text = path.toStr(false);
+            env::Trace::traceErrorFormat(
+                "%s -   ERROR: requestedProvider %s instanceNames call returned NULL for %s",
+                fl.name(), type.c_str(), text.c_str());
+            env::Trace::traceErrorFormat("%s -   ERROR: returning empty list for now - temporary",
+                                         fl.name());
+            return std::make_unique<CimInstanceNames>();
+        }
+        env::Trace::traceDebugFormat("%s -   delivering %d paths for %s", fl.name(),
+                                     static_cast<int>(result->size()), path.toStr(false).c_str());
+        return result;
+    });
+}
+
+std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPath& path,
+                                                              const CimInstance& instance) {
+    env::FunctionLogger fl("ProviderFacade::createInstance");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
+                           [&](Provider* provider) { return provider->createInstance(path, instance); });
+}
+
+std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPath& path,
+                                                              const CimInstance& instance) {
+    env::FunctionLogger fl("ProviderFacade::updateInstance");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
+                           [&](Provider* provider) { return provider->updateInstance(path, instance); });
+}
+
+void ProviderFacade::deleteInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("ProviderFacade::deleteInstance");
+    routeToProvider(*this, fl.name(), path, "%s - unsupported class requested, returning", false,
+                    [&](Provider* provider) { provider->deleteInstance(path); });
+}
+
+namespace {
+
+// The filter calls convert nothing: without a provider they answer 0.
+template <typename Call>
+unsigned int filterOnProvider(ProviderFacade& facade, const char* name, const CimObjectPath& path,
+                              Call&& call) {
+    Provider* provider = facade.getProvider(path);
+    if (provider == nullptr) {
+        env::Trace::traceErrorFormat("%s - unsupported class requested, returning zero.", name);
+        return 0;
+    }
+    traceCalling(name, provider, false);
+    return static_cast<unsigned int>(call(provider));
+}
+
+} // namespace
+
+unsigned int ProviderFacade::activateFilter(const CimObjectPath& path, const std::string& filter) {
+    env::FunctionLogger fl("ProviderFacade::activateFilter");
+    return filterOnProvider(*this, fl.name(), path,
+                            [&](Provider* provider) { return provider->activateFilter(path, filter); });
+}
+
+unsigned int ProviderFacade::deActivateFilter(const CimObjectPath& path, const std::string& filter) {
+    env::FunctionLogger fl("ProviderFacade::deActivateFilter");
+    return filterOnProvider(*this, fl.name(), path,
+                            [&](Provider* provider) { return provider->deActivateFilter(path, filter); });
+}
+
+unsigned int ProviderFacade::isIndicationToBeGenerated(const std::string& className, int eventType) {
+    env::FunctionLogger fl("ProviderFacade::isIndicationToBeGenerated");
+    std::string const filterClass = env::VENDOR_STRING + "_IndicationFilter";
+    ProviderFacade* dispatcher = findDispatcher(filterClass);
+    if (dispatcher == nullptr) {
+        env::Trace::traceErrorFormat("%s: Invalid dispatcher handle", fl.name());
+        return 0;
+    }
+    CimObjectPath const filterPath("", dispatcher->getNameSpace(), filterClass, CimPropertyMap());
+    Provider* provider = dispatcher->getProvider(filterPath);
+    if (provider == nullptr)
+        return 0;
+    return static_cast<unsigned int>(provider->isIndicationToBeGenerated(className, eventType));
+}
+
+// ---- method routing ----
+
+CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::string& methodName,
+                                       const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
+    env::FunctionLogger fl("ProviderFacade::executeMethod");
+    try {
+        Provider* provider = getProvider(path);
+        if (provider == nullptr) {
+            env::Trace::traceErrorFormat("%s - unsupported class requested, returning null.",
+                                         fl.name());
+            return CimValue();
+        }
+        // The instance only proves that the target exists; it is freed at once.
+        if (provider->getInstance(path) == nullptr)
+            throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND,
+                               "ServicePath Instance was not found", __LINE__, __FILE__);
+        CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
+        env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
+                                     result.toStr(true).c_str());
+        return result;
+    } catch (CimException& e) {
+        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+        throw;
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+        return CimValue(cim::adap::CIM_ERR_FAILED, cim::adap::UINT32);
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
+        throw CimException(fl.name(), cim::adap::CIM_STATUS_FAILED,
+                           cim::adap::UNEXPECTED_SYSTEM_EXCEPTION, __LINE__, __FILE__);
+    }
+}
+
+// ---- association routing ----
+
+template <typename Collection, typename Call>
+std::unique_ptr<Collection> ProviderFacade::routeAssociation(const char* name, bool callTraceAtError,
+                                                             const CimObjectPath& assocClassPath,
+                                                             Call&& call) {
+    return route(name, [&]() {
+        std::vector<Provider*> providers;
+        if (!assocClassPath.getClassName().empty()) {
+            env::Trace::traceDebugFormat("%s -   Request assocClass = %s", name,
+                                         assocClassPath.toStr(false).c_str());
+            if (Provider* named = getProvider(assocClassPath))
+                providers.push_back(named);
+        }
+        if (providers.empty())
+            providers = getAssociationProviders();
+        auto result = std::make_unique<Collection>();
+        for (Provider* provider : providers) {
+            traceCalling(name, provider, callTraceAtError);
+            std::unique_ptr<Collection> part = call(provider);
+            if (part != nullptr)
+                result->appendAll(*part);
+        }
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstances> ProviderFacade::References(const CimObjectPath& assocClassPath,
+                                                         const CimObjectPath& objectPath,
+                                                         std::string role) {
+    env::FunctionLogger fl("ProviderFacade::References");
+    return routeAssociation<CimInstances>(fl.name(), true, assocClassPath, [&](Provider* p) {
+        return p->References(objectPath, assocClassPath, role);
+    });
+}
+
+std::unique_ptr<CimInstanceNames> ProviderFacade::ReferenceNames(const CimObjectPath& assocClassPath,
+                                                                 const CimObjectPath& objectPath,
+                                                                 std::string role) {
+    env::FunctionLogger fl("ProviderFacade::ReferenceNames");
+    return routeAssociation<CimInstanceNames>(fl.name(), false, assocClassPath, [&](Provider* p) {
+        return p->ReferenceNames(objectPath, assocClassPath, role);
+    });
+}
+
+std::unique_ptr<CimInstances> ProviderFacade::Associators(const CimObjectPath& assocClassPath,
+                                                          const CimObjectPath& objectPath,
+                                                          const std::string& resultClass,
+                                                          std::string role, std::string resultRole) {
+    env::FunctionLogger fl("ProviderFacade::Associators");
+    return routeAssociation<CimInstances>(fl.name(), false, assocClassPath, [&](Provider* p) {
+        return p->Associators(objectPath, assocClassPath, resultClass, role, resultRole);
+    });
+}
+
+std::unique_ptr<CimInstanceNames> ProviderFacade::AssociatorNames(
+    const CimObjectPath& assocClassPath, const CimObjectPath& objectPath,
+    const std::string& resultClass, std::string role, std::string resultRole) {
+    env::FunctionLogger fl("ProviderFacade::AssociatorNames");
+    return routeAssociation<CimInstanceNames>(fl.name(), false, assocClassPath, [&](Provider* p) {
+        return p->AssociatorNames(objectPath, assocClassPath, resultClass, role, resultRole);
+    });
+}
+
+void ProviderFacade::populateAssociationProviders(const ProviderTable& providers) {
+    char const* const name = "populateAssociationProviders";
+    route(name, [&]() {
+        std::set<std::string> classes;
+        for (Provider* known : m_AssociationProviders)
+            classes.insert(known->getProviderClassName());
+        for (auto const& entry : providers) {
+            QVK_VERIFY(entry.second != nullptr, name, "Provider lookup failed");
+            std::string const type = entry.second->getProviderClassName();
+            if (entry.second->isAssociationProvider() && classes.insert(type).second)
+                m_AssociationProviders.push_back(entry.second);
+        }
+    });
+}
+
+} // namespace prov
+} // namespace cim

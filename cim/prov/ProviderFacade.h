@@ -1,0 +1,168 @@
+#ifndef CIM_PROV_PROVIDERFACADE_H
+#define CIM_PROV_PROVIDERFACADE_H
+
+// The request router. As a class, the abstract base of every namespace dispatcher: a dispatcher
+// knows its namespace, maps class names to providers (getProvider) and routes each CIM operation
+// of its namespace to one provider. Through its static members, the registry of dispatchers by
+// lower-case namespace, the indications-enabled flag, and the count of critical operations that
+// decides whether the library may be unloaded.
+//
+// A concrete dispatcher's constructor stores its namespace in m_NameSpace, creates its providers
+// and fills its class-to-provider map, and then calls populateAssociationProviders once with its
+// providers in creation order: that order, fixed by the dispatcher's table, is the order in which
+// association results of several providers are concatenated.
+//
+// Routing operations let only cim::adap::CimException leave (a CimException is traced and passed
+// on; an env::QelaException becomes code 1 with its texts; anything else code 1 "Unexpected
+// system exception"), except executeMethod, which answers an env::QelaException with the UINT32
+// method return "4". Every returned collection, instance or path is new and the caller's.
+//
+// Registry: start-up registers the dispatchers (registerDispatcher, which takes ownership) and
+// unload deletes them (deleteDispatchers), both while no request runs; requests only read the
+// registry and take no lock.
+//
+// Threads: routing operations and lookups are safe on concurrent request threads while the
+// registry is not being changed. The indications flag is atomic. The critical-operation count is
+// guarded by a process-wide mutex.
+
+#include "cim/adap/CimInstance.h"
+#include "cim/adap/CimInstances.h"
+#include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimValue.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cim {
+namespace prov {
+
+class Provider;
+
+// Class key (lower case, vendor prefix removed) to borrowed provider.
+using ProviderMap = std::map<std::string, Provider*>;
+// The same entries in the dispatcher's creation order (a provider may appear under several keys).
+using ProviderTable = std::vector<std::pair<std::string, Provider*>>;
+
+class ProviderFacade {
+public:
+    ProviderFacade() = default;
+    virtual ~ProviderFacade();
+    ProviderFacade(const ProviderFacade&) = delete;
+    ProviderFacade& operator=(const ProviderFacade&) = delete;
+
+    // The provider of the path's class, or null.
+    virtual Provider* getProvider(const cim::adap::CimObjectPath& path) = 0;
+    virtual bool isExternal() { return false; }
+    virtual std::string getNameSpace() { return m_NameSpace; }
+    // A copy of the class-to-provider map (the base's own map stays empty in this system).
+    virtual ProviderMap getProviderMap() { return m_ProviderMap; }
+
+    // ---- registry and flags ----
+    // The dispatcher of the path's namespace (lower-cased, one leading "/" removed); never null:
+    // a miss throws CimException code 1 "Dispatcher not found: " with the namespace as extra text.
+    static ProviderFacade* getDispatcher(const cim::adap::CimObjectPath& path);
+    // The first non-external dispatcher (namespace order) whose map has the lower-cased
+    // `className` as a key; null when none.
+    static ProviderFacade* findDispatcher(std::string className);
+    // The first registered dispatcher (namespace order) that is neither `self` nor external.
+    static ProviderFacade* getOtherDispatcher(ProviderFacade* self);
+    // Start-up hook: files `dispatcher` under its lower-cased namespace and takes ownership; a
+    // dispatcher already filed under that namespace is replaced and deleted.
+    static void registerDispatcher(std::unique_ptr<ProviderFacade> dispatcher);
+    // Unload hook: deletes every dispatcher (and with them their providers) and empties the
+    // registry.
+    static void deleteDispatchers();
+
+    static bool getIsIndicationsEnabled() { return m_isIndicationsEnabled.load(); }
+    static void setIsIndicationsEnabled(bool enabled) { m_isIndicationsEnabled.store(enabled); }
+
+    static void flagCriticalOperation();
+    static void unflagCriticalOperation();
+    // True when no critical operation is in progress.
+    static bool shouldUnload();
+
+    // ---- routing (called on the dispatcher getDispatcher returned) ----
+    // The provider's answer (null included); null for a class without provider.
+    std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path);
+    // Null only for a class without provider; a provider's null becomes an empty collection.
+    std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path);
+    std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
+    std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance);
+    std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance);
+    void deleteInstance(const cim::adap::CimObjectPath& path);
+    // Proves the target exists (provider's getInstance; missing: CimException code 6 "ServicePath
+    // Instance was not found"), then runs the provider's method. NUL for a class without provider.
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,
+                                      const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs);
+    // Association operations: association class path first, source object second. The provider of
+    // the named association class alone, or every association provider of this dispatcher (in
+    // creation order) when none is named or the class has no provider; results concatenated in
+    // that order without removing duplicates.
+    std::unique_ptr<cim::adap::CimInstances> References(const cim::adap::CimObjectPath& assocClassPath,
+                                                        const cim::adap::CimObjectPath& objectPath,
+                                                        std::string role);
+    std::unique_ptr<cim::adap::CimInstanceNames> ReferenceNames(
+        const cim::adap::CimObjectPath& assocClassPath, const cim::adap::CimObjectPath& objectPath,
+        std::string role);
+    std::unique_ptr<cim::adap::CimInstances> Associators(const cim::adap::CimObjectPath& assocClassPath,
+                                                         const cim::adap::CimObjectPath& objectPath,
+                                                         const std::string& resultClass,
+                                                         std::string role, std::string resultRole);
+    std::unique_ptr<cim::adap::CimInstanceNames> AssociatorNames(
+        const cim::adap::CimObjectPath& assocClassPath, const cim::adap::CimObjectPath& objectPath,
+        const std::string& resultClass, std::string role, std::string resultRole);
+    // 0 for a class without provider.
+    unsigned int activateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);
+    unsigned int deActivateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);
+    // Asks the provider of the vendor's indication filter class, when a dispatcher maps it; 0 (with
+    // an ERROR trace) otherwise.
+    unsigned int isIndicationToBeGenerated(const std::string& className, int eventType);
+
+    // Records the association providers of `providers`, in the given (creation) order, each
+    // provider class once (the first object met wins). A null provider throws CimException code 1
+    // "Provider lookup failed" and stops the walk.
+    void populateAssociationProviders(const ProviderTable& providers);
+    // The association providers in creation order (borrowed pointers).
+    std::vector<Provider*> getAssociationProviders() const { return m_AssociationProviders; }
+
+protected:
+    std::string m_NameSpace;
+    ProviderMap m_ProviderMap;
+
+private:
+    template <typename Collection, typename Call>
+    std::unique_ptr<Collection> routeAssociation(const char* name, bool callTraceAtError,
+                                                 const cim::adap::CimObjectPath& assocClassPath,
+                                                 Call&& call);
+
+    // Borrowed pointers into the dispatcher's own providers, in creation order; written only by
+    // the constructor of the derived dispatcher.
+    std::vector<Provider*> m_AssociationProviders;
+
+    // Lower-case namespace to dispatcher; written only by start-up and unload.
+    static std::map<std::string, std::unique_ptr<ProviderFacade>> m_Dispatchers;
+    static std::atomic<bool> m_isIndicationsEnabled;
+    static int m_CriticalOperations;  // guarded by criticalMutex() (ProviderFacade.cpp)
+};
+
+// Scoped marker of a critical operation: counts one up while it lives.
+class ProviderCriticalSection {
+public:
+    ProviderCriticalSection() { ProviderFacade::flagCriticalOperation(); }
+    ~ProviderCriticalSection() { ProviderFacade::unflagCriticalOperation(); }
+    ProviderCriticalSection(const ProviderCriticalSection&) = delete;
+    ProviderCriticalSection& operator=(const ProviderCriticalSection&) = delete;
+};
+
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_PROVIDERFACADE_H

@@ -1,0 +1,293 @@
+// The request router: namespace lookup, single-provider and method routing, association merging
+// in creation order, the association provider list, flags and critical sections.
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimInstances.h"
+#include "cim/prov/Provider.h"
+#include "cim/prov/ProviderFacade.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "tests/cim/CimTestSupport.h"
+#include "tests/env/EnvSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using cim::adap::CimException;
+using cim::adap::CimInstance;
+using cim::adap::CimInstanceNames;
+using cim::adap::CimInstances;
+using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
+using cim::adap::CimValue;
+using cim::prov::Provider;
+using cim::prov::ProviderFacade;
+
+template <typename Body>
+std::string cimFailure(Body&& body) {
+    try {
+        body();
+    } catch (CimException& e) {
+        return std::to_string(e.getErrorCode()) + "|" + e.getErrorString() + "|" + e.getExtra();
+    } catch (...) {
+        return "not a CimException";
+    }
+    return "";
+}
+
+// An association provider that answers one instance (or path) per call, labelled with its tag,
+// and counts the calls. Subclasses get distinct run-time type names.
+class TaggedAssociation : public Provider {
+public:
+    TaggedAssociation(ProviderFacade* d, std::string tag, std::vector<std::string>* calls)
+        : Provider(d), m_Tag(std::move(tag)), m_Calls(calls) {}
+    std::string getCreationClassName() override { return ""; }
+    bool isAssociationProvider() const override { return true; }
+    std::unique_ptr<CimInstances> References(const CimObjectPath& object, const CimObjectPath&,
+                                             std::string) override {
+        return answer(object);
+    }
+    std::unique_ptr<CimInstances> Associators(const CimObjectPath& object, const CimObjectPath&,
+                                              const std::string&, std::string, std::string) override {
+        return answer(object);
+    }
+    std::unique_ptr<CimInstanceNames> AssociatorNames(const CimObjectPath&, const CimObjectPath& assoc,
+                                                      const std::string&, std::string,
+                                                      std::string) override {
+        m_Calls->push_back(m_Tag);
+        if (m_Tag == "null")
+            return nullptr;
+        auto names = std::make_unique<CimInstanceNames>();
+        names->push_back(new CimObjectPath("QVK_" + m_Tag));
+        (void)assoc;
+        return names;
+    }
+    std::unique_ptr<CimInstanceNames> ReferenceNames(const CimObjectPath&, const CimObjectPath&,
+                                                     std::string) override {
+        m_Calls->push_back(m_Tag);
+        if (m_Tag == "fail")
+            throw QVK_EXCEPTION("TaggedAssociation", 3, "association failed");
+        auto names = std::make_unique<CimInstanceNames>();
+        names->push_back(new CimObjectPath("QVK_" + m_Tag));
+        return names;
+    }
+
+private:
+    std::unique_ptr<CimInstances> answer(const CimObjectPath& object) {
+        m_Calls->push_back(m_Tag);
+        auto result = std::make_unique<CimInstances>();
+        result->push_back(new CimInstance(CimObjectPath("QVK_" + m_Tag + "." + "Of=\"" +
+                                                        object.getClassName() + "\"")));
+        return result;
+    }
+    std::string m_Tag;
+    std::vector<std::string>* m_Calls;
+};
+// Type names that sort against creation order: "Zebra" is created first, "Aardvark" second.
+struct ZebraAssociation : TaggedAssociation { using TaggedAssociation::TaggedAssociation; };
+struct AardvarkAssociation : TaggedAssociation { using TaggedAssociation::TaggedAssociation; };
+struct MiddleAssociation : TaggedAssociation { using TaggedAssociation::TaggedAssociation; };
+
+// A provider with a method, whose behaviour the test chooses.
+class MethodProvider : public Provider {
+public:
+    explicit MethodProvider(ProviderFacade* d) : Provider(d) {}
+    std::string getCreationClassName() override { return "QVK_Service"; }
+    std::unique_ptr<CimInstance> getInstance(const CimObjectPath& path) override {
+        if (!exists)
+            return nullptr;
+        return std::make_unique<CimInstance>(path);
+    }
+    CimValue executeMethod(const CimObjectPath&, const std::string& name, const CimPropertyMap& in,
+                           CimPropertyMap& out) override {
+        ++runs;
+        if (failWith == 1)
+            throw QVK_EXCEPTION("method", 77, "controller said no");
+        if (failWith == 2)
+            throw CimException("method", 4, "bad argument", __LINE__, __FILE__);
+        out["Echo"] = in.at("Arg");
+        return CimValue(name, cim::adap::UINT32);
+    }
+    std::unique_ptr<CimInstances> enumerateInstances(const CimObjectPath&) override { return nullptr; }
+    std::unique_ptr<CimInstanceNames> instanceNames(const CimObjectPath&) override { return nullptr; }
+    bool exists = true;
+    int failWith = 0;
+    int runs = 0;
+};
+
+class ProviderFacadeTest : public cimtest::CimRepositoryTest {};
+
+TEST_F(ProviderFacadeTest, NamespaceLookupNormalisesAndFailsWithCode1) {
+    struct Case {
+        const char* name;
+        const char* nameSpace;
+        bool found;
+        std::string extra;
+    } const cases[] = {
+        {"as registered", "root/qvk", true, ""},
+        {"upper case", "ROOT/QVK", true, ""},
+        {"one leading slash", "/root/qvk", true, ""},
+        {"two leading slashes", "//root/qvk", false, "/root/qvk"},
+        {"empty", "", false, ""},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CimObjectPath const path("", c.nameSpace, "QVK_X", {});
+        if (c.found)
+            EXPECT_EQ(ProviderFacade::getDispatcher(path), m_Dispatcher);
+        else
+            EXPECT_EQ(cimFailure([&] { ProviderFacade::getDispatcher(path); }),
+                      "1|Dispatcher not found: |" + c.extra);
+    }
+}
+
+TEST_F(ProviderFacadeTest, UnmappedClassesGiveEmptyAnswers) {
+    m_Dispatcher->finish();
+    CimObjectPath const path("", "root/qvk", "QVK_Unknown", {});
+    CimInstance const instance(path);
+    CimPropertyMap out;
+    EXPECT_EQ(m_Dispatcher->getInstance(path), nullptr);
+    EXPECT_EQ(m_Dispatcher->enumerateInstances(path), nullptr);
+    EXPECT_EQ(m_Dispatcher->instanceNames(path), nullptr);
+    EXPECT_EQ(m_Dispatcher->createInstance(path, instance), nullptr);
+    EXPECT_EQ(m_Dispatcher->updateInstance(path, instance), nullptr);
+    EXPECT_NO_THROW(m_Dispatcher->deleteInstance(path));
+    EXPECT_EQ(m_Dispatcher->activateFilter(path, "f"), 0u);
+    EXPECT_EQ(m_Dispatcher->deActivateFilter(path, "f"), 0u);
+    EXPECT_TRUE(m_Dispatcher->executeMethod(path, "m", {}, out).isNul());
+    EXPECT_EQ(m_Dispatcher->isIndicationToBeGenerated("QVK_DiskDrive", 0), 0u);
+}
+
+TEST_F(ProviderFacadeTest, NullCollectionsBecomeEmptyAndMethodsProveTheirTarget) {
+    auto* provider = static_cast<MethodProvider*>(
+        m_Dispatcher->add(std::make_unique<MethodProvider>(m_Dispatcher), {"service"}));
+    m_Dispatcher->finish();
+    CimObjectPath const path("", "root/qvk", "QVK_Service", {{"Name", CimValue("s", cim::adap::STRING)}});
+    auto instances = m_Dispatcher->enumerateInstances(path);
+    ASSERT_NE(instances, nullptr);
+    EXPECT_EQ(instances->size(), 0u);
+    auto names = m_Dispatcher->instanceNames(path);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->size(), 0u);
+
+    CimPropertyMap out;
+    CimValue result = m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out);
+    EXPECT_EQ(result.getValue(), "start");
+    EXPECT_EQ(out.at("Echo").getValue(), "a");
+
+    provider->failWith = 1;
+    result = m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out);
+    EXPECT_EQ(result.getType(), cim::adap::UINT32);
+    EXPECT_EQ(result.getValue(), "4");
+
+    provider->failWith = 2;
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {}, out); }), "4|bad argument|");
+
+    provider->exists = false;
+    int const runs = provider->runs;
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {}, out); }),
+              "6|ServicePath Instance was not found|");
+    EXPECT_EQ(provider->runs, runs);
+}
+
+TEST_F(ProviderFacadeTest, AssociationResultsFollowCreationOrder) {
+    std::vector<std::string> calls;
+    // Created in the order zebra, default (filed under three keys), aardvark; one plain provider.
+    m_Dispatcher->add(std::make_unique<ZebraAssociation>(m_Dispatcher, "zebra", &calls), {"zebraassoc"});
+    Provider* shared = m_Dispatcher->add(
+        std::make_unique<MiddleAssociation>(m_Dispatcher, "default", &calls), {"assoca", "assocb"});
+    m_Dispatcher->add(std::make_unique<MethodProvider>(m_Dispatcher), {"service"});
+    m_Dispatcher->add(std::make_unique<AardvarkAssociation>(m_Dispatcher, "aardvark", &calls), {"aardvarkassoc"});
+    m_Dispatcher->alias("assocc", shared);
+    m_Dispatcher->finish();
+    ASSERT_EQ(m_Dispatcher->getAssociationProviders().size(), 3u);
+
+    CimObjectPath const source("", "root/qvk", "QVK_Pool", {});
+    CimObjectPath const anyAssoc("", "root/qvk", "", {});
+    auto all = m_Dispatcher->Associators(anyAssoc, source, "", "", "");
+    EXPECT_EQ(calls, (std::vector<std::string>{"zebra", "default", "aardvark"}));
+    std::vector<std::string> classes;
+    for (auto const& slot : *all)
+        classes.push_back(slot->getClassName() + "/" + slot->getKey("Of").getValue());
+    EXPECT_EQ(classes, (std::vector<std::string>{"QVK_zebra/QVK_Pool", "QVK_default/QVK_Pool",
+                                                 "QVK_aardvark/QVK_Pool"}));
+
+    calls.clear();
+    auto named = m_Dispatcher->References(CimObjectPath("", "root/qvk", "QVK_AssocB", {}), source, "");
+    EXPECT_EQ(calls, std::vector<std::string>{"default"});
+    EXPECT_EQ(named->size(), 1u);
+
+    calls.clear();
+    auto unmapped = m_Dispatcher->AssociatorNames(CimObjectPath("", "root/qvk", "QVK_Nothing", {}),
+                                                  source, "", "", "");
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(unmapped->size(), 3u);
+}
+
+TEST_F(ProviderFacadeTest, AFailingAssociationProviderFailsTheWholeMerge) {
+    std::vector<std::string> calls;
+    m_Dispatcher->add(std::make_unique<ZebraAssociation>(m_Dispatcher, "zebra", &calls), {"z"});
+    m_Dispatcher->add(std::make_unique<AardvarkAssociation>(m_Dispatcher, "fail", &calls), {"a"});
+    m_Dispatcher->finish();
+    CimObjectPath const source("", "root/qvk", "QVK_Pool", {});
+    // The partly merged result (zebra's path) is freed; ASan reports it otherwise.
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->ReferenceNames(CimObjectPath(), source, ""); }),
+              "1|association failed|");
+}
+
+TEST_F(ProviderFacadeTest, ANullProviderInTheTableIsRefused) {
+    cimtest::TestDispatcher dispatcher("root/other");
+    dispatcher.alias("broken", nullptr);
+    EXPECT_EQ(cimFailure([&] { dispatcher.finish(); }), "1|Provider lookup failed|");
+}
+
+TEST_F(ProviderFacadeTest, FindDispatcherLooksUpBareClassWords) {
+    m_Dispatcher->add(std::make_unique<MethodProvider>(m_Dispatcher), {"service"});
+    m_Dispatcher->finish();
+    auto other = std::make_unique<cimtest::TestDispatcher>("root/PG_InterOp");
+    cimtest::TestDispatcher* interop = other.get();
+    ProviderFacade::registerDispatcher(std::move(other));
+
+    EXPECT_EQ(ProviderFacade::findDispatcher("SERVICE"), m_Dispatcher);
+    EXPECT_EQ(ProviderFacade::findDispatcher("QVK_Service"), nullptr);
+    EXPECT_EQ(ProviderFacade::getOtherDispatcher(m_Dispatcher), interop);
+    EXPECT_EQ(ProviderFacade::getOtherDispatcher(interop), m_Dispatcher);
+    EXPECT_EQ(ProviderFacade::getDispatcher(CimObjectPath("", "ROOT/pg_interop", "X", {})), interop);
+}
+
+TEST_F(ProviderFacadeTest, ARequestTakesTheRoadFromNamespaceToRepositoryObjects) {
+    m_Dispatcher->add(std::make_unique<cimtest::ComponentProvider>(m_Dispatcher), {"component"});
+    m_Dispatcher->finish();
+    createComponent("C1", 5);
+    CimObjectPath const request("/ROOT/QVK:QVK_Component");
+    auto instances = ProviderFacade::getDispatcher(request)->enumerateInstances(request);
+    ASSERT_EQ(instances->size(), 1u);
+    EXPECT_EQ((*instances->begin())->getKey("DeviceID").getValue(), "C1");
+    CimObjectPath const missing("root/qvk:QVK_Component.DeviceID=\"NONE\"");
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->getInstance(missing); }),
+              "6|Object Path could not be resolved|");
+}
+
+TEST(ProviderFacadeFlagsTest, CriticalSectionsAndIndicationsFlag) {
+    EXPECT_TRUE(ProviderFacade::shouldUnload());
+    {
+        cim::prov::ProviderCriticalSection section;
+        EXPECT_FALSE(ProviderFacade::shouldUnload());
+    }
+    EXPECT_TRUE(ProviderFacade::shouldUnload());
+    ProviderFacade::flagCriticalOperation();
+    EXPECT_FALSE(ProviderFacade::shouldUnload());
+    ProviderFacade::unflagCriticalOperation();
+    EXPECT_TRUE(ProviderFacade::shouldUnload());
+
+    EXPECT_FALSE(ProviderFacade::getIsIndicationsEnabled());
+    ProviderFacade::setIsIndicationsEnabled(true);
+    EXPECT_TRUE(ProviderFacade::getIsIndicationsEnabled());
+    ProviderFacade::setIsIndicationsEnabled(false);
+}
+
+} // namespace

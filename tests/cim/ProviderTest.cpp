@@ -1,0 +1,209 @@
+// The provider base's defaults and the instance-provider template over repository objects.
+
+#include "cim/adap/CimException.h"
+#include "cim/prov/Provider.h"
+#include "env/QelaException.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "tests/cim/CimTestSupport.h"
+#include "tests/env/EnvSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using cim::adap::CimException;
+using cim::adap::CimInstance;
+using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
+using cim::adap::CimValue;
+
+class BareProvider : public cim::prov::Provider {
+public:
+    BareProvider() : Provider(nullptr) {}
+    std::string getCreationClassName() override { return "QVK_Bare"; }
+};
+
+// "code|message" of the CimException `body` throws.
+template <typename Body>
+std::string cimFailure(Body&& body) {
+    try {
+        body();
+    } catch (CimException& e) {
+        return std::to_string(e.getErrorCode()) + "|" + e.getErrorString();
+    } catch (...) {
+        return "not a CimException";
+    }
+    return "";
+}
+
+TEST(ProviderTest, DefaultsAnswerEmptyOrNotSupported) {
+    BareProvider provider;
+    CimObjectPath const path("root/qvk:QVK_Bare.K=\"1\"");
+    envtest::removeLog();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    auto instances = provider.enumerateInstances(path);
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    ASSERT_NE(instances, nullptr);
+    EXPECT_EQ(instances->size(), 0u);
+    auto const lines = envtest::logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Provider::enumerateInstances: Virtual superclass method is currently not "
+                            "supported, returning nul data"),
+              std::string::npos);
+
+    auto instance = provider.getInstance(path);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->getObjectPath() == path);
+    EXPECT_EQ(instance->getPropertyCount(), 0u);
+    EXPECT_EQ(provider.instanceNames(path)->size(), 0u);
+    EXPECT_EQ(provider.References(path, path, "")->size(), 0u);
+    EXPECT_EQ(provider.ReferenceNames(path, path, "")->size(), 0u);
+    EXPECT_EQ(provider.Associators(path, path, "", "", "")->size(), 0u);
+    EXPECT_EQ(provider.AssociatorNames(path, path, "", "", "")->size(), 0u);
+
+    CimInstance const given(path);
+    CimPropertyMap out;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    } const writes[] = {
+        {"updateInstance", [&] { provider.updateInstance(path, given); }},
+        {"createInstance", [&] { provider.createInstance(path, given); }},
+        {"deleteInstance", [&] { provider.deleteInstance(path); }},
+        {"executeMethod", [&] { provider.executeMethod(path, "m", {}, out); }},
+    };
+    for (auto const& w : writes) {
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(cimFailure(w.call), std::string("7|Virtual superclass method Provider::") + w.name +
+                                          " is currently not supported");
+    }
+
+    EXPECT_FALSE(provider.isAssociationProvider());
+    EXPECT_NE(provider.getProviderClassName().find("BareProvider"), std::string::npos);
+    EXPECT_EQ(provider.activateFilter(path, "f"), 0);
+    EXPECT_EQ(provider.deActivateFilter(path, "f"), 0);
+    EXPECT_EQ(provider.isIndicationToBeGenerated("QVK_X", 0), 0);
+    EXPECT_EQ(provider.getDispatcher(), nullptr);
+}
+
+class InstanceProviderTest : public cimtest::CimRepositoryTest {
+protected:
+    void SetUp() override {
+        CimRepositoryTest::SetUp();
+        m_Provider = static_cast<cimtest::ComponentProvider*>(m_Dispatcher->add(
+            std::make_unique<cimtest::ComponentProvider>(m_Dispatcher), {"component"}));
+        m_Dispatcher->finish();
+    }
+    cimtest::ComponentProvider* m_Provider = nullptr;
+};
+
+TEST_F(InstanceProviderTest, NothingMappedGivesNullCollectionsAndNotFound) {
+    CimObjectPath const classPath("QVK_Component");
+    EXPECT_EQ(m_Provider->enumerateInstances(classPath), nullptr);
+    EXPECT_EQ(m_Provider->instanceNames(classPath), nullptr);
+    EXPECT_EQ(m_Provider->cleanups, 2);
+
+    envtest::removeLog();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    EXPECT_EQ(cimFailure([&] { m_Provider->getInstance(CimObjectPath("QVK_Component.DeviceID=\"X\"")); }),
+              "6|Object Path could not be resolved");
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    auto const lines = envtest::logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("InstanceProvider::getInstance: failed for objectpath: "
+                            "QVK_Component.DeviceID=\"X\" "),
+              std::string::npos);
+    EXPECT_EQ(m_Provider->cleanups, 3);
+
+    m_Provider->returnNullList = true;
+    EXPECT_EQ(m_Provider->enumerateInstances(classPath), nullptr);
+    EXPECT_EQ(m_Provider->cleanups, 4);
+}
+
+TEST_F(InstanceProviderTest, EnumerationFillsHostNamespaceKeysAndProperties) {
+    createComponent("C1", 5);
+    createComponent("C2", 6);
+    auto instances = m_Provider->enumerateInstances(CimObjectPath("QVK_Component"));
+    ASSERT_NE(instances, nullptr);
+    ASSERT_EQ(instances->size(), 2u);
+    CimInstance const& first = **instances->begin();
+    EXPECT_EQ(first.getHost(), env::System::getHostName());
+    EXPECT_EQ(first.getNameSpace(), "root/qvk");
+    EXPECT_EQ(first.getClassName(), "QVK_Component");
+    EXPECT_EQ(first.getKeys().size(), 3u);
+    EXPECT_EQ(first.getKey("DeviceID").getValue(), "C1");
+    EXPECT_EQ(first.getPropertyCount(), 4u);
+    EXPECT_EQ(first.getProperty("Value").getValue(), "5");
+
+    auto names = m_Provider->instanceNames(CimObjectPath("//given/other:qvk_component"));
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->size(), 2u);
+    EXPECT_EQ((*names->begin())->toStr(false),
+              "//given/other:qvk_component.CreationClassName=\"QVK_Component\",DeviceID=\"C1\","
+              "SystemName=\"SYS\"");
+    EXPECT_EQ(m_Provider->nonKeyCalls, 2);  // names never ask for non-key properties
+
+    // A single instance keeps the requested path unchanged and uses the first object only.
+    CimObjectPath const request("QVK_Component.DeviceID=\"C2\"");
+    auto one = m_Provider->getInstance(request);
+    EXPECT_EQ(one->getObjectPath().toStr(false), request.toStr(false));
+    EXPECT_EQ(one->getProperty("Value").getValue(), "6");
+    EXPECT_EQ(m_Provider->cleanups, 3);
+}
+
+TEST_F(InstanceProviderTest, ObjectsMadeForARequestAreFreedOnEveryPath) {
+    createComponent("C1", 5);
+    m_Provider->extraObjectsPerRequest = true;
+    EXPECT_EQ(m_Provider->enumerateInstances(CimObjectPath("QVK_Component"))->size(), 2u);
+    EXPECT_EQ(m_Provider->instanceNames(CimObjectPath("QVK_Component"))->size(), 2u);
+
+    // Failures half-way: the hook throws on the second object (the one made for the request).
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string enumerated;  // what enumerateInstances reports
+        std::string single;      // what getInstance reports
+    } const cases[] = {
+        {"CimException code 4",
+         [] { throw CimException("hook", 4, "bad argument", __LINE__, __FILE__); },
+         "1|bad argument", "4|bad argument"},
+        {"QelaException", [] { throw QVK_EXCEPTION("hook", 9, "broken"); },
+         "1|broken", "1|broken"},
+        {"foreign exception", [] { throw std::runtime_error("foreign"); },
+         "1|Unexpected system exception", "1|Unexpected system exception"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        m_Provider->failInNonKey = [&] {
+            if (++calls == 2)
+                c.fail();
+        };
+        int const before = m_Provider->cleanups;
+        EXPECT_EQ(cimFailure([&] { m_Provider->enumerateInstances(CimObjectPath("QVK_Component")); }),
+                  c.enumerated);
+        EXPECT_EQ(m_Provider->cleanups, before + 1);
+        calls = 1;  // the next call fails
+        EXPECT_EQ(cimFailure([&] { m_Provider->getInstance(CimObjectPath("QVK_Component.DeviceID=\"C1\"")); }),
+                  c.single);
+        EXPECT_EQ(m_Provider->cleanups, before + 2);
+    }
+    m_Provider->failInNonKey = nullptr;
+}
+
+TEST_F(InstanceProviderTest, WithoutRepositoryTheTemplateFailsWithCode1) {
+    RepositoryTest::TearDown();
+    EXPECT_EQ(cimFailure([&] { m_Provider->enumerateInstances(CimObjectPath("QVK_Component")); }),
+              "1|Invalid m_Instance");
+    EXPECT_EQ(m_Provider->cleanups, 1);
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+}
+
+} // namespace
