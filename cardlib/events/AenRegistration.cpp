@@ -604,9 +604,6 @@ uint32_t RegisterAEN(const _VK_REG_AEN_INPUT_T* input, _VK_REG_AEN_OUTPUT_T* out
 
 uint32_t RegisterForAEN(_VK_LIB_CMD_PARAM_T* packet)
 {
-    if (packet->dataSize < sizeof(_VK_REG_AEN_OUTPUT_T)) {
-        return VK_ERR_BUFFER_TOO_SMALL;
-    }
     auto* input = static_cast<const _VK_REG_AEN_INPUT_T*>(packetParamPointer(packet));
     return RegisterAEN(input, static_cast<_VK_REG_AEN_OUTPUT_T*>(packet->pData));
 }
