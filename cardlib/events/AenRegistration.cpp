@@ -451,7 +451,9 @@ uint32_t CAenRegistration::UnRegister(uint32_t regId)
     return 0;
 }
 
-void CAenRegistration::CleanUp()
+// The registry lock is taken while usable, then destroyed, and the fields reset after it: a life
+// cycle the analysis cannot follow. Runs while no other thread registers (ExitLib).
+void CAenRegistration::CleanUp() QVK_NO_THREAD_SAFETY_ANALYSIS
 {
     if (!m_lockReady.load()) {
         return;

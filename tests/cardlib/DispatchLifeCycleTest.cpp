@@ -26,9 +26,9 @@ bool ctrlLockIsFree(uint32_t ctrlId) {
     if (ctrl == nullptr) return false;
     bool free = false;
     std::thread t([&] {
-        if (pthread_mutex_trylock(&ctrl->ctrlLock) == 0) {
+        if (pthread_mutex_trylock(&ctrl->ctrlLock.native) == 0) {
             free = true;
-            pthread_mutex_unlock(&ctrl->ctrlLock);
+            pthread_mutex_unlock(&ctrl->ctrlLock.native);
         }
     });
     t.join();
