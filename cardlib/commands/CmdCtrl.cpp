@@ -56,14 +56,11 @@ constexpr uint16_t DEFAULT_DRIVE_LIMITS2 = 85;
 constexpr uint16_t DEFAULT_DDF_SIZE = 512;
 
 // Runs a read of `dataSize` bytes into the caller's buffer after the size check.
-uint32_t readIntoCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t minSize, uint32_t opcode,
-                        const Mbox& mbox = Mbox()) {
-    if (p->dataSize < minSize) return VK_ERR_BUFFER_TOO_SMALL;
+uint32_t readIntoCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode, const Mbox& mbox = Mbox()) {
     return SendFwCmd(p->ctrlId, opcode, DIR_READ, p->pData, p->dataSize, mbox);
 }
 
-uint32_t writeFromCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t minSize, uint32_t opcode) {
-    if (p->dataSize < minSize) return VK_ERR_BUFFER_TOO_SMALL;
+uint32_t writeFromCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
     return SendFwCmd(p->ctrlId, opcode, DIR_WRITE, p->pData, p->dataSize);
 }
 
@@ -134,20 +131,18 @@ uint32_t GetEnclListFunc(uint32_t ctrlId, uint8_t* list) {
 }
 
 uint32_t GetCtrlInfo(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < CTRL_INFO_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return readCtrlInfo(p->ctrlId, packetData(p));
 }
 
-uint32_t GetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 64, OP_CTRL_PROP_GET); }
-uint32_t SetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, 64, OP_CTRL_PROP_SET); }
+uint32_t GetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_CTRL_PROP_GET); }
+uint32_t SetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, OP_CTRL_PROP_SET); }
 
 uint32_t FlashCtrlFirmware(_VK_LIB_CMD_PARAM_T* p) {
     const uint32_t ctrlId = p->ctrlId;
     const uint32_t size = p->dataSize;
     const uint8_t option = p->cmdParamExt[0];
-    // An image size without an image is refused before a flash session is touched; an empty
-    // image (size 0) opens and flashes without a download.
-    if (size != 0 && p->pData == nullptr) return VK_ERR_NULL_POINTER;
+    // An image size without an image was refused by the dispatcher before a flash session is
+    // touched; an empty image (size 0) opens and flashes without a download.
     closeFlash(ctrlId);
     uint32_t status = SendFwCmd(ctrlId, OP_FLASH_OPEN, DIR_NONE, nullptr, 0, Mbox().u32(0, size));
     if (status != 0) {
@@ -170,16 +165,14 @@ uint32_t FlashCtrlFirmware(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetPDList(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 4) return VK_ERR_BUFFER_TOO_SMALL;
     return GetPDListFunc(p->ctrlId, p->dataSize, packetData(p));
 }
 
 uint32_t GetEnclList(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QV_ENCL_LIST_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return GetEnclListFunc(p->ctrlId, packetData(p));
 }
 
-uint32_t GetAlarm(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 1, OP_ALARM_GET); }
+uint32_t GetAlarm(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_ALARM_GET); }
 uint32_t EnableAlarm(_VK_LIB_CMD_PARAM_T* p) {
     return SendFwCmd(p->ctrlId, OP_ALARM_ENABLE, DIR_NONE, nullptr, 0);
 }
@@ -191,13 +184,12 @@ uint32_t SilenceAlarm(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetLDList(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QV_LD_LIST_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return readLdList(p->ctrlId, packetData(p));
 }
 
-uint32_t GetPatrolReadStatusInfo(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 16, OP_PR_STATUS); }
-uint32_t GetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 0, OP_PR_PROP_GET); }
-uint32_t SetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, 208, OP_PR_PROP_SET); }
+uint32_t GetPatrolReadStatusInfo(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_PR_STATUS); }
+uint32_t GetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_PR_PROP_GET); }
+uint32_t SetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, OP_PR_PROP_SET); }
 uint32_t StartPatrolReadOperation(_VK_LIB_CMD_PARAM_T* p) {
     return SendFwCmd(p->ctrlId, OP_PR_START, DIR_NONE, nullptr, 0);
 }
@@ -285,10 +277,14 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
         } else {
             DebugLog("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x",
                      devId, status);
-            qvSetLe16(slot + ELEM_HEALTH_PS, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numPowerSupplies));
-            qvSetLe16(slot + ELEM_HEALTH_FAN, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numFans));
-            qvSetLe16(slot + ELEM_HEALTH_TEMP, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numTempSensors));
-            qvSetLe16(slot + ELEM_HEALTH_SIM, offsetof(_VK_ENCL_ELEM_HEALTH_T, unknownCount), QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numSIMs));
+            // Every element the enclosure list counts is of unknown state.
+            auto unknown = [slot](size_t kind, uint8_t count) {
+                QV_STORE_FIELD(slot + kind, _VK_ENCL_ELEM_HEALTH_T, unknownCount, count);
+            };
+            unknown(ELEM_HEALTH_PS, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numPowerSupplies));
+            unknown(ELEM_HEALTH_FAN, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numFans));
+            unknown(ELEM_HEALTH_TEMP, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numTempSensors));
+            unknown(ELEM_HEALTH_SIM, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numSIMs));
         }
         QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, enclCount, QV_LOAD_FIELD(health, _VK_CTRL_HEALTH_T, enclCount) + 1);
     }
@@ -296,14 +292,10 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
 }
 
 uint32_t GetCtrlHealth(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < CTRL_HEALTH_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     return GetCtrlHealth(p->ctrlId, packetData(p));
 }
 
 uint32_t GetSystemHealth(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < SYSTEM_HEALTH_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* out = packetData(p);
     std::memset(out, 0, SYSTEM_HEALTH_SIZE);
     uint32_t status = 0;
@@ -365,8 +357,6 @@ uint32_t GetAllLDsAllowedOpFunc(uint32_t ctrlId, uint32_t size, uint8_t* record)
 }
 
 uint32_t GetAllLDsAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < ALL_LD_ALLOWED_OPS_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* out = packetData(p);
     std::memset(out, 0, ALL_LD_ALLOWED_OPS_SIZE);
     std::vector<uint8_t> list(QV_LD_LIST_SIZE, 0);

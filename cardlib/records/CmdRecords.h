@@ -110,6 +110,15 @@ constexpr size_t LD_PROGRESS_SIZE = 36;
 constexpr size_t BBU_STATUS_SIZE = sizeof(_QV_BBU_STATUS);
 constexpr size_t EVT_LOG_INFO_SIZE = QV_EVT_LOG_INFO_SIZE;
 constexpr size_t REBUILD_LIST_BYTES = 512;  // 256 u16 device ids, ended by 0xFFFF
+constexpr size_t PD_PROGRESS_SIZE = 32;      // drive progress (0x02060000)
+constexpr size_t PR_STATUS_SIZE = 16;        // patrol read status (0x01070100)
+constexpr size_t PR_PROPERTIES_SIZE = 208;   // patrol read properties (0x01070300)
+constexpr size_t FOREIGN_SCAN_SIZE = 196;    // foreign configuration scan (0x04060100)
+// The configuration commands need at least the start of _QV_CONFIG_DATA: size and counts.
+constexpr size_t CONFIG_READ_MIN_SIZE = 16;
+// Input of 2/11 (dedicated spare): u8 array count, then the spare record's array references.
+constexpr size_t DEDICATED_SPARE_INPUT_SIZE = 1 + sizeof(_QV_SPARE::arrayRef);
+static_assert(DEDICATED_SPARE_INPUT_SIZE == 33, "dedicated spare input is 33 bytes");
 
 #pragma pack(push, 1)
 // One free segment of an array, 16 bytes (blocks per drive).
@@ -162,6 +171,7 @@ constexpr size_t AI_SPANS = offsetof(_VK_ARRAY_INFO_T, span);
 // _VK_ENCL_CONFIG_T: 16-byte header, then the SES Configuration page (1008 bytes).
 // (EnclSesRecords.h).
 constexpr size_t ENCL_CONFIG_PAGE = offsetof(_VK_ENCL_CONFIG_T, page);
+constexpr size_t ENCL_CONFIG_HEADER_SIZE = ENCL_CONFIG_PAGE;  // what 8/0 needs at the least
 // _VK_ENCL_STATUS_T: u32 size, six u32 counts, 8-byte entries.
 constexpr size_t ENCL_STATUS_EX_HDR = 132;
 constexpr size_t ENCL_STATUS_EX_PAGE_SIZE = 2048;

@@ -1,11 +1,14 @@
 // Controller commands and the health summaries end to end against the simulated card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "cardlib/core/VkStatus.h"
+#include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {
@@ -243,6 +246,53 @@ TEST_F(CtrlCommands, SelfCheckSendsOnlyTheStatus) {
     EXPECT_EQ(4u, p.dataSize);
     EXPECT_EQ(3, untouched[2]);
     EXPECT_EQ(1u, sim().commandCount(0, 0x01120100));
+}
+
+// The controller information as the firmware sends it, with the drive-limit block left empty
+// (maxLdsPerArray 0) or filled, and what the caller of 1/0 receives.
+TEST_F(FakeDeviceTest, ControllerInformationGetsDefaultDriveLimitsWhenTheFirmwareLeavesThemEmpty) {
+    struct Row {
+        const char* name;
+        uint8_t maxLdsPerArray;  // as the firmware sends it
+        uint16_t raid0Limits;
+        bool filled;             // the library wrote its defaults
+    };
+    const Row rows[] = {{"empty drive-limit block", 0, 0, true}, {"firmware's own limits", 8, 0x0302, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        _QV_CTRL_INFO fw{};
+        std::strcpy(fw.productName, "Fake RAID");
+        fw.maxLdsPerArray = r.maxLdsPerArray;
+        fw.raidLevelDriveLimits[0] = r.raid0Limits;
+        m_device.packets.clear();
+        m_device.behaviour = [&fw](qvsas_iocpacket& p) {
+            uint32_t opcode = 0;
+            std::memcpy(&opcode, p.frame + 24, sizeof opcode);
+            if (opcode == 0x01010000 && p.sgeCount == 1) {
+                auto* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p.sgl[0].base));
+                std::memcpy(data, &fw, std::min<size_t>(sizeof fw, uint64_t(p.sgl[0].length)));
+            }
+            return 0;
+        };
+        _QV_CTRL_INFO info;
+        std::memset(&info, 0xEE, sizeof info);
+        ASSERT_EQ(0u, send(1, 0, 0, &info, sizeof info));
+        EXPECT_STREQ("Fake RAID", info.productName);
+        if (r.filled) {
+            const uint16_t limits[8] = {0x0201, 0x0022, 0x0203, 0, 0x0203, 0x0104, 0x1006, 0x1006};
+            for (size_t i = 0; i < 8; ++i) EXPECT_EQ(limits[i], info.raidLevelDriveLimits[i]) << "RAID row " << i;
+            EXPECT_EQ(256, info.maxPds);
+            EXPECT_EQ(85, info.driveLimits2[0]);
+            EXPECT_EQ(85, info.driveLimits2[1]);
+            EXPECT_EQ(512, info.ddfSize);
+            EXPECT_EQ(QV_DEFAULT_MAX_LDS_PER_ARRAY, info.maxLdsPerArray);
+        } else {
+            EXPECT_EQ(r.raid0Limits, info.raidLevelDriveLimits[0]);
+            EXPECT_EQ(0, info.raidLevelDriveLimits[1]);
+            EXPECT_EQ(0, info.maxPds);
+            EXPECT_EQ(r.maxLdsPerArray, info.maxLdsPerArray);
+        }
+    }
 }
 
 }  // namespace

@@ -44,6 +44,14 @@ protected:
     }
 };
 
+TEST_F(LdOps, AFailedControllerInformationReadIsAnswered) {
+    constexpr uint32_t OP_CTRL_INFO = 0x01010000;
+    sim().injectStatus(0, OP_CTRL_INFO, 0x2D, 1);
+    uint32_t ops = 0xFFFFFFFF;
+    EXPECT_EQ(0x2Du, ldCmd(14, 0, 0, &ops, 4));  // not a computation over a zeroed record
+    EXPECT_EQ(0x25u, allowedOps(0));              // the next read succeeds
+}
+
 TEST_F(LdOps, ConsistencyCheckRunsToItsEnd) {
     EXPECT_EQ(0x25u, allowedOps(0));  // init, check, delete
     EXPECT_TRUE(logHas("GetLDAllowedOperation: LDAllowedOpsFW Failed. VexKit generating allowed Ops."));
