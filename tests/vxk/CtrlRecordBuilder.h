@@ -4,7 +4,7 @@
 // The records a Controller is filled from, zeroed, with a few identity fields set; tests change
 // the fields they look at (through the card library's record structs) and build the object.
 
-#include "cardlib/SysfsProc.h"
+#include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CtrlCompanionRecords.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "vxk/dtype/Controller.h"

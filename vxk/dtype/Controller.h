@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "cardlib/SysfsProc.h"
+#include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CtrlCompanionRecords.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "vxk/dtype/StorageComponent.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cardlib/records/EnclListWalk.h"
+#include "cardlib/records/Endian.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -49,11 +49,6 @@ constexpr FieldRow bitsField(int id, size_t offset, int first, int width) {
             static_cast<uint8_t>(width)};
 }
 
-// Little-endian u64 at `p`.
-inline uint64_t le64At(uint8_t const* p) {
-    return static_cast<uint64_t>(qvLe32At(p)) | (static_cast<uint64_t>(qvLe32At(p + 4)) << 32);
-}
-
 // The value of `row` in the `size` bytes at `record`, unsigned values widened without sign
 // extension (a u64 above 2^63 keeps its bit pattern).
 inline long long readField(void const* record, size_t size, FieldRow const& row) {
@@ -71,12 +66,12 @@ inline long long readField(void const* record, size_t size, FieldRow const& row)
     uint8_t const* p = bytes + row.offset;
     switch (row.kind) {
     case FieldKind::U8: return p[0];
-    case FieldKind::U16: return qvLe16At(p);
-    case FieldKind::U32: return qvLe32At(p);
-    case FieldKind::U64: return static_cast<long long>(le64At(p));
+    case FieldKind::U16: return qvLe16(p);
+    case FieldKind::U32: return qvLe32(p);
+    case FieldKind::U64: return static_cast<long long>(qvLe64(p));
     case FieldKind::BIT: return (p[0] >> row.bit) & 1;
     case FieldKind::BITS: {
-        unsigned const word = row.offset + 2 <= size ? qvLe16At(p) : p[0];
+        unsigned const word = row.offset + 2 <= size ? qvLe16(p) : p[0];
         return (word >> row.bit) & ((1u << row.width) - 1u);
     }
     }
