@@ -10,6 +10,7 @@
 #include "fwk/rep/Repository.h"
 #include "tests/env/EnvSandbox.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/Pool.h"
 
 #include <sys/stat.h>
 
@@ -26,6 +27,8 @@ fwk::dtype::RepositoryObject* DeviceAdapterIntf::getObjectInstance(std::string t
         return new vxktest::TestSystem();
     if (typeName == typeid(vxk::dtype::GeneratedStorageSetting).name())
         return new vxk::dtype::GeneratedStorageSetting();
+    if (typeName == typeid(vxk::dtype::Pool).name())
+        return new vxk::dtype::Pool();
     return nullptr;
 }
 
