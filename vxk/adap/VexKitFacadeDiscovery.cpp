@@ -191,7 +191,7 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
             auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
             env::QelaException::verify(controller != nullptr, loggerName, "repCtrl dynamic_cast failed", __LINE__,
                                        __FILE__);
-            fwk::dtype::ValueAttribute* ext = controller->getValueAttribute(262);
+            fwk::dtype::ValueAttribute* ext = controller->getValueAttributePermissive(262);
             extended = ext != nullptr && ext->getIntValue() != 0;
         }
 

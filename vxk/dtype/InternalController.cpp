@@ -195,7 +195,7 @@ InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerI
 
 namespace {
 bool flagSet(InternalController& controller, int key, char const* name) {
-    fwk::dtype::ValueAttribute* value = controller.getValueAttribute(key);
+    fwk::dtype::ValueAttribute* value = controller.getValueAttributePermissive(key);
     bool const set = value != nullptr && value->getIntValue() != 0;
     env::Trace::traceVerboseFormat("%s: retruning  : %d", name, set ? 1 : 0);
     return set;
@@ -239,7 +239,8 @@ void InternalController::resetPoolCtr() {
             transaction.end();
             continue;
         }
-        long long const number = poolNumberOf(pool->getValueAttributeStr(Pool::KEY_POOL_OID));
+        fwk::dtype::ValueAttribute* poolOid = pool->getValueAttributePermissive(Pool::KEY_POOL_OID);
+        long long const number = poolOid == nullptr ? -1 : poolNumberOf(poolOid->getStrValue(false));
         if (number > highest)
             highest = number;
     }
