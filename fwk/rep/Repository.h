@@ -23,6 +23,7 @@
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
 #include "env/ThreadSafety.h"
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -114,6 +115,9 @@ public:
     static void cleanup();
 
     // ---- locks (taken through RepositoryReadLock and RepositoryWriteLock) ----
+    // Every hold of either lock is a reader section of fwk::dtype::AttributeGrace: attribute
+    // pointers obtained under it stay valid until it is released, also on objects that reclaim
+    // what their refreshes replace.
     bool isLocked() { return m_RWLock.isLocked(); }
     bool isReadLocked() { return m_RWLock.isReadLocked(); }
     bool isWriteLocked() { return m_RWLock.isWriteLocked(); }
@@ -269,7 +273,10 @@ private:
 template <typename Guard>
 class RepositoryLock {
 public:
-    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) {}
+    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) {
+        fwk::dtype::AttributeGrace::enterReader();
+    }
+    ~RepositoryLock() { fwk::dtype::AttributeGrace::leaveReader(); }
     RepositoryLock(RepositoryLock const&) = delete;
     RepositoryLock& operator=(RepositoryLock const&) = delete;
 
