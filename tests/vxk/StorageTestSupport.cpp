@@ -194,8 +194,8 @@ void StorageFixture::TearDown() {
     RepositoryFixture::TearDown();
 }
 
-TestController* StorageFixture::addController(std::string const& name, uint32_t controllerId, bool qv,
-                                              std::function<void(CtrlRecords&)> const& tweak) {
+TestController* commitControllerObjects(std::string const& name, uint32_t controllerId, bool qv,
+                                        std::function<void(CtrlRecords&)> const& tweak) {
     auto* controller = new TestController(textOid(name), controllerId, qv);
     commitCreation(controller);
     CtrlRecords records;
@@ -203,6 +203,12 @@ TestController* StorageFixture::addController(std::string const& name, uint32_t 
     std::unique_ptr<vxk::dtype::Controller> inventory =
         records.build(computl::Util::makeOid(textOid(name), ":Controller"), controller, controllerId);
     commitCreation(inventory.release());
+    return controller;
+}
+
+TestController* StorageFixture::addController(std::string const& name, uint32_t controllerId, bool qv,
+                                              std::function<void(CtrlRecords&)> const& tweak) {
+    TestController* controller = commitControllerObjects(name, controllerId, qv, tweak);
     vxk::adap::VexkitAdapter::setFacadeInstance(controllerId, m_Facade.get());
     m_Registered.push_back(controllerId);
     return controller;
