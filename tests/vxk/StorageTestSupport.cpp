@@ -190,7 +190,7 @@ void StorageFixture::SetUp() {
 }
 
 void StorageFixture::TearDown() {
-    for (uint32_t id : m_Registered) vxk::adap::VexkitAdapter::setFacadeInstance(id, nullptr);
+    for (uint32_t id : m_Registered) vxk::adap::VexkitAdapter::registerFacade(static_cast<uint8_t>(id >> 24), nullptr);
     RepositoryFixture::TearDown();
 }
 
@@ -209,7 +209,7 @@ TestController* commitControllerObjects(std::string const& name, uint32_t contro
 TestController* StorageFixture::addController(std::string const& name, uint32_t controllerId, bool qv,
                                               std::function<void(CtrlRecords&)> const& tweak) {
     TestController* controller = commitControllerObjects(name, controllerId, qv, tweak);
-    vxk::adap::VexkitAdapter::setFacadeInstance(controllerId, m_Facade.get());
+    vxk::adap::VexkitAdapter::registerFacade(static_cast<uint8_t>(controllerId >> 24), m_Facade.get());
     m_Registered.push_back(controllerId);
     return controller;
 }

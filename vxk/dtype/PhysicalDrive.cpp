@@ -353,7 +353,7 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
     // 2. Boot flag from the drive's first block; any failure keeps 0.
     int bootFlag = 0;
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
-    if (facade != nullptr && facade->getBootFlagData(controllerId, blockSize, deviceId, bootFlag) == 0)
+    if (facade->getBootFlagData(controllerId, blockSize, deviceId, bootFlag) == 0)
         addInt(*this, KEY_BOOT_FLAG, bootFlag);
 
     // 3. Record fields, the path addresses, the descriptor.
@@ -569,7 +569,6 @@ bool PhysicalDrive::isAvailableForPool(std::string poolOid) {
         controllerObjectOf(getTopLevelSystem(), fl.name(), "internalController object is NULL");
     uint32_t const controllerId = controller->getControllerId();
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
-    if (facade == nullptr) return true;
     auto distribution = std::make_unique<_VK_DRIVE_DISTRIBUTION_T>();
     if (facade->getPDDistribution(controllerId, *distribution) != 0) return true;
 

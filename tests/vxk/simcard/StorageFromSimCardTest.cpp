@@ -80,10 +80,10 @@ protected:
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
         m_Controller = commitControllerObjects("Sim0", 0, true);
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, &m_Facade);
+        vxk::adap::VexkitAdapter::registerFacade(0, &m_Facade);
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         fwk::rep::EventDistributor::cleanup();
         fwk::rep::Repository::cleanup();
         cardlibtest::CmdTest::TearDown();
