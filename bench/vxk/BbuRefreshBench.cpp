@@ -7,9 +7,8 @@
 //
 // Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
 
-#include "env/System.h"
+#include "bench/BenchDataDir.h"
 #include "env/Trace.h"
-#include "env/TraceImpl.h"
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -33,9 +32,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,18 +106,8 @@ private:
     std::atomic<long long> m_Round{0};
 };
 
-std::string g_DataDir;
-
 void setUpDataDirectory() {
-    if (!g_DataDir.empty())
-        return;
-    char pattern[] = "/tmp/qvk-bbu-bench-XXXXXX";
-    g_DataDir = ::mkdtemp(pattern);
-    std::ofstream(g_DataDir + "/QVK_CONF") << g_DataDir << "\n";
-    std::ofstream(g_DataDir + "/morvath.conf") << "DATA_DIR=" << g_DataDir << "\n";
-    env::TraceImpl::setDefaultLogFileForTesting(g_DataDir + "/trace.log");
-    env::System::setLocationFileForTesting(g_DataDir + "/QVK_CONF");
-    env::System::startup();
+    benchsupport::dataDirectory("/tmp/qvk-bbu-bench-XXXXXX");
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
 }
 

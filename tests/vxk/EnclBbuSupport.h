@@ -9,11 +9,17 @@
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/EnclSesRecords.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/OID.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Containers.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "tests/vxk/VxkTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
@@ -111,6 +117,37 @@ inline vxk::dtype::InternalController* newController(fwk::dtype::OID oid, uint32
     auto* controller = new vxk::dtype::InternalController(oid);
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(id));
     return controller;
+}
+
+// A controller object and its inventory object (topLevelSystemOid set), committed to the
+// repository, which owns them.
+struct CommittedController {
+    vxk::dtype::InternalController* controller;
+    vxk::dtype::Controller* inventory;
+};
+inline CommittedController commitController(fwk::dtype::OID oid, uint32_t id) {
+    CommittedController made;
+    made.controller = newController(oid, id);
+    commitCreation(made.controller);
+    made.inventory = new vxk::dtype::Controller(computl::Util::makeOid(oid, ":Ctrl"), made.controller);
+    made.inventory->addAttribute(vxk::dtype::Controller::KEY_TOP_LEVEL_SYSTEM_OID,
+                                 computl::Util::makeOidStringValue(oid));
+    commitCreation(made.inventory);
+    return made;
+}
+
+// One expected attribute of a table test: the integer (intOf) or text (strOf) under `key`.
+struct AttributeRow {
+    char const* name;
+    int key;
+    std::string expected;
+};
+template <class Read, std::size_t N>
+void expectRows(fwk::dtype::RepositoryObject& obj, AttributeRow const (&rows)[N], Read read) {
+    for (AttributeRow const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.expected, read(obj, row.key));
+    }
 }
 
 // Copies `text` into `field` of `size` bytes, without a terminator when it fills the field, the

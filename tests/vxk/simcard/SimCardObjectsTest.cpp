@@ -81,8 +81,10 @@ protected:
         fwk::rep::EventDistributor::createInstance();
         vxk::adap::VexkitAdapter::registerFacade(0, &facade);
         BBU::setClockForTesting(&testClock);
-        controller = newController(computl::Util::makeOid(nullptr, "Sim RAID 8i:0x500605B000000000"), 0);
-        commitCreation(controller);
+        CommittedController made =
+            commitController(computl::Util::makeOid(nullptr, "Sim RAID 8i:0x500605B000000000"), 0);
+        controller = made.controller;
+        inventory = made.inventory;
     }
     void TearDown() override {
         BBU::setClockForTesting(nullptr);
@@ -130,6 +132,7 @@ protected:
 
     SimFacade facade;
     vxk::dtype::InternalController* controller = nullptr;
+    vxk::dtype::Controller* inventory = nullptr;
     std::string m_DataDir;
 };
 
@@ -160,10 +163,6 @@ TEST_F(SimCardObjectsTest, EnclosureFromTheCardsRecords) {
         EXPECT_EQ(expected[g], e.getCollectionAttribute(lists[g])->numElements()) << lists[g];
 
     // Through the repository: the controller's fan roll-up sees the critical fan.
-    auto* inventory = new vxk::dtype::Controller(computl::Util::makeOid(controller->getOID(), ":Ctrl"), controller);
-    inventory->addAttribute(vxk::dtype::Controller::KEY_TOP_LEVEL_SYSTEM_OID,
-                            computl::Util::makeOidStringValue(controller->getOID()));
-    commitCreation(inventory);
     for (Enclosure* enclosure : enclosures)
         commitCreation(enclosure);
     fwk::rep::RepositoryReadLock lock;
