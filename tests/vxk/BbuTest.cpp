@@ -313,13 +313,13 @@ protected:
     void SetUp() override {
         RepositoryFixture::SetUp();
         BBU::setClockForTesting(&testClock);
-        vxk::adap::VexkitAdapter::registerFacade(0, &facade);
+        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
         CommittedController made = commitController(textOid("ctl0"), 0);
         controller = made.controller;
         inventory = made.inventory;
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
+        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
         BBU::setClockForTesting(nullptr);
         RepositoryFixture::TearDown();
     }

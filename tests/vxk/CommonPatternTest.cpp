@@ -5,6 +5,8 @@
 #include "tests/vxk/CtrlRecordBuilder.h"
 
 #include "env/QelaException.h"
+#include "env/Trace.h"
+#include "tests/env/EnvSandbox.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/ReferenceValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -121,6 +123,18 @@ TEST(MakeOid, BaseLengthLimits) {
     unsigned char const b[] = {'b'};
     EXPECT_EQ(1, vxktest::failureCode([&] { Util::makeOid(b, -1, b, 1); }));
     EXPECT_EQ(1, vxktest::failureCode([&] { Util::makeOid(b, 1, nullptr, 1); }));
+}
+
+TEST(MakeOid, RefusalIsTracedAtError) {
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    envtest::removeLog();
+    EXPECT_EQ(1, vxktest::failureCode([] { Util::makeOid(OID(), "x"); }));
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    int traced = 0;
+    for (std::string const& line : envtest::logLines())
+        traced += line.find("ERROR") != std::string::npos &&
+                  line.find("Util::makeOidBuf - OID base of length 0 refused") != std::string::npos;
+    EXPECT_EQ(1, traced);
 }
 
 // ---- values ----

@@ -29,8 +29,21 @@
 
 namespace vxktest {
 
+// A facade that answers the drive reads "not supported" (1), for fakes of the other reads.
+class NoDriveReadsFacade : public vxk::adap::VexKitFacade {
+public:
+    uint32_t getBootFlagData(uint32_t, int, uint16_t, int&) override { return 1; }
+    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T&) override { return 1; }
+    uint32_t getPartitionInfo(uint32_t, uint8_t, uint8_t, uint8_t*&) override { return 1; }
+    uint32_t getPDAllowedOperations(uint32_t, uint16_t, uint32_t&) override { return 1; }
+    uint32_t getLDAllowedOperations(uint32_t, uint8_t, uint32_t&) override { return 1; }
+    uint32_t getZHSSDInfo(uint32_t, uint8_t, _VK_ZH_SSD_INFO_T&) override { return 1; }
+    uint32_t getPdSmartInfo(uint32_t, uint8_t, _QV_PD_SMART_INFO&) override { return 1; }
+    uint32_t getSataDriveInfoUsingSCSI(uint32_t, uint8_t, uint16_t, std::vector<uint8_t>&) override { return 1; }
+};
+
 // Answers the battery and module reads from its members. Set them before other threads read.
-class FakeFacade : public vxk::adap::VexKitFacade {
+class FakeFacade : public NoDriveReadsFacade {
 public:
     FakeFacade() {
         std::memset(&status, 0, sizeof status);
@@ -40,34 +53,34 @@ public:
         std::memset(fru, 0, sizeof fru);
     }
 
-    unsigned getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
+    uint32_t getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
         ++statusReads;
         out = status;
         if (varyVoltage)
             out.voltage = static_cast<uint16_t>(++voltageTick);
         return statusResult;
     }
-    unsigned getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO& out) override {
+    uint32_t getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO& out) override {
         ++capacityReads;
         out = capacity;
         return capacityResult;
     }
-    unsigned getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO& out) override {
+    uint32_t getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO& out) override {
         ++designReads;
         out = design;
         return designResult;
     }
-    unsigned getBBUProperties(uint32_t, _QV_BBU_PROPERTIES& out) override {
+    uint32_t getBBUProperties(uint32_t, _QV_BBU_PROPERTIES& out) override {
         ++propertyReads;
         out = properties;
         return propertiesResult;
     }
-    unsigned getBBUFRUInfo(uint32_t, char (&out)[32]) override {
+    uint32_t getBBUFRUInfo(uint32_t, char (&out)[32]) override {
         ++fruReads;
         std::memcpy(out, fru, sizeof out);
         return fruResult;
     }
-    unsigned getEsmFRUandSRNo(uint32_t device, uint32_t, std::string& fruText, std::string& serial,
+    uint32_t getEsmFRUandSRNo(uint32_t device, uint32_t, std::string& fruText, std::string& serial,
                               std::string& zoning) override {
         ++esmReads;
         esmDevice = device;
@@ -106,15 +119,22 @@ public:
 // The facade of family 0 for the scope's lifetime.
 class FacadeScope {
 public:
-    explicit FacadeScope(vxk::adap::VexKitFacade* facade) { vxk::adap::VexkitAdapter::registerFacade(0, facade); }
-    ~FacadeScope() { vxk::adap::VexkitAdapter::registerFacade(0, nullptr); }
+    explicit FacadeScope(vxk::adap::VexKitFacade* facade) { vxk::adap::VexkitAdapter::setFacadeInstance(0, facade); }
+    ~FacadeScope() { vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr); }
     FacadeScope(FacadeScope const&) = delete;
     FacadeScope& operator=(FacadeScope const&) = delete;
 };
 
+// A controller object of the card library's controller line.
+class TestController : public vxk::dtype::InternalController {
+public:
+    explicit TestController(fwk::dtype::OID oid) : InternalController(oid) {}
+    bool isQVController() override { return true; }
+};
+
 // A controller object of controller id `id` (not in the repository; owned by the caller).
 inline vxk::dtype::InternalController* newController(fwk::dtype::OID oid, uint32_t id) {
-    auto* controller = new vxk::dtype::InternalController(oid);
+    auto* controller = new TestController(oid);
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(id));
     return controller;
 }

@@ -382,7 +382,7 @@ protected:
         inventory = made.inventory;
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
+        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
         RepositoryFixture::TearDown();
     }
 

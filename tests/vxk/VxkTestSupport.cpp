@@ -3,34 +3,10 @@
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/dvapi/DeviceAdapterIntf.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
-#include "fwk/dvapi/UpdateTransaction.h"
-#include "fwk/rep/EventDistributor.h"
-#include "fwk/rep/Repository.h"
-#include "tests/env/EnvSandbox.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
 
-#include <sys/stat.h>
-
-#include <atomic>
 #include <memory>
 #include <typeinfo>
-
-namespace fwk {
-namespace dvapi {
-
-// The persisted classes of the storage object model, and the test system.
-fwk::dtype::RepositoryObject* DeviceAdapterIntf::getObjectInstance(std::string typeName) {
-    if (typeName == typeid(vxktest::TestSystem).name())
-        return new vxktest::TestSystem();
-    if (typeName == typeid(vxk::dtype::GeneratedStorageSetting).name())
-        return new vxk::dtype::GeneratedStorageSetting();
-    return nullptr;
-}
-
-} // namespace dvapi
-} // namespace fwk
 
 namespace vxktest {
 
@@ -38,28 +14,25 @@ using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::ValueAttribute;
 
+namespace {
+
+// The persisted classes of the storage object model, and the test system.
+RepositoryObject* storageObjectFactory(std::string const& typeName) {
+    if (typeName == typeid(TestSystem).name())
+        return new TestSystem();
+    if (typeName == typeid(vxk::dtype::GeneratedStorageSetting).name())
+        return new vxk::dtype::GeneratedStorageSetting();
+    return nullptr;
+}
+
+[[maybe_unused]] bool const factoryInstalled = (reptest::extraObjectFactory = storageObjectFactory, true);
+
+} // namespace
+
 OID textOid(std::string const& text) { return OID(text.c_str(), static_cast<int>(text.size()) + 1); }
 
 std::string oidBytes(OID const& oid) {
     return oid.isNull() ? std::string() : std::string(reinterpret_cast<char const*>(oid.getData()), oid.getDataLen());
-}
-
-void commitCreation(RepositoryObject* obj) {
-    fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
-    transaction.end();
-}
-
-void commitModification(RepositoryObject* obj) {
-    fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), obj);
-    transaction.end();
-}
-
-std::vector<RepositoryObject*> take(fwk::rep::RepositoryObjectList* list) {
-    std::unique_ptr<fwk::rep::RepositoryObjectList> owned(list);
-    return owned == nullptr ? std::vector<RepositoryObject*>()
-                            : std::vector<RepositoryObject*>(owned->begin(), owned->end());
 }
 
 namespace {
@@ -113,26 +86,6 @@ int failureCode(std::function<void()> const& body) {
         return e.getErrorCode();
     }
     return 0;
-}
-
-void RepositoryFixture::SetUp() {
-    static std::atomic<int> counter{0};
-    m_DataDir = envtest::sandboxDir() + "/vxkdata" + std::to_string(++counter);
-    ::mkdir(m_DataDir.c_str(), 0700);
-    envtest::useDataDir(m_DataDir);
-    fwk::rep::Repository::createInstance();
-    fwk::rep::EventDistributor::createInstance();
-}
-
-void RepositoryFixture::TearDown() {
-    fwk::rep::EventDistributor::cleanup();
-    fwk::rep::Repository::cleanup();
-}
-
-void RepositoryFixture::restart() {
-    TearDown();
-    fwk::rep::Repository::createInstance();
-    fwk::rep::EventDistributor::createInstance();
 }
 
 TestSystem* RepositoryFixture::addSystem(std::string const& name) {

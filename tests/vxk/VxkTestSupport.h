@@ -1,17 +1,18 @@
 #ifndef TESTS_VXK_VXKTESTSUPPORT_H
 #define TESTS_VXK_VXKTESTSUPPORT_H
 
-// Test support for the storage object model: a controller system class, a fixture that gives each
-// test a fresh repository and event distributor in its own data directory (inside the env test
-// sandbox), commit helpers and small readers of attributes.
+// Test support for the storage object model: a controller system class, the repository fixture of
+// the repository tests (fresh repository, distributor and data directory per test, inside the env
+// test sandbox) with a system helper, and small readers of attributes.
 //
-// The restore factory of this program (DeviceAdapterIntf::getObjectInstance) is defined in
-// VxkTestSupport.cpp: it knows the persisted classes of vxk/dtype and TestSystem.
+// VxkTestSupport.cpp installs the restore factory of the persisted classes of vxk/dtype and of
+// TestSystem (reptest::extraObjectFactory).
 
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/fwk/rep/RepTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,10 @@ fwk::dtype::OID textOid(std::string const& text);
 // The OID's bytes as a string (all of them, zero bytes included).
 std::string oidBytes(fwk::dtype::OID const& oid);
 
-// One committed change per call.
-void commitCreation(fwk::dtype::RepositoryObject* obj);
-void commitModification(fwk::dtype::RepositoryObject* obj);
-
-// Takes a query result into a vector and frees the list.
-std::vector<fwk::dtype::RepositoryObject*> take(fwk::rep::RepositoryObjectList* list);
+using reptest::commitCreation;
+using reptest::commitDeletion;
+using reptest::commitModification;
+using reptest::take;
 
 // Scalar readers: "<absent>" when nothing is stored under the key, "<empty>" for a value-less scalar.
 std::string intOf(fwk::dtype::RepositoryObject& obj, int key);
@@ -52,17 +51,12 @@ std::vector<long long> collectionOf(fwk::dtype::RepositoryObject& obj, int key);
 // The code of the env::QelaException `body` throws; 0 when it throws none.
 int failureCode(std::function<void()> const& body);
 
-// Fresh data directory, repository and event distributor per test.
-class RepositoryFixture : public ::testing::Test {
+// Fresh data directory, repository and event distributor per test; restart() cleans up and creates
+// them again, restoring the persisted objects.
+class RepositoryFixture : public reptest::RepositoryTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    // Cleans up and creates the repository and distributor again: persisted objects are restored.
-    void restart();
     // A controller system committed to the repository (owned by it).
     TestSystem* addSystem(std::string const& name);
-
-    std::string m_DataDir;
 };
 
 } // namespace vxktest

@@ -1,57 +1,44 @@
 #include "vxk/adap/VexkitAdapter.h"
 
+#include <map>
+
 #include "env/Lock.h"
 #include "env/Mutex.h"
-#include "env/QelaException.h"
-#include "vxk/adap/VexKitFacade.h"
-
-#include <map>
 
 namespace vxk {
 namespace adap {
 
 namespace {
 
-struct Directory {
+struct Registry {
     env::Mutex mutex;
-    std::map<uint8_t, VexKitFacade*> facades;  // guarded by mutex; not owned
+    std::map<uint32_t, VexKitFacade*> facades;  // guarded by mutex; key: the family's top byte
 };
 
-Directory& directory() {
-    static Directory* const instance = new Directory();
-    return *instance;
+Registry& registry() {
+    static Registry instance;
+    return instance;
 }
 
-} // namespace
+uint32_t familyOf(uint32_t controllerId) { return controllerId >> 24; }
+
+}  // namespace
 
 VexKitFacade* VexkitAdapter::getFacadeInstance(uint32_t controllerId) {
-    Directory& dir = directory();
-    env::Lock lock(&dir.mutex);
-    auto it = dir.facades.find(static_cast<uint8_t>(controllerId >> 24));
-    env::QelaException::verify(it != dir.facades.end(), "VexkitAdapter::getFacadeInstance", "facade not found",
-                               __LINE__, __FILE__, std::to_string(controllerId));
-    return it->second;
+    Registry& r = registry();
+    env::Lock lock(&r.mutex);
+    auto found = r.facades.find(familyOf(controllerId));
+    return found == r.facades.end() ? nullptr : found->second;
 }
 
-void VexkitAdapter::registerFacade(uint8_t family, VexKitFacade* facade) {
-    Directory& dir = directory();
-    env::Lock lock(&dir.mutex);
+void VexkitAdapter::setFacadeInstance(uint32_t controllerId, VexKitFacade* facade) {
+    Registry& r = registry();
+    env::Lock lock(&r.mutex);
     if (facade == nullptr)
-        dir.facades.erase(family);
+        r.facades.erase(familyOf(controllerId));
     else
-        dir.facades[family] = facade;
+        r.facades[familyOf(controllerId)] = facade;
 }
 
-// ---- base facade: nothing offered ----
-
-unsigned VexKitFacade::getBBUStatus(uint32_t, _QV_BBU_STATUS&) { return NOT_SUPPORTED; }
-unsigned VexKitFacade::getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO&) { return NOT_SUPPORTED; }
-unsigned VexKitFacade::getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO&) { return NOT_SUPPORTED; }
-unsigned VexKitFacade::getBBUProperties(uint32_t, _QV_BBU_PROPERTIES&) { return NOT_SUPPORTED; }
-unsigned VexKitFacade::getBBUFRUInfo(uint32_t, char (&)[32]) { return NOT_SUPPORTED; }
-unsigned VexKitFacade::getEsmFRUandSRNo(uint32_t, uint32_t, std::string&, std::string&, std::string&) {
-    return NOT_SUPPORTED;
-}
-
-} // namespace adap
-} // namespace vxk
+}  // namespace adap
+}  // namespace vxk

@@ -1,12 +1,13 @@
 #ifndef VXK_ADAP_VEXKITADAPTER_H
 #define VXK_ADAP_VEXKITADAPTER_H
 
-// The storage library adapter's directory of facades: which facade serves a controller, chosen
-// by the library family in the top byte of the controller id. The adapter's start-up registers
-// one facade per family it loaded; the storage objects and the controller object look theirs up.
+// The storage library adapter's look-up of the facade that serves a controller. The facade of a
+// library family is chosen by the top byte of the controller id (0x00 the controller line of the
+// card library; 0x01, 0x02 and 0x04 the integrated-RAID and initiator-target families). The
+// adapter's start-up registers one facade per family it loaded.
 //
-// Threads: safe for concurrent use. A registered facade is not owned and must outlive its
-// registration.
+// Threads: safe for concurrent use; the registry is guarded by its own mutex. Facades are borrowed:
+// a registered facade must outlive its registration.
 
 #include <cstdint>
 
@@ -19,17 +20,14 @@ class VexkitAdapter {
 public:
     VexkitAdapter() = delete;
 
-    // The facade of the controller's library family. A family without a facade fails the check
-    // "facade not found" (env::QelaException code 1): every controller known to the adapter has
-    // one.
+    // The facade registered for the controller's library family, or null when none is.
     static VexKitFacade* getFacadeInstance(uint32_t controllerId);
-
-    // Makes `facade` the one of `family` (the top byte of the controller ids it serves, 0 for the
-    // controller line of the card library); null removes the family's facade.
-    static void registerFacade(uint8_t family, VexKitFacade* facade);
+    // Registers `facade` (borrowed; null removes the registration) for the library family of
+    // `controllerId` (its top byte), replacing any earlier one.
+    static void setFacadeInstance(uint32_t controllerId, VexKitFacade* facade);
 };
 
-} // namespace adap
-} // namespace vxk
+}  // namespace adap
+}  // namespace vxk
 
-#endif // VXK_ADAP_VEXKITADAPTER_H
+#endif  // VXK_ADAP_VEXKITADAPTER_H

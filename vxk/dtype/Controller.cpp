@@ -306,125 +306,273 @@ namespace {
 #define CP(field) offsetof(_QV_CTRL_PROP, field)
 
 // Filling steps of the information block, in the order the attributes are added.
-constexpr FieldRow HA_ROWS[] = {u8Field(237, CI(maxHANodes)), u8Field(245, CI(clusterActive))};
-constexpr FieldRow PCI_ID_ROWS[] = {u16Field(0, CI(pciVendorId)), u16Field(1, CI(pciDevId)),
-                                    u16Field(2, CI(pciSubVendorId)), u16Field(3, CI(pciSubDevId))};
+constexpr FieldRow HA_ROWS[] = {
+    u8Field(237, CI(maxHANodes)),
+    u8Field(245, CI(clusterActive)),
+};
+constexpr FieldRow PCI_ID_ROWS[] = {
+    u16Field(0, CI(pciVendorId)),
+    u16Field(1, CI(pciDevId)),
+    u16Field(2, CI(pciSubVendorId)),
+    u16Field(3, CI(pciSubDevId)),
+};
 constexpr FieldRow HOST_ROWS[] = {
-    bitField(4, CI(hostInterface), 0), bitField(5, CI(hostInterface), 1), bitField(6, CI(hostInterface), 2),
-    bitField(7, CI(hostInterface), 3), u8Field(8, CI(hostPortCount))};
+    bitField(4, CI(hostInterface), 0),
+    bitField(5, CI(hostInterface), 1),
+    bitField(6, CI(hostInterface), 2),
+    bitField(7, CI(hostInterface), 3),
+    u8Field(8, CI(hostPortCount)),
+};
 constexpr FieldRow DEVICE_ROWS[] = {
-    bitField(10, CI(deviceInterface), 0), bitField(11, CI(deviceInterface), 1),
-    bitField(12, CI(deviceInterface), 2), bitField(13, CI(deviceInterface), 3),
-    bitField(186, CI(deviceInterface), 4), bitField(232, CI(deviceInterface), 5),
-    u8Field(14, CI(devicePortCount)), bitsField(270, CI(adapterOperations9), 0, 2)};
-constexpr FieldRow IMAGE_ROWS[] = {u32Field(16, CI(imageCheckword)), u32Field(17, CI(imageComponentCount))};
-constexpr FieldRow PENDING_ROWS[] = {u32Field(23, CI(pendingImageComponentCount))};
-constexpr FieldRow LIMIT_ROWS[] = {u8Field(29, CI(maxArms)), u8Field(30, CI(maxSpans)), u8Field(31, CI(maxArrays)),
-                                   u8Field(32, CI(maxLDs)), u16Field(195, CI(maxPds))};
+    bitField(10, CI(deviceInterface), 0),
+    bitField(11, CI(deviceInterface), 1),
+    bitField(12, CI(deviceInterface), 2),
+    bitField(13, CI(deviceInterface), 3),
+    bitField(186, CI(deviceInterface), 4),
+    bitField(232, CI(deviceInterface), 5),
+    u8Field(14, CI(devicePortCount)),
+    bitsField(270, CI(adapterOperations9), 0, 2),
+};
+constexpr FieldRow IMAGE_ROWS[] = {
+    u32Field(16, CI(imageCheckword)),
+    u32Field(17, CI(imageComponentCount)),
+};
+constexpr FieldRow PENDING_ROWS[] = {
+    u32Field(23, CI(pendingImageComponentCount)),
+};
+constexpr FieldRow LIMIT_ROWS[] = {
+    u8Field(29, CI(maxArms)),
+    u8Field(30, CI(maxSpans)),
+    u8Field(31, CI(maxArrays)),
+    u8Field(32, CI(maxLDs)),
+    u16Field(195, CI(maxPds)),
+};
 constexpr FieldRow HW_ROWS[] = {
-    bitField(35, CI(hwPresent), 0), bitField(36, CI(hwPresent), 1), bitField(37, CI(hwPresent), 2),
-    bitField(38, CI(hwPresent), 3), bitField(39, CI(hwPresent), 4), bitField(40, CI(hwPresent), 5),
-    bitField(239, CI(hwPresent2), 4), u32Field(41, CI(currentFwTime)), bitField(196, CI(hwPresent2), 2),
-    bitField(197, CI(hwPresent2), 3)};
+    bitField(35, CI(hwPresent), 0),
+    bitField(36, CI(hwPresent), 1),
+    bitField(37, CI(hwPresent), 2),
+    bitField(38, CI(hwPresent), 3),
+    bitField(39, CI(hwPresent), 4),
+    bitField(40, CI(hwPresent), 5),
+    bitField(239, CI(hwPresent2), 4),
+    u32Field(41, CI(currentFwTime)),
+    bitField(196, CI(hwPresent2), 2),
+    bitField(197, CI(hwPresent2), 3),
+};
 constexpr FieldRow COUNT_ROWS[] = {
-    u16Field(42, CI(maxConcurrentCmds)), u16Field(43, CI(maxSgeCount)), u32Field(44, CI(maxRequestSize)),
-    u16Field(45, CI(ldPresentCount)), u16Field(46, CI(ldDegradedCount)), u16Field(47, CI(ldOfflineCount)),
-    u16Field(48, CI(pdPresentCount)), u16Field(49, CI(pdDiskPresentCount)),
-    u16Field(50, CI(pdDiskPredFailureCount)), u16Field(51, CI(pdDiskFailedCount)), u16Field(52, CI(nvramSize)),
-    u16Field(53, CI(memorySize)), u16Field(54, CI(flashSize)), u8Field(198, CI(temperatureROC)),
-    u8Field(199, CI(temperatureCtrl)), u16Field(55, CI(memCorrectableErrorCount)),
-    u16Field(56, CI(memUncorrectableErrorCount))};
-constexpr FieldRow PEER_ROWS[] = {bitField(58, CI(haStatus), 0)};
-constexpr FieldRow STRIPES_ROWS[] = {u16Field(59, CI(maxStripesPerIo))};
+    u16Field(42, CI(maxConcurrentCmds)),
+    u16Field(43, CI(maxSgeCount)),
+    u32Field(44, CI(maxRequestSize)),
+    u16Field(45, CI(ldPresentCount)),
+    u16Field(46, CI(ldDegradedCount)),
+    u16Field(47, CI(ldOfflineCount)),
+    u16Field(48, CI(pdPresentCount)),
+    u16Field(49, CI(pdDiskPresentCount)),
+    u16Field(50, CI(pdDiskPredFailureCount)),
+    u16Field(51, CI(pdDiskFailedCount)),
+    u16Field(52, CI(nvramSize)),
+    u16Field(53, CI(memorySize)),
+    u16Field(54, CI(flashSize)),
+    u8Field(198, CI(temperatureROC)),
+    u8Field(199, CI(temperatureCtrl)),
+    u16Field(55, CI(memCorrectableErrorCount)),
+    u16Field(56, CI(memUncorrectableErrorCount)),
+};
+constexpr FieldRow PEER_ROWS[] = {
+    bitField(58, CI(haStatus), 0),
+};
+constexpr FieldRow STRIPES_ROWS[] = {
+    u16Field(59, CI(maxStripesPerIo)),
+};
 constexpr FieldRow RAID_ROWS[] = {
-    bitField(60, CI(raidLevels), 0), bitField(61, CI(raidLevels), 1), bitField(62, CI(raidLevels), 2),
-    bitField(63, CI(raidLevels), 3), bitField(64, CI(raidLevels), 4), bitField(65, CI(raidLevels), 5),
-    bitField(66, CI(raidLevels), 6), bitField(67, CI(raidLevels), 7), bitField(68, CI(raidLevels2), 2),
-    bitField(69, CI(adapterOperations), 0), bitField(228, CI(raidLevels2), 4), bitField(229, CI(raidLevels2), 5),
-    bitField(230, CI(raidLevels2), 6), bitField(231, CI(raidLevels2), 7), bitField(247, CI(raidLevels3), 0)};
+    bitField(60, CI(raidLevels), 0),
+    bitField(61, CI(raidLevels), 1),
+    bitField(62, CI(raidLevels), 2),
+    bitField(63, CI(raidLevels), 3),
+    bitField(64, CI(raidLevels), 4),
+    bitField(65, CI(raidLevels), 5),
+    bitField(66, CI(raidLevels), 6),
+    bitField(67, CI(raidLevels), 7),
+    bitField(68, CI(raidLevels2), 2),
+    bitField(69, CI(adapterOperations), 0),
+    bitField(228, CI(raidLevels2), 4),
+    bitField(229, CI(raidLevels2), 5),
+    bitField(230, CI(raidLevels2), 6),
+    bitField(231, CI(raidLevels2), 7),
+    bitField(247, CI(raidLevels3), 0),
+};
 constexpr FieldRow ADAPTER_ROWS[] = {
-    bitField(70, CI(adapterOperations), 1), bitField(71, CI(adapterOperations), 2),
-    bitField(72, CI(adapterOperations), 3), bitField(73, CI(adapterOperations), 4),
-    bitField(74, CI(adapterOperations), 5), bitField(75, CI(adapterOperations), 6),
-    bitField(76, CI(adapterOperations), 7), bitField(184, CI(adapterOperations3), 7),
-    bitField(185, CI(adapterOperations4), 0), bitField(188, CI(adapterOperations4), 1),
-    bitField(77, CI(adapterOperations2), 0), bitField(78, CI(adapterOperations2), 1),
-    bitField(79, CI(adapterOperations2), 2), bitField(80, CI(adapterOperations2), 3),
-    bitField(81, CI(adapterOperations2), 4), bitField(180, CI(adapterOperations4), 2),
-    bitField(82, CI(adapterOperations2), 5), bitField(83, CI(adapterOperations2), 6),
-    bitField(84, CI(adapterOperations2), 7), bitField(85, CI(adapterOperations3), 0),
-    bitField(86, CI(adapterOperations3), 1), bitField(87, CI(adapterOperations3), 2),
-    bitField(88, CI(adapterOperations3), 3), bitField(89, CI(adapterOperations3), 4),
-    bitField(90, CI(adapterOperations3), 5), bitField(91, CI(adapterOperations3), 6)};
+    bitField(70, CI(adapterOperations), 1),
+    bitField(71, CI(adapterOperations), 2),
+    bitField(72, CI(adapterOperations), 3),
+    bitField(73, CI(adapterOperations), 4),
+    bitField(74, CI(adapterOperations), 5),
+    bitField(75, CI(adapterOperations), 6),
+    bitField(76, CI(adapterOperations), 7),
+    bitField(184, CI(adapterOperations3), 7),
+    bitField(185, CI(adapterOperations4), 0),
+    bitField(188, CI(adapterOperations4), 1),
+    bitField(77, CI(adapterOperations2), 0),
+    bitField(78, CI(adapterOperations2), 1),
+    bitField(79, CI(adapterOperations2), 2),
+    bitField(80, CI(adapterOperations2), 3),
+    bitField(81, CI(adapterOperations2), 4),
+    bitField(180, CI(adapterOperations4), 2),
+    bitField(82, CI(adapterOperations2), 5),
+    bitField(83, CI(adapterOperations2), 6),
+    bitField(84, CI(adapterOperations2), 7),
+    bitField(85, CI(adapterOperations3), 0),
+    bitField(86, CI(adapterOperations3), 1),
+    bitField(87, CI(adapterOperations3), 2),
+    bitField(88, CI(adapterOperations3), 3),
+    bitField(89, CI(adapterOperations3), 4),
+    bitField(90, CI(adapterOperations3), 5),
+    bitField(91, CI(adapterOperations3), 6),
+};
 constexpr FieldRow LD_OPS_ROWS[] = {
-    bitField(92, CI(ldOperations), 0), bitField(93, CI(ldOperations), 1), bitField(94, CI(ldOperations), 2),
-    bitField(95, CI(ldOperations), 3), bitField(96, CI(ldOperations), 4), bitField(97, CI(ldOperations), 5),
-    bitField(98, CI(ldOperations), 6), bitField(99, CI(ldOperations), 7), bitField(211, CI(ldOperations2), 2),
-    bitField(259, CI(ldOperations3), 2), bitField(181, CI(ldOperations2), 0)};
+    bitField(92, CI(ldOperations), 0),
+    bitField(93, CI(ldOperations), 1),
+    bitField(94, CI(ldOperations), 2),
+    bitField(95, CI(ldOperations), 3),
+    bitField(96, CI(ldOperations), 4),
+    bitField(97, CI(ldOperations), 5),
+    bitField(98, CI(ldOperations), 6),
+    bitField(99, CI(ldOperations), 7),
+    bitField(211, CI(ldOperations2), 2),
+    bitField(259, CI(ldOperations3), 2),
+    bitField(181, CI(ldOperations2), 0),
+};
 constexpr FieldRow PD_OPS_ROWS[] = {
-    u8Field(100, CI(stripeSizeMin)), u8Field(101, CI(stripeSizeMax)), bitField(102, CI(pdOperations), 0),
-    bitField(103, CI(pdOperations), 1), bitField(104, CI(pdOperations), 2), bitField(105, CI(pdOperations), 3),
-    bitField(106, CI(pdOperations), 4), bitField(107, CI(pdOperations), 5), bitField(108, CI(pdOperations), 6),
-    bitField(109, CI(pdOperations), 7), bitField(200, CI(pdOperations2), 3), bitField(214, CI(pdOperations2), 0),
-    bitField(215, CI(pdOperations2), 1), bitField(274, CI(pdOperations2), 4)};
+    u8Field(100, CI(stripeSizeMin)),
+    u8Field(101, CI(stripeSizeMax)),
+    bitField(102, CI(pdOperations), 0),
+    bitField(103, CI(pdOperations), 1),
+    bitField(104, CI(pdOperations), 2),
+    bitField(105, CI(pdOperations), 3),
+    bitField(106, CI(pdOperations), 4),
+    bitField(107, CI(pdOperations), 5),
+    bitField(108, CI(pdOperations), 6),
+    bitField(109, CI(pdOperations), 7),
+    bitField(200, CI(pdOperations2), 3),
+    bitField(214, CI(pdOperations2), 0),
+    bitField(215, CI(pdOperations2), 1),
+    bitField(274, CI(pdOperations2), 4),
+};
 constexpr FieldRow MIX_ROWS[] = {
-    bitField(110, CI(pdMixSupport), 0), bitField(111, CI(pdMixSupport), 1), bitField(112, CI(pdMixSupport), 2),
-    bitField(113, CI(pdMixSupport), 3), bitField(114, CI(pdMixSupport), 4), bitField(115, CI(pdMixSupport), 5),
-    bitField(116, CI(pdMixSupport), 6), u16Field(117, CI(eccBucketCount)), bitField(179, CI(ctrlStatus), 5),
-    bitField(183, CI(ctrlStatus), 1), u16Field(118, CI(apiVersion)), u16Field(119, CI(apiFwdCompatibility)),
-    u16Field(120, CI(apiBkwdCompatibility))};
+    bitField(110, CI(pdMixSupport), 0),
+    bitField(111, CI(pdMixSupport), 1),
+    bitField(112, CI(pdMixSupport), 2),
+    bitField(113, CI(pdMixSupport), 3),
+    bitField(114, CI(pdMixSupport), 4),
+    bitField(115, CI(pdMixSupport), 5),
+    bitField(116, CI(pdMixSupport), 6),
+    u16Field(117, CI(eccBucketCount)),
+    bitField(179, CI(ctrlStatus), 5),
+    bitField(183, CI(ctrlStatus), 1),
+    u16Field(118, CI(apiVersion)),
+    u16Field(119, CI(apiFwdCompatibility)),
+    u16Field(120, CI(apiBkwdCompatibility)),
+};
 constexpr FieldRow SUPPORT_ROWS[] = {
-    u16Field(202, CI(ddfSize)), bitField(203, CI(adapterOperations5), 5), bitField(208, CI(adapterOperations5), 7),
-    bitField(246, CI(adapterOperations7), 5), bitField(209, CI(adapterOperations6), 0),
-    bitField(266, CI(adapterOperations7), 7), bitField(268, CI(adapterOperations8), 0),
-    bitField(210, CI(pdOperations2), 1), bitField(238, CI(adapterOperations7), 0)};
+    u16Field(202, CI(ddfSize)),
+    bitField(203, CI(adapterOperations5), 5),
+    bitField(208, CI(adapterOperations5), 7),
+    bitField(246, CI(adapterOperations7), 5),
+    bitField(209, CI(adapterOperations6), 0),
+    bitField(266, CI(adapterOperations7), 7),
+    bitField(268, CI(adapterOperations8), 0),
+    bitField(210, CI(pdOperations2), 1),
+    bitField(238, CI(adapterOperations7), 0),
+};
 constexpr FieldRow STATUS_ROWS[] = {
-    bitField(244, CI(haStatus), 1), bitField(243, CI(haStatus), 3), bitField(242, CI(haStatus), 4),
-    bitField(241, CI(haStatus), 2), bitField(264, CI(haStatus2), 0), bitField(267, CI(haStatus), 7),
-    bitField(262, CI(adapterOperations8), 4), bitField(263, CI(ctrlStatus2), 2),
-    bitField(265, CI(adapterOperations9), 5)};
+    bitField(244, CI(haStatus), 1),
+    bitField(243, CI(haStatus), 3),
+    bitField(242, CI(haStatus), 4),
+    bitField(241, CI(haStatus), 2),
+    bitField(264, CI(haStatus2), 0),
+    bitField(267, CI(haStatus), 7),
+    bitField(262, CI(adapterOperations8), 4),
+    bitField(263, CI(ctrlStatus2), 2),
+    bitField(265, CI(adapterOperations9), 5),
+};
 constexpr FieldRow LAST_ROWS[] = {
-    u16Field(260, CI(maxConfigurableSSCSize)), u16Field(261, CI(currentSSCSize)),
-    bitField(269, CI(adapterOperations7), 1), bitField(272, CI(ldOperations3), 6),
-    bitField(273, CI(ldOperations3), 7)};
+    u16Field(260, CI(maxConfigurableSSCSize)),
+    u16Field(261, CI(currentSSCSize)),
+    bitField(269, CI(adapterOperations7), 1),
+    bitField(272, CI(ldOperations3), 6),
+    bitField(273, CI(ldOperations3), 7),
+};
 
 // The properties record.
 constexpr FieldRow PROPERTY_ROWS[] = {
-    u16Field(121, CP(seqNum)), u16Field(122, CP(predFailPollInterval)), u16Field(123, CP(intThrottleCount)),
-    u16Field(124, CP(intThrottleTimeUs)), u8Field(125, CP(rebuildRate)), u8Field(126, CP(patrolReadRate)),
-    u8Field(127, CP(bgiRate)), u8Field(128, CP(ccRate)), u8Field(129, CP(reconRate)),
-    u8Field(130, CP(cacheFlushInterval)), u8Field(131, CP(spinupDriveCount)), u8Field(132, CP(spinupDelay)),
-    u8Field(133, CP(clusterEnable)), u8Field(134, CP(coercionMode)), u8Field(135, CP(alarmEnable)),
-    u8Field(136, CP(disableAutoRebuild)), u8Field(137, CP(disableBatteryWarning)), u8Field(138, CP(eccBucketSize)),
-    u16Field(139, CP(eccBucketLeakRate)), u8Field(140, CP(restoreHotSpareOnInsertion)),
-    u8Field(141, CP(exposeEnclosureDevices)), u16Field(213, CP(spinDownTime)),
-    u8Field(142, CP(maintainFailHistory)), u8Field(143, CP(disallowHostRequestReordering)),
-    u8Field(178, CP(abortCCOnError)), u8Field(187, CP(loadBalanceMode))};
+    u16Field(121, CP(seqNum)),
+    u16Field(122, CP(predFailPollInterval)),
+    u16Field(123, CP(intThrottleCount)),
+    u16Field(124, CP(intThrottleTimeUs)),
+    u8Field(125, CP(rebuildRate)),
+    u8Field(126, CP(patrolReadRate)),
+    u8Field(127, CP(bgiRate)),
+    u8Field(128, CP(ccRate)),
+    u8Field(129, CP(reconRate)),
+    u8Field(130, CP(cacheFlushInterval)),
+    u8Field(131, CP(spinupDriveCount)),
+    u8Field(132, CP(spinupDelay)),
+    u8Field(133, CP(clusterEnable)),
+    u8Field(134, CP(coercionMode)),
+    u8Field(135, CP(alarmEnable)),
+    u8Field(136, CP(disableAutoRebuild)),
+    u8Field(137, CP(disableBatteryWarning)),
+    u8Field(138, CP(eccBucketSize)),
+    u16Field(139, CP(eccBucketLeakRate)),
+    u8Field(140, CP(restoreHotSpareOnInsertion)),
+    u8Field(141, CP(exposeEnclosureDevices)),
+    u16Field(213, CP(spinDownTime)),
+    u8Field(142, CP(maintainFailHistory)),
+    u8Field(143, CP(disallowHostRequestReordering)),
+    u8Field(178, CP(abortCCOnError)),
+    u8Field(187, CP(loadBalanceMode)),
+};
 constexpr FieldRow PROPERTY_FLAG_ROWS[] = {
-    bitField(176, CP(propFlags), 6), bitField(175, CP(propFlags), 5), bitField(177, CP(propFlags), 0),
-    bitField(182, CP(propFlags), 3), bitField(189, CP(propFlags), 2), bitField(190, CP(propFlags), 4),
-    bitField(191, CP(propFlags), 7), bitField(212, CP(propFlags2), 4), bitField(192, CP(propFlags2), 0),
-    bitField(193, CP(propFlags2), 1), bitField(194, CP(propFlags), 1), bitField(205, CP(propFlags3), 2),
-    bitField(206, CP(propFlags3), 3), bitField(207, CP(propFlags3), 4), bitField(234, CP(propFlags3), 0),
-    bitField(235, CP(propFlags3), 1), bitField(275, CP(propFlags3), 7)};
+    bitField(176, CP(propFlags), 6),
+    bitField(175, CP(propFlags), 5),
+    bitField(177, CP(propFlags), 0),
+    bitField(182, CP(propFlags), 3),
+    bitField(189, CP(propFlags), 2),
+    bitField(190, CP(propFlags), 4),
+    bitField(191, CP(propFlags), 7),
+    bitField(212, CP(propFlags2), 4),
+    bitField(192, CP(propFlags2), 0),
+    bitField(193, CP(propFlags2), 1),
+    bitField(194, CP(propFlags), 1),
+    bitField(205, CP(propFlags3), 2),
+    bitField(206, CP(propFlags3), 3),
+    bitField(207, CP(propFlags3), 4),
+    bitField(234, CP(propFlags3), 0),
+    bitField(235, CP(propFlags3), 1),
+    bitField(275, CP(propFlags3), 7),
+};
 static_assert(sizeof(PROPERTY_ROWS) / sizeof(FieldRow) + sizeof(PROPERTY_FLAG_ROWS) / sizeof(FieldRow) == 43,
               "the properties record fills 43 attributes");
 
 // The manufacturing record: day, month and year packed in its first u16.
-constexpr FieldRow MFG_ROWS[] = {bitsField(150, offsetof(_QV_MFC_MFG, mfgDate), 0, 5),
-                                 bitsField(151, offsetof(_QV_MFC_MFG, mfgDate), 5, 4),
-                                 bitsField(152, offsetof(_QV_MFC_MFG, mfgDate), 9, 7)};
+constexpr FieldRow MFG_ROWS[] = {
+    bitsField(150, offsetof(_QV_MFC_MFG, mfgDate), 0, 5),
+    bitsField(151, offsetof(_QV_MFC_MFG, mfgDate), 5, 4),
+    bitsField(152, offsetof(_QV_MFC_MFG, mfgDate), 9, 7),
+};
 
 // The flash card's device record (only on a flash card).
 constexpr FieldRow ZH_DD_ROWS[] = {
     u16Field(250, offsetof(_VK_ZH_DD_INFO_T, auxilaryPowerPresent)),
     u16Field(251, offsetof(_VK_ZH_DD_INFO_T, lifeCurveStatus)),
-    u32Field(252, offsetof(_VK_ZH_DD_INFO_T, ssdLifeLeft)), u32Field(253, offsetof(_VK_ZH_DD_INFO_T, ddStatus)),
+    u32Field(252, offsetof(_VK_ZH_DD_INFO_T, ssdLifeLeft)),
+    u32Field(253, offsetof(_VK_ZH_DD_INFO_T, ddStatus)),
     u8Field(254, offsetof(_VK_ZH_DD_INFO_T, lifeLeftWarningThreshold)),
     u8Field(255, offsetof(_VK_ZH_DD_INFO_T, lifeLeftErrorThreshold)),
     u16Field(256, offsetof(_VK_ZH_DD_INFO_T, temperatureWarningThreshold)),
     u16Field(257, offsetof(_VK_ZH_DD_INFO_T, temperatureErrorThreshold)),
-    u16Field(258, offsetof(_VK_ZH_DD_INFO_T, temperature))};
+    u16Field(258, offsetof(_VK_ZH_DD_INFO_T, temperature)),
+};
 
 #undef CI
 #undef CP
@@ -433,19 +581,56 @@ constexpr FieldRow ZH_DD_ROWS[] = {
 // below are record offsets.
 constexpr size_t PCI_HEADER_TYPE = 22;
 constexpr FieldRow PCI_COMMON_ROWS[] = {
-    u32Field(155, offsetof(_QV_DRV_PCI_INFORMATION, bus)), u8Field(156, offsetof(_QV_DRV_PCI_INFORMATION, device)),
+    u32Field(155, offsetof(_QV_DRV_PCI_INFORMATION, bus)),
+    u8Field(156, offsetof(_QV_DRV_PCI_INFORMATION, device)),
     u8Field(157, offsetof(_QV_DRV_PCI_INFORMATION, function)),
-    u8Field(158, offsetof(_QV_DRV_PCI_INFORMATION, interruptVector)), u16Field(159, 12), u8Field(161, 18),
-    u8Field(162, 19), u8Field(163, 20), u8Field(164, 21), u8Field(166, 23)};
-constexpr FieldRow PCI_DEVICE_ROWS[] = {u8Field(160, 69), u32Field(165, 56)};
-constexpr FieldRow PCI_DEVICE_TAIL_ROWS[] = {u16Field(168, 54), u16Field(169, 52), u8Field(170, 70),
-                                             u8Field(171, 71)};
-constexpr FieldRow PCI_BRIDGE_ROWS[] = {u8Field(160, 69), u32Field(165, 64)};
-constexpr FieldRow PCI_CARDBUS_ROWS[] = {u8Field(160, 69)};
-constexpr size_t PCI_DEVICE_BARS[] = {24, 28, 32, 36, 40, 44};
-constexpr size_t PCI_BRIDGE_BARS[] = {24, 28};
-constexpr size_t PCI_CARDBUS_BARS[] = {36, 44, 52, 60};
-constexpr int PCI_NO_VALUE_KEYS[] = {168, 169, 170, 171};
+    u8Field(158, offsetof(_QV_DRV_PCI_INFORMATION, interruptVector)),
+    u16Field(159, 12),
+    u8Field(161, 18),
+    u8Field(162, 19),
+    u8Field(163, 20),
+    u8Field(164, 21),
+    u8Field(166, 23),
+};
+// By header type: the rows read, the base addresses collected into 167, and the keys stored as
+// attributes without value. Header types not listed add none of 160, 165 and 167 to 171.
+constexpr FieldRow PCI_DEVICE_ROWS[] = {
+    u8Field(160, 69),
+    u32Field(165, 56),
+    u16Field(168, 54),
+    u16Field(169, 52),
+    u8Field(170, 70),
+    u8Field(171, 71),
+};
+constexpr FieldRow PCI_BRIDGE_ROWS[] = {
+    u8Field(160, 69),
+    u32Field(165, 64),
+};
+constexpr FieldRow PCI_CARDBUS_ROWS[] = {
+    u8Field(160, 69),
+};
+constexpr uint32_t PCI_DEVICE_BARS[] = {24, 28, 32, 36, 40, 44};
+constexpr uint32_t PCI_BRIDGE_BARS[] = {24, 28};
+constexpr uint32_t PCI_CARDBUS_BARS[] = {36, 44, 52, 60};
+constexpr int PCI_BRIDGE_NO_VALUE[] = {168, 169, 170, 171};
+constexpr int PCI_CARDBUS_NO_VALUE[] = {165, 168, 169, 170, 171};
+
+struct PciLayout {
+    long long headerType;
+    FieldRow const* rows;
+    size_t rowCount;
+    uint32_t const* bars;
+    size_t barCount;
+    int const* noValue;
+    size_t noValueCount;
+};
+#define QVK_SPAN(array) array, sizeof(array) / sizeof((array)[0])
+constexpr PciLayout PCI_LAYOUTS[] = {
+    {0, QVK_SPAN(PCI_DEVICE_ROWS), QVK_SPAN(PCI_DEVICE_BARS), nullptr, 0},
+    {1, QVK_SPAN(PCI_BRIDGE_ROWS), QVK_SPAN(PCI_BRIDGE_BARS), QVK_SPAN(PCI_BRIDGE_NO_VALUE)},
+    {2, QVK_SPAN(PCI_CARDBUS_ROWS), QVK_SPAN(PCI_CARDBUS_BARS), QVK_SPAN(PCI_CARDBUS_NO_VALUE)},
+};
+#undef QVK_SPAN
 static_assert(sizeof(_QV_DRV_PCI_INFORMATION) >= 72, "the PCI rows read up to byte 71");
 
 // Address arrays of the information block; the firmware's port counts are clamped to them.
@@ -460,15 +645,6 @@ CollectionAttribute* u64Collection(Record const& record, size_t first, uint32_t 
     auto* collection = new CollectionAttribute();
     for (uint32_t i = 0; i < count; ++i)
         collection->addElement(new IntegralValue(readField(&record, sizeof record, u64Field(0, first + 8 * i))));
-    return collection;
-}
-
-// Collection of the u32 values at the given record offsets.
-template <size_t N>
-CollectionAttribute* u32Collection(void const* record, size_t size, size_t const (&offsets)[N]) {
-    auto* collection = new CollectionAttribute();
-    for (size_t offset : offsets)
-        collection->addElement(new IntegralValue(readField(record, size, u32Field(0, offset))));
     return collection;
 }
 
@@ -520,28 +696,18 @@ std::string clusterIdText(uint8_t const (&id)[16]) {
 
 void addPciAttributes(Controller& c, _QV_DRV_PCI_INFORMATION const& pci) {
     addFields(c, pci, PCI_COMMON_ROWS);
-    size_t const size = sizeof pci;
-    switch (readField(&pci, size, u8Field(0, PCI_HEADER_TYPE))) {
-    case 0:
-        addFields(c, pci, PCI_DEVICE_ROWS);
-        c.addAttribute(167, u32Collection(&pci, size, PCI_DEVICE_BARS));
-        addFields(c, pci, PCI_DEVICE_TAIL_ROWS);
-        break;
-    case 1:
-        addFields(c, pci, PCI_BRIDGE_ROWS);
-        c.addAttribute(167, u32Collection(&pci, size, PCI_BRIDGE_BARS));
-        for (int key : PCI_NO_VALUE_KEYS)
-            c.addAttribute(key, new fwk::dtype::ValueAttribute());
-        break;
-    case 2:
-        addFields(c, pci, PCI_CARDBUS_ROWS);
-        c.addAttribute(165, new fwk::dtype::ValueAttribute());
-        c.addAttribute(167, u32Collection(&pci, size, PCI_CARDBUS_BARS));
-        for (int key : PCI_NO_VALUE_KEYS)
-            c.addAttribute(key, new fwk::dtype::ValueAttribute());
-        break;
-    default:
-        break;
+    long long const headerType = readField(&pci, sizeof pci, u8Field(0, PCI_HEADER_TYPE));
+    for (PciLayout const& layout : PCI_LAYOUTS) {
+        if (layout.headerType != headerType)
+            continue;
+        for (size_t i = 0; i < layout.rowCount; ++i)
+            c.addAttribute(layout.rows[i].id, new IntegralValue(readField(&pci, sizeof pci, layout.rows[i])));
+        auto* bars = new CollectionAttribute();
+        c.addAttribute(167, bars);
+        for (size_t i = 0; i < layout.barCount; ++i)
+            bars->addElement(new IntegralValue(readField(&pci, sizeof pci, u32Field(0, layout.bars[i]))));
+        for (size_t i = 0; i < layout.noValueCount; ++i)
+            c.addAttribute(layout.noValue[i], new fwk::dtype::ValueAttribute());
     }
 }
 
@@ -588,9 +754,11 @@ void Controller::initializeController(unsigned int controllerId, _QV_CTRL_INFO& 
     env::Trace::traceDebugFormat("%s - Adding Attributes 1", fl.name());
 
     addFields(*this, info, HOST_ROWS);
-    addAttribute(9, u64Collection(info, offsetof(_QV_CTRL_INFO, hostPortAddr), std::min<uint32_t>(info.hostPortCount, PORT_ADDRESSES)));
+    addAttribute(9, u64Collection(info, offsetof(_QV_CTRL_INFO, hostPortAddr),
+                                   std::min<uint32_t>(info.hostPortCount, PORT_ADDRESSES)));
     addFields(*this, info, DEVICE_ROWS);
-    addAttribute(15, u64Collection(info, offsetof(_QV_CTRL_INFO, devicePortAddr), std::min<uint32_t>(info.devicePortCount, PORT_ADDRESSES)));
+    addAttribute(15, u64Collection(info, offsetof(_QV_CTRL_INFO, devicePortAddr),
+                                    std::min<uint32_t>(info.devicePortCount, PORT_ADDRESSES)));
 
     // Attached SAS addresses by PHY, for the controller line only; the count is clamped to the table.
     auto* phys = new TupleAttribute();

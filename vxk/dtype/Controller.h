@@ -49,7 +49,7 @@ public:
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
 
-    // Bare and deep-copy forms (Part of every storage class): no attributes, flags false.
+    // Bare and deep-copy forms: no attributes, flags false.
     Controller(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
     Controller(fwk::dtype::OID oid, bool componentFlag, fwk::dtype::TopLevelSystem* system);
     // Filling form: the bare form, the three flags from `controllerId` and `info`, then

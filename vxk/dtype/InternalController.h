@@ -1,10 +1,10 @@
 #ifndef VXK_DTYPE_INTERNALCONTROLLER_H
 #define VXK_DTYPE_INTERNALCONTROLLER_H
 
-// The per-controller root object: the managed system that owns every storage object of one
-// controller. For now it holds what the storage objects ask of it (its controller id) and the
-// job-state type that the job interface of the framework takes; the controller object's
-// operations are completed in this class by the controller subsystem.
+// The per-controller root object: the managed system that holds every storage object of one
+// controller. Here is the part the storage objects use: the controller id, and the job-state type
+// that the job interface of the framework takes. The controller subsystem completes the class
+// with its configuration operations and family subclasses.
 //
 // Threads: as fwk::dtype::RepositoryObject.
 
@@ -28,16 +28,21 @@ public:
         JOB_STATE_NO_ACTIVITY = 11
     };
 
-    // Attribute key of the storage library's controller id (`controllerId`).
+    // The storage library's controller id.
     static constexpr int KEY_CONTROLLER_ID = 2;
 
     // Empty object for the repository's restore.
-    InternalController() = default;
-    explicit InternalController(fwk::dtype::OID oid) : TopLevelSystem(oid) {}
+    InternalController();
+    explicit InternalController(fwk::dtype::OID oid);
+    ~InternalController() override;
 
-    // The storage library's controller id (key 2). An object without it throws the code-1 lookup
+    // The controller id stored under KEY_CONTROLLER_ID; a missing one throws the code-1 lookup
     // failure of getValueAttributeInt.
-    uint32_t getControllerId() { return static_cast<uint32_t>(getValueAttributeInt(KEY_CONTROLLER_ID)); }
+    uint32_t getControllerId();
+
+    // True on the controller line served by the card library, false on the integrated-RAID and
+    // initiator-target families.
+    virtual bool isQVController() = 0;
 };
 
 } // namespace dtype

@@ -33,19 +33,19 @@ namespace vxktest {
 namespace {
 
 // The controller line's battery reads as library commands of the card library.
-class SimFacade : public vxk::adap::VexKitFacade {
+class SimFacade : public NoDriveReadsFacade {
 public:
-    unsigned getBBUStatus(uint32_t id, _QV_BBU_STATUS& out) override { return cardlibtest::send(5, 0, id, &out, sizeof out); }
-    unsigned getBBUCapacityInfo(uint32_t id, _QV_BBU_CAPACITY_INFO& out) override {
+    uint32_t getBBUStatus(uint32_t id, _QV_BBU_STATUS& out) override { return cardlibtest::send(5, 0, id, &out, sizeof out); }
+    uint32_t getBBUCapacityInfo(uint32_t id, _QV_BBU_CAPACITY_INFO& out) override {
         return cardlibtest::send(5, 1, id, &out, sizeof out);
     }
-    unsigned getBBUDesignInfo(uint32_t id, _QV_BBU_DESIGN_INFO& out) override {
+    uint32_t getBBUDesignInfo(uint32_t id, _QV_BBU_DESIGN_INFO& out) override {
         return cardlibtest::send(5, 2, id, &out, sizeof out);
     }
-    unsigned getBBUProperties(uint32_t id, _QV_BBU_PROPERTIES& out) override {
+    uint32_t getBBUProperties(uint32_t id, _QV_BBU_PROPERTIES& out) override {
         return cardlibtest::send(5, 4, id, &out, sizeof out);
     }
-    unsigned getBBUFRUInfo(uint32_t id, char (&out)[32]) override {
+    uint32_t getBBUFRUInfo(uint32_t id, char (&out)[32]) override {
         std::memset(out, 0, sizeof out);
         _VK_DCMD_INPUT_T d;
         std::memset(&d, 0, sizeof d);
@@ -55,6 +55,8 @@ public:
         d.pData = out;
         return cardlibtest::send(6, 3, id, &d, sizeof d);
     }
+    // No KLX enclosure in these topologies.
+    uint32_t getEsmFRUandSRNo(uint32_t, uint32_t, std::string&, std::string&, std::string&) override { return 1; }
 };
 
 std::atomic<unsigned long long> g_Now{5000000};
@@ -79,7 +81,7 @@ protected:
         envtest::useDataDir(m_DataDir);
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
-        vxk::adap::VexkitAdapter::registerFacade(0, &facade);
+        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
         BBU::setClockForTesting(&testClock);
         CommittedController made =
             commitController(computl::Util::makeOid(nullptr, "Sim RAID 8i:0x500605B000000000"), 0);
@@ -88,7 +90,7 @@ protected:
     }
     void TearDown() override {
         BBU::setClockForTesting(nullptr);
-        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
+        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
         fwk::rep::EventDistributor::cleanup();
         fwk::rep::Repository::cleanup();
         CmdTest::TearDown();
