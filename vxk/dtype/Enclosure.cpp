@@ -24,9 +24,7 @@
 namespace vxk {
 namespace dtype {
 
-using fwk::dtype::Attribute;
 using fwk::dtype::CollectionAttribute;
-using fwk::dtype::IntegralValue;
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::StringValue;
