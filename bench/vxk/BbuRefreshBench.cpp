@@ -7,9 +7,8 @@
 //
 // Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
 
-#include "env/System.h"
+#include "bench/BenchDataDir.h"
 #include "env/Trace.h"
-#include "env/TraceImpl.h"
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -34,9 +33,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,27 +58,36 @@ constexpr int READERS = 3;
 std::atomic<unsigned long long> g_Clock{0};
 unsigned long long steppingClock() { return g_Clock.fetch_add(BBU::REFRESH_INTERVAL_MS + 1) + 1; }
 
-// A battery whose voltage changes with every status read.
+// A battery whose voltage changes with every status read; no drive reads.
 class BenchFacade : public vxk::adap::VexKitFacade {
 public:
-    unsigned getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
+    uint32_t getBootFlagData(uint32_t, int, uint16_t, int&) override { return 1; }
+    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T&) override { return 1; }
+    uint32_t getPartitionInfo(uint32_t, uint8_t, uint8_t, uint8_t*&) override { return 1; }
+    uint32_t getPDAllowedOperations(uint32_t, uint16_t, uint32_t&) override { return 1; }
+    uint32_t getLDAllowedOperations(uint32_t, uint8_t, uint32_t&) override { return 1; }
+    uint32_t getZHSSDInfo(uint32_t, uint8_t, _VK_ZH_SSD_INFO_T&) override { return 1; }
+    uint32_t getPdSmartInfo(uint32_t, uint8_t, _QV_PD_SMART_INFO&) override { return 1; }
+    uint32_t getSataDriveInfoUsingSCSI(uint32_t, uint8_t, uint16_t, std::vector<uint8_t>&) override { return 1; }
+
+    uint32_t getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
         std::memset(&out, 0, sizeof out);
         out.batteryType = 1;
         out.voltage = static_cast<uint16_t>(++m_Tick);
         return 0;
     }
-    unsigned getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO& out) override {
+    uint32_t getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO& out) override {
         std::memset(&out, 0, sizeof out);
         out.remainingCapacity = 1150;
         return 0;
     }
-    unsigned getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO& out) override {
+    uint32_t getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO& out) override {
         std::memset(&out, 0, sizeof out);
         out.serialNo = 4711;
         std::memcpy(out.mfgName, "SIMPOWER", 8);
         return 0;
     }
-    unsigned getBBUProperties(uint32_t, _QV_BBU_PROPERTIES& out) override {
+    uint32_t getBBUProperties(uint32_t, _QV_BBU_PROPERTIES& out) override {
         std::memset(&out, 0, sizeof out);
         return 0;
     }
@@ -89,9 +95,16 @@ public:
         std::memset(&out, 0, sizeof out);
         return 0;
     }
+    uint32_t getEsmFRUandSRNo(uint32_t, uint32_t, std::string&, std::string&, std::string&) override { return 1; }
 
 private:
     std::atomic<unsigned> m_Tick{0};
+};
+
+class BenchController : public vxk::dtype::InternalController {
+public:
+    explicit BenchController(OID oid) : InternalController(oid) {}
+    bool isQVController() override { return true; }
 };
 
 // The old behaviour: replaced attributes that readers held are retired until the object goes.
@@ -110,18 +123,8 @@ private:
     std::atomic<long long> m_Round{0};
 };
 
-std::string g_DataDir;
-
 void setUpDataDirectory() {
-    if (!g_DataDir.empty())
-        return;
-    char pattern[] = "/tmp/qvk-bbu-bench-XXXXXX";
-    g_DataDir = ::mkdtemp(pattern);
-    std::ofstream(g_DataDir + "/QVK_CONF") << g_DataDir << "\n";
-    std::ofstream(g_DataDir + "/morvath.conf") << "DATA_DIR=" << g_DataDir << "\n";
-    env::TraceImpl::setDefaultLogFileForTesting(g_DataDir + "/trace.log");
-    env::System::setLocationFileForTesting(g_DataDir + "/QVK_CONF");
-    env::System::startup();
+    benchsupport::dataDirectory("/tmp/qvk-bbu-bench-XXXXXX");
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
 }
 
@@ -146,9 +149,9 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     fwk::rep::Repository::createInstance();
     fwk::rep::EventDistributor::createInstance();
     BenchFacade facade;
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+    vxk::adap::VexkitAdapter::registerFacade(0, &facade);
     BBU::setClockForTesting(&steppingClock);
-    auto* controller = new vxk::dtype::QuorvanHba(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
+    auto* controller = new BenchController(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
     commit(controller);
     fwk::dtype::RepositoryObject* object = makeObject(controller);
@@ -201,7 +204,7 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     state.counters["heap_after_kB"] = static_cast<double>(heapAfter);
     state.counters["retired_at_end"] = static_cast<double>(object->retiredCountForTesting());
 
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+    vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
     BBU::setClockForTesting(nullptr);
     fwk::rep::EventDistributor::cleanup();
     fwk::rep::Repository::cleanup();

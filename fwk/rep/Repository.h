@@ -115,9 +115,6 @@ public:
     static void cleanup();
 
     // ---- locks (taken through RepositoryReadLock and RepositoryWriteLock) ----
-    // Every hold of either lock is a reader section of fwk::dtype::AttributeGrace: attribute
-    // pointers obtained under it stay valid until it is released, also on objects that reclaim
-    // what their refreshes replace.
     bool isLocked() { return m_RWLock.isLocked(); }
     bool isReadLocked() { return m_RWLock.isReadLocked(); }
     bool isWriteLocked() { return m_RWLock.isWriteLocked(); }
@@ -273,9 +270,9 @@ private:
 template <typename Guard>
 class RepositoryLock {
 public:
-    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) {
-        fwk::dtype::AttributeGrace::enterReader();
-    }
+    // Every hold is a reader section of fwk::dtype::AttributeGrace: attribute pointers obtained
+    // under it stay valid until it ends, also on objects that reclaim what their refreshes replace.
+    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) { fwk::dtype::AttributeGrace::enterReader(); }
     ~RepositoryLock() { fwk::dtype::AttributeGrace::leaveReader(); }
     RepositoryLock(RepositoryLock const&) = delete;
     RepositoryLock& operator=(RepositoryLock const&) = delete;

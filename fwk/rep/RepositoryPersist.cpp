@@ -9,6 +9,7 @@
 // duplicate OID) are skipped one by one; unknown types are skipped silently.
 
 #include "fwk/rep/Repository.h"
+#include "fwk/dtype/AttributeGrace.h"
 
 #include "env/CatchConvention.h"
 #include "env/Constants.h"
@@ -323,6 +324,7 @@ void Repository::persistData() {
     // before the read/write lock.
     env::Lock fileLock(&m_PersistMutex);
     env::ReadLock readLock(m_RWLock);
+    fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
     std::string path = repositoryFilePath();
     if (path.empty())
         return;

@@ -151,8 +151,11 @@ TEST_F(BackplaneTest, ExtendedEntryAndNames) {
     EXPECT_STREQ("", b.getAttributeName(9));
     EXPECT_STREQ("attribCount", b.getAttributeName(10));
     EXPECT_EQ(b.getAttribute(2), b.getAttributeByName("backplnconfigVendorSpecInfo"));
+    // The identity the adapter gave it ("Controller <id>:Backplane <device id>" below the system's).
+    EXPECT_EQ(std::string("ctl0Controller 0:Backplane 320", 31), oidBytes(b.getOID()));
     std::unique_ptr<fwk::dtype::Component> copy(b.deepCopy(false));
     ASSERT_NE(nullptr, dynamic_cast<Backplane*>(copy.get()));
+    EXPECT_EQ(oidBytes(b.getOID()), oidBytes(copy->getOID()));
     EXPECT_EQ("513", intOf(*copy, Backplane::KEY_DEVICE_ID));
 }
 

@@ -107,12 +107,7 @@ protected:
 
 TEST_F(BbuTest, FillsEveryRow) {
     std::unique_ptr<BBU> b = discovered();
-    struct Row {
-        char const* name;
-        int key;
-        std::string expected;
-    };
-    Row const rows[] = {
+    AttributeRow const rows[] = {
         {"autoLearnPeriod", 0, "2592000"},
         {"nextLearnPeriod: unsigned, not sign-extended", 1, "2147483649"},
         {"learnDelayInterval", 2, "7"},
@@ -154,11 +149,8 @@ TEST_F(BbuTest, FillsEveryRow) {
         {"key 73: type rule", 73, "0"},
         {"key 74: type rule", 74, "0"},
     };
-    for (Row const& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.expected, intOf(*b, row.key));
-    }
-    Row const texts[] = {
+    expectRows(*b, rows, intOf);
+    AttributeRow const texts[] = {
         {"key 23 ends with mfgName: field-long, tab removed", 23, "SIMPOWERCO"},
         {"deviceName", 24, "SIMBBU"},
         {"deviceChemistry", 25, "LION"},
@@ -168,10 +160,7 @@ TEST_F(BbuTest, FillsEveryRow) {
         {"eventString", 67, ""},
         {"batteryFRU: the whole area, no terminator", 70, std::string(32, 'F')},
     };
-    for (Row const& row : texts) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.expected, strOf(*b, row.key));
-    }
+    expectRows(*b, texts, strOf);
     for (int key : {22, 38, 45, 68})
         EXPECT_EQ("<absent>", intOf(*b, key)) << key;
     // The dump labels keys 23 and 71 by their first rows.
@@ -324,16 +313,13 @@ protected:
     void SetUp() override {
         RepositoryFixture::SetUp();
         BBU::setClockForTesting(&testClock);
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
-        controller = newController(textOid("ctl0"), 0);
-        commitCreation(controller);
-        inventory = new vxk::dtype::Controller(computl::Util::makeOid(controller->getOID(), ":Ctrl"), controller);
-        inventory->addAttribute(vxk::dtype::Controller::KEY_TOP_LEVEL_SYSTEM_OID,
-                                computl::Util::makeOidStringValue(controller->getOID()));
-        commitCreation(inventory);
+        vxk::adap::VexkitAdapter::registerFacade(0, &facade);
+        CommittedController made = commitController(textOid("ctl0"), 0);
+        controller = made.controller;
+        inventory = made.inventory;
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         BBU::setClockForTesting(nullptr);
         RepositoryFixture::TearDown();
     }

@@ -9,12 +9,18 @@
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/EnclSesRecords.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/OID.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/QuorvanHba.h"
+#include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Containers.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "tests/vxk/VxkTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
@@ -24,8 +30,21 @@
 
 namespace vxktest {
 
+// A facade that answers the drive reads "not supported" (1), for fakes of the other reads.
+class NoDriveReadsFacade : public vxk::adap::VexKitFacade {
+public:
+    uint32_t getBootFlagData(uint32_t, int, uint16_t, int&) override { return 1; }
+    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T&) override { return 1; }
+    uint32_t getPartitionInfo(uint32_t, uint8_t, uint8_t, uint8_t*&) override { return 1; }
+    uint32_t getPDAllowedOperations(uint32_t, uint16_t, uint32_t&) override { return 1; }
+    uint32_t getLDAllowedOperations(uint32_t, uint8_t, uint32_t&) override { return 1; }
+    uint32_t getZHSSDInfo(uint32_t, uint8_t, _VK_ZH_SSD_INFO_T&) override { return 1; }
+    uint32_t getPdSmartInfo(uint32_t, uint8_t, _QV_PD_SMART_INFO&) override { return 1; }
+    uint32_t getSataDriveInfoUsingSCSI(uint32_t, uint8_t, uint16_t, std::vector<uint8_t>&) override { return 1; }
+};
+
 // Answers the battery and module reads from its members. Set them before other threads read.
-class EnclFakeFacade : public vxk::adap::VexKitFacade {
+class EnclFakeFacade : public NoDriveReadsFacade {
 public:
     EnclFakeFacade() {
         std::memset(&status, 0, sizeof status);
@@ -35,24 +54,24 @@ public:
         std::memset(fru, 0, sizeof fru);
     }
 
-    unsigned getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
+    uint32_t getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
         ++statusReads;
         out = status;
         if (varyVoltage)
             out.voltage = static_cast<uint16_t>(++voltageTick);
         return statusResult;
     }
-    unsigned getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO& out) override {
+    uint32_t getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO& out) override {
         ++capacityReads;
         out = capacity;
         return capacityResult;
     }
-    unsigned getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO& out) override {
+    uint32_t getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO& out) override {
         ++designReads;
         out = design;
         return designResult;
     }
-    unsigned getBBUProperties(uint32_t, _QV_BBU_PROPERTIES& out) override {
+    uint32_t getBBUProperties(uint32_t, _QV_BBU_PROPERTIES& out) override {
         ++propertyReads;
         out = properties;
         return propertiesResult;
@@ -62,7 +81,7 @@ public:
         std::memcpy(out.data, fru, sizeof out.data);
         return fruResult;
     }
-    unsigned getEsmFRUandSRNo(uint32_t device, uint32_t, std::string& fruText, std::string& serial,
+    uint32_t getEsmFRUandSRNo(uint32_t device, uint32_t, std::string& fruText, std::string& serial,
                               std::string& zoning) override {
         ++esmReads;
         esmDevice = device;
@@ -101,8 +120,8 @@ public:
 // The facade of family 0 for the scope's lifetime.
 class FacadeScope {
 public:
-    explicit FacadeScope(vxk::adap::VexKitFacade* facade) { vxk::adap::VexkitAdapter::setFacadeInstance(0, facade); }
-    ~FacadeScope() { vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr); }
+    explicit FacadeScope(vxk::adap::VexKitFacade* facade) { vxk::adap::VexkitAdapter::registerFacade(0, facade); }
+    ~FacadeScope() { vxk::adap::VexkitAdapter::registerFacade(0, nullptr); }
     FacadeScope(FacadeScope const&) = delete;
     FacadeScope& operator=(FacadeScope const&) = delete;
 };
@@ -112,6 +131,37 @@ inline vxk::dtype::InternalController* newController(fwk::dtype::OID oid, uint32
     auto* controller = new vxk::dtype::QuorvanHba(oid);
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(id));
     return controller;
+}
+
+// A controller object and its inventory object (topLevelSystemOid set), committed to the
+// repository, which owns them.
+struct CommittedController {
+    vxk::dtype::InternalController* controller;
+    vxk::dtype::Controller* inventory;
+};
+inline CommittedController commitController(fwk::dtype::OID oid, uint32_t id) {
+    CommittedController made;
+    made.controller = newController(oid, id);
+    commitCreation(made.controller);
+    made.inventory = new vxk::dtype::Controller(computl::Util::makeOid(oid, ":Ctrl"), made.controller);
+    made.inventory->addAttribute(vxk::dtype::Controller::KEY_TOP_LEVEL_SYSTEM_OID,
+                                 computl::Util::makeOidStringValue(oid));
+    commitCreation(made.inventory);
+    return made;
+}
+
+// One expected attribute of a table test: the integer (intOf) or text (strOf) under `key`.
+struct AttributeRow {
+    char const* name;
+    int key;
+    std::string expected;
+};
+template <class Read, std::size_t N>
+void expectRows(fwk::dtype::RepositoryObject& obj, AttributeRow const (&rows)[N], Read read) {
+    for (AttributeRow const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.expected, read(obj, row.key));
+    }
 }
 
 // Copies `text` into `field` of `size` bytes, without a terminator when it fills the field, the

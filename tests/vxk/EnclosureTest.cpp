@@ -140,12 +140,7 @@ protected:
 TEST_F(EnclosureTest, LegacyEntryFillsEveryRow) {
     EnclosureRecords records;
     std::unique_ptr<Enclosure> e = legacy(records);
-    struct Row {
-        char const* name;
-        int key;
-        std::string expected;
-    };
-    Row const rows[] = {
+    AttributeRow const rows[] = {
         {"deviceID", 0, "508"},
         {"firmwareIndex", 1, "1"},
         {"enclSlotCount", 2, "4"},
@@ -180,11 +175,8 @@ TEST_F(EnclosureTest, LegacyEntryFillsEveryRow) {
         {"isKLXEnclosure", 90, "0"},
         {"isKLXQDA33", 91, "0"},
     };
-    for (Row const& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.expected, intOf(*e, row.key));
-    }
-    Row const texts[] = {
+    expectRows(*e, rows, intOf);
+    AttributeRow const texts[] = {
         {"enclOID", 11, "SIM RAID:0x500605B000000000Controller 0:Enclosure 508"},
         {"toplevSysOID", 12, "SIM RAID:0x500605B000000000"},
         {"enclconfigLogicalID: whole field, no terminator", 50, "LOGICID8"},
@@ -202,10 +194,7 @@ TEST_F(EnclosureTest, LegacyEntryFillsEveryRow) {
         {"enclconfigBackplaneType", 83, ""},
         {"balmothEnclosureServiceTag", 81, ""},
     };
-    for (Row const& row : texts) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.expected, strOf(*e, row.key));
-    }
+    expectRows(*e, texts, strOf);
     EXPECT_EQ(96, dynamic_cast<fwk::dtype::ValueAttribute*>(e->getAttribute(61))->getStrLen());
     EXPECT_EQ(16, dynamic_cast<fwk::dtype::ValueAttribute*>(e->getAttribute(62))->getStrLen());
 
@@ -388,15 +377,12 @@ class EnclosureRollupTest : public RepositoryFixture {
 protected:
     void SetUp() override {
         RepositoryFixture::SetUp();
-        controller = newController(textOid("ctl0"), 0);
-        commitCreation(controller);
-        inventory = new vxk::dtype::Controller(computl::Util::makeOid(controller->getOID(), ":Ctrl"), controller);
-        inventory->addAttribute(vxk::dtype::Controller::KEY_TOP_LEVEL_SYSTEM_OID,
-                                computl::Util::makeOidStringValue(controller->getOID()));
-        commitCreation(inventory);
+        CommittedController made = commitController(textOid("ctl0"), 0);
+        controller = made.controller;
+        inventory = made.inventory;
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         RepositoryFixture::TearDown();
     }
 

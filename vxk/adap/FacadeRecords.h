@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cardlib/records/AenRecords.h"  // _QV_EVT_LOG_INFO (command 7/0)
+#include "cardlib/records/AenRecords.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/CtrlCompanionRecords.h"
 #include "cardlib/records/CtrlRecords.h"

@@ -269,8 +269,10 @@ void BBU::initializeBBU(_QV_BBU_CONTAINER* container) {
     uint32_t const controllerId = controller.getControllerId();
     _QV_BBU_STATUS scratch;
     zero(scratch);
-    if (adap::VexkitAdapter::getFacadeInstance(controllerId)->getBBUStatus(controllerId, scratch) ==
-        QV_STATUS_BBU_NOT_PRESENT) {
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    if (facade == nullptr)
+        env::Trace::traceErrorFormat("%s: no facade for controller %u", fl.name(), controllerId);
+    if (facade != nullptr && facade->getBBUStatus(controllerId, scratch) == QV_STATUS_BBU_NOT_PRESENT) {
         zero(c.capacityInfo);
         zero(c.designInfo);  // the chemistry text too
         c.fwStatus = 0;
@@ -323,8 +325,12 @@ void BBU::initializeBBU(_QV_BBU_CONTAINER* container) {
 
 void BBU::readBattery(char const* context, uint32_t controllerId, _QV_BBU_CONTAINER& c) {
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
-    QVK_VERIFY(facade != nullptr, context, "facade not found",
-                               std::to_string(controllerId));
+    if (facade == nullptr) {
+        // Nothing can be read: as when every read fails.
+        env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);
+        markBbuPackMissing(c);
+        return;
+    }
     // A failed read leaves its record zero (whatever the facade wrote into it).
     if (facade->getBBUStatus(controllerId, c.status) != 0) {
         env::Trace::traceErrorFormat("%s: Failed BBUStatus", context);

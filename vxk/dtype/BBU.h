@@ -13,14 +13,15 @@
 //
 // Bounded memory. Every refresh replaces the attributes in place while other threads may be
 // reading them. An attribute that a reader got by pointer is retired, not freed, when replaced
-// (fwk::dtype::RepositoryObject); a refresh ends by reclaiming the retired attributes that no
-// reader section can hold any more (RepositoryObject::reclaimRetiredAttributes). Invariant: a
-// pointer to one of this object's attributes is used only inside the reader section in which it
-// was obtained, that is while its thread holds the repository's read or write lock (or an
-// fwk::dtype::AttributeGrace::ReaderSection). Under it, each refresh keeps at most the
-// attributes replaced since the oldest open section began; once those sections end, the next
-// refresh frees them, so the retired memory never grows beyond what one refresh replaces per
-// section still open.
+// (fwk::dtype::RepositoryObject), and a refresh ends by freeing the retired attributes that no
+// reader can hold any more (RepositoryObject::reclaimRetiredAttributes).
+// Invariant: a pointer to one of this object's attributes is used only inside the reader section
+// in which it was obtained, that is while its thread holds the repository's read or write lock
+// (or an fwk::dtype::AttributeGrace::ReaderSection). A retired attribute is therefore kept only
+// until every section that was open when it was replaced has ended, and the next refresh frees
+// it: what is kept at any time is what the refreshes replaced since the oldest section open at
+// the last refresh began, never a history that grows with the server's lifetime. Outside a reader section use the
+// typed getters (getValueAttributeInt, ...), which copy the value under the object's mutex.
 //
 // Threads: safe for concurrent use. Attributes are replaced one by one under the object's mutex;
 // a concurrent refresh of the same object is skipped (the 30000 ms rule is decided atomically).

@@ -24,9 +24,7 @@
 namespace vxk {
 namespace dtype {
 
-using fwk::dtype::Attribute;
 using fwk::dtype::CollectionAttribute;
-using fwk::dtype::IntegralValue;
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::StringValue;
@@ -374,7 +372,7 @@ void Enclosure::fillFromRecords(char const* context, InternalController& control
         addAttribute(key, new CollectionAttribute());
 
     fillBalmoth(context, enclConfig, product);
-    fillKlx(controller, vendor, product);
+    fillKlx(context, controller, vendor, product);
 }
 
 void Enclosure::addBytes(int key, RecordView const& record, std::size_t offset, std::size_t length) {
@@ -461,7 +459,8 @@ void Enclosure::fillBalmoth(char const* context, _VK_ENCL_CONFIG_T const& enclCo
         addAttribute(field.key, text(fieldText(config, field)));
 }
 
-void Enclosure::fillKlx(InternalController& controller, std::string const& vendor, std::string const& product) {
+void Enclosure::fillKlx(char const* context, InternalController& controller, std::string const& vendor,
+                        std::string const& product) {
     bool const klx = vendor == "KLX";
     bool const qda33 = klx && (product == "QDA3308" || product == "QDA3316");
     addAttribute(KEY_KLX, integer(klx ? 1 : 0));
@@ -477,11 +476,12 @@ void Enclosure::fillKlx(InternalController& controller, std::string const& vendo
     std::string zoning;
     uint32_t const controllerId = controller.getControllerId();
     // The status is not examined: the module strings are whatever texts the facade set.
-    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(controllerId);
-    QVK_VERIFY(facade != nullptr, "Enclosure::fillKlx", "facade not found",
-                               std::to_string(controllerId));
-    facade->getEsmFRUandSRNo(static_cast<uint32_t>(getValueAttributeInt(KEY_DEVICE_ID)), controllerId, fru, serial,
-                           zoning);
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    if (facade != nullptr)
+        facade->getEsmFRUandSRNo(static_cast<uint32_t>(getValueAttributeInt(KEY_DEVICE_ID)), controllerId, fru,
+                                 serial, zoning);
+    else
+        env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);
     env::Trace::traceDebugFormat("populate serial[ %s ]fru[ %s ]zoning[ %s ]", serial.c_str(), fru.c_str(),
                                  zoning.c_str());
     addAttribute(KEY_ESM_SERIAL, new StringValue(serial.c_str()));

@@ -80,7 +80,7 @@ public:
     // Add every attribute from the container (legacy or extended list entry). A system that is
     // not an InternalController fails the check "internal controller object is NULL" (code 1).
     // For a KLX QDA3308/QDA3316 enclosure the module strings are read through the controller's
-    // facade. The container is not changed; its status record stays the caller's.
+    // facade (none registered: traced, the strings stay empty). The container is not changed; its status record stays the caller's.
     void initializeEnclosure(_ENCL_CONTAINER& container);
     void initializeEnclosureExt(_ENCL_CONTAINER_EXT& container);
 
@@ -103,7 +103,8 @@ private:
     void fillTypeDescriptors(RecordView const& config);
     void fillPathAddresses(_QV_PD_INFO const& pdInfo);
     void fillBalmoth(char const* context, _VK_ENCL_CONFIG_T const& enclConfig, std::string const& product);
-    void fillKlx(InternalController& controller, std::string const& vendor, std::string const& product);
+    void fillKlx(char const* context, InternalController& controller, std::string const& vendor,
+                 std::string const& product);
     // Byte string of `length` bytes at `offset`, cut at the record's end; a null value when
     // nothing is left.
     void addBytes(int key, RecordView const& record, std::size_t offset, std::size_t length);

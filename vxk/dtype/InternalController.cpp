@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "env/FunctionLogger.h"
+#include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -25,9 +26,6 @@ namespace dtype {
 
 namespace {
 
-// Status answered when no facade serves the controller's library family.
-constexpr uint32_t NO_FACADE_STATUS = 1;
-
 // ATA identify data: the model string from byte 54; the short-form part number at 82 and vendor
 // at 90.
 constexpr size_t IDENTIFY_MODEL = 54;
@@ -38,12 +36,8 @@ constexpr size_t IDENTIFY_VENDOR_LEN = 4;
 // A model string of this length carries vendor, model and part number in fixed columns.
 constexpr size_t COMBINED_MODEL_LEN = 19;
 
-adap::VexKitFacade* facadeFor(uint32_t controllerId, char const* context) {
-    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
-    if (facade == nullptr)
-        env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);
-    return facade;
-}
+// Top byte of the controller id of the controller line served by the card library.
+constexpr uint32_t QV_FAMILY = 0;
 
 // Text of `length` identify bytes from `offset`, up to the first zero byte; never past the data.
 std::string identifyText(std::vector<uint8_t> const& identify, size_t offset, size_t length) {
@@ -51,6 +45,23 @@ std::string identifyText(std::vector<uint8_t> const& identify, size_t offset, si
     size_t const room = identify.size() - offset;
     return computl::Util::fieldText(reinterpret_cast<char const*>(identify.data()) + offset,
                                     static_cast<int>(length < room ? length : room));
+}
+
+// The facade of the controller's family, or null with an ERROR trace.
+adap::VexKitFacade* facadeFor(uint32_t controllerId, char const* context) {
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    if (facade == nullptr)
+        env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);
+    return facade;
+}
+
+// The facade of the controller's family; a family that no facade serves fails the check
+// "facade not found" (code 1): the reads below have no answer without one.
+adap::VexKitFacade* facadeOf(uint32_t controllerId) {
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    QVK_VERIFY(facade != nullptr, "InternalController", "facade not found",
+                               std::to_string(controllerId));
+    return facade;
 }
 
 }  // namespace
@@ -61,23 +72,19 @@ InternalController::InternalController(fwk::dtype::OID oid) : TopLevelSystem(oid
 
 InternalController::~InternalController() = default;
 
-uint32_t InternalController::getControllerId() {
-    return static_cast<uint32_t>(getValueAttributeInt(KEY_CONTROLLER_ID));
-}
+bool InternalController::isQVController() { return (getControllerId() >> 24) == QV_FAMILY; }
 
 uint32_t InternalController::getAllowedOperationsonLD(uint32_t& operations, uint8_t targetId) {
     env::FunctionLogger fl("InternalController::getAllowedOperationsonLD");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    return facade == nullptr ? NO_FACADE_STATUS : facade->getLDAllowedOperations(controllerId, targetId, operations);
+    return facadeOf(controllerId)->getLDAllowedOperations(controllerId, targetId, operations);
 }
 
 uint32_t InternalController::getAllowedOperationsonPD(uint32_t& operations, uint32_t deviceId) {
     env::FunctionLogger fl("InternalController::getAllowedOperationsonPD");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    return facade == nullptr ? NO_FACADE_STATUS
-                             : facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), operations);
+    return facadeOf(controllerId)
+        ->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), operations);
 }
 
 uint32_t InternalController::readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out,
@@ -85,10 +92,9 @@ uint32_t InternalController::readIdentifyText(IdentifyText which, uint8_t device
     env::FunctionLogger fl("InternalController::readIdentifyText");
     out.clear();
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    if (facade == nullptr) return NO_FACADE_STATUS;
     std::vector<uint8_t> identify;
-    uint32_t const status = facade->getSataDriveInfoUsingSCSI(controllerId, deviceId, blockSize, identify);
+    uint32_t const status = facadeOf(controllerId)
+                                ->getSataDriveInfoUsingSCSI(controllerId, deviceId, blockSize, identify);
     if (status != 0) return status;
     std::string const model = identifyText(identify, IDENTIFY_MODEL, identify.size());
     bool const combined = model.size() == COMBINED_MODEL_LEN;
@@ -121,8 +127,7 @@ uint32_t InternalController::getDriveVendorName(uint8_t deviceId, std::string& o
 uint32_t InternalController::getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info) {
     env::FunctionLogger fl("InternalController::getTJSSDInfo");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    uint32_t const status = facade == nullptr ? NO_FACADE_STATUS : facade->getZHSSDInfo(controllerId, deviceId, info);
+    uint32_t const status = facadeOf(controllerId)->getZHSSDInfo(controllerId, deviceId, info);
     if (status != 0) std::memset(&info, 0xFF, sizeof(info));
     return status;
 }
@@ -130,8 +135,8 @@ uint32_t InternalController::getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& i
 uint32_t InternalController::getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_INFO& info) {
     env::FunctionLogger fl("InternalController::getVqvPDSmartInfo");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    uint32_t const status = facade == nullptr ? NO_FACADE_STATUS : facade->getPdSmartInfo(controllerId, deviceId, info);
+    uint32_t const status =
+        facadeOf(controllerId)->getPdSmartInfo(controllerId, deviceId, info);
     if (status != 0) std::memset(&info, 0xFF, sizeof(info));
     return status;
 }

@@ -1,10 +1,11 @@
 #ifndef VXK_DTYPE_INTERNALCONTROLLER_H
 #define VXK_DTYPE_INTERNALCONTROLLER_H
 
-// The per-controller root object: the managed system that holds every storage object of one
-// controller. Here is the part the storage objects use: the controller id and the reads they ask
-// of the controller, each through the facade of the controller's storage library. The controller
-// subsystem completes the class with its configuration operations and family subclasses.
+// The per-controller root object: the managed system that owns every storage object of one
+// controller. For now it holds what the storage objects ask of it (its controller id and the
+// drive and logical-drive reads they make through the facade of the controller's storage library)
+// and the job-state type that the job interface of the framework takes; the controller object's
+// operations are completed in this class by the controller subsystem.
 //
 // Threads: as fwk::dtype::RepositoryObject; the reads go through the facade, which serialises
 // commands per controller.
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "cardlib/records/DriveRecords.h"
+
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
 
@@ -38,7 +40,7 @@ public:
         JOB_STATE_NO_ACTIVITY = 11
     };
 
-    // The storage library's controller id.
+    // Attribute key of the storage library's controller id (`controllerId`).
     static constexpr int KEY_CONTROLLER_ID = 2;
 
     static constexpr int KEY_ARRAY_COUNT = 3;
@@ -72,13 +74,13 @@ public:
     // This object's OID extended by "<controller id>:Pool:<counter>"; advances the counter.
     virtual fwk::dtype::OID getNewPoolOid();
 
-    // The controller id stored under KEY_CONTROLLER_ID; a missing one throws the code-1 lookup
+    // The storage library's controller id (key 2). An object without it throws the code-1 lookup
     // failure of getValueAttributeInt.
-    uint32_t getControllerId();
-
+    uint32_t getControllerId() { return static_cast<uint32_t>(getValueAttributeInt(KEY_CONTROLLER_ID)); }
     // True on the controller line served by the card library, false on the integrated-RAID and
-    // initiator-target families.
-    virtual bool isQVController() = 0;
+    // initiator-target families. The family subclasses answer for themselves; this form answers by
+    // the library family in the top byte of the controller id (0 = the controller line).
+    virtual bool isQVController();
 
     // The logical drive's 32-bit allowed-operations set; returns the facade's status.
     uint32_t getAllowedOperationsonLD(uint32_t& operations, uint8_t targetId);

@@ -33,16 +33,16 @@ namespace vxktest {
 namespace {
 
 // The controller line's battery reads as library commands of the card library.
-class SimFacade : public vxk::adap::VexKitFacade {
+class SimFacade : public NoDriveReadsFacade {
 public:
-    unsigned getBBUStatus(uint32_t id, _QV_BBU_STATUS& out) override { return cardlibtest::send(5, 0, id, &out, sizeof out); }
-    unsigned getBBUCapacityInfo(uint32_t id, _QV_BBU_CAPACITY_INFO& out) override {
+    uint32_t getBBUStatus(uint32_t id, _QV_BBU_STATUS& out) override { return cardlibtest::send(5, 0, id, &out, sizeof out); }
+    uint32_t getBBUCapacityInfo(uint32_t id, _QV_BBU_CAPACITY_INFO& out) override {
         return cardlibtest::send(5, 1, id, &out, sizeof out);
     }
-    unsigned getBBUDesignInfo(uint32_t id, _QV_BBU_DESIGN_INFO& out) override {
+    uint32_t getBBUDesignInfo(uint32_t id, _QV_BBU_DESIGN_INFO& out) override {
         return cardlibtest::send(5, 2, id, &out, sizeof out);
     }
-    unsigned getBBUProperties(uint32_t id, _QV_BBU_PROPERTIES& out) override {
+    uint32_t getBBUProperties(uint32_t id, _QV_BBU_PROPERTIES& out) override {
         return cardlibtest::send(5, 4, id, &out, sizeof out);
     }
     unsigned getBBUFRUInfo(uint32_t id, _QV_MFC_MFG_2& out) override {
@@ -55,6 +55,8 @@ public:
         d.pData = out.data;
         return cardlibtest::send(6, 3, id, &d, sizeof d);
     }
+    // No KLX enclosure in these topologies.
+    uint32_t getEsmFRUandSRNo(uint32_t, uint32_t, std::string&, std::string&, std::string&) override { return 1; }
 };
 
 std::atomic<unsigned long long> g_Now{5000000};
@@ -79,14 +81,16 @@ protected:
         envtest::useDataDir(m_DataDir);
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+        vxk::adap::VexkitAdapter::registerFacade(0, &facade);
         BBU::setClockForTesting(&testClock);
-        controller = newController(computl::Util::makeOid(nullptr, "Sim RAID 8i:0x500605B000000000"), 0);
-        commitCreation(controller);
+        CommittedController made =
+            commitController(computl::Util::makeOid(nullptr, "Sim RAID 8i:0x500605B000000000"), 0);
+        controller = made.controller;
+        inventory = made.inventory;
     }
     void TearDown() override {
         BBU::setClockForTesting(nullptr);
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         fwk::rep::EventDistributor::cleanup();
         fwk::rep::Repository::cleanup();
         CmdTest::TearDown();
@@ -130,6 +134,7 @@ protected:
 
     SimFacade facade;
     vxk::dtype::InternalController* controller = nullptr;
+    vxk::dtype::Controller* inventory = nullptr;
     std::string m_DataDir;
 };
 
@@ -160,10 +165,6 @@ TEST_F(SimCardObjectsTest, EnclosureFromTheCardsRecords) {
         EXPECT_EQ(expected[g], e.getCollectionAttribute(lists[g])->numElements()) << lists[g];
 
     // Through the repository: the controller's fan roll-up sees the critical fan.
-    auto* inventory = new vxk::dtype::Controller(computl::Util::makeOid(controller->getOID(), ":Ctrl"), controller);
-    inventory->addAttribute(vxk::dtype::Controller::KEY_TOP_LEVEL_SYSTEM_OID,
-                            computl::Util::makeOidStringValue(controller->getOID()));
-    commitCreation(inventory);
     for (Enclosure* enclosure : enclosures)
         commitCreation(enclosure);
     fwk::rep::RepositoryReadLock lock;
