@@ -25,6 +25,7 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
+#include <atomic>
 #include <ctime>
 #include <list>
 #include <map>
@@ -206,9 +207,12 @@ public:
     // Reads DATA_DIR/repository.xml into the repository (see Repository.cpp for the rules).
     void recoverPersistedObjects();
     // Writes every persistent object to DATA_DIR/repository.xml through a temporary file that is
-    // flushed and renamed over it; never throws (a failure is traced at ERROR and the former file
-    // stays). Writers are serialised.
+    // flushed and renamed over it; never throws (a failure is traced at ERROR, the former file
+    // stays and the write stays pending). Writers are serialised.
     void persistData();
+    // True while the last write failed: the next commit writes the file again even when it
+    // touches no persistent object.
+    bool persistPending() const { return m_WritePending.load(); }
     // Writes the file, then frees every index, OID set and object and empties the maps.
     void cleanupRepositoryData();
 
@@ -248,12 +252,14 @@ private:
     void eraseHeld(fwk::dtype::OID const& oid);
     // Restores one element of the file; false when it was skipped.
     bool restoreElement(fwk::persist::DocumentFragment* element);
-    // Writes the persistent objects to `tmpPath` (a complete document or an exception).
-    void writeDocument(std::string const& tmpPath);
+    // Writes the persistent objects to `tmpPath` and flushes it; false when the file could not be
+    // written whole (traced), an exception when the objects could not be serialised.
+    bool writeDocument(std::string const& tmpPath);
 
     env::ReadWriteLock m_RWLock;
     env::Mutex m_MapMutex;       // guards m_InstanceMap, m_SystemMap and everything inside them
     env::Mutex m_PersistMutex;   // serialises writers of the repository file
+    std::atomic<bool> m_WritePending{false};  // written under m_PersistMutex; see persistPending
     InstanceMap m_InstanceMap;   // guarded by m_MapMutex; owns the objects; OID order
     InstanceLookup m_Lookup;     // guarded by m_MapMutex; the same entries, hashed
     SystemMapMap m_SystemMap;    // guarded by m_MapMutex; owns sets and indexes
