@@ -235,6 +235,9 @@ struct TreeWriter {
             if (nFormat >= 0 && !e->isDeclaration)
                 nChildFormat = nFormat + 1;
         }
+        // Texts and clears stand where the children stand: a declaration's content follows it
+        // at its own depth, as it reads back once the declaration is closed.
+        int contentDepth = e->isDeclaration ? nChildFormat : nFormat + 1;
         for (int k = 0; k < nContent; ++k) {
             int entry = e->pOrder[k];
             int idx = entry >> 2;
@@ -244,7 +247,7 @@ struct TreeWriter {
                 if (!text || !text[0])
                     break;
                 if (nFormat >= 0 && !singleLine) {
-                    o.tabs(nFormat + 1);
+                    o.tabs(contentDepth);
                     escapeInto(o, table, utf8, high, text, true);
                     o.putc('\n');
                 } else {
@@ -256,7 +259,7 @@ struct TreeWriter {
                 const XMLClear& c = e->pClear[idx];
                 if (c.lpszOpenTag && c.lpszOpenTag[0]) {
                     if (nFormat >= 0)
-                        o.tabs(nFormat + 1);
+                        o.tabs(contentDepth);
                     o.put(c.lpszOpenTag);
                 }
                 if (c.lpszValue)
