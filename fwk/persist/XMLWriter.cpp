@@ -235,9 +235,10 @@ struct TreeWriter {
             if (nFormat >= 0 && !e->isDeclaration)
                 nChildFormat = nFormat + 1;
         }
-        // Texts and clears stand where the children stand: a declaration's content follows it
-        // at its own depth, as it reads back once the declaration is closed.
-        int contentDepth = e->isDeclaration ? nChildFormat : nFormat + 1;
+        // Texts and clears stand where the children stand: the content of a declaration or of
+        // an unnamed top node is written at that node's own depth, so that it comes out the same
+        // however the parser groups it when the text is read back.
+        int contentDepth = nChildFormat;
         for (int k = 0; k < nContent; ++k) {
             int entry = e->pOrder[k];
             int idx = entry >> 2;
