@@ -89,7 +89,9 @@ bool writeFileDurably(std::string const& path, char const* data, std::size_t siz
 
 bool syncDirectoryOf(std::string const& path) {
     std::string::size_type slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string directory = slash == std::string::npos ? "."
+                            : slash == 0                ? "/"
+                                                        : path.substr(0, slash);
     FileSystemIntf& fs = FileSystemIntf::current();
     int fd = fs.open(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0)

@@ -38,6 +38,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -132,12 +133,14 @@ constexpr int KEEP_NAME_TRIES = 1000;
 void keepUnreadableFile(std::string const& path, char const* context) {
     fwk::persist::FileSystemIntf& fs = fwk::persist::FileSystemIntf::current();
     std::string base = path + UNREADABLE_SUFFIX + std::to_string(static_cast<long long>(::time(nullptr)));
+    char const* why = "no free name";
     for (int attempt = 0; attempt < KEEP_NAME_TRIES; ++attempt) {
         std::string kept = attempt == 0 ? base : base + "." + std::to_string(attempt);
         int fd = fs.open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            why = std::strerror(errno);
             break;
         }
         fs.close(fd);
@@ -151,8 +154,8 @@ void keepUnreadableFile(std::string const& path, char const* context) {
         fs.unlink(kept.c_str());
         return;
     }
-    env::Trace::traceErrorFormat("%s - %s could not be parsed and no free name was found to keep it",
-                                 context, path.c_str());
+    env::Trace::traceErrorFormat("%s - %s could not be parsed and could not be kept aside: %s",
+                                 context, path.c_str(), why);
 }
 
 // Moves a complete, flushed temporary file over the repository file and flushes the directory.

@@ -163,7 +163,9 @@ public:
     // Arms the fault of the n-th request from now, to any controller (n = 0 disarms): that one
     // answers `status`, and with forGood every later one too, until faults are cleared (caller
     // holds mutex()).
-    void armCountdown(uint32_t n, uint8_t status, bool forGood) { m_countdown = Countdown{n, status, forGood, false}; }
+    void armCountdown(uint32_t n, uint8_t status, bool forGood) {
+        m_countdown = Countdown{n, status, forGood, false};
+    }
     // Counts one request against the armed fault; true with `status` set when it fails.
     bool takeCountdownFault(uint8_t& status);
     // True once the armed request has failed.

@@ -58,7 +58,8 @@ void exercise(const XMLNode& x, XMLNode::XMLCharEncoding enc) {
             if (r.error == XML_ERROR_NONE) {
                 int againLen = 0;
                 XMLSTR again = back.createXMLString(format, &againLen, enc);
-                if (!again || againLen != len || std::memcmp(s, again, static_cast<std::size_t>(len)) != 0)
+                if (!again || againLen != len ||
+                    std::memcmp(s, again, static_cast<std::size_t>(len)) != 0)
                     std::abort();
                 freeXMLString(again);
             }

@@ -2,11 +2,11 @@
 // the n-th request to the simulated card, or the n-th file-system call of persistence, fails,
 // once or for good, for n = 1, 2, ... until a run no longer reaches it. A run: the repository
 // starts (restoring a committed file), the card library (through ProcessLibCommand, in
-// simulation mode over libdrovlib, started afresh each run) is initialised and queried, a few update transactions commit persistent objects
-// built from what the card answered, then a checkpoint and the clean-up. Every run must end in
-// success or an allowed error (a card status), and afterwards repository.xml must parse and hold
-// exactly one state that was committed: after a single fault the last one, after a lasting fault
-// of the file system any of them.
+// simulation mode over libdrovlib, started afresh each run) is initialised and queried, a few
+// update transactions commit persistent objects built from what the card answered, then a
+// checkpoint and the clean-up. Every run must end in success or an allowed error (a card
+// status), and afterwards repository.xml must parse and hold exactly one state that was
+// committed: after a single fault the last one, after a lasting fault of the file system any.
 
 #include "tests/fwk/rep/RepTestSupport.h"
 
@@ -30,26 +30,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include <cstring>
+#include <functional>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <typeinfo>
 
 namespace reptest {
 namespace {
 
-using fwk::dtype::OID;
 using fwk::dtype::StringValue;
 
 // A firmware status the simulated card answers for the failed request (any non-zero one).
 constexpr uint8_t INJECTED_STATUS = 0x03;
-// Library commands: InitLib and CleanupLib (class 0), the direct firmware command (6/3).
+// Library commands: InitLib and ExitLib (class 0), the direct firmware command (6/3).
 constexpr uint8_t CLASS_LIB = 0;
 constexpr uint8_t CMD_INIT = 0;
-constexpr uint8_t CMD_CLEANUP = 9;
+constexpr uint8_t CMD_EXIT = 9;
 constexpr uint8_t CLASS_PASSTHRU = 6;
 constexpr uint8_t CMD_DCMD = 3;
 constexpr uint32_t OP_LD_LIST = 0x03010000;
@@ -239,8 +236,11 @@ protected:
                 cardError("controller information", status);
                 continue;
             }
-            products[ctrl] = std::string(info.productName, strnlen(info.productName, sizeof(info.productName))) +
-                             " " + std::string(info.serialNo, strnlen(info.serialNo, sizeof(info.serialNo)));
+            auto field = [](char const* text, std::size_t size) {
+                return std::string(text, strnlen(text, size));
+            };
+            products[ctrl] = field(info.productName, sizeof(info.productName)) + " " +
+                             field(info.serialNo, sizeof(info.serialNo));
             _QV_LD_LIST ldList;
             std::memset(&ldList, 0, sizeof(ldList));
             status = card.dcmd(ctrl, OP_LD_LIST, &ldList, sizeof(ldList));
@@ -300,9 +300,9 @@ protected:
         });
 
         fwk::rep::RepositoryManagementIntf::persist();
-        status = card.send(CLASS_LIB, CMD_CLEANUP, 0, nullptr, 0);
+        status = card.send(CLASS_LIB, CMD_EXIT, 0, nullptr, 0);
         if (status != 0)
-            cardError("CleanupLib", status);
+            cardError("ExitLib", status);
         fwk::rep::EventDistributor::cleanup();
         fwk::rep::Repository::cleanup();
 
@@ -351,7 +351,7 @@ TEST_F(FaultSweepTest, TheSimulatedCardFailsTheNthRequestOnceOrForGood) {
     card.clearFaults();
     EXPECT_EQ(0, card.nthFailed());
     EXPECT_EQ(0u, card.dcmd(0, QV_DCMD_CTRL_GET_INFO, &info, sizeof(info)));
-    EXPECT_EQ(0u, card.send(CLASS_LIB, CMD_CLEANUP, 0, nullptr, 0));
+    EXPECT_EQ(0u, card.send(CLASS_LIB, CMD_EXIT, 0, nullptr, 0));
 }
 
 TEST_F(FaultSweepTest, EveryRunEndsWellAndTheFileHoldsACommittedState) {
