@@ -248,6 +248,37 @@ TEST(XMLRoundTrip, InstructionsCutShortOrWithoutNameAreErrors) {
     }
 }
 
+TEST(XMLRoundTrip, ElementNamesReadBackAsElements) {
+    // A name set apart from its "<" is tolerated, unless it would be written back as other
+    // markup.
+    struct Case {
+        const char* name;
+        const char* xml;
+        XMLError error;
+    };
+    const Case cases[] = {
+        {"blank before a plain name", "<r>< a/></r>", XML_ERROR_NONE},
+        {"blank before a question mark", "<r>< ?a/></r>", XML_ERROR_MISSING_TAG_NAME},
+        {"blank before a slash", "<r>< /a></r>", XML_ERROR_MISSING_TAG_NAME},
+        {"blank before a comment's opener", "<r>< !--c--></r>", XML_ERROR_MISSING_TAG_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLResults r;
+        XMLNode x = XMLNode::parseString(c.xml, nullptr, &r);
+        EXPECT_EQ(c.error, r.error) << XMLNode::getError(r.error);
+        if (c.error == XML_ERROR_NONE)
+            expectExactRoundTrip(x, XMLNode::CHAR_ENCODING_UTF8);
+    }
+
+    // An element named like the verbatim opener "<PRE>" keeps a blank before its ">".
+    XMLResults r;
+    XMLNode pre = XMLNode::parseString("<r><PRE >x</PRE><PRE a=\"1\">y</PRE></r>", nullptr, &r);
+    ASSERT_EQ(XML_ERROR_NONE, r.error);
+    EXPECT_EQ("<r><PRE >x</PRE><PRE a=\"1\">y</PRE></r>", xmltest::toText(pre, 0));
+    expectExactRoundTrip(pre, XMLNode::CHAR_ENCODING_UTF8);
+}
+
 bool allAscii(const std::string& s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80)
