@@ -27,7 +27,10 @@
 // declares ASCII ("ASCII" or "US-ASCII" in its own <?xml ...?> or in the declaration line of a
 // file write) holds no byte from 0x80 up: every such byte of a text or value is written as a
 // reference, whatever the write's encoding. Such a text is read as UTF-8, of which ASCII is the
-// subset.
+// subset. The writer's output is a fixed point: parsed and written again it gives the same text
+// (an instruction "<?name?>" ends at its "?>", the content of a declaration or an unnamed top
+// node stands at its children's depth, and an element named like the "<PRE>" opener is written
+// "<PRE >").
 //
 // Threads: no locks. A tree (every handle to any record of it) is used by one thread at a time;
 // separate trees may be parsed, built and written in parallel. The process-wide options are
