@@ -453,7 +453,9 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                 break;
             }
         }
-        if (write)
+        // A write that failed before is retried now, so that the file does not stay behind
+        // until the next change of a persistent object.
+        if (write || repository->persistPending())
             repository->persistData();
     });
 }

@@ -26,6 +26,7 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
+#include <atomic>
 #include <ctime>
 #include <list>
 #include <map>
@@ -199,9 +200,12 @@ public:
     // Reads DATA_DIR/repository.xml into the repository (see Repository.cpp for the rules).
     void recoverPersistedObjects();
     // Writes every persistent object to DATA_DIR/repository.xml through a temporary file that is
-    // flushed and renamed over it; never throws (a failure is traced at ERROR and the former file
-    // stays). Writers are serialised.
+    // flushed and renamed over it; never throws (a failure is traced at ERROR, the former file
+    // stays and the write stays pending). Writers are serialised.
     void persistData();
+    // True while the last write failed: the next commit writes the file again even when it
+    // touches no persistent object.
+    bool persistPending() const { return m_WritePending.load(); }
     // Writes the file, then frees every index, OID set and object and empties the maps.
     void cleanupRepositoryData();
 
@@ -249,14 +253,16 @@ private:
     void eraseHeld(fwk::dtype::OID const& oid) QVK_REQUIRES(m_MapMutex);
     // Restores one element of the file; false when it was skipped.
     bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
-    // Writes the persistent objects to `tmpPath` (a complete document or an exception).
+    // Writes the persistent objects to `tmpPath` and flushes it; false when the file could not be
+    // written whole (traced), an exception when the objects could not be serialised.
     // Caller holds the read/write lock shared: the maps change under the write lock only (the
     // start-up restore runs before any writer of the file).
-    void writeDocument(std::string const& tmpPath) QVK_REQUIRES_SHARED(m_RWLock);
+    bool writeDocument(std::string const& tmpPath) QVK_REQUIRES_SHARED(m_RWLock);
 
     env::Mutex m_PersistMutex QVK_ACQUIRED_BEFORE(m_RWLock);  // serialises writers of the file
     env::ReadWriteLock m_RWLock QVK_ACQUIRED_BEFORE(m_MapMutex);
     env::Mutex m_MapMutex;       // guards the maps below and everything inside them
+    std::atomic<bool> m_WritePending{false};  // written under m_PersistMutex; see persistPending
     InstanceMap m_InstanceMap QVK_GUARDED_BY(m_MapMutex);   // owns the objects; OID order
     InstanceLookup m_Lookup QVK_GUARDED_BY(m_MapMutex);     // the same entries, hashed
     SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes
