@@ -29,8 +29,6 @@ constexpr uint32_t OP_ARRAY_RESIZE = 0x04060000;
 constexpr int EXPOSE_OP_ADD = 1;
 constexpr int EXPOSE_OP_REMOVE_ALL = 2;
 
-constexpr uint8_t DEFAULT_MAX_LDS_PER_ARRAY = 16;
-constexpr size_t CI_MAX_LDS_PER_ARRAY = 1928;
 constexpr uint64_t MIN_FREE_SEGMENT_BLOCKS = 2048;
 
 struct SpanEntry {

@@ -18,7 +18,6 @@ constexpr uint32_t OP_FLASH_OPEN = 0x010F0100;
 constexpr uint32_t OP_FLASH_DOWNLOAD = 0x010F0200;
 constexpr uint32_t OP_FLASH_FLASH = 0x010F0300;
 constexpr uint32_t OP_FLASH_CLOSE = 0x010F0400;
-constexpr uint32_t OP_PD_LIST = 0x02010000;
 constexpr uint32_t OP_ENCL_LIST = 0x09010000;
 constexpr uint32_t OP_ALARM_GET = 0x01030100;
 constexpr uint32_t OP_ALARM_ENABLE = 0x01030200;
@@ -45,7 +44,6 @@ constexpr size_t CI_PD_DISK_PRESENT = 1480;
 constexpr size_t CI_PD_PREDFAIL = 1482;
 constexpr size_t CI_PD_FAILED = 1484;
 constexpr size_t CI_MEM_UNCORR = 1494;
-constexpr size_t CI_MAX_LDS_PER_ARRAY = 1928;
 
 // Drive-limit defaults written when the firmware leaves the block empty: {offset, value}.
 struct LimitRow {
@@ -65,7 +63,6 @@ constexpr LimitRow DRIVE_LIMIT_DEFAULTS[] = {
     {1924, 85},
     {1926, 512},
 };
-constexpr uint8_t DEFAULT_MAX_LDS_PER_ARRAY = 16;
 
 // Runs a read of `dataSize` bytes into the caller's buffer after the size check.
 uint32_t readIntoCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t minSize, uint32_t opcode,

@@ -27,8 +27,6 @@ constexpr uint32_t OP_PD_FORMAT = 0x02050100;
 constexpr uint32_t OP_PD_FORMAT_ABORT = 0x02050200;
 constexpr uint32_t OP_PD_ALLOWED_OPS = 0x020A0000;
 
-constexpr uint32_t FW_STATUS_NOT_SUPPORTED = 12;  // the firmware knows the query but refuses it
-
 constexpr size_t PI_FW_STATE = 184;
 constexpr size_t PI_COERCED_SIZE = 248;
 constexpr size_t PI_ENCL_DEVICE_ID = 256;

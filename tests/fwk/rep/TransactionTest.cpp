@@ -325,8 +325,10 @@ TEST_F(TransactionTest, ModificationSharesNothingWithTheHandedObjectAndKeepsClas
     EXPECT_NE(static_cast<void*>(collection), static_cast<void*>(members));
     fwk::dtype::CollectionIterator it = collection->iterator();
     ASSERT_TRUE(it.hasNext());
-    EXPECT_EQ(typeid(*it.next()), typeid(fwk::dtype::ReferenceValue));
-    EXPECT_EQ(typeid(*stored->getAttribute(3)), typeid(fwk::dtype::ReferenceValue));
+    fwk::dtype::Attribute* member = it.next();
+    fwk::dtype::Attribute* reference = stored->getAttribute(3);
+    EXPECT_EQ(typeid(*member), typeid(fwk::dtype::ReferenceValue));
+    EXPECT_EQ(typeid(*reference), typeid(fwk::dtype::ReferenceValue));
     EXPECT_EQ(stored->getAttribute(3)->toStr(0), "Q");
 }
 
