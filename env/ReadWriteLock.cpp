@@ -4,15 +4,19 @@
 
 namespace env {
 
-ReadWriteLock::ReadWriteLock() : m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0) {}
+ReadWriteLock::ReadWriteLock()
+    : m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0), m_ReadersWaiting(0) {}
 
 ReadWriteLock::~ReadWriteLock() = default;
 
 void ReadWriteLock::obtainReadLock() {
     Lock lock(&m_Mutex);
     // Readers re-check after every wake-up: a writer may have asked again in between.
-    while (m_WriteCount != 0)
+    while (m_WriteCount != 0) {
+        ++m_ReadersWaiting;
         m_ReaderSemaphore.wait(&lock);
+        --m_ReadersWaiting;
+    }
     ++m_ReadCount;
 }
 
@@ -66,6 +70,11 @@ bool ReadWriteLock::isWriteLocked() {
 int ReadWriteLock::writersForTesting() {
     Lock lock(&m_Mutex);
     return m_WriteCount;
+}
+
+int ReadWriteLock::readersWaitingForTesting() {
+    Lock lock(&m_Mutex);
+    return m_ReadersWaiting;
 }
 
 bool ReadWriteLock::isReadLocked() {

@@ -33,11 +33,14 @@ public:
 
     // Test hook: writers holding the lock or queued for it (the queue grows before they block).
     int writersForTesting();
+    // Test hook: readers blocked in obtainReadLock (counted under the mutex the wait releases).
+    int readersWaitingForTesting();
 
 private:
     int m_ReadCount;         // readers holding; guarded by m_Mutex
     int m_WriteCount;        // writers holding or waiting; guarded by m_Mutex
     int m_WriterHandOffs;    // hand-overs granted to waiting writers, not yet taken; m_Mutex
+    int m_ReadersWaiting;    // readers blocked in obtainReadLock; guarded by m_Mutex
     Mutex m_Mutex;           // guards the counts; built first, destroyed last
     Semaphore m_WriterSemaphore;  // where writers wait
     Semaphore m_ReaderSemaphore;  // where readers wait

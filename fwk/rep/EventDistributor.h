@@ -33,6 +33,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -92,6 +93,12 @@ public:
     void updateOldRepositoryObjectFlags(fwk::dtype::RepositoryObject* newObject,
                                         fwk::dtype::RepositoryObject* oldObject);
 
+    // Test hook: threads whose transaction is open or that wait in startTransaction.
+    int transactionsQueuedForTesting();
+    // Test hook: listener removals waiting for a commit that notifies on another thread (counted
+    // before the removal takes m_Mutex).
+    int removalsWaitingForTesting() const { return m_RemovalsWaiting.load(); }
+
     static EventDistributor* m_Instance;
 
 private:
@@ -133,6 +140,7 @@ private:
     std::thread::id m_LockHolder;    // the thread whose transaction is open
     int m_LockHolderId;              // the number of that transaction
     unsigned long m_ListenerRemovals;  // counts removals, so a notification skips removed listeners
+    std::atomic<int> m_RemovalsWaiting;  // removals not yet holding m_Mutex (test hook only)
 };
 
 } // namespace rep

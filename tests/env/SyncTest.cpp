@@ -6,7 +6,6 @@
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
 #include "env/Semaphore.h"
-#include "env/System.h"
 #include "env/Thread.h"
 #include "env/Trace.h"
 #include "tests/env/EnvSandbox.h"
@@ -21,8 +20,11 @@
 
 namespace {
 
-// Lets other threads reach their blocking call; correctness never depends on it.
-void settle() { env::System::sleep(30); }
+// Returns once `count` readers are blocked in rw.obtainReadLock.
+void waitForBlockedReaders(env::ReadWriteLock& rw, int count) {
+    while (rw.readersWaitingForTesting() < count)
+        env::Thread::yield();
+}
 
 void spinUntil(const std::atomic<bool>& flag) {
     while (!flag.load())
@@ -139,7 +141,7 @@ TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
         readerAfterWriter = writerReleased.load();
         rw.releaseReadLock();
     });
-    settle();
+    waitForBlockedReaders(rw, 1);  // the new reader waits behind the queued writer
     rw.releaseReadLock();
     writer.join();
     reader.join();
@@ -165,7 +167,7 @@ TEST_F(SyncTest, WriterReleaseHandsTheLockToTheWaitingWriterFirst) {
         readerTurn = sequence++;
         rw.releaseReadLock();
     });
-    settle();
+    waitForBlockedReaders(rw, 1);  // the new reader waits behind the queued writer
     rw.releaseWriteLock();
     writer.join();
     reader.join();
