@@ -38,14 +38,14 @@ if command -v ccache > /dev/null && [ -d "$cache_dir" ]; then
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
-# Configures and builds one tree: build_tree <dir> <cmake options>...
+# Configures one tree and builds a target of it: build_tree <dir> <target> <cmake options>...
 build_tree() {
-  local dir=$1
-  shift
+  local dir=$1 target=$2
+  shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVK_WERROR=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@"
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
 run_asan_tests() {
@@ -61,11 +61,12 @@ run_tsan_tests() {
 }
 
 stage deps scripts/install-deps.sh
-stage asan-build build_tree build/asan -DQVK_SANITIZE=address,undefined -DQVK_BUILD_BENCH=ON \
+stage asan-build build_tree build/asan all -DQVK_SANITIZE=address,undefined -DQVK_BUILD_BENCH=ON \
       -DQVK_BUILD_FUZZ=ON
 stage asan-tests run_asan_tests
 stage fuzz scripts/run-fuzzers.sh build/asan "$fuzz_budget" "$jobs"
-stage tsan-build build_tree build/tsan -DQVK_SANITIZE=thread -DQVK_TSAN_SUBSET=ON
+# Only the concurrency tests and what they link: libraries no such test uses are not compiled.
+stage tsan-build build_tree build/tsan qvk_tests -DQVK_SANITIZE=thread -DQVK_TSAN_SUBSET=ON
 stage tsan-tests run_tsan_tests
 
 # One closing line over both test runs (ctest has already failed the script on any failure).
