@@ -76,7 +76,7 @@ constexpr uint32_t VK_CTRL_INFO_SIZE = 2048;
 constexpr uint32_t VK_LD_INFO_SIZE = 384;
 constexpr uint32_t VK_PD_INFO_SIZE = 512;
 constexpr uint32_t VK_LD_LIST_SIZE = 4104;
-constexpr uint32_t VK_PD_LIST_SIZE = 6152;
+constexpr uint32_t VK_FW_PD_LIST_SIZE = 6152;  // the firmware's drive list (CmdRecords.h QV_PD_LIST_BUF_SIZE)
 constexpr uint32_t VK_LD_PROGRESS_SIZE = 36;
 constexpr uint32_t VK_EVT_LOG_INFO_SIZE = 20;
 

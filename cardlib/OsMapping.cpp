@@ -351,15 +351,15 @@ uint32_t GetSpecificLdVpd83(uint32_t ctrlId, _VK_LD_VPD_MAP* map, uint8_t target
 uint32_t GetAllPdVpd83(uint32_t ctrlId, _VK_PD_VPD_MAP* map)
 {
     std::memset(map, 0, sizeof(*map));
-    std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[VK_PD_LIST_SIZE]());
+    std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[VK_FW_PD_LIST_SIZE]());
     if (!list) {
         return VK_ERR_OUT_OF_MEMORY;
     }
-    uint32_t status = ReadPdList(ctrlId, list.get(), VK_PD_LIST_SIZE);
+    uint32_t status = ReadPdList(ctrlId, list.get(), VK_FW_PD_LIST_SIZE);
     if (status != 0) {
         return status;
     }
-    uint32_t count = pdListCount(list.get(), VK_PD_LIST_SIZE);
+    uint32_t count = pdListCount(list.get(), VK_FW_PD_LIST_SIZE);
     if (count > VK_VPD_MAP_ENTRIES) {
         count = VK_VPD_MAP_ENTRIES;
     }

@@ -41,7 +41,6 @@ constexpr uint8_t EFI_SYSTEM_PARTITION_GUID[GPT_GUID_SIZE] = {
 constexpr uint8_t ZERO_GUID[GPT_GUID_SIZE] = {};
 
 // _QV_LD_PROGRESS: 36 bytes, byte 0 = active operations, bit 2 = foreground initialisation.
-constexpr uint32_t LD_PROGRESS_SIZE = 36;
 constexpr uint8_t LD_PROGRESS_FGI_ACTIVE = 0x04;
 
 bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
@@ -244,7 +243,7 @@ uint32_t GetPartitionInfo(_VK_LIB_CMD_PARAM_T* packet)
     uint32_t ctrlId = packetCtrlId(packet);
     uint8_t diskNumber = packetByte(packet, 16);
     uint8_t targetId = packetByte(packet, 17);
-    uint8_t progress[LD_PROGRESS_SIZE] = {};
+    uint8_t progress[VK_LD_PROGRESS_SIZE] = {};
     if (ReadLdProgress(ctrlId, targetId, progress) == 0 && (progress[0] & LD_PROGRESS_FGI_ACTIVE) != 0) {
         DebugLog("GetPartitionInfo: Init is in progress, returning success with zero partitions!");
         return 0;

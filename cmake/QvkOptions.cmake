@@ -108,6 +108,11 @@ function(qvk_add_gtest name)
       add_executable(qvk_test_pch ${PROJECT_BINARY_DIR}/qvk_test_pch.cpp)
       target_link_libraries(qvk_test_pch PRIVATE GTest::gtest GTest::gmock)
       target_precompile_headers(qvk_test_pch PRIVATE ${QVK_TEST_PCH_HEADERS})
+      if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Without a time stamp the header builds the same bytes each time, so a compiler cache
+        # can serve the programs that use it.
+        target_compile_options(qvk_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+      endif()
     endif()
     target_precompile_headers(${name} REUSE_FROM qvk_test_pch)
   endif()
