@@ -13,8 +13,8 @@ if(QVK_SANITIZE)
     list(APPEND _qvk_san_flags -fno-sanitize-recover=all)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       # The C-style code-to-text lookups (b64_getErrorString, XMLNode::getError, ...) take any
-      # integer a caller passes and answer an unknown one with an empty text; clang's enum check
-      # would report reading such a value. The other checks are the same as gcc's.
+      # integer a caller passes and answer an unknown one with an empty text; clang's enum check,
+      # which gcc's UBSan does not have, would report reading such a value.
       list(APPEND _qvk_san_flags -fno-sanitize=enum)
     endif()
   endif()
@@ -26,7 +26,11 @@ endif()
 # The sanitizer trees compile every line of the product and the tests, so their cost per line
 # decides whether CI stays inside its time as the code grows. The settings below reach every
 # target that any folder adds (global settings, and qvk_add_gtest for the test programs), so a
-# folder that lands later needs nothing of its own.
+# folder that lands later needs nothing of its own. Each one was measured on a cold ASan+UBSan
+# tree on two cores (about 42,000 lines): without it the build took longer by
+#   unity libraries 22%, shared test header 29%, programs at -O0 45%, lld 26%;
+# -O2 -g everywhere instead of -O1/-O0 with line tables: 76%. Unity batches for the test programs
+# too saved under 5%: not worth the names they would force apart.
 
 # Unity (jumbo) build of the libraries: each library compiles its sources in batches of
 # QVK_UNITY_BATCH files, one compiler run per batch, so the headers and the inline code they share
@@ -35,7 +39,7 @@ endif()
 # namespaces and file-level statics must differ across a library's files. A source that still
 # cannot share a batch opts out in the CMakeLists that adds it to its target, with the reason:
 #   set_source_files_properties(Foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)  # why
-# Test programs are compiled file by file (see qvk_add_gtest): a shared precompiled header does
+# Test programs are compiled file by file (see qvk_add_gtest): the shared precompiled header does
 # most of what a batch would, and their many file-local helpers stay free to share names.
 option(QVK_UNITY_BUILD "Compile each library's sources in batches (unity build)" ON)
 option(QVK_UNITY_TESTS "Compile test programs in unity batches too" OFF)
