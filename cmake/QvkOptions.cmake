@@ -30,7 +30,9 @@ endif()
 # tree on two cores (about 42,000 lines): without it the build took longer by
 #   unity libraries 22%, shared test header 29%, programs at -O0 45%, lld 26%;
 # -O2 -g everywhere instead of -O1/-O0 with line tables: 76%. Unity batches for the test programs
-# too saved under 5%: not worth the names they would force apart.
+# too saved under 5%: not worth the names they would force apart. Batches of 4 took 19% longer
+# than 8; 16 saved another 15% but made the longest recompile after an edit 21 s instead of 15 s.
+# Configuring with -DQVK_UNITY_BATCH=0 (one batch per library) shows every name clash at once.
 
 # Unity (jumbo) build of the libraries: each library compiles its sources in batches of
 # QVK_UNITY_BATCH files, one compiler run per batch, so the headers and the inline code they share
