@@ -28,7 +28,7 @@ struct Delivered {
     std::shared_ptr<cim::adap::CimInstance> indication;  // a copy of the indication
 };
 
-class FakeCimom : public cim::adap::CimomFacade {
+class FakeCimom final : public cim::adap::CimomFacade {
 public:
     FakeCimom() = default;
     ~FakeCimom() = default;
