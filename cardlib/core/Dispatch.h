@@ -33,7 +33,7 @@ struct BufferContract {
 
 struct CommandRow {
     uint8_t cmd;
-    const char* name;        // the handler's name, for logs and tests
+    const char* name;        // the handler's name; rows that share a handler share it
     CommandHandler handler;  // null: not carried by this build
     BufferContract buffer;
 };
