@@ -4,6 +4,7 @@
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/Pool.h"
 
 #include <memory>
 #include <typeinfo>
@@ -22,6 +23,8 @@ RepositoryObject* storageObjectFactory(std::string const& typeName) {
         return new TestSystem();
     if (typeName == typeid(vxk::dtype::GeneratedStorageSetting).name())
         return new vxk::dtype::GeneratedStorageSetting();
+    if (typeName == typeid(vxk::dtype::Pool).name())
+        return new vxk::dtype::Pool();
     return nullptr;
 }
 

@@ -1,14 +1,27 @@
 #ifndef VXK_DTYPE_INTERNALCONTROLLER_H
 #define VXK_DTYPE_INTERNALCONTROLLER_H
 
-// The per-controller root object. For now only the job-state type that the job interface of the
-// framework takes is declared here; the controller object itself is completed in this class by
-// the controller subsystem.
+// The per-controller root object: the managed system that owns every storage object of one
+// controller. For now it holds what the storage objects ask of it (its controller id and the
+// drive and logical-drive reads they make through the facade of the controller's storage library)
+// and the job-state type that the job interface of the framework takes; the controller object's
+// operations are completed in this class by the controller subsystem.
+//
+// Threads: as fwk::dtype::RepositoryObject; the reads go through the facade, which serialises
+// commands per controller.
+
+#include <cstdint>
+#include <string>
+
+#include "cardlib/records/DriveRecords.h"
+
+#include "fwk/dtype/OID.h"
+#include "fwk/dtype/TopLevelSystem.h"
 
 namespace vxk {
 namespace dtype {
 
-class InternalController {
+class InternalController : public fwk::dtype::TopLevelSystem {
 public:
     // Job states as CIM JobState numbers.
     enum JOB_STATE_ENUM {
@@ -19,6 +32,44 @@ public:
         JOB_STATE_KILLED = 9,       // a kill request
         JOB_STATE_NO_ACTIVITY = 11
     };
+
+    // Attribute key of the storage library's controller id (`controllerId`).
+    static constexpr int KEY_CONTROLLER_ID = 2;
+
+    // Empty object for the repository's restore.
+    InternalController() = default;
+    explicit InternalController(fwk::dtype::OID oid) : TopLevelSystem(oid) {}
+
+    // The storage library's controller id (key 2). An object without it throws the code-1 lookup
+    // failure of getValueAttributeInt.
+    uint32_t getControllerId() { return static_cast<uint32_t>(getValueAttributeInt(KEY_CONTROLLER_ID)); }
+    // True on the controller line served by the card library, false on the integrated-RAID and
+    // initiator-target families. The family subclasses answer for themselves; this form answers by
+    // the library family in the top byte of the controller id (0 = the controller line).
+    virtual bool isQVController();
+
+    // The logical drive's 32-bit allowed-operations set; returns the facade's status.
+    uint32_t getAllowedOperationsonLD(uint32_t& operations, uint8_t targetId);
+    // The drive's 32-bit allowed-operations set; returns the facade's status.
+    uint32_t getAllowedOperationsonPD(uint32_t& operations, uint32_t deviceId);
+
+    // Texts from the drive's ATA identify data; `out` is emptied first and set only on status 0.
+    // A 19-character model string (identify byte 54) names model, part number and vendor in its
+    // characters 6-23, 11-28 and 0-4; otherwise the model is its first 20 characters, the part
+    // number the 8 bytes from identify byte 82 and the vendor the 4 bytes from byte 90.
+    uint32_t getDriveModelNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
+    uint32_t getDrivePartNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
+    uint32_t getDriveVendorName(uint8_t deviceId, std::string& out, uint16_t blockSize);
+
+    // The flash-module record of a flash card's drive; on a non-zero status all 20 bytes are 0xFF.
+    uint32_t getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info);
+    // The drive's SMART summary; on a non-zero status all 32 bytes are 0xFF.
+    uint32_t getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_INFO& info);
+
+private:
+    // Which identify text to take.
+    enum class IdentifyText { MODEL, PART_NUMBER, VENDOR };
+    uint32_t readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out, uint16_t blockSize);
 };
 
 } // namespace dtype

@@ -14,13 +14,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cardlib/records/EnclListWalk.h"
 #include "cardlib/records/Endian.h"
 #include "env/QelaException.h"
+#include "fwk/dtype/Component.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "vxk/dtype/ComponentUtil.h"
 
 namespace vxk {
 namespace dtype {
@@ -90,6 +96,53 @@ void addFields(fwk::dtype::RepositoryObject& object, void const* record, size_t 
 template <class Record, size_t N>
 void addFields(fwk::dtype::RepositoryObject& object, Record const& record, FieldRow const (&rows)[N]) {
     addFields(object, &record, sizeof(Record), rows);
+}
+
+// A new tuple (owned by the caller) with one IntegralValue element per row, under the row's id:
+// one row of a record's repeated table (a drive of an array, a span of a logical drive).
+template <class Record, size_t N>
+fwk::dtype::TupleAttribute* fieldsTuple(Record const& record, FieldRow const (&rows)[N]) {
+    std::unique_ptr<fwk::dtype::TupleAttribute> tuple(new fwk::dtype::TupleAttribute());
+    for (FieldRow const& row : rows)
+        tuple->addElement(row.id, new fwk::dtype::IntegralValue(readField(&record, sizeof(Record), row)));
+    return tuple.release();
+}
+
+// One byte-string attribute: `length` bytes of the record from `offset`, stored as they are.
+struct BytesRow {
+    int id;
+    uint32_t offset;
+    uint32_t length;
+};
+
+// Adds one byte-string value per row, in row order; a row outside the record fails the check
+// "field outside the record" (code 1).
+template <class Record, size_t N>
+void addBytes(fwk::dtype::RepositoryObject& object, Record const& record, BytesRow const (&rows)[N]) {
+    for (BytesRow const& row : rows) {
+        QVK_VERIFY(row.length > 0 && row.offset + row.length <= sizeof(Record), "addBytes",
+                   "field outside the record", std::to_string(row.id));
+        auto const* bytes = reinterpret_cast<unsigned char const*>(&record) + row.offset;
+        object.addAttribute(row.id, computl::Util::makeStringValue(bytes, static_cast<int>(row.length)));
+    }
+}
+
+// The entries of a record's table that a count from the record names: the count cut to the
+// table's room, so that no count reads past the record.
+inline uint32_t clampedCount(uint64_t count, uint32_t room) {
+    return count > room ? room : static_cast<uint32_t>(count);
+}
+
+// Text value (new, owned by the caller) of the OID of the object's owning system read as a C
+// string: the topLevelSystemOid attribute of the storage objects. No system gives the empty text.
+inline fwk::dtype::StringValue* systemOidValue(fwk::dtype::Component& object) {
+    fwk::dtype::TopLevelSystem* system = object.getTopLevelSystem();
+    return computl::Util::makeOidStringValue(system != nullptr ? system->getOID() : fwk::dtype::OID());
+}
+
+// Adds an integral attribute (new, owned by the object) under `key`.
+inline void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
+    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
 }
 
 } // namespace dtype
