@@ -23,6 +23,7 @@
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
 #include "env/ThreadSafety.h"
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -271,11 +272,15 @@ private:
 // Scoped hold of the singleton's read/write lock through `Guard` (env::ReadLock or
 // env::WriteLock). The constructor fails the check "Invalid m_Instance" when there is no
 // repository; the hold releases the repository it locked, which must outlive it (clean-up runs
-// when no reader is left).
+// when no reader is left). Every hold is also a reader section of fwk::dtype::AttributeGrace:
+// attribute pointers obtained under it stay valid until it ends, also on objects that reclaim what
+// their refreshes replace. A hold begins and ends on one thread.
 template <typename Guard>
 class RepositoryLock {
 public:
-    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) {}
+    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) { fwk::dtype::AttributeGrace::enterReader(); }
+    // The reader section ends before the guard (a member) releases the lock.
+    ~RepositoryLock() { fwk::dtype::AttributeGrace::leaveReader(); }
     RepositoryLock(RepositoryLock const&) = delete;
     RepositoryLock& operator=(RepositoryLock const&) = delete;
 

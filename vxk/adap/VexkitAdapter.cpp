@@ -24,13 +24,18 @@ Directory& directory() {
 
 } // namespace
 
-VexKitFacade* VexkitAdapter::getFacadeInstance(uint32_t controllerId) {
+VexKitFacade* VexkitAdapter::findFacade(uint32_t controllerId) {
     Directory& dir = directory();
     env::Lock lock(&dir.mutex);
     auto it = dir.facades.find(static_cast<uint8_t>(controllerId >> 24));
-    QVK_VERIFY(it != dir.facades.end(), "VexkitAdapter::getFacadeInstance", "facade not found",
+    return it == dir.facades.end() ? nullptr : it->second;
+}
+
+VexKitFacade* VexkitAdapter::getFacadeInstance(uint32_t controllerId) {
+    VexKitFacade* facade = findFacade(controllerId);
+    QVK_VERIFY(facade != nullptr, "VexkitAdapter::getFacadeInstance", "facade not found",
                std::to_string(controllerId));
-    return it->second;
+    return facade;
 }
 
 void VexkitAdapter::registerFacade(uint8_t family, VexKitFacade* facade) {

@@ -23,6 +23,9 @@ public:
     // "facade not found" (env::QelaException code 1): every controller known to the adapter has
     // one.
     static VexKitFacade* getFacadeInstance(uint32_t controllerId);
+    // The facade of the controller's library family, or null when the family has none (for
+    // readers that carry on as when every read failed).
+    static VexKitFacade* findFacade(uint32_t controllerId);
 
     // Makes `facade` the one of `family` (the top byte of the controller ids it serves, 0 for the
     // controller line of the card library); null removes the family's facade.

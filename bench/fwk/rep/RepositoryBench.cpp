@@ -2,6 +2,7 @@
 // object, queries by OID, by type and by an indexed attribute; and restoring and writing a file of
 // 10,000 persistent objects. Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
 
+#include "bench/BenchDataDir.h"
 #include "env/System.h"
 #include "env/TraceImpl.h"
 #include "fwk/dtype/Component.h"
@@ -62,17 +63,7 @@ OID oidOf(long long n) {
 
 std::string g_DataDir;
 
-void setUpDataDirectory() {
-    if (!g_DataDir.empty())
-        return;
-    char pattern[] = "/tmp/qvk-rep-bench-XXXXXX";
-    g_DataDir = ::mkdtemp(pattern);
-    std::ofstream(g_DataDir + "/QVK_CONF") << g_DataDir << "\n";
-    std::ofstream(g_DataDir + "/morvath.conf") << "DATA_DIR=" << g_DataDir << "\n";
-    env::TraceImpl::setDefaultLogFileForTesting(g_DataDir + "/trace.log");
-    env::System::setLocationFileForTesting(g_DataDir + "/QVK_CONF");
-    env::System::startup();
-}
+void setUpDataDirectory() { g_DataDir = benchsupport::dataDirectory("/tmp/qvk-rep-bench-XXXXXX"); }
 
 // A repository of `count` objects (non-persistent), each with a unique integer under key 1.
 class Populated {
