@@ -4,7 +4,8 @@
 
 namespace env {
 
-ReadWriteLock::ReadWriteLock() : m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0) {}
+ReadWriteLock::ReadWriteLock()
+    : m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0), m_ReadersWaiting(0) {}
 
 // The four calls below are the capability itself: the analysis checks their callers against the
 // annotations, and cannot see that the counts are what makes them obtain or release.
@@ -14,8 +15,11 @@ ReadWriteLock::~ReadWriteLock() = default;
 void ReadWriteLock::obtainReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
     Lock lock(&m_Mutex);
     // Readers re-check after every wake-up: a writer may have asked again in between.
-    while (m_WriteCount != 0)
+    while (m_WriteCount != 0) {
+        ++m_ReadersWaiting;
         m_ReaderSemaphore.wait(&lock);
+        --m_ReadersWaiting;
+    }
     ++m_ReadCount;
 }
 
@@ -69,6 +73,11 @@ bool ReadWriteLock::isWriteLocked() {
 int ReadWriteLock::writersForTesting() {
     Lock lock(&m_Mutex);
     return m_WriteCount;
+}
+
+int ReadWriteLock::readersWaitingForTesting() {
+    Lock lock(&m_Mutex);
+    return m_ReadersWaiting;
 }
 
 bool ReadWriteLock::isReadLocked() {

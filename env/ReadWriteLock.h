@@ -38,6 +38,8 @@ public:
 
     // Test hook: writers holding the lock or queued for it (the queue grows before they block).
     int writersForTesting();
+    // Test hook: readers blocked in obtainReadLock (counted under the mutex the wait releases).
+    int readersWaitingForTesting();
 
 private:
     friend class ReadLock;
@@ -53,6 +55,7 @@ private:
     int m_ReadCount QVK_GUARDED_BY(m_Mutex);       // readers holding
     int m_WriteCount QVK_GUARDED_BY(m_Mutex);      // writers holding or waiting
     int m_WriterHandOffs QVK_GUARDED_BY(m_Mutex);  // hand-overs granted to waiting writers, not yet taken
+    int m_ReadersWaiting QVK_GUARDED_BY(m_Mutex);  // readers blocked in obtainReadLock
     Semaphore m_WriterSemaphore;  // where writers wait
     Semaphore m_ReaderSemaphore;  // where readers wait
 };

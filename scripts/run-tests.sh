@@ -1,31 +1,73 @@
 #!/usr/bin/env bash
-# Runs the whole test suite: the ASan+UBSan build with every test, the ThreadSanitizer build with
-# the concurrency tests, and a short run of every fuzz target.
+# Runs the whole test suite in two build trees, both compiled with clang:
+#   build/asan  AddressSanitizer + UndefinedBehaviorSanitizer: every test, the benchmarks (built,
+#               not run) and the fuzz targets, each fuzzed for its share of one fixed budget;
+#   build/tsan  ThreadSanitizer: the concurrency tests (label tsan).
+#
+# Settings (environment):
+#   QVK_FUZZ_BUDGET  seconds of fuzzing over all targets together, split evenly, at least 15 s
+#                    per target (default 240); raise it for a longer run
+#   QVK_CCACHE_DIR   compiler cache directory (default $CCACHE_DIR, else ~/.cache/ccache), used
+#                    when ccache is installed and the directory exists; nothing depends on it
+#   QVK_STAGE_TIMES  a file to which each stage appends "<stage> <seconds>" (time-tests.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+
+fuzz_budget=${QVK_FUZZ_BUDGET:-240}
 jobs=$(nproc)
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVK_WERROR=ON \
-      -DQVK_SANITIZE=address,undefined -DQVK_BUILD_BENCH=ON
-cmake --build build/asan -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 | tee -a "$summary"
+# Runs "$@" as the stage named $1 and notes its wall time.
+stage() {
+  local name=$1 start=$EPOCHREALTIME
+  shift
+  "$@"
+  if [ -n "${QVK_STAGE_TIMES:-}" ]; then
+    awk -v n="$name" -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%s %.1f\n", n, e - s }' \
+      >> "$QVK_STAGE_TIMES"
+  fi
+}
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVK_WERROR=ON \
-      -DQVK_SANITIZE=thread -DQVK_TSAN_SUBSET=ON
-cmake --build build/tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L tsan | tee -a "$summary"
+launcher=""
+cache_dir=${QVK_CCACHE_DIR:-${CCACHE_DIR:-$HOME/.cache/ccache}}
+if command -v ccache > /dev/null && [ -d "$cache_dir" ]; then
+  launcher=ccache
+  export CCACHE_DIR=$cache_dir
+  # Lets ccache serve compiles that use the shared precompiled header.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
 
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DQVK_SANITIZE=address,undefined -DQVK_BUILD_TESTS=OFF -DQVK_BUILD_FUZZ=ON
-cmake --build build/fuzz -j "$jobs"
-scripts/run-fuzzers.sh build/fuzz "${QVK_FUZZ_SECONDS:-60}"
+# Configures one tree and builds a target of it: build_tree <dir> <target> <cmake options>...
+build_tree() {
+  local dir=$1 target=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVK_WERROR=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@"
+  cmake --build "$dir" -j "$jobs" --target "$target"
+}
+
+run_asan_tests() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 | tee -a "$summary"
+}
+
+run_tsan_tests() {
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L tsan \
+    | tee -a "$summary"
+}
+
+stage deps scripts/install-deps.sh
+stage asan-build build_tree build/asan all -DQVK_SANITIZE=address,undefined -DQVK_BUILD_BENCH=ON \
+      -DQVK_BUILD_FUZZ=ON
+stage asan-tests run_asan_tests
+stage fuzz scripts/run-fuzzers.sh build/asan "$fuzz_budget" "$jobs"
+# Only the concurrency tests and what they link: libraries no such test uses are not compiled.
+stage tsan-build build_tree build/tsan qvk_tests -DQVK_SANITIZE=thread -DQVK_TSAN_SUBSET=ON
+stage tsan-tests run_tsan_tests
 
 # One closing line over both test runs (ctest has already failed the script on any failure).
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }

@@ -18,7 +18,6 @@ constexpr uint32_t OP_FLASH_OPEN = 0x010F0100;
 constexpr uint32_t OP_FLASH_DOWNLOAD = 0x010F0200;
 constexpr uint32_t OP_FLASH_FLASH = 0x010F0300;
 constexpr uint32_t OP_FLASH_CLOSE = 0x010F0400;
-constexpr uint32_t OP_PD_LIST = 0x02010000;
 constexpr uint32_t OP_ENCL_LIST = 0x09010000;
 constexpr uint32_t OP_ALARM_GET = 0x01030100;
 constexpr uint32_t OP_ALARM_ENABLE = 0x01030200;

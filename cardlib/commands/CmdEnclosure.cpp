@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint32_t OP_ENCL_LOCATE = 0x09020000;
 constexpr uint16_t SES_TIMEOUT_SECONDS = 180;
-constexpr uint8_t SCSI_RECEIVE_DIAGNOSTIC = 0x1C;
-constexpr uint8_t SCSI_SEND_DIAGNOSTIC = 0x1D;
 constexpr uint8_t SEND_DIAG_PAGE_FORMAT = 0x10;
 
 constexpr uint8_t PAGE_CONFIGURATION = 0x01;

@@ -26,7 +26,6 @@ constexpr uint32_t OP_LD_RECON_START = 0x03070100;
 constexpr uint32_t OP_LD_RECON_INFO = 0x03070200;
 constexpr uint32_t OP_LD_ALLOWED_OPS = 0x030B0000;
 
-constexpr uint32_t FW_STATUS_NOT_SUPPORTED = 12;
 constexpr int EXPOSE_OP_REMOVE_ONE = 3;
 
 constexpr uint8_t ACTIVE_CC = 0x01;

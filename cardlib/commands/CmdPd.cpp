@@ -27,9 +27,6 @@ constexpr uint32_t OP_PD_FORMAT = 0x02050100;
 constexpr uint32_t OP_PD_FORMAT_ABORT = 0x02050200;
 constexpr uint32_t OP_PD_ALLOWED_OPS = 0x020A0000;
 
-constexpr uint32_t FW_STATUS_NOT_SUPPORTED = 12;  // the firmware knows the query but refuses it
-
-
 // Mailbox of the commands that address a drive by device id and sequence number.
 Mbox driveRef(const _VK_LIB_CMD_PARAM_T* p) {
     return Mbox().u16(0, p->devRef.pd.pdDeviceId).u16(2, p->devRef.pd.pdSeqNum);

@@ -11,7 +11,6 @@ namespace __QVK_VELTOLIB__ {
 namespace {
 
 constexpr uint32_t OP_SAS_PHY_CONNECTIONS = 0x07010000;
-constexpr uint32_t OP_PD_LIST = 0x02010000;
 constexpr uint32_t SMP_RESPONSE_ROOM = 1032;
 constexpr uint8_t SMP_FRAME_TYPE_REQUEST = 0x40;
 constexpr uint8_t SMP_REPORT_GENERAL = 0x00;

@@ -15,7 +15,6 @@ namespace __QVK_VELTOLIB__ {
 namespace {
 
 constexpr uint16_t DEFAULT_TIMEOUT_SECONDS = 180;
-constexpr uint8_t SCSI_SEND_DIAGNOSTIC = 0x1D;
 constexpr uint32_t SCSI_DUMP_BYTES = 65;
 
 // One zero-filled ioctl request with room for dataLength bytes of data.

@@ -21,4 +21,8 @@ uint32_t SendDCDB(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T* request);
 uint32_t SendSMP(uint32_t ctrlId, _VK_SMP_PASSTHRU_T* request);
 uint32_t SendSTP(uint32_t ctrlId, _VK_STP_PASSTHRU_T* request);
 
+// SCSI operation codes of the enclosure diagnostic pages.
+constexpr uint8_t SCSI_RECEIVE_DIAGNOSTIC = 0x1C;
+constexpr uint8_t SCSI_SEND_DIAGNOSTIC = 0x1D;
+
 }  // namespace __QVK_VELTOLIB__

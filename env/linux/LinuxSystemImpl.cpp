@@ -46,7 +46,7 @@ struct SystemState {
     std::string locationFile = DEFAULT_LOCATION_FILE;
 };
 
-SystemState& state() {
+SystemState& systemState() {
     static SystemState* s = new SystemState();
     return *s;
 }
@@ -55,7 +55,7 @@ std::atomic<System::EventLogSink> g_EventLogSink{nullptr};
 std::atomic<linuxhooks::GetAddrInfoFunction> g_GetAddrInfo{nullptr};
 
 std::string copyField(std::string SystemState::*field) {
-    SystemState& st = state();
+    SystemState& st = systemState();
     Lock lock(&st.mutex);
     return st.*field;
 }
@@ -93,7 +93,7 @@ void setGetAddrInfoForTesting(GetAddrInfoFunction function) { g_GetAddrInfo.stor
 // ---------------------------------------------------------------- start-up and configuration
 
 void System::startup() {
-    SystemState& st = state();
+    SystemState& st = systemState();
     // Set before loading: a second call during the first returns at once.
     if (st.started.exchange(true))
         return;
@@ -107,7 +107,7 @@ void System::startup() {
     }
 }
 
-void System::shutdown() { state().started.store(false); }
+void System::shutdown() { systemState().started.store(false); }
 
 std::string System::getConfigLocation() {
     if (OEM == "KLX") {
@@ -127,7 +127,7 @@ std::string System::getConfigLocation() {
     }
     std::string locationFile;
     {
-        SystemState& st = state();
+        SystemState& st = systemState();
         Lock lock(&st.mutex);
         locationFile = st.locationFile;
     }
@@ -167,7 +167,7 @@ void System::loadConfigurationData() {
                     continue;
                 const std::string value = config::valueOf(line);
                 {
-                    SystemState& st = state();
+                    SystemState& st = systemState();
                     Lock lock(&st.mutex);
                     st.*(key.field) = value;
                 }
@@ -476,7 +476,7 @@ void System::logEvent(const std::string& message, const std::string& source, Tra
 // ---------------------------------------------------------------- test seams
 
 void System::setLocationFileForTesting(const std::string& path) {
-    SystemState& st = state();
+    SystemState& st = systemState();
     Lock lock(&st.mutex);
     st.locationFile = path;
 }
@@ -484,7 +484,7 @@ void System::setLocationFileForTesting(const std::string& path) {
 void System::setEventLogSinkForTesting(EventLogSink sink) { g_EventLogSink.store(sink); }
 
 void System::resetForTesting() {
-    SystemState& st = state();
+    SystemState& st = systemState();
     Lock lock(&st.mutex);
     st.started.store(false);
     st.dataPath.clear();

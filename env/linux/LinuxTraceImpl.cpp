@@ -32,7 +32,7 @@ struct TraceImplState {
     std::string defaultFile = DEFAULT_LOG_FILE;  // guarded by mutex
 };
 
-TraceImplState& state() {
+TraceImplState& traceState() {
     static TraceImplState* s = new TraceImplState();
     return *s;
 }
@@ -50,7 +50,7 @@ std::string readSwitch(const char* who, const std::string& key, const std::strin
     std::string result = fallback;
     bool noDataDir = false;
     try {
-        TraceImplState& st = state();
+        TraceImplState& st = traceState();
         Lock lock(&st.mutex);
         if (System::getDataPath().empty()) {
             noDataDir = true;
@@ -136,7 +136,7 @@ std::string TraceImpl::getResourceFile() {
 }
 
 std::string TraceImpl::getLogFile() {
-    TraceImplState& st = state();
+    TraceImplState& st = traceState();
     Lock lock(&st.mutex);
     if (!st.fileName.empty())
         return st.fileName;
@@ -228,13 +228,13 @@ std::string TraceImpl::getParityLevelConfigProperty() {
 }
 
 void TraceImpl::setDefaultLogFileForTesting(const std::string& path) {
-    TraceImplState& st = state();
+    TraceImplState& st = traceState();
     Lock lock(&st.mutex);
     st.defaultFile = path;
 }
 
 void TraceImpl::resetLogFileForTesting() {
-    TraceImplState& st = state();
+    TraceImplState& st = traceState();
     Lock lock(&st.mutex);
     st.fileName.clear();
 }

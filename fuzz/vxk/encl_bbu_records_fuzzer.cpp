@@ -68,8 +68,9 @@ public:
         out = container.properties;
         return 0;
     }
-    uint32_t getBBUFRUInfo(uint32_t, char (&out)[32]) override {
-        std::memcpy(out, container.fruText, sizeof out);
+    uint32_t getBBUFRUInfo(uint32_t, _QV_MFC_MFG_2& out) override {
+        static_assert(sizeof out.data == sizeof container.fruText, "the FRU text is the whole record");
+        std::memcpy(out.data, container.fruText, sizeof out.data);
         return 0;
     }
     uint32_t getEsmFRUandSRNo(uint32_t, uint32_t, std::string& fru, std::string& serial, std::string&) override {
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
 
     FuzzController controller(computl::Util::makeOid(nullptr, "ctl"));
     controller.addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+    vxk::adap::VexkitAdapter::registerFacade(0, &facade);
     vxk::dtype::BBU::setClockForTesting(&fuzzClock);
 
     vxk::dtype::Enclosure legacy(fwk::dtype::OID("e", 2), &controller, enclosure);
@@ -150,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     (void)bbu.toStr(0);
 
     vxk::dtype::BBU::setClockForTesting(nullptr);
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+    vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
     return 0;
 }

@@ -5,8 +5,10 @@
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/persist/FileSystem.h"
 
 #include <fstream>
+#include <memory>
 
 namespace fwk {
 namespace persist {
@@ -169,12 +171,20 @@ void Document::appendFragment(DocumentFragment* fragment) {
     }
 }
 
-void Document::close() {
+bool Document::close() {
     env::FunctionLogger fl("Document::close");
-    XMLError result = m_Root.writeToFile(m_FileName.c_str(), nullptr, 1, m_Encoding);
-    if (result != XML_ERROR_NONE)
-        env::Trace::traceErrorFormat("%s: writing '%s' failed: %s", fl.name(), m_FileName.c_str(),
-                                     XMLNode::getError(result));
+    if (m_Root.isEmpty())
+        return true;
+    int length = 0;
+    std::unique_ptr<char, void (*)(XMLSTR)> text(
+        m_Root.createXMLFileString(nullptr, 1, &length, m_Encoding), freeXMLString);
+    char const* failedStep = "build the text";
+    if (text && writeFileDurably(m_FileName, text.get(), static_cast<std::size_t>(length),
+                                 &failedStep))
+        return true;
+    env::Trace::traceErrorFormat("%s: writing '%s' failed: cannot %s", fl.name(),
+                                 m_FileName.c_str(), failedStep);
+    return false;
 }
 
 std::string Document::getName() {

@@ -117,9 +117,11 @@ public:
     // Attaches the fragment's element as the root's last child and deletes the fragment.
     // Throws env::QelaException (code 1, "Unknown exception") on any failure.
     void appendFragment(DocumentFragment* fragment);
-    // Writes the tree to the file (formatted, with the declaration line). A failed write is
-    // traced at ERROR and not reported otherwise.
-    void close();
+    // Writes the tree to the file (formatted, with the declaration line) and flushes it to the
+    // disk, through the file-system seam (fwk/persist/FileSystem.h). True when the whole text
+    // reached the disk; false, traced at ERROR, when a step failed: the file may then hold part
+    // of the text or nothing. A document without a root writes nothing and answers true.
+    bool close();
     std::string getName();
     // Empties the root (left unnamed and empty) and truncates the file to length 0.
     void clear();

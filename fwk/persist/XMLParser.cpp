@@ -396,6 +396,11 @@ int parseXMLElement(Data* d, XML* x) {
     for (;;) {
         Token t = getNextToken(x);
         if (t.type == TOKEN_ERROR) {
+            // An instruction whose "?>" never came is cut short: nothing tolerates that.
+            if (d->isDeclaration && status == INSIDE_TAG) {
+                x->error = XML_ERROR_UNEXPECTED_TOKEN;
+                return 0;
+            }
             if (!d->isDeclaration && d->pParent) {
                 x->error = XML_WARNING_UNMATCHED_END_TAG;
                 x->nIndexMissigEndTag = x->nIndex;
@@ -413,6 +418,24 @@ int parseXMLElement(Data* d, XML* x) {
                 if (name.type != TOKEN_TEXT) {
                     x->error = XML_ERROR_MISSING_TAG_NAME;
                     return 0;
+                }
+                // A name set apart from its "<" that starts like other markup ("?", "/", "!")
+                // would be written back as that markup: no element has such a name.
+                if (t.type == TOKEN_TAG_START && name.p != t.p + t.len &&
+                    (name.p[0] == '?' || name.p[0] == '/' || name.p[0] == '!')) {
+                    x->error = XML_ERROR_MISSING_TAG_NAME;
+                    return 0;
+                }
+                // "<?name?>": the name's token runs into the closing "?>". The "?" is no part of
+                // the name: it is read again and ends the instruction as it does after data.
+                if (t.type == TOKEN_DECLARATION && name.p[name.len - 1] == '?' &&
+                    name.p[name.len] == '>') {
+                    --name.len;
+                    x->nIndex = static_cast<int>(name.p + name.len - x->lpXML);
+                    if (name.len == 0) {
+                        x->error = XML_ERROR_MISSING_TAG_NAME;
+                        return 0;
+                    }
                 }
                 if (x->depth >= XML_MAX_DEPTH) {
                     x->error = XML_ERROR_NESTED_TOO_DEEPLY;
@@ -488,8 +511,14 @@ int parseXMLElement(Data* d, XML* x) {
                 attrib = ATTRIB_EQUALS;
                 break;
             case TOKEN_CLOSE_TAG:
-                status = OUTSIDE_TAG;
                 x->lpszText = x->lpXML + x->nIndex;
+                // "?>" right after an unquoted value (whose "?" was taken off it) ends a nested
+                // instruction as it does after a name.
+                if (d->isDeclaration && t.p[-1] == '?' && d->pParent && d->pParent->pParent) {
+                    Ops::exactMemory(d);
+                    return 1;
+                }
+                status = OUTSIDE_TAG;
                 break;
             case TOKEN_SHORT_HAND_CLOSE:
                 x->lpszText = x->lpXML + x->nIndex;
@@ -806,7 +835,9 @@ XMLNode::XMLCharEncoding XMLNode::guessCharEncoding(const void* buffer, int l,
         int n = static_cast<int>(std::strlen(name));
         return i + n <= window && xstrnicmp(s + i, name, n) == 0;
     };
-    if (startsWith("utf-8") || startsWith("utf8"))
+    // ASCII is the subset of UTF-8: read as such, a reference to a byte from 0x80 up stays a
+    // byte that the writer escapes again, never a raw byte under an ASCII declaration.
+    if (startsWith("utf-8") || startsWith("utf8") || startsWith("ascii") || startsWith("us-ascii"))
         return bestGuess == CHAR_ENCODING_LEGACY ? CHAR_ENCODING_UNKNOWN : CHAR_ENCODING_UTF8;
     if (startsWith("shiftjis") || startsWith("shift-jis") || startsWith("sjis"))
         return CHAR_ENCODING_SHIFT_JIS;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace xmlinternal;
 typedef XMLNode::XMLNodeData Data;
@@ -37,12 +38,18 @@ int utf8SequenceLength(const unsigned char* s) {
     return 0;
 }
 
+// How bytes from 0x80 up are written: as the write's encoding allows, or all as references
+// because the text declares ASCII, which holds no such byte.
+enum class HighBytes { ENCODING, REFERENCE };
+
 // Length of the character at s that may be copied unchanged, or 0 when its first byte must be
 // written as a numeric reference so that the parser, stepping with the same table, reads the
 // same bytes back. In UTF-8 only well-formed sequences pass (a file declared "utf-8" must be
 // UTF-8). In the other encodings a multibyte character passes when its trailing bytes are at
 // least 0x40, above every byte that means something to the parser (whitespace, < > = / & quotes).
-int copyableLength(const ByteTable& t, bool utf8, const unsigned char* s) {
+int copyableLength(const ByteTable& t, bool utf8, HighBytes high, const unsigned char* s) {
+    if (high == HighBytes::REFERENCE)
+        return 0;
     if (utf8)
         return utf8SequenceLength(s);
     int n = t.n[s[0]];
@@ -94,7 +101,8 @@ struct Output {
 
 // Writes the escaped form of s. With protectEnds the whitespace at both ends (which the parser
 // trims from texts) is written as numeric references.
-void escapeInto(Output& o, const ByteTable& t, bool utf8, XMLCSTR text, bool protectEnds) {
+void escapeInto(Output& o, const ByteTable& t, bool utf8, HighBytes high, XMLCSTR text,
+                bool protectEnds) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     std::size_t n = std::strlen(text);
     std::size_t lead = 0;
@@ -127,7 +135,7 @@ void escapeInto(Output& o, const ByteTable& t, bool utf8, XMLCSTR text, bool pro
             i = j;
             continue;
         }
-        int len = copyableLength(t, utf8, s + i);
+        int len = copyableLength(t, utf8, high, s + i);
         if (len == 0) {
             o.byteReference(c);
             ++i;
@@ -140,13 +148,63 @@ void escapeInto(Output& o, const ByteTable& t, bool utf8, XMLCSTR text, bool pro
 
 std::size_t escapedLength(const ByteTable& t, bool utf8, XMLCSTR text, bool protectEnds) {
     Output o{nullptr, 0};
-    escapeInto(o, t, utf8, text, protectEnds);
+    escapeInto(o, t, utf8, HighBytes::ENCODING, text, protectEnds);
     return o.len;
+}
+
+// True for the names of ASCII ("ASCII", "US-ASCII", any letter case, blanks around).
+bool namesAscii(XMLCSTR name) {
+    if (!name)
+        return false;
+    while (isXmlSpace(static_cast<unsigned char>(*name)))
+        ++name;
+    std::size_t n = std::strlen(name);
+    while (n > 0 && isXmlSpace(static_cast<unsigned char>(name[n - 1])))
+        --n;
+    return (n == 5 && xstrnicmp(name, "ascii", 5) == 0) ||
+           (n == 8 && xstrnicmp(name, "us-ascii", 8) == 0);
+}
+
+// The declaration a written element starts with: the element itself, or the first child of an
+// unnamed top node (the shapes the parser gives a document's "<?xml ...?>"); none otherwise.
+const Data* leadingDeclaration(const Data* d) {
+    if (d->isDeclaration)
+        return d;
+    if (!d->lpszName && d->nChild > 0 && d->pChild[0]->isDeclaration)
+        return d->pChild[0];
+    return nullptr;
+}
+
+// True when the element's own "<?xml ...?>" declares ASCII.
+bool declaresAscii(const Data* d) {
+    const Data* declaration = leadingDeclaration(d);
+    if (!declaration || xstricmp(declaration->lpszName, "xml") != 0)
+        return false;
+    for (int i = 0; i < declaration->nAttribute; ++i) {
+        const XMLAttribute& a = declaration->pAttribute[i];
+        if (xstricmp(a.lpszName, "encoding") == 0)
+            return namesAscii(a.lpszValue);
+    }
+    return false;
+}
+
+// True when "<name>" is the opener of a clear section ("<PRE>"): an element of that name with
+// content and no attribute would read back as a clear.
+bool opensClear(XMLCSTR name) {
+    std::size_t n = std::strlen(name);
+    for (const ClearTag* row = XMLClearTags; row->lpszOpen; ++row) {
+        std::size_t l = static_cast<std::size_t>(row->openTagLen);
+        if (l == n + 2 && row->lpszOpen[0] == '<' && row->lpszOpen[l - 1] == '>' &&
+            std::strncmp(row->lpszOpen + 1, name, n) == 0)
+            return true;
+    }
+    return false;
 }
 
 struct TreeWriter {
     const ByteTable& table;
     bool utf8;
+    HighBytes high;
     Output o;
 
     // nFormat: depth when formatting, -1 when not.
@@ -170,10 +228,15 @@ struct TreeWriter {
                 o.put(a.lpszName);
                 if (a.lpszValue) {
                     o.put("=\"", 2);
-                    escapeInto(o, table, utf8, a.lpszValue, false);
+                    escapeInto(o, table, utf8, high, a.lpszValue, false);
                     o.putc('"');
                 }
             }
+            bool anyAttribute = false;
+            for (int i = 0; i < e->nAttribute && !anyAttribute; ++i)
+                anyAttribute = e->pAttribute[i].lpszName && e->pAttribute[i].lpszName[0];
+            if (!e->isDeclaration && nContent && !anyAttribute && opensClear(e->lpszName))
+                o.putc(' ');
             if (e->isDeclaration) {
                 o.put("?>", 2);
                 if (nFormat >= 0)
@@ -190,6 +253,10 @@ struct TreeWriter {
             if (nFormat >= 0 && !e->isDeclaration)
                 nChildFormat = nFormat + 1;
         }
+        // Texts and clears stand where the children stand: the content of a declaration or of
+        // an unnamed top node is written at that node's own depth, so that it comes out the same
+        // however the parser groups it when the text is read back.
+        int contentDepth = nChildFormat;
         for (int k = 0; k < nContent; ++k) {
             int entry = e->pOrder[k];
             int idx = entry >> 2;
@@ -199,11 +266,11 @@ struct TreeWriter {
                 if (!text || !text[0])
                     break;
                 if (nFormat >= 0 && !singleLine) {
-                    o.tabs(nFormat + 1);
-                    escapeInto(o, table, utf8, text, true);
+                    o.tabs(contentDepth);
+                    escapeInto(o, table, utf8, high, text, true);
                     o.putc('\n');
                 } else {
-                    escapeInto(o, table, utf8, text, true);
+                    escapeInto(o, table, utf8, high, text, true);
                 }
                 break;
             }
@@ -211,7 +278,7 @@ struct TreeWriter {
                 const XMLClear& c = e->pClear[idx];
                 if (c.lpszOpenTag && c.lpszOpenTag[0]) {
                     if (nFormat >= 0)
-                        o.tabs(nFormat + 1);
+                        o.tabs(contentDepth);
                     o.put(c.lpszOpenTag);
                 }
                 if (c.lpszValue)
@@ -243,25 +310,62 @@ struct TreeWriter {
 
 }  // namespace
 
-XMLSTR XMLNode::createXMLString(int nFormat, int* pnSize, XMLCharEncoding encoding) const {
-    if (pnSize)
-        *pnSize = 0;
-    if (!d)
-        return nullptr;
-    XMLCharEncoding enc = resolveEncoding(encoding);
+namespace {
+
+// The text of an element in `encoding`, behind `prefix` (written as given): two passes, the first
+// only counts. High bytes become references when `asciiDeclared` or the element's own
+// declaration says ASCII. New string for freeXMLString, none when it cannot be allocated.
+XMLSTR writeText(const Data* d, int nFormat, int* pnSize, XMLNode::XMLCharEncoding encoding,
+                 const std::string& prefix, bool asciiDeclared) {
+    XMLNode::XMLCharEncoding enc = resolveEncoding(encoding);
     int depth = (nFormat && g_dropWhiteSpace.load(std::memory_order_relaxed)) ? 0 : -1;
-    TreeWriter w{byteTableFor(enc), enc == CHAR_ENCODING_UTF8, Output{nullptr, 0}};
+    HighBytes high = asciiDeclared || declaresAscii(d) ? HighBytes::REFERENCE : HighBytes::ENCODING;
+    TreeWriter w{byteTableFor(enc), enc == XMLNode::CHAR_ENCODING_UTF8, high, Output{nullptr, 0}};
+    w.o.put(prefix.data(), prefix.size());
     w.write(d, depth);
     std::size_t len = w.o.len;
     XMLSTR s = static_cast<XMLSTR>(std::malloc(len + 1));
     if (!s)
         return nullptr;
     w.o = Output{s, 0};
+    w.o.put(prefix.data(), prefix.size());
     w.write(d, depth);
     s[len] = 0;
     if (pnSize)
         *pnSize = len > 0x7fffffff ? 0x7fffffff : static_cast<int>(len);
     return s;
+}
+
+}  // namespace
+
+XMLSTR XMLNode::createXMLString(int nFormat, int* pnSize, XMLCharEncoding encoding) const {
+    if (pnSize)
+        *pnSize = 0;
+    if (!d)
+        return nullptr;
+    return writeText(d, nFormat, pnSize, encoding, std::string(), false);
+}
+
+XMLSTR XMLNode::createXMLFileString(const char* encodingName, char nFormat, int* pnSize,
+                                    XMLCharEncoding encoding) const {
+    if (pnSize)
+        *pnSize = 0;
+    if (!d)
+        return nullptr;
+    XMLCharEncoding enc = resolveEncoding(encoding);
+    std::string prefix;
+    if (enc == CHAR_ENCODING_UTF8)
+        prefix = "\xEF\xBB\xBF";
+    // An element that starts with a declaration of its own is written without another one.
+    bool declarationLine = !leadingDeclaration(d);
+    const char* name = encodingName ? encodingName : "ISO-8859-1";
+    if (enc == CHAR_ENCODING_UTF8)
+        name = "utf-8";
+    else if (enc == CHAR_ENCODING_SHIFT_JIS)
+        name = "SHIFT-JIS";
+    if (declarationLine)
+        prefix += std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?>\n";
+    return writeText(d, nFormat, pnSize, enc, prefix, declarationLine && namesAscii(name));
 }
 
 XMLError XMLNode::writeToFile(XMLCSTR filename, const char* encodingName, char nFormat,
@@ -271,28 +375,10 @@ XMLError XMLNode::writeToFile(XMLCSTR filename, const char* encodingName, char n
     std::FILE* f = filename ? std::fopen(filename, "wb") : nullptr;
     if (!f)
         return XML_ERROR_CANNOT_OPEN_WRITE_FILE;
-    XMLCharEncoding enc = resolveEncoding(encoding);
-    static const unsigned char BOM[3] = {0xEF, 0xBB, 0xBF};
-    bool ok = true;
-    bool declarationLine =
-        !d->isDeclaration && !(!d->lpszName && d->nChild > 0 && d->pChild[0]->isDeclaration);
-    if (enc == CHAR_ENCODING_UTF8)
-        ok = std::fwrite(BOM, 1, 3, f) == 3;
-    if (ok && declarationLine) {
-        const char* name = encodingName ? encodingName : "ISO-8859-1";
-        if (enc == CHAR_ENCODING_UTF8)
-            name = "utf-8";
-        else if (enc == CHAR_ENCODING_SHIFT_JIS)
-            name = "SHIFT-JIS";
-        ok = std::fprintf(f, "<?xml version=\"1.0\" encoding=\"%s\"?>\n", name) > 0;
-    }
-    XMLSTR t = nullptr;
-    if (ok) {
-        int len = 0;
-        t = createXMLString(nFormat, &len, enc);
-        ok = t && std::fwrite(t, 1, static_cast<std::size_t>(len), f) ==
-                      static_cast<std::size_t>(len);
-    }
+    int len = 0;
+    XMLSTR t = createXMLFileString(encodingName, nFormat, &len, encoding);
+    bool ok = t && std::fwrite(t, 1, static_cast<std::size_t>(len), f) ==
+                       static_cast<std::size_t>(len);
     // Buffered bytes are written by fclose: its failure is a failed write too.
     if (std::fclose(f) != 0)
         ok = false;
@@ -323,7 +409,8 @@ XMLSTR ToXMLStringTool::toXMLUnSafe(XMLSTR dest, XMLCSTR source) {
     Output o{dest, 0};
     if (source) {
         XMLNode::XMLCharEncoding enc = resolveEncoding(XMLNode::CHAR_ENCODING_UNKNOWN);
-        escapeInto(o, byteTableFor(enc), enc == XMLNode::CHAR_ENCODING_UTF8, source, false);
+        escapeInto(o, byteTableFor(enc), enc == XMLNode::CHAR_ENCODING_UTF8, HighBytes::ENCODING,
+                   source, false);
     }
     dest[o.len] = 0;
     return dest;

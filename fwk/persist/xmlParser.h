@@ -23,7 +23,14 @@
 // write's encoding (in UTF-8 every byte outside a well-formed UTF-8 sequence, so a file declared
 // "utf-8" is UTF-8), and the whitespace at both ends of a text, which the parser would trim.
 // Escaped bytes are written as numeric references "&#xHH;", which this parser decodes to that one
-// byte. Element names, attribute names and clear sections are written as stored.
+// byte. Element names, attribute names and clear sections are written as stored. A text that
+// declares ASCII ("ASCII" or "US-ASCII" in its own <?xml ...?> or in the declaration line of a
+// file write) holds no byte from 0x80 up: every such byte of a text or value is written as a
+// reference, whatever the write's encoding. Such a text is read as UTF-8, of which ASCII is the
+// subset. The writer's output is a fixed point: parsed and written again it gives the same text
+// (an instruction "<?name?>" ends at its "?>", the content of a declaration or an unnamed top
+// node stands at its children's depth, and an element named like the "<PRE>" opener is written
+// "<PRE >").
 //
 // Threads: no locks. A tree (every handle to any record of it) is used by one thread at a time;
 // separate trees may be parsed, built and written in parallel. The process-wide options are
@@ -218,7 +225,15 @@ public:
     // (UNKNOWN: process-wide). New string for freeXMLString; none (and length 0) for the empty node.
     XMLSTR createXMLString(int nFormat = 1, int* pnSize = nullptr,
                            XMLCharEncoding encoding = CHAR_ENCODING_UNKNOWN) const;
-    // Writes the element to a file with a declaration line (see the source for the rules).
+    // The whole text writeToFile writes: in UTF-8 a byte-order mark; then, unless the element
+    // starts with a declaration of its own, the line <?xml version="1.0" encoding="NAME"?> (NAME
+    // "utf-8" in UTF-8, "SHIFT-JIS" in Shift-JIS, else encodingName or "ISO-8859-1"); then the
+    // element as createXMLString gives it. New string for freeXMLString (length in *pnSize); none
+    // for the empty node or when it cannot be allocated.
+    XMLSTR createXMLFileString(const char* encodingName = nullptr, char nFormat = 1,
+                               int* pnSize = nullptr,
+                               XMLCharEncoding encoding = CHAR_ENCODING_UNKNOWN) const;
+    // Writes createXMLFileString's text to a file.
     // Returns 0, 15 (cannot create) or 16 (a write failed; the partial file stays).
     XMLError writeToFile(XMLCSTR filename, const char* encodingName = nullptr, char nFormat = 1,
                          XMLCharEncoding encoding = CHAR_ENCODING_UNKNOWN) const;

@@ -30,7 +30,7 @@ using fwk::dvapi::TransactionId;
 EventDistributor* EventDistributor::m_Instance = nullptr;
 
 EventDistributor::EventDistributor()
-    : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0) {}
+    : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0), m_RemovalsWaiting(0) {}
 
 EventDistributor::~EventDistributor() = default;
 
@@ -93,6 +93,8 @@ TransactionId EventDistributor::startTransactionImpl() {
         return id;
     });
 }
+
+int EventDistributor::transactionsQueuedForTesting() { return m_TransactionLock.writersForTesting(); }
 
 void EventDistributor::releaseTransactionLock() {
     m_LockHeld = false;
@@ -453,7 +455,9 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                 break;
             }
         }
-        if (write)
+        // A write that failed before is retried now, so that the file does not stay behind
+        // until the next change of a persistent object.
+        if (write || repository->persistPending())
             repository->persistData();
     });
 }
@@ -498,7 +502,9 @@ void EventDistributor::unregisterRepositoryEventListenerImpl(std::string /*typeN
     env::catchConvention(QVK_CALL_SITE("unregisterRepositoryEventListenerImpl"), [&]() {
         // Holding m_Mutex waits for a commit that is notifying on another thread; on the
         // notifying thread itself the mutex is re-entered and the removal takes effect at once.
+        ++m_RemovalsWaiting;
         env::Lock lock(&m_Mutex);
+        --m_RemovalsWaiting;
         bool removed = false;
         for (auto it = m_Listeners.begin(); it != m_Listeners.end();) {
             if (it->second == listener) {

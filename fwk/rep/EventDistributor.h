@@ -34,6 +34,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -93,6 +94,12 @@ public:
     void updateOldRepositoryObjectFlags(fwk::dtype::RepositoryObject* newObject,
                                         fwk::dtype::RepositoryObject* oldObject);
 
+    // Test hook: threads whose transaction is open or that wait in startTransaction.
+    int transactionsQueuedForTesting();
+    // Test hook: listener removals waiting for a commit that notifies on another thread (counted
+    // before the removal takes m_Mutex).
+    int removalsWaitingForTesting() const { return m_RemovalsWaiting.load(); }
+
     static EventDistributor* m_Instance;
 
 private:
@@ -139,6 +146,7 @@ private:
     int m_LockHolderId QVK_GUARDED_BY(m_Mutex);            // the number of that transaction
     // Counts removals, so a notification skips removed listeners.
     unsigned long m_ListenerRemovals QVK_GUARDED_BY(m_Mutex);
+    std::atomic<int> m_RemovalsWaiting;  // removals not yet holding m_Mutex (test hook only)
 };
 
 } // namespace rep

@@ -27,6 +27,7 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
+#include <atomic>
 #include <ctime>
 #include <list>
 #include <map>
@@ -200,9 +201,12 @@ public:
     // Reads DATA_DIR/repository.xml into the repository (see Repository.cpp for the rules).
     void recoverPersistedObjects();
     // Writes every persistent object to DATA_DIR/repository.xml through a temporary file that is
-    // flushed and renamed over it; never throws (a failure is traced at ERROR and the former file
-    // stays). Writers are serialised.
+    // flushed and renamed over it; never throws (a failure is traced at ERROR, the former file
+    // stays and the write stays pending). Writers are serialised.
     void persistData();
+    // True while the last write failed: the next commit writes the file again even when it
+    // touches no persistent object.
+    bool persistPending() const { return m_WritePending.load(); }
     // Writes the file, then frees every index, OID set and object and empties the maps.
     void cleanupRepositoryData();
 
@@ -250,14 +254,16 @@ private:
     void eraseHeld(fwk::dtype::OID const& oid) QVK_REQUIRES(m_MapMutex);
     // Restores one element of the file; false when it was skipped.
     bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
-    // Writes the persistent objects to `tmpPath` (a complete document or an exception).
+    // Writes the persistent objects to `tmpPath` and flushes it; false when the file could not be
+    // written whole (traced), an exception when the objects could not be serialised.
     // Caller holds the read/write lock shared: the maps change under the write lock only (the
     // start-up restore runs before any writer of the file).
-    void writeDocument(std::string const& tmpPath) QVK_REQUIRES_SHARED(m_RWLock);
+    bool writeDocument(std::string const& tmpPath) QVK_REQUIRES_SHARED(m_RWLock);
 
     env::Mutex m_PersistMutex QVK_ACQUIRED_BEFORE(m_RWLock);  // serialises writers of the file
     env::ReadWriteLock m_RWLock QVK_ACQUIRED_BEFORE(m_MapMutex);
     env::Mutex m_MapMutex;       // guards the maps below and everything inside them
+    std::atomic<bool> m_WritePending{false};  // written under m_PersistMutex; see persistPending
     InstanceMap m_InstanceMap QVK_GUARDED_BY(m_MapMutex);   // owns the objects; OID order
     InstanceLookup m_Lookup QVK_GUARDED_BY(m_MapMutex);     // the same entries, hashed
     SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes
@@ -266,13 +272,14 @@ private:
 // Scoped hold of the singleton's read/write lock through `Guard` (env::ReadLock or
 // env::WriteLock). The constructor fails the check "Invalid m_Instance" when there is no
 // repository; the hold releases the repository it locked, which must outlive it (clean-up runs
-// when no reader is left).
+// when no reader is left). Every hold is also a reader section of fwk::dtype::AttributeGrace:
+// attribute pointers obtained under it stay valid until it ends, also on objects that reclaim what
+// their refreshes replace. A hold begins and ends on one thread.
 template <typename Guard>
 class RepositoryLock {
 public:
-    // Every hold is a reader section of fwk::dtype::AttributeGrace: attribute pointers obtained
-    // under it stay valid until it ends, also on objects that reclaim what their refreshes replace.
     RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) { fwk::dtype::AttributeGrace::enterReader(); }
+    // The reader section ends before the guard (a member) releases the lock.
     ~RepositoryLock() { fwk::dtype::AttributeGrace::leaveReader(); }
     RepositoryLock(RepositoryLock const&) = delete;
     RepositoryLock& operator=(RepositoryLock const&) = delete;

@@ -2,11 +2,14 @@
 // and clean-up.
 //
 // The file is never emptied: after a restore it keeps its content until the next write replaces
-// it. A write goes to "repository.xml.tmp" in the same directory, is checked, flushed to disk and
-// renamed over the file, so that a failure or a crash leaves the former file whole. A file that
-// cannot be parsed is renamed "repository.xml.unreadable.<seconds since the epoch>" and the
-// repository starts empty. Elements that cannot be restored (unknown system, unreadable content,
-// duplicate OID) are skipped one by one; unknown types are skipped silently.
+// it. A write goes to "repository.xml.tmp" in the same directory, is flushed to disk and renamed
+// over the file, so that a failure or a crash leaves the former file whole; the file-system calls
+// go through fwk::persist::FileSystemIntf. A write that failed stays pending and the next commit
+// writes again, whether or not it touches a persistent object. A file that cannot be parsed is
+// renamed "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it
+// when that name is taken) and the repository starts empty. Elements that cannot be restored
+// (unknown system, unreadable content, duplicate OID) are skipped one by one; unknown types are
+// skipped silently.
 
 #include "fwk/rep/Repository.h"
 #include "fwk/dtype/AttributeGrace.h"
@@ -24,6 +27,7 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/persist/Document.h"
+#include "fwk/persist/FileSystem.h"
 #include "fwk/rep/Index.h"
 #include "fwk/rep/RepositoryFile.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
@@ -33,7 +37,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -119,66 +125,54 @@ bool looksIncomplete(std::string const& path) {
     return !endsWith("</rootelement>") && !endsWith("<rootelement/>");
 }
 
+// Tries names for a kept file until one is free: "<path>.unreadable.<seconds>", then that with
+// ".1", ".2", ... behind it. A name is taken by creating it exclusively, so that an earlier kept
+// file (of the same second, or whatever stands there) is never replaced by the rename over it.
+constexpr int KEEP_NAME_TRIES = 1000;
+
 void keepUnreadableFile(std::string const& path, char const* context) {
-    std::string kept = path + UNREADABLE_SUFFIX + std::to_string(static_cast<long long>(::time(nullptr)));
-    if (std::rename(path.c_str(), kept.c_str()) == 0) {
-        env::Trace::traceErrorFormat("%s - %s could not be parsed; kept as %s, starting empty",
-                                     context, path.c_str(), kept.c_str());
-    } else {
+    fwk::persist::FileSystemIntf& fs = fwk::persist::FileSystemIntf::current();
+    std::string base = path + UNREADABLE_SUFFIX + std::to_string(static_cast<long long>(::time(nullptr)));
+    char const* why = "no free name";
+    for (int attempt = 0; attempt < KEEP_NAME_TRIES; ++attempt) {
+        std::string kept = attempt == 0 ? base : base + "." + std::to_string(attempt);
+        int fd = fs.open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            why = std::strerror(errno);
+            break;
+        }
+        fs.close(fd);
+        if (fs.rename(path.c_str(), kept.c_str()) == 0) {
+            env::Trace::traceErrorFormat("%s - %s could not be parsed; kept as %s, starting empty",
+                                         context, path.c_str(), kept.c_str());
+            return;
+        }
         env::Trace::traceErrorFormat("%s - %s could not be parsed and could not be renamed to %s",
                                      context, path.c_str(), kept.c_str());
+        fs.unlink(kept.c_str());
+        return;
     }
+    env::Trace::traceErrorFormat("%s - %s could not be parsed and could not be kept aside: %s",
+                                 context, path.c_str(), why);
 }
 
-// The writer ends every document with its root's closing (or empty-element) tag and a line feed;
-// a file without it was cut short.
-bool documentComplete(std::string const& path) {
-    bool readable = false;
-    std::string text = readWholeFile(path, readable);
-    if (!readable)
-        return false;
-    auto endsWith = [&](std::string const& tail) {
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    return endsWith("</RootElement>\n") || endsWith("<RootElement/>\n") ||
-           endsWith("</RootElement>\r\n") || endsWith("<RootElement/>\r\n");
-}
-
-bool syncPath(std::string const& path, int flags) {
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0)
-        return false;
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-std::string directoryOf(std::string const& path) {
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Moves a complete temporary file over the repository file, durably.
+// Moves a complete, flushed temporary file over the repository file and flushes the directory.
+// False when the rename or the flush failed (traced); after a failed flush the new file is in
+// place but may not survive a crash, so the caller writes again at the next chance.
 bool replaceFile(std::string const& tmpPath, std::string const& path, char const* context) {
-    if (!documentComplete(tmpPath)) {
-        env::Trace::traceErrorFormat("%s - writing %s failed; %s left as it was", context,
-                                     tmpPath.c_str(), path.c_str());
-        return false;
-    }
-    if (!syncPath(tmpPath, O_RDONLY)) {
-        env::Trace::traceErrorFormat("%s - flushing %s failed; %s left as it was", context,
-                                     tmpPath.c_str(), path.c_str());
-        return false;
-    }
-    if (std::rename(tmpPath.c_str(), path.c_str()) != 0) {
+    if (fwk::persist::FileSystemIntf::current().rename(tmpPath.c_str(), path.c_str()) != 0) {
         env::Trace::traceErrorFormat("%s - renaming %s to %s failed", context, tmpPath.c_str(),
                                      path.c_str());
         return false;
     }
     // The rename itself must reach the disk for the new file to survive a crash.
-    syncPath(directoryOf(path), O_RDONLY | O_DIRECTORY);
+    if (!fwk::persist::syncDirectoryOf(path)) {
+        env::Trace::traceErrorFormat("%s - flushing the directory of %s failed", context,
+                                     path.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -290,9 +284,10 @@ void Repository::recoverPersistedObjects() {
 }
 
 // The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.
-void Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_ANALYSIS {
+bool Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_ANALYSIS {
     char const* context = "Repository::persistData";
-    std::remove(tmpPath.c_str());
+    // A temporary file left by a crash is replaced; a missing one is the usual case.
+    fwk::persist::FileSystemIntf::current().unlink(tmpPath.c_str());
     fwk::persist::Document document(tmpPath, true);
     std::vector<std::unique_ptr<DocumentFragment>> members;
     for (InstanceMap::value_type const& entry : m_InstanceMap) {
@@ -311,7 +306,7 @@ void Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_
     }
     for (std::unique_ptr<DocumentFragment>& element : members)
         document.appendFragment(element.release());
-    document.close();
+    return document.close();
 }
 
 void Repository::persistData() {
@@ -329,17 +324,25 @@ void Repository::persistData() {
     if (path.empty())
         return;
     std::string tmpPath = path + TEMP_SUFFIX;
+    // Pending until a write has gone through: a failed write is retried by the next commit.
+    m_WritePending = true;
     try {
-        writeDocument(tmpPath);
-        if (replaceFile(tmpPath, path, fl.name()))
-            return;
+        if (!writeDocument(tmpPath)) {
+            env::Trace::traceErrorFormat("%s - writing %s failed; %s left as it was", fl.name(),
+                                         tmpPath.c_str(), path.c_str());
+        } else {
+            bool replaced = replaceFile(tmpPath, path, fl.name());
+            m_WritePending = !replaced;
+            if (replaced)
+                return;
+        }
     } catch (env::QelaException& e) {
         env::Trace::traceErrorFormat("%s - unexpected exception caught", fl.name());
         env::Trace::traceErrorFormat("%s - %s", fl.name(), e.toStr().c_str());
     } catch (...) {
         env::Trace::traceErrorFormat("%s - unexpected exception caught", fl.name());
     }
-    std::remove(tmpPath.c_str());
+    fwk::persist::FileSystemIntf::current().unlink(tmpPath.c_str());
 }
 
 void Repository::cleanupRepositoryData() {

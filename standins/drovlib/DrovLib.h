@@ -43,6 +43,13 @@ DROV_EXPORT uint32_t DrovSimControllerCount(void);
 // The next `times` requests with that key to the controller answer `status` without running
 // (times < 0: until cleared; 0 clears).
 DROV_EXPORT void DrovSimInjectStatus(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t times);
+// The n-th request from now, to any controller, answers `status` without running (n = 0
+// disarms); with forGood != 0 every later request does too, until faults are cleared. For
+// fault sweeps: fail the 1st, 2nd, ... command until a run no longer reaches the armed one.
+DROV_EXPORT void DrovSimFailNthCommand(uint32_t n, uint8_t status, int forGood);
+// 1 once the request armed by DrovSimFailNthCommand has failed, else 0.
+DROV_EXPORT int DrovSimNthCommandFailed(void);
+// Clears injected statuses, the armed n-th request fault and silent controllers.
 DROV_EXPORT void DrovSimClearFaults(void);
 // A drive fails (state failed, its logical drives degrade); 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);

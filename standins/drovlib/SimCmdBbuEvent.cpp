@@ -167,13 +167,13 @@ uint8_t eventClear(DcmdContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow ROWS[] = {
+const DcmdRow BBU_EVENT_ROWS[] = {
     {0x05010000, &bbuStatus},   {0x05020000, &bbuCapacity}, {0x05030000, &bbuDesign},
     {0x05040000, &bbuLearn},    {0x05050100, &bbuPropsGet}, {0x05050200, &bbuPropsSet},
     {0x05060100, &bbuSleep},    {0x01040100, &eventLogInfo}, {0x01040300, &eventList},
     {0x01040200, &eventClear},
 };
-const DcmdRegistrar registrar(ROWS);
+const DcmdRegistrar bbuEventRegistrar(BBU_EVENT_ROWS);
 
 }  // namespace
 }  // namespace drovsim

@@ -246,13 +246,13 @@ uint8_t resizeArray(DcmdContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow ROWS[] = {
+const DcmdRow CONFIG_ROWS[] = {
     {0x04010000, &readConfig},  {0x04020000, &addConfig},   {0x04030000, &clearConfig},
     {0x04060100, &foreignScan}, {0x04060200, &foreignNone}, {0x04060300, &foreignNone},
     {0x04060400, &foreignNone}, {0x04060500, &foreignNone}, {0x04070000, &configAllowedOps},
     {0x04060000, &resizeArray},
 };
-const DcmdRegistrar registrar(ROWS);
+const DcmdRegistrar configRegistrar(CONFIG_ROWS);
 
 }  // namespace
 }  // namespace drovsim

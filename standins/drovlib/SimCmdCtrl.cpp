@@ -202,7 +202,7 @@ uint8_t flashClose(DcmdContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow ROWS[] = {
+const DcmdRow CTRL_CMD_ROWS[] = {
     {0x02010000, &pdList},       {0x09010000, &enclList},      {0x03010000, &ldList},
     {0x01030100, &alarmGet},     {0x01030200, &alarmEnable},   {0x01030300, &alarmDisable},
     {0x01030400, &alarmSilence}, {0x01070100, &prStatus},      {0x01070200, &prPropsGet},
@@ -210,7 +210,7 @@ const DcmdRow ROWS[] = {
     {0x01120100, &selfCheck},    {0x010F0100, &flashOpen},     {0x010F0200, &flashDownload},
     {0x010F0300, &flashFlash},   {0x010F0400, &flashClose},
 };
-const DcmdRegistrar registrar(ROWS);
+const DcmdRegistrar ctrlCmdRegistrar(CTRL_CMD_ROWS);
 
 }  // namespace
 }  // namespace drovsim

@@ -55,14 +55,14 @@ uint8_t getDriverVersion(DcmdContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow ROWS[] = {
+const DcmdRow CTRL_ROWS[] = {
     {QV_DCMD_CTRL_GET_INFO, &getCtrlInfo},
     {QV_DCMD_CTRL_GET_PROP, &getCtrlProp},
     {QV_DCMD_CTRL_SET_PROP, &setCtrlProp},
     {QV_DCMD_CTRL_MFC_MFG, &getMfg},
     {DCMD_DRIVER_VERSION, &getDriverVersion},
 };
-const DcmdRegistrar registrar(ROWS);
+const DcmdRegistrar ctrlRegistrar(CTRL_ROWS);
 
 }  // namespace
 }  // namespace drovsim

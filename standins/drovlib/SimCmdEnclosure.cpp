@@ -233,10 +233,10 @@ uint8_t locateEnclosure(DcmdContext& ctx) {
     return FW_DEVICE_NOT_FOUND;
 }
 
-const ScsiRow SCSI_ROWS[] = {{SCSI_RECEIVE_DIAGNOSTIC, &receiveDiagnostic}, {SCSI_SEND_DIAGNOSTIC, &sendDiagnostic}};
-const ScsiRegistrar scsiRegistrar(SCSI_ROWS);
-const DcmdRow ROWS[] = {{0x09020000, &locateEnclosure}};
-const DcmdRegistrar registrar(ROWS);
+const ScsiRow ENCL_SCSI_ROWS[] = {{SCSI_RECEIVE_DIAGNOSTIC, &receiveDiagnostic}, {SCSI_SEND_DIAGNOSTIC, &sendDiagnostic}};
+const ScsiRegistrar enclScsiRegistrar(ENCL_SCSI_ROWS);
+const DcmdRow ENCL_ROWS[] = {{0x09020000, &locateEnclosure}};
+const DcmdRegistrar enclRegistrar(ENCL_ROWS);
 
 }  // namespace
 }  // namespace drovsim

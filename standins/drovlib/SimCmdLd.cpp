@@ -223,13 +223,13 @@ uint8_t allLdAllowedOps(DcmdContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow ROWS[] = {
+const DcmdRow LD_ROWS[] = {
     {0x03020000, &ldInfo},    {0x03030000, &ldPropsGet},   {0x03040000, &ldPropsSet},    {0x03090000, &ldDelete},
     {0x030A0100, &ldLocateStart}, {0x030A0200, &ldLocateStop}, {0x03050100, &ccStart},   {0x03050200, &ccStop},
     {0x03080000, &ldProgress}, {0x03060100, &initStart},   {0x03060200, &initStop},      {0x03070100, &reconStart},
     {0x03070200, &reconInfo},  {0x030B0000, &ldAllowedOps}, {0x030B0100, &allLdAllowedOps},
 };
-const DcmdRegistrar registrar(ROWS);
+const DcmdRegistrar ldRegistrar(LD_ROWS);
 
 }  // namespace
 }  // namespace drovsim

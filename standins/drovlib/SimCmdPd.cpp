@@ -341,7 +341,7 @@ uint8_t pdAllowedOps(DcmdContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow ROWS[] = {
+const DcmdRow PD_ROWS[] = {
     {0x02020000, &pdInfo},          {0x02030100, &pdSetState},      {0x02080100, &pdMarkMissing},
     {0x02080200, &pdReplaceMissing}, {0x02040100, &pdRebuildStart}, {0x02040200, &pdRebuildStop},
     {0x02060000, &pdProgress},      {0x02070100, &pdLocateStart},   {0x02070200, &pdLocateStop},
@@ -349,7 +349,7 @@ const DcmdRow ROWS[] = {
     {0x02090200, &pdUndoRemoval},   {0x02050100, &pdFormat},        {0x02050200, &pdFormatAbort},
     {0x020A0000, &pdAllowedOps},
 };
-const DcmdRegistrar registrar(ROWS);
+const DcmdRegistrar pdRegistrar(PD_ROWS);
 
 }  // namespace
 }  // namespace drovsim

@@ -84,10 +84,10 @@ uint8_t discover(SmpContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow ROWS[] = {{0x07010000, &phyConnections}};
-const DcmdRegistrar registrar(ROWS);
-const SmpRow SMP_ROWS[] = {{SMP_DISCOVER, &discover}};
-const SmpRegistrar smpRegistrar(SMP_ROWS);
+const DcmdRow TOPOLOGY_ROWS[] = {{0x07010000, &phyConnections}};
+const DcmdRegistrar topologyRegistrar(TOPOLOGY_ROWS);
+const SmpRow TOPOLOGY_SMP_ROWS[] = {{SMP_DISCOVER, &discover}};
+const SmpRegistrar topologySmpRegistrar(TOPOLOGY_SMP_ROWS);
 
 }  // namespace
 }  // namespace drovsim

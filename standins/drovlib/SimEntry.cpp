@@ -154,7 +154,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     ++c->commandCounts[key];
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
-    if (!model.takeFault(ctrlId, key, status)) {
+    if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
         const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
         switch (hdr->cmd) {
             case QFI_CMD_DCMD: status = runDcmd(*c, ctrlId, request, area); break;
@@ -237,6 +237,18 @@ void DrovSimInjectStatus(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t 
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
     model.injectFault(ctrlId, key, status, times);
+}
+
+void DrovSimFailNthCommand(uint32_t n, uint8_t status, int forGood) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    model.armCountdown(n, status, forGood != 0);
+}
+
+int DrovSimNthCommandFailed(void) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    return model.countdownHit() ? 1 : 0;
 }
 
 void DrovSimClearFaults(void) {

@@ -74,7 +74,7 @@ void Model::replace(std::vector<Controller> controllers) {
         recomputeLdStates(c);
     }
     m_controllers = std::move(controllers);
-    m_faults.clear();
+    clearFaults();
     m_loaded = true;
 }
 
@@ -88,6 +88,17 @@ bool Model::takeFault(uint32_t ctrlId, uint32_t key, uint8_t& status) {
     if (it == m_faults.end()) return false;
     status = it->second.status;
     if (it->second.times > 0 && --it->second.times == 0) m_faults.erase(it);
+    return true;
+}
+
+bool Model::takeCountdownFault(uint8_t& status) {
+    if (m_countdown.hit && m_countdown.forGood) {
+        status = m_countdown.status;
+        return true;
+    }
+    if (m_countdown.left == 0 || --m_countdown.left != 0) return false;
+    m_countdown.hit = true;
+    status = m_countdown.status;
     return true;
 }
 

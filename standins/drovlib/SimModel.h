@@ -156,7 +156,20 @@ public:
     // Takes an injected status for the key when one is armed (caller holds mutex()).
     bool takeFault(uint32_t ctrlId, uint32_t key, uint8_t& status);
     void injectFault(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t times);
-    void clearFaults() { m_faults.clear(); }
+    void clearFaults() {
+        m_faults.clear();
+        m_countdown = Countdown{};
+    }
+    // Arms the fault of the n-th request from now, to any controller (n = 0 disarms): that one
+    // answers `status`, and with forGood every later one too, until faults are cleared (caller
+    // holds mutex()).
+    void armCountdown(uint32_t n, uint8_t status, bool forGood) {
+        m_countdown = Countdown{n, status, forGood, false};
+    }
+    // Counts one request against the armed fault; true with `status` set when it fails.
+    bool takeCountdownFault(uint8_t& status);
+    // True once the armed request has failed.
+    bool countdownHit() const { return m_countdown.hit; }
 
     std::string lastError;
     // The card library's new-event routine (SimSetupAENHandler). Never called with mutex() held.
@@ -170,6 +183,13 @@ private:
     bool m_loaded = false;
     std::vector<Controller> m_controllers;
     std::map<std::pair<uint32_t, uint32_t>, Fault> m_faults;
+    struct Countdown {
+        uint32_t left = 0;  // requests until the failing one, 0 when none is armed
+        uint8_t status = 0;
+        bool forGood = false;
+        bool hit = false;
+    };
+    Countdown m_countdown;
 };
 
 // Topology: parse JSON text into controllers; false with err set on any error.

@@ -2,8 +2,11 @@
 // opcode, SCSI operation code, SMP function and ATA command, filled by the command families'
 // files (SimCmd<Family>.cpp) at load time:
 //
-//   static const drovsim::DcmdRow ROWS[] = {{0x01010000, &getCtrlInfo}, ...};
-//   static const drovsim::DcmdRegistrar registrar(ROWS);
+//   static const drovsim::DcmdRow CTRL_ROWS[] = {{0x01010000, &getCtrlInfo}, ...};
+//   static const drovsim::DcmdRegistrar ctrlRegistrar(CTRL_ROWS);
+//
+// The names carry the family: the library is compiled in unity batches, where the files of one
+// batch share a translation unit and file-local names must differ.
 //
 // Handlers run with Model::mutex() held, on the caller's thread. Tables are filled before any
 // request arrives (static initialisation of the library) and only read afterwards.

@@ -6,7 +6,6 @@
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
 #include "env/Semaphore.h"
-#include "env/System.h"
 #include "env/Thread.h"
 #include "env/Trace.h"
 #include "tests/env/EnvSandbox.h"
@@ -22,8 +21,11 @@
 
 namespace {
 
-// Lets other threads reach their blocking call; correctness never depends on it.
-void settle() { env::System::sleep(30); }
+// Returns once `count` readers are blocked in rw.obtainReadLock.
+void waitForBlockedReaders(env::ReadWriteLock& rw, int count) {
+    while (rw.readersWaitingForTesting() < count)
+        env::Thread::yield();
+}
 
 void spinUntil(const std::atomic<bool>& flag) {
     while (!flag.load())
@@ -139,7 +141,7 @@ TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
         env::ReadLock read(rw);
         readerAfterWriter = writerReleased.load();
     });
-    settle();
+    waitForBlockedReaders(rw, 1);  // the new reader waits behind the queued writer
     first.reset();
     writer.join();
     reader.join();
@@ -163,7 +165,7 @@ TEST_F(SyncTest, WriterReleaseHandsTheLockToTheWaitingWriterFirst) {
         env::ReadLock read(rw);
         readerTurn = sequence++;
     });
-    settle();
+    waitForBlockedReaders(rw, 1);  // the new reader waits behind the queued writer
     held.reset();
     writer.join();
     reader.join();

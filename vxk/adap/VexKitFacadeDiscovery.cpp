@@ -31,7 +31,7 @@ namespace {
 
 using fwk::rep::RepositoryObjectList;
 
-std::unique_ptr<RepositoryObjectList> owned(RepositoryObjectList* list) {
+std::unique_ptr<RepositoryObjectList> ownedOrNull(RepositoryObjectList* list) {
     return std::unique_ptr<RepositoryObjectList>(list);
 }
 
@@ -242,7 +242,7 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
         bool extended = false;
         if (withConfig) {
             fwk::dtype::IntegralValue id(ctrlId);
-            auto controllers = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            auto controllers = ownedOrNull(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
                 id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
             if (!controllers || controllers->empty()) {
                 env::Trace::traceErrorFormat("%s - controller object of controller %u not found", loggerName, ctrlId);

@@ -123,7 +123,7 @@ namespace {
 #define QVK_G(field) offsetof(_QV_BBU_DESIGN_INFO, field)
 #define QVK_S(field) offsetof(_QV_BBU_STATUS, field)
 
-constexpr FieldRow PROPERTY_ROWS[] = {
+constexpr FieldRow BBU_PROPERTY_ROWS[] = {
     u32Field(0, QVK_P(autoLearnPeriod)),
     u32Field(1, QVK_P(nextLearnPeriod)),
     u8Field(2, QVK_P(learnDelayInterval)),
@@ -182,7 +182,7 @@ constexpr FieldRow GAS_GAUGE_ROWS[] = {
 
 // The status record's detail bytes 34-46 under both battery interpretations; both are stored.
 // `retentionTime` (u8 at 46) is not stored: key 71 holds the replace-pack bit.
-constexpr FieldRow STATUS_ROWS[] = {
+constexpr FieldRow BBU_STATUS_ROWS[] = {
     u16Field(39, 34), u16Field(40, 36), u16Field(41, 38), u16Field(42, 40), u16Field(43, 42), u16Field(44, 44),
     u16Field(46, 34), u16Field(47, 36), u16Field(48, 38), u16Field(49, 40), u8Field(50, 42),
     u8Field(BBU::KEY_BATTERY_TYPE, QVK_S(batteryType)),
@@ -280,7 +280,7 @@ void BBU::initializeBBU(_QV_BBU_CONTAINER* container) {
         env::Trace::traceInfoFormat("%s - BBU not present", fl.name());
     }
 
-    addFields(*this, c.properties, PROPERTY_ROWS);
+    addFields(*this, c.properties, BBU_PROPERTY_ROWS);
     addFields(*this, c.capacityInfo, CAPACITY_ROWS);
     addFields(*this, c.designInfo, DESIGN_ROWS);
     addAttribute(KEY_MFG_YEAR, integer((c.designInfo.mfgDate >> MFG_YEAR_SHIFT) & MFG_YEAR_MASK));
@@ -291,7 +291,7 @@ void BBU::initializeBBU(_QV_BBU_CONTAINER* container) {
     uint8_t const gasGauge[2] = {static_cast<uint8_t>(c.gasGaugeStatus), static_cast<uint8_t>(c.gasGaugeStatus >> 8)};
     addFields(*this, gasGauge, sizeof(gasGauge), GAS_GAUGE_ROWS);
 
-    addFields(*this, c.status, STATUS_ROWS);
+    addFields(*this, c.status, BBU_STATUS_ROWS);
     addAttribute(KEY_CURRENT, integer(static_cast<int16_t>(readField(&c.status, sizeof(c.status),
                                                                       u16Field(KEY_CURRENT, CURRENT_OFFSET)))));
     uint8_t const fwStatus[4] = {static_cast<uint8_t>(c.fwStatus), static_cast<uint8_t>(c.fwStatus >> 8),

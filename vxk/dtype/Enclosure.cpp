@@ -268,15 +268,15 @@ constexpr ByteField DEVICE_BYTES[] = {
 };
 
 // Inquiry texts: up to the first zero byte, cut to the field's length, trailing blanks removed.
-struct InquiryText {
+struct EnclInquiryText {
     int key;
     uint16_t offset;
     uint16_t length;
 };
-constexpr InquiryText VENDOR_TEXT = {Enclosure::KEY_VENDOR_ID, INQUIRY + 8, 8};
-constexpr InquiryText PRODUCT_TEXT = {Enclosure::KEY_PRODUCT_ID, INQUIRY + 16, 16};
-constexpr InquiryText REVISION_TEXT = {72, INQUIRY + 32, 4};     // inquiryProductVersion
-constexpr InquiryText VENDOR_INFO_TEXT = {73, INQUIRY + 36, 20};  // inquiryVendorInfo
+constexpr EnclInquiryText VENDOR_TEXT = {Enclosure::KEY_VENDOR_ID, INQUIRY + 8, 8};
+constexpr EnclInquiryText PRODUCT_TEXT = {Enclosure::KEY_PRODUCT_ID, INQUIRY + 16, 16};
+constexpr EnclInquiryText REVISION_TEXT = {72, INQUIRY + 32, 4};     // inquiryProductVersion
+constexpr EnclInquiryText VENDOR_INFO_TEXT = {73, INQUIRY + 36, 20};  // inquiryVendorInfo
 constexpr int KEY_CHASSIS_SERIAL = 74;  // the vendor information until the adapter replaces it
 
 // Keys that hold an empty text or an empty list until the adapter completes them.
@@ -289,7 +289,7 @@ fwk::dtype::IntegralValue* integer(long long value) { return new fwk::dtype::Int
 
 fwk::dtype::StringValue* text(std::string const& value) { return Util::makeStringValue(value.c_str()); }
 
-std::string inquiryText(RecordView const& device, InquiryText const& field) {
+std::string inquiryText(RecordView const& device, EnclInquiryText const& field) {
     std::string value = device.text(field.offset, field.length);
     env::System::rTrim(value);
     return value;

@@ -305,10 +305,6 @@ void addText(fwk::dtype::RepositoryObject& object, int key, std::string const& t
     object.addAttribute(key, computl::Util::makeStringValue(text.c_str()));
 }
 
-void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
-    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
-}
-
 // The controller object that owns `system`, or a failed check with `message`.
 InternalController* controllerObjectOf(fwk::dtype::TopLevelSystem* system, char const* context,
                                        char const* message) {
@@ -423,7 +419,7 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
         std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
             wanted, Controller::KEY_CONTROLLER_ID, typeid(Controller)));
         QVK_VERIFY(controllers != nullptr && !controllers->empty(), fl.name(),
-                                   "Controller List is NULL");
+                   "Controller List is NULL");
         for (fwk::dtype::RepositoryObject* object : *controllers) {
             auto* inventory = dynamic_cast<Controller*>(object);
             QVK_VERIFY(inventory != nullptr, fl.name(), "dynamic cast on controller failed");

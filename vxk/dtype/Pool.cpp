@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -11,7 +12,6 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
-#include "env/CatchConvention.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -60,10 +60,6 @@ constexpr long long POOL_RAID1E = 18;
 constexpr long long POOL_RAID50 = 50;
 constexpr long long POOL_RAID60 = 60;
 constexpr long long POOL_SSD_CACHE_MIRROR = 207;
-
-void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
-    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
-}
 
 // The pool RAID level for the first logical drive's primary level, or false for a level outside
 // the rules.
@@ -130,7 +126,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> drivesWithId(uint16_t deviceId, 
     if (drives == nullptr) drives.reset(new fwk::rep::RepositoryObjectList());
     for (fwk::dtype::RepositoryObject* object : *drives)
         QVK_VERIFY(dynamic_cast<PhysicalDrive*>(object) != nullptr, context,
-                                   "PhysicalDrive Object is NULL");
+                   "PhysicalDrive Object is NULL");
     return drives;
 }
 
@@ -159,8 +155,8 @@ void Pool::initializePool(_POOL_DATA_CONTAINER& entry, bool poolOnSSD, bool pool
     env::FunctionLogger fl("Pool::initializePool");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         QVK_VERIFY(entry.arrays.size() == entry.arrayInfos.size() &&
-                                       entry.arrays.size() == entry.arrayObjects.size(),
-                                   fl.name(), "poolData lists sizes don't match");
+                   entry.arrays.size() == entry.arrayObjects.size(),
+                   fl.name(), "poolData lists sizes don't match");
         QVK_VERIFY(!entry.arrays.empty(), fl.name(), "poolData lists are empty");
 
         _VK_ARRAY_INFO_T const& firstInfo = entry.arrayInfos.front();

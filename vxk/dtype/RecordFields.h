@@ -121,7 +121,7 @@ template <class Record, size_t N>
 void addBytes(fwk::dtype::RepositoryObject& object, Record const& record, BytesRow const (&rows)[N]) {
     for (BytesRow const& row : rows) {
         QVK_VERIFY(row.length > 0 && row.offset + row.length <= sizeof(Record), "addBytes",
-                                   "field outside the record", std::to_string(row.id));
+                   "field outside the record", std::to_string(row.id));
         auto const* bytes = reinterpret_cast<unsigned char const*>(&record) + row.offset;
         object.addAttribute(row.id, computl::Util::makeStringValue(bytes, static_cast<int>(row.length)));
     }
@@ -138,6 +138,11 @@ inline uint32_t clampedCount(uint64_t count, uint32_t room) {
 inline fwk::dtype::StringValue* systemOidValue(fwk::dtype::Component& object) {
     fwk::dtype::TopLevelSystem* system = object.getTopLevelSystem();
     return computl::Util::makeOidStringValue(system != nullptr ? system->getOID() : fwk::dtype::OID());
+}
+
+// Adds an integral attribute (new, owned by the object) under `key`.
+inline void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
+    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
 }
 
 } // namespace dtype

@@ -177,9 +177,9 @@ constexpr uint8_t SSCD_ROLE_CACHE = 1;
 constexpr uint8_t SSCD_ROLE_CACHE_EC = 2;
 
 // Primary RAID levels as the firmware gives and as the object stores them.
-constexpr long long PRL_RAID1 = 1;
-constexpr long long PRL_RAID1_ALIAS = 17;  // stored as 1
-constexpr long long PRL_RAID1E = 18;
+constexpr long long LD_PRL_RAID1 = 1;
+constexpr long long LD_PRL_RAID1_ALIAS = 17;  // stored as 1
+constexpr long long LD_PRL_RAID1E = 18;
 
 // Controller inventory keys read here.
 constexpr int CONTROLLER_KEY_TREAT_R1E_AS_R10 = 188;
@@ -188,10 +188,6 @@ constexpr int CONTROLLER_KEY_CURRENT_SSC_SIZE = 261;
 // Both bits of the allowed operations make the cache attributes 1.
 constexpr uint32_t LD_OPS_CACHE_BIT = 1u << 14;
 constexpr uint32_t LD_OPS_CACHE_BITS = LD_OPS_CACHE_BIT | (1u << 25);
-
-void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
-    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
-}
 
 }  // namespace
 
@@ -238,11 +234,11 @@ void VirtualDisk::initializeVirtualDisk(_QV_LD_INFO& info) {
     }
     QVK_VERIFY(inventory != nullptr, fl.name(), "controller Object is NULL");
     long long level = config.primaryRaidLevel;
-    if (level == PRL_RAID1_ALIAS) level = PRL_RAID1;
-    if (level == PRL_RAID1 && !controller->isQVController()) {
+    if (level == LD_PRL_RAID1_ALIAS) level = LD_PRL_RAID1;
+    if (level == LD_PRL_RAID1 && !controller->isQVController()) {
         bool const moreThanTwo = config.numDrives > 2;
-        level = moreThanTwo && inventory->getValueAttributeInt(CONTROLLER_KEY_TREAT_R1E_AS_R10) == 0 ? PRL_RAID1E
-                                                                                                     : PRL_RAID1;
+        bool const asRaid1E = moreThanTwo && inventory->getValueAttributeInt(CONTROLLER_KEY_TREAT_R1E_AS_R10) == 0;
+        level = asRaid1E ? LD_PRL_RAID1E : LD_PRL_RAID1;
     }
     addInt(*this, KEY_PRL, level);
 

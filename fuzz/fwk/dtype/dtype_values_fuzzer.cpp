@@ -4,12 +4,19 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "env/QelaException.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The repository's restore factory, which every program linking the repository defines: this
+// target restores no objects.
+fwk::dtype::RepositoryObject* fwk::dvapi::DeviceAdapterIntf::getObjectInstance(std::string) {
+    return nullptr;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (size == 0)

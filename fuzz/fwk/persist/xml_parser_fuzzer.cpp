@@ -1,6 +1,7 @@
 // Fuzz target of the XML parser. The first byte picks the encoding, the options and the mode:
 //  - parse mode: the rest is parsed as a document (with and without a requested top tag); the
-//    tree is then queried, copied, written in both forms and the written text parsed again;
+//    tree is then queried, copied and written in both forms; the written text, parsed again and
+//    written again, must come out the same (the writer's output is a fixed point);
 //  - round-trip mode: the rest is cut into texts and attribute values of a new tree, which is
 //    written and parsed back; any difference aborts (whatever the writer writes must read back).
 
@@ -51,8 +52,17 @@ void exercise(const XMLNode& x, XMLNode::XMLCharEncoding enc) {
         int len = 0;
         XMLSTR s = copy.createXMLString(format, &len, enc);
         if (s) {
+            // The written text is a fixed point: parsed and written again it comes out the same.
             XMLResults r;
-            XMLNode::parseString(s, nullptr, &r, enc);
+            XMLNode back = XMLNode::parseString(s, nullptr, &r, enc);
+            if (r.error == XML_ERROR_NONE) {
+                int againLen = 0;
+                XMLSTR again = back.createXMLString(format, &againLen, enc);
+                if (!again || againLen != len ||
+                    std::memcmp(s, again, static_cast<std::size_t>(len)) != 0)
+                    std::abort();
+                freeXMLString(again);
+            }
         }
         freeXMLString(s);
     }

@@ -2,6 +2,7 @@
 
 #include "env/System.h"
 #include "env/TraceImpl.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -85,3 +86,9 @@ int TraceCapture::count(std::string const& levelLabel, std::string const& text) 
 }
 
 } // namespace dtypetest
+
+// The repository's restore factory, which every program linking the repository defines: these
+// programs restore no objects, so the factory knows no type.
+fwk::dtype::RepositoryObject* fwk::dvapi::DeviceAdapterIntf::getObjectInstance(std::string) {
+    return nullptr;
+}

@@ -273,9 +273,11 @@ TEST_F(DocumentTest, EachDocumentKeepsItsOwnEncoding) {
 TEST_F(DocumentTest, FailuresOfTheLayer) {
     Document doc(m_Dir.file("no/such/dir/repository.xml"), true);
     doc.appendFragment(doc.createFragment("A"));
-    EXPECT_NO_THROW(doc.close());
+    bool written = true;
+    EXPECT_NO_THROW(written = doc.close());
+    EXPECT_FALSE(written) << "close reports the failed write";
     EXPECT_TRUE(logHas("Document::close: writing '"));
-    EXPECT_TRUE(logHas("Error: unable to open file for writing"));
+    EXPECT_TRUE(logHas("failed: cannot open"));
     EXPECT_NO_THROW(doc.clear()) << "a file that cannot be truncated is not reported";
 
     try {

@@ -163,4 +163,174 @@ TEST(XMLRoundTrip, WhitespaceAtTheEndsOfTextsIsKept) {
     EXPECT_EQ(dump(root), dump(XMLNode::parseString(text.c_str(), nullptr, &r)));
 }
 
+// Parse, write, parse and write again: the second tree equals the first and the second text
+// equals the first (the writer's output is a fixed point).
+void expectExactRoundTrip(const XMLNode& tree, XMLNode::XMLCharEncoding enc) {
+    for (int format : {0, 1}) {
+        SCOPED_TRACE("format " + std::to_string(format));
+        std::string first = xmltest::toText(tree, format, enc);
+        XMLResults r;
+        XMLNode back = XMLNode::parseString(first.c_str(), nullptr, &r, enc);
+        ASSERT_EQ(XML_ERROR_NONE, r.error) << XMLNode::getError(r.error) << "\n" << first;
+        EXPECT_EQ(dump(tree), dump(back)) << first;
+        EXPECT_EQ(first, xmltest::toText(back, format, enc));
+    }
+}
+
+TEST(XMLRoundTrip, ProcessingInstructionsEndAtTheirQuestionMark) {
+    struct Case {
+        const char* name;
+        const char* xml;
+        const char* tree;     // dump of the parse
+        const char* written;  // compact text of that tree
+    };
+    const Case cases[] = {
+        {"nested, no data", "<a><?pi?><b/></a>",
+         "node \"a\"\n  node \"pi\" decl\n  node \"b\"\n", "<a><?pi?><b/></a>"},
+        {"nested, unquoted value", "<a><?pi x=1?><b/></a>",
+         "node \"a\"\n  node \"pi\" decl\n   @\"x\"=\"1\"\n  node \"b\"\n",
+         "<a><?pi x=\"1\"?><b/></a>"},
+        {"nested, blank before the end", "<a><?pi ?><b/></a>",
+         "node \"a\"\n  node \"pi\" decl\n  node \"b\"\n", "<a><?pi?><b/></a>"},
+        {"at the top, no data: holds what follows as the declaration does", "<?pi?><r/>",
+         "node \"pi\" decl\n  node \"r\"\n", "<?pi?><r/>"},
+        {"a name that ends in a question mark keeps it", "<a><?q?" "?><b/></a>",
+         "node \"a\"\n  node \"q?\" decl\n  node \"b\"\n", "<a><?q?" "?><b/></a>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLResults r;
+        XMLNode x = XMLNode::parseString(c.xml, nullptr, &r);
+        ASSERT_EQ(XML_ERROR_NONE, r.error) << XMLNode::getError(r.error);
+        EXPECT_EQ(c.tree, dump(x));
+        EXPECT_EQ(c.written, xmltest::toText(x, 0));
+        expectExactRoundTrip(x, XMLNode::CHAR_ENCODING_UTF8);
+    }
+
+    // An instruction closed by ">" alone holds what follows until its parent ends; written, it
+    // is closed by "?>" and its content becomes its siblings, at the depth they are written at.
+    XMLResults r;
+    XMLNode open = XMLNode::parseString("<r><?pi x=\"1\">text<b/></r>", nullptr, &r);
+    ASSERT_EQ(XML_WARNING_UNMATCHED_END_TAG, r.error) << "</r> ends the instruction too";
+    std::string first = xmltest::toText(open, 1);
+    EXPECT_EQ("<r>\n\t<?pi x=\"1\"?>\n\ttext\n\t<b/>\n</r>\n", first);
+    EXPECT_EQ(first, xmltest::toText(XMLNode::parseString(first.c_str(), nullptr, &r), 1));
+
+    // Built through the interface: instructions without data, one named with a "?", each
+    // followed by a sibling that must stay a sibling.
+    XMLNode root = XMLNode::createXMLTopNode("R");
+    root.addChild("pi", 1);
+    root.addChild("E").addText("after pi");
+    root.addChild("q?", 1);
+    root.addChild("F");
+    expectExactRoundTrip(root, XMLNode::CHAR_ENCODING_UTF8);
+}
+
+TEST(XMLRoundTrip, InstructionsCutShortOrWithoutNameAreErrors) {
+    struct Case {
+        const char* name;
+        const char* xml;
+        XMLError error;
+    };
+    const Case cases[] = {
+        {"name at the end", "<?x", XML_ERROR_UNEXPECTED_TOKEN},
+        {"after an element", "<a/><?x", XML_ERROR_UNEXPECTED_TOKEN},
+        {"nested", "<a><?x y=\"1\"", XML_ERROR_UNEXPECTED_TOKEN},
+        {"declaration without its end", "<?xml version=\"1.0\"", XML_ERROR_UNEXPECTED_TOKEN},
+        {"no name", "<a><?" "?></a>", XML_ERROR_MISSING_TAG_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLResults r;
+        XMLNode x = XMLNode::parseString(c.xml, nullptr, &r);
+        EXPECT_EQ(c.error, r.error) << XMLNode::getError(r.error);
+        EXPECT_TRUE(x.isEmpty());
+    }
+}
+
+TEST(XMLRoundTrip, ElementNamesReadBackAsElements) {
+    // A name set apart from its "<" is tolerated, unless it would be written back as other
+    // markup.
+    struct Case {
+        const char* name;
+        const char* xml;
+        XMLError error;
+    };
+    const Case cases[] = {
+        {"blank before a plain name", "<r>< a/></r>", XML_ERROR_NONE},
+        {"blank before a question mark", "<r>< ?a/></r>", XML_ERROR_MISSING_TAG_NAME},
+        {"blank before a slash", "<r>< /a></r>", XML_ERROR_MISSING_TAG_NAME},
+        {"blank before a comment's opener", "<r>< !--c--></r>", XML_ERROR_MISSING_TAG_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLResults r;
+        XMLNode x = XMLNode::parseString(c.xml, nullptr, &r);
+        EXPECT_EQ(c.error, r.error) << XMLNode::getError(r.error);
+        if (c.error == XML_ERROR_NONE)
+            expectExactRoundTrip(x, XMLNode::CHAR_ENCODING_UTF8);
+    }
+
+    // An element named like the verbatim opener "<PRE>" keeps a blank before its ">".
+    XMLResults r;
+    XMLNode pre = XMLNode::parseString("<r><PRE >x</PRE><PRE a=\"1\">y</PRE></r>", nullptr, &r);
+    ASSERT_EQ(XML_ERROR_NONE, r.error);
+    EXPECT_EQ("<r><PRE >x</PRE><PRE a=\"1\">y</PRE></r>", xmltest::toText(pre, 0));
+    expectExactRoundTrip(pre, XMLNode::CHAR_ENCODING_UTF8);
+}
+
+bool allAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+TEST(XMLRoundTrip, AsciiDeclaredTextsStayAscii) {
+    const std::string pad(40, ' ');
+    for (const char* name : {"ASCII", "us-ascii"}) {
+        SCOPED_TRACE(name);
+        std::string file = std::string("<?xml version=\"1.0\" encoding=\"") + name +
+                           "\"?>\n<doc a=\"&#xE9;\">x&#160;y</doc>\n" + pad;
+        XMLNode::XMLCharEncoding guessed =
+            XMLNode::guessCharEncoding(file.data(), static_cast<int>(file.size()), 1);
+        EXPECT_EQ(XMLNode::CHAR_ENCODING_UTF8, guessed) << "ASCII is read as UTF-8";
+        XMLResults r;
+        XMLNode x = XMLNode::parseString(file.c_str(), nullptr, &r, guessed);
+        ASSERT_EQ(XML_ERROR_NONE, r.error);
+        EXPECT_STREQ("x\xA0y", x.getChildNode("doc").getText(0));
+        std::string written = xmltest::toText(x, 1, guessed);
+        EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"") + name +
+                      "\"?>\n<doc a=\"&#xE9;\">x&#xA0;y</doc>\n",
+                  written);
+        expectExactRoundTrip(x, guessed);
+        // Written in a single-byte encoding the declaration still rules.
+        EXPECT_TRUE(allAscii(xmltest::toText(x, 1, XMLNode::CHAR_ENCODING_LEGACY)));
+    }
+
+    // Well-formed UTF-8 built through the interface under an ASCII declaration: references.
+    XMLNode top = XMLNode::createXMLTopNode("xml", 1);
+    top.addAttribute("encoding", " US-ASCII ");
+    top.addChild("doc").addText("caf\xC3\xA9");
+    std::string text = xmltest::toText(top, 0, XMLNode::CHAR_ENCODING_UTF8);
+    EXPECT_EQ("<?xml encoding=\" US-ASCII \"?><doc>caf&#xC3;&#xA9;</doc>", text);
+    expectExactRoundTrip(top, XMLNode::CHAR_ENCODING_UTF8);
+
+    // A file write that declares ASCII in its own declaration line escapes as well.
+    XMLNode plain = XMLNode::createXMLTopNode("doc");
+    plain.addText("caf\xE9");
+    int length = 0;
+    XMLSTR fileText = plain.createXMLFileString("US-ASCII", 0, &length,
+                                                XMLNode::CHAR_ENCODING_LEGACY);
+    ASSERT_NE(nullptr, fileText);
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<doc>caf&#xE9;</doc>",
+              std::string(fileText, static_cast<std::size_t>(length)));
+    freeXMLString(fileText);
+    // Other declarations keep the encoding's own bytes.
+    fileText = plain.createXMLFileString(nullptr, 0, &length, XMLNode::CHAR_ENCODING_LEGACY);
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<doc>caf\xE9</doc>",
+              std::string(fileText, static_cast<std::size_t>(length)));
+    freeXMLString(fileText);
+}
+
 }  // namespace

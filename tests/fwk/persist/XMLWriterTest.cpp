@@ -134,8 +134,9 @@ TEST(XMLWriter, ParsedDocumentGetsNoSecondDeclaration) {
     xmltest::TempDir dir;
     XMLResults r;
     const char* shapes[] = {"<?xml version=\"1.0\"?><R/>", "<!--c--><?xml version=\"1.0\"?><R/>"};
+    // The comment belongs to the unnamed top node and stands at its depth, like its children.
     const char* expected[] = {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<R/>\n",
-                              "\xEF\xBB\xBF\t<!--c-->\n<?xml version=\"1.0\"?>\n<R/>\n"};
+                              "\xEF\xBB\xBF<!--c-->\n<?xml version=\"1.0\"?>\n<R/>\n"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(shapes[i]);
         XMLNode doc = XMLNode::parseString(shapes[i], nullptr, &r);

@@ -19,11 +19,14 @@
 #include "fwk/rep/RepositoryFile.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/fwk/persist/FaultyFileSystem.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <typeinfo>
 
 namespace reptest {
@@ -224,6 +227,77 @@ TEST_F(PersistenceTest, AnUnreadableFileIsKeptAsideAndTheRepositoryStartsEmpty) 
         EXPECT_EQ(fileText(dataDir() + "/" + kept[0]), row.text);
         EXPECT_FALSE(exists(repositoryFile()));
     }
+}
+
+TEST_F(PersistenceTest, AKeptFileNeverReplacesAnEarlierOne) {
+    // Files kept earlier under every name this second and the next few could give.
+    long long now = static_cast<long long>(::time(nullptr));
+    std::vector<std::string> earlier;
+    for (long long second = now - 1; second <= now + 5; ++second) {
+        std::string name = "repository.xml.unreadable." + std::to_string(second);
+        earlier.push_back(name);
+        envtest::writeFile(dataDir() + "/" + name, "earlier " + name);
+        envtest::writeFile(dataDir() + "/" + name + ".1", "earlier " + name + ".1");
+    }
+    for (char const* text : {"first unreadable", "second unreadable"}) {
+        TearDown();
+        envtest::writeFile(repositoryFile(), text);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_FALSE(exists(repositoryFile()));
+    }
+    std::vector<std::string> kept = filesIn(dataDir(), "repository.xml.unreadable.");
+    ASSERT_EQ(kept.size(), 2 * earlier.size() + 2);
+    for (std::string const& name : earlier) {
+        EXPECT_EQ(fileText(dataDir() + "/" + name), "earlier " + name);
+        EXPECT_EQ(fileText(dataDir() + "/" + name + ".1"), "earlier " + name + ".1");
+    }
+    std::vector<std::string> contents;
+    for (std::string const& name : kept) {
+        std::string text = fileText(dataDir() + "/" + name);
+        if (text.compare(0, 8, "earlier ") != 0)
+            contents.push_back(text);
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first unreadable", "second unreadable"}));
+}
+
+TEST_F(PersistenceTest, AFailedFileCallLeavesAWholeFileAndTheNextCommitWritesAgain) {
+    PersistentSystem* system = addSystem("S");
+    std::string before = fileText(repositoryFile());
+    persisttest::FaultyFileSystem fs;
+    fwk::rep::Repository* repository = fwk::rep::Repository::m_Instance;
+    bool hit = true;
+    for (int n = 1; hit && n < 50; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        std::string pool = "P" + std::to_string(n);
+        fs.failNth(n, false);
+        commitCreation(new PersistentPool(oidOf(pool), system));
+        hit = fs.hit();
+        std::string failed;
+        for (std::string const& call : fs.calls()) {
+            if (call.find(" FAILED") != std::string::npos)
+                failed = call;
+        }
+        SCOPED_TRACE(failed);
+        std::string afterFault = fileText(repositoryFile());
+        // Only a failed removal of a temporary file that is not there leaves nothing to redo.
+        bool pending = repository->persistPending();
+        EXPECT_EQ(pending, hit && failed.compare(0, 7, "unlink ") != 0);
+        EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
+
+        // A commit that touches no persistent object writes the pending file.
+        commitCreation(new TestComponent(oidOf("T" + std::to_string(n)), system));
+        EXPECT_FALSE(repository->persistPending());
+        std::string retried = fileText(repositoryFile());
+        EXPECT_NE(retried.find("<OID>" + oidOf(pool).toStr(true) + "</OID>"), std::string::npos);
+        fwk::rep::RepositoryManagementIntf::persist();
+        EXPECT_EQ(fileText(repositoryFile()), retried) << "the retry wrote the whole state";
+        // Between the two, the file held one whole state: the former or the new one.
+        EXPECT_TRUE(afterFault == before || afterFault == retried) << afterFault;
+        before = retried;
+    }
+    EXPECT_FALSE(hit) << "a write makes fewer than 50 calls";
 }
 
 TEST_F(PersistenceTest, EmptyOrMissingFilesAreNoError) {

@@ -16,7 +16,6 @@
 #include "fwk/rep/Repository.h"
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <thread>
 #include <typeinfo>
@@ -126,8 +125,9 @@ TEST_F(TransactionTest, TransactionsAreSerialisedAcrossThreads) {
         secondStarted = true;
         secondId = second.id().getId();
     });
-    // Give the other thread every chance to start; it must still be waiting.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the other thread is queued for the transaction lock, it must still be waiting.
+    while (fwk::rep::EventDistributor::m_Instance->transactionsQueuedForTesting() < 2)
+        std::this_thread::yield();
     EXPECT_FALSE(secondStarted.load());
     int firstId = first.id().getId();
     first.end();
@@ -430,7 +430,9 @@ TEST_F(TransactionTest, RemovalWaitsForADeliveryInProgressOnAnotherThread) {
         EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &blocking);
         note("removal returned");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The removal has begun while the callback runs; it must wait for the callback to end.
+    while (fwk::rep::EventDistributor::m_Instance->removalsWaitingForTesting() < 1)
+        std::this_thread::yield();
     release = true;
     remover.join();
     writer.join();

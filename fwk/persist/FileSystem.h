@@ -1,0 +1,60 @@
+#ifndef FWK_PERSIST_FILESYSTEM_H
+#define FWK_PERSIST_FILESYSTEM_H
+
+// The file-system calls through which persistence writes its files (the document layer's close
+// and the repository's replacement of repository.xml): open, write, fsync, close, rename and
+// unlink, with POSIX meaning (a result below 0 is a failure, errno tells why). The process uses
+// the POSIX implementation; tests install one that fails chosen calls, to prove that every
+// failure is reported and leaves a whole file behind.
+//
+// Threads: the calls are safe for concurrent use as far as the installed implementation is (the
+// POSIX one is). Installing is meant for a test's set-up and tear-down, while no write runs.
+
+#include <cstddef>
+#include <string>
+
+namespace fwk {
+namespace persist {
+
+class FileSystemIntf {
+public:
+    virtual ~FileSystemIntf() = default;
+
+    virtual int open(char const* path, int flags, int mode) = 0;
+    // Bytes written (possibly fewer than asked), or below 0.
+    virtual long write(int fd, void const* data, std::size_t size) = 0;
+    virtual int fsync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int rename(char const* from, char const* to) = 0;
+    virtual int unlink(char const* path) = 0;
+
+    // The implementation in use: the one a test installed, else the POSIX one.
+    static FileSystemIntf& current();
+    // Test hook: `fs` (borrowed, kept alive by the caller until it is replaced) serves every
+    // later call; nullptr puts the POSIX implementation back.
+    static void installForTest(FileSystemIntf* fs);
+};
+
+// The real calls of the operating system.
+class PosixFileSystem : public FileSystemIntf {
+public:
+    int open(char const* path, int flags, int mode) override;
+    long write(int fd, void const* data, std::size_t size) override;
+    int fsync(int fd) override;
+    int close(int fd) override;
+    int rename(char const* from, char const* to) override;
+    int unlink(char const* path) override;
+};
+
+// Creates or truncates `path`, writes the `size` bytes at `data` and flushes them to the disk.
+// True when every step worked; false otherwise, with `failedStep` (may be none) naming the step
+// ("open", "write", "fsync" or "close"). On failure the file may hold part of the bytes.
+bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
+                      char const** failedStep = nullptr);
+// Flushes the directory that holds `path`, so that a rename or creation in it survives a crash.
+bool syncDirectoryOf(std::string const& path);
+
+}  // namespace persist
+}  // namespace fwk
+
+#endif  // FWK_PERSIST_FILESYSTEM_H
