@@ -3,6 +3,7 @@
 // resume of background work, and the event log.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -431,7 +432,8 @@ uint32_t VexKitFacade::getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_
     uint32_t const wanted = list->count;
     _VK_LIB_CMD_PARAM_T p = facade::packet(7, 1, ctrlId, list, qvEvtListSize(wanted), false);
     p.devRef.event.eventSeqNum = first;
-    p.cmdParam = wanted;
+    // The log is read whole: every class and every locale pass the filter word.
+    p.cmdParam = qvEvtClassLocale(INT8_MIN, static_cast<uint16_t>(QV_EVT_LOCALE_ALL));
     return fireVexkitCommand(p, fl.name());
 }
 
