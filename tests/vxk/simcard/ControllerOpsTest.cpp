@@ -314,11 +314,13 @@ TEST_F(ControllerOpsTest, RebuildRecordsTheJobAndRefreshesVolumesAndDrive) {
 
 TEST_F(ControllerOpsTest, FormatReturnsItsJob) {
     InternalController::setDriveJobFactory(&makeTestJob);
-    simCmd().setFwAllowedOps(0, 1);  // the format bit comes from the firmware's own answer
-    std::string job;
-    uint32_t const status = ctrl->initiateDriveAction(10, InternalController::DRIVE_FORMAT, job);
-    if (status == 1) GTEST_SKIP() << "the simulated firmware does not allow formatting drive 10";
-    ASSERT_EQ(0u, status);
+    std::string job = "kept";
+    // Without the firmware's own answer the format bit is never set: refused, nothing sent.
+    EXPECT_EQ(1u, ctrl->initiateDriveAction(10, InternalController::DRIVE_FORMAT, job));
+    EXPECT_EQ("kept", job);
+    ASSERT_EQ(0, simCmd().setFwAllowedOps(0, 1));
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(10, InternalController::DRIVE_FORMAT, job));
+    EXPECT_EQ(1u, sim().commandCount(0, 0x02050100));
     auto jobs = objects<vxk::dtype::ForegroundInitializationJobComponent>();
     ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ(job, strOf(*jobs.front(), 0));
