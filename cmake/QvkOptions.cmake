@@ -4,6 +4,11 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(QVK_WERROR)
   add_compile_options(-Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Clang checks the lock annotations of env/ThreadSafety.h: a guarded field touched without its
+  # mutex, or a helper called without the lock it requires, fails the build.
+  add_compile_options(-Wthread-safety -Werror=thread-safety)
+endif()
 
 if(QVK_SANITIZE)
   string(REPLACE "," ";" _qvk_sans "${QVK_SANITIZE}")

@@ -12,13 +12,13 @@
 
 namespace env {
 
-class Lock {
+class QVK_SCOPED_CAPABILITY Lock {
 public:
-    explicit Lock(Mutex* mutex) : m_Mutex(mutex) {
+    explicit Lock(Mutex* mutex) QVK_ACQUIRE(mutex) : m_Mutex(mutex) {
         if (m_Mutex != nullptr)
             m_Mutex->lock();
     }
-    ~Lock() {
+    ~Lock() QVK_RELEASE() {
         if (m_Mutex != nullptr)
             m_Mutex->unlock();
     }

@@ -6,6 +6,8 @@
 //
 // Threads: safe for concurrent use. Not copyable: each object owns its mutex.
 
+#include "env/ThreadSafety.h"
+
 #include <cstddef>
 
 namespace env {
@@ -13,7 +15,9 @@ namespace env {
 class Lock;
 class Semaphore;
 
-class Mutex {
+// A capability for clang's thread-safety analysis: fields name it in QVK_GUARDED_BY. The analysis
+// does not model re-entry; code that re-locks a mutex it holds says so where it does.
+class QVK_CAPABILITY("mutex") Mutex {
 public:
     Mutex();
     ~Mutex();
@@ -24,8 +28,8 @@ private:
     friend class Lock;
     friend class Semaphore;
 
-    void lock();
-    void unlock();
+    void lock() QVK_ACQUIRE();
+    void unlock() QVK_RELEASE();
     // The thread library's mutex, held in place (no allocation per mutex). The platform source
     // checks that it fits.
     void* native() { return static_cast<void*>(m_Storage); }

@@ -52,9 +52,16 @@ public:
     // Returns when `condition` holds. Otherwise traces
     // "Assert failed, <context>: <message>[: <extra>] (<file>:<line>)" at ERROR and throws a
     // QelaException with code 1 carrying context, message, extra, line and file.
-    // Usual call: env::QelaException::verify(p != nullptr, fl.name(), "p is NULL", __LINE__, __FILE__);
+    // Usual call, through the macro that supplies the caller's position:
+    //   QVK_VERIFY(p != nullptr, fl.name(), "p is NULL");
     static void verify(bool condition, const std::string& context, const std::string& message,
                        unsigned int line, const char* file, const std::string& extra = std::string());
+    // verify with the position first, for QVK_VERIFY.
+    static void verifyAt(unsigned int line, const char* file, bool condition,
+                         const std::string& context, const std::string& message,
+                         const std::string& extra = std::string()) {
+        verify(condition, context, message, line, file, extra);
+    }
 
 private:
     std::string m_ErrorString;
@@ -66,5 +73,12 @@ private:
 };
 
 } // namespace env
+
+// The check and the exception at the caller's file and line (every constructor takes the position
+// last):
+//   QVK_VERIFY(condition, context, message[, extra]);
+//   throw QVK_EXCEPTION(context, 1, "message"[, extra]);   or   QVK_EXCEPTION(code, "message")
+#define QVK_VERIFY(...) ::env::QelaException::verifyAt(__LINE__, __FILE__, __VA_ARGS__)
+#define QVK_EXCEPTION(...) ::env::QelaException(__VA_ARGS__, __LINE__, __FILE__)
 
 #endif // ENV_QELAEXCEPTION_H

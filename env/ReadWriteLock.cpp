@@ -6,9 +6,12 @@ namespace env {
 
 ReadWriteLock::ReadWriteLock() : m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0) {}
 
+// The four calls below are the capability itself: the analysis checks their callers against the
+// annotations, and cannot see that the counts are what makes them obtain or release.
+
 ReadWriteLock::~ReadWriteLock() = default;
 
-void ReadWriteLock::obtainReadLock() {
+void ReadWriteLock::obtainReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
     Lock lock(&m_Mutex);
     // Readers re-check after every wake-up: a writer may have asked again in between.
     while (m_WriteCount != 0)
@@ -16,7 +19,7 @@ void ReadWriteLock::obtainReadLock() {
     ++m_ReadCount;
 }
 
-void ReadWriteLock::obtainWriteLock() {
+void ReadWriteLock::obtainWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
     Lock lock(&m_Mutex);
     if (m_WriteCount != 0 || m_ReadCount != 0) {
         ++m_WriteCount;
@@ -30,7 +33,7 @@ void ReadWriteLock::obtainWriteLock() {
     ++m_WriteCount;
 }
 
-void ReadWriteLock::releaseReadLock() {
+void ReadWriteLock::releaseReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
     Lock lock(&m_Mutex);
     if (m_ReadCount != 0) {
         --m_ReadCount;
@@ -46,7 +49,7 @@ void ReadWriteLock::releaseReadLock() {
     m_WriterSemaphore.notifyOne();
 }
 
-void ReadWriteLock::releaseWriteLock() {
+void ReadWriteLock::releaseWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
     Lock lock(&m_Mutex);
     if (m_WriteCount > 0)
         --m_WriteCount;

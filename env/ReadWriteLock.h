@@ -6,24 +6,29 @@
 // A release by a writer hands the lock to the next waiting writer, if any.
 // Not re-entrant: a thread takes it at most once at a time.
 //
-// Threads: safe for concurrent use. Every obtain must be matched by one release of the same kind.
+// Taken only through the scoped guards env::ReadLock (shared) and env::WriteLock (exclusive),
+// which release it on every path, exceptions included:
+//
+//   env::ReadLock read(m_RWLock);    // readers
+//   env::WriteLock write(m_RWLock);  // the writer
+//
+// Threads: safe for concurrent use.
 
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
+#include "env/ThreadSafety.h"
 
 namespace env {
 
-class ReadWriteLock {
+class ReadLock;
+class WriteLock;
+
+class QVK_CAPABILITY("read/write lock") ReadWriteLock {
 public:
     ReadWriteLock();
     ~ReadWriteLock();
     ReadWriteLock(const ReadWriteLock&) = delete;
     ReadWriteLock& operator=(const ReadWriteLock&) = delete;
-
-    void obtainReadLock();
-    void releaseReadLock();
-    void obtainWriteLock();
-    void releaseWriteLock();
 
     // True while a writer holds the lock or waits for it.
     bool isWriteLocked();
@@ -35,12 +40,51 @@ public:
     int writersForTesting();
 
 private:
-    int m_ReadCount;         // readers holding; guarded by m_Mutex
-    int m_WriteCount;        // writers holding or waiting; guarded by m_Mutex
-    int m_WriterHandOffs;    // hand-overs granted to waiting writers, not yet taken; m_Mutex
+    friend class ReadLock;
+    friend class WriteLock;
+
+    // Every obtain is matched by one release of the same kind: the guards make sure of it.
+    void obtainReadLock() QVK_ACQUIRE_SHARED();
+    void releaseReadLock() QVK_RELEASE_SHARED();
+    void obtainWriteLock() QVK_ACQUIRE();
+    void releaseWriteLock() QVK_RELEASE();
+
     Mutex m_Mutex;           // guards the counts; built first, destroyed last
+    int m_ReadCount QVK_GUARDED_BY(m_Mutex);       // readers holding
+    int m_WriteCount QVK_GUARDED_BY(m_Mutex);      // writers holding or waiting
+    int m_WriterHandOffs QVK_GUARDED_BY(m_Mutex);  // hand-overs granted to waiting writers, not yet taken
     Semaphore m_WriterSemaphore;  // where writers wait
     Semaphore m_ReaderSemaphore;  // where readers wait
+};
+
+// Scoped shared hold of a ReadWriteLock: obtains it for reading in the constructor (waiting while
+// a writer holds or asks for it) and releases it in the destructor.
+// Threads: a scoped object of one thread; the lock must outlive the guard.
+class QVK_SCOPED_CAPABILITY ReadLock {
+public:
+    explicit ReadLock(ReadWriteLock& lock) QVK_ACQUIRE_SHARED(lock) : m_Lock(lock) {
+        m_Lock.obtainReadLock();
+    }
+    ~ReadLock() QVK_RELEASE() { m_Lock.releaseReadLock(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+private:
+    ReadWriteLock& m_Lock;
+};
+
+// Scoped exclusive hold of a ReadWriteLock: obtains it for writing in the constructor (waiting
+// for every reader and earlier writer) and releases it in the destructor.
+// Threads: a scoped object of one thread; the lock must outlive the guard.
+class QVK_SCOPED_CAPABILITY WriteLock {
+public:
+    explicit WriteLock(ReadWriteLock& lock) QVK_ACQUIRE(lock) : m_Lock(lock) { m_Lock.obtainWriteLock(); }
+    ~WriteLock() QVK_RELEASE() { m_Lock.releaseWriteLock(); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    ReadWriteLock& m_Lock;
 };
 
 } // namespace env

@@ -146,7 +146,7 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     fwk::rep::Repository::createInstance();
     fwk::rep::EventDistributor::createInstance();
     BenchFacade facade;
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+    vxk::adap::VexkitAdapter::registerFacade(0, &facade);
     BBU::setClockForTesting(&steppingClock);
     auto* controller = new vxk::dtype::QuorvanHba(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
@@ -201,7 +201,7 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     state.counters["heap_after_kB"] = static_cast<double>(heapAfter);
     state.counters["retired_at_end"] = static_cast<double>(object->retiredCountForTesting());
 
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+    vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
     BBU::setClockForTesting(nullptr);
     fwk::rep::EventDistributor::cleanup();
     fwk::rep::Repository::cleanup();

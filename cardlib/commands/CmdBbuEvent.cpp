@@ -19,8 +19,7 @@ constexpr uint32_t OP_EVT_LOG_INFO = 0x01040100;
 constexpr uint32_t OP_EVT_CLEAR = 0x01040200;
 constexpr uint32_t OP_EVT_GET = 0x01040300;
 
-uint32_t readSized(_VK_LIB_CMD_PARAM_T* p, uint32_t minSize, uint32_t opcode) {
-    if (p->dataSize < minSize) return VK_ERR_BUFFER_TOO_SMALL;
+uint32_t readSized(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
     return SendFwCmd(p->ctrlId, opcode, DIR_READ, p->pData, p->dataSize);
 }
 
@@ -36,24 +35,21 @@ uint32_t GetEventSequenceInfoFunc(uint32_t ctrlId, uint8_t* info) {
 }
 
 uint32_t GetBBUStatus(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < BBU_STATUS_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return GetBBUStatusFunc(p->ctrlId, packetData(p));
 }
 
-uint32_t GetBBUCapacityInfo(_VK_LIB_CMD_PARAM_T* p) { return readSized(p, 4, OP_BBU_CAPACITY); }
-uint32_t GetBBUDesignInfo(_VK_LIB_CMD_PARAM_T* p) { return readSized(p, 64, OP_BBU_DESIGN); }
+uint32_t GetBBUCapacityInfo(_VK_LIB_CMD_PARAM_T* p) { return readSized(p, OP_BBU_CAPACITY); }
+uint32_t GetBBUDesignInfo(_VK_LIB_CMD_PARAM_T* p) { return readSized(p, OP_BBU_DESIGN); }
 uint32_t BBULearn(_VK_LIB_CMD_PARAM_T* p) { return SendFwCmd(p->ctrlId, OP_BBU_LEARN, DIR_NONE, nullptr, 0); }
-uint32_t GetBBUProperties(_VK_LIB_CMD_PARAM_T* p) { return readSized(p, 32, OP_BBU_PROP_GET); }
+uint32_t GetBBUProperties(_VK_LIB_CMD_PARAM_T* p) { return readSized(p, OP_BBU_PROP_GET); }
 
 uint32_t SetBBUProperties(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 32) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_BBU_PROP_SET, DIR_WRITE, p->pData, p->dataSize);
 }
 
 uint32_t BBUSleep(_VK_LIB_CMD_PARAM_T* p) { return SendFwCmd(p->ctrlId, OP_BBU_SLEEP, DIR_NONE, nullptr, 0); }
 
 uint32_t GetEventSequenceInfo(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < EVT_LOG_INFO_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return GetEventSequenceInfoFunc(p->ctrlId, packetData(p));
 }
 

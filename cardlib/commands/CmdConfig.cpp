@@ -39,7 +39,6 @@ struct SpanEntry {
 };
 
 uint32_t foreignRead(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
-    if (p->dataSize < 16) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, opcode, DIR_READ, p->pData, p->dataSize,
                      Mbox().u8(0, p->devRef.foreign.configGuidIndex));
 }
@@ -117,11 +116,11 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
     auto writeSpans = [&]() {
         qvSetLe32(info, AI_SPAN_COUNT, static_cast<uint32_t>(spans.size()));
         for (size_t i = 0; i < spans.size(); ++i) {
-            uint8_t* e = info + AI_SPANS + AI_SPAN_ENTRY * i;
-            e[0] = spans[i].targetId;
-            e[1] = spans[i].raidLevel;
-            qvSetLe64(e, 8, spans[i].start);
-            qvSetLe64(e, 16, spans[i].blocks);
+            uint8_t* e = info + AI_SPANS + sizeof(_VK_ARRAY_SPAN_T) * i;
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, targetId, spans[i].targetId);
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, raidLevel, spans[i].raidLevel);
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, startBlock, spans[i].start);
+            QV_STORE_FIELD(e, _VK_ARRAY_SPAN_T, numBlocks, spans[i].blocks);
         }
     };
     if (total <= used || spans.size() >= maxLds) {
@@ -134,8 +133,9 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
 
     uint32_t freeCount = 0;
     auto record = [&](uint64_t start, uint64_t blocks) {
-        qvSetLe64(info, AI_FREE_INFO + 16 * freeCount, start);
-        qvSetLe64(info, AI_FREE_INFO + 16 * freeCount + 8, blocks);
+        uint8_t* e = info + AI_FREE_INFO + sizeof(_VK_FREE_SEGMENT_T) * freeCount;
+        QV_STORE_FIELD(e, _VK_FREE_SEGMENT_T, startBlock, start);
+        QV_STORE_FIELD(e, _VK_FREE_SEGMENT_T, numBlocks, blocks);
         ++freeCount;
     };
     uint64_t position = 0;
@@ -157,8 +157,9 @@ uint32_t GetArrayInfoFunc(uint32_t ctrlId, uint16_t arrayRef, uint8_t* info) {
     const uint32_t status = ReadWholeConfig(ctrlId, config);
     if (status != 0) return status;
     std::vector<uint8_t> ctrlInfo(CTRL_INFO_SIZE, 0);
-    const uint8_t maxLds = readCtrlInfo(ctrlId, ctrlInfo.data()) == 0 ? QV_LOAD_FIELD(ctrlInfo.data(), _QV_CTRL_INFO, maxLdsPerArray)
-                                                                     : QV_DEFAULT_MAX_LDS_PER_ARRAY;
+    const uint8_t maxLds = readCtrlInfo(ctrlId, ctrlInfo.data()) == 0
+                               ? QV_LOAD_FIELD(ctrlInfo.data(), _QV_CTRL_INFO, maxLdsPerArray)
+                               : QV_DEFAULT_MAX_LDS_PER_ARRAY;
     ComputeArrayInfo(config.data(), config.size(), arrayRef, maxLds, info);
     return 0;
 }
@@ -184,12 +185,10 @@ uint32_t IsSpaceAvailableInArrays(uint32_t ctrlId, int* found) {
 }
 
 uint32_t ReadConfig(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 16) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_CFG_READ, DIR_READ, p->pData, p->dataSize);
 }
 
 uint32_t AddConfig(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 16) return VK_ERR_BUFFER_TOO_SMALL;
     const uint32_t status = SendFwCmd(p->ctrlId, OP_CFG_ADD, DIR_WRITE, p->pData, p->dataSize);
     if (status != 0) return status;
     return ExposeLdsToOs(p->ctrlId, 0, EXPOSE_OP_ADD);
@@ -205,7 +204,6 @@ uint32_t ClearConfig(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t ScanForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 196) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_FOREIGN_SCAN, DIR_READ, p->pData, p->dataSize);
 }
 
@@ -235,15 +233,11 @@ uint32_t ClearForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetArrayInfo(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < ARRAY_INFO_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     std::memset(p->pData, 0, ARRAY_INFO_SIZE);
     return GetArrayInfoFunc(p->ctrlId, p->devRef.array.arrayRef, packetData(p));
 }
 
 uint32_t GetConfigAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 4) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* out = packetData(p);
     std::memset(out, 0, 4);
     uint32_t status = SendFwCmd(p->ctrlId, OP_CFG_ALLOWED_OPS, DIR_READ, out, p->dataSize);
@@ -285,7 +279,6 @@ uint32_t GetConfigAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t ResizeArray(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QV_CONFIG_ARRAY_STRIDE) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_ARRAY_RESIZE, DIR_WRITE, p->pData, p->dataSize);
 }
 

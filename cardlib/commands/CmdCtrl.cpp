@@ -56,14 +56,11 @@ constexpr uint16_t DEFAULT_DRIVE_LIMITS2 = 85;
 constexpr uint16_t DEFAULT_DDF_SIZE = 512;
 
 // Runs a read of `dataSize` bytes into the caller's buffer after the size check.
-uint32_t readIntoCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t minSize, uint32_t opcode,
-                        const Mbox& mbox = Mbox()) {
-    if (p->dataSize < minSize) return VK_ERR_BUFFER_TOO_SMALL;
+uint32_t readIntoCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode, const Mbox& mbox = Mbox()) {
     return SendFwCmd(p->ctrlId, opcode, DIR_READ, p->pData, p->dataSize, mbox);
 }
 
-uint32_t writeFromCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t minSize, uint32_t opcode) {
-    if (p->dataSize < minSize) return VK_ERR_BUFFER_TOO_SMALL;
+uint32_t writeFromCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
     return SendFwCmd(p->ctrlId, opcode, DIR_WRITE, p->pData, p->dataSize);
 }
 
@@ -91,15 +88,15 @@ uint32_t downloadFlash(uint32_t ctrlId, uint8_t* image, uint32_t size) {
 // Adds one SES element status code to a counter set (_VK_ENCL_ELEM_HEALTH_T at `counters`).
 void FillEnclElemHealth(uint8_t* counters, uint32_t statusCode) {
     if (statusCode < 1 || statusCode > 7) return;  // unsupported and reserved codes are not counted
-    const size_t off = 2 * (statusCode - 1);
+    // The counters run in status-code order from okCount (code 1).
+    const size_t off = offsetof(_VK_ENCL_ELEM_HEALTH_T, okCount) + sizeof(uint16_t) * (statusCode - 1);
     qvSetLe16(counters, off, static_cast<uint16_t>(qvLe16(counters, off) + 1));
 }
 
-constexpr size_t ELEM_HEALTH_PS = 0;
-constexpr size_t ELEM_HEALTH_FAN = 16;
-constexpr size_t ELEM_HEALTH_TEMP = 32;
-constexpr size_t ELEM_HEALTH_SIM = 48;
-constexpr size_t ELEM_UNKNOWN_COUNTER = 10;  // unknownCount, the sixth u16
+constexpr size_t ELEM_HEALTH_PS = offsetof(_VK_ENCL_HEALTH_T, powerSupply);
+constexpr size_t ELEM_HEALTH_FAN = offsetof(_VK_ENCL_HEALTH_T, fan);
+constexpr size_t ELEM_HEALTH_TEMP = offsetof(_VK_ENCL_HEALTH_T, tempSensor);
+constexpr size_t ELEM_HEALTH_SIM = offsetof(_VK_ENCL_HEALTH_T, sim);
 
 }  // namespace
 
@@ -134,20 +131,18 @@ uint32_t GetEnclListFunc(uint32_t ctrlId, uint8_t* list) {
 }
 
 uint32_t GetCtrlInfo(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < CTRL_INFO_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return readCtrlInfo(p->ctrlId, packetData(p));
 }
 
-uint32_t GetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 64, OP_CTRL_PROP_GET); }
-uint32_t SetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, 64, OP_CTRL_PROP_SET); }
+uint32_t GetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_CTRL_PROP_GET); }
+uint32_t SetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, OP_CTRL_PROP_SET); }
 
 uint32_t FlashCtrlFirmware(_VK_LIB_CMD_PARAM_T* p) {
     const uint32_t ctrlId = p->ctrlId;
     const uint32_t size = p->dataSize;
     const uint8_t option = p->cmdParamExt[0];
-    // An image size without an image is refused before a flash session is touched; an empty
-    // image (size 0) opens and flashes without a download.
-    if (size != 0 && p->pData == nullptr) return VK_ERR_NULL_POINTER;
+    // An image size without an image was refused by the dispatcher before a flash session is
+    // touched; an empty image (size 0) opens and flashes without a download.
     closeFlash(ctrlId);
     uint32_t status = SendFwCmd(ctrlId, OP_FLASH_OPEN, DIR_NONE, nullptr, 0, Mbox().u32(0, size));
     if (status != 0) {
@@ -170,16 +165,14 @@ uint32_t FlashCtrlFirmware(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetPDList(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 4) return VK_ERR_BUFFER_TOO_SMALL;
     return GetPDListFunc(p->ctrlId, p->dataSize, packetData(p));
 }
 
 uint32_t GetEnclList(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QV_ENCL_LIST_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return GetEnclListFunc(p->ctrlId, packetData(p));
 }
 
-uint32_t GetAlarm(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 1, OP_ALARM_GET); }
+uint32_t GetAlarm(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_ALARM_GET); }
 uint32_t EnableAlarm(_VK_LIB_CMD_PARAM_T* p) {
     return SendFwCmd(p->ctrlId, OP_ALARM_ENABLE, DIR_NONE, nullptr, 0);
 }
@@ -191,13 +184,12 @@ uint32_t SilenceAlarm(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetLDList(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < QV_LD_LIST_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return readLdList(p->ctrlId, packetData(p));
 }
 
-uint32_t GetPatrolReadStatusInfo(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 16, OP_PR_STATUS); }
-uint32_t GetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, 0, OP_PR_PROP_GET); }
-uint32_t SetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, 208, OP_PR_PROP_SET); }
+uint32_t GetPatrolReadStatusInfo(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_PR_STATUS); }
+uint32_t GetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_PR_PROP_GET); }
+uint32_t SetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, OP_PR_PROP_SET); }
 uint32_t StartPatrolReadOperation(_VK_LIB_CMD_PARAM_T* p) {
     return SendFwCmd(p->ctrlId, OP_PR_START, DIR_NONE, nullptr, 0);
 }
@@ -216,25 +208,26 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
         const uint16_t pdPresent = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskPresentCount);
         const uint16_t pdPredFail = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskPredFailureCount);
         const uint16_t pdFailed = QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, pdDiskFailedCount);
-        qvSetLe16(health, CH_LD_DEGRADED, ldDegraded);
-        qvSetLe16(health, CH_LD_OFFLINE, ldOffline);
-        qvSetLe16(health, CH_LD_OPTIMAL, static_cast<uint16_t>(ldPresent - ldDegraded - ldOffline));
-        qvSetLe16(health, CH_PD_PREDFAIL, pdPredFail);
-        qvSetLe16(health, CH_PD_FAILED, pdFailed);
-        qvSetLe16(health, CH_PD_OPTIMAL, static_cast<uint16_t>(pdPresent - pdPredFail - pdFailed));
-        qvSetLe16(health, CH_MEM_UNCORR, QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, memUncorrectableErrorCount));
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, ldDegraded, ldDegraded);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, ldOffline, ldOffline);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, ldOptimal, ldPresent - ldDegraded - ldOffline);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, pdPredFail, pdPredFail);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, pdFailed, pdFailed);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, pdOptimal, pdPresent - pdPredFail - pdFailed);
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, memUncorrectableErrors,
+                       QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, memUncorrectableErrorCount));
     } else {
         DebugLog("GetCtrlHealth: GetCtrlInfoFunc failed, rval 0x%x", status);
         std::fill(info.begin(), info.end(), 0);
     }
 
     const bool bbuPresent = (QV_LOAD_FIELD(info.data(), _QV_CTRL_INFO, hwPresent) & 0x01) != 0;
-    qvSetLe16(health, CH_BBU_PRESENT, bbuPresent ? 1 : 0);
+    QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, bbuPresent, bbuPresent ? 1 : 0);
     if (bbuPresent) {
         uint8_t bbu[BBU_STATUS_SIZE] = {};
         status = GetBBUStatusFunc(ctrlId, bbu);
         if (status == 0) {
-            health[CH_BBU_STATUS] = static_cast<uint8_t>(QV_LOAD_FIELD(bbu, _QV_BBU_STATUS, fwStatus) & 0x07);
+            QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, bbuStatus, QV_LOAD_FIELD(bbu, _QV_BBU_STATUS, fwStatus) & 0x07);
         } else {
             DebugLog("GetCtrlHealth: GetBBUStatusFunc failed, rval 0x%x", status);
         }
@@ -257,7 +250,7 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
     if (enclCount > QV_MAX_ENCLOSURES) enclCount = QV_MAX_ENCLOSURES;
     for (uint32_t e = 0; e < enclCount; ++e) {
         const uint8_t* entry = enclList.data() + offsetof(_QV_ENCL_LIST, entries) + QV_ENCL_INFO_SIZE * e;
-        uint8_t* slot = health + CH_ENCL_HEALTH + CH_ENCL_ENTRY_SIZE * e;
+        uint8_t* slot = health + offsetof(_VK_CTRL_HEALTH_T, encl) + sizeof(_VK_ENCL_HEALTH_T) * e;
         const uint16_t devId = QV_LOAD_FIELD(entry, _QV_ENCL_INFO, enclDeviceId);
         std::fill(encStatus.begin(), encStatus.end(), 0);
         status = GetEnclStatusFunc(ctrlId, devId, VK_ENCL_STATUS_SIZE, encStatus.data());
@@ -284,36 +277,36 @@ uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
         } else {
             DebugLog("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x",
                      devId, status);
-            qvSetLe16(slot + ELEM_HEALTH_PS, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numPowerSupplies));
-            qvSetLe16(slot + ELEM_HEALTH_FAN, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numFans));
-            qvSetLe16(slot + ELEM_HEALTH_TEMP, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numTempSensors));
-            qvSetLe16(slot + ELEM_HEALTH_SIM, ELEM_UNKNOWN_COUNTER, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numSIMs));
+            // Every element the enclosure list counts is of unknown state.
+            auto unknown = [slot](size_t kind, uint8_t count) {
+                QV_STORE_FIELD(slot + kind, _VK_ENCL_ELEM_HEALTH_T, unknownCount, count);
+            };
+            unknown(ELEM_HEALTH_PS, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numPowerSupplies));
+            unknown(ELEM_HEALTH_FAN, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numFans));
+            unknown(ELEM_HEALTH_TEMP, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numTempSensors));
+            unknown(ELEM_HEALTH_SIM, QV_LOAD_FIELD(entry, _QV_ENCL_INFO, numSIMs));
         }
-        qvSetLe16(health, CH_ENCL_COUNT, static_cast<uint16_t>(qvLe16(health, CH_ENCL_COUNT) + 1));
+        QV_STORE_FIELD(health, _VK_CTRL_HEALTH_T, enclCount, QV_LOAD_FIELD(health, _VK_CTRL_HEALTH_T, enclCount) + 1);
     }
     return 0;
 }
 
 uint32_t GetCtrlHealth(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < CTRL_HEALTH_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     return GetCtrlHealth(p->ctrlId, packetData(p));
 }
 
 uint32_t GetSystemHealth(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < SYSTEM_HEALTH_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* out = packetData(p);
     std::memset(out, 0, SYSTEM_HEALTH_SIZE);
     uint32_t status = 0;
     for (uint32_t pos = 0; pos < SYSTEM_HEALTH_MAX_CTRLS; ++pos) {
-        const uint16_t count = qvLe16(out, 0);
+        const uint16_t count = QV_LOAD_FIELD(out, _VK_SYSTEM_HEALTH_T, count);
         if (count >= gVKSystem.ctrlCountSnapshot()) break;
         const CVKCtrl* ctrl = gVKSystem.GetCtrlByPosition(static_cast<uint8_t>(pos));
         if (ctrl == nullptr) break;
-        status = GetCtrlHealth(ctrl->ctrlId, out + 4 + CTRL_HEALTH_SIZE * pos);
+        status = GetCtrlHealth(ctrl->ctrlId, out + offsetof(_VK_SYSTEM_HEALTH_T, ctrl) + CTRL_HEALTH_SIZE * pos);
         if (status != 0) DebugLog("GetSystemHealth: GetCtrlHealth failed, rval = %X", status);
-        qvSetLe16(out, 0, static_cast<uint16_t>(count + 1));
+        QV_STORE_FIELD(out, _VK_SYSTEM_HEALTH_T, count, count + 1);
     }
     return status;
 }
@@ -364,8 +357,6 @@ uint32_t GetAllLDsAllowedOpFunc(uint32_t ctrlId, uint32_t size, uint8_t* record)
 }
 
 uint32_t GetAllLDsAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < ALL_LD_ALLOWED_OPS_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* out = packetData(p);
     std::memset(out, 0, ALL_LD_ALLOWED_OPS_SIZE);
     std::vector<uint8_t> list(QV_LD_LIST_SIZE, 0);

@@ -3,7 +3,8 @@
 //
 // Handlers take the caller's packet and return a library status. Class-1 handlers run under the
 // controller's lock held by the entry point; GetSystemHealth is a system command and holds no
-// controller lock. Each is listed in the dispatch table.
+// controller lock. Each is listed in the dispatch table, whose buffer contract the entry point
+// checks before the handler runs.
 #pragma once
 
 #include <cstdint>

@@ -329,8 +329,6 @@ uint32_t GetEnclStatusExFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t buffer
 }
 
 uint32_t GetEnclConfig(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 16) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t config[VK_ENCL_CONFIG_SIZE];
     const uint32_t status = FireEnclConfig(p->ctrlId, p->devRef.encl.enclDeviceId, config);
     if (status != 0) return status;
@@ -339,16 +337,12 @@ uint32_t GetEnclConfig(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetEnclStatus(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < VK_ENCL_STATUS_HDR_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint32_t status = GetEnclStatusFunc(p->ctrlId, p->devRef.encl.enclDeviceId, p->dataSize, packetData(p));
     if (status == 0) p->dataSize = qvLe32(packetData(p), 0);
     return status;
 }
 
 uint32_t GetEnclStatusEx(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < VK_ENCL_STATUS_HDR_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     // The counts sit at bytes 6-30 of the extended header: a buffer shorter than the header
     // still receives them, so it is checked against the header before anything is written.
     if (p->dataSize < ENCL_STATUS_EX_HDR) {
@@ -369,8 +363,6 @@ uint32_t LocateEncl(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < ENCL_ELEM_DATA_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint8_t type = paramByte(p, 0);
     const uint8_t index = paramByte(p, 1);
     const uint16_t devId = p->devRef.encl.enclDeviceId;
@@ -407,8 +399,6 @@ uint32_t GetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t SetEnclElement(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < ENCL_ELEM_DATA_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint8_t type = paramByte(p, 0);
     const uint8_t index = paramByte(p, 1);
     const uint16_t devId = p->devRef.encl.enclDeviceId;

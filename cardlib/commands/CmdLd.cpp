@@ -124,7 +124,8 @@ bool IsReconPossible(uint32_t ctrlId, uint8_t targetId, const std::vector<uint8_
         if (ReadWholeConfig(ctrlId, own) != 0) return false;
         config = &own;
     }
-    if (config->size() < QV_CONFIG_HEADER_SIZE || QV_LOAD_FIELD(config->data(), _QV_CONFIG_DATA, ldCount) >= MAX_LDS) return false;
+    if (config->size() < QV_CONFIG_HEADER_SIZE) return false;
+    if (QV_LOAD_FIELD(config->data(), _QV_CONFIG_DATA, ldCount) >= MAX_LDS) return false;
     const ConfigView cfg(config->data(), config->size());
     bool found = false;
     uint16_t ref = 0;
@@ -211,7 +212,7 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
     if (ctrlInfo == nullptr) {
         ownInfo.assign(CTRL_INFO_SIZE, 0);
         const uint32_t status = readCtrlInfo(ctrlId, ownInfo.data());
-        if (status != 0) std::fill(ownInfo.begin(), ownInfo.end(), 0);
+        if (status != 0) return status;
         ctrlInfo = ownInfo.data();
     }
     const bool rebuildActive = IsLdRebuildActive(targetId, config, rebuild);
@@ -233,7 +234,7 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
     assign(bits, LD_OP_DELETE, (active & ACTIVE_FGI) == 0);
     if ((QV_LOAD_FIELD(ctrlInfo, _QV_CTRL_INFO, ldOperations) & CTRL_LD_OP_RECON) != 0) {
         assign(bits, LD_OP_START_RECON,
-               none && state != QV_LD_STATE_OFFLINE && QV_LOAD_FIELD(info, _QV_LD_CONFIG, spanDepth) <= 1 && !rebuildActive &&
+               none && state != QV_LD_STATE_OFFLINE && ConfigView::ldSpanDepth(info) <= 1 && !rebuildActive &&
                    !IsReconActiveInCtrl(ctrlId, nullptr) && IsReconPossible(ctrlId, targetId, nullptr));
     }
     *ops = bits;
@@ -241,17 +242,14 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
 }
 
 uint32_t GetLDInfo(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < LD_INFO_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return readLdInfo(p->ctrlId, target(p), packetData(p));
 }
 
 uint32_t GetLDProperties(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 32) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_LD_PROP_GET, DIR_READ, p->pData, p->dataSize, Mbox().u8(0, target(p)));
 }
 
 uint32_t SetLDProperties(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 32) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_LD_PROP_SET, DIR_WRITE, p->pData, p->dataSize, ldRef(p));
 }
 
@@ -273,7 +271,6 @@ uint32_t StartCC(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, OP_LD_CC_START, ldRef
 uint32_t CancelCC(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, OP_LD_CC_STOP, ldRef(p)); }
 
 uint32_t GetLDProgress(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < LD_PROGRESS_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return GetLDProgressFunc(p->ctrlId, target(p), packetData(p));
 }
 
@@ -283,8 +280,6 @@ uint32_t StartInit(_VK_LIB_CMD_PARAM_T* p) {
 uint32_t CancelInit(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, OP_LD_INIT_STOP, ldRef(p)); }
 
 uint32_t GetPDInLD(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < PD_IN_LD_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     return GetPDInLDFunc(p->ctrlId, target(p), packetData(p));
 }
 
@@ -297,8 +292,6 @@ uint32_t GetReconInfo(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetLDAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 4) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* out = packetData(p);
     std::memset(out, 0, 4);
     const uint32_t status = SendFwCmd(p->ctrlId, OP_LD_ALLOWED_OPS, DIR_READ, out, 4, Mbox().u8(0, target(p)));

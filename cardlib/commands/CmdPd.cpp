@@ -179,7 +179,6 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
 }
 
 uint32_t GetPDInfo(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < PD_INFO_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     return readPdInfo(p->ctrlId, p->devRef.pd.pdDeviceId, packetData(p));
 }
 
@@ -197,7 +196,6 @@ uint32_t StartRebuild(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_REBUILD
 uint32_t CancelRebuild(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_REBUILD_STOP); }
 
 uint32_t GetPDProgress(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 32) return VK_ERR_BUFFER_TOO_SMALL;
     return SendFwCmd(p->ctrlId, OP_PD_PROGRESS, DIR_READ, p->pData, p->dataSize,
                      Mbox().u16(0, p->devRef.pd.pdDeviceId));
 }
@@ -220,8 +218,6 @@ uint32_t MakeGlobalHotspare(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t MakeDedicatedHotspare(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 1 + sizeof(_QV_SPARE::arrayRef)) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     const uint8_t* in = packetData(p);
     uint8_t record[QV_CONFIG_SPARE_STRIDE] = {};
     QV_STORE_FIELD(record, _QV_SPARE, deviceId, p->devRef.pd.pdDeviceId);
@@ -233,8 +229,6 @@ uint32_t MakeDedicatedHotspare(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t MakeHotspare(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
-    if (p->dataSize < QV_CONFIG_SPARE_STRIDE) return VK_ERR_BUFFER_TOO_SMALL;
     uint8_t* record = packetData(p);
     QV_STORE_FIELD(record, _QV_SPARE, deviceId, p->devRef.pd.pdDeviceId);
     QV_STORE_FIELD(record, _QV_SPARE, seqNum, p->devRef.pd.pdSeqNum);
@@ -244,8 +238,6 @@ uint32_t MakeHotspare(_VK_LIB_CMD_PARAM_T* p) {
 uint32_t GetDedicatedHotspareInfo(_VK_LIB_CMD_PARAM_T* p) {
     // The answer is one whole spare record: a shorter buffer is refused like every other
     // fixed-record command.
-    if (p->dataSize < QV_CONFIG_SPARE_STRIDE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     std::vector<uint8_t> config;
     const uint32_t status = ReadWholeConfig(p->ctrlId, config);
     if (status != 0) return status;
@@ -273,14 +265,10 @@ uint32_t FormatPD(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_FORMAT); }
 uint32_t AbortFormatPD(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_FORMAT_ABORT); }
 
 uint32_t GetLDOfPD(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < LD_OF_PD_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     return GetLDOfPDFunc(p->ctrlId, p->devRef.pd.pdDeviceId, packetData(p));
 }
 
 uint32_t GetPDAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->dataSize < 4) return VK_ERR_BUFFER_TOO_SMALL;
-    if (p->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* out = packetData(p);
     std::memset(out, 0, 4);
     const uint32_t status = SendFwCmd(p->ctrlId, OP_PD_ALLOWED_OPS, DIR_READ, out, 4,

@@ -1,7 +1,8 @@
 // Physical drive commands (class 2).
 //
 // Handlers take the packet and return a library status; they run under the controller's lock
-// held by the entry point (system commands excepted). Each is listed in the dispatch table.
+// held by the entry point (system commands excepted). Each is listed in the dispatch table,
+// whose buffer contract the entry point checks before the handler runs.
 #pragma once
 
 #include <cstdint>

@@ -292,7 +292,6 @@ uint32_t CTopologyDiscovery::VisitExpander(uint32_t node) {
 }
 
 uint32_t CTopologyDiscovery::GetTopologyInfo(_VK_LIB_CMD_PARAM_T* packet) {
-    if (packet->pData == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t table[SAS_PHY_CONN_SIZE] = {};
     uint32_t status = SendFwCmd(m_ctrlId, OP_SAS_PHY_CONNECTIONS, DIR_READ, table, sizeof table);
     if (status != 0) {

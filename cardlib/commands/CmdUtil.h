@@ -87,7 +87,9 @@ public:
         return n < QV_MAX_ARRAY_DRIVES ? n : QV_MAX_ARRAY_DRIVES;
     }
     static uint16_t arrayRef(const uint8_t* a) { return QV_LOAD_FIELD(a, _QV_ARRAY, arrayRef); }
-    static uint16_t slotDeviceId(const uint8_t* a, size_t k) { return QV_LOAD_FIELD(slot(a, k), _QV_ARRAY_DRIVE, deviceId); }
+    static uint16_t slotDeviceId(const uint8_t* a, size_t k) {
+        return QV_LOAD_FIELD(slot(a, k), _QV_ARRAY_DRIVE, deviceId);
+    }
     static uint16_t slotSeqNum(const uint8_t* a, size_t k) { return QV_LOAD_FIELD(slot(a, k), _QV_ARRAY_DRIVE, seqNum); }
     static uint16_t slotState(const uint8_t* a, size_t k) { return QV_LOAD_FIELD(slot(a, k), _QV_ARRAY_DRIVE, fwState); }
 

@@ -86,7 +86,8 @@ uint32_t GetLDProgressFunc(uint32_t ctrlId, uint8_t targetId, uint8_t* progress)
 // Fills a 516-byte _VK_PD_IN_LD_T; 0x8019 when nothing is found.
 uint32_t GetPDInLDFunc(uint32_t ctrlId, uint8_t targetId, uint8_t* out);
 // Computes the logical drive's allowed operations into *ops; `shared` (or null) hands in what
-// was read already.
+// was read already. Returns 0 or the status of the first read that failed (configuration,
+// controller information, logical-drive information); *ops is then unchanged.
 uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
                               const LdSharedInputs* shared);
 bool IsLdRebuildActive(uint8_t targetId, const std::vector<uint8_t>* config, const uint8_t* rebuildList);

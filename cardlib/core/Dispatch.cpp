@@ -4,6 +4,12 @@
 #include "cardlib/os/Discovery.h"
 #include "cardlib/os/OsDeviceMapping.h"
 #include "cardlib/os/Partition.h"
+#include "cardlib/os/PartitionTable.h"
+#include "cardlib/os/SysfsProc.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/CmdRecords.h"
+#include "cardlib/records/PassthruRecords.h"
+#include "cardlib/records/VkFirmware.h"
 
 #include "cardlib/commands/CmdBbuEvent.h"
 #include "cardlib/commands/CmdConfig.h"
@@ -32,139 +38,155 @@ uint32_t TopologyCommand(_VK_LIB_CMD_PARAM_T* packet) {
 // 0/2 takes the registration id from the first u32 of cmdParam.
 uint32_t UnRegisterAENCommand(_VK_LIB_CMD_PARAM_T* packet) { return UnRegisterAEN(uint32_t(packet->cmdParam)); }
 
+// Buffer contracts of the rows (Dispatch.h).
+constexpr BufferContract NONE{0, NullBuffer::Allowed};  // the command has no buffer
+// Checked by the handler, because something else is answered first: the kernel version (1/11),
+// or success without a buffer in simulation mode (the distributions).
+constexpr BufferContract OWN{0, NullBuffer::Allowed};
+constexpr BufferContract out(size_t minSize) { return {static_cast<uint32_t>(minSize), NullBuffer::RefusedAfterSize}; }
+constexpr BufferContract nullFirst(size_t minSize) {
+    return {static_cast<uint32_t>(minSize), NullBuffer::RefusedBeforeSize};
+}
+constexpr BufferContract withLength(size_t minSize) {
+    return {static_cast<uint32_t>(minSize), NullBuffer::RefusedWithLength};
+}
+// The buffer may be null: the handler answers for that itself (0/1 answers 0x8019).
+constexpr BufferContract sizeOnly(size_t minSize) { return {static_cast<uint32_t>(minSize), NullBuffer::Allowed}; }
+
 // Row i of every table is command code i (checked below). A null handler is a command this
-// build does not carry; it is answered like an unknown code.
+// build does not carry; it is answered like an unknown code. Minimum sizes of one byte are the
+// firmware reads and writes of a caller-sized buffer: the transport has never taken an empty one.
 constexpr CommandRow SYSTEM_ROWS[] = {
-    {0, "InitLib", &InitLibCommand},
-    {1, "RegisterForAEN", &RegisterForAEN},
-    {2, "UnRegisterAEN", &UnRegisterAENCommand},
-    {3, "GetCtrlList", &GetCtrlList},
-    {4, "GetLibVersion", &GetLibVersion},
-    {5, "GetSystemHealth", &GetSystemHealth},
-    {6, "GetLibParameters", &GetLibParameters},
-    {7, "SetLibParameters", &SetLibParameters},
-    {8, "GetPartitionInfo", &GetPartitionInfo},
-    {9, "ExitLib", &ExitLibCommand},
+    {0, "InitLib", &InitLibCommand, out(sizeof(_VK_CTRL_LIST_T))},
+    {1, "RegisterForAEN", &RegisterForAEN, sizeOnly(sizeof(_VK_REG_AEN_OUTPUT_T))},
+    {2, "UnRegisterAEN", &UnRegisterAENCommand, NONE},
+    {3, "GetCtrlList", &GetCtrlList, out(sizeof(_VK_CTRL_LIST_T))},
+    {4, "GetLibVersion", &GetLibVersion, out(sizeof(_VK_LIB_VER_T))},
+    {5, "GetSystemHealth", &GetSystemHealth, out(SYSTEM_HEALTH_SIZE)},
+    {6, "GetLibParameters", &GetLibParameters, out(sizeof(_VK_LIB_PARAMETERS_T))},
+    {7, "SetLibParameters", &SetLibParameters, out(sizeof(_VK_LIB_PARAMETERS_T))},
+    {8, "GetPartitionInfo", &GetPartitionInfo, nullFirst(VK_PARTITION_INFO_HEAD_SIZE)},
+    {9, "ExitLib", &ExitLibCommand, NONE},
 };
 
 constexpr CommandRow CTRL_ROWS[] = {
-    {0, "GetCtrlInfo", &GetCtrlInfo},
-    {1, "GetCtrlProp", &GetCtrlProp},
-    {2, "SetCtrlProp", &SetCtrlProp},
-    {3, "FlashCtrlFirmware", &FlashCtrlFirmware},
-    {4, "GetPDList", &GetPDList},
-    {5, "GetEnclList", &GetEnclList},
-    {6, "CTopologyDiscovery::GetTopologyInfo", &TopologyCommand},
-    {7, "GetAlarm", &GetAlarm},
-    {8, "EnableAlarm", &EnableAlarm},
-    {9, "DisableAlarm", &DisableAlarm},
-    {10, "SilenceAlarm", &SilenceAlarm},
-    {11, "GetPCIInfo", &GetPCIInfo},
-    {12, "GetLDDistribution", &GetLDDistribution},
-    {13, "GetLDList", &GetLDList},
-    {14, "GetPatrolReadStatusInfo", &GetPatrolReadStatusInfo},
-    {15, "GetPatrolReadProperties", &GetPatrolReadProperties},
-    {16, "SetPatrolReadProperties", &SetPatrolReadProperties},
-    {17, "StartPatrolReadOperation", &StartPatrolReadOperation},
-    {18, "StopPatrolReadOperation", &StopPatrolReadOperation},
-    {19, "GetDriverVersion", &GetDriverVersion},
-    {20, "GetCtrlHealth", &GetCtrlHealth},
-    {21, "GetPDDistribution", &GetPDDistribution},
-    {22, "SelfCheckDiagnostic", &SelfCheckDiagnostic},
-    {23, "GetAllLDsAllowedOperation", &GetAllLDsAllowedOperation},
-    {24, "GetExtLDDistribution", &GetExtLDDistribution},
-    {25, "GetExtPDDistribution", &GetExtPDDistribution},
+    {0, "GetCtrlInfo", &GetCtrlInfo, out(CTRL_INFO_SIZE)},
+    {1, "GetCtrlProp", &GetCtrlProp, out(sizeof(_QV_CTRL_PROP))},
+    {2, "SetCtrlProp", &SetCtrlProp, out(sizeof(_QV_CTRL_PROP))},
+    {3, "FlashCtrlFirmware", &FlashCtrlFirmware, withLength(0)},
+    {4, "GetPDList", &GetPDList, out(sizeof(uint32_t))},
+    {5, "GetEnclList", &GetEnclList, out(QV_ENCL_LIST_SIZE)},
+    {6, "CTopologyDiscovery::GetTopologyInfo", &TopologyCommand, nullFirst(0)},
+    {7, "GetAlarm", &GetAlarm, out(1)},
+    {8, "EnableAlarm", &EnableAlarm, NONE},
+    {9, "DisableAlarm", &DisableAlarm, NONE},
+    {10, "SilenceAlarm", &SilenceAlarm, NONE},
+    {11, "GetPCIInfo", &GetPCIInfo, OWN},
+    {12, "GetLDDistribution", &GetLDDistribution, OWN},
+    {13, "GetLDList", &GetLDList, out(QV_LD_LIST_SIZE)},
+    {14, "GetPatrolReadStatusInfo", &GetPatrolReadStatusInfo, out(PR_STATUS_SIZE)},
+    {15, "GetPatrolReadProperties", &GetPatrolReadProperties, out(1)},
+    {16, "SetPatrolReadProperties", &SetPatrolReadProperties, out(PR_PROPERTIES_SIZE)},
+    {17, "StartPatrolReadOperation", &StartPatrolReadOperation, NONE},
+    {18, "StopPatrolReadOperation", &StopPatrolReadOperation, NONE},
+    {19, "GetDriverVersion", &GetDriverVersion, out(sizeof(_QV_DRV_DRIVER_VERSION))},
+    {20, "GetCtrlHealth", &GetCtrlHealth, out(CTRL_HEALTH_SIZE)},
+    {21, "GetPDDistribution", &GetPDDistribution, OWN},
+    {22, "SelfCheckDiagnostic", &SelfCheckDiagnostic, NONE},
+    {23, "GetAllLDsAllowedOperation", &GetAllLDsAllowedOperation, out(ALL_LD_ALLOWED_OPS_SIZE)},
+    {24, "GetExtLDDistribution", &GetExtLDDistribution, OWN},
+    {25, "GetExtPDDistribution", &GetExtPDDistribution, OWN},
 };
 
 // 2/1, 2/2 and 2/19 all reach SetPDState with the packet unchanged.
 constexpr CommandRow PD_ROWS[] = {
-    {0, "GetPDInfo", &GetPDInfo},
-    {1, "SetPDState", &SetPDState},
-    {2, "SetPDState", &SetPDState},
-    {3, "ReplaceMissingPD", &ReplaceMissingPD},
-    {4, "MarkPDMissing", &MarkPDMissing},
-    {5, "StartRebuild", &StartRebuild},
-    {6, "CancelRebuild", &CancelRebuild},
-    {7, "GetPDProgress", &GetPDProgress},
-    {8, "StartLocatePD", &StartLocatePD},
-    {9, "StopLocatePD", &StopLocatePD},
-    {10, "MakeGlobalHotspare", &MakeGlobalHotspare},
-    {11, "MakeDedicatedHotspare", &MakeDedicatedHotspare},
-    {12, "GetDedicatedHotspareInfo", &GetDedicatedHotspareInfo},
-    {13, "RemoveHotspare", &RemoveHotspare},
-    {14, "PreparePDForRemoval", &PreparePDForRemoval},
-    {15, "UndoPreparePDForRemoval", &UndoPreparePDForRemoval},
-    {16, "GetLDOfPD", &GetLDOfPD},
-    {17, "FormatPD", &FormatPD},
-    {18, "AbortFormatPD", &AbortFormatPD},
-    {19, "SetPDState", &SetPDState},
-    {20, "GetPDAllowedOperation", &GetPDAllowedOperation},
-    {21, "MakeHotspare", &MakeHotspare},
+    {0, "GetPDInfo", &GetPDInfo, out(PD_INFO_SIZE)},
+    {1, "SetPDState", &SetPDState, NONE},
+    {2, "SetPDState", &SetPDState, NONE},
+    {3, "ReplaceMissingPD", &ReplaceMissingPD, NONE},
+    {4, "MarkPDMissing", &MarkPDMissing, NONE},
+    {5, "StartRebuild", &StartRebuild, NONE},
+    {6, "CancelRebuild", &CancelRebuild, NONE},
+    {7, "GetPDProgress", &GetPDProgress, out(PD_PROGRESS_SIZE)},
+    {8, "StartLocatePD", &StartLocatePD, NONE},
+    {9, "StopLocatePD", &StopLocatePD, NONE},
+    {10, "MakeGlobalHotspare", &MakeGlobalHotspare, NONE},
+    {11, "MakeDedicatedHotspare", &MakeDedicatedHotspare, out(DEDICATED_SPARE_INPUT_SIZE)},
+    {12, "GetDedicatedHotspareInfo", &GetDedicatedHotspareInfo, out(sizeof(_QV_SPARE))},
+    {13, "RemoveHotspare", &RemoveHotspare, NONE},
+    {14, "PreparePDForRemoval", &PreparePDForRemoval, NONE},
+    {15, "UndoPreparePDForRemoval", &UndoPreparePDForRemoval, NONE},
+    {16, "GetLDOfPD", &GetLDOfPD, out(LD_OF_PD_SIZE)},
+    {17, "FormatPD", &FormatPD, NONE},
+    {18, "AbortFormatPD", &AbortFormatPD, NONE},
+    {19, "SetPDState", &SetPDState, NONE},
+    {20, "GetPDAllowedOperation", &GetPDAllowedOperation, out(sizeof(uint32_t))},
+    {21, "MakeHotspare", &MakeHotspare, nullFirst(sizeof(_QV_SPARE))},
 };
 
 constexpr CommandRow LD_ROWS[] = {
-    {0, "GetLDInfo", &GetLDInfo},
-    {1, "GetLDProperties", &GetLDProperties},
-    {2, "SetLDProperties", &SetLDProperties},
-    {3, "DeleteLD", &DeleteLD},
-    {4, "StartLocateLD", &StartLocateLD},
-    {5, "StopLocateLD", &StopLocateLD},
-    {6, "StartCC", &StartCC},
-    {7, "CancelCC", &CancelCC},
-    {8, "GetLDProgress", &GetLDProgress},
-    {9, "StartInit", &StartInit},
-    {10, "CancelInit", &CancelInit},
-    {11, "GetPDInLD", &GetPDInLD},
-    {12, "StartRecon", &StartRecon},
-    {13, "GetReconInfo", &GetReconInfo},
-    {14, "GetLDAllowedOperation", &GetLDAllowedOperation},
+    {0, "GetLDInfo", &GetLDInfo, out(LD_INFO_SIZE)},
+    {1, "GetLDProperties", &GetLDProperties, out(sizeof(_QV_LD_PROPERTIES))},
+    {2, "SetLDProperties", &SetLDProperties, out(sizeof(_QV_LD_PROPERTIES))},
+    {3, "DeleteLD", &DeleteLD, NONE},
+    {4, "StartLocateLD", &StartLocateLD, NONE},
+    {5, "StopLocateLD", &StopLocateLD, NONE},
+    {6, "StartCC", &StartCC, NONE},
+    {7, "CancelCC", &CancelCC, NONE},
+    {8, "GetLDProgress", &GetLDProgress, out(LD_PROGRESS_SIZE)},
+    {9, "StartInit", &StartInit, NONE},
+    {10, "CancelInit", &CancelInit, NONE},
+    {11, "GetPDInLD", &GetPDInLD, out(PD_IN_LD_SIZE)},
+    {12, "StartRecon", &StartRecon, out(1)},
+    {13, "GetReconInfo", &GetReconInfo, out(1)},
+    {14, "GetLDAllowedOperation", &GetLDAllowedOperation, out(sizeof(uint32_t))},
 };
 
 constexpr CommandRow CONFIG_ROWS[] = {
-    {0, "ReadConfig", &ReadConfig},
-    {1, "AddConfig", &AddConfig},
-    {2, "ClearConfig", &ClearConfig},
-    {3, "ScanForeignConfig", &ScanForeignConfig},
-    {4, "ReadForeignConfig", &ReadForeignConfig},
-    {5, "ReadConfigAfterImport", &ReadConfigAfterImport},
-    {6, "ImportForeignConfig", &ImportForeignConfig},
-    {7, "ClearForeignConfig", &ClearForeignConfig},
-    {8, "GetArrayInfo", &GetArrayInfo},
-    {9, "GetConfigAllowedOperation", &GetConfigAllowedOperation},
-    {10, "ResizeArray", &ResizeArray},
+    {0, "ReadConfig", &ReadConfig, out(CONFIG_READ_MIN_SIZE)},
+    {1, "AddConfig", &AddConfig, out(CONFIG_READ_MIN_SIZE)},
+    {2, "ClearConfig", &ClearConfig, NONE},
+    {3, "ScanForeignConfig", &ScanForeignConfig, out(FOREIGN_SCAN_SIZE)},
+    {4, "ReadForeignConfig", &ReadForeignConfig, out(CONFIG_READ_MIN_SIZE)},
+    {5, "ReadConfigAfterImport", &ReadConfigAfterImport, out(CONFIG_READ_MIN_SIZE)},
+    {6, "ImportForeignConfig", &ImportForeignConfig, NONE},
+    {7, "ClearForeignConfig", &ClearForeignConfig, NONE},
+    {8, "GetArrayInfo", &GetArrayInfo, out(ARRAY_INFO_SIZE)},
+    {9, "GetConfigAllowedOperation", &GetConfigAllowedOperation, out(sizeof(uint32_t))},
+    {10, "ResizeArray", &ResizeArray, out(sizeof(_QV_ARRAY))},
 };
 
 constexpr CommandRow BBU_ROWS[] = {
-    {0, "GetBBUStatus", &GetBBUStatus},
-    {1, "GetBBUCapacityInfo", &GetBBUCapacityInfo},
-    {2, "GetBBUDesignInfo", &GetBBUDesignInfo},
-    {3, "BBULearn", &BBULearn},
-    {4, "GetBBUProperties", &GetBBUProperties},
-    {5, "SetBBUProperties", &SetBBUProperties},
-    {6, "BBUSleep", &BBUSleep},
+    {0, "GetBBUStatus", &GetBBUStatus, out(BBU_STATUS_SIZE)},
+    {1, "GetBBUCapacityInfo", &GetBBUCapacityInfo, out(sizeof(uint32_t))},
+    {2, "GetBBUDesignInfo", &GetBBUDesignInfo, out(sizeof(_QV_BBU_DESIGN_INFO))},
+    {3, "BBULearn", &BBULearn, NONE},
+    {4, "GetBBUProperties", &GetBBUProperties, out(sizeof(_QV_BBU_PROPERTIES))},
+    {5, "SetBBUProperties", &SetBBUProperties, out(sizeof(_QV_BBU_PROPERTIES))},
+    {6, "BBUSleep", &BBUSleep, NONE},
 };
 
 constexpr CommandRow PASSTHRU_ROWS[] = {
-    {0, "SendSCSIPassthru", &SendSCSIPassthru},
-    {1, "SendSMPPassthru", &SendSMPPassthru},
-    {2, "SendSTPPassthru", &SendSTPPassthru},
-    {3, "SendDirectCmd", &SendDirectCmd},
+    {0, "SendSCSIPassthru", &SendSCSIPassthru, out(sizeof(_VK_SCSI_PASSTHRU_T))},
+    {1, "SendSMPPassthru", &SendSMPPassthru, out(sizeof(_VK_SMP_PASSTHRU_T))},
+    {2, "SendSTPPassthru", &SendSTPPassthru, nullFirst(sizeof(_VK_STP_PASSTHRU_T))},
+    {3, "SendDirectCmd", &SendDirectCmd, nullFirst(sizeof(_VK_DCMD_INPUT_T))},
 };
 
 constexpr CommandRow EVENT_ROWS[] = {
-    {0, "GetEventSequenceInfo", &GetEventSequenceInfo},
-    {1, "GetEventDetails", &GetEventDetails},
-    {2, "ClearEvents", &ClearEvents},
+    {0, "GetEventSequenceInfo", &GetEventSequenceInfo, out(EVT_LOG_INFO_SIZE)},
+    {1, "GetEventDetails", &GetEventDetails, out(1)},
+    {2, "ClearEvents", &ClearEvents, withLength(0)},
 };
 
 constexpr CommandRow ENCL_ROWS[] = {
-    {0, "GetEnclConfig", &GetEnclConfig},
-    {1, "GetEnclStatus", &GetEnclStatus},
-    {2, "SetEnclElement", &SetEnclElement},
-    {3, "LocateEncl", &LocateEncl},
-    {4, "ShutdownEncl", &ShutdownEncl},
-    {5, "GetEnclStatusEx", &GetEnclStatusEx},
-    {6, "GetEnclElement", &GetEnclElement},
+    {0, "GetEnclConfig", &GetEnclConfig, out(ENCL_CONFIG_HEADER_SIZE)},
+    {1, "GetEnclStatus", &GetEnclStatus, out(VK_ENCL_STATUS_HDR_SIZE)},
+    {2, "SetEnclElement", &SetEnclElement, out(ENCL_ELEM_DATA_SIZE)},
+    {3, "LocateEncl", &LocateEncl, NONE},
+    {4, "ShutdownEncl", &ShutdownEncl, NONE},
+    {5, "GetEnclStatusEx", &GetEnclStatusEx, out(VK_ENCL_STATUS_HDR_SIZE)},
+    {6, "GetEnclElement", &GetEnclElement, out(ENCL_ELEM_DATA_SIZE)},
 };
 
 template <size_t N>
@@ -196,6 +218,13 @@ constexpr CommandClass CLASSES[VK_CMD_TYPE_COUNT] = {
     classOf(VK_ENCL_CMD_TYPE, "VK_ENCL_CMD_TYPE", ENCL_ROWS, true),
 };
 
+constexpr bool classesIndexedByType() {
+    for (size_t i = 0; i < VK_CMD_TYPE_COUNT; ++i)
+        if (CLASSES[i].cmdType != i) return false;
+    return true;
+}
+static_assert(classesIndexedByType(), "entry i of the class table must be command class i");
+
 constexpr uint8_t SYSTEM_CMD_INIT_LIB = 0;
 constexpr uint8_t SYSTEM_CMD_GET_LIB_VERSION = 4;
 constexpr uint8_t SYSTEM_CMD_EXIT_LIB = 9;
@@ -207,7 +236,8 @@ uint32_t dispatchSystem(_VK_LIB_CMD_PARAM_T* packet) {
         DebugLog("ProcessLibCommand->VK_SYSTEM_CMD_TYPE: default hit!! cmd 0x%X", packet->cmd);
         return VK_ERR_INVALID_CMD;
     }
-    const uint32_t status = row->handler(packet);
+    const uint32_t refused = CheckBufferContract(row->buffer, packet);
+    const uint32_t status = refused != VK_SUCCESS ? refused : row->handler(packet);
     if (packet->cmd == SYSTEM_CMD_EXIT_LIB) return VK_SUCCESS;
     DebugLog("ProcessLibCommand Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X", packet->cmdType, packet->cmd,
              status);
@@ -237,7 +267,8 @@ uint32_t dispatchController(_VK_LIB_CMD_PARAM_T* packet) {
         DebugLog("ProcessLibCommand: exit retVal %d", VK_ERR_INVALID_CMD);
         return VK_ERR_INVALID_CMD;
     }
-    const uint32_t status = row->handler(packet);
+    const uint32_t refused = CheckBufferContract(row->buffer, packet);
+    const uint32_t status = refused != VK_SUCCESS ? refused : row->handler(packet);
     guard.release();  // a failed release after a handler is not reported
     DebugLog("ProcessLibCommand Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X", packet->cmdType, packet->cmd,
              status);
@@ -254,7 +285,8 @@ uint32_t dispatch(_VK_LIB_CMD_PARAM_T* packet) {
     }
     const uint32_t status = ValidateInput(packet);
     if (status != VK_SUCCESS) return status;
-    if (packet->cmdType == VK_SYSTEM_CMD_TYPE) return dispatchSystem(packet);
+    const CommandClass* cls = commandClass(packet->cmdType);
+    if (cls != nullptr && !cls->takesCtrlLock) return dispatchSystem(packet);
     return dispatchController(packet);
 }
 
@@ -268,6 +300,25 @@ const CommandRow* commandRow(uint8_t cmdType, uint8_t cmd) {
     const CommandClass* cls = commandClass(cmdType);
     if (cls == nullptr || cmd >= cls->rowCount) return nullptr;
     return &cls->rows[cmd];
+}
+
+uint32_t CheckBufferContract(const BufferContract& contract, const _VK_LIB_CMD_PARAM_T* packet) {
+    const bool isNull = packet->pData == nullptr;
+    const bool isShort = packet->dataSize < contract.minSize;
+    switch (contract.null) {
+        case NullBuffer::Allowed:
+            break;
+        case NullBuffer::RefusedAfterSize:
+            if (!isShort && isNull) return VK_ERR_NULL_POINTER;
+            break;
+        case NullBuffer::RefusedBeforeSize:
+            if (isNull) return VK_ERR_NULL_POINTER;
+            break;
+        case NullBuffer::RefusedWithLength:
+            if (!isShort && isNull && packet->dataSize != 0) return VK_ERR_NULL_POINTER;
+            break;
+    }
+    return isShort ? VK_ERR_BUFFER_TOO_SMALL : VK_SUCCESS;
 }
 
 uint32_t ValidateInput(_VK_LIB_CMD_PARAM_T* packet) {

@@ -251,7 +251,8 @@ uint32_t CVKDebug::HexDump(const char* name, const char* buffer, int length) {
     return VK_SUCCESS;
 }
 
-uint32_t CVKDebug::CleanUp() {
+// The log lock is taken, then destroyed: a life cycle the analysis cannot follow.
+uint32_t CVKDebug::CleanUp() QVK_NO_THREAD_SAFETY_ANALYSIS {
     if (!m_lockReady.load()) return VK_SUCCESS;
     uint32_t status = VKAcquireMutex(&m_logLock);
     m_logFile = nullptr;
@@ -302,7 +303,8 @@ int GetDebugFileName(char* buffer, int size) {
 
 namespace __QVK_VELTOLIB__ {
 
-void CVKDebug::resetForTest() {
+// Test hook: runs while no other thread logs (TestHooks.h).
+void CVKDebug::resetForTest() QVK_NO_THREAD_SAFETY_ANALYSIS {
     CleanUp();
     m_logFile = nullptr;
     std::memset(m_debugDir, 0, sizeof(m_debugDir));

@@ -43,13 +43,13 @@ public:
     // before other threads log.
     uint32_t SetDebugFileName(const char* dir);
     // Opens the log for appending, rotating it first when it is too large; 0 or 0x800B.
-    uint32_t Open();
-    void Close();
+    uint32_t Open() QVK_REQUIRES(m_logLock);
+    void Close() QVK_REQUIRES(m_logLock);
     // Writes one line "<time>:<message>"; drops it silently when the file does not open.
     uint32_t Write(const char* message);
     // Writes a hex dump at level 2 and above.
     uint32_t HexDump(const char* name, const char* buffer, int length);
-    void FormatCurrentTime();
+    void FormatCurrentTime() QVK_REQUIRES(m_logLock);
     // Forgets the file handle, releases and destroys logLock; the destroy status.
     uint32_t CleanUp();
 
@@ -66,12 +66,12 @@ public:
     uint32_t setDebugFileNameLocked(const char* dir);
 
 private:
-    FILE* m_logFile = nullptr;  // guarded by m_logLock
     VkMutex m_logLock{};
+    FILE* m_logFile QVK_GUARDED_BY(m_logLock) = nullptr;
     std::atomic<bool> m_lockReady{false};  // logLock initialised and not destroyed
     char m_debugDir[VK_DEBUG_PATH_SIZE]{};  // guarded by m_logLock once initialised
     char m_logPath[VK_DEBUG_PATH_SIZE]{};   // guarded by m_logLock once initialised
-    char m_timePrefix[128]{};               // guarded by m_logLock
+    char m_timePrefix[128] QVK_GUARDED_BY(m_logLock){};
     std::atomic<uint8_t> m_level{0};
     std::atomic<uint8_t> m_append{1};
 };

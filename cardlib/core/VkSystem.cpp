@@ -52,15 +52,17 @@ uint32_t CVKSystem::InitLock() {
 
 namespace {
 // Takes systemLock for one table operation and logs a failure under the operation's name.
-// When the lock is not usable (before InitLib, after CleanUp) nothing is taken.
-class SystemLockScope {
+// When the lock is not usable (before InitLib, after CleanUp) nothing is taken: then only one
+// thread uses the library, so the analysis may count the table as held. The scope's own bodies
+// are the lock's implementation and are not analysed.
+class QVK_SCOPED_CAPABILITY SystemLockScope {
 public:
-    SystemLockScope(VkMutex* mutex, bool usable, const char* operation)
-        : m_operation(operation), m_guard(usable ? mutex : nullptr, usable) {
+    SystemLockScope(VkMutex* mutex, bool usable, const char* operation) QVK_ACQUIRE(mutex)
+        QVK_NO_THREAD_SAFETY_ANALYSIS : m_operation(operation), m_guard(usable ? mutex : nullptr, usable) {
         if (usable && m_guard.status() != VK_SUCCESS)
             DebugLog("CVKSystem::%s: VKAcquireMutex Failed %d", m_operation, m_guard.status());
     }
-    ~SystemLockScope() {
+    ~SystemLockScope() QVK_RELEASE() QVK_NO_THREAD_SAFETY_ANALYSIS {
         uint32_t status = m_guard.release();
         if (status != VK_SUCCESS) DebugLog("CVKSystem::%s: VKReleaseMutex Failed %d", m_operation, status);
     }
@@ -72,7 +74,7 @@ private:
             : mutex(mutex), statusValue(usable && mutex ? VKAcquireMutex(mutex) : VK_SUCCESS),
               held(usable && mutex && statusValue == VK_SUCCESS) {}
         uint32_t status() const { return statusValue; }
-        uint32_t release() {
+        uint32_t release() QVK_NO_THREAD_SAFETY_ANALYSIS {
             if (!held) return VK_SUCCESS;
             held = false;
             return VKReleaseMutex(mutex);
@@ -170,7 +172,9 @@ void CVKSystem::GetLibParam(_VK_LIB_PARAMETERS_T* params) {
     std::memcpy(params, &libParams, sizeof(libParams));
 }
 
-void CVKSystem::CleanUp() {
+// The lock is taken only while it is usable and destroyed at the end, a life cycle the analysis
+// cannot follow; CleanUp runs while no other thread uses the library.
+void CVKSystem::CleanUp() QVK_NO_THREAD_SAFETY_ANALYSIS {
     if (!lockUsable()) {
         for (CVKCtrl& slot : ctrlTable)
             if (slot.ctrlId != VK_INVALID_CTRL_ID) slot.CleanUp();
@@ -230,7 +234,8 @@ uint32_t GetCtrlFunc(uint32_t ctrlId) {
 
 namespace __QVK_VELTOLIB__ {
 
-void CVKSystem::resetForTest() {
+// Test hook: runs while no other thread uses the library (TestHooks.h).
+void CVKSystem::resetForTest() QVK_NO_THREAD_SAFETY_ANALYSIS {
     CleanUp();
     osFlags.store(0);
     simulationMode.store(0);

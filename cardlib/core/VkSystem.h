@@ -104,10 +104,10 @@ public:
     std::atomic<uint32_t> osFlags{0};        // bit 0: sysfs present
     std::atomic<uint8_t> simulationMode{0};  // commands go to the simulator library
     char libPath[1026]{};                    // LIBPATH= text, stored only
-    uint32_t ctrlCount = 0;                  // guarded by systemLock
-    CVKCtrl ctrlTable[VK_MAX_CTRLS];         // guarded by systemLock
+    uint32_t ctrlCount QVK_GUARDED_BY(systemLock) = 0;
+    CVKCtrl ctrlTable[VK_MAX_CTRLS] QVK_GUARDED_BY(systemLock);
     std::atomic<uint32_t> initialised{0};    // 1 once InitLib succeeded
-    _VK_LIB_PARAMETERS_T libParams{};        // guarded by systemLock
+    _VK_LIB_PARAMETERS_T libParams QVK_GUARDED_BY(systemLock){};
 
 private:
     bool lockUsable() const { return m_lockReady.load(std::memory_order_acquire); }

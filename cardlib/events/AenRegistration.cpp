@@ -451,7 +451,9 @@ uint32_t CAenRegistration::UnRegister(uint32_t regId)
     return 0;
 }
 
-void CAenRegistration::CleanUp()
+// The registry lock is taken while usable, then destroyed, and the fields reset after it: a life
+// cycle the analysis cannot follow. Runs while no other thread registers (ExitLib).
+void CAenRegistration::CleanUp() QVK_NO_THREAD_SAFETY_ANALYSIS
 {
     if (!m_lockReady.load()) {
         return;
@@ -604,9 +606,6 @@ uint32_t RegisterAEN(const _VK_REG_AEN_INPUT_T* input, _VK_REG_AEN_OUTPUT_T* out
 
 uint32_t RegisterForAEN(_VK_LIB_CMD_PARAM_T* packet)
 {
-    if (packet->dataSize < sizeof(_VK_REG_AEN_OUTPUT_T)) {
-        return VK_ERR_BUFFER_TOO_SMALL;
-    }
     auto* input = static_cast<const _VK_REG_AEN_INPUT_T*>(packetParamPointer(packet));
     return RegisterAEN(input, static_cast<_VK_REG_AEN_OUTPUT_T*>(packet->pData));
 }

@@ -91,16 +91,17 @@ public:
         std::atomic<uint32_t> classLocale{0};  // union of the controller's filters; written under m_mutex
     };
 
-    // Fields below are guarded by m_mutex unless noted.
-    uint32_t m_count = 0;
-    CAenProcessor* m_processors[VK_MAX_REGISTRATIONS] = {};
-    PerCtrl m_psi[VK_MAX_CTRLS];  // indexed by controller id; procSeqNum also read by delivery
-    uint32_t nextRegId = 0;
     VkMutex m_mutex{};
-    uint32_t m_initialised = 0;  // driver event monitoring is set up
+    uint32_t m_count QVK_GUARDED_BY(m_mutex) = 0;
+    CAenProcessor* m_processors[VK_MAX_REGISTRATIONS] QVK_GUARDED_BY(m_mutex) = {};
+    // Indexed by controller id; `registered` and classLocale's writes under m_mutex, procSeqNum
+    // also read by the delivery threads.
+    PerCtrl m_psi[VK_MAX_CTRLS];
+    uint32_t nextRegId QVK_GUARDED_BY(m_mutex) = 0;
+    uint32_t m_initialised QVK_GUARDED_BY(m_mutex) = 0;  // driver event monitoring is set up
 
 private:
-    uint32_t removeLocked(uint32_t regId, bool& lastRemoved);
+    uint32_t removeLocked(uint32_t regId, bool& lastRemoved) QVK_REQUIRES(m_mutex);
 
     VkMutex m_commandMutex{};
     std::atomic<bool> m_lockReady{false};

@@ -292,12 +292,6 @@ uint32_t GetPCIInfo(_VK_LIB_CMD_PARAM_T* packet)
 
 uint32_t GetDriverVersion(_VK_LIB_CMD_PARAM_T* packet)
 {
-    if (packet->dataSize < sizeof(_QV_DRV_DRIVER_VERSION)) {
-        return VK_ERR_BUFFER_TOO_SMALL;
-    }
-    if (packet->pData == nullptr) {
-        return VK_ERR_NULL_POINTER;
-    }
     if (SystemSimulationMode()) {
         _VK_DCMD_INPUT_T dcmd{};
         dcmd.opcode = DCMD_SIM_DRIVER_VERSION;

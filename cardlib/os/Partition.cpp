@@ -233,12 +233,6 @@ uint32_t GetPartitionInfo(_VK_LIB_CMD_PARAM_T* packet)
 {
     uint8_t* data = packetData(packet);
     uint32_t size = packetDataSize(packet);
-    if (data == nullptr) {
-        return VK_ERR_NULL_POINTER;
-    }
-    if (size < VK_PARTITION_INFO_HEAD_SIZE) {
-        return VK_ERR_BUFFER_TOO_SMALL;
-    }
     std::memset(data, 0, size);
     uint32_t ctrlId = packetCtrlId(packet);
     uint8_t diskNumber = paramByte(packet, 0);

@@ -50,8 +50,17 @@ constexpr uint32_t QV_EVT_LIST_HEADER_SIZE = 8;
 // Bytes the library reserves for n events: 264 for one, 8 + 256 n for more.
 inline uint32_t qvEvtListSize(uint32_t n) { return QV_EVT_LIST_HEADER_SIZE + 256u * (n == 0 ? 1 : n); }
 
-// _QV_EVT_LOG_INFO, 20 bytes; the library reads newestSeqNum only.
-constexpr uint32_t QV_EVT_LOG_INFO_SIZE = 20;
+// _QV_EVT_LOG_INFO, the event log's sequence numbers, 20 bytes; the library reads
+// newestSeqNum only.
+struct _QV_EVT_LOG_INFO {
+    uint32_t newestSeqNum;
+    uint32_t oldestSeqNum;
+    uint32_t clearSeqNum;
+    uint32_t shutdownSeqNum;
+    uint32_t bootSeqNum;
+};
+static_assert(sizeof(_QV_EVT_LOG_INFO) == 20, "event log information is 20 bytes");
+constexpr uint32_t QV_EVT_LOG_INFO_SIZE = sizeof(_QV_EVT_LOG_INFO);
 
 constexpr uint32_t VK_MAX_AEN_ENTRIES = 64;
 

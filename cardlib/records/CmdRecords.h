@@ -14,33 +14,69 @@
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/EnclSesRecords.h"
+#include "cardlib/records/RecordPin.h"
 
 namespace __QVK_VELTOLIB__ {
 
-// _VK_ENCL_ELEM_HEALTH_T: eight u16 counters (okCount .. notAvailableCount, reserved).
-constexpr size_t ENCL_ELEM_HEALTH_SIZE = 16;
-// _VK_CTRL_HEALTH_T
-constexpr size_t CTRL_HEALTH_SIZE = 2070;
-constexpr size_t CH_LD_OPTIMAL = 0;
-constexpr size_t CH_LD_DEGRADED = 2;
-constexpr size_t CH_LD_OFFLINE = 4;
-constexpr size_t CH_PD_OPTIMAL = 8;
-constexpr size_t CH_PD_PREDFAIL = 10;
-constexpr size_t CH_PD_FAILED = 12;
-constexpr size_t CH_ENCL_COUNT = 14;
-constexpr size_t CH_ENCL_HEALTH = 16;  // 32 entries of 64 bytes: ps, fan, temp, sim
-constexpr size_t CH_ENCL_ENTRY_SIZE = 64;
+#pragma pack(push, 1)
+// _VK_ENCL_ELEM_HEALTH_T: how many elements of one kind report each SES status code (1 .. 7).
+struct _VK_ENCL_ELEM_HEALTH_T {
+    uint16_t okCount;
+    uint16_t criticalCount;
+    uint16_t nonCriticalCount;
+    uint16_t unrecoverableCount;
+    uint16_t notInstalledCount;
+    uint16_t unknownCount;
+    uint16_t notAvailableCount;
+    uint16_t reserved14;
+};
+// One enclosure of _VK_CTRL_HEALTH_T: power supplies, fans, temperature sensors, enclosure
+// services controllers.
+struct _VK_ENCL_HEALTH_T {
+    _VK_ENCL_ELEM_HEALTH_T powerSupply;
+    _VK_ENCL_ELEM_HEALTH_T fan;
+    _VK_ENCL_ELEM_HEALTH_T tempSensor;
+    _VK_ENCL_ELEM_HEALTH_T sim;
+};
 constexpr size_t CH_ENCL_MAX = 32;
-constexpr size_t CH_BBU_PRESENT = 2064;
-constexpr size_t CH_BBU_STATUS = 2066;
-constexpr size_t CH_MEM_UNCORR = 2068;
-static_assert(CH_ENCL_HEALTH + CH_ENCL_MAX * CH_ENCL_ENTRY_SIZE == CH_BBU_PRESENT,
-              "enclosure health table ends where the battery fields begin");
-static_assert(CH_MEM_UNCORR + 2 == CTRL_HEALTH_SIZE, "controller health record is 2070 bytes");
-// _VK_SYSTEM_HEALTH_T: u16 count, 2 reserved bytes, 64 controller health records.
+// _VK_CTRL_HEALTH_T, 2070 bytes.
+struct _VK_CTRL_HEALTH_T {
+    uint16_t ldOptimal;
+    uint16_t ldDegraded;
+    uint16_t ldOffline;
+    uint16_t reserved6;
+    uint16_t pdOptimal;
+    uint16_t pdPredFail;
+    uint16_t pdFailed;
+    uint16_t enclCount;
+    _VK_ENCL_HEALTH_T encl[CH_ENCL_MAX];
+    uint16_t bbuPresent;
+    uint8_t bbuStatus;  // battery firmware status bits 0-2
+    uint8_t reserved2067;
+    uint16_t memUncorrectableErrors;
+};
 constexpr size_t SYSTEM_HEALTH_MAX_CTRLS = 64;
-constexpr size_t SYSTEM_HEALTH_SIZE = 4 + SYSTEM_HEALTH_MAX_CTRLS * CTRL_HEALTH_SIZE;
-static_assert(SYSTEM_HEALTH_SIZE == 132484, "system health record is 132484 bytes");
+// _VK_SYSTEM_HEALTH_T: one controller health record per controller.
+struct _VK_SYSTEM_HEALTH_T {
+    uint16_t count;
+    uint8_t reserved2[2];
+    _VK_CTRL_HEALTH_T ctrl[SYSTEM_HEALTH_MAX_CTRLS];
+};
+#pragma pack(pop)
+static_assert(sizeof(_VK_ENCL_ELEM_HEALTH_T) == 16, "element health is 16 bytes");
+QVK_PIN(_VK_ENCL_ELEM_HEALTH_T, unknownCount, 10);
+static_assert(sizeof(_VK_ENCL_HEALTH_T) == 64, "enclosure health is 64 bytes");
+static_assert(sizeof(_VK_CTRL_HEALTH_T) == 2070, "controller health record is 2070 bytes");
+QVK_PIN(_VK_CTRL_HEALTH_T, pdOptimal, 8);
+QVK_PIN(_VK_CTRL_HEALTH_T, enclCount, 14);
+QVK_PIN(_VK_CTRL_HEALTH_T, encl, 16);
+QVK_PIN(_VK_CTRL_HEALTH_T, bbuPresent, 2064);
+QVK_PIN(_VK_CTRL_HEALTH_T, bbuStatus, 2066);
+QVK_PIN(_VK_CTRL_HEALTH_T, memUncorrectableErrors, 2068);
+static_assert(sizeof(_VK_SYSTEM_HEALTH_T) == 132484, "system health record is 132484 bytes");
+QVK_PIN(_VK_SYSTEM_HEALTH_T, ctrl, 4);
+constexpr size_t CTRL_HEALTH_SIZE = sizeof(_VK_CTRL_HEALTH_T);
+constexpr size_t SYSTEM_HEALTH_SIZE = sizeof(_VK_SYSTEM_HEALTH_T);
 
 // _VK_ALL_LD_ALLOWED_OPS_T: u32 count, 256 x {u32 target id, u32 allowed operations}.
 constexpr size_t ALL_LD_ALLOWED_OPS_SIZE = 4 + 256 * 8;
@@ -74,24 +110,68 @@ constexpr size_t LD_PROGRESS_SIZE = 36;
 constexpr size_t BBU_STATUS_SIZE = sizeof(_QV_BBU_STATUS);
 constexpr size_t EVT_LOG_INFO_SIZE = QV_EVT_LOG_INFO_SIZE;
 constexpr size_t REBUILD_LIST_BYTES = 512;  // 256 u16 device ids, ended by 0xFFFF
+constexpr size_t PD_PROGRESS_SIZE = 32;      // drive progress (0x02060000)
+constexpr size_t PR_STATUS_SIZE = 16;        // patrol read status (0x01070100)
+constexpr size_t PR_PROPERTIES_SIZE = 208;   // patrol read properties (0x01070300)
+constexpr size_t FOREIGN_SCAN_SIZE = 196;    // foreign configuration scan (0x04060100)
+// The configuration commands need at least the start of _QV_CONFIG_DATA: size and counts.
+constexpr size_t CONFIG_READ_MIN_SIZE = 16;
+// Input of 2/11 (dedicated spare): u8 array count, then the spare record's array references.
+constexpr size_t DEDICATED_SPARE_INPUT_SIZE = 1 + sizeof(_QV_SPARE::arrayRef);
+static_assert(DEDICATED_SPARE_INPUT_SIZE == 33, "dedicated spare input is 33 bytes");
 
-// _VK_ARRAY_INFO_T
-constexpr size_t ARRAY_INFO_SIZE = 6976;
-constexpr size_t AI_TOTAL_BLOCKS = 288;
-constexpr size_t AI_USED_BLOCKS = 296;
-constexpr size_t AI_FREE_COUNT = 308;
-constexpr size_t AI_FREE_INFO = 312;  // 32 x {u64 start, u64 blocks}
+#pragma pack(push, 1)
+// One free segment of an array, 16 bytes (blocks per drive).
+struct _VK_FREE_SEGMENT_T {
+    uint64_t startBlock;
+    uint64_t numBlocks;
+};
+// One logical-drive span on an array, 24 bytes.
+struct _VK_ARRAY_SPAN_T {
+    uint8_t targetId;
+    uint8_t raidLevel;
+    uint8_t reserved2[6];
+    uint64_t startBlock;
+    uint64_t numBlocks;
+};
 constexpr size_t AI_FREE_MAX = 32;
-constexpr size_t AI_SPAN_COUNT = 828;
-constexpr size_t AI_SPANS = 832;  // 256 x 24-byte entries
 constexpr size_t AI_SPAN_MAX = 256;
-constexpr size_t AI_SPAN_ENTRY = 24;
-static_assert(AI_FREE_INFO + AI_FREE_MAX * 16 + 4 == AI_SPAN_COUNT, "array info free table");
-static_assert(AI_SPANS + AI_SPAN_MAX * AI_SPAN_ENTRY == ARRAY_INFO_SIZE, "array info is 6976 bytes");
+// _VK_ARRAY_INFO_T, 6976 bytes: the array's configuration record, its sizes, its free segments
+// and the spans of the logical drives on it (sorted by start block).
+struct _VK_ARRAY_INFO_T {
+    _QV_ARRAY array;
+    uint64_t totalBlocks;  // drives x usable blocks per drive
+    uint64_t usedBlocks;
+    uint8_t reserved304[4];
+    uint32_t freeCount;
+    _VK_FREE_SEGMENT_T freeSegment[AI_FREE_MAX];
+    uint8_t reserved824[4];
+    uint32_t spanCount;
+    _VK_ARRAY_SPAN_T span[AI_SPAN_MAX];
+};
+#pragma pack(pop)
+static_assert(sizeof(_VK_FREE_SEGMENT_T) == 16, "free segment is 16 bytes");
+static_assert(sizeof(_VK_ARRAY_SPAN_T) == 24, "array span is 24 bytes");
+QVK_PIN(_VK_ARRAY_SPAN_T, startBlock, 8);
+static_assert(sizeof(_VK_ARRAY_INFO_T) == 6976, "array info is 6976 bytes");
+QVK_PIN(_VK_ARRAY_INFO_T, totalBlocks, 288);
+QVK_PIN(_VK_ARRAY_INFO_T, usedBlocks, 296);
+QVK_PIN(_VK_ARRAY_INFO_T, freeCount, 308);
+QVK_PIN(_VK_ARRAY_INFO_T, freeSegment, 312);
+QVK_PIN(_VK_ARRAY_INFO_T, spanCount, 828);
+QVK_PIN(_VK_ARRAY_INFO_T, span, 832);
+constexpr size_t ARRAY_INFO_SIZE = sizeof(_VK_ARRAY_INFO_T);
+constexpr size_t AI_TOTAL_BLOCKS = offsetof(_VK_ARRAY_INFO_T, totalBlocks);
+constexpr size_t AI_USED_BLOCKS = offsetof(_VK_ARRAY_INFO_T, usedBlocks);
+constexpr size_t AI_FREE_COUNT = offsetof(_VK_ARRAY_INFO_T, freeCount);
+constexpr size_t AI_FREE_INFO = offsetof(_VK_ARRAY_INFO_T, freeSegment);
+constexpr size_t AI_SPAN_COUNT = offsetof(_VK_ARRAY_INFO_T, spanCount);
+constexpr size_t AI_SPANS = offsetof(_VK_ARRAY_INFO_T, span);
 
 // _VK_ENCL_CONFIG_T: 16-byte header, then the SES Configuration page (1008 bytes).
 // (EnclSesRecords.h).
 constexpr size_t ENCL_CONFIG_PAGE = offsetof(_VK_ENCL_CONFIG_T, page);
+constexpr size_t ENCL_CONFIG_HEADER_SIZE = ENCL_CONFIG_PAGE;  // what 8/0 needs at the least
 // _VK_ENCL_STATUS_T: u32 size, six u32 counts, 8-byte entries.
 constexpr size_t ENCL_STATUS_EX_HDR = 132;
 constexpr size_t ENCL_STATUS_EX_PAGE_SIZE = 2048;

@@ -209,16 +209,12 @@ uint32_t SendSTP(uint32_t ctrlId, _VK_STP_PASSTHRU_T* pstp) {
 }
 
 uint32_t SendSCSIPassthru(_VK_LIB_CMD_PARAM_T* packet) {
-    if (packet->dataSize < sizeof(_VK_SCSI_PASSTHRU_T)) return VK_ERR_BUFFER_TOO_SMALL;
-    if (packet->pData == nullptr) return VK_ERR_NULL_POINTER;
     auto* psp = static_cast<_VK_SCSI_PASSTHRU_T*>(packet->pData);
     if (sizeof(_VK_SCSI_PASSTHRU_T) + uint64_t(psp->dataSize) > packet->dataSize) return VK_ERR_BUFFER_TOO_SMALL;
     return SendDCDB(packet->ctrlId, psp);
 }
 
 uint32_t SendSMPPassthru(_VK_LIB_CMD_PARAM_T* packet) {
-    if (packet->dataSize < sizeof(_VK_SMP_PASSTHRU_T)) return VK_ERR_BUFFER_TOO_SMALL;
-    if (packet->pData == nullptr) return VK_ERR_NULL_POINTER;
     auto* psmp = static_cast<_VK_SMP_PASSTHRU_T*>(packet->pData);
     if (sizeof(_VK_SMP_PASSTHRU_T) + uint64_t(psmp->responseLen) + psmp->requestLen > packet->dataSize)
         return VK_ERR_BUFFER_TOO_SMALL;
@@ -226,8 +222,6 @@ uint32_t SendSMPPassthru(_VK_LIB_CMD_PARAM_T* packet) {
 }
 
 uint32_t SendSTPPassthru(_VK_LIB_CMD_PARAM_T* packet) {
-    if (packet->pData == nullptr) return VK_ERR_NULL_POINTER;
-    if (packet->dataSize < sizeof(_VK_STP_PASSTHRU_T)) return VK_ERR_BUFFER_TOO_SMALL;
     auto* pstp = static_cast<_VK_STP_PASSTHRU_T*>(packet->pData);
     if (sizeof(_VK_STP_PASSTHRU_T) + uint64_t(pstp->responseLen) + pstp->dataLen > packet->dataSize)
         return VK_ERR_BUFFER_TOO_SMALL;
@@ -235,8 +229,6 @@ uint32_t SendSTPPassthru(_VK_LIB_CMD_PARAM_T* packet) {
 }
 
 uint32_t SendDirectCmd(_VK_LIB_CMD_PARAM_T* packet) {
-    if (packet->pData == nullptr) return VK_ERR_NULL_POINTER;
-    if (packet->dataSize < sizeof(_VK_DCMD_INPUT_T)) return VK_ERR_BUFFER_TOO_SMALL;
     return SendDCMD(packet->ctrlId, static_cast<_VK_DCMD_INPUT_T*>(packet->pData));
 }
 

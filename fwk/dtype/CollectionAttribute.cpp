@@ -1,8 +1,8 @@
 #include "fwk/dtype/CollectionAttribute.h"
 
-#include "fwk/dtype/CatchGuard.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
@@ -13,7 +13,7 @@ namespace dtype {
 CollectionAttribute::CollectionAttribute() : m_Elements(), m_Mutex(new env::Mutex()) {}
 
 CollectionAttribute::~CollectionAttribute() {
-    detail::guardedNoThrow("CollectionAttribute::destructor", [&]() {
+    env::catchAndTrace("CollectionAttribute::destructor", [&]() {
         env::Lock lock(m_Mutex.get());
         for (Attribute* element : m_Elements)
             delete element;
@@ -22,7 +22,7 @@ CollectionAttribute::~CollectionAttribute() {
 }
 
 void CollectionAttribute::addElement(Attribute* element) {
-    detail::guardedUnexpected("CollectionAttribute::addElement", [&]() {
+    env::catchUnexpected(QVK_CALL_SITE("CollectionAttribute::addElement"), [&]() {
         env::Lock lock(m_Mutex.get());
         m_Elements.push_back(element);
     });
@@ -37,10 +37,9 @@ CollectionIterator CollectionAttribute::iterator() const { return CollectionIter
 
 void CollectionAttribute::applyUpdate(Attribute* update) {
     static char const* const CONTEXT = "CollectionAttribute::applyUpdate";
-    detail::guarded(CONTEXT, [&]() {
+    env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() {
         CollectionAttribute* collection = dynamic_cast<CollectionAttribute*>(update);
-        env::QelaException::verify(collection != nullptr, CONTEXT,
-                                   "Dynamic_cast to CollectionAttribute failed", __LINE__, __FILE__);
+        QVK_VERIFY(collection != nullptr, CONTEXT, "Dynamic_cast to CollectionAttribute failed");
         env::Lock lock(m_Mutex.get());
         if (collection == this)
             return;  // taking over its own elements would delete them first
@@ -53,7 +52,7 @@ void CollectionAttribute::applyUpdate(Attribute* update) {
 }
 
 CollectionAttribute* CollectionAttribute::deepCopy() const {
-    return detail::guarded("CollectionAttribute::deepCopy", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("CollectionAttribute::deepCopy"), [&]() {
         env::Lock lock(m_Mutex.get());
         std::unique_ptr<CollectionAttribute> copy(new CollectionAttribute());
         for (Attribute const* element : m_Elements)
@@ -63,7 +62,7 @@ CollectionAttribute* CollectionAttribute::deepCopy() const {
 }
 
 std::string CollectionAttribute::toStr(int indent) const {
-    return detail::guarded("CollectionAttribute::toStr", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("CollectionAttribute::toStr"), [&]() {
         env::Lock lock(m_Mutex.get());
         std::string text = "  Collection:";
         for (Attribute const* element : m_Elements) {

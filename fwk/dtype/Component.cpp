@@ -1,9 +1,9 @@
 #include "fwk/dtype/Component.h"
 
 #include "fwk/dtype/Attribute.h"
-#include "fwk/dtype/CatchGuard.h"
 #include "fwk/dtype/DevicePlaceHolder.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 
@@ -29,9 +29,9 @@ Component* Component::returnDeepCopy(OID oid, bool componentFlag, TopLevelSystem
 
 Component* Component::deepCopy(bool attributeless) {
     static char const* const CONTEXT = "Component::deepCopy";
-    return detail::guarded(CONTEXT, [&]() {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() {
         std::unique_ptr<Component> copy(returnDeepCopy(getOID(), m_ComponentFlag, getTopLevelSystem()));
-        env::QelaException::verify(copy != nullptr, CONTEXT, "Memory allocation failed", __LINE__, __FILE__);
+        QVK_VERIFY(copy != nullptr, CONTEXT, "Memory allocation failed");
         env::Lock lock(&m_Mutex);
         copy->m_Deleted = m_Deleted;
         if (!attributeless) {

@@ -17,9 +17,8 @@ void MonitoredBackgroundIntf::expireDueToTimeMet() {
     env::Trace::traceError("MonitoredBackgroundIntf::expireDueToTimeMet:  "
                            "Virtual function called directly, method must be overridden",
                            "", env::INTERNAL);
-    throw env::QelaException("MonitoredBackgroundIntf::expireDueToTimeMet", 1,
-                             "Virtual function called directly, method must be overridden", __LINE__,
-                             __FILE__);
+    throw QVK_EXCEPTION("MonitoredBackgroundIntf::expireDueToTimeMet", 1,
+                        "Virtual function called directly, method must be overridden");
 }
 
 // ---- JobComponent ----
@@ -40,7 +39,7 @@ unsigned int JobComponent::cancelJob(vxk::dtype::InternalController::JOB_STATE_E
 unsigned int JobComponent::suspendResumeJob(std::string) {
     env::FunctionLogger fl("JobComponent::suspendResumeJob()");
     env::Trace::traceErrorFormat("%s: Object not found.", fl.name());
-    throw env::QelaException(fl.name(), 2, "Object not found: ", "JobComponent", __LINE__, __FILE__);
+    throw QVK_EXCEPTION(fl.name(), 2, "Object not found: ", "JobComponent");
 }
 
 unsigned int JobComponent::getJobStatus(int&, float&) { return 0; }

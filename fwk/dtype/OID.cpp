@@ -1,6 +1,6 @@
 #include "fwk/dtype/OID.h"
 
-#include "fwk/dtype/CatchGuard.h"
+#include "env/CatchConvention.h"
 #include "fwk/dtype/UtilDtype.h"
 
 #include <cstring>
@@ -67,7 +67,7 @@ bool OID::operator<(OID const& rhs) const {
 }
 
 std::string OID::toStr(bool hex) const {
-    return detail::guarded("OID::toStr", [&]() -> std::string {
+    return env::catchConvention(QVK_CALL_SITE("OID::toStr"), [&]() -> std::string {
         if (isNull())
             return "nul";
         return utl::UtilDtype::toStr(m_Data, m_DataLen, hex);

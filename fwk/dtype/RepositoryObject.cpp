@@ -2,10 +2,10 @@
 
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/AttributeGrace.h"
-#include "fwk/dtype/CatchGuard.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
@@ -37,14 +37,14 @@ RepositoryObject::MapIterator& RepositoryObject::MapIterator::operator=(MapItera
 RepositoryObject::MapIterator::~MapIterator() {}
 
 bool RepositoryObject::MapIterator::hasNext() {
-    return detail::guarded("RepositoryObject::MapIterator::hasNext", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::MapIterator::hasNext"), [&]() {
         env::Lock lock(m_Mutex.get());
         return m_Current != m_End;
     });
 }
 
 std::pair<int, Attribute*> RepositoryObject::MapIterator::next() {
-    return detail::guarded("RepositoryObject::MapIterator::next", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::MapIterator::next"), [&]() {
         env::Lock lock(m_Mutex.get());
         if (m_Current == m_End)
             return std::pair<int, Attribute*>(0, nullptr);
@@ -55,7 +55,7 @@ std::pair<int, Attribute*> RepositoryObject::MapIterator::next() {
 }
 
 int RepositoryObject::MapIterator::nextKey() {
-    return detail::guarded("RepositoryObject::MapIterator::nextKey", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::MapIterator::nextKey"), [&]() {
         env::Lock lock(m_Mutex.get());
         if (m_Current == m_End)
             return -1;
@@ -66,7 +66,8 @@ int RepositoryObject::MapIterator::nextKey() {
 }
 
 Attribute* RepositoryObject::MapIterator::nextData() {
-    return detail::guarded("RepositoryObject::MapIterator::nextData", [&]() -> Attribute* {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::MapIterator::nextData"),
+                                [&]() -> Attribute* {
         env::Lock lock(m_Mutex.get());
         if (m_Current == m_End)
             return nullptr;
@@ -85,7 +86,7 @@ RepositoryObject::RepositoryObject(OID oid)
     : ObjectIdentity(oid), m_Attributes(), m_TopLevelSystem(nullptr), m_Deleted(false), m_Mutex() {}
 
 RepositoryObject::~RepositoryObject() {
-    detail::guardedNoThrow("RepositoryObject::destructor", [&]() {
+    env::catchAndTrace("RepositoryObject::destructor", [&]() {
         env::Lock lock(&m_Mutex);
         for (auto& entry : m_Attributes)
             delete entry.second;
@@ -97,7 +98,7 @@ RepositoryObject::~RepositoryObject() {
 }
 
 void RepositoryObject::addAttribute(int key, Attribute* attribute) {
-    detail::guarded("RepositoryObject::addAttribute", [&]() {
+    env::catchConvention(QVK_CALL_SITE("RepositoryObject::addAttribute"), [&]() {
         env::Lock lock(&m_Mutex);
         auto it = m_Attributes.find(key);
         if (it == m_Attributes.end()) {
@@ -140,7 +141,8 @@ char const* RepositoryObject::getAttributeName(int) { return nullptr; }
 Attribute* RepositoryObject::getAttributeByName(char const*) { return nullptr; }
 
 Attribute* RepositoryObject::getAttribute(int key) {
-    return detail::guarded("RepositoryObject::getAttribute", [&]() -> Attribute* {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::getAttribute"),
+                                [&]() -> Attribute* {
         env::Lock lock(&m_Mutex);
         auto it = m_Attributes.find(key);
         if (it == m_Attributes.end() || it->second == nullptr)
@@ -152,13 +154,13 @@ Attribute* RepositoryObject::getAttribute(int key) {
 
 ValueAttribute* RepositoryObject::lookupValueAttribute(int key, bool expose) {
     static char const* const CONTEXT = "RepositoryObject::getValueAttribute";
-    return detail::guarded(CONTEXT, [&]() -> ValueAttribute* {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> ValueAttribute* {
         env::Lock lock(&m_Mutex);
         auto it = m_Attributes.find(key);
         if (it == m_Attributes.end()) {
             env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", CONTEXT, key,
                                          getOID().toStr(true).c_str());
-            throw env::QelaException(CONTEXT, 1, "Attribute lookup FAILED", __LINE__, __FILE__);
+            throw QVK_EXCEPTION(CONTEXT, 1, "Attribute lookup FAILED");
         }
         ValueAttribute* value = dynamic_cast<ValueAttribute*>(it->second);
         if (value != nullptr && expose)
@@ -181,7 +183,7 @@ ValueAttribute* RepositoryObject::getValueAttributePermissive(int key) {
 
 template <typename T, typename Read>
 T RepositoryObject::readValue(int key, char const* context, Read read) {
-    return detail::guarded(context, [&]() -> T {
+    return env::catchConvention(QVK_CALL_SITE(context), [&]() -> T {
         // The value is read under the object's mutex: a concurrent refresh may replace (and
         // free) the attribute as soon as the mutex is released.
         env::Lock lock(&m_Mutex);
@@ -189,7 +191,7 @@ T RepositoryObject::readValue(int key, char const* context, Read read) {
         if (value == nullptr) {
             env::Trace::traceErrorFormat("%s: ValueAttribute lookup FAILED for key %d, object %s", context,
                                          key, getOID().toStr(true).c_str());
-            throw env::QelaException(context, 1, "ValueAttribute lookup FAILED", __LINE__, __FILE__);
+            throw QVK_EXCEPTION(context, 1, "ValueAttribute lookup FAILED");
         }
         return read(*value);
     });
@@ -212,13 +214,13 @@ std::string RepositoryObject::getValueAttributeIntStr(int key) {
 
 CollectionAttribute* RepositoryObject::getCollectionAttribute(int key) {
     static char const* const CONTEXT = "RepositoryObject::getCollectionAttribute";
-    return detail::guarded(CONTEXT, [&]() -> CollectionAttribute* {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> CollectionAttribute* {
         env::Lock lock(&m_Mutex);
         auto it = m_Attributes.find(key);
         if (it == m_Attributes.end()) {
             env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", CONTEXT, key,
                                          getOID().toStr(true).c_str());
-            throw env::QelaException(CONTEXT, 1, "Attribute lookup FAILED", __LINE__, __FILE__);
+            throw QVK_EXCEPTION(CONTEXT, 1, "Attribute lookup FAILED");
         }
         CollectionAttribute* collection = dynamic_cast<CollectionAttribute*>(it->second);
         if (collection != nullptr)
@@ -269,21 +271,21 @@ std::size_t RepositoryObject::retiredCountForTesting() {
 }
 
 bool RepositoryObject::isDeleted() {
-    return detail::guarded("RepositoryObject::isDeleted", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::isDeleted"), [&]() {
         env::Lock lock(&m_Mutex);
         return m_Deleted;
     });
 }
 
 void RepositoryObject::setDeleted() {
-    detail::guarded("RepositoryObject::setDeleted", [&]() {
+    env::catchConvention(QVK_CALL_SITE("RepositoryObject::setDeleted"), [&]() {
         env::Lock lock(&m_Mutex);
         m_Deleted = true;
     });
 }
 
 std::string RepositoryObject::toStr(int level) {
-    return detail::guarded("RepositoryObject::toStr", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::toStr"), [&]() {
         OID const oid = getOID();
         std::string text = typeid(*this).name();
         if (level != -1)
@@ -314,7 +316,8 @@ std::string RepositoryObject::toStr(int level) {
 }
 
 RepositoryObject::MapIterator RepositoryObject::mapIterator() {
-    return detail::guarded("RepositoryObject::RepositoryObject::mapIterator", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("RepositoryObject::RepositoryObject::mapIterator"),
+                                [&]() {
         env::Lock lock(&m_Mutex);
         return MapIterator(m_Attributes.begin(), m_Attributes.end());
     });

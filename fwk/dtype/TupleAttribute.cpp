@@ -1,7 +1,7 @@
 #include "fwk/dtype/TupleAttribute.h"
 
-#include "fwk/dtype/CatchGuard.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
@@ -15,7 +15,7 @@ namespace dtype {
 TupleAttribute::TupleAttribute() : m_Elements(), m_Mutex(new env::Mutex()) {}
 
 TupleAttribute::~TupleAttribute() {
-    detail::guardedNoThrow("TupleAttribute::destructor", [&]() {
+    env::catchAndTrace("TupleAttribute::destructor", [&]() {
         env::Lock lock(m_Mutex.get());
         for (auto& entry : m_Elements)
             delete entry.second;
@@ -24,7 +24,7 @@ TupleAttribute::~TupleAttribute() {
 }
 
 void TupleAttribute::addElement(int key, Attribute* element) {
-    detail::guarded("TupleAttribute::addElement", [&]() {
+    env::catchConvention(QVK_CALL_SITE("TupleAttribute::addElement"), [&]() {
         env::Lock lock(m_Mutex.get());
         auto it = m_Elements.find(key);
         if (it != m_Elements.end()) {
@@ -45,7 +45,7 @@ void TupleAttribute::releaseSpentElements() {
 
 Attribute* TupleAttribute::getAttribute(int key) const {
     static char const* const CONTEXT = "TupleAttribute::getAttribute";
-    return detail::guarded(CONTEXT, [&]() -> Attribute* {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> Attribute* {
         env::Lock lock(m_Mutex.get());
         auto it = m_Elements.find(key);
         if (it == m_Elements.end()) {
@@ -58,7 +58,7 @@ Attribute* TupleAttribute::getAttribute(int key) const {
 
 ValueAttribute* TupleAttribute::getValueAttribute(int key) const {
     static char const* const CONTEXT = "TupleAttribute::getValueAttribute";
-    return detail::guarded(CONTEXT, [&]() -> ValueAttribute* {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> ValueAttribute* {
         env::Lock lock(m_Mutex.get());
         auto it = m_Elements.find(key);
         if (it == m_Elements.end()) {
@@ -80,7 +80,7 @@ ValueAttribute* scalarElement(TupleAttribute::AttributeMap const& elements, int 
     else
         element = it->second;
     ValueAttribute* value = dynamic_cast<ValueAttribute*>(element);
-    env::QelaException::verify(value != nullptr, context, "Dynamic_cast failed", __LINE__, __FILE__);
+    QVK_VERIFY(value != nullptr, context, "Dynamic_cast failed");
     return value;
 }
 
@@ -88,7 +88,7 @@ ValueAttribute* scalarElement(TupleAttribute::AttributeMap const& elements, int 
 
 long long TupleAttribute::getIntValue(int key) const {
     static char const* const CONTEXT = "TupleAttribute::getIntValue";
-    return detail::guarded(CONTEXT, [&]() {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() {
         env::Lock lock(m_Mutex.get());
         return scalarElement(m_Elements, key, CONTEXT)->getIntValue();
     });
@@ -96,7 +96,7 @@ long long TupleAttribute::getIntValue(int key) const {
 
 std::string TupleAttribute::getStrValue(int key) const {
     static char const* const CONTEXT = "TupleAttribute::getStrValue";
-    return detail::guarded(CONTEXT, [&]() {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() {
         env::Lock lock(m_Mutex.get());
         return scalarElement(m_Elements, key, CONTEXT)->getStrValue(false);
     });
@@ -104,7 +104,7 @@ std::string TupleAttribute::getStrValue(int key) const {
 
 std::string TupleAttribute::getIntStrValue(int key, bool hex) const {
     static char const* const CONTEXT = "TupleAttribute::getIntStrValue";
-    return detail::guarded(CONTEXT, [&]() {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() {
         env::Lock lock(m_Mutex.get());
         return scalarElement(m_Elements, key, CONTEXT)->getIntStrValue(hex);
     });
@@ -122,10 +122,10 @@ bool TupleAttribute::isEmpty() const {
 
 void TupleAttribute::applyUpdate(Attribute* update) {
     static char const* const CONTEXT = "TupleAttribute::applyUpdate";
-    detail::guarded(CONTEXT, [&]() {
+    env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() {
         env::Lock lock(m_Mutex.get());
         TupleAttribute* tuple = dynamic_cast<TupleAttribute*>(update);
-        env::QelaException::verify(tuple != nullptr, CONTEXT, "Dynamic_cast failed", __LINE__, __FILE__);
+        QVK_VERIFY(tuple != nullptr, CONTEXT, "Dynamic_cast failed");
         if (tuple == this)
             return;  // taking over its own elements would delete them first
         for (auto& entry : m_Elements)
@@ -137,7 +137,7 @@ void TupleAttribute::applyUpdate(Attribute* update) {
 }
 
 TupleAttribute* TupleAttribute::deepCopy() const {
-    return detail::guarded("TupleAttribute::deepCopy", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("TupleAttribute::deepCopy"), [&]() {
         env::Lock lock(m_Mutex.get());
         std::unique_ptr<TupleAttribute> copy(new TupleAttribute());
         for (auto const& entry : m_Elements)
@@ -147,7 +147,7 @@ TupleAttribute* TupleAttribute::deepCopy() const {
 }
 
 std::string TupleAttribute::toStr(int indent) const {
-    return detail::guarded("TupleAttribute::toStr", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("TupleAttribute::toStr"), [&]() {
         env::Lock lock(m_Mutex.get());
         std::string text = "Tuple:";
         char key[32];

@@ -1,11 +1,11 @@
 #include "fwk/dtype/ValueAttribute.h"
 
-#include "fwk/dtype/CatchGuard.h"
 #include "fwk/dtype/FloatValue.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/ReferenceValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/UtilDtype.h"
+#include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 
@@ -117,14 +117,12 @@ void ValueAttribute::setBytes(int kind, unsigned char const* data, int len) {
 }
 
 long long ValueAttribute::getIntValue() const {
-    env::QelaException::verify(m_Kind == KIND_INTEGER, "ValueAttribute::getIntValue",
-                               "Non-int attribute type", __LINE__, __FILE__);
+    QVK_VERIFY(m_Kind == KIND_INTEGER, "ValueAttribute::getIntValue", "Non-int attribute type");
     return m_Cell.integer;
 }
 
 std::string ValueAttribute::getIntStrValue(bool hex) const {
-    env::QelaException::verify(m_Kind == KIND_INTEGER, "ValueAttribute::getIntStrValue",
-                               "Non-int attribute type", __LINE__, __FILE__);
+    QVK_VERIFY(m_Kind == KIND_INTEGER, "ValueAttribute::getIntStrValue", "Non-int attribute type");
     return utl::UtilDtype::ll2str(m_Cell.integer, hex);
 }
 
@@ -152,8 +150,7 @@ std::string ValueAttribute::getStrValue(bool hex) const {
 }
 
 int ValueAttribute::getStrLen() const {
-    env::QelaException::verify(isTextKind(m_Kind), "ValueAttribute::getStrLen",
-                               "Non-string attribute type", __LINE__, __FILE__);
+    QVK_VERIFY(isTextKind(m_Kind), "ValueAttribute::getStrLen", "Non-string attribute type");
     return m_Cell.length;
 }
 
@@ -169,7 +166,7 @@ int ValueAttribute::getUData(unsigned char*& out) const {
 
 bool ValueAttribute::operator<(ValueAttribute const& rhs) const {
     static char const* const CONTEXT = "ValueAttribute::operator<";
-    return detail::guarded(CONTEXT, [&]() -> bool {
+    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> bool {
         if (rhs.m_Kind == KIND_EMPTY) {
             env::Trace::traceErrorFormat("%s: RHS type is NUL - warning. Returning 'false'", CONTEXT);
             return false;
@@ -181,8 +178,8 @@ bool ValueAttribute::operator<(ValueAttribute const& rhs) const {
         if (m_Kind != rhs.m_Kind && !(isTextKind(m_Kind) && isTextKind(rhs.m_Kind))) {
             env::Trace::traceErrorFormat("%s: types do not match: rhs %d != %d", CONTEXT, rhs.m_Kind,
                                          m_Kind);
-            throw env::QelaException(CONTEXT, 1, "ValueAttribute lessthan operatator: types to not match",
-                                     __LINE__, __FILE__);
+            throw QVK_EXCEPTION(CONTEXT, 1,
+                                "ValueAttribute lessthan operatator: types to not match");
         }
         switch (m_Kind) {
         case KIND_INTEGER:
@@ -200,9 +197,8 @@ bool ValueAttribute::operator<(ValueAttribute const& rhs) const {
 }
 
 void ValueAttribute::deepCopy(ValueAttribute const* source) {
-    detail::guarded("ValueAttribute::deepCopy", [&]() {
-        env::QelaException::verify(source != nullptr, "ValueAttribute::deepCopy", "Null rhs", __LINE__,
-                                   __FILE__);
+    env::catchConvention(QVK_CALL_SITE("ValueAttribute::deepCopy"), [&]() {
+        QVK_VERIFY(source != nullptr, "ValueAttribute::deepCopy", "Null rhs");
         if (isTextKind(source->m_Kind)) {
             setBytes(source->m_Kind, source->m_Buffer, source->m_Cell.length);
         } else {
@@ -214,7 +210,7 @@ void ValueAttribute::deepCopy(ValueAttribute const* source) {
 }
 
 ValueAttribute* ValueAttribute::deepCopy() const {
-    return detail::guarded("ValueAttribute::deepCopy", [&]() {
+    return env::catchConvention(QVK_CALL_SITE("ValueAttribute::deepCopy"), [&]() {
         ValueAttribute* copy = new ValueAttribute();
         try {
             copy->deepCopy(this);
@@ -228,9 +224,9 @@ ValueAttribute* ValueAttribute::deepCopy() const {
 
 void ValueAttribute::applyUpdate(Attribute* update) {
     static char const* const CONTEXT = "ValueAttribute::applyUpdate";
-    detail::guarded(CONTEXT, [&]() {
+    env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() {
         ValueAttribute* value = dynamic_cast<ValueAttribute*>(update);
-        env::QelaException::verify(value != nullptr, CONTEXT, "Null eventValue", __LINE__, __FILE__);
+        QVK_VERIFY(value != nullptr, CONTEXT, "Null eventValue");
         int const k = m_Kind;
         int const t = value->m_Kind;
         if (t == KIND_EMPTY) {
@@ -242,9 +238,8 @@ void ValueAttribute::applyUpdate(Attribute* update) {
         }
         // An update of another kind would leave a stale value behind unnoticed: refuse it.
         if (k != KIND_EMPTY && k != t) {
-            env::QelaException::verify(false, CONTEXT, "Attribute kind mismatch", __LINE__, __FILE__,
-                                       "kind " + std::to_string(k) + ", update kind " +
-                                           std::to_string(t));
+            QVK_VERIFY(false, CONTEXT, "Attribute kind mismatch",
+                       "kind " + std::to_string(k) + ", update kind " + std::to_string(t));
         }
         if (isTextKind(t)) {
             if (value != this)
@@ -259,7 +254,7 @@ void ValueAttribute::applyUpdate(Attribute* update) {
 }
 
 std::string ValueAttribute::toStr(int indent) const {
-    return detail::guarded("ValueAttribute::toStr", [&]() -> std::string {
+    return env::catchConvention(QVK_CALL_SITE("ValueAttribute::toStr"), [&]() -> std::string {
         std::string text;
         if (indent > 0)
             text.assign(static_cast<std::size_t>(indent), ' ');
@@ -320,7 +315,8 @@ StringValue::~StringValue() {}
 std::string StringValue::getValue() const { return toStr(0); }
 
 StringValue* StringValue::deepCopy() const {
-    return detail::guarded("StringValue::deepCopy", [&]() { return new StringValue(*this); });
+    return env::catchConvention(QVK_CALL_SITE("StringValue::deepCopy"),
+                                [&]() { return new StringValue(*this); });
 }
 
 ReferenceValue::ReferenceValue(OID oid) : ValueAttribute(oid) {}

@@ -10,16 +10,14 @@ namespace dvapi {
 
 ObjectEvent::ObjectEvent(int eventType, fwk::dtype::RepositoryObject* repObj)
     : m_RepObj(repObj), m_RepObjOld(nullptr), m_EventType(eventType) {
-    env::QelaException::verify(repObj != nullptr, "ObjectEvent constructor", "Invalid input repObj",
-                               __LINE__, __FILE__);
+    QVK_VERIFY(repObj != nullptr, "ObjectEvent constructor", "Invalid input repObj");
     m_ObjType = typeid(*repObj).name();
 }
 
 ObjectEvent::ObjectEvent(fwk::dtype::RepositoryObject* repObj,
                          fwk::dtype::RepositoryObject* repObjOld)
     : m_RepObj(repObj), m_RepObjOld(repObjOld), m_EventType(OBJECT_MODIFIED) {
-    env::QelaException::verify(repObjOld != nullptr, "ObjectEvent constructor",
-                               "Invalid input repObjOld", __LINE__, __FILE__);
+    QVK_VERIFY(repObjOld != nullptr, "ObjectEvent constructor", "Invalid input repObjOld");
     m_ObjType = typeid(*repObjOld).name();
 }
 

@@ -10,9 +10,8 @@ UpdateDeliveryIntf* UpdateDeliveryIntf::m_UpdateDeliveryIntf_Instance = nullptr;
 namespace {
 
 UpdateDeliveryIntf* instanceFor(const char* context) {
-    env::QelaException::verify(UpdateDeliveryIntf::m_UpdateDeliveryIntf_Instance != nullptr,
-                               context, "Invalid m_UpdateDeliveryIntf_Instance", __LINE__,
-                               __FILE__);
+    QVK_VERIFY(UpdateDeliveryIntf::m_UpdateDeliveryIntf_Instance != nullptr, context,
+               "Invalid m_UpdateDeliveryIntf_Instance");
     return UpdateDeliveryIntf::m_UpdateDeliveryIntf_Instance;
 }
 

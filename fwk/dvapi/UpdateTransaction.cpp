@@ -1,7 +1,6 @@
 #include "fwk/dvapi/UpdateTransaction.h"
 
-#include "env/QelaException.h"
-#include "env/Trace.h"
+#include "env/CatchConvention.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 
 namespace fwk {
@@ -13,15 +12,8 @@ UpdateTransaction::UpdateTransaction()
 UpdateTransaction::~UpdateTransaction() {
     if (!m_Open)
         return;
-    try {
-        end();
-    } catch (env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s: caught QelaException: %s", "UpdateTransaction::~UpdateTransaction",
-                                     e.toStr().c_str());
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s: caught unexpected exception",
-                                     "UpdateTransaction::~UpdateTransaction");
-    }
+    // A destructor must not throw: a failed end is traced and dropped.
+    env::catchAndTrace("UpdateTransaction::~UpdateTransaction", [this]() { end(); });
 }
 
 void UpdateTransaction::end() {

@@ -10,6 +10,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <memory>
@@ -74,7 +75,12 @@ BackgroundJobMonitor::~BackgroundJobMonitor() {
 BackgroundJobMonitor* BackgroundJobMonitor::getInstance() {
     env::FunctionLogger fl("BackgroundJobMonitor::getInstance");
     if (m_instance == nullptr) {
-        m_BackgroundJobMonitorRunning = true;
+        // The repository's clean-up stops the thread before it frees the jobs.
+        fwk::rep::RepositoryManagementIntf::registerPreCleanupHook(&BackgroundJobMonitor::terminate);
+        {
+            env::Lock lock(&m_JobMonitorMutex);
+            m_BackgroundJobMonitorRunning = true;
+        }
         m_instance = new BackgroundJobMonitor();
         m_instance->m_Thread = new env::Thread("", &BackgroundJobMonitor::run);
     }
@@ -170,8 +176,8 @@ void BackgroundJobMonitor::checkJobsForExpiration() {
     std::unique_ptr<RepositoryObjectList> expired(RepositoryQueryIntf::getAllExpiredObjects());
     for (RepositoryObject* obj : *expired) {
         try {
-            env::QelaException::verify(obj != nullptr, "BackgroundJobMonitor : checkJobsForExpiration",
-                                       " Repository Object is NULL", __LINE__, __FILE__);
+            QVK_VERIFY(obj != nullptr, "BackgroundJobMonitor : checkJobsForExpiration",
+                       " Repository Object is NULL");
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), obj);
         } catch (env::QelaException& e) {
             traceFailure(fl.name(), "deletion not delivered", &e);

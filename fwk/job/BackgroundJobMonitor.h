@@ -16,13 +16,15 @@
 // can delete them between gathering and deletion.
 //
 // Threads: getInstance and terminate are called from the provider's start-up and unload thread
-// (terminate also from Repository::cleanup), never from the monitor's own thread or while holding
+// (terminate also from the repository's clean-up, as its pre-clean-up hook, registered by the first
+// getInstance), never from the monitor's own thread or while holding
 // a repository or distributor lock. Lock order: m_JobMonitorMutex, then the transaction lock and
 // the repository's locks.
 
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
 #include "env/Thread.h"
+#include "env/ThreadSafety.h"
 
 namespace fwk {
 namespace job {
@@ -45,14 +47,15 @@ public:
     // One expiry pass: deletes every expired object in one update transaction.
     static void checkJobsForExpiration();
 
+    // Used by the start-up and unload thread only (see above).
     static BackgroundJobMonitor* m_instance;
-    static bool m_BackgroundJobMonitorRunning;     // guarded by m_JobMonitorMutex
-    static env::Semaphore m_JobMonitorSem;
     static env::Mutex m_JobMonitorMutex;
+    static bool m_BackgroundJobMonitorRunning QVK_GUARDED_BY(m_JobMonitorMutex);
+    static env::Semaphore m_JobMonitorSem;
     // Seconds between passes.
     static long long m_BackgroundJobMonitorSleepTime;
     // Pass counter scheduling the expiry check; kept across a stop and a new start.
-    static int m_TaskLoopsInMinutes;
+    static int m_TaskLoopsInMinutes QVK_GUARDED_BY(m_JobMonitorMutex);
 
 private:
     BackgroundJobMonitor();

@@ -69,12 +69,11 @@ DocumentFragment* DocumentFragment::createFragment(std::string name) {
 void DocumentFragment::appendFragment(DocumentFragment* fragment) {
     env::FunctionLogger fl("DocumentFragment::appendFragment");
     try {
-        env::QelaException::verify(fragment != nullptr, fl.name(), "fragment is NULL", __LINE__,
-                                   __FILE__);
+        QVK_VERIFY(fragment != nullptr, fl.name(), "fragment is NULL");
         m_Element.addChild(fragment->getElement(), -1);
         delete fragment;
     } catch (...) {
-        throw env::QelaException(UNKNOWN_EXCEPTION, 1, "", __LINE__, __FILE__);
+        throw QVK_EXCEPTION(UNKNOWN_EXCEPTION, 1, "");
     }
 }
 
@@ -96,7 +95,7 @@ std::string DocumentFragment::getAttribute(std::string name) {
     try {
         return orEmpty(m_Element.getAttribute(name.c_str(), static_cast<int*>(nullptr)));
     } catch (...) {
-        throw env::QelaException(UNKNOWN_EXCEPTION, 1, "", __LINE__, __FILE__);
+        throw QVK_EXCEPTION(UNKNOWN_EXCEPTION, 1, "");
     }
 }
 
@@ -110,7 +109,7 @@ std::string DocumentFragment::getData() {
     try {
         return orEmpty(m_Element.getText(0));
     } catch (...) {
-        throw env::QelaException(UNKNOWN_EXCEPTION, 1, "", __LINE__, __FILE__);
+        throw QVK_EXCEPTION(UNKNOWN_EXCEPTION, 1, "");
     }
 }
 
@@ -130,7 +129,7 @@ Document::Document(std::string fileName, bool create)
         else
             loadDocument();
     } catch (...) {
-        throw env::QelaException(UNKNOWN_EXCEPTION, 1, "", __LINE__, __FILE__);
+        throw QVK_EXCEPTION(UNKNOWN_EXCEPTION, 1, "");
     }
 }
 
@@ -162,12 +161,11 @@ DocumentFragment* Document::createFragment(std::string name) {
 void Document::appendFragment(DocumentFragment* fragment) {
     env::FunctionLogger fl("Document::appendFragment");
     try {
-        env::QelaException::verify(fragment != nullptr, fl.name(), "fragment is NULL", __LINE__,
-                                   __FILE__);
+        QVK_VERIFY(fragment != nullptr, fl.name(), "fragment is NULL");
         m_Root.addChild(fragment->getElement(), -1);
         delete fragment;
     } catch (...) {
-        throw env::QelaException(UNKNOWN_EXCEPTION, 1, "", __LINE__, __FILE__);
+        throw QVK_EXCEPTION(UNKNOWN_EXCEPTION, 1, "");
     }
 }
 

@@ -1,14 +1,15 @@
 #include "fwk/rep/EventDistributor.h"
 
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
+#include "env/ScopeExit.h"
 #include "env/Trace.h"
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/dvapi/CatchConvention.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -22,7 +23,6 @@ namespace rep {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
-using fwk::dvapi::catchConvention;
 using fwk::dvapi::ObjectEvent;
 using fwk::dvapi::ObjectEventSet;
 using fwk::dvapi::TransactionId;
@@ -36,11 +36,10 @@ EventDistributor::~EventDistributor() = default;
 
 EventDistributor* EventDistributor::createInstance() {
     env::FunctionLogger fl("EventDistributor::createInstance");
-    return catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         if (m_Instance != nullptr)
             return m_Instance;
         EventDistributor* made = new EventDistributor();
-        made->m_Mutex.reset(new env::Mutex());
         m_Instance = made;
         m_UpdateDeliveryIntf_Instance = m_Instance;
         m_EventListenerRegistrationIntf_Instance = m_Instance;
@@ -50,12 +49,12 @@ EventDistributor* EventDistributor::createInstance() {
 
 void EventDistributor::cleanup() {
     env::FunctionLogger fl("EventDistributor::cleanup");
-    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         if (m_Instance == nullptr)
             return;
         EventDistributor* distributor = m_Instance;
         {
-            env::Lock lock(distributor->m_Mutex.get());
+            env::Lock lock(&distributor->m_Mutex);
             distributor->m_Listeners.clear();
             distributor->m_PartialTransactions.clear();
             distributor->m_ReadyTransactions.clear();
@@ -70,21 +69,24 @@ void EventDistributor::cleanup() {
 // ---- transactions ----
 
 TransactionId EventDistributor::startTransactionImpl() {
-    return catchConvention("startTransactionImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("startTransactionImpl"), [&]() {
         std::thread::id self = std::this_thread::get_id();
         TransactionId id(0);
         {
-            env::Lock lock(m_Mutex.get());
+            env::Lock lock(&m_Mutex);
             // The transaction lock is not re-entrant: a second start on this thread would wait
             // for itself forever.
-            env::QelaException::verify(!(m_LockHeld && m_LockHolder == self), "startTransactionImpl",
-                                       "Transaction already open on this thread", __LINE__, __FILE__);
+            QVK_VERIFY(!(m_LockHeld && m_LockHolder == self), "startTransactionImpl",
+                       "Transaction already open on this thread");
             ObjectEventSet set;
             id = set.getTransactionId();
             m_PartialTransactions.emplace(id, std::move(set));
         }
-        m_TransactionLock.obtainWriteLock();
-        env::Lock lock(m_Mutex.get());
+        // Taken outside m_Mutex (it comes first in the lock order); held until the transaction
+        // ends, on whatever path.
+        std::unique_ptr<env::WriteLock> hold(new env::WriteLock(m_TransactionLock));
+        env::Lock lock(&m_Mutex);
+        m_TransactionHold = std::move(hold);
         m_LockHeld = true;
         m_LockHolder = self;
         m_LockHolderId = id.getId();
@@ -96,12 +98,12 @@ void EventDistributor::releaseTransactionLock() {
     m_LockHeld = false;
     m_LockHolder = std::thread::id();
     m_LockHolderId = 0;
-    m_TransactionLock.releaseWriteLock();
+    m_TransactionHold.reset();
 }
 
 void EventDistributor::endTransactionImpl(TransactionId& id) {
-    catchConvention("endTransactionImpl", __LINE__, __FILE__, [&]() {
-        env::Lock lock(m_Mutex.get());
+    env::catchConvention(QVK_CALL_SITE("endTransactionImpl"), [&]() {
+        env::Lock lock(&m_Mutex);
         bool holdsLock = m_LockHeld && m_LockHolder == std::this_thread::get_id();
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end() || !holdsLock || m_LockHolderId != id.getId()) {
@@ -116,93 +118,85 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
                 }
                 releaseTransactionLock();
             }
-            throw env::QelaException("endTransactionImpl", 1, "transactionId not found", id.toStr(),
-                                     __LINE__, __FILE__);
+            throw QVK_EXCEPTION("endTransactionImpl", 1, "transactionId not found", id.toStr());
         }
         m_ReadyTransactions.push_back(std::move(open->second));
         m_PartialTransactions.erase(open);
         std::map<int, std::string> failures;
-        try {
+        {
+            // The transaction lock goes on every path out of the commit.
+            // (Runs before `lock` ends, which the analysis cannot see through the helper.)
+            auto release =
+                env::onScopeExit([&]() QVK_NO_THREAD_SAFETY_ANALYSIS { releaseTransactionLock(); });
             failures = processReadyTransactions();
-        } catch (...) {
-            releaseTransactionLock();
-            throw;
         }
-        releaseTransactionLock();
         auto failure = failures.find(id.getId());
         if (failure != failures.end()) {
-            throw env::QelaException("endTransactionImpl", 1, "Transaction not applied",
-                                     id.toStr() + ": " + failure->second, __LINE__, __FILE__);
+            throw QVK_EXCEPTION("endTransactionImpl", 1, "Transaction not applied",
+                                id.toStr() + ": " + failure->second);
         }
     });
 }
 
 ObjectEventSet* EventDistributor::findTransaction(TransactionId& id) {
-    return catchConvention("findTransaction", __LINE__, __FILE__, [&]() {
-        env::Lock lock(m_Mutex.get());
+    return env::catchConvention(QVK_CALL_SITE("findTransaction"), [&]() {
+        env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
-            throw env::QelaException("findTransaction", 1, "transactionId not found", id.toStr(),
-                                     __LINE__, __FILE__);
+            throw QVK_EXCEPTION("findTransaction", 1, "transactionId not found", id.toStr());
         return &open->second;
     });
 }
 
 void EventDistributor::appendToEventSet(TransactionId& id, ObjectEvent& event) {
-    catchConvention("appendToEventSet", __LINE__, __FILE__, [&]() {
-        env::Lock lock(m_Mutex.get());
+    env::catchConvention(QVK_CALL_SITE("appendToEventSet"), [&]() {
+        env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
-            throw env::QelaException("appendToEventSet", 1, "transactionId not found", id.toStr(),
-                                     __LINE__, __FILE__);
+            throw QVK_EXCEPTION("appendToEventSet", 1, "transactionId not found", id.toStr());
         open->second.addEvent(event);
     });
 }
 
 void EventDistributor::deliver(char const* context, int eventType, TransactionId& id,
                                RepositoryObject* obj) {
-    catchConvention(context, __LINE__, __FILE__, [&]() {
-        env::QelaException::verify(obj != nullptr, context, "Invalid object pointer", __LINE__, __FILE__);
+    env::catchConvention(QVK_CALL_SITE(context), [&]() {
+        QVK_VERIFY(obj != nullptr, context, "Invalid object pointer");
         ObjectEvent event(eventType, obj);
-        env::QelaException::verify(event.getRepObj() != nullptr, context, "Invalid eventObj pointer",
-                                   __LINE__, __FILE__);
+        QVK_VERIFY(event.getRepObj() != nullptr, context, "Invalid eventObj pointer");
         appendToEventSet(id, event);
     });
 }
 
 void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* obj) {
-    catchConvention("deliverCreationImpl", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("deliverCreationImpl"), [&]() {
         bool discovery = false;
         {
-            env::Lock lock(m_Mutex.get());
+            env::Lock lock(&m_Mutex);
             discovery = findTransaction(id)->isDiscoveryModeEnabled();
         }
         if (discovery) {
             deliverDiscoveryImpl(id, obj);
             return;
         }
-        env::QelaException::verify(obj != nullptr, "deliverCreationImpl", "Invalid object pointer",
-                                   __LINE__, __FILE__);
+        QVK_VERIFY(obj != nullptr, "deliverCreationImpl", "Invalid object pointer");
         obj->setBeingCommitted(true);
         ObjectEvent event(fwk::dvapi::OBJECT_CREATED, obj);
-        env::QelaException::verify(event.getRepObj() != nullptr, "deliverCreationImpl",
-                                   "Invalid eventObj pointer", __LINE__, __FILE__);
+        QVK_VERIFY(event.getRepObj() != nullptr, "deliverCreationImpl", "Invalid eventObj pointer");
         appendToEventSet(id, event);
     });
 }
 
 void EventDistributor::deliverModificationImpl(TransactionId id, RepositoryObject* obj) {
-    catchConvention("deliverModificationImpl", __LINE__, __FILE__, [&]() {
-        env::QelaException::verify(obj != nullptr, "deliverModificationImpl",
-                                   "Invalid newObject pointer", __LINE__, __FILE__);
+    env::catchConvention(QVK_CALL_SITE("deliverModificationImpl"), [&]() {
+        QVK_VERIFY(obj != nullptr, "deliverModificationImpl", "Invalid newObject pointer");
         RepositoryObject* stored = RepositoryQueryIntf::getInstance(obj->getOID(), true);
-        env::QelaException::verify(stored != nullptr, "deliverModificationImpl",
-                                   "Invalid oldObject pointer", __LINE__, __FILE__);
+        QVK_VERIFY(stored != nullptr, "deliverModificationImpl", "Invalid oldObject pointer");
         ObjectEvent event(obj, stored);
-        env::QelaException::verify(event.getRepObj() != nullptr, "deliverModificationImpl",
-                                   "Invalid eventObjNew pointer", __LINE__, __FILE__);
-        env::QelaException::verify(event.getRepObjOld() != nullptr, "deliverModificationImpl",
-                                   "Invalid eventObjOld pointer", __LINE__, __FILE__);
+        QVK_VERIFY(event.getRepObj() != nullptr, "deliverModificationImpl",
+                   "Invalid eventObjNew pointer");
+        QVK_VERIFY(event.getRepObjOld() != nullptr, "deliverModificationImpl",
+                   "Invalid eventObjOld pointer");
         appendToEventSet(id, event);
     });
 }
@@ -220,14 +214,14 @@ void EventDistributor::deliverInformationalImpl(TransactionId id, RepositoryObje
 }
 
 void EventDistributor::enableDiscoveryModeImpl(TransactionId id) {
-    env::Lock lock(m_Mutex.get());
+    env::Lock lock(&m_Mutex);
     auto open = m_PartialTransactions.find(id);
     if (open != m_PartialTransactions.end())
         open->second.setDiscoveryMode(true);
 }
 
 void EventDistributor::disableDiscoveryModeImpl(TransactionId id) {
-    env::Lock lock(m_Mutex.get());
+    env::Lock lock(&m_Mutex);
     auto open = m_PartialTransactions.find(id);
     if (open != m_PartialTransactions.end())
         open->second.setDiscoveryMode(false);
@@ -279,10 +273,8 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
 
 void EventDistributor::updateOldRepositoryObjectFlags(RepositoryObject* newObject,
                                                       RepositoryObject* oldObject) {
-    env::QelaException::verify(newObject != nullptr, "updateOldRepositoryObjectFlags",
-                               "Invalid newObject pointer", __LINE__, __FILE__);
-    env::QelaException::verify(oldObject != nullptr, "updateOldRepositoryObjectFlags",
-                               "Invalid oldObject pointer", __LINE__, __FILE__);
+    QVK_VERIFY(newObject != nullptr, "updateOldRepositoryObjectFlags", "Invalid newObject pointer");
+    QVK_VERIFY(oldObject != nullptr, "updateOldRepositoryObjectFlags", "Invalid oldObject pointer");
     std::vector<int> keys;
     newObject->forEachAttribute([&](int key, fwk::dtype::Attribute*) { keys.push_back(key); });
     for (int key : keys) {
@@ -298,7 +290,7 @@ void EventDistributor::updateOldRepositoryObjectFlags(RepositoryObject* newObjec
 
 void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                                                       std::vector<AppliedEvent>& applied) {
-    catchConvention("processTransactionToRepository", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("processTransactionToRepository"), [&]() {
         Repository* repository = Repository::Instance();
         Repository::RepositoryWriteLock writeLock;
         // Nothing is applied unless everything can be.
@@ -335,9 +327,8 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                 }
                 auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
                 fwk::dtype::Component* copy = component->deepCopy(false);
-                env::QelaException::verify(copy != nullptr, "processTransactionToRepository",
-                                           "Invalid newObject pointer, not a RepositoyObject",
-                                           __LINE__, __FILE__);
+                QVK_VERIFY(copy != nullptr, "processTransactionToRepository",
+                           "Invalid newObject pointer, not a RepositoyObject");
                 result.oldCopy = copy;
                 result.stored = stored;
                 result.freeHanded = obj != stored;
@@ -376,7 +367,9 @@ void EventDistributor::propagateListenerNotifications(ObjectEvent const& event, 
         if (m_ListenerRemovals != removals && !isRegistered(listener))
             continue;
         OID oid = obj->getOID();
-        try {
+        // Each delivery catches for itself: a listener that throws is traced and the others of
+        // the pass are still told.
+        env::catchAndTrace("propagateListenerNotifications", [&]() {
             switch (event.getEventType()) {
             case fwk::dvapi::OBJECT_CREATED:
                 listener->processCreationEvent(oid);
@@ -393,20 +386,11 @@ void EventDistributor::propagateListenerNotifications(ObjectEvent const& event, 
             default:
                 break;
             }
-        } catch (env::QelaException& e) {
-            env::Trace::traceErrorFormat("%s: caught QelaException: %s", "propagateListenerNotifications",
-                                         e.toStr().c_str());
-        } catch (...) {
-            env::Trace::traceErrorFormat("%s: caught unexpected exception",
-                                         "propagateListenerNotifications");
-            throw env::QelaException("propagateListenerNotifications",
-                                     fwk::dvapi::UNEXPECTED_EXCEPTION_CODE, "", __LINE__, __FILE__);
-        }
+        });
     }
 }
 
 void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
-    env::Lock lock(m_Mutex.get());
     for (ObjectEvent const& event : set.events()) {
         if (event.getEventType() != fwk::dvapi::OBJECT_DISCOVERED) {
             std::string key = event.getObjType();
@@ -420,7 +404,7 @@ void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
 
 void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                                                  std::vector<AppliedEvent> const& applied) {
-    catchConvention("commitCompleteTransaction", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("commitCompleteTransaction"), [&]() {
         Repository* repository = Repository::Instance();
         std::vector<ObjectEvent>& events = set.events();
         // Asked before anything is freed.
@@ -502,8 +486,8 @@ void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,
 void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
                                                            RepositoryEventListener* listener,
                                                            std::string /*description*/) {
-    catchConvention("registerRepositoryEventListenerImpl", __LINE__, __FILE__, [&]() {
-        env::Lock lock(m_Mutex.get());
+    env::catchConvention(QVK_CALL_SITE("registerRepositoryEventListenerImpl"), [&]() {
+        env::Lock lock(&m_Mutex);
         // A multimap inserts after the entries of an equal key: registration order is kept.
         m_Listeners.emplace(typeName, listener);
     });
@@ -511,10 +495,10 @@ void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
 
 void EventDistributor::unregisterRepositoryEventListenerImpl(std::string /*typeName*/,
                                                              RepositoryEventListener* listener) {
-    catchConvention("unregisterRepositoryEventListenerImpl", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("unregisterRepositoryEventListenerImpl"), [&]() {
         // Holding m_Mutex waits for a commit that is notifying on another thread; on the
         // notifying thread itself the mutex is re-entered and the removal takes effect at once.
-        env::Lock lock(m_Mutex.get());
+        env::Lock lock(&m_Mutex);
         bool removed = false;
         for (auto it = m_Listeners.begin(); it != m_Listeners.end();) {
             if (it->second == listener) {
@@ -532,13 +516,12 @@ void EventDistributor::unregisterRepositoryEventListenerImpl(std::string /*typeN
 // ---- dump ----
 
 std::string EventDistributor::toStr(std::string options) {
-    env::QelaException::verify(m_Instance != nullptr, "EventDistributor::toStr", "Invalid m_Instance",
-                               __LINE__, __FILE__);
+    QVK_VERIFY(m_Instance != nullptr, "EventDistributor::toStr", "Invalid m_Instance");
     return m_Instance->toStrImpl(options);
 }
 
 std::string EventDistributor::toStrImpl(std::string options) {
-    env::Lock lock(m_Mutex.get());
+    env::Lock lock(&m_Mutex);
     bool summary = options.find("summary_only") != std::string::npos;
     std::string text = "Event Distributor Dump: " + options + "\n";
     text += "  RepositoryEventLlisteners: size = " + std::to_string(m_Listeners.size()) + "\n";

@@ -27,6 +27,7 @@
 
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
+#include "env/ThreadSafety.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dvapi/ObjectEventSet.h"
 #include "fwk/dvapi/TransactionId.h"
@@ -87,7 +88,7 @@ public:
     void appendToEventSet(fwk::dvapi::TransactionId& id, fwk::dvapi::ObjectEvent& event);
     // Applies, notifies and commits every ready set, each leaving the list whatever happens.
     // Returns the failure text of each set that could not be applied, by transaction number.
-    std::map<int, std::string> processReadyTransactions();
+    std::map<int, std::string> processReadyTransactions() QVK_REQUIRES(m_Mutex);
     // Marks, on the stored object, every attribute the modification carried as updated.
     void updateOldRepositoryObjectFlags(fwk::dtype::RepositoryObject* newObject,
                                         fwk::dtype::RepositoryObject* oldObject);
@@ -107,32 +108,37 @@ private:
     ~EventDistributor() override;
 
     // Runs the four steps for one set; returns "" or the reason it was not applied.
-    std::string processTransaction(fwk::dvapi::ObjectEventSet& set);
+    std::string processTransaction(fwk::dvapi::ObjectEventSet& set) QVK_REQUIRES(m_Mutex);
     void processTransactionToRepository(fwk::dvapi::ObjectEventSet& set,
                                         std::vector<AppliedEvent>& applied);
-    void processTransactionToListeners(fwk::dvapi::ObjectEventSet& set);
-    void propagateListenerNotifications(fwk::dvapi::ObjectEvent const& event, std::string const& key);
+    void processTransactionToListeners(fwk::dvapi::ObjectEventSet& set) QVK_REQUIRES(m_Mutex);
+    void propagateListenerNotifications(fwk::dvapi::ObjectEvent const& event, std::string const& key)
+        QVK_REQUIRES(m_Mutex);
     void commitCompleteTransaction(fwk::dvapi::ObjectEventSet& set,
                                    std::vector<AppliedEvent> const& applied);
     // Frees what a dropped transaction was given: every distinct object of its events that the
     // repository does not hold, and the old-state copies made.
     void releaseDroppedTransaction(fwk::dvapi::ObjectEventSet& set,
                                    std::vector<AppliedEvent> const& applied);
-    bool isRegistered(RepositoryEventListener* listener);
-    void releaseTransactionLock();
+    bool isRegistered(RepositoryEventListener* listener) QVK_REQUIRES(m_Mutex);
+    void releaseTransactionLock() QVK_REQUIRES(m_Mutex);
     void deliver(char const* context, int eventType, fwk::dvapi::TransactionId& id,
                  fwk::dtype::RepositoryObject* obj);
 
-    env::ReadWriteLock m_TransactionLock;
-    std::unique_ptr<env::Mutex> m_Mutex;
-    // Guarded by m_Mutex:
-    std::multimap<std::string, RepositoryEventListener*> m_Listeners;
-    std::map<fwk::dvapi::TransactionId, fwk::dvapi::ObjectEventSet> m_PartialTransactions;
-    std::list<fwk::dvapi::ObjectEventSet> m_ReadyTransactions;
-    bool m_LockHeld;                 // m_TransactionLock is held by m_LockHolder
-    std::thread::id m_LockHolder;    // the thread whose transaction is open
-    int m_LockHolderId;              // the number of that transaction
-    unsigned long m_ListenerRemovals;  // counts removals, so a notification skips removed listeners
+    env::ReadWriteLock m_TransactionLock QVK_ACQUIRED_BEFORE(m_Mutex);
+    env::Mutex m_Mutex;
+    // The write hold of m_TransactionLock while a transaction is open (taken by the opening
+    // thread before m_Mutex, handed in under it).
+    std::unique_ptr<env::WriteLock> m_TransactionHold QVK_GUARDED_BY(m_Mutex);
+    std::multimap<std::string, RepositoryEventListener*> m_Listeners QVK_GUARDED_BY(m_Mutex);
+    std::map<fwk::dvapi::TransactionId, fwk::dvapi::ObjectEventSet> m_PartialTransactions
+        QVK_GUARDED_BY(m_Mutex);
+    std::list<fwk::dvapi::ObjectEventSet> m_ReadyTransactions QVK_GUARDED_BY(m_Mutex);
+    bool m_LockHeld QVK_GUARDED_BY(m_Mutex);               // m_TransactionLock held by m_LockHolder
+    std::thread::id m_LockHolder QVK_GUARDED_BY(m_Mutex);  // the thread whose transaction is open
+    int m_LockHolderId QVK_GUARDED_BY(m_Mutex);            // the number of that transaction
+    // Counts removals, so a notification skips removed listeners.
+    unsigned long m_ListenerRemovals QVK_GUARDED_BY(m_Mutex);
 };
 
 } // namespace rep

@@ -11,18 +11,18 @@ EventListenerRegistrationIntf* EventListenerRegistrationIntf::m_EventListenerReg
 void EventListenerRegistrationIntf::registerRepositoryEventListener(std::string typeName,
                                                                     RepositoryEventListener* listener,
                                                                     std::string description) {
-    env::QelaException::verify(m_EventListenerRegistrationIntf_Instance != nullptr,
-                               "EventListenerRegistrationIntf::registerRepositoryEventListener",
-                               "Invalid m_EventListenerRegistrationIntf_Instance", __LINE__, __FILE__);
+    QVK_VERIFY(m_EventListenerRegistrationIntf_Instance != nullptr,
+               "EventListenerRegistrationIntf::registerRepositoryEventListener",
+               "Invalid m_EventListenerRegistrationIntf_Instance");
     m_EventListenerRegistrationIntf_Instance->registerRepositoryEventListenerImpl(typeName, listener,
                                                                                   description);
 }
 
 void EventListenerRegistrationIntf::unregisterRepositoryEventListener(std::string typeName,
                                                                       RepositoryEventListener* listener) {
-    env::QelaException::verify(m_EventListenerRegistrationIntf_Instance != nullptr,
-                               "EventListenerRegistrationIntf::unregisterRepositoryEventListener",
-                               "Invalid m_EventListenerRegistrationIntf_Instance", __LINE__, __FILE__);
+    QVK_VERIFY(m_EventListenerRegistrationIntf_Instance != nullptr,
+               "EventListenerRegistrationIntf::unregisterRepositoryEventListener",
+               "Invalid m_EventListenerRegistrationIntf_Instance");
     m_EventListenerRegistrationIntf_Instance->unregisterRepositoryEventListenerImpl(typeName, listener);
 }
 

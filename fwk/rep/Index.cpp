@@ -1,8 +1,8 @@
 #include "fwk/rep/Index.h"
 
+#include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
-#include "fwk/dvapi/CatchConvention.h"
 
 #include <cstring>
 #include <exception>
@@ -25,7 +25,7 @@ auto indexGuard(const char* name, Body&& body) -> decltype(body()) {
     } catch (...) {
         env::Trace::traceErrorFormat("%s: caught unexpected exception: %s", name, "unknown");
     }
-    throw env::QelaException(name, fwk::dvapi::UNEXPECTED_EXCEPTION_CODE, "", __LINE__, __FILE__);
+    throw QVK_EXCEPTION(name, env::UNEXPECTED_EXCEPTION_CODE, "");
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void Index::deleteEntry(fwk::dtype::ValueAttribute& value, fwk::dtype::OID oid) 
 }
 
 std::string Index::toStr(int /*level*/, std::string options) {
-    return fwk::dvapi::catchConvention("toStr", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("toStr"), [&]() {
         bool summary = options.find("summary_only") != std::string::npos;
         std::string text = "      Type = " + m_TypeName + ", Key = " + std::to_string(m_Key);
         if (summary)

@@ -3,6 +3,7 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
@@ -10,7 +11,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/dvapi/CatchConvention.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 
 #include <cstring>
 #include <memory>
@@ -22,7 +23,6 @@ namespace rep {
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
-using fwk::dvapi::catchConvention;
 
 Repository* Repository::m_Instance = nullptr;
 
@@ -30,20 +30,6 @@ Repository::SystemMap::SystemMap() {
     time_t now = ::time(nullptr);
     m_CreationTime = now;
     m_LastAccessTime = now;
-}
-
-Repository::RepositoryWriteLock::RepositoryWriteLock() : m_Repository(Repository::Instance()) {
-    m_Repository->obtainWriteLock();
-}
-
-Repository::RepositoryWriteLock::~RepositoryWriteLock() { m_Repository->releaseWriteLock(); }
-
-// The lock keeps the repository it locked, so that its release never fails.
-RepositoryReadLock::RepositoryReadLock() { Repository::Instance()->obtainReadLock(); }
-
-RepositoryReadLock::~RepositoryReadLock() {
-    if (Repository::m_Instance != nullptr)
-        Repository::m_Instance->releaseReadLock();
 }
 
 Repository::Repository() = default;
@@ -81,14 +67,23 @@ void Repository::eraseHeld(OID const& oid) {
     m_InstanceMap.erase(oid);
 }
 
+// The management operations of RepositoryManagementIntf (its hooks live in the interface library).
+void RepositoryManagementIntf::startup() { Repository::createInstance(); }
+
+void RepositoryManagementIntf::shutdown() { Repository::cleanup(); }
+
+void RepositoryManagementIntf::persist() { Repository::Instance()->persistData(); }
+
+void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
+
 Repository* Repository::Instance() {
-    env::QelaException::verify(m_Instance != nullptr, "Repository::Instance", "Invalid m_Instance",
-                               __LINE__, __FILE__);
+    QVK_VERIFY(m_Instance != nullptr, "Repository::Instance", "Invalid m_Instance");
     return m_Instance;
 }
 
 RepositoryObject* Repository::getInstanceInternal(OID oid, bool refresh) {
-    return catchConvention("getInstanceInternal", __LINE__, __FILE__, [&]() -> RepositoryObject* {
+    return env::catchConvention(QVK_CALL_SITE("getInstanceInternal"),
+                                [&]() QVK_REQUIRES(m_MapMutex) -> RepositoryObject* {
         RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
         if (obj == nullptr)
             return nullptr;
@@ -135,7 +130,7 @@ Repository::SystemMapMap::iterator Repository::findSystemEntry(TopLevelSystem* s
 }
 
 void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid) {
-    catchConvention("addTypeMapEntry", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("addTypeMapEntry"), [&]() {
         TypeMap::iterator it = typeMap.find(typeName);
         if (it == typeMap.end())
             it = typeMap.emplace(typeName, new fwk::dtype::OIDSet()).first;
@@ -144,14 +139,14 @@ void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid
 }
 
 RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
-    return catchConvention("getInstanceImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("getInstanceImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
         return getInstanceInternal(oid, refresh);
     });
 }
 
 RepositoryObjectList* Repository::getAllTopLevelSystemsImpl() {
-    return catchConvention("getAllTopLevelSystemsImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("getAllTopLevelSystemsImpl"), [&]() {
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         env::Lock lock(&m_MapMutex);
         for (SystemMapMap::value_type const& entry : m_SystemMap)
@@ -163,14 +158,12 @@ RepositoryObjectList* Repository::getAllTopLevelSystemsImpl() {
 RepositoryObjectList* Repository::getAllObjectsByTypeImpl(TopLevelSystem* system,
                                                           std::string typeName) {
     env::FunctionLogger fl("Repository::getAllObjectsByTypeImpl");
-    return catchConvention("getAllObjectsByTypeImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("getAllObjectsByTypeImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
-        env::QelaException::verify(system != nullptr, fl.name(), "tls Object is NULL", __LINE__,
-                                   __FILE__);
+        QVK_VERIFY(system != nullptr, fl.name(), "tls Object is NULL");
         SystemMapMap::iterator entry = findSystemEntry(system, true);
-        env::QelaException::verify(entry != m_SystemMap.end(), "getAllObjectsByTypeImpl",
-                                   "System Map entry not found", __LINE__, __FILE__,
-                                   system->getOID().toStr(true));
+        QVK_VERIFY(entry != m_SystemMap.end(), "getAllObjectsByTypeImpl",
+                   "System Map entry not found", system->getOID().toStr(true));
         entry->second.setLastAccessTime();
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         TypeMap::iterator type = entry->second.m_TypeMap.find(typeName);

@@ -22,6 +22,7 @@
 
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
+#include "env/ThreadSafety.h"
 #include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -52,6 +53,8 @@ class DocumentFragment;
 namespace rep {
 
 class Index;
+template <typename Guard>
+class RepositoryLock;
 
 // Element name of one persisted object in the repository file (persisted format: must not change).
 inline constexpr char PERSISTED_REP_OBJ_TAG[] = "RepositoryObject";
@@ -100,16 +103,7 @@ public:
     typedef std::map<fwk::dtype::TopLevelSystem*, SystemMap> SystemMapMap;
 
     // Scoped write lock of the singleton (the commit holds it while it applies and removes).
-    class RepositoryWriteLock {
-    public:
-        RepositoryWriteLock();
-        ~RepositoryWriteLock();
-        RepositoryWriteLock(RepositoryWriteLock const&) = delete;
-        RepositoryWriteLock& operator=(RepositoryWriteLock const&) = delete;
-
-    private:
-        Repository* m_Repository;
-    };
+    using RepositoryWriteLock = RepositoryLock<env::WriteLock>;
 
     // ---- singleton and life cycle ----
     // Makes the singleton once and restores the persisted objects; later calls return it.
@@ -120,26 +114,7 @@ public:
     // Stops the job monitor, writes the file, frees every object and the singleton.
     static void cleanup();
 
-    // ---- locks ----
-    // Every hold of either lock is a reader section of fwk::dtype::AttributeGrace: attribute
-    // pointers obtained under it stay valid until it is released, also on objects that reclaim
-    // what their refreshes replace. Obtain and release on the same thread.
-    void obtainReadLock() {
-        m_RWLock.obtainReadLock();
-        fwk::dtype::AttributeGrace::enterReader();
-    }
-    void releaseReadLock() {
-        fwk::dtype::AttributeGrace::leaveReader();
-        m_RWLock.releaseReadLock();
-    }
-    void obtainWriteLock() {
-        m_RWLock.obtainWriteLock();
-        fwk::dtype::AttributeGrace::enterReader();
-    }
-    void releaseWriteLock() {
-        fwk::dtype::AttributeGrace::leaveReader();
-        m_RWLock.releaseWriteLock();
-    }
+    // ---- locks (taken through RepositoryReadLock and RepositoryWriteLock) ----
     bool isLocked() { return m_RWLock.isLocked(); }
     bool isReadLocked() { return m_RWLock.isReadLocked(); }
     bool isWriteLocked() { return m_RWLock.isWriteLocked(); }
@@ -171,18 +146,20 @@ public:
     void buildIndexImpl(int key, std::string typeName) override;
 
     // ---- indexes (caller holds the map mutex) ----
-    Index* findIndex(SystemMap& entry, int key, std::string typeName);
+    Index* findIndex(SystemMap& entry, int key, std::string typeName) QVK_REQUIRES(m_MapMutex);
     // The system's index of the pair, made and registered empty when there was none.
-    Index* getIndex(SystemMap& entry, int key, std::string typeName);
+    Index* getIndex(SystemMap& entry, int key, std::string typeName) QVK_REQUIRES(m_MapMutex);
     // (Re)builds the index of the pair in one system from its type map. Objects without a scalar
     // attribute under the key are left out. When the build fails (a value that cannot be ordered
     // with the others) the index is unregistered and freed, and the failure is thrown.
-    Index* buildIndexImpl(SystemMap& entry, int key, std::string typeName);
+    Index* buildIndexImpl(SystemMap& entry, int key, std::string typeName) QVK_REQUIRES(m_MapMutex);
     // New list of the objects entered in the index under the value.
-    RepositoryObjectList* buildListFromIndex(fwk::dtype::ValueAttribute const& value, Index* index);
+    RepositoryObjectList* buildListFromIndex(fwk::dtype::ValueAttribute const& value, Index* index)
+        QVK_REQUIRES(m_MapMutex);
 
     // ---- the lookup every query uses (caller holds the map mutex) ----
-    fwk::dtype::RepositoryObject* getInstanceInternal(fwk::dtype::OID oid, bool refresh);
+    fwk::dtype::RepositoryObject* getInstanceInternal(fwk::dtype::OID oid, bool refresh)
+        QVK_REQUIRES(m_MapMutex);
     // Adds the OID to the type name's set in the type map, making the set on first use.
     void addTypeMapEntry(TypeMap& typeMap, std::string typeName, fwk::dtype::OID oid);
 
@@ -207,7 +184,8 @@ public:
     void deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj);
     // Makes the system entry of a top-level system (true), or finds the entry of the object's
     // system (false, `position` set). Caller holds the map mutex.
-    bool checkTlsAddSysmapEntry(fwk::dtype::RepositoryObject* obj, SystemMapMap::iterator& position);
+    bool checkTlsAddSysmapEntry(fwk::dtype::RepositoryObject* obj, SystemMapMap::iterator& position)
+        QVK_REQUIRES(m_MapMutex);
 
     // Checks, before anything is applied, that every event of a transaction can be applied in
     // order (objects present, OIDs free or mergeable, systems held or created earlier in the set,
@@ -237,55 +215,76 @@ public:
     static Repository* m_Instance;
 
 private:
+    template <typename Guard>
+    friend class RepositoryLock;
+
     Repository();
     ~Repository();
     Repository(Repository const&) = delete;
     Repository& operator=(Repository const&) = delete;
 
     // Finds a system's entry by pointer, else by the OID of a stored top-level system.
-    SystemMapMap::iterator findSystemEntry(fwk::dtype::TopLevelSystem* system, bool byOid);
+    SystemMapMap::iterator findSystemEntry(fwk::dtype::TopLevelSystem* system, bool byOid)
+        QVK_REQUIRES(m_MapMutex);
     // getInstanceInternal for list queries: a failing refresh is traced and the object listed as
     // it is.
-    fwk::dtype::RepositoryObject* lookupForList(fwk::dtype::OID const& oid, bool refresh);
+    fwk::dtype::RepositoryObject* lookupForList(fwk::dtype::OID const& oid, bool refresh)
+        QVK_REQUIRES(m_MapMutex);
     // Merges copies of `source`'s attributes into `stored` and keeps the indexes of `system`.
-    void mergeAttributes(fwk::dtype::RepositoryObject* stored, fwk::dtype::RepositoryObject* source);
+    void mergeAttributes(fwk::dtype::RepositoryObject* stored, fwk::dtype::RepositoryObject* source)
+        QVK_REQUIRES(m_MapMutex);
     // Index maintenance that never fails the caller: values that cannot be entered are traced.
     void indexPut(Index* index, fwk::dtype::RepositoryObject* obj);
     void indexRemove(Index* index, fwk::dtype::RepositoryObject* obj);
     // Unregisters and frees one index of a system.
-    void discardIndex(SystemMap& entry, Index* index);
+    void discardIndex(SystemMap& entry, Index* index) QVK_REQUIRES(m_MapMutex);
     // Removes one object (not a system) from its system's maps; caller holds the map mutex.
-    void removeFromSystem(fwk::dtype::RepositoryObject* obj, SystemMap& entry);
+    void removeFromSystem(fwk::dtype::RepositoryObject* obj, SystemMap& entry)
+        QVK_REQUIRES(m_MapMutex);
     // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
     // lookup costs the same in a small and a large repository.
-    fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const;
+    fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const QVK_REQUIRES(m_MapMutex);
     // Enters / removes an object in both the ordered instance map and the lookup table.
-    void insertHeld(fwk::dtype::OID const& oid, fwk::dtype::ObjectIdentity* obj);
-    void eraseHeld(fwk::dtype::OID const& oid);
+    void insertHeld(fwk::dtype::OID const& oid, fwk::dtype::ObjectIdentity* obj)
+        QVK_REQUIRES(m_MapMutex);
+    void eraseHeld(fwk::dtype::OID const& oid) QVK_REQUIRES(m_MapMutex);
     // Restores one element of the file; false when it was skipped.
-    bool restoreElement(fwk::persist::DocumentFragment* element);
+    bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
     // Writes the persistent objects to `tmpPath` (a complete document or an exception).
-    void writeDocument(std::string const& tmpPath);
+    // Caller holds the read/write lock shared: the maps change under the write lock only (the
+    // start-up restore runs before any writer of the file).
+    void writeDocument(std::string const& tmpPath) QVK_REQUIRES_SHARED(m_RWLock);
 
-    env::ReadWriteLock m_RWLock;
-    env::Mutex m_MapMutex;       // guards m_InstanceMap, m_SystemMap and everything inside them
-    env::Mutex m_PersistMutex;   // serialises writers of the repository file
-    InstanceMap m_InstanceMap;   // guarded by m_MapMutex; owns the objects; OID order
-    InstanceLookup m_Lookup;     // guarded by m_MapMutex; the same entries, hashed
-    SystemMapMap m_SystemMap;    // guarded by m_MapMutex; owns sets and indexes
+    env::Mutex m_PersistMutex QVK_ACQUIRED_BEFORE(m_RWLock);  // serialises writers of the file
+    env::ReadWriteLock m_RWLock QVK_ACQUIRED_BEFORE(m_MapMutex);
+    env::Mutex m_MapMutex;       // guards the maps below and everything inside them
+    InstanceMap m_InstanceMap QVK_GUARDED_BY(m_MapMutex);   // owns the objects; OID order
+    InstanceLookup m_Lookup QVK_GUARDED_BY(m_MapMutex);     // the same entries, hashed
+    SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes
+};
+
+// Scoped hold of the singleton's read/write lock through `Guard` (env::ReadLock or
+// env::WriteLock). The constructor fails the check "Invalid m_Instance" when there is no
+// repository; the hold releases the repository it locked, which must outlive it (clean-up runs
+// when no reader is left).
+template <typename Guard>
+class RepositoryLock {
+public:
+    // Every hold is a reader section of fwk::dtype::AttributeGrace: attribute pointers obtained
+    // under it stay valid until it ends, also on objects that reclaim what their refreshes replace.
+    RepositoryLock() : m_Guard(Repository::Instance()->m_RWLock) { fwk::dtype::AttributeGrace::enterReader(); }
+    ~RepositoryLock() { fwk::dtype::AttributeGrace::leaveReader(); }
+    RepositoryLock(RepositoryLock const&) = delete;
+    RepositoryLock& operator=(RepositoryLock const&) = delete;
+
+private:
+    Guard m_Guard;
 };
 
 // Scoped read lock of the singleton: while one is held, no commit frees or changes objects.
-// The constructor fails the check "Invalid m_Instance" when there is no repository.
 // Not re-entrant: a thread holds at most one at a time (a second one can deadlock against a
 // waiting writer).
-class RepositoryReadLock {
-public:
-    RepositoryReadLock();
-    ~RepositoryReadLock();
-    RepositoryReadLock(RepositoryReadLock const&) = delete;
-    RepositoryReadLock& operator=(RepositoryReadLock const&) = delete;
-};
+using RepositoryReadLock = RepositoryLock<env::ReadLock>;
 
 } // namespace rep
 } // namespace fwk

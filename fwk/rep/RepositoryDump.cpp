@@ -2,10 +2,10 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/dvapi/CatchConvention.h"
 
 #include <cstdio>
 #include <ctime>
@@ -15,7 +15,6 @@ namespace rep {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
-using fwk::dvapi::catchConvention;
 
 std::string Repository::time2Str(long time) {
     time_t seconds = static_cast<time_t>(time);
@@ -32,7 +31,7 @@ std::string Repository::time2Str(long time) {
 }
 
 std::string Repository::toStrTypeMap(TypeMap& typeMap, bool summary) {
-    return catchConvention("toStrTypeMap", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("toStrTypeMap"), [&]() {
         std::string text = "  TypeMap: size = " + std::to_string(typeMap.size()) + "\n";
         if (summary)
             return text;
@@ -46,7 +45,7 @@ std::string Repository::toStrTypeMap(TypeMap& typeMap, bool summary) {
 }
 
 std::string Repository::toStrSystemMap(SystemMapMap::iterator entry, bool summary) {
-    return catchConvention("toStrSystemMap", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("toStrSystemMap"), [&]() {
         char address[64];
         std::snprintf(address, sizeof(address), "    TLS: %p", static_cast<void*>(entry->first));
         SystemMap& system = entry->second;
@@ -62,7 +61,7 @@ std::string Repository::toStrSystemMap(SystemMapMap::iterator entry, bool summar
 }
 
 std::string Repository::toStrImpl(std::string options) {
-    return catchConvention("toStrImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("toStrImpl"), [&]() {
         // A type-map-only dump is answered with an empty text.
         if (options.find("typemap_only") != std::string::npos)
             return std::string();

@@ -2,13 +2,13 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/dvapi/CatchConvention.h"
 #include "fwk/rep/Index.h"
 
 #include <memory>
@@ -21,17 +21,18 @@ using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
 using fwk::dtype::ValueAttribute;
-using fwk::dvapi::catchConvention;
 
 Index* Repository::findIndex(SystemMap& entry, int key, std::string typeName) {
-    return catchConvention("findIndex", __LINE__, __FILE__, [&]() -> Index* {
+    return env::catchConvention(QVK_CALL_SITE("findIndex"),
+                                [&]() QVK_REQUIRES(m_MapMutex) -> Index* {
         IndexMap::iterator it = entry.m_IndexMap.find(IndexKey(typeName, key));
         return it == entry.m_IndexMap.end() ? nullptr : it->second;
     });
 }
 
 Index* Repository::getIndex(SystemMap& entry, int key, std::string typeName) {
-    return catchConvention("getIndex", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("getIndex"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
         Index* index = findIndex(entry, key, typeName);
         if (index != nullptr)
             return index;
@@ -56,10 +57,10 @@ void Repository::discardIndex(SystemMap& entry, Index* index) {
 }
 
 Index* Repository::buildIndexImpl(SystemMap& entry, int key, std::string typeName) {
-    return catchConvention("buildIndexImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("buildIndexImpl"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
         Index* index = getIndex(entry, key, typeName);
-        env::QelaException::verify(index != nullptr, "buildIndexImpl", "Invalid Index pointer",
-                                   __LINE__, __FILE__);
+        QVK_VERIFY(index != nullptr, "buildIndexImpl", "Invalid Index pointer");
         index->deleteAllEntries();
         TypeMap::iterator type = entry.m_TypeMap.find(typeName);
         if (type == entry.m_TypeMap.end())
@@ -67,9 +68,9 @@ Index* Repository::buildIndexImpl(SystemMap& entry, int key, std::string typeNam
         try {
             for (OID const& oid : *type->second) {
                 RepositoryObject* obj = lookupForList(oid, true);
-                env::QelaException::verify(obj != nullptr, "buildIndexImpl",
-                                           "Internal Inconsistency, Repository Object not found for Type Map OID ",
-                                           __LINE__, __FILE__, oid.toStr(true));
+                QVK_VERIFY(obj != nullptr, "buildIndexImpl",
+                           "Internal Inconsistency, Repository Object not found for Type Map OID ",
+                           oid.toStr(true));
                 // Objects without a scalar value under the key are simply not in the index.
                 auto* value = dynamic_cast<ValueAttribute*>(obj->getAttribute(key));
                 if (value != nullptr)
@@ -92,18 +93,18 @@ void Repository::buildIndexImpl(int key, std::string typeName) {
 }
 
 RepositoryObjectList* Repository::buildListFromIndex(ValueAttribute const& value, Index* index) {
-    return catchConvention("buildListFromIndex", __LINE__, __FILE__, [&]() {
-        env::QelaException::verify(index != nullptr, "buildListFromIndex", "Invalid Index pointer",
-                                   __LINE__, __FILE__);
+    return env::catchConvention(QVK_CALL_SITE("buildListFromIndex"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
+        QVK_VERIFY(index != nullptr, "buildListFromIndex", "Invalid Index pointer");
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         fwk::dtype::OIDSet* oids = index->getOidSet(value);
         if (oids == nullptr)
             return result.release();
         for (OID const& oid : *oids) {
             RepositoryObject* obj = lookupForList(oid, true);
-            env::QelaException::verify(obj != nullptr, "buildListFromIndex",
-                                       "Internal Inconsistency, object not found for Index Map OID ",
-                                       __LINE__, __FILE__, oid.toStr(true));
+            QVK_VERIFY(obj != nullptr, "buildListFromIndex",
+                       "Internal Inconsistency, object not found for Index Map OID ",
+                       oid.toStr(true));
             result->push_back(obj);
         }
         return result.release();
@@ -113,20 +114,17 @@ RepositoryObjectList* Repository::buildListFromIndex(ValueAttribute const& value
 RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* system,
                                                             ValueAttribute const& value, int key,
                                                             std::string typeName) {
-    return catchConvention("getObjectsByAttributeImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("getObjectsByAttributeImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
-        env::QelaException::verify(system != nullptr, "getObjectsByAttributeImpl",
-                                   "Invalid TLS pointer", __LINE__, __FILE__);
+        QVK_VERIFY(system != nullptr, "getObjectsByAttributeImpl", "Invalid TLS pointer");
         SystemMapMap::iterator entry = findSystemEntry(system, true);
-        env::QelaException::verify(entry != m_SystemMap.end(), "getObjectsByAttributeImpl",
-                                   "System Map entry not found", __LINE__, __FILE__,
-                                   system->getOID().toStr(true));
+        QVK_VERIFY(entry != m_SystemMap.end(), "getObjectsByAttributeImpl",
+                   "System Map entry not found", system->getOID().toStr(true));
         entry->second.setLastAccessTime();
         Index* index = findIndex(entry->second, key, typeName);
         if (index == nullptr)
             index = buildIndexImpl(entry->second, key, typeName);
-        env::QelaException::verify(index != nullptr, "getObjectsByAttributeImpl",
-                                   "Invalid Index pointer", __LINE__, __FILE__);
+        QVK_VERIFY(index != nullptr, "getObjectsByAttributeImpl", "Invalid Index pointer");
         return buildListFromIndex(value, index);
     });
 }
@@ -139,7 +137,7 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* syst
 
 RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const& value, int key,
                                                             std::string typeName) {
-    return catchConvention("getObjectsByAttributeImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("getObjectsByAttributeImpl"), [&]() {
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         env::Lock lock(&m_MapMutex);
         for (SystemMapMap::value_type& entry : m_SystemMap) {

@@ -1,17 +1,53 @@
+// The pre-clean-up hooks of the repository (the management operations themselves are defined
+// with the repository, in Repository.cpp).
+
 #include "fwk/rep/RepositoryManagementIntf.h"
 
-#include "fwk/rep/Repository.h"
+#include "env/Lock.h"
+#include "env/Mutex.h"
+#include "env/ThreadSafety.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace fwk {
 namespace rep {
 
-void RepositoryManagementIntf::startup() { Repository::createInstance(); }
+namespace {
 
-void RepositoryManagementIntf::shutdown() { Repository::cleanup(); }
+struct HookTable {
+    env::Mutex mutex;
+    std::vector<RepositoryManagementIntf::PreCleanupHook> hooks QVK_GUARDED_BY(mutex);
+};
 
-void RepositoryManagementIntf::persist() { Repository::Instance()->persistData(); }
+// Built on first use: a hook may be registered during another library's static start-up.
+HookTable& hookTable() {
+    static HookTable* table = new HookTable();  // never freed: hooks may run at process exit
+    return *table;
+}
 
-void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
+} // namespace
+
+void RepositoryManagementIntf::registerPreCleanupHook(PreCleanupHook hook) {
+    if (hook == nullptr)
+        return;
+    HookTable& table = hookTable();
+    env::Lock lock(&table.mutex);
+    if (std::find(table.hooks.begin(), table.hooks.end(), hook) == table.hooks.end())
+        table.hooks.push_back(hook);
+}
+
+void RepositoryManagementIntf::runPreCleanupHooks() {
+    HookTable& table = hookTable();
+    std::vector<PreCleanupHook> hooks;
+    {
+        // Run outside the mutex: a hook joins a thread that may itself register.
+        env::Lock lock(&table.mutex);
+        hooks = table.hooks;
+    }
+    for (PreCleanupHook hook : hooks)
+        hook();
+}
 
 } // namespace rep
 } // namespace fwk

@@ -2,10 +2,16 @@
 #define FWK_REP_REPOSITORYMANAGEMENTINTF_H
 
 // Static management operations of the repository: start-up, shut-down, writing the repository
-// file on demand (the support service's checkpoint) and restoring it.
+// file on demand (the support service's checkpoint) and restoring it; and the hooks that run at
+// the start of the repository's clean-up, so that what works on the repository's objects (the
+// job monitor's thread) stops before they are freed, without the repository knowing it.
+//
+// The four operations are defined with the repository (qvk_fwk_rep); the hooks live in the
+// interface library (qvk_fwk_repintf), which the repository's users can register with without
+// the repository depending on them.
 //
 // Threads: persist() may run on any thread (writers of the file are serialised); the others run
-// on the provider's start-up or unload thread.
+// on the provider's start-up or unload thread. Hooks may be registered from any thread.
 
 namespace fwk {
 namespace rep {
@@ -22,6 +28,16 @@ public:
     static void persist();
     // Reads DATA_DIR/repository.xml into the repository (meant for an empty repository).
     static void restore();
+
+    // A function run before the repository's clean-up frees anything. It must not throw and must
+    // not hold a repository or distributor lock when it returns.
+    typedef void (*PreCleanupHook)();
+    // Adds `hook`, once: registering a hook again changes nothing. Hooks stay registered (a
+    // clean-up with nothing to stop is the hook's own business) and run in registration order.
+    static void registerPreCleanupHook(PreCleanupHook hook);
+    // Runs every registered hook; called by the repository's clean-up. A hook may register
+    // another; that one runs at the next clean-up.
+    static void runPreCleanupHooks();
 };
 
 } // namespace rep

@@ -9,7 +9,9 @@
 // duplicate OID) are skipped one by one; unknown types are skipped silently.
 
 #include "fwk/rep/Repository.h"
+#include "fwk/dtype/AttributeGrace.h"
 
+#include "env/CatchConvention.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
@@ -20,12 +22,11 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/dvapi/CatchConvention.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
-#include "fwk/job/BackgroundJobMonitor.h"
 #include "fwk/persist/Document.h"
 #include "fwk/rep/Index.h"
 #include "fwk/rep/RepositoryFile.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,7 +48,6 @@ namespace rep {
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
-using fwk::dvapi::catchConvention;
 using fwk::persist::DocumentFragment;
 
 namespace {
@@ -182,25 +182,11 @@ bool replaceFile(std::string const& tmpPath, std::string const& path, char const
     return true;
 }
 
-// Scoped read lock of one repository.
-class ReadLockHolder {
-public:
-    explicit ReadLockHolder(Repository* repository) : m_Repository(repository) {
-        m_Repository->obtainReadLock();
-    }
-    ~ReadLockHolder() { m_Repository->releaseReadLock(); }
-    ReadLockHolder(ReadLockHolder const&) = delete;
-    ReadLockHolder& operator=(ReadLockHolder const&) = delete;
-
-private:
-    Repository* m_Repository;
-};
-
 } // namespace
 
 Repository* Repository::createInstance() {
     env::FunctionLogger fl("Repository::createInstance");
-    return catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         if (m_Instance != nullptr)
             return m_Instance;
         m_Instance = new Repository();
@@ -212,9 +198,10 @@ Repository* Repository::createInstance() {
 
 void Repository::cleanup() {
     env::FunctionLogger fl("Repository::cleanup");
-    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
-        // No job refresh may run while the objects are freed.
-        fwk::job::BackgroundJobMonitor::terminate();
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
+        // Nothing may work on the objects while they are freed: the job monitor, for one,
+        // stops its thread in its hook.
+        RepositoryManagementIntf::runPreCleanupHooks();
         if (m_Instance == nullptr)
             return;
         m_Instance->cleanupRepositoryData();
@@ -286,7 +273,7 @@ void Repository::recoverPersistedObjects() {
         return;
     }
     fwk::persist::Document document(path, false);
-    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::Lock lock(&m_MapMutex);
         int elements = 0;
         fwk::persist::DocumentFragmentIterator children = document.getIterator();
@@ -302,15 +289,16 @@ void Repository::recoverPersistedObjects() {
     });
 }
 
-void Repository::writeDocument(std::string const& tmpPath) {
+// The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.
+void Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_ANALYSIS {
     char const* context = "Repository::persistData";
     std::remove(tmpPath.c_str());
     fwk::persist::Document document(tmpPath, true);
     std::vector<std::unique_ptr<DocumentFragment>> members;
     for (InstanceMap::value_type const& entry : m_InstanceMap) {
         auto* obj = dynamic_cast<RepositoryObject*>(entry.second);
-        env::QelaException::verify(obj != nullptr, context, "getInstance returned null object for oid",
-                                   __LINE__, __FILE__, entry.first.toStr(true));
+        QVK_VERIFY(obj != nullptr, context, "getInstance returned null object for oid",
+                   entry.first.toStr(true));
         if (!obj->persist())
             continue;
         std::unique_ptr<DocumentFragment> element(document.createFragment(PERSISTED_REP_OBJ_TAG));
@@ -335,7 +323,8 @@ void Repository::persistData() {
     // One writer at a time (a commit and a checkpoint may both write); the file mutex comes
     // before the read/write lock.
     env::Lock fileLock(&m_PersistMutex);
-    ReadLockHolder readLock(this);
+    env::ReadLock readLock(m_RWLock);
+    fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
     std::string path = repositoryFilePath();
     if (path.empty())
         return;
@@ -355,7 +344,7 @@ void Repository::persistData() {
 
 void Repository::cleanupRepositoryData() {
     env::FunctionLogger fl("Repository::cleanupRepositoryData");
-    catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         // Written before the map mutex is taken, keeping the usual lock order.
         persistData();
         env::Lock lock(&m_MapMutex);

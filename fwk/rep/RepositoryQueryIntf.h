@@ -94,11 +94,66 @@ public:
 
     // The implementation the static operations use.
     static RepositoryQueryIntf* m_RepositoryQueryIntf_Instance;
+    // m_RepositoryQueryIntf_Instance; fails the check "Invalid m_RepositoryQueryIntf_Instance"
+    // (code 1) when there is none.
+    static RepositoryQueryIntf* queryInstance();
 
 protected:
     // Never deleted through this interface.
     ~RepositoryQueryIntf() = default;
 };
+
+// The static operations forward in line: this interface's library then needs nothing of the
+// value types' libraries, which call it.
+inline fwk::dtype::RepositoryObject* RepositoryQueryIntf::getInstance(fwk::dtype::OID oid,
+                                                                     bool refresh) {
+    return queryInstance()->getInstanceImpl(oid, refresh);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getAllTopLevelSystems() {
+    return queryInstance()->getAllTopLevelSystemsImpl();
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getJobs(fwk::dtype::TopLevelSystem* system) {
+    return queryInstance()->getJobsImpl(system);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getAllExpiredObjects() {
+    return queryInstance()->getAllExpiredObjectsImpl();
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getAllObjectsByType(std::type_info const& type) {
+    return queryInstance()->getAllObjectsByTypeImpl(type);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getAllObjectsByType(std::string typeName) {
+    return queryInstance()->getAllObjectsByTypeImpl(typeName);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getAllObjectsByType(fwk::dtype::TopLevelSystem* system,
+                                                               std::type_info const& type) {
+    return queryInstance()->getAllObjectsByTypeImpl(system, type);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getAllObjectsByType(fwk::dtype::TopLevelSystem* system,
+                                                               std::string typeName) {
+    return queryInstance()->getAllObjectsByTypeImpl(system, typeName);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getObjectsByAttribute(
+    fwk::dtype::ValueAttribute const& value, int key, std::type_info const& type) {
+    return queryInstance()->getObjectsByAttributeImpl(value, key, type);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getObjectsByAttribute(
+    fwk::dtype::TopLevelSystem* system, fwk::dtype::ValueAttribute const& value, int key,
+    std::type_info const& type) {
+    return queryInstance()->getObjectsByAttributeImpl(system, value, key, type);
+}
+
+inline std::string RepositoryQueryIntf::toStr(std::string options) {
+    return queryInstance()->toStrImpl(options);
+}
 
 } // namespace rep
 } // namespace fwk

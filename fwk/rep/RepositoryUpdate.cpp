@@ -3,6 +3,7 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -14,7 +15,6 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/dvapi/CatchConvention.h"
 #include "fwk/dvapi/ObjectEvent.h"
 #include "fwk/rep/AttributeCopy.h"
 #include "fwk/rep/Index.h"
@@ -32,7 +32,6 @@ using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
 using fwk::dtype::ValueAttribute;
-using fwk::dvapi::catchConvention;
 
 namespace {
 
@@ -83,28 +82,26 @@ void Repository::deleteObjectFromRepository(fwk::dtype::ObjectIdentity* obj) {
 }
 
 bool Repository::checkTlsAddSysmapEntry(RepositoryObject* obj, SystemMapMap::iterator& position) {
-    return catchConvention("checkTlsAddSysmapEntry", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("checkTlsAddSysmapEntry"),
+                                [&]() QVK_REQUIRES(m_MapMutex) {
         if (auto* system = dynamic_cast<TopLevelSystem*>(obj)) {
             std::string oidText = obj->getOID().toStr(true);
-            env::QelaException::verify(m_SystemMap.find(system) == m_SystemMap.end(),
-                                       "checkTlsAddSysmapEntry", "System Map entry already exists",
-                                       __LINE__, __FILE__, oidText);
+            QVK_VERIFY(m_SystemMap.find(system) == m_SystemMap.end(), "checkTlsAddSysmapEntry",
+                       "System Map entry already exists", oidText);
             m_SystemMap.emplace(system, SystemMap());
             SystemMapMap::iterator entry = m_SystemMap.find(system);
-            env::QelaException::verify(entry != m_SystemMap.end(), "checkTlsAddSysmapEntry",
-                                       "Created System Map entry not found", __LINE__, __FILE__,
-                                       oidText);
+            QVK_VERIFY(entry != m_SystemMap.end(), "checkTlsAddSysmapEntry",
+                       "Created System Map entry not found", oidText);
             addTypeMapEntry(entry->second.m_TypeMap, typeNameOf(obj), obj->getOID());
             return true;
         }
         TopLevelSystem* system = obj->getTopLevelSystem();
-        env::QelaException::verify(system != nullptr, "checkTlsAddSysmapEntry",
-                                   "Repository Object has NULL TLS pointer", __LINE__, __FILE__,
-                                   obj->getOID().toStr(true));
+        QVK_VERIFY(system != nullptr, "checkTlsAddSysmapEntry",
+                   "Repository Object has NULL TLS pointer", obj->getOID().toStr(true));
         position = m_SystemMap.find(system);
         if (position == m_SystemMap.end()) {
-            env::QelaException::verify(false, "checkTlsAddSysmapEntry", "System Map entry not found: ",
-                                       __LINE__, __FILE__, system->getOID().toStr(true));
+            QVK_VERIFY(false, "checkTlsAddSysmapEntry", "System Map entry not found: ",
+                       system->getOID().toStr(true));
         }
         return false;
     });
@@ -151,9 +148,8 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
         Attribute* current = stored->getAttribute(key);
         try {
             if (current != nullptr) {
-                env::QelaException::verify(update.second != nullptr, "updateModificationObjectImpl",
-                                           "Invalid attribute from newObj", __LINE__, __FILE__,
-                                           oidText);
+                QVK_VERIFY(update.second != nullptr, "updateModificationObjectImpl",
+                           "Invalid attribute from newObj", oidText);
                 // A scalar takes the value over (a copy); a tuple or collection is replaced by a
                 // copy, so that the stored object shares nothing with the handed one.
                 if (dynamic_cast<ValueAttribute*>(current) != nullptr)
@@ -178,7 +174,7 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
 }
 
 bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
-    return catchConvention("updateCreationObjectImpl", __LINE__, __FILE__, [&]() {
+    return env::catchConvention(QVK_CALL_SITE("updateCreationObjectImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
         if (findHeld(oid) != nullptr) {
@@ -187,9 +183,8 @@ bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
                 env::Trace::traceErrorFormat(
                     "%s - Attempt to create object in repository that already exists (OID): %s",
                     "updateCreationObjectImpl", oidText.c_str());
-                throw env::QelaException("updateCreationObjectImpl", 1,
-                                         "RepositoryObject/OID already exists", oidText, __LINE__,
-                                         __FILE__);
+                throw QVK_EXCEPTION("updateCreationObjectImpl", 1,
+                                    "RepositoryObject/OID already exists", oidText);
             }
             // A persisted object restored at start-up meets its object from the controller: the
             // restored object stays and takes the new values.
@@ -216,15 +211,13 @@ bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
 }
 
 void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
-    catchConvention("updateModificationObjectImpl", __LINE__, __FILE__, [&]() {
-        env::QelaException::verify(newObj != nullptr, "updateModificationObjectImpl",
-                                   "Invalid RepositoryObject input parameter newObj", __LINE__,
-                                   __FILE__);
+    env::catchConvention(QVK_CALL_SITE("updateModificationObjectImpl"), [&]() {
+        QVK_VERIFY(newObj != nullptr, "updateModificationObjectImpl",
+                   "Invalid RepositoryObject input parameter newObj");
         env::Lock lock(&m_MapMutex);
         RepositoryObject* stored = getInstanceInternal(newObj->getOID(), false);
-        env::QelaException::verify(stored != nullptr, "updateModificationObjectImpl",
-                                   "Invalid RepositoryObject for OID", __LINE__, __FILE__,
-                                   newObj->getOID().toStr(true));
+        QVK_VERIFY(stored != nullptr, "updateModificationObjectImpl",
+                   "Invalid RepositoryObject for OID", newObj->getOID().toStr(true));
         // The index maintenance works on the stored object's own system, whatever system the
         // handed object was built against.
         if (stored != newObj)
@@ -233,7 +226,7 @@ void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
 }
 
 void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
-    catchConvention("updateDeletionObjectImpl", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("updateDeletionObjectImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
         RepositoryObject* stored = lookupForList(obj->getOID(), true);
         if (stored != nullptr && stored != obj)
@@ -246,13 +239,11 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
     std::string typeName = typeNameOf(obj);
     OID oid = obj->getOID();
     TypeMap::iterator type = entry.m_TypeMap.find(typeName);
-    env::QelaException::verify(type != entry.m_TypeMap.end(), "deleteObjectFromRepositoryImpl",
-                               "System TypeMap set not found for type: ", __LINE__, __FILE__,
-                               typeName);
+    QVK_VERIFY(type != entry.m_TypeMap.end(), "deleteObjectFromRepositoryImpl",
+               "System TypeMap set not found for type: ", typeName);
     fwk::dtype::OIDSet::iterator member = type->second->find(oid);
-    env::QelaException::verify(member != type->second->end(), "deleteObjectFromRepositoryImpl",
-                               "oid not found in System TypeMap for type: ", __LINE__, __FILE__,
-                               typeName + ":" + oid.toStr(true));
+    QVK_VERIFY(member != type->second->end(), "deleteObjectFromRepositoryImpl",
+               "oid not found in System TypeMap for type: ", typeName + ":" + oid.toStr(true));
     type->second->erase(member);
     if (type->second->size() == 0) {
         delete type->second;
@@ -266,17 +257,17 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
 }
 
 void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {
-    catchConvention("deleteObjectFromRepositoryImpl", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("deleteObjectFromRepositoryImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
         std::string oidText = oid.toStr(true);
         auto* handed = dynamic_cast<RepositoryObject*>(obj);
-        env::QelaException::verify(handed != nullptr, "deleteObjectFromRepositoryImpl",
-                                   "Dynamic_cast failed for OID: %s", __LINE__, __FILE__, oidText);
+        QVK_VERIFY(handed != nullptr, "deleteObjectFromRepositoryImpl",
+                   "Dynamic_cast failed for OID: %s", oidText);
         RepositoryObject* stored = dynamic_cast<RepositoryObject*>(findHeld(oid));
-        env::QelaException::verify(stored != nullptr, "deleteObjectFromRepositoryImpl",
-                                   "oid not found in System TypeMap for type: ", __LINE__, __FILE__,
-                                   typeNameOf(handed) + ":" + oidText);
+        QVK_VERIFY(stored != nullptr, "deleteObjectFromRepositoryImpl",
+                   "oid not found in System TypeMap for type: ",
+                   typeNameOf(handed) + ":" + oidText);
 
         auto* system = dynamic_cast<TopLevelSystem*>(stored);
         SystemMapMap::iterator systemEntry = m_SystemMap.end();
@@ -309,8 +300,8 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
             m_SystemMap.erase(systemEntry);
         } else {
             SystemMapMap::iterator entry = m_SystemMap.find(stored->getTopLevelSystem());
-            env::QelaException::verify(entry != m_SystemMap.end(), "deleteObjectFromRepositoryImpl",
-                                       "Invalid RepositoryObject TLS OID", __LINE__, __FILE__);
+            QVK_VERIFY(entry != m_SystemMap.end(), "deleteObjectFromRepositoryImpl",
+                       "Invalid RepositoryObject TLS OID");
             // Checks before changes: a removal that cannot complete changes nothing.
             removeFromSystem(stored, entry->second);
         }
@@ -323,12 +314,12 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
 
 void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> const& events) {
     using fwk::dvapi::ObjectEvent;
-    catchConvention("checkTransactionEvents", __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE("checkTransactionEvents"), [&]() {
         env::Lock lock(&m_MapMutex);
         // What the set creates, as its events are applied in order.
         std::map<OID, RepositoryObject*> created;
         std::set<TopLevelSystem*> newSystems;
-        auto storedOf = [&](OID const& oid) -> RepositoryObject* {
+        auto storedOf = [&](OID const& oid) QVK_REQUIRES(m_MapMutex) -> RepositoryObject* {
             if (fwk::dtype::ObjectIdentity* held = findHeld(oid))
                 return dynamic_cast<RepositoryObject*>(held);
             std::map<OID, RepositoryObject*>::iterator made = created.find(oid);
@@ -340,8 +331,7 @@ void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> con
                                 ObjectEvent::eventTypeToStr(event.getEventType()) + ")";
             if (event.getRepObj() != nullptr)
                 where += " " + event.getRepObj()->getOID().toStr(true);
-            env::QelaException::verify(condition, "checkTransactionEvents", message, __LINE__,
-                                       __FILE__, where);
+            QVK_VERIFY(condition, "checkTransactionEvents", message, where);
         };
         auto checkMerge = [&](RepositoryObject* stored, RepositoryObject* update,
                               std::size_t position, ObjectEvent const& event) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cardlib/records/AenRecords.h"
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
@@ -10,7 +11,6 @@ namespace drovsim {
 namespace {
 
 constexpr uint32_t BBU_LEARN_ACTIVE = 1u << 6;
-constexpr size_t EVENT_RECORD_SIZE = 256;
 constexpr uint8_t FW_NO_EVENT = 0x23;  // nothing logged from the asked sequence number on
 
 // A learn cycle runs for two status reads.
@@ -23,54 +23,54 @@ uint8_t bbuStatus(DcmdContext& ctx) {
         logCtrlEvent(c, evt::BBU_LEARN_DONE, LOCALE_BBU, "Battery relearn completed");
     }
     const Battery& b = c.battery;
-    uint8_t r[64] = {};
-    r[0] = b.type;
-    qvSetLe16(r, 2, b.voltage);
-    qvSetLe16(r, 4, static_cast<uint16_t>(b.current));
-    qvSetLe16(r, 6, b.temperature);
-    qvSetLe32(r, 8, b.fwStatus);
+    _QV_BBU_STATUS r{};
+    r.batteryType = b.type;
+    r.voltage = b.voltage;
+    r.current = b.current;
+    r.temperature = b.temperature;
+    r.fwStatus = b.fwStatus;
     uint16_t gauge = 0x0080;  // initialized
     if (b.relativeCharge >= 95) gauge |= 0x0020;  // fully charged
-    qvSetLe16(r, 32, gauge);
-    qvSetLe16(r, 34, b.relativeCharge);
-    qvSetLe16(r, 36, 0);
-    qvSetLe16(r, 38, b.remainingCapacity);
-    qvSetLe16(r, 40, b.fullChargeCapacity);
-    r[42] = 1;  // state of health good
-    ctx.replyBytes(r, sizeof r);
+    r.gasGaugeStatus = gauge;
+    r.detail.gauge.relativeStateOfCharge = b.relativeCharge;
+    r.detail.gauge.chargerStatus = 0;
+    r.detail.gauge.remainingCapacity = b.remainingCapacity;
+    r.detail.gauge.fullChargeCapacity = b.fullChargeCapacity;
+    r.detail.gauge.isSOHGood = 1;
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 
 uint8_t bbuCapacity(DcmdContext& ctx) {
     if (!ctx.ctrl.hasBattery) return QV_STATUS_BBU_NOT_PRESENT;
     const Battery& b = ctx.ctrl.battery;
-    uint8_t r[48] = {};
-    qvSetLe16(r, 0, b.relativeCharge);
-    qvSetLe16(r, 2, b.relativeCharge);
-    qvSetLe16(r, 4, b.remainingCapacity);
-    qvSetLe16(r, 6, b.fullChargeCapacity);
-    qvSetLe16(r, 8, 600);
-    qvSetLe16(r, 10, 600);
-    qvSetLe16(r, 12, 0xFFFF);
-    qvSetLe16(r, 14, 12);
-    qvSetLe16(r, 16, 2);
-    ctx.replyBytes(r, sizeof r);
+    _QV_BBU_CAPACITY_INFO r{};
+    r.relChargeState = b.relativeCharge;
+    r.absoluteChargeState = b.relativeCharge;
+    r.remainingCapacity = b.remainingCapacity;
+    r.fullChargeCapacity = b.fullChargeCapacity;
+    r.runTimeOnEmpty = 600;
+    r.avgTimeToEmpty = 600;
+    r.avgTimeToFull = 0xFFFF;
+    r.cycleCount = 12;
+    r.maxError = 2;
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 
 uint8_t bbuDesign(DcmdContext& ctx) {
     if (!ctx.ctrl.hasBattery) return QV_STATUS_BBU_NOT_PRESENT;
     const Battery& b = ctx.ctrl.battery;
-    uint8_t r[64] = {};
-    qvSetLe32(r, 0, (2024u << 9) | (1u << 5) | 10u);
-    qvSetLe16(r, 4, b.designCapacity);
-    qvSetLe16(r, 6, 3700);
-    qvSetLe16(r, 8, 0x21);
-    qvSetLe16(r, 10, b.serialNo);
-    putText(r, 14, 12, b.mfgName);
-    putText(r, 26, 8, b.deviceName);
-    putText(r, 34, 5, b.chemistry);
-    ctx.replyBytes(r, sizeof r);
+    _QV_BBU_DESIGN_INFO r{};
+    r.mfgDate = (2024u << 9) | (1u << 5) | 10u;
+    r.designCapacity = b.designCapacity;
+    r.designVoltage = 3700;
+    r.specificationInfo = 0x21;
+    r.serialNo = b.serialNo;
+    putText(reinterpret_cast<uint8_t*>(r.mfgName), 0, sizeof r.mfgName, b.mfgName);
+    putText(reinterpret_cast<uint8_t*>(r.deviceName), 0, sizeof r.deviceName, b.deviceName);
+    putText(reinterpret_cast<uint8_t*>(r.deviceChemistry), 0, sizeof r.deviceChemistry, b.chemistry);
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 
@@ -87,31 +87,32 @@ uint8_t bbuLearn(DcmdContext& ctx) {
 
 uint8_t bbuPropsGet(DcmdContext& ctx) {
     if (!ctx.ctrl.hasBattery) return QV_STATUS_BBU_NOT_PRESENT;
-    ctx.replyBytes(cmdState(ctx.ctrl).bbuProps.data(), 32);
+    const _QV_BBU_PROPERTIES& props = cmdState(ctx.ctrl).bbuProps;
+    ctx.replyBytes(&props, sizeof props);
     return FW_OK;
 }
 
 uint8_t bbuPropsSet(DcmdContext& ctx) {
     if (!ctx.ctrl.hasBattery) return QV_STATUS_BBU_NOT_PRESENT;
-    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < 32) return FW_INVALID_PARAMETER;
-    std::memcpy(cmdState(ctx.ctrl).bbuProps.data(), ctx.data.data, 32);
+    _QV_BBU_PROPERTIES& props = cmdState(ctx.ctrl).bbuProps;
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof props) return FW_INVALID_PARAMETER;
+    std::memcpy(&props, ctx.data.data, sizeof props);
     logCtrlEvent(ctx.ctrl, evt::CTRL_PROP_CHANGED, LOCALE_BBU, "Battery properties changed");
     return FW_OK;
 }
 
 uint8_t bbuSleep(DcmdContext& ctx) { return ctx.ctrl.hasBattery ? FW_OK : QV_STATUS_BBU_NOT_PRESENT; }
 
-// _QV_EVT_LOG_INFO: newest, oldest, clear, shutdown and boot sequence numbers.
 uint8_t eventLogInfo(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     CmdState& s = cmdState(c);
-    uint8_t r[20] = {};
-    qvSetLe32(r, 0, c.nextEventSeq - 1);
-    qvSetLe32(r, 4, c.events.empty() ? c.nextEventSeq : c.events.front().seqNum);
-    qvSetLe32(r, 8, s.clearEventSeq);
-    qvSetLe32(r, 12, 0);
-    qvSetLe32(r, 16, s.oldestEventSeq);
-    ctx.replyBytes(r, sizeof r);
+    _QV_EVT_LOG_INFO r{};
+    r.newestSeqNum = c.nextEventSeq - 1;
+    r.oldestSeqNum = c.events.empty() ? c.nextEventSeq : c.events.front().seqNum;
+    r.clearSeqNum = s.clearEventSeq;
+    r.shutdownSeqNum = 0;
+    r.bootSeqNum = s.oldestEventSeq;
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 
@@ -127,11 +128,11 @@ bool matches(const Event& e, uint32_t filter) {
 // then 256-byte event records from the sequence number in mailbox word 0 on; 0x23 when the log
 // holds nothing from that sequence number on.
 uint8_t eventList(DcmdContext& ctx) {
-    if (ctx.data.size < 8 || !(ctx.direction & VK_DIR_FROM_DEVICE)) return FW_INVALID_PARAMETER;
+    if (ctx.data.size < QV_EVT_LIST_HEADER_SIZE || !(ctx.direction & VK_DIR_FROM_DEVICE)) return FW_INVALID_PARAMETER;
     Controller& c = ctx.ctrl;
     const uint32_t first = ctx.mboxU32(0);
     const uint32_t filter = ctx.mboxU32(4);
-    const size_t room = (ctx.data.size - 8) / EVENT_RECORD_SIZE;
+    const size_t room = (ctx.data.size - QV_EVT_LIST_HEADER_SIZE) / sizeof(_QV_EVT_DETAIL);
     const uint32_t asked = qvLe32(ctx.data.data, 0);
     const size_t wanted = asked == 0 ? room : std::min<size_t>(asked, room);
     bool any = false;
@@ -142,18 +143,19 @@ uint8_t eventList(DcmdContext& ctx) {
     for (const Event& e : c.events) {
         if (n >= wanted) break;
         if (e.seqNum < first || !matches(e, filter)) continue;
-        uint8_t* r = ctx.data.data + 8 + EVENT_RECORD_SIZE * n++;
-        qvSetLe32(r, 0, e.seqNum);
-        qvSetLe32(r, 4, e.timeStamp);
-        qvSetLe32(r, 8, e.code);
-        qvSetLe16(r, 12, e.locale);
-        r[15] = static_cast<uint8_t>(e.eventClass);
-        r[16] = e.argType;
-        std::memcpy(r + 32, e.args, sizeof e.args);
-        putText(r, 128, 127, e.description);
+        _QV_EVT_DETAIL r{};
+        r.seqNum = e.seqNum;
+        r.timeStamp = e.timeStamp;
+        r.code = e.code;
+        r.classLocale = qvEvtClassLocale(e.eventClass, e.locale);
+        r.argType = e.argType;
+        static_assert(sizeof e.args <= sizeof r.args, "event arguments fit the record");
+        std::memcpy(r.args, e.args, sizeof e.args);
+        putText(reinterpret_cast<uint8_t*>(r.description), 0, sizeof r.description - 1, e.description);
+        std::memcpy(ctx.data.data + QV_EVT_LIST_HEADER_SIZE + sizeof r * n++, &r, sizeof r);
     }
     qvSetLe32(ctx.data.data, 0, static_cast<uint32_t>(n));
-    ctx.returned = static_cast<uint32_t>(8 + EVENT_RECORD_SIZE * n);
+    ctx.returned = static_cast<uint32_t>(QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * n);
     return FW_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -15,71 +16,68 @@ constexpr uint32_t MAX_FLASH_IMAGE = 32u << 20;  // 32 MiB
 uint8_t pdList(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     const size_t count = c.drives.size() + c.enclosures.size();
-    std::vector<uint8_t> r(8 + 24 * count, 0);
-    qvSetLe32(r.data(), 0, static_cast<uint32_t>(r.size()));
-    qvSetLe32(r.data(), 4, static_cast<uint32_t>(count));
-    size_t i = 0;
-    for (const Enclosure& e : c.enclosures) {
-        uint8_t* entry = r.data() + 8 + 24 * i++;
-        qvSetLe16(entry, 0, e.deviceId);
-        entry[4] = e.position;
-        entry[5] = 0xFF;
-        qvSetLe64(entry, 8, e.sasAddress);
-    }
-    for (const Drive& d : c.drives) {
-        uint8_t* entry = r.data() + 8 + 24 * i++;
-        qvSetLe16(entry, 0, d.deviceId);
-        entry[4] = d.enclPosition;
-        entry[5] = d.slot;
-        qvSetLe64(entry, 8, d.sasAddress);
-    }
+    std::vector<uint8_t> r(sizeof(_QV_PD_LIST_HEADER) + sizeof(_QV_PD_LIST_ENTRY) * count, 0);
+    const _QV_PD_LIST_HEADER head{static_cast<uint32_t>(r.size()), static_cast<uint32_t>(count)};
+    std::memcpy(r.data(), &head, sizeof head);
+    uint8_t* next = r.data() + sizeof head;
+    auto add = [&next](uint16_t deviceId, uint8_t position, uint8_t slot, uint64_t sasAddress) {
+        _QV_PD_LIST_ENTRY entry{};
+        entry.deviceId = deviceId;
+        entry.enclPosition = position;
+        entry.slotNumber = slot;
+        entry.sasAddr[0] = sasAddress;
+        std::memcpy(next, &entry, sizeof entry);
+        next += sizeof entry;
+    };
+    for (const Enclosure& e : c.enclosures) add(e.deviceId, e.position, 0xFF, e.sasAddress);
+    for (const Drive& d : c.drives) add(d.deviceId, d.enclPosition, d.slot, d.sasAddress);
     ctx.replyBytes(r.data(), r.size());
     return FW_OK;
 }
 
 uint8_t enclList(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
-    uint8_t r[4616] = {};
-    const size_t count = std::min<size_t>(c.enclosures.size(), 32);
-    qvSetLe32(r, 0, static_cast<uint32_t>(count));
+    _QV_ENCL_LIST r{};
+    const size_t count = std::min<size_t>(c.enclosures.size(), QV_MAX_ENCLOSURES);
+    r.enclCount = static_cast<uint32_t>(count);
     for (size_t i = 0; i < count; ++i) {
         const Enclosure& e = c.enclosures[i];
-        uint8_t* entry = r + 8 + 144 * i;
-        qvSetLe16(entry, 0, e.deviceId);
-        entry[2] = e.index;
-        entry[3] = e.slots;
-        entry[4] = static_cast<uint8_t>(e.powerSupplies.size());
-        entry[5] = static_cast<uint8_t>(e.fans.size());
-        entry[6] = static_cast<uint8_t>(e.tempSensors.size());
-        entry[7] = static_cast<uint8_t>(e.alarms.size());
-        entry[8] = static_cast<uint8_t>(e.sims.size());
+        _QV_ENCL_INFO& entry = r.entries[i];
+        entry.enclDeviceId = e.deviceId;
+        entry.enclIndex = e.index;
+        entry.numSlots = e.slots;
+        entry.numPowerSupplies = static_cast<uint8_t>(e.powerSupplies.size());
+        entry.numFans = static_cast<uint8_t>(e.fans.size());
+        entry.numTempSensors = static_cast<uint8_t>(e.tempSensors.size());
+        entry.numAlarms = static_cast<uint8_t>(e.alarms.size());
+        entry.numSIMs = static_cast<uint8_t>(e.sims.size());
         bool fault = false;
         for (const auto* list : {&e.powerSupplies, &e.fans, &e.tempSensors, &e.sims})
             for (uint8_t code : *list) fault = fault || code == 2 || code == 4;
-        entry[9] = fault ? 1 : 0;
-        entry[10] = 1;
-        entry[12] = e.position;
-        entry[13] = e.connector;
-        entry[14] = 0;
+        entry.faultFlag = fault ? 1 : 0;
+        entry.enclType = 1;
+        entry.enclPosition = e.position;
+        entry.connectorIndex = e.connector;
+        entry.slotOffset = 0;
         uint8_t present = 0;
-        for (size_t s = 0; s < 64; ++s) qvSetLe16(entry, 16 + 2 * s, NO_DEVICE);
+        for (size_t s = 0; s < QV_ENCL_MAX_SLOT_POSITIONS; ++s) entry.pdDeviceIds[s] = NO_DEVICE;
         for (const Drive& d : c.drives) {
-            if (d.enclDeviceId != e.deviceId || d.slot >= 64) continue;
-            qvSetLe16(entry, 16 + 2 * d.slot, d.deviceId);
+            if (d.enclDeviceId != e.deviceId || d.slot >= QV_ENCL_MAX_SLOT_POSITIONS) continue;
+            entry.pdDeviceIds[d.slot] = d.deviceId;
             ++present;
         }
-        entry[15] = present;
+        entry.pdCount = present;
     }
-    ctx.replyBytes(r, sizeof r);
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 
 uint8_t ldList(DcmdContext& ctx) {
-    uint8_t r[4104] = {};
-    const size_t count = std::min<size_t>(ctx.ctrl.lds.size(), 256);
-    qvSetLe32(r, 0, static_cast<uint32_t>(count));
-    for (size_t i = 0; i < count; ++i) r[8 + 16 * i] = ctx.ctrl.lds[i].targetId;
-    ctx.replyBytes(r, sizeof r);
+    _QV_LD_LIST r{};
+    const size_t count = std::min<size_t>(ctx.ctrl.lds.size(), QV_MAX_LD_LIST_ENTRIES);
+    r.count = static_cast<uint32_t>(count);
+    for (size_t i = 0; i < count; ++i) r.entries[i].targetId = ctx.ctrl.lds[i].targetId;
+    ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/EnclBbuRecords.h"
 
 namespace drovsim {
 
@@ -35,12 +36,12 @@ std::array<uint8_t, 208> defaultPrProps() {
     return p;
 }
 
-std::array<uint8_t, 32> defaultBbuProps() {
-    std::array<uint8_t, 32> p{};
-    qvSetLe32(p.data(), 0, 30 * 24 * 3600);  // auto learn period, seconds
-    qvSetLe32(p.data(), 4, 7 * 24 * 3600);   // next learn
-    p[8] = 0;                            // learn delay
-    p[9] = 0;                            // auto learn mode
+_QV_BBU_PROPERTIES defaultBbuProps() {
+    _QV_BBU_PROPERTIES p{};
+    p.autoLearnPeriod = 30 * 24 * 3600;  // seconds
+    p.nextLearnPeriod = 7 * 24 * 3600;
+    p.learnDelayInterval = 0;
+    p.autoLearnMode = 0;
     return p;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/Endian.h"
 #include "standins/drovlib/SimModel.h"
 #include "standins/drovlib/SimRegistry.h"
@@ -74,7 +75,7 @@ struct CmdState {
     uint32_t lastFlashSize = 0;
     uint32_t lastFlashSum = 0;
     uint32_t flashCount = 0;
-    std::array<uint8_t, 32> bbuProps{};
+    _QV_BBU_PROPERTIES bbuProps{};
     uint32_t bbuLearnReadsLeft = 0;
     std::map<uint16_t, EnclState> encl;  // by enclosure device id
     bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries

@@ -59,18 +59,19 @@ TEST_F(EventLog, EventsOfTheChangesReadBackInOrder) {
     EXPECT_TRUE(eventCodes(newest + 1, 0x0200FFFFu).empty());
 
     // The record carries the event's argument: the drive's device id.
-    std::vector<uint8_t> list(8 + 256, 0);
+    std::vector<uint8_t> list(qvEvtListSize(1), 0);
     qvSetLe32(list.data(), 0, 1);
-    _VK_LIB_CMD_PARAM_T p = packet(7, 1, 0, list.data(), 264);
+    _VK_LIB_CMD_PARAM_T p = packet(7, 1, 0, list.data(), static_cast<uint32_t>(list.size()));
     p.devRef.event.eventSeqNum = newest + 2;
     p.cmdParam = 0xFE00FFFFu;
     ASSERT_EQ(0u, run(p));
     ASSERT_EQ(1u, qvLe32(list.data(), 0));
-    EXPECT_EQ(newest + 2, qvLe32(list.data(), 8));
-    EXPECT_EQ(10, list[8 + 16]);       // argument type: drive
-    EXPECT_EQ(8, qvLe16(list.data(), 8 + 32));
-    EXPECT_EQ(0x0002, qvLe16(list.data(), 8 + 12));
-    EXPECT_NE(nullptr, std::strstr(reinterpret_cast<const char*>(list.data() + 8 + 128), "Hot Spare"));
+    const _QV_EVT_DETAIL e = recordAt<_QV_EVT_DETAIL>(list, QV_EVT_LIST_HEADER_SIZE);
+    EXPECT_EQ(newest + 2, e.seqNum);
+    EXPECT_EQ(10, e.argType);  // drive
+    EXPECT_EQ(8, qvLe16(e.args));
+    EXPECT_EQ(0x0002, qvEvtLocale(e.classLocale));
+    EXPECT_NE(nullptr, std::strstr(e.description, "Hot Spare"));
 }
 
 TEST_F(EventLog, ClearEmptiesTheLogButNotTheSequence) {

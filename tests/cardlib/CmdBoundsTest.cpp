@@ -13,19 +13,6 @@ namespace {
 
 using namespace __QVK_VELTOLIB__;
 
-// A configuration header announcing `arrays` arrays and `lds` logical drives.
-std::vector<uint8_t> configWith(size_t bytes, uint16_t arrays, uint16_t lds, uint16_t spares = 0) {
-    std::vector<uint8_t> c(bytes, 0);
-    qvSetLe32(c.data(), 0, static_cast<uint32_t>(bytes));
-    qvSetLe16(c.data(), 4, arrays);
-    qvSetLe16(c.data(), 6, 288);
-    qvSetLe16(c.data(), 8, lds);
-    qvSetLe16(c.data(), 10, 256);
-    qvSetLe16(c.data(), 12, spares);
-    qvSetLe16(c.data(), 14, 40);
-    return c;
-}
-
 TEST(ConfigBounds, RecordCountsAreBoundedByTheBuffer) {
     struct Row {
         const char* name;
@@ -33,17 +20,19 @@ TEST(ConfigBounds, RecordCountsAreBoundedByTheBuffer) {
         uint16_t arrays, lds, spares;
         size_t expArrays, expLds, expSpares;
     };
+    constexpr size_t H = QV_CONFIG_HEADER_SIZE, A = QV_CONFIG_ARRAY_STRIDE, L = QV_CONFIG_LD_STRIDE,
+                     S = QV_CONFIG_SPARE_STRIDE;
     const Row rows[] = {
-        {"as announced", 32 + 288 * 2 + 256 + 40, 2, 1, 1, 2, 1, 1},
-        {"arrays beyond the buffer", 32 + 288 * 2, 300, 5, 0, 2, 0, 0},
-        {"logical drives beyond the buffer", 32 + 288 + 256 * 3 + 10, 1, 9, 0, 1, 3, 0},
-        {"spares beyond the buffer", 32 + 40 + 39, 0, 0, 2, 0, 0, 1},
-        {"header only", 32, 0, 0, 0, 0, 0, 0},
-        {"shorter than the header", 20, 3, 3, 3, 0, 0, 0},
+        {"as announced", H + A * 2 + L + S, 2, 1, 1, 2, 1, 1},
+        {"arrays beyond the buffer", H + A * 2, 300, 5, 0, 2, 0, 0},
+        {"logical drives beyond the buffer", H + A + L * 3 + 10, 1, 9, 0, 1, 3, 0},
+        {"spares beyond the buffer", H + S + S - 1, 0, 0, 2, 0, 0, 1},
+        {"header only", H, 0, 0, 0, 0, 0, 0},
+        {"shorter than the header", H - 12, 3, 3, 3, 0, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        std::vector<uint8_t> c = configWith(std::max<size_t>(r.bytes, 32), r.arrays, r.lds, r.spares);
+        std::vector<uint8_t> c = configWith(r.bytes, r.arrays, r.lds, r.spares);
         const ConfigView v(c.data(), r.bytes);
         EXPECT_EQ(r.expArrays, v.arrayCount());
         EXPECT_EQ(r.expLds, v.ldCount());
@@ -52,9 +41,13 @@ TEST(ConfigBounds, RecordCountsAreBoundedByTheBuffer) {
 }
 
 TEST(ConfigBounds, DriveCountAndSpanDepthAreBoundedByTheirTables) {
-    std::vector<uint8_t> c = configWith(32 + 288 + 256, 1, 1);
-    c[32 + 8] = 200;        // drive count far above the 32 slots
-    c[32 + 288 + 37] = 40;  // span depth far above the 8 spans
+    std::vector<uint8_t> c = configWith(cfgLdOff(1, 1), 1, 1);
+    _QV_ARRAY arr = cfgArray(c, 0);
+    arr.numDrives = 200;  // drive count far above the 32 slots
+    putRecord(c, cfgArrayOff(0), arr);
+    _QV_LD_CONFIG ld = cfgLd(c, 0);
+    ld.spanDepth = 40;  // span depth far above the 8 spans
+    putRecord(c, cfgLdOff(1, 0), ld);
     const ConfigView v(c.data(), c.size());
     EXPECT_EQ(32u, ConfigView::arrayDriveCount(v.array(0)));
     EXPECT_EQ(8u, ConfigView::ldSpanDepth(v.ld(0)));
@@ -62,14 +55,15 @@ TEST(ConfigBounds, DriveCountAndSpanDepthAreBoundedByTheirTables) {
 
 TEST(ConfigBounds, RebuildListKeepsItsEndMarker) {
     // Ten arrays of 32 rebuilding drives: more than the 256-entry list holds.
-    std::vector<uint8_t> c = configWith(32 + 288 * 10, 10, 0);
+    std::vector<uint8_t> c = configWith(cfgArrayOff(10), 10, 0);
     for (int a = 0; a < 10; ++a) {
-        uint8_t* arr = c.data() + 32 + 288 * a;
-        arr[8] = 40;
+        _QV_ARRAY arr{};
+        arr.numDrives = 40;
         for (int k = 0; k < 32; ++k) {
-            qvSetLe16(arr, 32 + 8 * k, static_cast<uint16_t>(a * 32 + k));
-            qvSetLe16(arr, 36 + 8 * k, 0x14);
+            arr.drives[k].deviceId = static_cast<uint16_t>(a * 32 + k);
+            arr.drives[k].fwState = QV_PD_STATE_REBUILD;
         }
+        putRecord(c, cfgArrayOff(a), arr);
     }
     std::vector<uint8_t> list(512 + 16, 0xAB);  // guard bytes after the list
     ASSERT_EQ(0u, GetPDRbldList(c.data(), c.size(), list.data(), 512));

@@ -28,40 +28,38 @@ struct NewLd {
 };
 std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::vector<uint16_t>>>& arrays,
                                    const std::vector<NewLd>& lds) {
-    std::vector<uint8_t> r(32 + 288 * arrays.size() + 256 * lds.size(), 0);
-    qvSetLe32(r.data(), 0, static_cast<uint32_t>(r.size()));
-    qvSetLe16(r.data(), 4, static_cast<uint16_t>(arrays.size()));
-    qvSetLe16(r.data(), 6, 288);
-    qvSetLe16(r.data(), 8, static_cast<uint16_t>(lds.size()));
-    qvSetLe16(r.data(), 10, 256);
+    const size_t bytes = cfgLdOff(arrays.size(), lds.size());
+    std::vector<uint8_t> r = configWith(bytes, static_cast<uint16_t>(arrays.size()), static_cast<uint16_t>(lds.size()));
     for (size_t i = 0; i < arrays.size(); ++i) {
-        uint8_t* a = r.data() + 32 + 288 * i;
-        a[8] = static_cast<uint8_t>(arrays[i].second.size());
-        qvSetLe16(a, 10, arrays[i].first);
-        for (size_t k = 0; k < arrays[i].second.size(); ++k) qvSetLe16(a, 32 + 8 * k, arrays[i].second[k]);
+        _QV_ARRAY a{};
+        a.numDrives = static_cast<uint8_t>(arrays[i].second.size());
+        a.arrayRef = arrays[i].first;
+        for (size_t k = 0; k < arrays[i].second.size(); ++k) a.drives[k].deviceId = arrays[i].second[k];
+        putRecord(r, cfgArrayOff(i), a);
     }
     for (size_t i = 0; i < lds.size(); ++i) {
-        uint8_t* l = r.data() + 32 + 288 * arrays.size() + 256 * i;
-        std::strncpy(reinterpret_cast<char*>(l + 4), lds[i].name, 15);
-        l[32] = lds[i].raid;
-        l[35] = lds[i].stripeCode;
-        l[37] = static_cast<uint8_t>(lds[i].arrayRefs.size());
+        _QV_LD_CONFIG l{};
+        std::strncpy(l.properties.name, lds[i].name, sizeof l.properties.name - 1);
+        l.primaryRaidLevel = lds[i].raid;
+        l.stripeSize = lds[i].stripeCode;
+        l.spanDepth = static_cast<uint8_t>(lds[i].arrayRefs.size());
         for (size_t s = 0; s < lds[i].arrayRefs.size(); ++s) {
-            qvSetLe64(l, 72 + 24 * s, lds[i].blocksPerDrive);
-            qvSetLe16(l, 80 + 24 * s, lds[i].arrayRefs[s]);
+            l.span[s].numBlocks = lds[i].blocksPerDrive;
+            l.span[s].arrayRef = lds[i].arrayRefs[s];
         }
+        putRecord(r, cfgLdOff(arrays.size(), i), l);
     }
     return r;
 }
 
 using ConfigCommands = CmdTest;
 
-std::vector<uint8_t> arrayInfo(CmdTest& t, uint16_t ref, uint32_t ctrlId = 0) {
-    std::vector<uint8_t> info(6976, 0xEE);
-    _VK_LIB_CMD_PARAM_T p = packet(4, 8, ctrlId, info.data(), 6976);
+_VK_ARRAY_INFO_T arrayInfo(CmdTest& t, uint16_t ref, uint32_t ctrlId = 0) {
+    std::vector<uint8_t> info(sizeof(_VK_ARRAY_INFO_T), 0xEE);
+    _VK_LIB_CMD_PARAM_T p = packet(4, 8, ctrlId, info.data(), static_cast<uint32_t>(info.size()));
     p.devRef.array.arrayRef = ref;
     EXPECT_EQ(0u, ProcessLibCommand(&p));
-    return info;
+    return recordAt<_VK_ARRAY_INFO_T>(info, 0);
 }
 
 TEST_F(ConfigCommands, ConfigurationIsAddedReadChangedAndDeleted) {
@@ -70,52 +68,52 @@ TEST_F(ConfigCommands, ConfigurationIsAddedReadChangedAndDeleted) {
     std::vector<uint8_t> req = configRequest({{7, {0, 1}}}, {{1, {7}, 100 * GIB, "mirror"}});
     ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
     std::vector<uint8_t> cfg = readConfig(1);
-    ASSERT_EQ(1, qvLe16(cfg.data(), 4));
-    ASSERT_EQ(1, qvLe16(cfg.data(), 8));
-    const uint16_t ref = qvLe16(cfg.data(), 32 + 10);  // the firmware's own reference
-    const uint8_t* ld = cfg.data() + 32 + 288;
-    EXPECT_EQ(0, ld[0]);  // first free target id
-    EXPECT_EQ(1, ld[32]);
-    EXPECT_EQ(ref, qvLe16(ld, 80));
-    EXPECT_EQ(100 * GIB, qvLe64(ld, 72));
+    ASSERT_EQ(1, cfgHeader(cfg).arrayCount);
+    ASSERT_EQ(1, cfgHeader(cfg).ldCount);
+    const uint16_t ref = cfgArray(cfg, 0).arrayRef;  // the firmware's own reference
+    const _QV_LD_CONFIG ld = cfgLd(cfg, 0);
+    EXPECT_EQ(0, ld.properties.targetId);  // first free target id
+    EXPECT_EQ(1, ld.primaryRaidLevel);
+    EXPECT_EQ(ref, ld.span[0].arrayRef);
+    EXPECT_EQ(100 * GIB, ld.span[0].numBlocks);
     EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(0, 1));
 
     // The array has room at its end: one free segment, sized to the usable blocks per drive.
-    std::vector<uint8_t> info = arrayInfo(*this, ref, 1);
-    const uint64_t usable = qvLe64(info.data(), 0);
-    EXPECT_EQ(2 * usable, qvLe64(info.data(), 288));
-    EXPECT_EQ(2 * 100 * GIB, qvLe64(info.data(), 296));
-    ASSERT_EQ(1u, qvLe32(info.data(), 308));
-    EXPECT_EQ(100 * GIB, qvLe64(info.data(), 312));
-    EXPECT_EQ(usable - 100 * GIB, qvLe64(info.data(), 320));
+    _VK_ARRAY_INFO_T info = arrayInfo(*this, ref, 1);
+    const uint64_t usable = info.array.size;
+    EXPECT_EQ(2 * usable, info.totalBlocks);
+    EXPECT_EQ(2 * 100 * GIB, info.usedBlocks);
+    ASSERT_EQ(1u, info.freeCount);
+    EXPECT_EQ(100 * GIB, info.freeSegment[0].startBlock);
+    EXPECT_EQ(usable - 100 * GIB, info.freeSegment[0].numBlocks);
 
     // A second logical drive in the free space of that array.
     req = configRequest({{ref, {0, 1}}}, {{1, {ref}, 50 * GIB, "second"}});
     ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
     std::vector<uint8_t> list = ldList(1);
-    ASSERT_EQ(2u, qvLe32(list.data(), 0));
-    EXPECT_EQ(1, list[8 + 16]);
+    ASSERT_EQ(2u, recordAt<_QV_LD_LIST>(list, 0).count);
+    EXPECT_EQ(1, recordAt<_QV_LD_LIST>(list, 0).entries[1].targetId);
     info = arrayInfo(*this, ref, 1);
-    EXPECT_EQ(2u, qvLe32(info.data(), 828));
-    EXPECT_EQ(150 * GIB, qvLe64(info.data(), 312));  // free from the end of the second
+    EXPECT_EQ(2u, info.spanCount);
+    EXPECT_EQ(150 * GIB, info.freeSegment[0].startBlock);  // free from the end of the second
 
     // Change: rename the second logical drive; delete the first.
-    uint8_t props[32] = {};
-    ASSERT_EQ(0u, ldCmd(1, 1, 1, props, 32, 0, 1));
-    std::strcpy(reinterpret_cast<char*>(props + 4), "scratch");
-    ASSERT_EQ(0u, ldCmd(2, 1, qvLe16(props, 2), props, 32, 0, 1));
+    _QV_LD_PROPERTIES props{};
+    ASSERT_EQ(0u, ldCmd(1, 1, 1, &props, sizeof props, 0, 1));
+    std::strcpy(props.name, "scratch");
+    ASSERT_EQ(0u, ldCmd(2, 1, props.seqNum, &props, sizeof props, 0, 1));
     ASSERT_EQ(0u, ldCmd(3, 0, 1, nullptr, 0, 0, 1));
     cfg = readConfig(1);
-    ASSERT_EQ(1, qvLe16(cfg.data(), 8));
-    EXPECT_STREQ("scratch", reinterpret_cast<const char*>(cfg.data() + 32 + 288 + 4));
+    ASSERT_EQ(1, cfgHeader(cfg).ldCount);
+    EXPECT_STREQ("scratch", cfgLd(cfg, 0).properties.name);
     info = arrayInfo(*this, ref, 1);  // a hole of 100 GiB in front of the remaining one
-    ASSERT_EQ(2u, qvLe32(info.data(), 308));
-    EXPECT_EQ(0u, qvLe64(info.data(), 312));
-    EXPECT_EQ(100 * GIB, qvLe64(info.data(), 320));
+    ASSERT_EQ(2u, info.freeCount);
+    EXPECT_EQ(0u, info.freeSegment[0].startBlock);
+    EXPECT_EQ(100 * GIB, info.freeSegment[0].numBlocks);
 
     ASSERT_EQ(0u, send(4, 2, 1, nullptr, 0));
     cfg = readConfig(1);
-    EXPECT_EQ(32u, cfg.size());
+    EXPECT_EQ(QV_CONFIG_HEADER_SIZE, cfg.size());
     EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(0, 1));
     const std::vector<uint32_t> codes = eventCodes(first, 0xFE00FFFFu, 1);
     EXPECT_EQ(2, std::count(codes.begin(), codes.end(), 138u));  // created twice
@@ -148,18 +146,18 @@ TEST_F(ConfigCommands, FreeSegmentsRoundToTheStripeAndSkipSmallHoles) {
         std::vector<uint8_t> req = configRequest(
             {{0, {0, 1}}}, {{0, {0}, 8192, "a"}, {0, {0}, r.middle, "b"}, {0, {0}, 8192, "c"}});
         ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
-        const uint16_t ref = qvLe16(readConfig(1).data(), 32 + 10);
+        const uint16_t ref = cfgArray(readConfig(1), 0).arrayRef;
         ASSERT_EQ(0u, ldCmd(3, 1, 1, nullptr, 0, 0, 1));
-        const std::vector<uint8_t> info = arrayInfo(*this, ref, 1);
-        ASSERT_EQ(r.freeCount, qvLe32(info.data(), 308));
+        const _VK_ARRAY_INFO_T info = arrayInfo(*this, ref, 1);
+        ASSERT_EQ(r.freeCount, info.freeCount);
         if (r.freeCount == 2) {
-            EXPECT_EQ(8192u, qvLe64(info.data(), 312));
-            EXPECT_EQ(r.reported, qvLe64(info.data(), 320));
+            EXPECT_EQ(8192u, info.freeSegment[0].startBlock);
+            EXPECT_EQ(r.reported, info.freeSegment[0].numBlocks);
         }
         const uint32_t last = r.freeCount - 1;
-        EXPECT_EQ(8192 + r.middle + 8192, qvLe64(info.data(), 312 + 16 * last));  // the tail is not rounded
+        EXPECT_EQ(8192 + r.middle + 8192, info.freeSegment[last].startBlock);  // the tail is not rounded
         // Spans are reported sorted by their start block.
-        EXPECT_LT(qvLe64(info.data(), 832 + 8), qvLe64(info.data(), 832 + 24 + 8));
+        EXPECT_LT(info.span[0].startBlock, info.span[1].startBlock);
     }
 }
 
@@ -188,50 +186,47 @@ TEST(ConfigArrayInfo, FreeSegmentsFromSpans) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        std::vector<uint8_t> c(32 + 288 + 256 * r.spans.size(), 0);
-        qvSetLe32(c.data(), 0, static_cast<uint32_t>(c.size()));
-        qvSetLe16(c.data(), 4, 1);
-        qvSetLe16(c.data(), 6, 288);
-        qvSetLe16(c.data(), 8, static_cast<uint16_t>(r.spans.size()));
-        qvSetLe16(c.data(), 10, 256);
-        qvSetLe64(c.data(), 32, 100000);
-        c[32 + 8] = 2;
-        qvSetLe16(c.data(), 32 + 10, 5);
+        std::vector<uint8_t> c = configWith(cfgLdOff(1, r.spans.size()), 1, static_cast<uint16_t>(r.spans.size()));
+        _QV_ARRAY a{};
+        a.size = 100000;
+        a.numDrives = 2;
+        a.arrayRef = 5;
+        putRecord(c, cfgArrayOff(0), a);
         for (size_t i = 0; i < r.spans.size(); ++i) {
-            uint8_t* l = c.data() + 32 + 288 + 256 * i;
-            l[0] = r.spans[i].target;
-            l[32] = 1;
-            l[35] = 7;
-            l[37] = 1;
-            qvSetLe64(l, 64, r.spans[i].start);
-            qvSetLe64(l, 72, r.spans[i].blocks);
-            qvSetLe16(l, 80, 5);
+            _QV_LD_CONFIG l{};
+            l.properties.targetId = r.spans[i].target;
+            l.primaryRaidLevel = 1;
+            l.stripeSize = 7;
+            l.spanDepth = 1;
+            l.span[0] = {r.spans[i].start, r.spans[i].blocks, 5, {}};
+            putRecord(c, cfgLdOff(1, i), l);
         }
-        std::vector<uint8_t> info(6976, 0);
-        ComputeArrayInfo(c.data(), c.size(), 5, r.maxLdsPerArray, info.data());
-        EXPECT_EQ(200000u, qvLe64(info.data(), 288));
-        ASSERT_EQ(r.free.size(), qvLe32(info.data(), 308));
+        std::vector<uint8_t> bytes(sizeof(_VK_ARRAY_INFO_T), 0);
+        ComputeArrayInfo(c.data(), c.size(), 5, r.maxLdsPerArray, bytes.data());
+        const _VK_ARRAY_INFO_T info = recordAt<_VK_ARRAY_INFO_T>(bytes, 0);
+        EXPECT_EQ(200000u, info.totalBlocks);
+        ASSERT_EQ(r.free.size(), info.freeCount);
         for (size_t i = 0; i < r.free.size(); ++i) {
-            EXPECT_EQ(r.free[i].first, qvLe64(info.data(), 312 + 16 * i));
-            EXPECT_EQ(r.free[i].second, qvLe64(info.data(), 320 + 16 * i));
+            EXPECT_EQ(r.free[i].first, info.freeSegment[i].startBlock);
+            EXPECT_EQ(r.free[i].second, info.freeSegment[i].numBlocks);
         }
-        ASSERT_EQ(r.reportedOrder.size(), qvLe32(info.data(), 828));
-        for (size_t i = 0; i < r.reportedOrder.size(); ++i) EXPECT_EQ(r.reportedOrder[i], info[832 + 24 * i]);
+        ASSERT_EQ(r.reportedOrder.size(), info.spanCount);
+        for (size_t i = 0; i < r.reportedOrder.size(); ++i) EXPECT_EQ(r.reportedOrder[i], info.span[i].targetId);
     }
 }
 
 TEST_F(ConfigCommands, ArrayInformationOfTheDefaultCard) {
-    std::vector<uint8_t> info = arrayInfo(*this, 1);  // array 1: LD 2 (RAID 1, 100 GiB)
-    EXPECT_EQ(2, info[8]);
-    ASSERT_EQ(1u, qvLe32(info.data(), 828));
-    EXPECT_EQ(2, info[832]);
-    EXPECT_EQ(1, info[833]);
-    ASSERT_EQ(1u, qvLe32(info.data(), 308));
-    EXPECT_EQ(qvLe64(info.data(), 832 + 16), qvLe64(info.data(), 312));
+    _VK_ARRAY_INFO_T info = arrayInfo(*this, 1);  // array 1: LD 2 (RAID 1, 100 GiB)
+    EXPECT_EQ(2, info.array.numDrives);
+    ASSERT_EQ(1u, info.spanCount);
+    EXPECT_EQ(2, info.span[0].targetId);
+    EXPECT_EQ(1, info.span[0].raidLevel);
+    ASSERT_EQ(1u, info.freeCount);
+    EXPECT_EQ(info.span[0].numBlocks, info.freeSegment[0].startBlock);
     info = arrayInfo(*this, 77);  // no such array: zero record, no segment, status 0
-    EXPECT_EQ(0, info[8]);
-    EXPECT_EQ(0u, qvLe32(info.data(), 308));
-    EXPECT_EQ(0u, qvLe64(info.data(), 288));
+    EXPECT_EQ(0, info.array.numDrives);
+    EXPECT_EQ(0u, info.freeCount);
+    EXPECT_EQ(0u, info.totalBlocks);
 }
 
 TEST_F(ConfigCommands, AllowedConfigurationOperations) {
@@ -259,17 +254,16 @@ TEST_F(ConfigCommands, ForeignConfigurationsAndResize) {
     EXPECT_EQ(3u, send(4, 7, 0, nullptr, 0));
 
     std::vector<uint8_t> cfg = readConfig(0);
-    std::vector<uint8_t> array(cfg.begin() + 32 + 288, cfg.begin() + 32 + 2 * 288);
-    const uint64_t size = qvLe64(array.data(), 0);
-    qvSetLe64(array.data(), 0, size + 1);  // beyond the smallest drive
-    EXPECT_EQ(3u, send(4, 10, 0, array.data(), 288));
+    _QV_ARRAY array = cfgArray(cfg, 1);
+    array.size += 1;  // beyond the smallest drive
+    EXPECT_EQ(3u, send(4, 10, 0, &array, sizeof array));
 }
 
 TEST_F(ConfigCommands, RebuildListOfAConfiguration) {
     ASSERT_EQ(0, sim().failDrive(0, 2));
     ASSERT_EQ(0u, pdCmd(5, 2, 1));
     const std::vector<uint8_t> cfg = readConfig(0);
-    uint8_t list[512];
+    uint8_t list[REBUILD_LIST_BYTES];
     ASSERT_EQ(0u, GetPDRbldList(cfg.data(), cfg.size(), list, sizeof list));
     EXPECT_EQ(2, qvLe16(list, 0));
     EXPECT_EQ(0xFFFF, qvLe16(list, 2));

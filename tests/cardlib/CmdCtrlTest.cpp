@@ -1,10 +1,14 @@
 // Controller commands and the health summaries end to end against the simulated card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <numeric>
 #include <vector>
 
 #include "cardlib/core/VkStatus.h"
+#include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {
@@ -61,17 +65,17 @@ TEST_F(CtrlCommands, ShortBuffersAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(CtrlCommands, ListsComeFromTheCard) {
-    std::vector<uint8_t> pds(6152, 0);
-    ASSERT_EQ(0u, send(1, 4, 0, pds.data(), 6152));
-    EXPECT_EQ(13u, qvLe32(pds.data(), 4));  // the enclosure device and 12 drives
-    std::vector<uint8_t> encl(4616, 0);
-    ASSERT_EQ(0u, send(1, 5, 0, encl.data(), 4616));
-    EXPECT_EQ(1u, qvLe32(encl.data(), 0));
-    EXPECT_EQ(ENCL, qvLe16(encl.data(), 8));
-    EXPECT_EQ(12, encl[8 + 3]);
-    std::vector<uint8_t> lds = ldList();
-    EXPECT_EQ(3u, qvLe32(lds.data(), 0));
-    EXPECT_EQ(2, lds[8 + 32]);
+    std::vector<uint8_t> pds(QV_PD_LIST_BUF_SIZE, 0);
+    ASSERT_EQ(0u, send(1, 4, 0, pds.data(), static_cast<uint32_t>(pds.size())));
+    EXPECT_EQ(13u, recordAt<_QV_PD_LIST_HEADER>(pds, 0).count);  // the enclosure device and 12 drives
+    _QV_ENCL_LIST encl{};
+    ASSERT_EQ(0u, send(1, 5, 0, &encl, sizeof encl));
+    EXPECT_EQ(1u, encl.enclCount);
+    EXPECT_EQ(ENCL, encl.entries[0].enclDeviceId);
+    EXPECT_EQ(12, encl.entries[0].numSlots);
+    const _QV_LD_LIST lds = recordAt<_QV_LD_LIST>(ldList(), 0);
+    EXPECT_EQ(3u, lds.count);
+    EXPECT_EQ(2, lds.entries[2].targetId);
 }
 
 TEST_F(CtrlCommands, FlashSendsThePiecesAtTheirOffsets) {
@@ -149,64 +153,66 @@ TEST_F(CtrlCommands, AlarmAndPatrolReadSettingsStick) {
 }
 
 TEST_F(CtrlCommands, HealthSummarisesControllerBatteryAndEnclosure) {
-    std::vector<uint8_t> h(2070, 0xEE);
-    ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(3, qvLe16(h.data(), 0));   // optimal logical drives
-    EXPECT_EQ(0, qvLe16(h.data(), 2));
-    EXPECT_EQ(12, qvLe16(h.data(), 8));  // disks optimal
-    EXPECT_EQ(1, qvLe16(h.data(), 14));  // enclosures
-    EXPECT_EQ(2, qvLe16(h.data(), 16 + 0));   // power supplies OK
-    EXPECT_EQ(3, qvLe16(h.data(), 16 + 16));  // fans OK
-    EXPECT_EQ(2, qvLe16(h.data(), 16 + 32));  // temperature sensors OK
-    EXPECT_EQ(1, qvLe16(h.data(), 16 + 48));  // enclosure services controllers OK
-    EXPECT_EQ(0, qvLe16(h.data(), 16 + 64));  // no second enclosure
-    EXPECT_EQ(1, qvLe16(h.data(), 2064));
-    EXPECT_EQ(0, h[2066]);
+    _VK_CTRL_HEALTH_T h;
+    std::memset(&h, 0xEE, sizeof h);
+    ASSERT_EQ(0u, send(1, 20, 0, &h, sizeof h));
+    EXPECT_EQ(3, h.ldOptimal);
+    EXPECT_EQ(0, h.ldDegraded);
+    EXPECT_EQ(12, h.pdOptimal);  // disks
+    EXPECT_EQ(1, h.enclCount);
+    EXPECT_EQ(2, h.encl[0].powerSupply.okCount);
+    EXPECT_EQ(3, h.encl[0].fan.okCount);
+    EXPECT_EQ(2, h.encl[0].tempSensor.okCount);
+    EXPECT_EQ(1, h.encl[0].sim.okCount);  // enclosure services controllers
+    EXPECT_EQ(0, h.encl[1].powerSupply.okCount);  // no second enclosure
+    EXPECT_EQ(1, h.bbuPresent);
+    EXPECT_EQ(0, h.bbuStatus);
 
     ASSERT_EQ(0, sim().failDrive(0, 4));
-    ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(2, qvLe16(h.data(), 0));
-    EXPECT_EQ(1, qvLe16(h.data(), 2));
-    EXPECT_EQ(11, qvLe16(h.data(), 8));
-    EXPECT_EQ(1, qvLe16(h.data(), 12));
+    ASSERT_EQ(0u, send(1, 20, 0, &h, sizeof h));
+    EXPECT_EQ(2, h.ldOptimal);
+    EXPECT_EQ(1, h.ldDegraded);
+    EXPECT_EQ(11, h.pdOptimal);
+    EXPECT_EQ(1, h.pdFailed);
 }
 
 TEST_F(CtrlCommands, UnreadableEnclosureCountsItsElementsUnknown) {
     sim().injectStatus(0, DROV_FRAME_KEY(4), 0x2D, -1);  // every SES page read fails
-    std::vector<uint8_t> h(2070, 0);
-    ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(1, qvLe16(h.data(), 14));
-    EXPECT_EQ(2, qvLe16(h.data(), 16 + 10));       // power supplies unknown
-    EXPECT_EQ(3, qvLe16(h.data(), 16 + 16 + 10));  // fans unknown
-    EXPECT_EQ(2, qvLe16(h.data(), 16 + 32 + 10));  // temperature sensors unknown
-    EXPECT_EQ(1, qvLe16(h.data(), 16 + 48 + 10));  // enclosure services controllers unknown
-    EXPECT_EQ(0, qvLe16(h.data(), 16));
+    _VK_CTRL_HEALTH_T h{};
+    ASSERT_EQ(0u, send(1, 20, 0, &h, sizeof h));
+    EXPECT_EQ(1, h.enclCount);
+    EXPECT_EQ(2, h.encl[0].powerSupply.unknownCount);
+    EXPECT_EQ(3, h.encl[0].fan.unknownCount);
+    EXPECT_EQ(2, h.encl[0].tempSensor.unknownCount);
+    EXPECT_EQ(1, h.encl[0].sim.unknownCount);
+    EXPECT_EQ(0, h.encl[0].powerSupply.okCount);
     EXPECT_TRUE(logHas("GetCtrlHealth: GetEnclStatusFunc failed. Encl deviceId 252 may be turned off, rval 0x2d"));
 }
 
 TEST_F(CtrlCommands, NoBatteryMeansNoBatteryCommand) {
-    std::vector<uint8_t> h(2070, 0);
-    ASSERT_EQ(0u, send(1, 20, 1, h.data(), 2070));
-    EXPECT_EQ(0, qvLe16(h.data(), 2064));
-    EXPECT_EQ(0, h[2066]);
+    _VK_CTRL_HEALTH_T h{};
+    ASSERT_EQ(0u, send(1, 20, 1, &h, sizeof h));
+    EXPECT_EQ(0, h.bbuPresent);
+    EXPECT_EQ(0, h.bbuStatus);
     EXPECT_EQ(0u, sim().commandCount(1, OP_BBU_STATUS));
-    EXPECT_EQ(4, qvLe16(h.data(), 8));
-    EXPECT_EQ(0, qvLe16(h.data(), 14));
+    EXPECT_EQ(4, h.pdOptimal);
+    EXPECT_EQ(0, h.enclCount);
 }
 
 TEST_F(CtrlCommands, SystemHealthFillsOneEntryPerController) {
-    std::vector<uint8_t> all(132484, 0xEE);
-    ASSERT_EQ(0u, send(0, 5, 0, all.data(), 132484));
-    EXPECT_EQ(2, qvLe16(all.data(), 0));
-    EXPECT_EQ(3, qvLe16(all.data(), 4 + 0));           // controller 0: optimal logical drives
-    EXPECT_EQ(1, qvLe16(all.data(), 4 + 2064));        // controller 0 has a battery
-    EXPECT_EQ(4, qvLe16(all.data(), 4 + 2070 + 8));    // controller 1: four disks
-    EXPECT_EQ(0, qvLe16(all.data(), 4 + 2070 + 2064));
-    EXPECT_EQ(0, all[4 + 2 * 2070]);                 // entry 2 stays zero
+    auto all = std::make_unique<_VK_SYSTEM_HEALTH_T>();
+    std::memset(all.get(), 0xEE, sizeof *all);
+    ASSERT_EQ(0u, send(0, 5, 0, all.get(), sizeof *all));
+    EXPECT_EQ(2, all->count);
+    EXPECT_EQ(3, all->ctrl[0].ldOptimal);
+    EXPECT_EQ(1, all->ctrl[0].bbuPresent);
+    EXPECT_EQ(4, all->ctrl[1].pdOptimal);  // four disks
+    EXPECT_EQ(0, all->ctrl[1].bbuPresent);
+    EXPECT_EQ(0, all->ctrl[2].ldOptimal);  // entry 2 stays zero
 
     sim().setSilent(1, 1);  // a failing controller still gets its entry counted
-    ASSERT_EQ(0u, send(0, 5, 0, all.data(), 132484));
-    EXPECT_EQ(2, qvLe16(all.data(), 0));
+    ASSERT_EQ(0u, send(0, 5, 0, all.get(), sizeof *all));
+    EXPECT_EQ(2, all->count);
 }
 
 TEST_F(CtrlCommands, AllLogicalDrivesAllowedOperationsFromFirmwareOrComputed) {
@@ -240,6 +246,53 @@ TEST_F(CtrlCommands, SelfCheckSendsOnlyTheStatus) {
     EXPECT_EQ(4u, p.dataSize);
     EXPECT_EQ(3, untouched[2]);
     EXPECT_EQ(1u, sim().commandCount(0, 0x01120100));
+}
+
+// The controller information as the firmware sends it, with the drive-limit block left empty
+// (maxLdsPerArray 0) or filled, and what the caller of 1/0 receives.
+TEST_F(FakeDeviceTest, ControllerInformationGetsDefaultDriveLimitsWhenTheFirmwareLeavesThemEmpty) {
+    struct Row {
+        const char* name;
+        uint8_t maxLdsPerArray;  // as the firmware sends it
+        uint16_t raid0Limits;
+        bool filled;             // the library wrote its defaults
+    };
+    const Row rows[] = {{"empty drive-limit block", 0, 0, true}, {"firmware's own limits", 8, 0x0302, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        _QV_CTRL_INFO fw{};
+        std::strcpy(fw.productName, "Fake RAID");
+        fw.maxLdsPerArray = r.maxLdsPerArray;
+        fw.raidLevelDriveLimits[0] = r.raid0Limits;
+        m_device.packets.clear();
+        m_device.behaviour = [&fw](qvsas_iocpacket& p) {
+            uint32_t opcode = 0;
+            std::memcpy(&opcode, p.frame + 24, sizeof opcode);
+            if (opcode == 0x01010000 && p.sgeCount == 1) {
+                auto* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p.sgl[0].base));
+                std::memcpy(data, &fw, std::min<size_t>(sizeof fw, uint64_t(p.sgl[0].length)));
+            }
+            return 0;
+        };
+        _QV_CTRL_INFO info;
+        std::memset(&info, 0xEE, sizeof info);
+        ASSERT_EQ(0u, send(1, 0, 0, &info, sizeof info));
+        EXPECT_STREQ("Fake RAID", info.productName);
+        if (r.filled) {
+            const uint16_t limits[8] = {0x0201, 0x0022, 0x0203, 0, 0x0203, 0x0104, 0x1006, 0x1006};
+            for (size_t i = 0; i < 8; ++i) EXPECT_EQ(limits[i], info.raidLevelDriveLimits[i]) << "RAID row " << i;
+            EXPECT_EQ(256, info.maxPds);
+            EXPECT_EQ(85, info.driveLimits2[0]);
+            EXPECT_EQ(85, info.driveLimits2[1]);
+            EXPECT_EQ(512, info.ddfSize);
+            EXPECT_EQ(QV_DEFAULT_MAX_LDS_PER_ARRAY, info.maxLdsPerArray);
+        } else {
+            EXPECT_EQ(r.raid0Limits, info.raidLevelDriveLimits[0]);
+            EXPECT_EQ(0, info.raidLevelDriveLimits[1]);
+            EXPECT_EQ(0, info.maxPds);
+            EXPECT_EQ(r.maxLdsPerArray, info.maxLdsPerArray);
+        }
+    }
 }
 
 }  // namespace

@@ -115,10 +115,10 @@ TEST_F(EnclCommands, ShutdownTurnsThePowerSuppliesOff) {
     EXPECT_EQ(1, simCmd().powerSupplyOff(0, ENCL, 0));
     EXPECT_EQ(1, simCmd().powerSupplyOff(0, ENCL, 1));
     EXPECT_TRUE(contains(eventCodes(first), 204));
-    std::vector<uint8_t> h(2070, 0);
-    ASSERT_EQ(0u, send(1, 20, 0, h.data(), 2070));
-    EXPECT_EQ(2, qvLe16(h.data(), 16 + 12));  // power supplies not available
-    EXPECT_EQ(0, qvLe16(h.data(), 16));
+    _VK_CTRL_HEALTH_T h{};
+    ASSERT_EQ(0u, send(1, 20, 0, &h, sizeof h));
+    EXPECT_EQ(2, h.encl[0].powerSupply.notAvailableCount);
+    EXPECT_EQ(0, h.encl[0].powerSupply.okCount);
 }
 
 TEST_F(EnclCommands, LocateGoesToTheFirmware) {

@@ -31,8 +31,8 @@ TEST_F(LdCommands, PropertiesAreWrittenAndReadBack) {
     EXPECT_EQ(0x03, back[20]);
     EXPECT_TRUE(contains(eventCodes(first), 73));
     EXPECT_EQ(3u, ldCmd(2, 0, 7, props, 32));  // stale sequence number
-    uint8_t info[384];
-    EXPECT_EQ(12u, ldCmd(0, 9, 0, info, 384));  // no target 9
+    _QV_LD_INFO info;
+    EXPECT_EQ(12u, ldCmd(0, 9, 0, &info, sizeof info));  // no target 9
 }
 
 class LdOps : public CmdTest {
@@ -43,6 +43,14 @@ protected:
         return ops;
     }
 };
+
+TEST_F(LdOps, AFailedControllerInformationReadIsAnswered) {
+    constexpr uint32_t OP_CTRL_INFO = 0x01010000;
+    sim().injectStatus(0, OP_CTRL_INFO, 0x2D, 1);
+    uint32_t ops = 0xFFFFFFFF;
+    EXPECT_EQ(0x2Du, ldCmd(14, 0, 0, &ops, 4));  // not a computation over a zeroed record
+    EXPECT_EQ(0x25u, allowedOps(0));              // the next read succeeds
+}
 
 TEST_F(LdOps, ConsistencyCheckRunsToItsEnd) {
     EXPECT_EQ(0x25u, allowedOps(0));  // init, check, delete

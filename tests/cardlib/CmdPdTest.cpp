@@ -58,10 +58,10 @@ TEST_F(PdCommands, HotSparesAreMadeReadAndRemoved) {
     EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(10));
 
     const std::vector<uint8_t> cfg = readConfig();
-    EXPECT_EQ(4, qvLe16(cfg.data(), 12));  // spares 7, 8, 9, 10
+    EXPECT_EQ(4, cfgHeader(cfg).spareCount);  // spares 7, 8, 9, 10
     ASSERT_EQ(0u, pdCmd(13, 8, 1));
     EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(8));
-    EXPECT_EQ(3, qvLe16(readConfig().data(), 12));
+    EXPECT_EQ(3, cfgHeader(readConfig()).spareCount);
 
     EXPECT_EQ(VK_ERR_NULL_POINTER, pdCmd(21, 10, 1, nullptr, 40));
     EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, pdCmd(21, 10, 1, own, 39));
@@ -105,8 +105,7 @@ TEST_F(PdCommands, MissingDriveIsReplacedAndRebuilt) {
     ASSERT_EQ(0, sim().failDrive(0, 5));
     ASSERT_EQ(0u, pdCmd(4, 5, 1));
     std::vector<uint8_t> cfg = readConfig();
-    const uint8_t* array1 = cfg.data() + 32 + 288;
-    EXPECT_EQ(0xFFFF, qvLe16(array1, 32 + 8));
+    EXPECT_EQ(0xFFFF, cfgArray(cfg, 1).drives[1].deviceId);
     EXPECT_EQ(3u, pdCmd(3, 8, 1, nullptr, 0, 1 | (1ull << 16)));  // the 200 GiB SSD is too small
     ASSERT_EQ(0u, pdCmd(3, 10, 1, nullptr, 0, 1 | (1ull << 16)));  // array 1, row 1
     EXPECT_EQ(QV_PD_STATE_OFFLINE, pdState(10));

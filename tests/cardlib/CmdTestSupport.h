@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Endian.h"
 #include "cardlib/records/VkPacket.h"
@@ -19,6 +21,43 @@
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace cardlibtest {
+
+// A pinned record copied out of / into a byte buffer at `off`; the caller keeps it inside.
+template <class Rec>
+Rec recordAt(const std::vector<uint8_t>& bytes, size_t off) {
+    Rec r;
+    if (off + sizeof r > bytes.size()) throw std::out_of_range("record outside the buffer");
+    std::memcpy(&r, bytes.data() + off, sizeof r);
+    return r;
+}
+template <class Rec>
+void putRecord(std::vector<uint8_t>& bytes, size_t off, const Rec& r) {
+    if (off + sizeof r > bytes.size()) throw std::out_of_range("record outside the buffer");
+    std::memcpy(bytes.data() + off, &r, sizeof r);
+}
+
+// Offsets of the configuration's records (_QV_CONFIG_DATA, then arrays, logical drives, spares).
+constexpr size_t cfgArrayOff(size_t i) { return QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * i; }
+constexpr size_t cfgLdOff(size_t arrays, size_t i) { return cfgArrayOff(arrays) + QV_CONFIG_LD_STRIDE * i; }
+inline _QV_CONFIG_DATA cfgHeader(const std::vector<uint8_t>& c) { return recordAt<_QV_CONFIG_DATA>(c, 0); }
+inline _QV_ARRAY cfgArray(const std::vector<uint8_t>& c, size_t i) { return recordAt<_QV_ARRAY>(c, cfgArrayOff(i)); }
+inline _QV_LD_CONFIG cfgLd(const std::vector<uint8_t>& c, size_t i) {
+    return recordAt<_QV_LD_CONFIG>(c, cfgLdOff(cfgHeader(c).arrayCount, i));
+}
+// A configuration of `bytes` bytes whose header announces the given record counts.
+inline std::vector<uint8_t> configWith(size_t bytes, uint16_t arrays, uint16_t lds, uint16_t spares = 0) {
+    std::vector<uint8_t> c(bytes < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : bytes, 0);
+    _QV_CONFIG_DATA h{};
+    h.size = static_cast<uint32_t>(bytes);
+    h.arrayCount = arrays;
+    h.arraySize = QV_CONFIG_ARRAY_STRIDE;
+    h.ldCount = lds;
+    h.ldSize = QV_CONFIG_LD_STRIDE;
+    h.spareCount = spares;
+    h.spareSize = QV_CONFIG_SPARE_STRIDE;
+    putRecord(c, 0, h);
+    return c;
+}
 
 // The command families' controls of libdrovlib.so (SimCmdControl.h).
 struct SimCmdApi {
@@ -97,28 +136,28 @@ protected:
 
     // The whole configuration through 4/0 (size first).
     std::vector<uint8_t> readConfig(uint32_t ctrlId = 0) {
-        std::vector<uint8_t> probe(616, 0);
-        EXPECT_EQ(0u, send(4, 0, ctrlId, probe.data(), 616));
-        std::vector<uint8_t> cfg(qvLe32(probe.data(), 0), 0);
+        std::vector<uint8_t> probe(QV_CONFIG_PROBE_SIZE, 0);
+        EXPECT_EQ(0u, send(4, 0, ctrlId, probe.data(), QV_CONFIG_PROBE_SIZE));
+        std::vector<uint8_t> cfg(cfgHeader(probe).size, 0);
         EXPECT_EQ(0u, send(4, 0, ctrlId, cfg.data(), static_cast<uint32_t>(cfg.size())));
         return cfg;
     }
 
     std::vector<uint8_t> ldList(uint32_t ctrlId = 0) {
-        std::vector<uint8_t> list(4104, 0);
-        EXPECT_EQ(0u, send(1, 13, ctrlId, list.data(), 4104));
+        std::vector<uint8_t> list(sizeof(_QV_LD_LIST), 0);
+        EXPECT_EQ(0u, send(1, 13, ctrlId, list.data(), sizeof(_QV_LD_LIST)));
         return list;
     }
 
     // The newest event sequence number through 7/0.
     uint32_t newestEvent(uint32_t ctrlId = 0) {
-        uint8_t info[20] = {};
-        EXPECT_EQ(0u, send(7, 0, ctrlId, info, sizeof info));
-        return qvLe32(info, 0);
+        _QV_EVT_LOG_INFO info{};
+        EXPECT_EQ(0u, send(7, 0, ctrlId, &info, sizeof info));
+        return info.newestSeqNum;
     }
     // Event codes from `first` on, through 7/1, with the class/locale filter.
     std::vector<uint32_t> eventCodes(uint32_t first, uint32_t filter = 0xFE00FFFFu, uint32_t ctrlId = 0) {
-        std::vector<uint8_t> list(8 + 256 * 64, 0);
+        std::vector<uint8_t> list(QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * 64, 0);
         qvSetLe32(list.data(), 0, 64);
         _VK_LIB_CMD_PARAM_T p = packet(7, 1, ctrlId, list.data(), static_cast<uint32_t>(list.size()));
         p.devRef.event.eventSeqNum = first;
@@ -127,7 +166,8 @@ protected:
         std::vector<uint32_t> codes;
         if (status == 0x23) return codes;  // nothing logged from `first` on
         EXPECT_EQ(0u, status);
-        for (uint32_t i = 0; i < qvLe32(list.data(), 0) && i < 64; ++i) codes.push_back(qvLe32(list.data(), 8 + 256 * i + 8));
+        for (uint32_t i = 0; i < qvLe32(list.data(), 0) && i < 64; ++i)
+            codes.push_back(recordAt<_QV_EVT_DETAIL>(list, QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * i).code);
         return codes;
     }
 

@@ -133,7 +133,7 @@ protected:
                 return 0;
             }
             std::memset(data, 0, static_cast<size_t>(pkt.sgl[0].length));
-            data[2024] = pkt.hostNo == m_extLdHost ? 0x20 : 0x00;
+            data[offsetof(_QV_CTRL_INFO, adapterOperations9)] = pkt.hostNo == m_extLdHost ? 0x20 : 0x00;
         }
         pkt.frame[2] = 0;
         return 0;

@@ -1,15 +1,18 @@
 // Entry point, dispatch gate, system records and life cycle against the simulated card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cardlib/core/Dispatch.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/TestHooks.h"
 #include "cardlib/core/VkStatus.h"
 #include "cardlib/core/VkSystem.h"
+#include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace cardlibtest {
@@ -23,9 +26,9 @@ bool ctrlLockIsFree(uint32_t ctrlId) {
     if (ctrl == nullptr) return false;
     bool free = false;
     std::thread t([&] {
-        if (pthread_mutex_trylock(&ctrl->ctrlLock) == 0) {
+        if (pthread_mutex_trylock(&ctrl->ctrlLock.native) == 0) {
             free = true;
-            pthread_mutex_unlock(&ctrl->ctrlLock);
+            pthread_mutex_unlock(&ctrl->ctrlLock.native);
         }
     });
     t.join();
@@ -98,7 +101,7 @@ TEST_F(SimCardTest, UnknownCommandsAnswerInvalidAndLeaveTheLockFree) {
 }
 
 TEST_F(SimCardTest, EntryAndExitLinesFramePassedCommands) {
-    uint8_t info[2048];
+    uint8_t info[sizeof(_QV_CTRL_INFO)];
     EXPECT_EQ(0u, dcmd(1, 0x01010000, 2, info, sizeof(info)));
     EXPECT_TRUE(logHas("ProcessLibCommand Entry: cmdType = 0x6, cmd = 0x3"));
     EXPECT_TRUE(logHas("ProcessLibCommand: Trying to acquire ctrl 1 mutex"));
@@ -133,6 +136,61 @@ TEST_F(SimCardTest, InitLibChecksItsBuffer) {
     _VK_CTRL_LIST_T list;
     EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, send(0, 0, 0, &list, sizeof(list) - 1));
     EXPECT_EQ(VK_ERR_NULL_POINTER, send(0, 0, 0, nullptr, sizeof(list)));
+}
+
+// The buffer contracts the dispatcher checks before a handler runs: a short buffer is 0x800C and
+// a null one 0x800B, in the order each command has always answered a buffer that is both.
+TEST_F(SimCardTest, BufferContractsAnswerBeforeTheHandler) {
+    struct Row {
+        const char* name;
+        uint8_t type, cmd;
+        bool null;
+        uint32_t size;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {"drive information, null", 2, 0, true, 512, VK_ERR_NULL_POINTER},
+        {"drive information, short", 2, 0, false, 511, VK_ERR_BUFFER_TOO_SMALL},
+        {"controller information, null", 1, 0, true, 2048, VK_ERR_NULL_POINTER},
+        {"logical-drive information, null and short: size first", 3, 0, true, 10, VK_ERR_BUFFER_TOO_SMALL},
+        {"hot spare record, null and short: null first", 2, 21, true, 10, VK_ERR_NULL_POINTER},
+        {"dedicated spare, null and short: size first", 2, 11, true, 10, VK_ERR_BUFFER_TOO_SMALL},
+        {"STP pass-through, null and short: null first", 6, 2, true, 4, VK_ERR_NULL_POINTER},
+        {"SCSI pass-through, null and short: size first", 6, 0, true, 4, VK_ERR_BUFFER_TOO_SMALL},
+        {"partitions, null and short: null first", 0, 8, true, 4, VK_ERR_NULL_POINTER},
+        {"topology, null", 1, 6, true, 0, VK_ERR_NULL_POINTER},
+        {"firmware image size without an image", 1, 3, true, 16, VK_ERR_NULL_POINTER},
+        {"event list read of no bytes", 7, 1, false, 0, VK_ERR_BUFFER_TOO_SMALL},
+        {"event clear with a size but no buffer", 7, 2, true, 8, VK_ERR_NULL_POINTER},
+        {"event clear without a buffer", 7, 2, true, 0, 0},
+        {"patrol read properties of no bytes", 1, 15, false, 0, VK_ERR_BUFFER_TOO_SMALL},
+    };
+    std::vector<uint8_t> buffer(4096, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.expected, send(r.type, r.cmd, 0, r.null ? nullptr : buffer.data(), r.size));
+    }
+    // Every command that refuses a null buffer refuses it with its full size, before any firmware
+    // command is sent.
+    auto firmwareCommands = [this] {
+        const std::string log = logText();
+        size_t n = 0;
+        const std::string line = "SendDCMD: Entry";
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (uint8_t type = 0; type < VK_CMD_TYPE_COUNT; ++type) {
+        const CommandClass* cls = commandClass(type);
+        for (size_t i = 0; i < cls->rowCount; ++i) {
+            const CommandRow& row = cls->rows[i];
+            if (row.buffer.null == NullBuffer::Allowed) continue;
+            SCOPED_TRACE(row.name);
+            const size_t before = firmwareCommands();
+            const uint32_t size = std::max<uint32_t>(row.buffer.minSize, 1);
+            EXPECT_EQ(VK_ERR_NULL_POINTER, send(type, row.cmd, 0, nullptr, size));
+            EXPECT_EQ(before, firmwareCommands());
+        }
+    }
 }
 
 TEST_F(SimCardTest, ThreeSimulatedControllers) {
@@ -227,7 +285,7 @@ TEST_F(SimCardTest, LibParametersRoundTripAndRefusals) {
 
 TEST_F(SimCardTest, ExitLibLeavesSystemCommandsAndRefusesControllers) {
     EXPECT_EQ(0u, send(0, 9, 0, nullptr, 0));
-    uint8_t info[2048];
+    uint8_t info[sizeof(_QV_CTRL_INFO)];
     EXPECT_EQ(VK_ERR_INVALID_CTRL, dcmd(0, 0x01010000, 2, info, sizeof(info)));
     _VK_CTRL_LIST_T list;
     std::memset(&list, 0xEE, sizeof(list));

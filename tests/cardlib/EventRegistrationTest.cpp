@@ -503,13 +503,16 @@ TEST_F(EventRegistrationTest, TableHoldsSixtyFourRegistrations)
     EXPECT_EQ(vk::VK_ERR_REGISTER_FAILED, registerFor({{0, ALL, newest(0) + 1}}, &collect, out));
 }
 
+// Read after ExitLib destroyed the registry lock, when no other thread is left to race.
+uint32_t registrationCountAfterExit() QVK_NO_THREAD_SAFETY_ANALYSIS { return vk::gAenReg.m_count; }
+
 TEST_F(EventRegistrationTest, ExitLibRemovesEveryRegistration)
 {
     registerLive(0);
     registerLive(1);
     EXPECT_EQ(0u, cardlibtest::send(0, 9, 0, nullptr, 0));
     m_regIds.clear();
-    EXPECT_EQ(0u, vk::gAenReg.m_count);
+    EXPECT_EQ(0u, registrationCountAfterExit());
 }
 
 }  // namespace

@@ -241,21 +241,21 @@ TEST_F(OsMappingTest, PartitionCommandSkipsDisksUnderFullInitialisation)
     disk.image = tree.path("sda.img");
     m_port.add("/dev/sda", disk);
 
-    uint8_t ldList[4104] = {};
+    uint8_t ldList[sizeof(_QV_LD_LIST)] = {};
     ASSERT_EQ(0u, cardlibtest::send(1, 13, 0, ldList, sizeof(ldList)));
     ASSERT_GT(vk::ldListCount(ldList), 0u);
     uint8_t target = vk::ldListTarget(ldList, 0);
-    uint8_t info[384] = {};
-    _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 0, 0, info, sizeof(info));
+    _QV_LD_INFO info{};
+    _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 0, 0, &info, sizeof(info));
     p.devRef.ld.ldTargetId = target;
     ASSERT_EQ(0u, ProcessLibCommand(&p));
-    uint16_t seqNum = qvLe16(info + 2);
+    uint16_t seqNum = info.ldConfig.properties.seqNum;
 
     auto partitions = [&](std::vector<uint8_t>& record) {
         record.assign(14344, 0xCD);
         _VK_LIB_CMD_PARAM_T q = cardlibtest::packet(0, 8, 0, record.data(), static_cast<uint32_t>(record.size()));
-        reinterpret_cast<uint8_t*>(&q)[16] = 0;       // OS disk sda
-        reinterpret_cast<uint8_t*>(&q)[17] = target;  // the logical drive it shows
+        reinterpret_cast<uint8_t*>(&q.cmdParam)[0] = 0;       // OS disk sda
+        reinterpret_cast<uint8_t*>(&q.cmdParam)[1] = target;  // the logical drive it shows
         return ProcessLibCommand(&q);
     };
     std::vector<uint8_t> record;

@@ -318,13 +318,13 @@ struct LdDriver {
             std::memset(data, 0, length);
         }
         pkt.frame[2] = 0;
-        if (opcode == 0x03010000 && length >= 9) {  // logical drive list
-            data[0] = 1;
-            data[8] = 3;
-        } else if (opcode == 0x03020000 && length >= 384) {  // logical drive information
+        if (opcode == 0x03010000 && length >= offsetof(_QV_LD_LIST, entries) + 1) {  // logical drive list
+            QV_STORE_FIELD(data, _QV_LD_LIST, count, 1);
+            data[offsetof(_QV_LD_LIST, entries)] = 3;
+        } else if (opcode == 0x03020000 && length >= sizeof(_QV_LD_INFO)) {  // logical drive information
             std::vector<uint8_t> page = qvktest::naaPage(3);
-            data[0] = 3;
-            std::memcpy(data + 304, page.data(), page.size());
+            data[offsetof(_QV_LD_INFO, ldConfig.properties.targetId)] = 3;
+            std::memcpy(data + offsetof(_QV_LD_INFO, ldVpdPage83), page.data(), page.size());
         } else if (opcode == 0x03090000 && refuseDelete) {
             pkt.frame[2] = 0x03;
         }

@@ -1,8 +1,12 @@
+#include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -99,6 +103,86 @@ TEST_F(QelaExceptionTest, FailedVerifyTracesThenThrowsCodeOne) {
 TEST_F(QelaExceptionTest, FailedVerifyWithTracingOffStillThrows) {
     EXPECT_THROW(env::QelaException::verify(false, "C", "M", 1, "F"), env::QelaException);
     EXPECT_TRUE(envtest::logLines().empty());
+}
+
+// The macros record where they are written, not where the check or the convention is defined.
+TEST_F(QelaExceptionTest, MacrosRecordTheCallersPosition) {
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    const unsigned int verifyLine = __LINE__ + 2;
+    try {
+        QVK_VERIFY(false, "C", "M", "X");
+        FAIL() << "QVK_VERIFY did not throw";
+    } catch (const env::QelaException& e) {
+        EXPECT_EQ(e.getLine(), verifyLine);
+        EXPECT_EQ(e.getFile(), __FILE__);
+        EXPECT_EQ(e.getExtra(), "X");
+    }
+    const auto lines = envtest::logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Assert failed, C: M: X (" + std::string(__FILE__) + ":" +
+                            std::to_string(verifyLine) + ")"),
+              std::string::npos)
+        << lines[0];
+
+    const env::QelaException made = QVK_EXCEPTION("C", 2, "M");
+    EXPECT_EQ(made.getLine(), static_cast<unsigned int>(__LINE__ - 1));
+    EXPECT_EQ(made.getFile(), __FILE__);
+    EXPECT_NO_THROW(QVK_VERIFY(true, "C", "M"));
+}
+
+TEST_F(QelaExceptionTest, CatchConventionPassesResultsTracesAndConverts) {
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    EXPECT_EQ(env::catchConvention(QVK_CALL_SITE("op"), [] { return 5; }), 5);
+    EXPECT_TRUE(envtest::logLines().empty());
+
+    struct Row {
+        const char* name;
+        bool qela;              // the body throws a QelaException (else a std::runtime_error)
+        bool unexpectedOnly;    // catchUnexpected instead of catchConvention
+        int code;               // code of what leaves the call
+        const char* traced;
+    };
+    const Row rows[] = {
+        {"QelaException passes unchanged", true, false, 7, "op: caught QelaException: Exception: 7"},
+        {"other exception becomes 63", false, false, 63, "op: caught unexpected exception"},
+        {"unexpected-only converts a QelaException", true, true, 63, "op: caught unexpected exception"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        envtest::removeLog();
+        auto body = [&]() -> int {
+            if (row.qela)
+                throw env::QelaException("inner", 7, "M", 1, "inner.cpp");
+            throw std::runtime_error("boom");
+        };
+        const unsigned int line = __LINE__ + 3;
+        try {
+            if (row.unexpectedOnly)
+                env::catchUnexpected(QVK_CALL_SITE("op"), body);
+            else
+                env::catchConvention(QVK_CALL_SITE("op"), body);
+            FAIL() << "nothing thrown";
+        } catch (const env::QelaException& e) {
+            EXPECT_EQ(e.getErrorCode(), row.code);
+            if (row.code == env::UNEXPECTED_EXCEPTION_CODE) {
+                EXPECT_EQ(e.getContext(), "op");
+                EXPECT_EQ(e.getErrorString(), "");
+                EXPECT_EQ(e.getFile(), __FILE__);
+                EXPECT_EQ(e.getLine(), row.unexpectedOnly ? line : line + 2);
+            } else {
+                EXPECT_EQ(e.getFile(), "inner.cpp");
+            }
+        }
+        const auto lines = envtest::logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(row.traced), std::string::npos) << lines[0];
+    }
+
+    envtest::removeLog();
+    env::catchAndTrace("quiet", [] { throw 42; });
+    const auto lines = envtest::logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("quiet: caught unexpected exception"), std::string::npos) << lines[0];
 }
 
 } // namespace

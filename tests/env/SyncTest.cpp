@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,7 +49,8 @@ TEST_F(SyncTest, WaitReleasesARecursiveMutexCompletelyAndRestoresItsDepth) {
     std::atomic<bool> waiting{false}, woke{false};
     std::atomic<int> stage{0};
 
-    env::Thread waiter("waiter", [&] {
+    // Re-entering the recursive mutex is the point here; the analysis treats it as a double lock.
+    env::Thread waiter("waiter", [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
         env::Lock outer(&mutex);
         {
             env::Lock middle(&mutex);
@@ -117,17 +119,16 @@ TEST_F(SyncTest, TimedWait) {
 
 TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
     env::ReadWriteLock rw;
-    rw.obtainReadLock();
-    rw.obtainReadLock();  // a second reader (here the same thread) proceeds at once
+    std::optional<env::ReadLock> first(std::in_place, rw);
+    std::optional<env::ReadLock> second(std::in_place, rw);  // a second reader (here the same thread) proceeds at once
     EXPECT_TRUE(rw.isReadLocked());
     EXPECT_FALSE(rw.isWriteLocked());
-    rw.releaseReadLock();
+    second.reset();
 
     std::atomic<bool> writerReleased{false}, readerAfterWriter{false};
     env::Thread writer("writer", [&] {
-        rw.obtainWriteLock();
+        env::WriteLock write(rw);
         writerReleased = true;
-        rw.releaseWriteLock();
     });
     while (!rw.isWriteLocked())
         env::Thread::yield();
@@ -135,12 +136,11 @@ TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
     EXPECT_TRUE(rw.isLocked());
 
     env::Thread reader("reader", [&] {
-        rw.obtainReadLock();
+        env::ReadLock read(rw);
         readerAfterWriter = writerReleased.load();
-        rw.releaseReadLock();
     });
     settle();
-    rw.releaseReadLock();
+    first.reset();
     writer.join();
     reader.join();
     EXPECT_TRUE(readerAfterWriter.load());
@@ -151,22 +151,20 @@ TEST_F(SyncTest, WriterReleaseHandsTheLockToTheWaitingWriterFirst) {
     env::ReadWriteLock rw;
     std::atomic<int> sequence{0};
     std::atomic<int> writerTurn{-1}, readerTurn{-1};
-    rw.obtainWriteLock();
+    std::optional<env::WriteLock> held(std::in_place, rw);
     env::Thread writer("writer2", [&] {
-        rw.obtainWriteLock();
+        env::WriteLock write(rw);
         writerTurn = sequence++;
-        rw.releaseWriteLock();
     });
     // Once the second writer is queued, the hand-over goes to it whenever the reader arrives.
     while (rw.writersForTesting() < 2)
         env::Thread::yield();
     env::Thread reader("reader", [&] {
-        rw.obtainReadLock();
+        env::ReadLock read(rw);
         readerTurn = sequence++;
-        rw.releaseReadLock();
     });
     settle();
-    rw.releaseWriteLock();
+    held.reset();
     writer.join();
     reader.join();
     EXPECT_EQ(writerTurn.load(), 0);
@@ -179,24 +177,22 @@ TEST_F(SyncTest, ReadWriteLockUnderContentionAdmitsOneWriterAlone) {
     long long shared = 0;  // written by writers only, under the write lock
     auto writerLoop = [&] {
         for (int i = 0; i < 400; ++i) {
-            rw.obtainWriteLock();
+            env::WriteLock write(rw);
             if (writers.fetch_add(1) != 0 || readers.load() != 0)
                 ++violations;
             ++shared;
             writers.fetch_sub(1);
-            rw.releaseWriteLock();
         }
     };
     auto readerLoop = [&] {
         for (int i = 0; i < 400; ++i) {
-            rw.obtainReadLock();
+            env::ReadLock read(rw);
             readers.fetch_add(1);
             if (writers.load() != 0)
                 ++violations;
             volatile long long seen = shared;
             (void)seen;
             readers.fetch_sub(1);
-            rw.releaseReadLock();
         }
     };
     std::vector<std::unique_ptr<env::Thread>> threads;
@@ -253,7 +249,7 @@ TEST_F(SyncTest, AnExceptionEscapingAThreadIsTracedNotFatal) {
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
     env::Thread thrower("thrower", [] { throw std::runtime_error("boom"); });
     thrower.join();
-    env::Thread qela("qela", [] { throw env::QelaException("ctx", 7, "failed", __LINE__, __FILE__); });
+    env::Thread qela("qela", [] { throw QVK_EXCEPTION("ctx", 7, "failed"); });
     qela.join();
     std::string log;
     for (const std::string& line : envtest::logLines())

@@ -3,6 +3,7 @@
 
 #include "tests/vxk/StorageTestSupport.h"
 
+#include "cardlib/records/CmdRecords.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "vxk/dtype/Array.h"
@@ -34,6 +35,18 @@ std::vector<std::map<int, long long>> tuplesOf(fwk::dtype::RepositoryObject& obj
     }
     return rows;
 }
+
+// The array information record the provider reads is the one the card library writes.
+namespace vk = __QVK_VELTOLIB__;
+static_assert(sizeof(_VK_ARRAY_INFO_T) == vk::ARRAY_INFO_SIZE, "array information size");
+static_assert(offsetof(_VK_ARRAY_INFO_T, totalBlocks) == vk::AI_TOTAL_BLOCKS, "totalBlocks");
+static_assert(offsetof(_VK_ARRAY_INFO_T, usedBlocks) == vk::AI_USED_BLOCKS, "usedBlocks");
+static_assert(offsetof(_VK_ARRAY_INFO_T, freeCount) == vk::AI_FREE_COUNT, "freeCount");
+static_assert(offsetof(_VK_ARRAY_INFO_T, freeInfo) == vk::AI_FREE_INFO, "freeInfo");
+static_assert(VK_ARRAY_INFO_MAX_FREE == vk::AI_FREE_MAX, "free segments");
+static_assert(offsetof(_VK_ARRAY_INFO_T, ldSpanCount) == vk::AI_SPAN_COUNT, "ldSpanCount");
+static_assert(offsetof(_VK_ARRAY_INFO_T, ldSpan) == vk::AI_SPANS, "ldSpan");
+static_assert(VK_ARRAY_INFO_MAX_SPANS == vk::AI_SPAN_MAX && sizeof(_VK_ARRAY_LD_SPAN) == sizeof(vk::_VK_ARRAY_SPAN_T), "spans");
 
 class ArrayTest : public StorageFixture {
 protected:

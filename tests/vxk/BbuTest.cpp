@@ -324,7 +324,7 @@ protected:
     void SetUp() override {
         RepositoryFixture::SetUp();
         BBU::setClockForTesting(&testClock);
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+        vxk::adap::VexkitAdapter::registerFacade(0, &facade);
         controller = newController(textOid("ctl0"), 0);
         commitCreation(controller);
         inventory = new vxk::dtype::Controller(computl::Util::makeOid(controller->getOID(), ":Ctrl"), controller);
@@ -333,7 +333,7 @@ protected:
         commitCreation(inventory);
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         BBU::setClockForTesting(nullptr);
         RepositoryFixture::TearDown();
     }

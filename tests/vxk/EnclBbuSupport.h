@@ -101,8 +101,8 @@ public:
 // The facade of family 0 for the scope's lifetime.
 class FacadeScope {
 public:
-    explicit FacadeScope(vxk::adap::VexKitFacade* facade) { vxk::adap::VexkitAdapter::setFacadeInstance(0, facade); }
-    ~FacadeScope() { vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr); }
+    explicit FacadeScope(vxk::adap::VexKitFacade* facade) { vxk::adap::VexkitAdapter::registerFacade(0, facade); }
+    ~FacadeScope() { vxk::adap::VexkitAdapter::registerFacade(0, nullptr); }
     FacadeScope(FacadeScope const&) = delete;
     FacadeScope& operator=(FacadeScope const&) = delete;
 };

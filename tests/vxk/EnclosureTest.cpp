@@ -396,7 +396,7 @@ protected:
         commitCreation(inventory);
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         RepositoryFixture::TearDown();
     }
 

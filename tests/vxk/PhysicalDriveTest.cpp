@@ -240,8 +240,7 @@ TEST_F(PhysicalDriveTest, FillingNeedsTheControllerObjects) {
     // A controller object without an inventory object.
     auto* bare = new TestController(textOid("Bare"), 9, true);
     commitCreation(bare);
-    vxk::adap::VexkitAdapter::setFacadeInstance(9, m_Facade.get());
-    EXPECT_EQ(1, failureCode([&] { PhysicalDrive(textOid("y"), bare, info, "d"); }));
+        EXPECT_EQ(1, failureCode([&] { PhysicalDrive(textOid("y"), bare, info, "d"); }));
 }
 
 TEST_F(PhysicalDriveTest, OidTextsLeaveTheZeroByteOut) {

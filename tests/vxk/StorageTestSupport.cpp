@@ -188,12 +188,12 @@ void StorageFixture::SetUp() {
 }
 
 void StorageFixture::TearDown() {
-    for (uint32_t id : m_Registered) vxk::adap::VexkitAdapter::setFacadeInstance(id, nullptr);
+    for (uint32_t id : m_Registered) vxk::adap::VexkitAdapter::registerFacade(static_cast<uint8_t>(id >> 24), nullptr);
     RepositoryFixture::TearDown();
 }
 
-TestController* StorageFixture::addController(std::string const& name, uint32_t controllerId, bool qv,
-                                              std::function<void(CtrlRecords&)> const& tweak) {
+TestController* commitControllerObjects(std::string const& name, uint32_t controllerId, bool qv,
+                                        std::function<void(CtrlRecords&)> const& tweak) {
     auto* controller = new TestController(textOid(name), controllerId, qv);
     commitCreation(controller);
     CtrlRecords records;
@@ -201,7 +201,13 @@ TestController* StorageFixture::addController(std::string const& name, uint32_t 
     std::unique_ptr<vxk::dtype::Controller> inventory =
         records.build(computl::Util::makeOid(textOid(name), ":Controller"), controller, controllerId);
     commitCreation(inventory.release());
-    vxk::adap::VexkitAdapter::setFacadeInstance(controllerId, m_Facade.get());
+    return controller;
+}
+
+TestController* StorageFixture::addController(std::string const& name, uint32_t controllerId, bool qv,
+                                              std::function<void(CtrlRecords&)> const& tweak) {
+    TestController* controller = commitControllerObjects(name, controllerId, qv, tweak);
+    vxk::adap::VexkitAdapter::registerFacade(static_cast<uint8_t>(controllerId >> 24), m_Facade.get());
     m_Registered.push_back(controllerId);
     return controller;
 }

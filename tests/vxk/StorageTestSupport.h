@@ -82,6 +82,11 @@ _QV_LD_INFO ldRecord(uint8_t targetId, uint8_t primaryRaidLevel, uint8_t numDriv
 // Copies a text into a fixed field without a terminator when it fills it.
 void putText(void* field, size_t size, std::string const& text);
 
+// Commits a controller object and its inventory object (built from CtrlRecords after `tweak`
+// changed them) to the repository; returns the controller object (owned by the repository).
+TestController* commitControllerObjects(std::string const& name, uint32_t controllerId, bool qv,
+                                        std::function<void(CtrlRecords&)> const& tweak = {});
+
 // Repository, a controller object "Ctrl" (id 0, controller line) with its inventory object, and
 // the fake facade registered for the family.
 class StorageFixture : public RepositoryFixture {

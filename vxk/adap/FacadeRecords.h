@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardlib/records/AenRecords.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/CtrlCompanionRecords.h"
 #include "cardlib/records/CtrlRecords.h"
@@ -87,16 +88,6 @@ struct _QV_PD_PROGRESS {
     uint8_t data[32];
 };
 static_assert(sizeof(_QV_PD_PROGRESS) == 32, "drive progress is 32 bytes");
-
-// Event-log sequence numbers (command 7/0).
-struct _QV_EVT_LOG_INFO {
-    uint32_t newestSeqNum;
-    uint32_t oldestSeqNum;
-    uint32_t clearSeqNum;
-    uint32_t shutdownSeqNum;
-    uint32_t bootSeqNum;
-};
-static_assert(sizeof(_QV_EVT_LOG_INFO) == 20, "event-log information is 20 bytes");
 
 // The drive list of command 1/4: a header and 256 entries.
 struct _QV_PD_LIST {

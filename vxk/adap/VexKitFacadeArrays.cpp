@@ -15,7 +15,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
-#include "fwk/dvapi/CatchConvention.h"
+#include "env/CatchConvention.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -84,7 +84,7 @@ fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelS
 void VexKitFacade::updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
                                          PoolDataMap& poolData, vxk::dtype::Array*& arrayOut) {
     env::FunctionLogger fl("VexKitFacade::UpdateRepositoryArray()");
-    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&] {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&] {
         vxk::dtype::InternalController* controller = controllerOf(tls, fl.name());
         std::string const ctrlText = std::to_string(ctrlId);
         std::string const refText = std::to_string(array.arrayRef);
@@ -144,7 +144,7 @@ void VexKitFacade::updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk:
 void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, PoolDataMap::iterator entry,
                                         vxk::dtype::Pool*& poolOut) {
     env::FunctionLogger fl("VexKitFacade::updateRepositoryPool()");
-    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&] {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&] {
         controllerOf(tls, fl.name());
         _POOL_DATA_CONTAINER const container = entry->second;
         bool isNew = true;
@@ -266,7 +266,7 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
 bool VexKitFacade::matchArrayVsPool(vxk::dtype::Pool* pool, vxk::dtype::Array* array) {
     env::FunctionLogger fl("VexKitFacade::matchArrayVsPool");
     bool match = false;
-    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&] {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&] {
         env::QelaException::verify(pool != nullptr && array != nullptr, fl.name(), "getCollectionAttribute failed",
                                    __LINE__, __FILE__);
         env::Trace::traceDebugFormat("%s:  Get Pool DRIVES Collection ...", fl.name());

@@ -240,7 +240,7 @@ void addEnclosureTexts(VexKitFacade& facade, unsigned ctrlId, _QV_PD_INFO const&
     } else {
         env::Trace::traceDebugFormat("%s:  Not a Blade enclosure", loggerName);
     }
-    fwk::dtype::ValueAttribute* balmoth = enclosure.getValueAttribute(vxk::dtype::Enclosure::KEY_BALMOTH);
+    fwk::dtype::ValueAttribute* balmoth = enclosure.getValueAttributePermissive(vxk::dtype::Enclosure::KEY_BALMOTH);
     if (balmoth == nullptr || balmoth->getIntValue() == 0)
         return;
     char* raw = nullptr;

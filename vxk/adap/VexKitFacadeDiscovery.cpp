@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <typeinfo>
+#include <vector>
 
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
@@ -63,6 +64,57 @@ bool isBackplaneProduct(_QV_PD_INFO const& info) {
     return std::memcmp(info.inquiryData + 16, BACKPLANE, sizeof BACKPLANE - 1) == 0;
 }
 
+// The pools of one configuration, gathered while the pool builders run and delivered together in
+// one update transaction. Every transaction that touches a persisted object rewrites the whole
+// persistence file, so one transaction per pool would make a controller's discovery rewrite the
+// file once per pool, each time with every pool delivered so far. The pool builders do not look
+// for the pools of their own pass (each array of a pass files into one pool only), so gathering
+// them changes nothing they see.
+class PoolBatch {
+public:
+    PoolBatch() { t_Current = this; }
+    ~PoolBatch() {
+        t_Current = nullptr;
+        try {
+            deliver();
+        } catch (env::QelaException& e) {
+            env::Trace::traceErrorFormat("VexKitFacade::discoverPoolAndArrayData - %s", e.toStr().c_str());
+        }
+    }
+    PoolBatch(PoolBatch const&) = delete;
+    PoolBatch& operator=(PoolBatch const&) = delete;
+
+    // The batch open on this thread, or null.
+    static PoolBatch* current() { return t_Current; }
+    void add(fwk::dtype::RepositoryObject* obj, bool modify) { m_Events.push_back({obj, modify}); }
+    // One transaction for everything gathered; the objects are the repository's afterwards.
+    void deliver() {
+        t_Current = nullptr;
+        if (m_Events.empty())
+            return;
+        std::vector<Event> events;
+        events.swap(m_Events);
+        fwk::dvapi::UpdateTransaction transaction;
+        for (Event const& event : events) {
+            if (event.modify)
+                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), event.obj);
+            else
+                fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), event.obj);
+        }
+        transaction.end();
+    }
+
+private:
+    struct Event {
+        fwk::dtype::RepositoryObject* obj;
+        bool modify;
+    };
+    std::vector<Event> m_Events;
+    static thread_local PoolBatch* t_Current;
+};
+
+thread_local PoolBatch* PoolBatch::t_Current = nullptr;
+
 }  // namespace
 
 // ---- delivery ----
@@ -89,6 +141,10 @@ void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryOb
     env::FunctionLogger fl("VexKitFacade::updateRepositoryForNonPhysicalObject");
     if (obj == nullptr)
         env::QelaException::verify(false, fl.name(), "vxkObj assert failed", __LINE__, __FILE__);
+    if (PoolBatch* batch = PoolBatch::current()) {
+        batch->add(obj, false);
+        return;
+    }
     env::Trace::traceDebugFormat("%s - Staring Transaction", fl.name());
     fwk::dvapi::UpdateTransaction transaction;
     env::Trace::traceDebugFormat("%s - Posting creation event", fl.name());
@@ -98,6 +154,10 @@ void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryOb
 }
 
 void VexKitFacade::modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std::string) {
+    if (PoolBatch* batch = PoolBatch::current()) {
+        batch->add(obj, true);
+        return;
+    }
     fwk::dvapi::UpdateTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), obj);
     transaction.end();
@@ -191,7 +251,7 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
             auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
             env::QelaException::verify(controller != nullptr, loggerName, "repCtrl dynamic_cast failed", __LINE__,
                                        __FILE__);
-            fwk::dtype::ValueAttribute* ext = controller->getValueAttribute(262);
+            fwk::dtype::ValueAttribute* ext = controller->getValueAttributePermissive(262);
             extended = ext != nullptr && ext->getIntValue() != 0;
         }
 
@@ -377,10 +437,12 @@ void VexKitFacade::discoverPoolAndArrayData(unsigned ctrlId, _QV_CONFIG_DATA* co
         vxk::dtype::Array* made = nullptr;
         updateRepositoryArray(ctrlId, array, tls, poolData, made);
     }
+    PoolBatch batch;
     for (auto entry = poolData.begin(); entry != poolData.end(); ++entry) {
         vxk::dtype::Pool* pool = nullptr;
         updateRepositoryPool(ctrlId, tls, entry, pool);
     }
+    batch.deliver();
 }
 
 void VexKitFacade::discoverNewPoolAndArrayData(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,

@@ -111,7 +111,7 @@ fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
         if (controller == nullptr || controller->getControllerId() != static_cast<uint32_t>(ctrlId))
             continue;
-        fwk::dtype::ValueAttribute* stateValue = job->getValueAttribute(KEY_JOB_STATE);
+        fwk::dtype::ValueAttribute* stateValue = job->getValueAttributePermissive(KEY_JOB_STATE);
         long long const state = stateValue == nullptr ? 0 : stateValue->getIntValue();
         env::Trace::traceDebugFormat("%s - job state %u", fl.name(), static_cast<unsigned>(state));
         if (state == 5 || state == 4 || state == 3 || state == 2)

@@ -216,9 +216,9 @@ VexKitFacade* VexkitAdapter::getFacadeInstance(uint32_t controllerId) {
     return nullptr;
 }
 
-void VexkitAdapter::setFacadeInstance(uint32_t controllerId, VexKitFacade* facade) {
+void VexkitAdapter::registerFacade(uint8_t family, VexKitFacade* facade) {
     env::Lock lock(&m_Mutex);
-    uint32_t const key = controllerId & FAMILY_MASK;
+    uint32_t const key = static_cast<uint32_t>(family) << 24;
     if (facade == nullptr)
         testFacades().erase(key);
     else

@@ -66,8 +66,9 @@ public:
     static AENHandler* getAENHandler();
 
     // Test hook: makes `facade` (borrowed, never deleted here; null removes it) answer every
-    // look-up of the controller id's family before the filed facades are consulted.
-    static void setFacadeInstance(uint32_t controllerId, VexKitFacade* facade);
+    // look-up of the controllers of `family` (the top byte of their ids, 0 for the card library's
+    // controller line) before the filed facades are consulted.
+    static void registerFacade(uint8_t family, VexKitFacade* facade);
 
 private:
     using FacadeMap = std::multimap<uint32_t, VexKitFacade*>;

@@ -311,7 +311,7 @@ void InternalController::resetPoolCtr() {
         auto* pool = dynamic_cast<Pool*>(object);
         if (pool == nullptr) continue;
         bool vanished = false;
-        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES);
+        auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
         if (drives != nullptr) {
             fwk::dtype::CollectionIterator it = drives->iterator();
             while (it.hasNext() && !vanished) {
@@ -333,7 +333,8 @@ void InternalController::resetPoolCtr() {
             transaction.end();
             continue;
         }
-        long long const number = poolNumberOf(pool->getValueAttributeStr(Pool::KEY_POOL_OID));
+        fwk::dtype::ValueAttribute* poolOid = pool->getValueAttributePermissive(Pool::KEY_POOL_OID);
+        long long const number = poolOid == nullptr ? -1 : poolNumberOf(poolOid->getStrValue(false));
         if (number > highest) highest = number;
     }
     m_PoolCounter = static_cast<uint64_t>(highest + 1);

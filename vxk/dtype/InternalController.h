@@ -295,6 +295,10 @@ public:
     static constexpr int KEY_PRODUCT_NAME = 17;
     static constexpr int KEY_IR2_FLAG = 18;
     static constexpr int KEY_IR3_FLAG = 19;
+    // The same keys by the family they flag.
+    static constexpr int KEY_IT_FAMILY = KEY_IT_FLAG;
+    static constexpr int KEY_IR2_FAMILY = KEY_IR2_FLAG;
+    static constexpr int KEY_IR3_FAMILY = KEY_IR3_FLAG;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -24,8 +24,8 @@ constexpr int KEY_EMULATED_BLOCK_SIZE = 82;
 
 // Attributes 81 and 82 of the drive as text; the outputs change only when the drive has them.
 void blockSizesOf(fwk::dtype::RepositoryObject& drive, std::string& user, std::string& emulated) {
-    fwk::dtype::ValueAttribute* userValue = drive.getValueAttribute(PhysicalDrive::KEY_USER_DATA_BLOCK_SIZE);
-    fwk::dtype::ValueAttribute* emulatedValue = drive.getValueAttribute(KEY_EMULATED_BLOCK_SIZE);
+    fwk::dtype::ValueAttribute* userValue = drive.getValueAttributePermissive(PhysicalDrive::KEY_USER_DATA_BLOCK_SIZE);
+    fwk::dtype::ValueAttribute* emulatedValue = drive.getValueAttributePermissive(KEY_EMULATED_BLOCK_SIZE);
     if (userValue != nullptr) user = drive.getValueAttributeStr(PhysicalDrive::KEY_USER_DATA_BLOCK_SIZE);
     if (emulatedValue != nullptr) emulated = drive.getValueAttributeStr(KEY_EMULATED_BLOCK_SIZE);
 }

@@ -49,7 +49,7 @@ long long poolRaidLevel(long long primary, bool spanned, bool sscd, bool sscdec,
 }
 
 long long intOr(fwk::dtype::RepositoryObject& object, int key, long long fallback) {
-    fwk::dtype::ValueAttribute* value = object.getValueAttribute(key);
+    fwk::dtype::ValueAttribute* value = object.getValueAttributePermissive(key);
     return value == nullptr ? fallback : value->getIntValue();
 }
 

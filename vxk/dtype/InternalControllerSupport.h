@@ -142,7 +142,7 @@ std::unique_ptr<PhysicalDrive> refreshedDrive(adap::VexKitFacade& facade, uint32
 
 // True when the object holds a non-zero integer under the key.
 inline bool flagOf(fwk::dtype::RepositoryObject& object, int key) {
-    fwk::dtype::ValueAttribute* value = object.getValueAttribute(key);
+    fwk::dtype::ValueAttribute* value = object.getValueAttributePermissive(key);
     return value != nullptr && value->getIntValue() != 0;
 }
 

@@ -353,7 +353,7 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
     // 2. Boot flag from the drive's first block; any failure keeps 0.
     int bootFlag = 0;
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
-    if (facade != nullptr && facade->getBootFlagData(controllerId, blockSize, deviceId, bootFlag) == 0)
+    if (facade->getBootFlagData(controllerId, blockSize, deviceId, bootFlag) == 0)
         addInt(*this, KEY_BOOT_FLAG, bootFlag);
 
     // 3. Record fields, the path addresses, the descriptor.
@@ -363,11 +363,11 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
     addInt(*this, KEY_USER_DATA_BLOCK_SIZE, blockSize == 0 ? DEFAULT_BLOCK_SIZE : blockSize);
     {
         // The record has room for four path addresses: a larger count lists those four.
-        auto* paths = new fwk::dtype::CollectionAttribute();
+        std::unique_ptr<fwk::dtype::CollectionAttribute> paths(new fwk::dtype::CollectionAttribute());
         uint32_t const count = clampedCount(info.pathCount, sizeof(info.pathSasAddr) / sizeof(info.pathSasAddr[0]));
         for (uint32_t i = 0; i < count; ++i)
             paths->addElement(new fwk::dtype::IntegralValue(static_cast<long long>(info.pathSasAddr[i])));
-        addAttribute(KEY_PATH_SAS_ADDR, paths);
+        addAttribute(KEY_PATH_SAS_ADDR, paths.release());
     }
     addFields(*this, info, PD_PLACEMENT);
     addBytes(*this, info, PD_VPD_EXT);
@@ -569,7 +569,6 @@ bool PhysicalDrive::isAvailableForPool(std::string poolOid) {
         controllerObjectOf(getTopLevelSystem(), fl.name(), "internalController object is NULL");
     uint32_t const controllerId = controller->getControllerId();
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
-    if (facade == nullptr) return true;
     auto distribution = std::make_unique<_VK_DRIVE_DISTRIBUTION_T>();
     if (facade->getPDDistribution(controllerId, *distribution) != 0) return true;
 

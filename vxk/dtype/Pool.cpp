@@ -11,7 +11,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
-#include "fwk/dvapi/CatchConvention.h"
+#include "env/CatchConvention.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -158,7 +158,7 @@ std::vector<int> Pool::getPersistedAttributeKeys() { return std::vector<int>(); 
 
 void Pool::initializePool(_POOL_DATA_CONTAINER& entry, bool poolOnSSD, bool poolOnSSCDEC) {
     env::FunctionLogger fl("Pool::initializePool");
-    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+    env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::QelaException::verify(entry.arrays.size() == entry.arrayInfos.size() &&
                                        entry.arrays.size() == entry.arrayObjects.size(),
                                    fl.name(), "poolData lists sizes don't match", __LINE__, __FILE__);

@@ -4,6 +4,8 @@
 
 #include "tests/fwk/rep/RepTestSupport.h"
 
+#include "env/Lock.h"
+
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -57,6 +59,16 @@ bool waitFor(std::function<bool()> const& done) {
     return done();
 }
 
+// The monitor's pass counter, under its mutex (no monitor thread runs when the tests use these).
+void setPassCounter(int passes) {
+    env::Lock lock(&BackgroundJobMonitor::m_JobMonitorMutex);
+    BackgroundJobMonitor::m_TaskLoopsInMinutes = passes;
+}
+int passCounter() {
+    env::Lock lock(&BackgroundJobMonitor::m_JobMonitorMutex);
+    return BackgroundJobMonitor::m_TaskLoopsInMinutes;
+}
+
 class JobMonitorTest : public RepositoryTest {
 protected:
     void SetUp() override {
@@ -108,7 +120,7 @@ TEST_F(JobMonitorTest, FirstPassRefreshesEveryJobAndExpiresInOneTransaction) {
     EventListenerRegistrationIntf::registerRepositoryEventListener("", &listener, "");
 
     // As in a fresh process: the first pass runs the expiry check.
-    BackgroundJobMonitor::m_TaskLoopsInMinutes = fwk::job::ONE_HOUR;
+    setPassCounter(fwk::job::ONE_HOUR);
     BackgroundJobMonitor* monitor = BackgroundJobMonitor::getInstance();
     EXPECT_EQ(BackgroundJobMonitor::getInstance(), monitor);
     ASSERT_TRUE(waitFor([&] {
@@ -119,7 +131,7 @@ TEST_F(JobMonitorTest, FirstPassRefreshesEveryJobAndExpiresInOneTransaction) {
     EXPECT_EQ(BackgroundJobMonitor::m_instance, nullptr);
     EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &listener);
 
-    EXPECT_EQ(BackgroundJobMonitor::m_TaskLoopsInMinutes, 0);
+    EXPECT_EQ(passCounter(), 0);
     EXPECT_EQ(deleted, (std::vector<std::string>{"ENDED-DAY-AGO", "KILLED-DAYS-AGO"}));
     EXPECT_TRUE(othersMarked);
     for (Row const& row : rows) {
@@ -167,13 +179,26 @@ TEST_F(JobMonitorTest, MonitorSurvivesAMissingDistributorAndStopsOnRequest) {
     commitCreation(job);
     fwk::rep::EventDistributor::cleanup();
     // The expiry transaction cannot start without a distributor; the thread catches it.
-    BackgroundJobMonitor::m_TaskLoopsInMinutes = fwk::job::ONE_HOUR;
+    setPassCounter(fwk::job::ONE_HOUR);
     BackgroundJobMonitor::getInstance();
     ASSERT_TRUE(waitFor([&] { return job->refreshes.load() >= 1; }));
     BackgroundJobMonitor::terminate();  // waits for the pass under way
-    EXPECT_EQ(BackgroundJobMonitor::m_TaskLoopsInMinutes, 0);
+    EXPECT_EQ(passCounter(), 0);
     EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("J"), false), nullptr);
     fwk::rep::EventDistributor::createInstance();
+}
+
+TEST_F(JobMonitorTest, RepositoryCleanupStopsARunningMonitorFirst) {
+    auto* job = new TestJob(oidOf("J"), m_System);
+    commitCreation(job);
+    BackgroundJobMonitor::getInstance();
+    ASSERT_TRUE(waitFor([&] { return job->refreshes.load() >= 1; }));
+    // The monitor's pre-clean-up hook stops its thread before the job is freed (ASan reports a
+    // refresh of a freed job otherwise).
+    restart();
+    EXPECT_EQ(BackgroundJobMonitor::m_instance, nullptr);
+    // A stopped monitor's hook does nothing at the next clean-up.
+    restart();
 }
 
 } // namespace

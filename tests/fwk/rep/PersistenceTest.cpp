@@ -146,7 +146,8 @@ TEST_F(PersistenceTest, RestartRestoresWhatWasPersistedAndKeepsTheFile) {
     EXPECT_EQ(typeid(*restored), typeid(PersistentPool));
     EXPECT_EQ(restored->getValueAttributeStr(1), "two");
     EXPECT_EQ(restored->getValueAttributeStr(2), "007FFF");
-    EXPECT_EQ(typeid(*restored->getAttribute(3)), typeid(fwk::dtype::ReferenceValue));
+    fwk::dtype::Attribute* reference = restored->getAttribute(3);
+    EXPECT_EQ(typeid(*reference), typeid(fwk::dtype::ReferenceValue));
     EXPECT_EQ(restored->getValueAttributeInt(4), 44);
     EXPECT_EQ(restored->getAttribute(5), nullptr);
     auto* restoredSystem = dynamic_cast<fwk::dtype::TopLevelSystem*>(
@@ -257,7 +258,7 @@ class UnwritablePool : public PersistentPool {
 public:
     UnwritablePool(OID oid, fwk::dtype::TopLevelSystem* system) : PersistentPool(oid, system) {}
     std::vector<int> getPersistedAttributeKeys() override {
-        throw env::QelaException("UnwritablePool", 1, "no keys", __LINE__, __FILE__);
+        throw QVK_EXCEPTION("UnwritablePool", 1, "no keys");
     }
 };
 

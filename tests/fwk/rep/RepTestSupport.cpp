@@ -47,20 +47,20 @@ OID oidOf(std::string const& text) { return OID(text.data(), static_cast<int>(te
 RepositoryObject* VolatileComponent::refresh() {
     ++refreshes;
     if (failRefresh)
-        throw env::QelaException("VolatileComponent::refresh", 1, "refresh failed", __LINE__, __FILE__);
+        throw QVK_EXCEPTION("VolatileComponent::refresh", 1, "refresh failed");
     return this;
 }
 
 RepositoryObject* TestJob::refresh() {
     ++refreshes;
     if (failRefresh)
-        throw env::QelaException("TestJob::refresh", 1, "refresh failed", __LINE__, __FILE__);
+        throw QVK_EXCEPTION("TestJob::refresh", 1, "refresh failed");
     return this;
 }
 
 bool TestJob::isExpired() {
     if (failExpiry)
-        throw env::QelaException("TestJob::isExpired", 1, "expiry failed", __LINE__, __FILE__);
+        throw QVK_EXCEPTION("TestJob::isExpired", 1, "expiry failed");
     return expired;
 }
 

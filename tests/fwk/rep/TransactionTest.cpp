@@ -325,17 +325,19 @@ TEST_F(TransactionTest, ModificationSharesNothingWithTheHandedObjectAndKeepsClas
     EXPECT_NE(static_cast<void*>(collection), static_cast<void*>(members));
     fwk::dtype::CollectionIterator it = collection->iterator();
     ASSERT_TRUE(it.hasNext());
-    EXPECT_EQ(typeid(*it.next()), typeid(fwk::dtype::ReferenceValue));
-    EXPECT_EQ(typeid(*stored->getAttribute(3)), typeid(fwk::dtype::ReferenceValue));
+    fwk::dtype::Attribute* member = it.next();
+    fwk::dtype::Attribute* reference = stored->getAttribute(3);
+    EXPECT_EQ(typeid(*member), typeid(fwk::dtype::ReferenceValue));
+    EXPECT_EQ(typeid(*reference), typeid(fwk::dtype::ReferenceValue));
     EXPECT_EQ(stored->getAttribute(3)->toStr(0), "Q");
 }
 
-TEST_F(TransactionTest, ListenerFailuresDoNotStopTheCommit) {
+TEST_F(TransactionTest, AThrowingListenerStopsNeitherTheOtherListenersNorTheCommit) {
     struct Throwing : RecordingListener {
         explicit Throwing(bool qela) : RecordingListener("throwing"), m_Qela(qela) {}
         void processCreationEvent(OID) override {
             if (m_Qela)
-                throw env::QelaException("Throwing", 1, "listener failed", __LINE__, __FILE__);
+                throw QVK_EXCEPTION("Throwing", 1, "listener failed");
             throw 42;
         }
         bool m_Qela;
@@ -344,18 +346,28 @@ TEST_F(TransactionTest, ListenerFailuresDoNotStopTheCommit) {
         SCOPED_TRACE(qela ? "QelaException" : "other exception");
         std::vector<std::string> log;
         Throwing thrower(qela);
-        RecordingListener after("after", &log);
+        RecordingListener typedAfter("typedAfter", &log);
+        RecordingListener allBefore("allBefore", &log);
+        RecordingListener allAfter("allAfter", &log);
+        // The thrower is in both groups of the event, between listeners of each.
+        EventListenerRegistrationIntf::registerRepositoryEventListener(componentType(), &thrower, "");
+        EventListenerRegistrationIntf::registerRepositoryEventListener(componentType(), &typedAfter, "");
+        EventListenerRegistrationIntf::registerRepositoryEventListener("", &allBefore, "");
         EventListenerRegistrationIntf::registerRepositoryEventListener("", &thrower, "");
-        EventListenerRegistrationIntf::registerRepositoryEventListener("", &after, "");
+        EventListenerRegistrationIntf::registerRepositoryEventListener("", &allAfter, "");
         std::string oid = qela ? "Q1" : "O1";
         TestComponent* obj = component(oid, m_System, 1);
         EXPECT_EQ(failureOf([&] { commitCreation(obj); }), "");
         EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf(oid), false), obj);
-        // Another listener is still called after a QelaException; any other exception ends
-        // the notification of the transaction.
-        EXPECT_EQ(log.size(), qela ? 1u : 0u);
+        // Every other listener of the pass is still told, in registration order.
+        ASSERT_EQ(log.size(), 3u);
+        EXPECT_EQ(log[0].rfind("typedAfter", 0), 0u) << log[0];
+        EXPECT_EQ(log[1].rfind("allBefore", 0), 0u) << log[1];
+        EXPECT_EQ(log[2].rfind("allAfter", 0), 0u) << log[2];
         EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &thrower);
-        EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &after);
+        EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &typedAfter);
+        EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &allBefore);
+        EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &allAfter);
     }
 }
 

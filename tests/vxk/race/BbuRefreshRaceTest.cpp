@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         RepositoryFixture::SetUp();
         BBU::setClockForTesting(&steppingClock);
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+        vxk::adap::VexkitAdapter::registerFacade(0, &facade);
         facade.status.batteryType = 1;
         facade.status.voltage = 4050;
         putText(facade.design.mfgName, 12, "SIMPOWER");
@@ -57,7 +57,7 @@ protected:
         commitCreation(battery);
     }
     void TearDown() override {
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         BBU::setClockForTesting(nullptr);
         RepositoryFixture::TearDown();
     }

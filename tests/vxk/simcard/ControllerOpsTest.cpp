@@ -89,14 +89,14 @@ protected:
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
         m_Facade.reset(makeFacade());
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, m_Facade.get());
+        vxk::adap::VexkitAdapter::registerFacade(0, m_Facade.get());
         m_Facade->populateRepository();
         ctrl = controllerObject(0);
         ASSERT_NE(nullptr, ctrl);
     }
     void TearDown() override {
         InternalController::setDriveJobFactory(nullptr);
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         fwk::rep::EventDistributor::cleanup();
         fwk::rep::Repository::cleanup();
         m_Facade.reset();

@@ -79,14 +79,14 @@ protected:
         envtest::useDataDir(m_DataDir);
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+        vxk::adap::VexkitAdapter::registerFacade(0, &facade);
         BBU::setClockForTesting(&testClock);
         controller = newController(computl::Util::makeOid(nullptr, "Sim RAID 8i:0x500605B000000000"), 0);
         commitCreation(controller);
     }
     void TearDown() override {
         BBU::setClockForTesting(nullptr);
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+        vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
         fwk::rep::EventDistributor::cleanup();
         fwk::rep::Repository::cleanup();
         CmdTest::TearDown();
