@@ -22,6 +22,7 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/BBU.h"
+#include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/InternalController.h"

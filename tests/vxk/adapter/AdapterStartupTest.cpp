@@ -162,7 +162,9 @@ TEST_F(AdapterStartup, BuildsTheWholeInventory) {
         {R8, 0, 2, 3, 1, "Sim RAID 8i", 0, 0},
         {R4, 1, 0, 0, 0, "Sim RAID 4i", 0, 0},
         {IR, IR_ID, 1, 1, 1, "Sim IR 2i", 0, 1},
-        {IT, IT_ID, 0, 0, 0, "Sim IT 8e", 1, 0},
+        // The IR2 flag follows the library family of the id (top byte 0x02), whatever the family's
+        // controller builds.
+        {IT, IT_ID, 0, 0, 0, "Sim IT 8e", 1, 1},
     };
     for (RootRow const& row : roots) {
         SCOPED_TRACE(row.oid);
