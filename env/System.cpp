@@ -89,6 +89,16 @@ void System::rTrim(std::string& text) {
         text.erase(end + 1);
 }
 
+void System::trim(std::string& text) {
+    try {
+        text.erase(0, text.find_first_not_of(' '));
+        if (!text.empty())
+            rTrim(text);
+    } catch (...) {
+        Trace::traceError("System::trim -  Unknown exception caught while trimming data", "", INTERNAL);
+    }
+}
+
 std::string System::truncateNonPrintableChars(const char* data) {
     if (data == nullptr) {
         Trace::traceDebug("ptrData is NULL", "", INTERNAL);

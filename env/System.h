@@ -111,6 +111,9 @@ public:
     static std::string unsignedLongLongToString(unsigned long long value);
     // Removes trailing blanks (the blank character only) in place.
     static void rTrim(std::string& text);
+    // Removes leading and trailing blanks (the blank character only; tabs stay) in place. Never
+    // throws: a failure is traced at ERROR and the text keeps what was already erased.
+    static void trim(std::string& text);
     // The printable, non-blank characters of `data`, in order; null gives "" and a DEBUG trace.
     static std::string truncateNonPrintableChars(const char* data);
 

@@ -220,6 +220,10 @@ QVK_PIN(_QV_CTRL_INFO, haStatus, 2000);
 QVK_PIN(_QV_CTRL_INFO, clusterId, 2004);
 QVK_PIN(_QV_CTRL_INFO, adapterOperations9, 2024);
 
+// Logical drives per array assumed where the firmware leaves the drive-limit block empty
+// (_QV_CTRL_INFO::maxLdsPerArray 0) or the controller information cannot be read.
+constexpr uint8_t QV_DEFAULT_MAX_LDS_PER_ARRAY = 16;
+
 constexpr uint8_t QV_HW_PRESENT_BATTERY = 0x01;
 constexpr uint8_t QV_ADAPTER_OPS9_EXT_LD = 0x20;
 

@@ -312,10 +312,10 @@ QVK_PIN(_QV_CONFIG_DATA, ldCount, 8);
 QVK_PIN(_QV_CONFIG_DATA, spareCount, 12);
 QVK_PIN(_QV_CONFIG_DATA, spareSize, 14);
 
-constexpr uint32_t QV_CONFIG_HEADER_SIZE = 32;
-constexpr uint32_t QV_CONFIG_ARRAY_STRIDE = 288;
-constexpr uint32_t QV_CONFIG_LD_STRIDE = 256;
-constexpr uint32_t QV_CONFIG_SPARE_STRIDE = 40;
+constexpr uint32_t QV_CONFIG_HEADER_SIZE = sizeof(_QV_CONFIG_DATA);
+constexpr uint32_t QV_CONFIG_ARRAY_STRIDE = sizeof(_QV_ARRAY);
+constexpr uint32_t QV_CONFIG_LD_STRIDE = sizeof(_QV_LD_CONFIG);
+constexpr uint32_t QV_CONFIG_SPARE_STRIDE = sizeof(_QV_SPARE);
 // The first read of the configuration learns its size with a buffer of this many bytes.
 constexpr uint32_t QV_CONFIG_PROBE_SIZE = 616;
 

@@ -14,17 +14,12 @@
 #include <cstring>
 
 #include "cardlib/records/EnclBbuRecords.h"
+#include "cardlib/records/Endian.h"
 
 // Byte offset of the first entry in both list forms (after the 8-byte header).
 constexpr size_t QV_ENCL_LIST_ENTRIES_OFFSET = 8;
 // Fixed part of an extended entry; its device-id list starts here.
 constexpr uint32_t QV_ENCL_EXT_FIXED_SIZE = sizeof(_QV_ENCL_INFO_EXT);
-
-inline uint16_t qvLe16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t qvLe32At(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Walks the legacy list held in list[0 .. size): entries i = 0 .. enclCount - 1 at 8 + 144 x i,
 // with enclCount clamped to 32 and to the entries that end inside the buffer. Calls
@@ -33,7 +28,7 @@ inline uint32_t qvLe32At(const uint8_t* p) {
 template <class Visit>
 uint32_t qvWalkEnclList(const uint8_t* list, size_t size, Visit&& visit) {
     if (list == nullptr || size < QV_ENCL_LIST_ENTRIES_OFFSET) return 0;
-    uint32_t count = qvLe32At(list);
+    uint32_t count = qvLe32(list);
     if (count > QV_MAX_ENCLOSURES) count = QV_MAX_ENCLOSURES;
     const size_t fitting = (size - QV_ENCL_LIST_ENTRIES_OFFSET) / sizeof(_QV_ENCL_INFO);
     if (count > fitting) count = static_cast<uint32_t>(fitting);
@@ -60,12 +55,12 @@ uint32_t qvWalkEnclList(const _QV_ENCL_LIST& list, Visit&& visit) {
 template <class Visit>
 uint32_t qvWalkEnclListExt(const uint8_t* list, size_t size, Visit&& visit) {
     if (list == nullptr || size < QV_ENCL_LIST_ENTRIES_OFFSET) return 0;
-    const uint32_t count = qvLe32At(list + 4);
+    const uint32_t count = qvLe32(list + 4);
     size_t offset = QV_ENCL_LIST_ENTRIES_OFFSET;
     uint32_t visited = 0;
     while (visited < count) {
         if (size - offset < sizeof(uint32_t)) break;
-        const uint32_t entrySize = qvLe32At(list + offset);
+        const uint32_t entrySize = qvLe32(list + offset);
         if (entrySize < QV_ENCL_EXT_FIXED_SIZE || entrySize > size - offset) break;
         visit(visited, static_cast<const uint8_t*>(list + offset), entrySize);
         offset += entrySize;
@@ -117,7 +112,7 @@ uint32_t qvForEachSlotExt(const uint8_t* entry, uint32_t entrySize, Visit&& visi
     if (entry == nullptr || entrySize < QV_ENCL_EXT_FIXED_SIZE) return 0;
     const uint8_t* ids = entry + QV_ENCL_EXT_FIXED_SIZE;
     return qvVisitSlotPositions(
-        qvLe16At(entry + offsetof(_QV_ENCL_INFO_EXT, slotOffset)),
-        qvLe16At(entry + offsetof(_QV_ENCL_INFO_EXT, numSlots)), qvEnclExtDeviceIdCount(entrySize),
-        [ids](uint32_t p) { return qvLe16At(ids + 2 * static_cast<size_t>(p)); }, visit);
+        qvLe16(entry + offsetof(_QV_ENCL_INFO_EXT, slotOffset)),
+        qvLe16(entry + offsetof(_QV_ENCL_INFO_EXT, numSlots)), qvEnclExtDeviceIdCount(entrySize),
+        [ids](uint32_t p) { return qvLe16(ids + 2 * static_cast<size_t>(p)); }, visit);
 }

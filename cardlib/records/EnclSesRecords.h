@@ -1,7 +1,7 @@
 // Records the library builds for an enclosure from its SES pages: the configuration record
 // (command 8/0) and the element status record (command 8/1).
 //
-// The enclosure handlers fill these through byte offsets (cardlib/CmdRecords.h); this header gives
+// The enclosure handlers fill these through byte offsets (cardlib/records/CmdRecords.h); this header gives
 // the same layouts as types for the provider, which keeps them in its enclosure containers. The
 // byte layouts cross the library's boundary and must not change: every named field is pinned
 // below. Counts inside them come from the enclosure: readers bound them by the record's size.

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardlib/CmdRecords.h"
-#include "cardlib/CmdUtil.h"
-#include "cardlib/CmdWorkers.h"
+#include "cardlib/commands/CmdUtil.h"
+#include "cardlib/commands/CmdWorkers.h"
+#include "cardlib/records/CmdRecords.h"
 
 using namespace __QVK_VELTOLIB__;
 
@@ -30,16 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* ld = view.ld(i);
         for (size_t s = 0; s < ConfigView::ldSpanDepth(ld); ++s) sink += ConfigView::spanArrayRef(ld, s);
     }
-    for (size_t i = 0; i < view.spareCount(); ++i) sink += le16(view.spare(i), 0) + view.spare(i)[39];
+    for (size_t i = 0; i < view.spareCount(); ++i) sink += qvLe16(view.spare(i), 0) + view.spare(i)[39];
 
     uint8_t* list = static_cast<uint8_t*>(std::malloc(REBUILD_LIST_BYTES));
     uint8_t* info = static_cast<uint8_t*>(std::calloc(ARRAY_INFO_SIZE, 1));
     if (list != nullptr && info != nullptr) {
         GetPDRbldList(config, size, list, REBUILD_LIST_BYTES);
-        if (le16(list, REBUILD_LIST_BYTES - 2) != 0xFFFF) std::abort();  // the end marker stays
+        if (qvLe16(list, REBUILD_LIST_BYTES - 2) != 0xFFFF) std::abort();  // the end marker stays
         const uint16_t ref = view.arrayCount() != 0 ? ConfigView::arrayRef(view.array(0)) : 0;
         ComputeArrayInfo(config, size, ref, maxLds, info);
-        if (le32(info, AI_FREE_COUNT) > AI_FREE_MAX || le32(info, AI_SPAN_COUNT) > AI_SPAN_MAX) std::abort();
+        if (qvLe32(info, AI_FREE_COUNT) > AI_FREE_MAX || qvLe32(info, AI_SPAN_COUNT) > AI_SPAN_MAX) std::abort();
     }
     std::free(info);
     std::free(list);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/PartitionTable.h"
+#include "cardlib/os/PartitionTable.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardlib/CmdUtil.h"
-#include "cardlib/CmdWorkers.h"
+#include "cardlib/commands/CmdUtil.h"
+#include "cardlib/commands/CmdWorkers.h"
 
 using namespace __QVK_VELTOLIB__;
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (config == nullptr) return 0;
     std::memcpy(config + 16, data, size < 1008 ? size : 1008);
     FillEnclConfigHeader(config);
-    if (64 + static_cast<uint64_t>(le32(config, 4)) + le32(config, 8) > 1024) std::abort();
+    if (64 + static_cast<uint64_t>(qvLe32(config, 4)) + qvLe32(config, 8) > 1024) std::abort();
     for (uint32_t type = 0; type <= 0x1A; ++type) {
         for (uint32_t index = 0; index < 260; index += 37) {
             (void)SESEnclGetElemOffset(config, static_cast<uint8_t>(type), index);

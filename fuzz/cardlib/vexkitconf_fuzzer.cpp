@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "cardlib/TestHooks.h"
-#include "cardlib/VkDebug.h"
-#include "cardlib/VkSystem.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/core/VkDebug.h"
+#include "cardlib/core/VkSystem.h"
 
 using namespace __QVK_VELTOLIB__;
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "cardlib/VkFirmware.h"
-#include "cardlib/VkPacket.h"
+#include "cardlib/records/VkFirmware.h"
+#include "cardlib/records/VkPacket.h"
 
 #define DROV_EXPORT __attribute__((visibility("default")))
 

@@ -30,15 +30,15 @@ bool step(OpProgress& op) {
 std::array<uint8_t, 208> defaultPrProps() {
     std::array<uint8_t, 208> p{};
     p[0] = 0;                     // automatic
-    put32(p.data(), 4, 168);      // hours between runs
-    put32(p.data(), 200, 0xFFFFFFFFu);  // automatic start
+    qvSetLe32(p.data(), 4, 168);      // hours between runs
+    qvSetLe32(p.data(), 200, 0xFFFFFFFFu);  // automatic start
     return p;
 }
 
 std::array<uint8_t, 32> defaultBbuProps() {
     std::array<uint8_t, 32> p{};
-    put32(p.data(), 0, 30 * 24 * 3600);  // auto learn period, seconds
-    put32(p.data(), 4, 7 * 24 * 3600);   // next learn
+    qvSetLe32(p.data(), 0, 30 * 24 * 3600);  // auto learn period, seconds
+    qvSetLe32(p.data(), 4, 7 * 24 * 3600);   // next learn
     p[8] = 0;                            // learn delay
     p[9] = 0;                            // auto learn mode
     return p;
@@ -80,7 +80,7 @@ void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, con
     logEvent(c, code, LOCALE_PD, cls, text);
     Event& e = c.events.back();
     e.argType = ARGS_PD;
-    put16(e.args, 0, deviceId);
+    qvSetLe16(e.args, 0, deviceId);
 }
 
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text) {
@@ -88,7 +88,7 @@ void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, cons
     logEvent(c, code, LOCALE_LD, cls, text);
     Event& e = c.events.back();
     e.argType = ARGS_LD;
-    put16(e.args, 0, targetId);
+    qvSetLe16(e.args, 0, targetId);
 }
 
 LogicalDrive* findLd(Controller& c, uint8_t targetId) {
@@ -165,97 +165,104 @@ uint32_t dataDrivesOf(uint8_t raidLevel, size_t drives) {
     }
 }
 
-void buildLdRecord(Controller& c, const LogicalDrive& ld, uint8_t* r) {
-    std::memset(r, 0, 256);
+void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& r) {
+    r = _QV_LD_CONFIG{};
     CmdState& s = cmdState(c);
     auto props = s.ldProps.find(ld.targetId);
-    if (props != s.ldProps.end()) std::memcpy(r, props->second.data(), 32);
-    r[0] = ld.targetId;
-    put16(r, 2, ld.seqNum);
+    if (props != s.ldProps.end()) r.properties = props->second;
+    r.properties.targetId = ld.targetId;
+    r.properties.seqNum = ld.seqNum;
     if (props == s.ldProps.end()) {
-        putText(r, 4, 16, ld.name);
-        r[20] = 0x01;  // default cache policy: write back
-        r[23] = 0x01;
+        putText(reinterpret_cast<uint8_t*>(r.properties.name), 0, sizeof r.properties.name, ld.name);
+        r.properties.defaultCachePolicy = 0x01;  // write back
+        r.properties.currentCachePolicy = 0x01;
     }
-    r[32] = ld.raidLevel;
-    r[35] = ld.stripeSize;
+    r.primaryRaidLevel = ld.raidLevel;
+    r.stripeSize = ld.stripeSize;
     const Array* first = ld.arrays.empty() ? nullptr : findArray(c, ld.arrays[0]);
-    r[36] = static_cast<uint8_t>(first != nullptr ? first->drives.size() : 0);
-    const size_t spans = std::min<size_t>(ld.arrays.size(), 8);
-    r[37] = static_cast<uint8_t>(spans);
-    r[38] = ld.state;
-    r[40] = 1;  // consistent
+    r.numDrives = static_cast<uint8_t>(first != nullptr ? first->drives.size() : 0);
+    const size_t spans = std::min<size_t>(ld.arrays.size(), QV_MAX_SPANS);
+    r.spanDepth = static_cast<uint8_t>(spans);
+    r.state = ld.state;
+    r.isConsistent = 1;
     for (size_t i = 0; i < spans; ++i) {
-        put64(r, 64 + 24 * i, ld.startBlock);
-        put64(r, 72 + 24 * i, ld.blocksPerDrive);
-        put16(r, 80 + 24 * i, ld.arrays[i]);
+        r.span[i].startBlock = ld.startBlock;
+        r.span[i].numBlocks = ld.blocksPerDrive;
+        r.span[i].arrayRef = ld.arrays[i];
     }
 }
 
-void buildLdInfo(Controller& c, const LogicalDrive& ld, uint8_t* info) {
-    std::memset(info, 0, 384);
-    buildLdRecord(c, ld, info);
+void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info) {
+    info = _QV_LD_INFO{};
+    buildLdRecord(c, ld, info.ldConfig);
     const Array* first = ld.arrays.empty() ? nullptr : findArray(c, ld.arrays[0]);
     const uint64_t data = dataDrivesOf(ld.raidLevel, first != nullptr ? first->drives.size() : 0);
-    put64(info, 256, ld.blocksPerDrive * data * ld.arrays.size());
+    info.size = ld.blocksPerDrive * data * ld.arrays.size();
     const LdOps& ops = cmdState(c).ldOps[ld.targetId];
+    // progress[]: consistency check, background and foreground initialisation, reconstruction,
+    // each {progress, elapsed seconds}.
     const OpProgress* list[4] = {&ops.cc, &ops.bgi, &ops.fgi, &ops.recon};
     uint8_t active = 0;
     for (int i = 0; i < 4; ++i) {
         if (!list[i]->active) continue;
         active = static_cast<uint8_t>(active | (1u << i));
-        put16(info, 268 + 4 * i, list[i]->progress);
-        put16(info, 270 + 4 * i, list[i]->elapsed);
+        info.progress[2 * i] = list[i]->progress;
+        info.progress[2 * i + 1] = list[i]->elapsed;
     }
-    info[264] = active;
-    info[302] = ops.recon.active ? 1 : 0;
+    info.activeBits = active;
+    info.reconstructActive = ops.recon.active ? 1 : 0;
     // Page 0x83 as the logical drive's INQUIRY answers it: one binary NAA identifier.
     const uint8_t head[8] = {0x00, 0x83, 0x00, 0x0C, 0x01, 0x03, 0x00, 0x08};
-    std::memcpy(info + 304, head, sizeof head);
-    putBe64(info, 304 + 8, (c.sasAddress | 0x0200000000000000ull) + ld.targetId);
+    std::memcpy(info.ldVpdPage83, head, sizeof head);
+    putBe64(info.ldVpdPage83, 8, (c.sasAddress | 0x0200000000000000ull) + ld.targetId);
 }
 
 std::vector<uint8_t> buildConfig(Controller& c) {
-    const size_t size = 32 + 288 * c.arrays.size() + 256 * c.lds.size() + 40 * c.spares.size();
+    const size_t size = QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * c.arrays.size() +
+                        QV_CONFIG_LD_STRIDE * c.lds.size() + QV_CONFIG_SPARE_STRIDE * c.spares.size();
     std::vector<uint8_t> out(size, 0);
-    uint8_t* p = out.data();
-    put32(p, 0, static_cast<uint32_t>(size));
-    put16(p, 4, static_cast<uint16_t>(c.arrays.size()));
-    put16(p, 6, 288);
-    put16(p, 8, static_cast<uint16_t>(c.lds.size()));
-    put16(p, 10, 256);
-    put16(p, 12, static_cast<uint16_t>(c.spares.size()));
-    put16(p, 14, 40);
-    size_t off = 32;
+    _QV_CONFIG_DATA head{};
+    head.size = static_cast<uint32_t>(size);
+    head.arrayCount = static_cast<uint16_t>(c.arrays.size());
+    head.arraySize = QV_CONFIG_ARRAY_STRIDE;
+    head.ldCount = static_cast<uint16_t>(c.lds.size());
+    head.ldSize = QV_CONFIG_LD_STRIDE;
+    head.spareCount = static_cast<uint16_t>(c.spares.size());
+    head.spareSize = QV_CONFIG_SPARE_STRIDE;
+    std::memcpy(out.data(), &head, sizeof head);
+    size_t off = sizeof head;
     for (const Array& a : c.arrays) {
-        uint8_t* r = p + off;
-        put64(r, 0, arrayUsable(c, a));
-        r[8] = static_cast<uint8_t>(std::min<size_t>(a.drives.size(), 32));
-        put16(r, 10, a.ref);
-        for (size_t k = 0; k < a.drives.size() && k < 32; ++k) {
-            uint8_t* slot = r + 32 + 8 * k;
+        _QV_ARRAY r{};
+        r.size = arrayUsable(c, a);
+        r.numDrives = static_cast<uint8_t>(std::min<size_t>(a.drives.size(), QV_MAX_ARRAY_DRIVES));
+        r.arrayRef = a.ref;
+        for (size_t k = 0; k < r.numDrives; ++k) {
             const Drive* d = a.drives[k] == NO_DEVICE ? nullptr : findDrive(c, a.drives[k]);
-            put16(slot, 0, d != nullptr ? d->deviceId : NO_DEVICE);
-            put16(slot, 2, d != nullptr ? d->seqNum : 0);
-            put16(slot, 4, d != nullptr ? d->fwState : 0);
-            slot[6] = d != nullptr ? d->enclPosition : 0;
-            slot[7] = d != nullptr ? d->slot : 0;
+            r.drives[k].deviceId = d != nullptr ? d->deviceId : NO_DEVICE;
+            r.drives[k].seqNum = d != nullptr ? d->seqNum : 0;
+            r.drives[k].fwState = d != nullptr ? d->fwState : 0;
+            r.drives[k].enclPosition = d != nullptr ? d->enclPosition : 0;
+            r.drives[k].slot = d != nullptr ? d->slot : 0;
         }
-        off += 288;
+        std::memcpy(out.data() + off, &r, sizeof r);
+        off += sizeof r;
     }
     for (const LogicalDrive& ld : c.lds) {
-        buildLdRecord(c, ld, p + off);
-        off += 256;
+        _QV_LD_CONFIG r;
+        buildLdRecord(c, ld, r);
+        std::memcpy(out.data() + off, &r, sizeof r);
+        off += sizeof r;
     }
     for (const Spare& s : c.spares) {
-        uint8_t* r = p + off;
         const Drive* d = findDrive(c, s.deviceId);
-        put16(r, 0, s.deviceId);
-        put16(r, 2, d != nullptr ? d->seqNum : 0);
-        r[4] = s.arrays.empty() ? 0 : 1;
-        r[7] = static_cast<uint8_t>(std::min<size_t>(s.arrays.size(), 16));
-        for (size_t i = 0; i < s.arrays.size() && i < 16; ++i) put16(r, 8 + 2 * i, s.arrays[i]);
-        off += 40;
+        _QV_SPARE r{};
+        r.deviceId = s.deviceId;
+        r.seqNum = d != nullptr ? d->seqNum : 0;
+        r.spareType = s.arrays.empty() ? 0 : 1;
+        r.arrayCount = static_cast<uint8_t>(std::min<size_t>(s.arrays.size(), QV_MAX_SPARE_ARRAYS));
+        for (size_t i = 0; i < r.arrayCount; ++i) r.arrayRef[i] = s.arrays[i];
+        std::memcpy(out.data() + off, &r, sizeof r);
+        off += sizeof r;
     }
     return out;
 }

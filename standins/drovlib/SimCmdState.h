@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Endian.h"
 #include "standins/drovlib/SimModel.h"
 #include "standins/drovlib/SimRegistry.h"
 
@@ -59,7 +61,7 @@ struct CmdState {
     std::map<uint8_t, LdOps> ldOps;     // by target id
     std::map<uint16_t, PdOps> pdOps;    // by device id
     std::map<uint16_t, uint64_t> arrayUsable;  // usable blocks per drive, by array reference
-    std::map<uint8_t, std::array<uint8_t, 32>> ldProps;  // stored LD properties, by target id
+    std::map<uint8_t, _QV_LD_PROPERTIES> ldProps;  // stored LD properties, by target id
     std::map<uint8_t, bool> ldLocate;
     bool alarmSilenced = false;
     std::array<uint8_t, 208> prProps{};
@@ -84,18 +86,7 @@ struct CmdState {
 CmdState& cmdState(Controller& c);
 EnclState& enclState(Controller& c, const Enclosure& e);
 
-// Little-endian and big-endian stores into reply records.
-inline void put16(uint8_t* p, size_t off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void put64(uint8_t* p, size_t off, uint64_t v) {
-    put32(p, off, static_cast<uint32_t>(v));
-    put32(p, off + 4, static_cast<uint32_t>(v >> 32));
-}
+// Big-endian stores into SCSI and SMP replies (little-endian ones: cardlib/records/Endian.h).
 inline void putBe16(uint8_t* p, size_t off, uint16_t v) {
     p[off] = static_cast<uint8_t>(v >> 8);
     p[off + 1] = static_cast<uint8_t>(v);
@@ -103,11 +94,6 @@ inline void putBe16(uint8_t* p, size_t off, uint16_t v) {
 inline void putBe64(uint8_t* p, size_t off, uint64_t v) {
     for (int i = 0; i < 8; ++i) p[off + i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
-inline uint16_t get16(const uint8_t* p, size_t off) { return static_cast<uint16_t>(p[off] | (p[off + 1] << 8)); }
-inline uint32_t get32(const uint8_t* p, size_t off) {
-    return uint32_t(p[off]) | (uint32_t(p[off + 1]) << 8) | (uint32_t(p[off + 2]) << 16) | (uint32_t(p[off + 3]) << 24);
-}
-inline uint64_t get64(const uint8_t* p, size_t off) { return get32(p, off) | (uint64_t(get32(p, off + 4)) << 32); }
 void putText(uint8_t* p, size_t off, size_t width, const std::string& text);
 
 // Event locales and argument types of the events the families log.
@@ -179,9 +165,9 @@ uint64_t arrayUsable(Controller& c, const Array& a);
 Array* arrayOfDrive(Controller& c, uint16_t deviceId);
 // Drives of a removed array become unconfigured good; arrays no logical drive uses are removed.
 void dropUnusedArrays(Controller& c);
-// The 256-byte logical-drive record (configuration form) and the 384-byte information.
-void buildLdRecord(Controller& c, const LogicalDrive& ld, uint8_t* record);
-void buildLdInfo(Controller& c, const LogicalDrive& ld, uint8_t* info);
+// The logical-drive record (configuration form) and the logical-drive information.
+void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& record);
+void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info);
 // The whole configuration (_QV_CONFIG_DATA).
 std::vector<uint8_t> buildConfig(Controller& c);
 // Advances the operations of a drive / logical drive by one step; finished ones end with

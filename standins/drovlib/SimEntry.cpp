@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "cardlib/VkStatus.h"
+#include "cardlib/core/VkStatus.h"
 #include "cardlib/records/DriveRecords.h"
 #include "standins/drovlib/DrovLib.h"
-#include "standins/drovlib/SimRegistry.h"
 #include "standins/drovlib/SimEvents.h"
+#include "standins/drovlib/SimRegistry.h"
 
 using namespace drovsim;
 

@@ -1,6 +1,6 @@
 // How the simulated firmware finds the code for a request: tables keyed by direct-command
 // opcode, SCSI operation code, SMP function and ATA command, filled by the command families'
-// files (sim_<family>.cpp) at load time:
+// files (SimCmd<Family>.cpp) at load time:
 //
 //   static const drovsim::DcmdRow ROWS[] = {{0x01010000, &getCtrlInfo}, ...};
 //   static const drovsim::DcmdRegistrar registrar(ROWS);

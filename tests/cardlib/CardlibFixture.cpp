@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cardlib/ProcessLibCommand.h"
-#include "cardlib/TestHooks.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/core/TestHooks.h"
 
 namespace cardlibtest {
 

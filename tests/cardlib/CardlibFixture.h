@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/OsPort.h"
-#include "cardlib/VkFirmware.h"
-#include "cardlib/VkPacket.h"
+#include "cardlib/records/VkFirmware.h"
+#include "cardlib/records/VkPacket.h"
+#include "cardlib/transport/OsPort.h"
 
 namespace cardlibtest {
 

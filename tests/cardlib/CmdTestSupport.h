@@ -11,33 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/ProcessLibCommand.h"
-#include "cardlib/VkPacket.h"
+#include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Endian.h"
+#include "cardlib/records/VkPacket.h"
 #include "standins/drovlib/DrovLib.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace cardlibtest {
-
-inline uint16_t rd16(const void* p, size_t off) {
-    const auto* b = static_cast<const uint8_t*>(p) + off;
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-inline uint32_t rd32(const void* p, size_t off) { return rd16(p, off) | (uint32_t(rd16(p, off + 2)) << 16); }
-inline uint64_t rd64(const void* p, size_t off) { return rd32(p, off) | (uint64_t(rd32(p, off + 4)) << 32); }
-inline void wr16(void* p, size_t off, uint16_t v) {
-    auto* b = static_cast<uint8_t*>(p) + off;
-    b[0] = static_cast<uint8_t>(v);
-    b[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void wr32(void* p, size_t off, uint32_t v) {
-    wr16(p, off, static_cast<uint16_t>(v));
-    wr16(p, off + 2, static_cast<uint16_t>(v >> 16));
-}
-inline void wr64(void* p, size_t off, uint64_t v) {
-    wr32(p, off, static_cast<uint32_t>(v));
-    wr32(p, off + 4, static_cast<uint32_t>(v >> 32));
-}
 
 // The command families' controls of libdrovlib.so (SimCmdControl.h).
 struct SimCmdApi {
@@ -118,7 +99,7 @@ protected:
     std::vector<uint8_t> readConfig(uint32_t ctrlId = 0) {
         std::vector<uint8_t> probe(616, 0);
         EXPECT_EQ(0u, send(4, 0, ctrlId, probe.data(), 616));
-        std::vector<uint8_t> cfg(rd32(probe.data(), 0), 0);
+        std::vector<uint8_t> cfg(qvLe32(probe.data(), 0), 0);
         EXPECT_EQ(0u, send(4, 0, ctrlId, cfg.data(), static_cast<uint32_t>(cfg.size())));
         return cfg;
     }
@@ -133,12 +114,12 @@ protected:
     uint32_t newestEvent(uint32_t ctrlId = 0) {
         uint8_t info[20] = {};
         EXPECT_EQ(0u, send(7, 0, ctrlId, info, sizeof info));
-        return rd32(info, 0);
+        return qvLe32(info, 0);
     }
     // Event codes from `first` on, through 7/1, with the class/locale filter.
     std::vector<uint32_t> eventCodes(uint32_t first, uint32_t filter = 0xFE00FFFFu, uint32_t ctrlId = 0) {
         std::vector<uint8_t> list(8 + 256 * 64, 0);
-        wr32(list.data(), 0, 64);
+        qvSetLe32(list.data(), 0, 64);
         _VK_LIB_CMD_PARAM_T p = packet(7, 1, ctrlId, list.data(), static_cast<uint32_t>(list.size()));
         p.devRef.event.eventSeqNum = first;
         p.cmdParam = filter;
@@ -146,7 +127,7 @@ protected:
         std::vector<uint32_t> codes;
         if (status == 0x23) return codes;  // nothing logged from `first` on
         EXPECT_EQ(0u, status);
-        for (uint32_t i = 0; i < rd32(list.data(), 0) && i < 64; ++i) codes.push_back(rd32(list.data(), 8 + 256 * i + 8));
+        for (uint32_t i = 0; i < qvLe32(list.data(), 0) && i < 64; ++i) codes.push_back(qvLe32(list.data(), 8 + 256 * i + 8));
         return codes;
     }
 

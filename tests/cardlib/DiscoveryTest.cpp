@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/Discovery.h"
-#include "cardlib/OsSeams.h"
-#include "cardlib/TestHooks.h"
-#include "cardlib/VkSystem.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/core/VkSystem.h"
+#include "cardlib/os/Discovery.h"
+#include "cardlib/os/OsSeams.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"
 
@@ -125,7 +125,7 @@ protected:
 
     int playDriver(qvsas_iocpacket& pkt)
     {
-        uint32_t opcode = vk::getLe32(pkt.frame + 24);
+        uint32_t opcode = qvLe32(pkt.frame + 24);
         if (opcode == CTRL_INFO && pkt.sgeCount > 0) {
             auto* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(pkt.sgl[0].base));
             if (pkt.hostNo == m_failingHost) {

@@ -14,12 +14,12 @@
 #include <mutex>
 #include <thread>
 
-#include "cardlib/AenRecords.h"
-#include "cardlib/EventMonitor.h"
-#include "cardlib/OsPort.h"
-#include "cardlib/TestHooks.h"
-#include "cardlib/VkStatus.h"
-#include "cardlib/VkSystem.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/core/VkStatus.h"
+#include "cardlib/core/VkSystem.h"
+#include "cardlib/events/EventMonitor.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/transport/OsPort.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace vk = __QVK_VELTOLIB__;

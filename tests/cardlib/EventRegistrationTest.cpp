@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "cardlib/AenRegistration.h"
-#include "cardlib/CoreAccess.h"
-#include "cardlib/ProcessLibCommand.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/events/AenRegistration.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace vk = __QVK_VELTOLIB__;
@@ -149,7 +149,7 @@ protected:
     {
         uint8_t info[20] = {};
         EXPECT_EQ(0u, cardlibtest::send(7, 0, ctrlId, info, sizeof(info)));
-        return vk::getLe32(info);
+        return qvLe32(info);
     }
     // Registers through 0/1; the status, with the output in out.
     uint32_t registerFor(const std::vector<_VK_REG_AEN_INFO_T>& entries, VK_AEN_CALLBACK callback,

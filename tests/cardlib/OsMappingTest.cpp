@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/OsMapping.h"
-#include "cardlib/ProcessLibCommand.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/os/OsMapping.h"
 #include "cardlib/records/PassthruRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"
@@ -233,7 +233,7 @@ TEST_F(OsMappingTest, PartitionCommandSkipsDisksUnderFullInitialisation)
     qvktest::TempTree tree;
     std::vector<uint8_t> image(1024, 0);
     image[446 + 4] = 0x83;
-    vk::putLe32(image.data() + 446 + 12, 2048);
+    qvSetLe32(image.data(), 446 + 12, 2048);
     image[510] = 0x55;
     image[511] = 0xAA;
     tree.writeBytes("sda.img", image);
@@ -249,7 +249,7 @@ TEST_F(OsMappingTest, PartitionCommandSkipsDisksUnderFullInitialisation)
     _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 0, 0, info, sizeof(info));
     p.devRef.ld.ldTargetId = target;
     ASSERT_EQ(0u, ProcessLibCommand(&p));
-    uint16_t seqNum = vk::getLe16(info + 2);
+    uint16_t seqNum = qvLe16(info + 2);
 
     auto partitions = [&](std::vector<uint8_t>& record) {
         record.assign(14344, 0xCD);
@@ -260,7 +260,7 @@ TEST_F(OsMappingTest, PartitionCommandSkipsDisksUnderFullInitialisation)
     };
     std::vector<uint8_t> record;
     ASSERT_EQ(0u, partitions(record));
-    EXPECT_EQ(1u, vk::getLe32(record.data() + 4));
+    EXPECT_EQ(1u, qvLe32(record.data() + 4));
     EXPECT_EQ(0x83, record[8 + 1]);
 
     // A full initialisation runs: no partitions, and the disk is not read.

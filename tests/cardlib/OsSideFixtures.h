@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/OsSeams.h"
+#include "cardlib/os/OsSeams.h"
 
 namespace qvktest {
 

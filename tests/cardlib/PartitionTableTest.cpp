@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/PartitionTable.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/os/PartitionTable.h"
+#include "cardlib/records/Endian.h"
 #include "tests/cardlib/OsSideFixtures.h"
 
 namespace vk = __QVK_VELTOLIB__;
@@ -25,16 +26,14 @@ const uint8_t ESP_GUID[16] = {0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11,
 const uint8_t LINUX_GUID[16] = {0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47,
                                 0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4};
 
-void put32(std::vector<uint8_t>& d, size_t off, uint32_t v) { vk::putLe32(d.data() + off, v); }
-void put64(std::vector<uint8_t>& d, size_t off, uint64_t v) { vk::putLe64(d.data() + off, v); }
 
 void mbrEntry(std::vector<uint8_t>& d, int i, uint8_t boot, uint8_t type, uint32_t sectors)
 {
     size_t e = 446 + 16 * static_cast<size_t>(i);
     d[e] = boot;
     d[e + 4] = type;
-    put32(d, e + 8, 2048);
-    put32(d, e + 12, sectors);
+    qvSetLe32(d.data(), e + 8, 2048);
+    qvSetLe32(d.data(), e + 12, sectors);
 }
 
 void signMbr(std::vector<uint8_t>& d)
@@ -60,14 +59,14 @@ std::vector<uint8_t> gptImage(uint32_t sector, uint32_t numEntries, uint32_t ent
     mbrEntry(d, 0, 0, 0xEE, 0xFFFFFFFF);
     signMbr(d);
     std::memcpy(d.data() + sector, signature, 8);
-    put64(d, sector + 72, entryLba);
-    put32(d, sector + 80, numEntries);
-    put32(d, sector + 84, entrySize);
+    qvSetLe64(d.data(), sector + 72, entryLba);
+    qvSetLe32(d.data(), sector + 80, numEntries);
+    qvSetLe32(d.data(), sector + 84, entrySize);
     for (size_t i = 0; i < parts.size(); ++i) {
         size_t e = static_cast<size_t>(entryLba * sector + i * entrySize);
         std::memcpy(d.data() + e, parts[i].type, 16);
-        put64(d, e + 32, parts[i].first);
-        put64(d, e + 40, parts[i].last);
+        qvSetLe64(d.data(), e + 32, parts[i].first);
+        qvSetLe64(d.data(), e + 40, parts[i].last);
     }
     return d;
 }
@@ -88,8 +87,8 @@ protected:
         std::memset(m_record.data(), 0, size);
         return vk::GetPartitionInfoFunc(0, 0, m_record.data(), size);
     }
-    uint32_t style() const { return vk::getLe32(m_record.data()); }
-    uint32_t count() const { return vk::getLe32(m_record.data() + 4); }
+    uint32_t style() const { return qvLe32(m_record.data()); }
+    uint32_t count() const { return qvLe32(m_record.data() + 4); }
     const uint8_t* entry(int k) const { return m_record.data() + 8 + 112 * k; }
 
     TempTree m_tree;
@@ -109,13 +108,13 @@ TEST_F(PartitionTest, MbrReportsUsedEntriesInTableOrder)
     ASSERT_EQ(2u, count());
     EXPECT_EQ(1, entry(0)[0]);
     EXPECT_EQ(0x83, entry(0)[1]);
-    EXPECT_EQ(4096u, vk::getLe64(entry(0) + 8));
-    EXPECT_EQ(2u, vk::getLe64(entry(0) + 16));
+    EXPECT_EQ(4096u, qvLe64(entry(0) + 8));
+    EXPECT_EQ(2u, qvLe64(entry(0) + 16));
     EXPECT_EQ(0, entry(1)[0]);
     EXPECT_EQ(0x05, entry(1)[1]);
     // 0xFFFFFFFF sectors read unsigned: 2097151 MiB.
-    EXPECT_EQ(0xFFFFFFFFull, vk::getLe64(entry(1) + 8));
-    EXPECT_EQ(2097151u, vk::getLe64(entry(1) + 16));
+    EXPECT_EQ(0xFFFFFFFFull, qvLe64(entry(1) + 8));
+    EXPECT_EQ(2097151u, qvLe64(entry(1) + 16));
     uint8_t zeros[72] = {};
     EXPECT_EQ(0, std::memcmp(entry(1) + 40, zeros, 72));
 }
@@ -155,16 +154,16 @@ TEST_F(PartitionTest, GptCountsEveryUsedEntryAndWritesWhatFits)
     EXPECT_EQ(3u, count());
     EXPECT_EQ(1, entry(0)[0]);  // the EFI system partition
     EXPECT_EQ(0xEE, entry(0)[1]);
-    EXPECT_EQ(204800u, vk::getLe64(entry(0) + 8));
-    EXPECT_EQ(100u, vk::getLe64(entry(0) + 16));
+    EXPECT_EQ(204800u, qvLe64(entry(0) + 8));
+    EXPECT_EQ(100u, qvLe64(entry(0) + 16));
     EXPECT_EQ(0, std::memcmp(entry(0) + 24, ESP_GUID, 16));
     EXPECT_STREQ("/dev/sda", reinterpret_cast<const char*>(entry(0) + 40));
     EXPECT_EQ(0, entry(1)[0]);
-    EXPECT_EQ(1024u, vk::getLe64(entry(1) + 16));
+    EXPECT_EQ(1024u, qvLe64(entry(1) + 16));
     // The full record holds all three.
     ASSERT_EQ(0u, parse(image, 512));
     EXPECT_EQ(3u, count());
-    EXPECT_EQ(4096u, vk::getLe64(entry(2) + 8));
+    EXPECT_EQ(4096u, qvLe64(entry(2) + 8));
 }
 
 TEST_F(PartitionTest, GptEntriesAreFoundWhereTheHeaderSays)
@@ -185,7 +184,7 @@ TEST_F(PartitionTest, GptEntryWhoseTypeGuidStartsWithZeroIsCounted)
     ASSERT_EQ(0u, parse(gptImage(512, 128, 128, 2, parts), 512));
     ASSERT_EQ(2u, count());
     EXPECT_EQ(0, std::memcmp(entry(0) + 24, hfsPlus, 16));
-    EXPECT_EQ(2048u, vk::getLe64(entry(0) + 8));
+    EXPECT_EQ(2048u, qvLe64(entry(0) + 8));
 }
 
 TEST_F(PartitionTest, GptOnFourKilobyteSectorDisk)
@@ -194,8 +193,8 @@ TEST_F(PartitionTest, GptOnFourKilobyteSectorDisk)
     ASSERT_EQ(0u, parse(gptImage(4096, 128, 128, 2, parts), 4096));
     EXPECT_EQ(1u, style());
     ASSERT_EQ(1u, count());
-    EXPECT_EQ(262144u, vk::getLe64(entry(0) + 8));
-    EXPECT_EQ(1024u, vk::getLe64(entry(0) + 16));
+    EXPECT_EQ(262144u, qvLe64(entry(0) + 8));
+    EXPECT_EQ(1024u, qvLe64(entry(0) + 16));
 }
 
 TEST_F(PartitionTest, CorruptGptHeadersAreRefusedWithoutReadingTheDisk)

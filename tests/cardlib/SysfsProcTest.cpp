@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/CoreAccess.h"
-#include "cardlib/EventMonitor.h"
-#include "cardlib/ProcessLibCommand.h"
-#include "cardlib/OsSeams.h"
-#include "cardlib/SysfsProc.h"
-#include "cardlib/TestHooks.h"
+#include "cardlib/core/CoreAccess.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/events/EventMonitor.h"
+#include "cardlib/os/OsSeams.h"
+#include "cardlib/os/SysfsProc.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/cardlib/OsSideFixtures.h"
 
@@ -311,7 +311,7 @@ struct LdDriver {
     bool refuseDelete = false;
     int operator()(qvsas_iocpacket& pkt) const
     {
-        uint32_t opcode = vk::getLe32(pkt.frame + 24);
+        uint32_t opcode = qvLe32(pkt.frame + 24);
         uint8_t* data = pkt.sgeCount > 0 ? reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(pkt.sgl[0].base)) : nullptr;
         size_t length = pkt.sgeCount > 0 ? static_cast<size_t>(pkt.sgl[0].length) : 0;
         if (data != nullptr) {

@@ -38,7 +38,7 @@ public:
     bool assign(const uint8_t* entry, size_t available) {
         clear();
         if (entry == nullptr || available < QV_ENCL_EXT_FIXED_SIZE) return false;
-        const uint32_t entrySize = qvLe32At(entry);
+        const uint32_t entrySize = qvLe32(entry);
         if (entrySize < QV_ENCL_EXT_FIXED_SIZE || entrySize > available) return false;
         m_bytes.assign(entry, entry + entrySize);
         m_fixed = qvEnclExtFixedPart(entry);
@@ -61,7 +61,7 @@ public:
     uint32_t deviceIdCount() const { return qvEnclExtDeviceIdCount(entrySize()); }
     // Device id at list position p; p must be below deviceIdCount().
     uint16_t deviceIdAt(uint32_t p) const {
-        return qvLe16At(m_bytes.data() + QV_ENCL_EXT_FIXED_SIZE + 2 * static_cast<size_t>(p));
+        return qvLe16(m_bytes.data() + QV_ENCL_EXT_FIXED_SIZE + 2 * static_cast<size_t>(p));
     }
     // Slot positions of the enclosure, as qvForEachSlotExt; none when empty.
     template <class Visit>

@@ -19,6 +19,10 @@ namespace fwk {
 namespace dvapi {
 
 fwk::dtype::RepositoryObject* DeviceAdapterIntf::getObjectInstance(std::string typeName) {
+    if (reptest::extraObjectFactory != nullptr) {
+        if (fwk::dtype::RepositoryObject* object = reptest::extraObjectFactory(typeName))
+            return object;
+    }
     if (typeName == typeid(reptest::PersistentSystem).name())
         return new reptest::PersistentSystem();
     if (typeName == typeid(reptest::PersistentPool).name())
@@ -35,6 +39,8 @@ namespace reptest {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
+
+RepositoryObject* (*extraObjectFactory)(std::string const& typeName) = nullptr;
 
 OID oidOf(std::string const& text) { return OID(text.data(), static_cast<int>(text.size())); }
 

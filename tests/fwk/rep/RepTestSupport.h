@@ -6,7 +6,8 @@
 // distributor and data directory (inside the env test sandbox, never /etc/qvk or /opt/qvk).
 //
 // The restore factory (DeviceAdapterIntf::getObjectInstance) is defined in RepTestSupport.cpp and
-// knows PersistentSystem, PersistentPool and PersistentJob.
+// knows PersistentSystem, PersistentPool and PersistentJob; a program that restores classes of its
+// own sets extraObjectFactory.
 
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/JobComponent.h"
@@ -29,6 +30,10 @@
 namespace reptest {
 
 fwk::dtype::OID oidOf(std::string const& text);
+
+// Asked first by the restore factory when set: a new object of the named class, or null. Set it
+// before the first repository is created (for example by a static initialiser).
+extern fwk::dtype::RepositoryObject* (*extraObjectFactory)(std::string const& typeName);
 
 class TestSystem : public fwk::dtype::TopLevelSystem {
 public:

@@ -1,0 +1,30 @@
+// Library life cycle: initialisation (0/0), exit (0/9), clean-up and the load/unload hooks.
+//
+// InitLib and ExitLib run on the caller's thread; the first InitLib must complete before other
+// threads send controller commands. A second InitLib on an initialised library only returns the
+// current controller list.
+#pragma once
+
+#include <cstdint>
+
+#include "cardlib/records/VkPacket.h"
+
+namespace __QVK_VELTOLIB__ {
+
+// Brings the library up and writes the controller list (the whole 260 bytes) to list.
+// Returns 0 or the first failing step's status (0x8018, 0x8028, 0x8029, 0x8002, ...).
+uint32_t InitLib(_VK_CTRL_LIST_T* list);
+// Cleans up; always 0. The initialised flag stays set.
+uint32_t ExitLib();
+// Event registry, controller table, debug log and simulator library, once.
+void CleanLibrary();
+// Records the process id, detects sysfs and fills the controller groups; 0 or a status.
+uint32_t OSSpecificInitialize();
+void OSSpecificUninitialize();
+// Logs the library, driver and firmware versions of every controller.
+void PrintVersions();
+
+// Writes the version record (major "4", minor "24-0").
+void GetLibVersionFunc(_VK_LIB_VER_T* version);
+
+}  // namespace __QVK_VELTOLIB__

@@ -1,0 +1,127 @@
+// Event registration and delivery: applications register a callback for controllers with a
+// class/locale filter and a first sequence number (command 0/1); the library replays the events
+// already logged, then delivers each new one the driver signals, on one delivery thread per
+// registration.
+//
+// Threads and locks: command 0/1 and 0/2 run on the application's threads, RetrieveNewAens on
+// the monitor thread (or the simulator's notifier thread), GetEventsCallback on the delivery
+// threads. Lock order: m_commandMutex (serialises registration and removal, including starting
+// and stopping driver event monitoring), then m_mutex (the registry), then a controller's lock,
+// then a registration's m_lock; the system and log locks inside them. The delivery thread takes
+// one lock at a time and calls the application with none held.
+//
+// Ownership: a registration (CAenProcessor) belongs to the registry; its delivery thread is
+// joined before the registration is freed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "cardlib/core/LibServices.h"
+#include "cardlib/core/VkStatus.h"
+#include "cardlib/core/VkSync.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/VkPacket.h"
+
+namespace __QVK_VELTOLIB__ {
+
+// Most events one registration entry may ask to replay.
+constexpr uint32_t VK_MAX_EVENTS_TO_RETRIEVE = 512;
+// Most registrations held at once.
+constexpr uint32_t VK_MAX_REGISTRATIONS = 64;
+// Firmware status: no such events.
+constexpr uint32_t QFI_STAT_NOT_FOUND = 0x23;
+constexpr uint32_t QV_DCMD_EVT_GET = 0x01040300;
+
+// One registration.
+class CAenProcessor {
+public:
+    CAenProcessor();
+    ~CAenProcessor();
+    CAenProcessor(const CAenProcessor&) = delete;
+    CAenProcessor& operator=(const CAenProcessor&) = delete;
+
+    // The body of a delivery thread: passes until no signalled event is left.
+    void GetEventsCallback();
+    // Destroys the lock.
+    void CleanUp();
+    // Joins a delivery thread that has ended (m_threadActive 0). Caller holds m_mutex of the
+    // registry, so no new thread can start meanwhile.
+    void joinEndedThread();
+
+    std::atomic<uint32_t> m_newEventFound{0};  // signalled events not yet read; under m_lock
+    std::atomic<uint32_t> m_threadActive{0};   // a delivery thread runs; under m_lock
+    _VK_REG_AEN_INPUT_T m_regAenInput{};       // accepted entries; evtSeqNum moved by the thread
+    VkMutex m_lock{};
+    uint32_t m_lockFailed = 0;
+    uint32_t m_regId = 0;
+    std::thread m_thread;  // the delivery thread; started under the registry's m_mutex
+
+private:
+    bool m_lockReady = false;
+};
+
+// The registry, one global instance gAenReg.
+class CAenRegistration {
+public:
+    constexpr CAenRegistration() = default;
+    virtual ~CAenRegistration() = default;
+    CAenRegistration(const CAenRegistration&) = delete;
+    CAenRegistration& operator=(const CAenRegistration&) = delete;
+
+    // Initialises the locks (InitLib); 0 or 0x8018.
+    uint32_t InitLock();
+    // Starts driver event monitoring; its status.
+    uint32_t InitAEN();
+    // 0 with output filled, or the status of the table in the failure list of the registration.
+    uint32_t Register(const _VK_REG_AEN_INPUT_T* input, _VK_REG_AEN_OUTPUT_T* output);
+    // 0, or 0x8005 (unknown id, or its callback is running).
+    uint32_t UnRegister(uint32_t regId);
+    // Removes every registration (retrying while callbacks run), then destroys the locks.
+    void CleanUp();
+    // Arms the driver for the next event of each controller; 0 or a lock status.
+    uint32_t WaitForNextEventAll(const uint32_t* counts, uint8_t all);
+    // Reads what each registered controller has newly logged and starts delivery threads.
+    void RetrieveNewAens();
+
+    struct PerCtrl {
+        std::atomic<uint32_t> procSeqNum{0};  // newest sequence number known to be logged
+        uint32_t registered = 0;              // some registration covers the controller
+        std::atomic<uint32_t> classLocale{0};  // union of the controller's filters; written under m_mutex
+    };
+
+    // Fields below are guarded by m_mutex unless noted.
+    uint32_t m_count = 0;
+    CAenProcessor* m_processors[VK_MAX_REGISTRATIONS] = {};
+    PerCtrl m_psi[VK_MAX_CTRLS];  // indexed by controller id; procSeqNum also read by delivery
+    uint32_t nextRegId = 0;
+    VkMutex m_mutex{};
+    uint32_t m_initialised = 0;  // driver event monitoring is set up
+
+private:
+    uint32_t removeLocked(uint32_t regId, bool& lastRemoved);
+
+    VkMutex m_commandMutex{};
+    std::atomic<bool> m_lockReady{false};
+};
+
+extern CAenRegistration gAenReg;
+
+uint32_t RegisterForAEN(_VK_LIB_CMD_PARAM_T* packet);  // 0/1
+uint32_t UnRegisterAEN(uint32_t regId);                // 0/2
+uint32_t RegisterAEN(const _VK_REG_AEN_INPUT_T* input, _VK_REG_AEN_OUTPUT_T* output);
+// The new-event routine (monitor thread; handed to the simulator).
+void RetrieveNewAens();
+
+// Firmware command 0x01040300 into list (size bytes); the firmware or library status.
+uint32_t GetEvents(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale, int size, uint8_t* list);
+// Events from oldSeq to newSeq inclusive; callers take the result as signed.
+uint32_t GetEvtCount(uint32_t newSeq, uint32_t oldSeq);
+int IsEventMaskValid(uint32_t classLocale);
+int IsEventValid(uint32_t eventWord, uint32_t filterWord);
+
+// Test hook: milliseconds slept after a busy (0x8009) event read (500 in production).
+void setEventRetryDelayForTest(unsigned int milliseconds);
+
+}  // namespace __QVK_VELTOLIB__

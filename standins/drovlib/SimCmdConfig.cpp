@@ -1,0 +1,258 @@
+// Configuration commands of the simulated firmware: reading, adding and clearing the RAID
+// configuration, foreign configurations (the simulated card has none), array resizing and the
+// firmware's allowed configuration operations.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "cardlib/records/CtrlRecords.h"
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/VkFirmware.h"
+#include "standins/drovlib/SimCmdState.h"
+
+namespace drovsim {
+namespace {
+
+constexpr size_t MAX_SIM_LDS = 256;
+
+uint8_t readConfig(DcmdContext& ctx) {
+    const std::vector<uint8_t> cfg = buildConfig(ctx.ctrl);
+    ctx.replyBytes(cfg.data(), cfg.size());
+    return FW_OK;
+}
+
+bool validRaid(uint8_t level, size_t drives) {
+    switch (level) {
+        case 0: return drives >= 1;
+        case 1: return drives >= 2 && drives % 2 == 0;
+        case 5: return drives >= 3;
+        case 6: return drives >= 4;
+        default: return false;
+    }
+}
+
+uint16_t freeArrayRef(const Controller& c, const std::set<uint16_t>& taken) {
+    for (uint16_t ref = 0; ref < 0xFFFF; ++ref) {
+        if (taken.count(ref) != 0) continue;
+        bool used = false;
+        for (const Array& a : c.arrays) used = used || a.ref == ref;
+        if (!used) return ref;
+    }
+    return 0xFFFF;
+}
+
+int freeTargetId(const Controller& c, const std::set<uint8_t>& taken) {
+    for (int t = 0; t < c.maxLDs && t < 256; ++t) {
+        if (taken.count(static_cast<uint8_t>(t)) != 0) continue;
+        bool used = false;
+        for (const LogicalDrive& ld : c.lds) used = used || ld.targetId == t;
+        if (!used) return t;
+    }
+    return -1;
+}
+
+// Blocks per drive already used on an array: the end of its last logical drive.
+uint64_t usedEnd(const Controller& c, uint16_t ref) {
+    uint64_t end = 0;
+    for (const LogicalDrive& ld : c.lds)
+        if (std::find(ld.arrays.begin(), ld.arrays.end(), ref) != ld.arrays.end())
+            end = std::max(end, ld.startBlock + ld.blocksPerDrive);
+    return end;
+}
+
+size_t ldsOnArray(const Controller& c, uint16_t ref) {
+    size_t n = 0;
+    for (const LogicalDrive& ld : c.lds) n += std::count(ld.arrays.begin(), ld.arrays.end(), ref);
+    return n;
+}
+
+// Adds the arrays, logical drives and spares of a _QV_CONFIG_DATA. Array references and
+// target ids in the request are provisional: the firmware hands out its own. Nothing changes
+// unless the whole request is valid.
+uint8_t addConfig(DcmdContext& ctx) {
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_CONFIG_DATA)) return FW_INVALID_PARAMETER;
+    const uint8_t* in = ctx.data.data;
+    _QV_CONFIG_DATA head;
+    std::memcpy(&head, in, sizeof head);
+    const size_t arrays = head.arrayCount, lds = head.ldCount, spares = head.spareCount;
+    if (head.arraySize != QV_CONFIG_ARRAY_STRIDE || head.ldSize != QV_CONFIG_LD_STRIDE ||
+        (spares != 0 && head.spareSize != QV_CONFIG_SPARE_STRIDE))
+        return FW_INVALID_PARAMETER;
+    const size_t ldStart = QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * arrays;
+    const size_t spareStart = ldStart + QV_CONFIG_LD_STRIDE * lds;
+    if (spareStart + QV_CONFIG_SPARE_STRIDE * spares > ctx.data.size) return FW_INVALID_PARAMETER;
+    Controller work = ctx.ctrl;  // changes are made on a copy and committed at the end
+    work.cmdState = std::make_shared<CmdState>(cmdState(ctx.ctrl));
+    std::map<uint16_t, uint16_t> refMap;
+    std::set<uint16_t> newRefs;
+    std::set<uint16_t> usedDrives;
+    std::vector<uint16_t> onlined;
+    for (size_t i = 0; i < arrays; ++i) {
+        _QV_ARRAY r;
+        std::memcpy(&r, in + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * i, sizeof r);
+        const size_t n = std::min<size_t>(r.numDrives, QV_MAX_ARRAY_DRIVES);
+        const uint16_t ref = r.arrayRef;
+        std::vector<uint16_t> drives;
+        for (size_t k = 0; k < n; ++k) drives.push_back(r.drives[k].deviceId);
+        if (drives.empty() || refMap.count(ref) != 0) return FW_INVALID_PARAMETER;
+        const Array* existing = findArray(work, ref);
+        if (existing != nullptr && existing->drives == drives) {
+            refMap[ref] = ref;  // a new logical drive in an existing array's free space
+            continue;
+        }
+        uint64_t smallest = UINT64_MAX;
+        for (uint16_t id : drives) {
+            Drive* d = findDrive(work, id);
+            if (d == nullptr || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD || !usedDrives.insert(id).second)
+                return FW_INVALID_PARAMETER;
+            smallest = std::min(smallest, d->coercedBlocks);
+        }
+        Array a;
+        a.ref = freeArrayRef(work, newRefs);
+        a.drives = drives;
+        newRefs.insert(a.ref);
+        const uint64_t asked = r.size;
+        cmdState(work).arrayUsable[a.ref] = asked != 0 && asked <= smallest ? asked : smallest;
+        refMap[ref] = a.ref;
+        work.arrays.push_back(a);
+        for (uint16_t id : drives) {
+            findDrive(work, id)->fwState = QV_PD_STATE_ONLINE;
+            onlined.push_back(id);
+        }
+    }
+    std::set<uint8_t> newTargets;
+    std::vector<uint8_t> created;
+    for (size_t i = 0; i < lds; ++i) {
+        _QV_LD_CONFIG r;
+        std::memcpy(&r, in + ldStart + QV_CONFIG_LD_STRIDE * i, sizeof r);
+        const size_t depth = std::min<size_t>(r.spanDepth, QV_MAX_SPANS);
+        if (depth == 0 || work.lds.size() >= MAX_SIM_LDS) return FW_INVALID_PARAMETER;
+        LogicalDrive ld;
+        ld.raidLevel = r.primaryRaidLevel;
+        ld.stripeSize = r.stripeSize != 0 ? r.stripeSize : 7;
+        ld.spanDepth = static_cast<uint8_t>(depth);
+        for (size_t s = 0; s < depth; ++s) {
+            auto it = refMap.find(r.span[s].arrayRef);
+            if (it == refMap.end()) return FW_INVALID_PARAMETER;
+            ld.arrays.push_back(it->second);
+        }
+        const Array* first = findArray(work, ld.arrays[0]);
+        for (uint16_t ref : ld.arrays) {
+            const Array* a = findArray(work, ref);
+            if (a->drives.size() != first->drives.size() || ldsOnArray(work, ref) >= QV_DEFAULT_MAX_LDS_PER_ARRAY)
+                return FW_INVALID_PARAMETER;
+        }
+        if (!validRaid(ld.raidLevel, first->drives.size())) return FW_INVALID_PARAMETER;
+        uint64_t start = 0;
+        for (uint16_t ref : ld.arrays) start = std::max(start, usedEnd(work, ref));
+        uint64_t usable = UINT64_MAX;
+        for (uint16_t ref : ld.arrays) usable = std::min(usable, arrayUsable(work, *findArray(work, ref)));
+        const uint64_t asked = r.span[0].numBlocks;
+        if (start >= usable) return FW_INVALID_PARAMETER;
+        const uint64_t blocks = asked == 0 ? usable - start : asked;
+        if (blocks > usable - start) return FW_INVALID_PARAMETER;
+        const int target = freeTargetId(work, newTargets);
+        if (target < 0) return FW_INVALID_PARAMETER;
+        ld.targetId = static_cast<uint8_t>(target);
+        newTargets.insert(ld.targetId);
+        ld.startBlock = start;
+        ld.blocksPerDrive = blocks;
+        _QV_LD_PROPERTIES props = r.properties;
+        props.targetId = ld.targetId;
+        props.seqNum = ld.seqNum;
+        ld.name.assign(props.name, strnlen(props.name, sizeof props.name));
+        cmdState(work).ldProps[ld.targetId] = props;
+        work.lds.push_back(ld);
+        created.push_back(ld.targetId);
+    }
+    for (size_t i = 0; i < spares; ++i) {
+        _QV_SPARE r;
+        std::memcpy(&r, in + spareStart + QV_CONFIG_SPARE_STRIDE * i, sizeof r);
+        Drive* d = findDrive(work, r.deviceId);
+        if (d == nullptr || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD) return FW_INVALID_PARAMETER;
+        Spare spare;
+        spare.deviceId = d->deviceId;
+        if (r.spareType & 0x01) {
+            for (size_t k = 0; k < std::min<size_t>(r.arrayCount, QV_MAX_SPARE_ARRAYS); ++k) {
+                auto it = refMap.find(r.arrayRef[k]);
+                if (it == refMap.end()) return FW_INVALID_PARAMETER;
+                spare.arrays.push_back(it->second);
+            }
+        }
+        d->fwState = QV_PD_STATE_HOT_SPARE;
+        work.spares.push_back(spare);
+    }
+    if (created.empty() && spares == 0) return FW_INVALID_PARAMETER;
+    recomputeLdStates(work);
+    ctx.ctrl = std::move(work);
+    for (uint16_t id : onlined)
+        logPdEvent(ctx.ctrl, evt::PD_STATE_CHANGE, id, CLASS_INFO,
+                   "State change on PD " + std::to_string(id) + " from UNCONFIGURED_GOOD to ONLINE");
+    for (uint8_t t : created) logLdEvent(ctx.ctrl, evt::LD_CREATED, t, CLASS_INFO, "Created VD " + std::to_string(t));
+    return FW_OK;
+}
+
+uint8_t clearConfig(DcmdContext& ctx) {
+    Controller& c = ctx.ctrl;
+    CmdState& s = cmdState(c);
+    for (const auto& entry : s.ldOps)
+        if (entry.second.recon.active) return FW_INVALID_PARAMETER;  // busy
+    std::vector<uint8_t> deleted;
+    for (const LogicalDrive& ld : c.lds) deleted.push_back(ld.targetId);
+    c.lds.clear();
+    s.ldOps.clear();
+    s.ldProps.clear();
+    s.ldLocate.clear();
+    for (const Spare& sp : c.spares)
+        if (Drive* d = findDrive(c, sp.deviceId)) d->fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
+    c.spares.clear();
+    dropUnusedArrays(c);
+    for (uint8_t t : deleted) logLdEvent(c, evt::LD_DELETED, t, CLASS_INFO, "Deleted VD " + std::to_string(t));
+    logCtrlEvent(c, evt::CFG_CLEARED, LOCALE_CONFIG, "Configuration cleared");
+    return FW_OK;
+}
+
+// The simulated card never holds foreign configurations: the scan finds none and every index
+// names nothing.
+uint8_t foreignScan(DcmdContext& ctx) {
+    uint8_t r[196] = {};
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+uint8_t foreignNone(DcmdContext&) { return FW_INVALID_PARAMETER; }
+
+uint8_t configAllowedOps(DcmdContext& ctx) {
+    if (!cmdState(ctx.ctrl).fwAllowedOps) return FW_INVALID_OPCODE;
+    uint32_t bits = ctx.ctrl.lds.empty() ? 0 : 2;
+    for (const Drive& d : ctx.ctrl.drives)
+        if (d.fwState == QV_PD_STATE_UNCONFIGURED_GOOD) bits |= 1;
+    uint8_t r[4];
+    qvSetLe32(r, 0, bits);
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+// Grows an array's usable blocks per drive up to its smallest drive (the array record's size).
+uint8_t resizeArray(DcmdContext& ctx) {
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_ARRAY)) return FW_INVALID_PARAMETER;
+    Array* a = findArrayMutable(ctx.ctrl, QV_LOAD_FIELD(ctx.data.data, _QV_ARRAY, arrayRef));
+    if (a == nullptr) return FW_DEVICE_NOT_FOUND;
+    const uint64_t wanted = QV_LOAD_FIELD(ctx.data.data, _QV_ARRAY, size);
+    uint64_t smallest = UINT64_MAX;
+    for (uint16_t id : a->drives)
+        if (const Drive* d = id == NO_DEVICE ? nullptr : findDrive(ctx.ctrl, id)) smallest = std::min(smallest, d->coercedBlocks);
+    if (wanted < arrayUsable(ctx.ctrl, *a) || wanted > smallest) return FW_INVALID_PARAMETER;
+    cmdState(ctx.ctrl).arrayUsable[a->ref] = wanted;
+    return FW_OK;
+}
+
+const DcmdRow ROWS[] = {
+    {0x04010000, &readConfig},  {0x04020000, &addConfig},   {0x04030000, &clearConfig},
+    {0x04060100, &foreignScan}, {0x04060200, &foreignNone}, {0x04060300, &foreignNone},
+    {0x04060400, &foreignNone}, {0x04060500, &foreignNone}, {0x04070000, &configAllowedOps},
+    {0x04060000, &resizeArray},
+};
+const DcmdRegistrar registrar(ROWS);
+
+}  // namespace
+}  // namespace drovsim

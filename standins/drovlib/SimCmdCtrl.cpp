@@ -1,0 +1,218 @@
+// Controller commands of the simulated firmware beyond information and properties: the drive,
+// enclosure and logical-drive lists, alarm, patrol read, self check and the flash session.
+#include <algorithm>
+#include <cstring>
+
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/VkFirmware.h"
+#include "standins/drovlib/SimCmdState.h"
+
+namespace drovsim {
+namespace {
+
+constexpr uint32_t MAX_FLASH_IMAGE = 32u << 20;  // 32 MiB
+
+uint8_t pdList(DcmdContext& ctx) {
+    Controller& c = ctx.ctrl;
+    const size_t count = c.drives.size() + c.enclosures.size();
+    std::vector<uint8_t> r(8 + 24 * count, 0);
+    qvSetLe32(r.data(), 0, static_cast<uint32_t>(r.size()));
+    qvSetLe32(r.data(), 4, static_cast<uint32_t>(count));
+    size_t i = 0;
+    for (const Enclosure& e : c.enclosures) {
+        uint8_t* entry = r.data() + 8 + 24 * i++;
+        qvSetLe16(entry, 0, e.deviceId);
+        entry[4] = e.position;
+        entry[5] = 0xFF;
+        qvSetLe64(entry, 8, e.sasAddress);
+    }
+    for (const Drive& d : c.drives) {
+        uint8_t* entry = r.data() + 8 + 24 * i++;
+        qvSetLe16(entry, 0, d.deviceId);
+        entry[4] = d.enclPosition;
+        entry[5] = d.slot;
+        qvSetLe64(entry, 8, d.sasAddress);
+    }
+    ctx.replyBytes(r.data(), r.size());
+    return FW_OK;
+}
+
+uint8_t enclList(DcmdContext& ctx) {
+    Controller& c = ctx.ctrl;
+    uint8_t r[4616] = {};
+    const size_t count = std::min<size_t>(c.enclosures.size(), 32);
+    qvSetLe32(r, 0, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const Enclosure& e = c.enclosures[i];
+        uint8_t* entry = r + 8 + 144 * i;
+        qvSetLe16(entry, 0, e.deviceId);
+        entry[2] = e.index;
+        entry[3] = e.slots;
+        entry[4] = static_cast<uint8_t>(e.powerSupplies.size());
+        entry[5] = static_cast<uint8_t>(e.fans.size());
+        entry[6] = static_cast<uint8_t>(e.tempSensors.size());
+        entry[7] = static_cast<uint8_t>(e.alarms.size());
+        entry[8] = static_cast<uint8_t>(e.sims.size());
+        bool fault = false;
+        for (const auto* list : {&e.powerSupplies, &e.fans, &e.tempSensors, &e.sims})
+            for (uint8_t code : *list) fault = fault || code == 2 || code == 4;
+        entry[9] = fault ? 1 : 0;
+        entry[10] = 1;
+        entry[12] = e.position;
+        entry[13] = e.connector;
+        entry[14] = 0;
+        uint8_t present = 0;
+        for (size_t s = 0; s < 64; ++s) qvSetLe16(entry, 16 + 2 * s, NO_DEVICE);
+        for (const Drive& d : c.drives) {
+            if (d.enclDeviceId != e.deviceId || d.slot >= 64) continue;
+            qvSetLe16(entry, 16 + 2 * d.slot, d.deviceId);
+            ++present;
+        }
+        entry[15] = present;
+    }
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+uint8_t ldList(DcmdContext& ctx) {
+    uint8_t r[4104] = {};
+    const size_t count = std::min<size_t>(ctx.ctrl.lds.size(), 256);
+    qvSetLe32(r, 0, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) r[8 + 16 * i] = ctx.ctrl.lds[i].targetId;
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+// Alarm: byte 0 of the answer is 0 disabled, 1 enabled, 2 enabled and silenced.
+uint8_t alarmGet(DcmdContext& ctx) {
+    const uint8_t state = ctx.ctrl.props.alarmEnable == 0 ? 0 : cmdState(ctx.ctrl).alarmSilenced ? 2 : 1;
+    ctx.replyBytes(&state, 1);
+    return FW_OK;
+}
+
+uint8_t alarmEnable(DcmdContext& ctx) {
+    ctx.ctrl.props.alarmEnable = 1;
+    cmdState(ctx.ctrl).alarmSilenced = false;
+    logCtrlEvent(ctx.ctrl, evt::ALARM_ENABLED, LOCALE_CTRL, "Alarm enabled");
+    return FW_OK;
+}
+
+uint8_t alarmDisable(DcmdContext& ctx) {
+    ctx.ctrl.props.alarmEnable = 0;
+    cmdState(ctx.ctrl).alarmSilenced = false;
+    logCtrlEvent(ctx.ctrl, evt::ALARM_DISABLED, LOCALE_CTRL, "Alarm disabled");
+    return FW_OK;
+}
+
+uint8_t alarmSilence(DcmdContext& ctx) {
+    if (ctx.ctrl.props.alarmEnable == 0) return FW_INVALID_PARAMETER;
+    cmdState(ctx.ctrl).alarmSilenced = true;
+    return FW_OK;
+}
+
+// Patrol read. Status: u32 iterations at 0, state at 4 (0 stopped, 1 ready, 2 active); a
+// running patrol read finishes after two status reads.
+uint8_t prStatus(DcmdContext& ctx) {
+    CmdState& s = cmdState(ctx.ctrl);
+    if (s.prState == 2 && s.prReadsLeft > 0 && --s.prReadsLeft == 0) {
+        s.prState = 1;
+        ++s.prIterations;
+        logCtrlEvent(ctx.ctrl, evt::PR_DONE, LOCALE_CTRL, "Patrol Read complete");
+    }
+    uint8_t r[16] = {};
+    qvSetLe32(r, 0, s.prIterations);
+    r[4] = s.prState;
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+uint8_t prPropsGet(DcmdContext& ctx) {
+    ctx.replyBytes(cmdState(ctx.ctrl).prProps.data(), 208);
+    return FW_OK;
+}
+
+uint8_t prPropsSet(DcmdContext& ctx) {
+    if (ctx.data.size < 208 || ctx.data.data[0] > 2) return FW_INVALID_PARAMETER;
+    std::memcpy(cmdState(ctx.ctrl).prProps.data(), ctx.data.data, 208);
+    logCtrlEvent(ctx.ctrl, evt::CTRL_PROP_CHANGED, LOCALE_CTRL, "Patrol Read properties changed");
+    return FW_OK;
+}
+
+uint8_t prStart(DcmdContext& ctx) {
+    CmdState& s = cmdState(ctx.ctrl);
+    if (s.prProps[0] == 2 || s.prState == 2) return FW_INVALID_PARAMETER;  // disabled or running
+    s.prState = 2;
+    s.prReadsLeft = 2;
+    logCtrlEvent(ctx.ctrl, evt::PR_START, LOCALE_CTRL, "Patrol Read started");
+    return FW_OK;
+}
+
+uint8_t prStop(DcmdContext& ctx) {
+    CmdState& s = cmdState(ctx.ctrl);
+    if (s.prState != 2) return FW_INVALID_PARAMETER;
+    s.prState = 0;
+    s.prReadsLeft = 0;
+    logCtrlEvent(ctx.ctrl, evt::PR_DONE, LOCALE_CTRL, "Patrol Read stopped");
+    return FW_OK;
+}
+
+uint8_t selfCheck(DcmdContext& ctx) { return ctx.data.size == 0 ? FW_INVALID_PARAMETER : FW_OK; }
+
+// Flash session: open (image size), pieces at their offsets, flash, close.
+uint8_t flashOpen(DcmdContext& ctx) {
+    const uint32_t size = ctx.mboxU32(0);
+    if (size > MAX_FLASH_IMAGE) return FW_INVALID_PARAMETER;
+    CmdState& s = cmdState(ctx.ctrl);
+    if (s.flashOpen) return FW_INVALID_PARAMETER;  // a session is already open
+    s.flashOpen = true;
+    s.flashImage.assign(size, 0);
+    s.flashReceived = 0;
+    return FW_OK;
+}
+
+uint8_t flashDownload(DcmdContext& ctx) {
+    CmdState& s = cmdState(ctx.ctrl);
+    const uint32_t offset = ctx.mboxU32(0);
+    if (!s.flashOpen || !(ctx.direction & VK_DIR_TO_DEVICE) || offset > s.flashImage.size() ||
+        ctx.data.size > s.flashImage.size() - offset) {
+        return FW_INVALID_PARAMETER;
+    }
+    std::memcpy(s.flashImage.data() + offset, ctx.data.data, ctx.data.size);
+    s.flashReceived += ctx.data.size;
+    return FW_OK;
+}
+
+uint8_t flashFlash(DcmdContext& ctx) {
+    CmdState& s = cmdState(ctx.ctrl);
+    if (!s.flashOpen || s.flashReceived != s.flashImage.size()) return FW_INVALID_PARAMETER;
+    uint32_t sum = 0;
+    for (uint8_t b : s.flashImage) sum += b;
+    s.lastFlashSize = static_cast<uint32_t>(s.flashImage.size());
+    s.lastFlashSum = sum;
+    ++s.flashCount;
+    s.flashOpen = false;  // the controller completes the flash and ends the session
+    s.flashImage.clear();
+    logCtrlEvent(ctx.ctrl, evt::FLASH_OK, LOCALE_CTRL, "Flash of new firmware image(s) complete");
+    return FW_OK;
+}
+
+uint8_t flashClose(DcmdContext& ctx) {
+    CmdState& s = cmdState(ctx.ctrl);
+    s.flashOpen = false;
+    s.flashImage.clear();
+    s.flashReceived = 0;
+    return FW_OK;
+}
+
+const DcmdRow ROWS[] = {
+    {0x02010000, &pdList},       {0x09010000, &enclList},      {0x03010000, &ldList},
+    {0x01030100, &alarmGet},     {0x01030200, &alarmEnable},   {0x01030300, &alarmDisable},
+    {0x01030400, &alarmSilence}, {0x01070100, &prStatus},      {0x01070200, &prPropsGet},
+    {0x01070300, &prPropsSet},   {0x01070400, &prStart},       {0x01070500, &prStop},
+    {0x01120100, &selfCheck},    {0x010F0100, &flashOpen},     {0x010F0200, &flashDownload},
+    {0x010F0300, &flashFlash},   {0x010F0400, &flashClose},
+};
+const DcmdRegistrar registrar(ROWS);
+
+}  // namespace
+}  // namespace drovsim

@@ -1,0 +1,235 @@
+// Logical drive commands of the simulated firmware: information, properties, delete, locate,
+// consistency check, initialisation and reconstruction with progress.
+#include <algorithm>
+#include <cstring>
+
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/VkFirmware.h"
+#include "standins/drovlib/SimCmdState.h"
+
+namespace drovsim {
+namespace {
+
+// The logical drive the mailbox names (target id at byte 0, sequence number at 2 when
+// `checkSeq`), or null with the firmware's status.
+LogicalDrive* addressedLd(DcmdContext& ctx, bool checkSeq, uint8_t& status) {
+    LogicalDrive* ld = findLd(ctx.ctrl, ctx.mbox[0]);
+    status = ld == nullptr ? FW_DEVICE_NOT_FOUND : (checkSeq && ld->seqNum != qvLe16(ctx.mbox, 2)) ? FW_INVALID_PARAMETER : FW_OK;
+    return status == FW_OK ? ld : nullptr;
+}
+
+bool anyActive(const LdOps& ops) { return ops.cc.active || ops.bgi.active || ops.fgi.active || ops.recon.active; }
+
+uint8_t ldInfo(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, false, status);
+    if (ld == nullptr) return status;
+    _QV_LD_INFO r;
+    buildLdInfo(ctx.ctrl, *ld, r);
+    ctx.replyBytes(&r, sizeof r);
+    return FW_OK;
+}
+
+uint8_t ldPropsGet(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, false, status);
+    if (ld == nullptr) return status;
+    _QV_LD_CONFIG r;
+    buildLdRecord(ctx.ctrl, *ld, r);
+    ctx.replyBytes(&r.properties, sizeof r.properties);
+    return FW_OK;
+}
+
+uint8_t ldPropsSet(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, true, status);
+    if (ld == nullptr) return status;
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_LD_PROPERTIES)) return FW_INVALID_PARAMETER;
+    _QV_LD_PROPERTIES props;
+    std::memcpy(&props, ctx.data.data, sizeof props);
+    props.targetId = ld->targetId;  // the reference is the firmware's
+    props.seqNum = ld->seqNum;
+    cmdState(ctx.ctrl).ldProps[ld->targetId] = props;
+    ld->name.assign(props.name, strnlen(props.name, sizeof props.name));
+    logLdEvent(ctx.ctrl, evt::LD_PROP_CHANGE, ld->targetId, CLASS_INFO,
+               "Properties updated on VD " + std::to_string(ld->targetId));
+    return FW_OK;
+}
+
+uint8_t ldDelete(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, true, status);
+    if (ld == nullptr) return status;
+    Controller& c = ctx.ctrl;
+    const uint8_t target = ld->targetId;
+    CmdState& s = cmdState(c);
+    if (s.ldOps[target].recon.active) return FW_INVALID_PARAMETER;  // busy
+    c.lds.erase(std::remove_if(c.lds.begin(), c.lds.end(), [&](const LogicalDrive& l) { return l.targetId == target; }),
+                c.lds.end());
+    s.ldOps.erase(target);
+    s.ldProps.erase(target);
+    s.ldLocate.erase(target);
+    dropUnusedArrays(c);
+    recomputeLdStates(c);
+    logLdEvent(c, evt::LD_DELETED, target, CLASS_INFO, "Deleted VD " + std::to_string(target));
+    return FW_OK;
+}
+
+uint8_t ldLocate(DcmdContext& ctx, bool on) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, false, status);
+    if (ld == nullptr) return status;
+    cmdState(ctx.ctrl).ldLocate[ld->targetId] = on;
+    return FW_OK;
+}
+uint8_t ldLocateStart(DcmdContext& ctx) { return ldLocate(ctx, true); }
+uint8_t ldLocateStop(DcmdContext& ctx) { return ldLocate(ctx, false); }
+
+uint8_t ccStart(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, true, status);
+    if (ld == nullptr) return status;
+    LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    if (ld->raidLevel == 0 || anyActive(ops) ||
+        (ld->state != QV_LD_STATE_OPTIMAL && ld->state != QV_LD_STATE_PARTIALLY_DEGRADED)) {
+        return FW_INVALID_PARAMETER;
+    }
+    ops.cc = OpProgress{true, 0, 0};
+    logLdEvent(ctx.ctrl, evt::CC_START, ld->targetId, CLASS_INFO, "Consistency Check started on VD " + std::to_string(ld->targetId));
+    return FW_OK;
+}
+
+uint8_t ccStop(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, true, status);
+    if (ld == nullptr) return status;
+    LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    if (!ops.cc.active && !ops.bgi.active) return FW_INVALID_PARAMETER;
+    ops.cc = OpProgress{};
+    ops.bgi = OpProgress{};
+    logLdEvent(ctx.ctrl, evt::CC_ABORTED, ld->targetId, CLASS_WARNING, "Consistency Check aborted on VD " + std::to_string(ld->targetId));
+    return FW_OK;
+}
+
+// _QV_LD_PROGRESS: active bits at 0; CC, BGI, FGI and reconstruction progress / elapsed pairs at
+// 4, 8, 12 and 16. Each read moves the logical drive's running operations one step.
+uint8_t ldProgress(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, false, status);
+    if (ld == nullptr) return status;
+    stepLdOps(ctx.ctrl, ld->targetId);
+    const LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    uint8_t r[36] = {};
+    const OpProgress* list[4] = {&ops.cc, &ops.bgi, &ops.fgi, &ops.recon};
+    for (int i = 0; i < 4; ++i) {
+        if (!list[i]->active) continue;
+        r[0] = static_cast<uint8_t>(r[0] | (1u << i));
+        qvSetLe16(r, 4 + 4 * i, list[i]->progress);
+        qvSetLe16(r, 6 + 4 * i, list[i]->elapsed);
+    }
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+// Initialisation: mailbox byte 4 is 1 for a full (foreground) initialisation, 0 for a fast one,
+// which completes at once.
+uint8_t initStart(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, true, status);
+    if (ld == nullptr) return status;
+    LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    if (anyActive(ops)) return FW_INVALID_PARAMETER;
+    const std::string vd = "VD " + std::to_string(ld->targetId);
+    if (ctx.mbox[4] != 0) {
+        ops.fgi = OpProgress{true, 0, 0};
+        logLdEvent(ctx.ctrl, evt::INIT_START_FULL, ld->targetId, CLASS_INFO, "Initialization started on " + vd);
+    } else {
+        logLdEvent(ctx.ctrl, evt::INIT_START_FAST, ld->targetId, CLASS_INFO, "Fast initialization started on " + vd);
+        logLdEvent(ctx.ctrl, evt::INIT_SUCCESSFUL, ld->targetId, CLASS_INFO, "Initialization complete on " + vd);
+    }
+    return FW_OK;
+}
+
+uint8_t initStop(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, true, status);
+    if (ld == nullptr) return status;
+    LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    if (!ops.fgi.active) return FW_INVALID_PARAMETER;
+    ops.fgi = OpProgress{};
+    logLdEvent(ctx.ctrl, evt::INIT_ABORTED, ld->targetId, CLASS_WARNING, "Initialization aborted on VD " + std::to_string(ld->targetId));
+    return FW_OK;
+}
+
+// Reconstruction: the logical drive must be alone on its single array; the record sent with
+// it is kept by the firmware (its layout is the provider's), the logical drive keeps its
+// geometry in the simulation.
+uint8_t reconStart(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, true, status);
+    if (ld == nullptr) return status;
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size == 0) return FW_INVALID_PARAMETER;
+    LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    if (anyActive(ops) || ld->arrays.size() != 1 || ld->state == QV_LD_STATE_OFFLINE) return FW_INVALID_PARAMETER;
+    for (const LogicalDrive& other : ctx.ctrl.lds)
+        if (other.targetId != ld->targetId && other.arrays == ld->arrays) return FW_INVALID_PARAMETER;
+    ops.recon = OpProgress{true, 0, 0};
+    logLdEvent(ctx.ctrl, evt::RECON_START, ld->targetId, CLASS_INFO, "Reconstruction started on VD " + std::to_string(ld->targetId));
+    return FW_OK;
+}
+
+uint8_t reconInfo(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, false, status);
+    if (ld == nullptr) return status;
+    const LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    std::vector<uint8_t> r(std::max<uint32_t>(ctx.data.size, 8), 0);
+    r[0] = ld->targetId;
+    r[1] = ops.recon.active ? 1 : 0;
+    qvSetLe16(r.data(), 2, ops.recon.progress);
+    ctx.replyBytes(r.data(), ctx.data.size);
+    return FW_OK;
+}
+
+// The firmware's allowed operations of one logical drive (0x030B0000) and of all (0x030B0100),
+// when the simulated firmware offers them.
+uint32_t fwLdOps(Controller& c, const LogicalDrive& ld) {
+    const LdOps& ops = cmdState(c).ldOps[ld.targetId];
+    uint32_t bits = 1u << 5;
+    if (!anyActive(ops) && ld.state == QV_LD_STATE_OPTIMAL) bits |= 1u << 0;
+    if (!anyActive(ops) && ld.raidLevel != 0) bits |= 1u << 2;
+    if (ops.cc.active || ops.bgi.active) bits |= 1u << 3;
+    if (ops.fgi.active) bits |= 1u << 1;
+    return bits;
+}
+
+uint8_t ldAllowedOps(DcmdContext& ctx) {
+    if (!cmdState(ctx.ctrl).fwAllowedOps) return FW_INVALID_OPCODE;
+    uint8_t status;
+    LogicalDrive* ld = addressedLd(ctx, false, status);
+    if (ld == nullptr) return status;
+    uint8_t r[4];
+    qvSetLe32(r, 0, fwLdOps(ctx.ctrl, *ld));
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+uint8_t allLdAllowedOps(DcmdContext& ctx) {
+    if (!cmdState(ctx.ctrl).fwAllowedOps) return FW_INVALID_OPCODE;
+    uint8_t r[1032] = {};
+    qvSetLe32(r, 0, static_cast<uint32_t>(ctx.ctrl.lds.size()));
+    for (const LogicalDrive& ld : ctx.ctrl.lds) qvSetLe32(r, 8 + 4 * size_t{ld.targetId}, fwLdOps(ctx.ctrl, ld));
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+const DcmdRow ROWS[] = {
+    {0x03020000, &ldInfo},    {0x03030000, &ldPropsGet},   {0x03040000, &ldPropsSet},    {0x03090000, &ldDelete},
+    {0x030A0100, &ldLocateStart}, {0x030A0200, &ldLocateStop}, {0x03050100, &ccStart},   {0x03050200, &ccStop},
+    {0x03080000, &ldProgress}, {0x03060100, &initStart},   {0x03060200, &initStop},      {0x03070100, &reconStart},
+    {0x03070200, &reconInfo},  {0x030B0000, &ldAllowedOps}, {0x030B0100, &allLdAllowedOps},
+};
+const DcmdRegistrar registrar(ROWS);
+
+}  // namespace
+}  // namespace drovsim

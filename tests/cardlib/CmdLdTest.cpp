@@ -1,0 +1,141 @@
+// Logical drive commands end to end against the simulated card: properties, consistency check
+// and initialisation that run to their end, allowed operations, drives of a logical drive,
+// reconstruction and deletion.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cardlib/core/VkStatus.h"
+#include "tests/cardlib/CmdTestSupport.h"
+
+namespace cardlibtest {
+namespace {
+
+using namespace __QVK_VELTOLIB__;
+
+using LdCommands = CmdTest;
+
+TEST_F(LdCommands, PropertiesAreWrittenAndReadBack) {
+    uint8_t props[32] = {};
+    ASSERT_EQ(0u, ldCmd(1, 0, 1, props, 32));
+    EXPECT_STREQ("database", reinterpret_cast<const char*>(props + 4));
+    std::memset(props + 4, 0, 16);
+    std::memcpy(props + 4, "renamed", 7);
+    props[20] = 0x03;
+    const uint32_t first = newestEvent() + 1;
+    ASSERT_EQ(0u, ldCmd(2, 0, 1, props, 32));
+    uint8_t back[32] = {};
+    ASSERT_EQ(0u, ldCmd(1, 0, 1, back, 32));
+    EXPECT_STREQ("renamed", reinterpret_cast<const char*>(back + 4));
+    EXPECT_EQ(0x03, back[20]);
+    EXPECT_TRUE(contains(eventCodes(first), 73));
+    EXPECT_EQ(3u, ldCmd(2, 0, 7, props, 32));  // stale sequence number
+    uint8_t info[384];
+    EXPECT_EQ(12u, ldCmd(0, 9, 0, info, 384));  // no target 9
+}
+
+class LdOps : public CmdTest {
+protected:
+    uint32_t allowedOps(uint8_t target) {
+        uint32_t ops = 0xFFFFFFFF;
+        EXPECT_EQ(0u, ldCmd(14, target, 0, &ops, 4));
+        return ops;
+    }
+};
+
+TEST_F(LdOps, ConsistencyCheckRunsToItsEnd) {
+    EXPECT_EQ(0x25u, allowedOps(0));  // init, check, delete
+    EXPECT_TRUE(logHas("GetLDAllowedOperation: LDAllowedOpsFW Failed. VexKit generating allowed Ops."));
+    const uint32_t first = newestEvent() + 1;
+    ASSERT_EQ(0u, ldCmd(6, 0, 1));
+    EXPECT_EQ(0x28u, allowedOps(0));  // only cancel check and delete while it runs
+    EXPECT_EQ(1, ldInfo(0).activeBits);
+    EXPECT_NE(0u, ldCmd(6, 0, 1));  // already running
+    EXPECT_EQ(4, runLdToEnd(0));
+    EXPECT_EQ(0x25u, allowedOps(0));
+    const std::vector<uint32_t> codes = eventCodes(first);
+    EXPECT_TRUE(contains(codes, 66));
+    EXPECT_TRUE(contains(codes, 58));
+}
+
+TEST_F(LdOps, CancelledCheckAndInitialisations) {
+    ASSERT_EQ(0u, ldCmd(6, 2, 1));
+    ASSERT_EQ(0u, ldCmd(7, 2, 1));
+    EXPECT_EQ(0, ldInfo(2).activeBits);
+
+    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 1));  // full initialisation
+    EXPECT_EQ(0x02u, allowedOps(2));               // only cancel init; no delete while it runs
+    EXPECT_EQ(4, runLdToEnd(2));
+    const uint32_t first = newestEvent() + 1;
+    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 0));  // fast: done at once
+    EXPECT_EQ(0, ldInfo(2).activeBits);
+    EXPECT_TRUE(contains(eventCodes(first), 72));
+    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 1));
+    ASSERT_EQ(0u, ldCmd(10, 2, 1));
+    EXPECT_NE(0u, ldCmd(10, 2, 1));
+}
+
+TEST_F(LdOps, ReconstructionOnlyForALogicalDriveAloneOnItsArray) {
+    EXPECT_EQ(0x35u, allowedOps(2));  // RAID 1 alone on array 1: reconstruction too
+    EXPECT_EQ(0x25u, allowedOps(1));  // shares array 0 with LD 0
+    ASSERT_EQ(0, sim().failDrive(0, 1));
+    EXPECT_EQ(0x20u, allowedOps(0));  // degraded RAID 5: neither initialisation nor check
+}
+
+TEST_F(LdOps, ReconstructionRunsAndBlocksNewConfigurations) {
+    std::vector<uint8_t> record(136, 0);
+    ASSERT_EQ(0u, ldCmd(12, 2, 1, record.data(), 136));
+    EXPECT_EQ(0x08, ldInfo(2).activeBits);
+    EXPECT_EQ(0x20u, allowedOps(2));
+    // While a reconstruction runs, no configuration may be added (computed answer).
+    uint32_t cfgOps = 0;
+    ASSERT_EQ(0u, send(4, 9, 0, &cfgOps, 4));
+    EXPECT_EQ(0x2u, cfgOps);
+    std::vector<uint8_t> info(16, 0);
+    ASSERT_EQ(0u, ldCmd(13, 2, 0, info.data(), 16));
+    EXPECT_EQ(1, info[1]);
+    EXPECT_EQ(4, runLdToEnd(2));
+    ASSERT_EQ(0u, send(4, 9, 0, &cfgOps, 4));
+    EXPECT_EQ(0x3u, cfgOps);
+}
+
+TEST_F(LdCommands, DrivesOfALogicalDrive) {
+    uint8_t out[516];
+    ASSERT_EQ(0u, ldCmd(11, 1, 0, out, 516));
+    ASSERT_EQ(4u, qvLe32(out, 0));
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(i, qvLe16(out, 4 + 2 * i));
+    EXPECT_EQ(VK_ERR_INVALID_PARAM, ldCmd(11, 9, 0, out, 516));
+    EXPECT_EQ(0u, qvLe32(out, 0));
+}
+
+TEST_F(LdCommands, DeleteRemovesTheLogicalDriveAndFreesItsArray) {
+    const uint32_t first = newestEvent() + 1;
+    EXPECT_EQ(3u, ldCmd(3, 2, 9));  // wrong sequence number: refused, nothing deleted
+    EXPECT_EQ(3u, qvLe32(ldList().data(), 0));
+    ASSERT_EQ(0u, ldCmd(3, 2, 1));
+    EXPECT_EQ(2u, qvLe32(ldList().data(), 0));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(4));
+    const std::vector<uint8_t> cfg = readConfig();
+    EXPECT_EQ(1, qvLe16(cfg.data(), 4));  // array 1 is gone
+    EXPECT_TRUE(contains(eventCodes(first), 139));
+    EXPECT_EQ(12u, ldCmd(3, 2, 1));
+}
+
+TEST_F(LdCommands, LocateIsAccepted) {
+    EXPECT_EQ(0u, ldCmd(4, 0, 1, nullptr, 0, 5));
+    EXPECT_EQ(0u, ldCmd(5, 0, 1));
+    EXPECT_EQ(12u, ldCmd(4, 77, 1));
+}
+
+TEST_F(LdCommands, FirmwareAnswerAndItsStatusTwelve) {
+    ASSERT_EQ(0, simCmd().setFwAllowedOps(0, 1));
+    uint32_t ops = 0;
+    ASSERT_EQ(0u, ldCmd(14, 2, 0, &ops, 4));
+    EXPECT_EQ(0x25u, ops);
+    EXPECT_EQ(12u, ldCmd(14, 42, 0, &ops, 4));  // no target: 12 passes through
+    EXPECT_EQ(VK_ERR_NULL_POINTER, ldCmd(14, 2, 0, nullptr, 4));
+}
+
+}  // namespace
+}  // namespace cardlibtest

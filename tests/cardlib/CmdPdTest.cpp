@@ -1,0 +1,175 @@
+// Physical drive commands end to end against the simulated card: state changes, hot spares,
+// a rebuild that runs to its end, and the drive's allowed operations.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cardlib/core/VkStatus.h"
+#include "tests/cardlib/CmdTestSupport.h"
+
+namespace cardlibtest {
+namespace {
+
+using namespace __QVK_VELTOLIB__;
+
+constexpr uint32_t OP_PD_STATE = 0x02030100;
+constexpr uint32_t OP_PD_ALLOWED = 0x020A0000;
+constexpr uint16_t ENCL = 252;
+// Drives of the default topology: 0-3 array 0 (RAID 5 LDs 0 and 1), 4-5 array 1 (RAID 1 LD 2),
+// 7 global hot spare, 6 and 8-11 unconfigured good (8 and 9 are smaller SSDs).
+
+using PdCommands = CmdTest;
+
+TEST_F(PdCommands, SetPdStateIsOneHandlerForThreeCodes) {
+    const uint32_t before = sim().commandCount(0, OP_PD_STATE);
+    ASSERT_EQ(0u, pdCmd(1, 8, 1, nullptr, 0, QV_PD_STATE_UNCONFIGURED_BAD));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_BAD, pdState(8));
+    ASSERT_EQ(0u, pdCmd(2, 8, 1, nullptr, 0, QV_PD_STATE_UNCONFIGURED_GOOD));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(8));
+    ASSERT_EQ(0u, pdCmd(19, 8, 1, nullptr, 0, QV_PD_STATE_UNCONFIGURED_BAD));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_BAD, pdState(8));
+    EXPECT_EQ(before + 3, sim().commandCount(0, OP_PD_STATE));
+    // Only the first byte of the parameter is the wanted state.
+    ASSERT_EQ(0u, pdCmd(1, 8, 1, nullptr, 0, 0xAB00 | QV_PD_STATE_UNCONFIGURED_GOOD));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(8));
+    EXPECT_EQ(12u, pdCmd(1, 99, 1, nullptr, 0, QV_PD_STATE_UNCONFIGURED_BAD));  // no such drive
+}
+
+TEST_F(PdCommands, HotSparesAreMadeReadAndRemoved) {
+    ASSERT_EQ(0u, pdCmd(10, 8, 1));
+    EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(8));
+    uint8_t spare[40] = {};
+    EXPECT_EQ(VK_ERR_INVALID_PARAM, pdCmd(12, 8, 1, spare, 40));  // a global spare is not dedicated
+
+    uint8_t dedicated[33] = {};
+    dedicated[0] = 1;
+    qvSetLe16(dedicated, 1, 1);  // array 1
+    ASSERT_EQ(0u, pdCmd(11, 9, 1, dedicated, 33));
+    ASSERT_EQ(0u, pdCmd(12, 9, 1, spare, 40));
+    EXPECT_EQ(9, qvLe16(spare, 0));
+    EXPECT_EQ(1, spare[4] & 1);
+    EXPECT_EQ(1, spare[7]);
+    EXPECT_EQ(1, qvLe16(spare, 8));
+
+    uint8_t own[40] = {};
+    own[4] = 0;  // global
+    ASSERT_EQ(0u, pdCmd(21, 10, 1, own, 40));
+    EXPECT_EQ(10, qvLe16(own, 0));  // the library wrote the drive reference into the record
+    EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(10));
+
+    const std::vector<uint8_t> cfg = readConfig();
+    EXPECT_EQ(4, qvLe16(cfg.data(), 12));  // spares 7, 8, 9, 10
+    ASSERT_EQ(0u, pdCmd(13, 8, 1));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(8));
+    EXPECT_EQ(3, qvLe16(readConfig().data(), 12));
+
+    EXPECT_EQ(VK_ERR_NULL_POINTER, pdCmd(21, 10, 1, nullptr, 40));
+    EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, pdCmd(21, 10, 1, own, 39));
+    EXPECT_EQ(VK_ERR_NULL_POINTER, pdCmd(11, 9, 1, nullptr, 33));
+}
+
+TEST_F(PdCommands, RebuildRunsToItsEnd) {
+    const uint32_t first = newestEvent() + 1;
+    ASSERT_EQ(0, sim().failDrive(0, 5));
+    EXPECT_EQ(QV_LD_STATE_DEGRADED, ldInfo(2).ldConfig.state);
+    uint32_t ops = 0;
+    ASSERT_EQ(0u, pdCmd(20, 5, 1, &ops, 4));  // computed: the firmware does not answer
+    EXPECT_TRUE(logHas("GetPDAllowedOperation: FWAllowedOP Failed. generating info from vexkit"));
+    EXPECT_EQ(0x1u | 0x2u | 0x200u | 0x800u, ops);  // online, offline, rebuild, locate
+
+    ASSERT_EQ(0u, pdCmd(5, 5, 1));
+    EXPECT_EQ(QV_PD_STATE_REBUILD, pdState(5));
+    ASSERT_EQ(0u, pdCmd(20, 5, 1, &ops, 4));
+    EXPECT_EQ(0x400u | 0x800u, ops);  // stop rebuild, locate
+    EXPECT_EQ(4, runPdToEnd(5));
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(5));
+    EXPECT_EQ(QV_LD_STATE_OPTIMAL, ldInfo(2).ldConfig.state);
+    const std::vector<uint32_t> codes = eventCodes(first);
+    EXPECT_TRUE(contains(codes, 106));  // rebuild started
+    EXPECT_TRUE(contains(codes, 100));  // rebuild done
+}
+
+TEST_F(PdCommands, CancelledRebuildLeavesTheDriveOffline) {
+    ASSERT_EQ(0, sim().failDrive(0, 4));
+    ASSERT_EQ(0u, pdCmd(5, 4, 1));
+    uint8_t progress[32] = {};
+    ASSERT_EQ(0u, pdCmd(7, 4, 1, progress, 32));
+    EXPECT_EQ(1, progress[0]);
+    EXPECT_NE(0, qvLe16(progress, 4));
+    ASSERT_EQ(0u, pdCmd(6, 4, 1));
+    EXPECT_EQ(QV_PD_STATE_OFFLINE, pdState(4));
+    EXPECT_NE(0u, pdCmd(6, 4, 1));
+}
+
+TEST_F(PdCommands, MissingDriveIsReplacedAndRebuilt) {
+    ASSERT_EQ(0, sim().failDrive(0, 5));
+    ASSERT_EQ(0u, pdCmd(4, 5, 1));
+    std::vector<uint8_t> cfg = readConfig();
+    const uint8_t* array1 = cfg.data() + 32 + 288;
+    EXPECT_EQ(0xFFFF, qvLe16(array1, 32 + 8));
+    EXPECT_EQ(3u, pdCmd(3, 8, 1, nullptr, 0, 1 | (1ull << 16)));  // the 200 GiB SSD is too small
+    ASSERT_EQ(0u, pdCmd(3, 10, 1, nullptr, 0, 1 | (1ull << 16)));  // array 1, row 1
+    EXPECT_EQ(QV_PD_STATE_OFFLINE, pdState(10));
+    ASSERT_EQ(0u, pdCmd(5, 10, 1));
+    EXPECT_EQ(4, runPdToEnd(10));
+    EXPECT_EQ(QV_LD_STATE_OPTIMAL, ldInfo(2).ldConfig.state);
+}
+
+TEST_F(PdCommands, LogicalDrivesOfADrive) {
+    uint8_t out[260];
+    ASSERT_EQ(0u, pdCmd(16, 2, 1, out, 260));
+    ASSERT_EQ(2u, qvLe32(out, 0));
+    EXPECT_EQ(0, out[4]);
+    EXPECT_EQ(1, out[5]);
+    EXPECT_EQ(VK_ERR_INVALID_PARAM, pdCmd(16, 11, 1, out, 260));
+    EXPECT_EQ(0u, qvLe32(out, 0));
+}
+
+TEST_F(PdCommands, ComputedAllowedOperationsByDriveState) {
+    struct Row {
+        const char* name;
+        uint16_t deviceId;
+        uint32_t ops;
+    };
+    // The simulated controller denies nothing through its drive-operations word (bits 4 and 5
+    // set), so replacing a missing drive, marking missing and making unconfigured bad stay off.
+    const Row rows[] = {
+        {"unconfigured good", 11, 0x20 | 0x800},
+        {"hot spare", 7, 0x40 | 0x800},
+        {"online in RAID 5", 0, 0x2 | 0x4 | 0x800},
+        {"enclosure device", ENCL, 0x800},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        uint32_t ops = 0xFFFFFFFF;
+        ASSERT_EQ(0u, pdCmd(20, r.deviceId, 0, &ops, 4));
+        EXPECT_EQ(r.ops, ops);
+    }
+    ASSERT_EQ(0, simCmd().setFwAllowedOps(0, 1));
+    uint32_t ops = 0;
+    ASSERT_EQ(0u, pdCmd(20, 11, 0, &ops, 4));
+    EXPECT_NE(0u, ops & (1u << 26));  // the firmware's own answer
+    sim().injectStatus(0, OP_PD_ALLOWED, 12, 1);
+    EXPECT_EQ(12u, pdCmd(20, 11, 0, &ops, 4));  // status 12 is not replaced by the computation
+}
+
+TEST_F(PdCommands, FormatRunsAndLocateAndRemovalAreAccepted) {
+    const uint32_t first = newestEvent() + 1;
+    ASSERT_EQ(0u, pdCmd(17, 11, 1));
+    EXPECT_EQ(4, runPdToEnd(11));
+    EXPECT_TRUE(contains(eventCodes(first), 86));
+    ASSERT_EQ(0u, pdCmd(17, 11, 1));
+    ASSERT_EQ(0u, pdCmd(18, 11, 1));
+    EXPECT_NE(0u, pdCmd(18, 11, 1));
+
+    EXPECT_EQ(0u, pdCmd(8, 3, 0, nullptr, 0, 10));
+    EXPECT_EQ(0u, pdCmd(9, 3, 0));
+    ASSERT_EQ(0u, pdCmd(14, 11, 1));
+    EXPECT_EQ(1, pdInfo(11).disabledForRemoval);
+    ASSERT_EQ(0u, pdCmd(15, 11, 1));
+    EXPECT_EQ(0, pdInfo(11).disabledForRemoval);
+    EXPECT_NE(0u, pdCmd(14, 0, 1));  // an online drive is not prepared for removal
+}
+
+}  // namespace
+}  // namespace cardlibtest

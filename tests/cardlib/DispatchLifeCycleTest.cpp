@@ -1,0 +1,278 @@
+// Entry point, dispatch gate, system records and life cycle against the simulated card.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "cardlib/core/Dispatch.h"
+#include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/core/TestHooks.h"
+#include "cardlib/core/VkStatus.h"
+#include "cardlib/core/VkSystem.h"
+#include "tests/cardlib/CardlibFixture.h"
+
+namespace cardlibtest {
+namespace {
+
+using namespace __QVK_VELTOLIB__;
+
+// Takes and gives back the controller's lock on another thread: fails if a command left it held.
+bool ctrlLockIsFree(uint32_t ctrlId) {
+    CVKCtrl* ctrl = gVKSystem.GetCtrl(ctrlId);
+    if (ctrl == nullptr) return false;
+    bool free = false;
+    std::thread t([&] {
+        if (pthread_mutex_trylock(&ctrl->ctrlLock) == 0) {
+            free = true;
+            pthread_mutex_unlock(&ctrl->ctrlLock);
+        }
+    });
+    t.join();
+    return free;
+}
+
+TEST_F(LibraryTest, BeforeInitOnlyInitAndVersionPass) {
+    writeConfig("DEBUGLEVEL=2 DEBUGDIR=" + m_dir.path());
+    _VK_LIB_VER_T version;
+    std::memset(&version, 0x55, sizeof(version));
+    EXPECT_EQ(0u, send(0, 4, 0, &version, sizeof(version)));
+    EXPECT_STREQ("24-0", version.versionMinor);
+    EXPECT_STREQ("4", version.versionMajor);
+    EXPECT_EQ(0, version.versionMinor[6]);
+
+    _VK_CTRL_LIST_T list;
+    EXPECT_EQ(VK_ERR_CMD_REJECTED, send(0, 3, 0, &list, sizeof(list)));
+    EXPECT_EQ(VK_ERR_CMD_REJECTED, send(1, 0, 0, &list, sizeof(list)));
+    EXPECT_EQ(VK_ERR_CMD_REJECTED, send(6, 3, 0, &list, sizeof(list)));
+    EXPECT_EQ("", logText()) << "nothing is logged before initialisation";
+}
+
+TEST_F(LibraryTest, NullPacketIsRefused) { EXPECT_EQ(VK_ERR_NULL_POINTER, ProcessLibCommand(nullptr)); }
+
+TEST_F(LibraryTest, DispatchTableRowsAreIndexedByCode) {
+    const size_t expectedRows[VK_CMD_TYPE_COUNT] = {10, 26, 22, 15, 11, 7, 4, 3, 7};
+    for (uint8_t t = 0; t < VK_CMD_TYPE_COUNT; ++t) {
+        const CommandClass* cls = commandClass(t);
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(expectedRows[t], cls->rowCount) << cls->className;
+        EXPECT_EQ(t != 0, cls->takesCtrlLock);
+    }
+    EXPECT_EQ(nullptr, commandClass(9));
+    EXPECT_EQ(nullptr, commandRow(1, 26));
+    // 2/1, 2/2 and 2/19 name the same handler.
+    EXPECT_STREQ("SetPDState", commandRow(2, 1)->name);
+    EXPECT_STREQ("SetPDState", commandRow(2, 2)->name);
+    EXPECT_STREQ("SetPDState", commandRow(2, 19)->name);
+    EXPECT_EQ(commandRow(2, 1)->handler, commandRow(2, 19)->handler);
+    EXPECT_EQ(commandRow(2, 2)->handler, commandRow(2, 19)->handler);
+}
+
+TEST_F(SimCardTest, UnknownCommandsAnswerInvalidAndLeaveTheLockFree) {
+    struct Row {
+        const char* name;
+        uint8_t type, cmd;
+        uint32_t ctrl;
+        uint32_t expected;
+        const char* logLine;  // nullptr: not checked
+    };
+    const Row rows[] = {
+        {"class 9, known controller", 9, 0, 0, VK_ERR_INVALID_CMD, nullptr},
+        {"class 9, unknown controller", 9, 0, 7, VK_ERR_INVALID_CTRL, nullptr},
+        {"controller reset 1/26", 1, 26, 0, VK_ERR_INVALID_CMD,
+         "ProcessLibCommand->VK_CTRL_CMD_TYPE: default hit!! cmd 0x1A"},
+        {"pass-through 6/4", 6, 4, 1, VK_ERR_INVALID_CMD, "ProcessLibCommand->VK_PASSTHRU_CMD_TYPE: default hit!! cmd 0x4"},
+        {"system 0/10", 0, 10, 0, VK_ERR_INVALID_CMD, "ProcessLibCommand->VK_SYSTEM_CMD_TYPE: default hit!! cmd 0xA"},
+        {"controller command, unknown controller", 6, 3, 64, VK_ERR_INVALID_CTRL, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.expected, send(r.type, r.cmd, r.ctrl, nullptr, 0));
+        if (r.logLine != nullptr) {
+            EXPECT_TRUE(logHas(r.logLine));
+        }
+        EXPECT_TRUE(ctrlLockIsFree(0));
+        EXPECT_TRUE(ctrlLockIsFree(1));
+    }
+    EXPECT_TRUE(logHas("ProcessLibCommand: exit retVal 32782"));
+}
+
+TEST_F(SimCardTest, EntryAndExitLinesFramePassedCommands) {
+    uint8_t info[2048];
+    EXPECT_EQ(0u, dcmd(1, 0x01010000, 2, info, sizeof(info)));
+    EXPECT_TRUE(logHas("ProcessLibCommand Entry: cmdType = 0x6, cmd = 0x3"));
+    EXPECT_TRUE(logHas("ProcessLibCommand: Trying to acquire ctrl 1 mutex"));
+    EXPECT_TRUE(logHas("ProcessLibCommand: ctrl 1 mutex acquired"));
+    EXPECT_TRUE(logHas("ProcessLibCommand Exit: cmdType = 0x6, cmd = 0x3, retVal = 0x0"));
+}
+
+TEST_F(SimCardTest, InitLibListsTheSimulatedControllersOnce) {
+    _VK_CTRL_LIST_T list;
+    std::memset(&list, 0xEE, sizeof(list));
+    EXPECT_EQ(0u, initLib(&list));  // second call: the list again, nothing else
+    EXPECT_EQ(2, list.count);
+    EXPECT_EQ(VK_CTRL_LIST_FLAG_SIMULATION, list.flags);
+    EXPECT_EQ(0u, list.ctrlIds[0]);
+    EXPECT_EQ(1u, list.ctrlIds[1]);
+    for (int i = 2; i < 64; ++i) ASSERT_EQ(0u, list.ctrlIds[i]) << i;
+    EXPECT_EQ(1u, logCount("InitLib: Entry"));
+    EXPECT_TRUE(logHas("InitLib : Running in simulator mode"));
+    EXPECT_TRUE(logHas("VexKit version : 4.24-0"));
+    EXPECT_TRUE(logHas("InitLib: Exit cmdStatus 0x0"));
+
+    const CVKCtrl* c1 = gVKSystem.GetCtrl(1);
+    ASSERT_NE(nullptr, c1);
+    EXPECT_EQ(1u, c1->simIndex);
+    EXPECT_EQ(0u, c1->hostNo);
+    EXPECT_EQ(nullptr, gVKSystem.GetCtrl(2));
+    EXPECT_EQ(nullptr, gVKSystem.GetCtrlByPosition(2));
+    EXPECT_NE(nullptr, gVKSystem.GetCtrlByPosition(1));
+}
+
+TEST_F(SimCardTest, InitLibChecksItsBuffer) {
+    _VK_CTRL_LIST_T list;
+    EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, send(0, 0, 0, &list, sizeof(list) - 1));
+    EXPECT_EQ(VK_ERR_NULL_POINTER, send(0, 0, 0, nullptr, sizeof(list)));
+}
+
+TEST_F(SimCardTest, ThreeSimulatedControllers) {
+    resetLibraryForTest();
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{},{},{"productName":"third"}]})")) << sim().lastError();
+    writeConfig("DEBUGLEVEL=1 SIMULATION=1 DEBUGDIR=" + m_dir.path());
+    _VK_CTRL_LIST_T list;
+    ASSERT_EQ(0u, initLib(&list));
+    EXPECT_EQ(3, list.count);
+    EXPECT_EQ(1, list.flags & 1);
+    EXPECT_EQ(2u, list.ctrlIds[2]);
+    EXPECT_NE(nullptr, gVKSystem.GetCtrl(2));
+}
+
+TEST_F(SimCardTest, GetCtrlListChecksSizeAndFillsTheRest) {
+    _VK_CTRL_LIST_T list;
+    EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, send(0, 3, 0, &list, 259));
+    EXPECT_EQ(VK_ERR_NULL_POINTER, send(0, 3, 0, nullptr, 260));
+    std::memset(&list, 0xEE, sizeof(list));
+    EXPECT_EQ(0u, send(0, 3, 0, &list, 260));
+    EXPECT_EQ(2, list.count);
+    EXPECT_EQ(1, list.flags);
+    EXPECT_EQ(0, list.reserved);
+    for (int i = 2; i < 64; ++i) ASSERT_EQ(0u, list.ctrlIds[i]);
+    EXPECT_TRUE(logHas("GetCtrlList: Entry"));
+    EXPECT_TRUE(logHas("GetCtrlList: Exit"));
+}
+
+TEST_F(SimCardTest, VersionRecordSizes) {
+    _VK_LIB_VER_T version;
+    EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, send(0, 4, 0, &version, 14));
+    EXPECT_EQ(VK_ERR_NULL_POINTER, send(0, 4, 0, nullptr, 15));
+    EXPECT_EQ(0u, send(0, 4, 0, &version, 15));
+    EXPECT_EQ(std::string("4.24-0"), std::string(version.versionMajor) + "." + version.versionMinor);
+}
+
+TEST_F(SimCardTest, LibParametersRoundTripAndRefusals) {
+    _VK_LIB_PARAMETERS_T params;
+    EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, send(0, 6, 0, &params, sizeof(params) - 1));
+    EXPECT_EQ(VK_ERR_NULL_POINTER, send(0, 6, 0, nullptr, sizeof(params)));
+    ASSERT_EQ(0u, send(0, 6, 0, &params, sizeof(params)));
+    EXPECT_EQ(2, params.debugLevel);
+    EXPECT_EQ(0, params.options);
+    EXPECT_EQ(m_dir.path(), std::string(params.debugDir));
+    const _VK_LIB_PARAMETERS_T original = params;
+
+    struct Row {
+        const char* name;
+        uint8_t level;
+        std::string dir;
+        bool unterminated;
+    };
+    const Row bad[] = {
+        {"level 3", 3, m_dir.path(), false},
+        {"missing directory", 1, m_dir.path() + "/nowhere", false},
+        {"empty directory", 1, "", false},
+        {"directory longer than the log's fields", 1, std::string(1100, 'd'), false},
+        {"unterminated directory", 1, "", true},
+    };
+    for (const Row& r : bad) {
+        SCOPED_TRACE(r.name);
+        _VK_LIB_PARAMETERS_T p;
+        std::memset(&p, 0, sizeof(p));
+        p.debugLevel = r.level;
+        p.options = 1;
+        if (r.unterminated) std::memset(p.debugDir, 'x', sizeof(p.debugDir));
+        else std::memcpy(p.debugDir, r.dir.c_str(), r.dir.size() + 1);
+        EXPECT_EQ(VK_ERR_INVALID_PARAM, send(0, 7, 0, &p, sizeof(p)));
+        _VK_LIB_PARAMETERS_T after;
+        ASSERT_EQ(0u, send(0, 6, 0, &after, sizeof(after)));
+        EXPECT_EQ(0, std::memcmp(&original, &after, sizeof(after)));
+    }
+    // Logging goes on at the old level into the old file.
+    EXPECT_EQ(0u, send(0, 4, 0, &params, 15));
+    EXPECT_TRUE(logHas("ProcessLibCommand Exit: cmdType = 0x0, cmd = 0x4, retVal = 0x0"));
+
+    // A valid record moves the log and is reported back whole.
+    TempDir other;
+    _VK_LIB_PARAMETERS_T p;
+    std::memset(&p, 0, sizeof(p));
+    p.debugLevel = 1;
+    p.options = 1;
+    p.reserved[3] = 9;
+    std::strcpy(p.debugDir, other.path().c_str());
+    ASSERT_EQ(0u, send(0, 7, 0, &p, sizeof(p)));
+    EXPECT_EQ(0u, send(0, 4, 0, &params, 15));
+    EXPECT_NE(std::string::npos, readFile(other.file("vexkitdebug.txt")).find("cmd = 0x4"));
+    _VK_LIB_PARAMETERS_T after;
+    ASSERT_EQ(0u, send(0, 6, 0, &after, sizeof(after)));
+    EXPECT_EQ(0, std::memcmp(&p, &after, sizeof(after)));
+}
+
+TEST_F(SimCardTest, ExitLibLeavesSystemCommandsAndRefusesControllers) {
+    EXPECT_EQ(0u, send(0, 9, 0, nullptr, 0));
+    uint8_t info[2048];
+    EXPECT_EQ(VK_ERR_INVALID_CTRL, dcmd(0, 0x01010000, 2, info, sizeof(info)));
+    _VK_CTRL_LIST_T list;
+    std::memset(&list, 0xEE, sizeof(list));
+    EXPECT_EQ(0u, send(0, 3, 0, &list, sizeof(list)));
+    EXPECT_EQ(0, list.count);
+    EXPECT_EQ(0u, send(0, 9, 0, nullptr, 0)) << "a second exit does nothing";
+}
+
+TEST_F(SimCardTest, ExitLibWritesNoExitLine) {
+    const std::string before = logText();
+    EXPECT_EQ(0u, send(0, 9, 0, nullptr, 0));
+    const std::string after = logText();
+    EXPECT_NE(std::string::npos, after.find("ProcessLibCommand Entry: cmdType = 0x0, cmd = 0x9"));
+    EXPECT_EQ(std::string::npos, after.find("cmd = 0x9, retVal"));
+}
+
+TEST_F(LibraryTest, SimulatorLoadFailures) {
+    struct Row {
+        const char* name;
+        const char* library;
+        uint32_t status;
+        const char* logLine;
+    };
+    const Row rows[] = {
+        {"library missing", "libdrovlib-missing.so", VK_ERR_SIM_LOAD_FAILED, "InitLib : Failed to load libdrovlib-missing.so"},
+        {"entry point missing", "libm.so.6", VK_ERR_SIM_ENTRY_MISSING,
+         "Unable to get Entry Point function address-SimInitLib.Exiting.."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        resetLibraryForTest();
+        writeConfig("DEBUGLEVEL=1 SIMULATION=1 DEBUGDIR=" + m_dir.path());
+        setSimulatorLibraryForTest(r.library);
+        _VK_CTRL_LIST_T list;
+        EXPECT_EQ(r.status, send(0, 0, 0, &list, sizeof(list)));
+        EXPECT_TRUE(logHas(r.logLine));
+        EXPECT_EQ(VK_ERR_CMD_REJECTED, send(0, 3, 0, &list, sizeof(list))) << "still not initialised";
+    }
+    // Initialisation can be repeated once the simulator is there.
+    setSimulatorLibraryForTest("");
+    SimApi::get().reset();
+    _VK_CTRL_LIST_T list;
+    EXPECT_EQ(0u, send(0, 0, 0, &list, sizeof(list)));
+    EXPECT_EQ(2, list.count);
+}
+
+}  // namespace
+}  // namespace cardlibtest

@@ -1,0 +1,43 @@
+#ifndef VXK_DTYPE_CONNECTOR_H
+#define VXK_DTYPE_CONNECTOR_H
+
+// One SAS connector of a controller: its location, multiplexer index, name and position in the
+// controller's connector table. Built by the facade's connector discovery; read by the port and
+// enclosure providers and the controller's connector-name look-ups. Not persisted.
+//
+// Threads: as fwk::dtype::RepositoryObject; filled by the thread that builds it.
+
+#include "cardlib/records/EnclBbuRecords.h"
+#include "vxk/dtype/StorageComponent.h"
+
+namespace vxk {
+namespace dtype {
+
+class Connector : public StorageComponent<Connector> {
+public:
+    static constexpr int KEY_LOCATION = 0;
+    static constexpr int KEY_MUX_INDEX = 2;
+    static constexpr int KEY_NAME = 3;
+    static constexpr int KEY_INDEX = 4;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 5;
+
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+
+    Connector(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    Connector(fwk::dtype::OID oid, bool componentFlag, fwk::dtype::TopLevelSystem* system);
+    // The bare form, then initializeConnector. `controllerId` is accepted and not used; `index` is
+    // the entry's position in the connector table.
+    Connector(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system, unsigned int controllerId,
+              _QV_SAS_CONNECTOR_INFO& entry, int index);
+    ~Connector() override;
+
+    // Stores 5 (system OID), 3 (name: up to its zero byte, at most the 16 bytes of the field),
+    // 0 (location), 2 (multiplexer index) and 4 (index).
+    void initializeConnector(unsigned int controllerId, _QV_SAS_CONNECTOR_INFO& entry, int index);
+};
+
+} // namespace dtype
+} // namespace vxk
+
+#endif // VXK_DTYPE_CONNECTOR_H

@@ -1,0 +1,62 @@
+#include "vxk/dtype/GeneratedStorageSetting.h"
+
+namespace vxk {
+namespace dtype {
+
+using fwk::dtype::OID;
+using fwk::dtype::TopLevelSystem;
+
+// Row = key for every row.
+AttributeNameEntry const GeneratedStorageSetting::attributeNames[] = {
+    {0, "instanceId"},
+    {1, "poolOid"},
+    {2, "poolNumDrives"},
+    {3, "poolRaidLevel"},
+    {4, "poolIsSpanned"},
+    {5, "generatedStorageSettingOid"},
+    {6, "topLevelSystemOid"},
+    {7, "settingType"},
+    {8, "noSinglePointOfFailure"},
+    {9, "dataRedundancyGoal"},
+    {10, "dataRedundancyMax"},
+    {11, "dataRedundancyMin"},
+    {12, "packageredundancyGoal"},
+    {13, "packageredundancyMax"},
+    {14, "packageredundancyMin"},
+    {15, "deltaReservationGoal"},
+    {16, "deltaReservationMax"},
+    {17, "deltaReservationMin"},
+    {18, "changeableType"},
+    {19, "extentStripeLength"},
+    {20, "extentStripeLengthMax"},
+    {21, "extentStripeLengthMin"},
+    {22, "parityLayout"},
+    {23, "userDataStripeDepth"},
+    {24, "userDataStripeDepthMin"},
+    {25, "userDataStripeDepthMax"},
+    {26, "cacheUsage"},
+    {27, "readCacheUsage"},
+    {28, "writeCacheUsage"},
+    {29, "Encryption"},
+    {30, "PIType"},
+    {31, "IsSpan"},
+};
+int const GeneratedStorageSetting::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+static_assert(sizeof(GeneratedStorageSetting::attributeNames) / sizeof(AttributeNameEntry) == 32,
+              "a generated setting has 32 rows");
+
+GeneratedStorageSetting::GeneratedStorageSetting() = default;
+
+GeneratedStorageSetting::GeneratedStorageSetting(OID oid, TopLevelSystem* system) : StorageComponent(oid, system) {}
+
+GeneratedStorageSetting::GeneratedStorageSetting(OID oid, bool componentFlag, TopLevelSystem* system)
+    : StorageComponent(oid, componentFlag, system) {}
+
+GeneratedStorageSetting::~GeneratedStorageSetting() {}
+
+bool GeneratedStorageSetting::persist() { return true; }
+
+std::vector<int> GeneratedStorageSetting::getPersistedAttributeKeys() { return std::vector<int>(); }
+
+} // namespace dtype
+} // namespace vxk

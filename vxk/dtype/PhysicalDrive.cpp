@@ -1,0 +1,591 @@
+#include "vxk/dtype/PhysicalDrive.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/RecordFields.h"
+
+namespace vxk {
+namespace dtype {
+
+// Rows in their fixed order; rows 5 and 6 swap keys 5 and 6, and rows 65 to 96 carry keys out of
+// row order. Keys 71, 77 to 80, 102 and 103 are stored without a row.
+AttributeNameEntry const PhysicalDrive::attributeNames[] = {
+    {0, "refDeviceId"},
+    {1, "refSeqNum"},
+    {2, "ref"},
+    {3, "inquiryData"},
+    {4, "vpdPage83"},
+    {6, "scsiDevType"},
+    {5, "notSupported"},
+    {7, "connectedPortBitmap"},
+    {8, "connectedPortNumbers"},
+    {9, "deviceSpeed"},
+    {10, "mediaErrCount"},
+    {11, "otherErrCount"},
+    {12, "predFailCount"},
+    {13, "lastPredFailEventSeqNum"},
+    {14, "fwState"},
+    {15, "disabledForRemoval"},
+    {16, "linkSpeed"},
+    {17, "stateDdfForcedPDGUID"},
+    {18, "stateDdfInVD"},
+    {19, "stateDdfIsGlobalSpare"},
+    {20, "stateDdfIsSpare"},
+    {21, "stateDdfIsForeign"},
+    {22, "stateDdfIntf"},
+    {23, "stateDdfType"},
+    {24, "stateType"},
+    {25, "pathInfoCount"},
+    {26, "pathInfoIsPathBroken"},
+    {27, "pathInfoSasAddr"},
+    {28, "rawSize"},
+    {29, "nonCoercedSize"},
+    {30, "coercedSize"},
+    {31, "enclDeviceId"},
+    {32, "enclIndex"},
+    {33, "slotNumber"},
+    {34, "enclConnectorIndex"},
+    {35, "progInfoActiveRbld"},
+    {36, "progInfoActivePatrol"},
+    {37, "progInfoActiveClear"},
+    {38, "progInfoRbldProgress"},
+    {39, "progInfoRbldElapsedSecs"},
+    {40, "progInfoPatrolProgress"},
+    {41, "progInfoPatrolElapsedSecs"},
+    {42, "progInfoClearProgress"},
+    {43, "progInfoClearElapsedSecs"},
+    {44, "badBlockTableFull"},
+    {45, "unusableInCurrentConfig"},
+    {46, "vpdPage83Ext"},
+    {47, "enclPosition"},
+    {48, "physicalDriveOid"},
+    {49, "topLevelSystemOid"},
+    {50, "eventString"},
+    {51, "driveDescriptor"},
+    {52, "inquiryVendorId"},
+    {53, "inquiryProductId"},
+    {54, "inquiryProductVersion"},
+    {55, "inquiryVendorInfo"},
+    {56, "deviceRotationalSpeed"},
+    {57, "pdMediaType"},
+    {58, "offlinePoolId"},
+    {59, "fdeCapableDrive"},
+    {60, "fdeEnabledDrive"},
+    {61, "securedDrive"},
+    {62, "lockedDrive"},
+    {63, "driveSecuredByForeignLock"},
+    {64, "pdtemperature"},
+    {72, "emergencySpare"},
+    {73, "commissionedSpare"},
+    {65, "year"},
+    {66, "month"},
+    {67, "day"},
+    {68, "hour"},
+    {69, "minute"},
+    {70, "second"},
+    {74, "partnumber"},
+    {76, "powerstate"},
+    {75, "vendor"},
+    {81, "userDataBlockSize"},
+    {82, "emulatedBlockSize"},
+    {83, "pdIneligibleForSSCD"},
+    {84, "pdIneligibleForLd"},
+    {85, "SSDIsOnBoard"},
+    {86, "SSDCage"},
+    {87, "SSDLocation"},
+    {88, "SSDTemperature"},
+    {89, "SSDFlashType"},
+    {90, "SSDLifeCurveStatus"},
+    {91, "SSDLifeLeft"},
+    {92, "SSDLifeLeftPrecision"},
+    {93, "SSDTempWarningThreshold"},
+    {94, "SSDTempErrorThreshold"},
+    {95, "SSDLifeLeftWarningThreshold"},
+    {96, "SSDLifeLeftErrorThreshold"},
+    {97, "SSDThermalThrottle"},
+    {98, "SSDLockedUp"},
+    {99, "SSDServiceable"},
+    {100, "bootflag"},
+    {104, "DLCSupported"},
+};
+int const PhysicalDrive::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+static_assert(sizeof(PhysicalDrive::attributeNames) / sizeof(AttributeNameEntry) == 97,
+              "the drive table has 97 rows");
+
+char const* const PhysicalDrive::OPERATIONALSTATUS_OK = "2";
+char const* const PhysicalDrive::OPERATIONALSTATUS_DEGRADED = "3";
+char const* const PhysicalDrive::OPERATIONALSTATUS_ERROR = "6";
+
+namespace {
+
+#define PD_OFF(field) offsetof(_QV_PD_INFO, field)
+
+// Byte offsets of record fields the struct does not name one by one.
+constexpr size_t PD_STATE = PD_OFF(ddfState);            // 16-bit state word; a 32-bit word from here
+constexpr size_t PD_PROGRESS = PD_OFF(progress);         // rebuild, patrol, clear: progress, seconds
+constexpr size_t PD_PI = PD_OFF(piBits);
+constexpr size_t PD_CAPS = PD_OFF(capabilityBits);
+
+// Step 1: identity and the fields read before the boot flag.
+constexpr FieldRow PD_IDENTITY[] = {
+    u8Field(76, PD_OFF(powerState)),
+    u16Field(0, PD_OFF(deviceId)),
+    u16Field(1, PD_OFF(seqNum)),
+    u32Field(2, PD_OFF(deviceId)),
+};
+constexpr BytesRow PD_IDENTITY_BYTES[] = {
+    {3, PD_OFF(inquiryData), 96},
+    {4, PD_OFF(vpdPage83) + 8, 16},  // bytes 8-23 of the page copy
+};
+constexpr FieldRow PD_NOT_SUPPORTED[] = {u8Field(5, PD_OFF(notSupported))};
+
+// Step 3: device, error counters, state word and paths.
+constexpr FieldRow PD_DEVICE[] = {
+    u8Field(6, PD_OFF(scsiDevType)),
+    u8Field(7, PD_OFF(connectedPortBitmap)),
+    u8Field(8, PD_OFF(connectedPortBitmap)),
+    u8Field(9, PD_OFF(deviceSpeed)),
+    u32Field(10, PD_OFF(mediaErrCount)),
+    u32Field(11, PD_OFF(otherErrCount)),
+    u32Field(12, PD_OFF(predFailCount)),
+    u32Field(13, PD_OFF(lastPredFailEventSeqNum)),
+    u16Field(14, PD_OFF(fwState)),
+    u8Field(15, PD_OFF(disabledForRemoval)),
+    u8Field(16, PD_OFF(linkSpeed)),
+    bitField(17, PD_STATE, 0),
+    bitField(18, PD_STATE, 1),
+    bitField(19, PD_STATE, 2),
+    bitField(20, PD_STATE, 3),
+    bitField(21, PD_STATE, 4),
+    bitsField(22, PD_STATE, 12, 4),  // bits 12-15 of the state word: the interface
+    u16Field(23, PD_STATE),
+    u32Field(24, PD_STATE),
+    u8Field(25, PD_OFF(pathCount)),
+    bitsField(26, PD_OFF(pathBrokenBits), 0, 4),
+};
+
+// Step 3: block sizes and protection information.
+constexpr FieldRow PD_BLOCKS[] = {
+    u16Field(77, PD_OFF(blockSize)),
+    bitsField(78, PD_PI, 0, 3),
+    bitField(79, PD_PI, 3),
+    bitField(80, PD_PI, 4),
+    u8Field(82, PD_OFF(emulatedBlockSize)),
+};
+
+// Step 3, after the path list: sizes, enclosure placement, progress and media.
+constexpr FieldRow PD_PLACEMENT[] = {
+    u64Field(28, PD_OFF(rawSize)),
+    u64Field(29, PD_OFF(nonCoercedSize)),
+    u64Field(30, PD_OFF(coercedSize)),
+    u16Field(31, PD_OFF(enclDeviceId)),
+    u8Field(32, PD_OFF(enclIndex)),
+    u8Field(33, PD_OFF(slotNumber)),
+    u8Field(34, PD_OFF(slotNumber)),
+    bitField(35, PD_OFF(progressActive), 0),
+    bitField(36, PD_OFF(progressActive), 1),
+    bitField(37, PD_OFF(progressActive), 2),
+    u16Field(38, PD_PROGRESS + 0),
+    u16Field(39, PD_PROGRESS + 2),
+    u16Field(40, PD_PROGRESS + 4),
+    u16Field(41, PD_PROGRESS + 6),
+    u16Field(42, PD_PROGRESS + 8),
+    u16Field(43, PD_PROGRESS + 10),
+    u8Field(44, PD_OFF(badBlockTableFull)),
+    u8Field(45, PD_OFF(unusableInCurrentConfig)),
+};
+constexpr BytesRow PD_VPD_EXT[] = {{46, PD_OFF(vpdPage83Ext), 64}};
+constexpr FieldRow PD_MEDIA[] = {
+    u8Field(47, PD_OFF(enclPosition)),
+    u8Field(57, PD_OFF(mediaType)),
+    u8Field(64, PD_OFF(temperature)),
+};
+
+// Step 6: security, time stamp and capabilities.
+constexpr FieldRow PD_SECURITY_STAMP[] = {
+    bitField(59, PD_OFF(securityBits), 0),
+    bitField(60, PD_OFF(securityBits), 1),
+    bitField(61, PD_OFF(securityBits), 2),
+    bitField(62, PD_OFF(securityBits), 3),
+    bitField(63, PD_OFF(securityBits), 4),
+    u16Field(65, PD_OFF(year)),
+    u8Field(66, PD_OFF(month)),
+    u8Field(67, PD_OFF(day)),
+    u8Field(68, PD_OFF(hour)),
+    u8Field(69, PD_OFF(minute)),
+    u8Field(70, PD_OFF(second)),
+    u8Field(71, PD_OFF(stampExtra)),
+    bitField(72, PD_CAPS, 0),
+    bitField(73, PD_PI, 7),
+    bitField(103, PD_CAPS, 3),
+    bitField(83, PD_CAPS, 1),
+    bitField(84, PD_CAPS, 2),
+};
+
+// Step 9.
+constexpr FieldRow PD_DLC[] = {bitField(104, PD_CAPS, 7)};
+
+#undef PD_OFF
+
+// The flash-module record of a flash card; keys 85 (1) and 92 (0) are added beside it.
+constexpr FieldRow SSD_MODULE[] = {
+    u8Field(86, offsetof(_VK_ZH_SSD_INFO_T, cage)),
+    u8Field(87, offsetof(_VK_ZH_SSD_INFO_T, location)),
+    u16Field(88, offsetof(_VK_ZH_SSD_INFO_T, temperature)),
+    u16Field(89, offsetof(_VK_ZH_SSD_INFO_T, flashType)),
+    u16Field(90, offsetof(_VK_ZH_SSD_INFO_T, lifeCurveStatus)),
+    u32Field(91, offsetof(_VK_ZH_SSD_INFO_T, lifeLeft)),
+    u16Field(93, offsetof(_VK_ZH_SSD_INFO_T, tempWarningThreshold)),
+    u16Field(94, offsetof(_VK_ZH_SSD_INFO_T, tempErrorThreshold)),
+    u8Field(95, offsetof(_VK_ZH_SSD_INFO_T, lifeLeftWarningThreshold)),
+    u8Field(96, offsetof(_VK_ZH_SSD_INFO_T, lifeLeftErrorThreshold)),
+};
+
+// The SMART summary, in storing order; key 89 is then corrected (a flash type of 1 reads as 3).
+constexpr FieldRow SMART_SUMMARY[] = {
+    bitField(85, offsetof(_QV_PD_SMART_INFO, smartBits), 3),
+    u8Field(89, offsetof(_QV_PD_SMART_INFO, flashType)),
+    u8Field(90, offsetof(_QV_PD_SMART_INFO, lifeCurveStatus)),
+    u8Field(91, offsetof(_QV_PD_SMART_INFO, lifeLeft)),
+    u8Field(92, offsetof(_QV_PD_SMART_INFO, lifeLeftPrecision)),
+    u8Field(93, offsetof(_QV_PD_SMART_INFO, tempWarningThreshold)),
+    u8Field(94, offsetof(_QV_PD_SMART_INFO, tempErrorThreshold)),
+    u8Field(95, offsetof(_QV_PD_SMART_INFO, lifeLeftWarningThreshold)),
+    u8Field(96, offsetof(_QV_PD_SMART_INFO, lifeLeftErrorThreshold)),
+    bitField(97, offsetof(_QV_PD_SMART_INFO, smartBits), 0),
+    bitField(98, offsetof(_QV_PD_SMART_INFO, smartBits), 1),
+    bitField(99, offsetof(_QV_PD_SMART_INFO, smartBits), 2),
+};
+
+constexpr long long DEFAULT_BLOCK_SIZE = 512;
+
+constexpr int SMART_FLASH_TYPE_KEY = 89;
+constexpr long long SMART_FLASH_TYPE_ONE = 1;
+constexpr long long SMART_FLASH_TYPE_STORED_FOR_ONE = 3;
+
+// Bit 26 of the drive's allowed operations (bit 2 of their fourth byte): SMART supported.
+constexpr uint32_t PD_OPS_SMART_SUPPORTED = 1u << 26;
+
+// Inquiry text fields: offset inside the inquiry data and length.
+struct InquiryText {
+    int key;
+    size_t offset;
+    size_t length;
+};
+constexpr InquiryText INQ_VENDOR_ID{52, 8, 8};
+constexpr InquiryText INQ_PRODUCT_ID{53, 16, 16};
+constexpr InquiryText INQ_PRODUCT_VERSION{54, 32, 4};
+constexpr InquiryText INQ_VENDOR_INFO{55, 36, 20};
+static_assert(INQ_VENDOR_INFO.offset + INQ_VENDOR_INFO.length <= sizeof(_QV_PD_INFO::inquiryData),
+              "inquiry texts lie inside the inquiry data");
+
+std::string inquiryText(_QV_PD_INFO const& info, InquiryText const& field) {
+    return computl::Util::fieldText(reinterpret_cast<char const*>(info.inquiryData) + field.offset,
+                                    static_cast<int>(field.length));
+}
+
+void addText(fwk::dtype::RepositoryObject& object, int key, std::string const& text) {
+    object.addAttribute(key, computl::Util::makeStringValue(text.c_str()));
+}
+
+void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
+    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
+}
+
+// The controller object that owns `system`, or a failed check with `message`.
+InternalController* controllerObjectOf(fwk::dtype::TopLevelSystem* system, char const* context,
+                                       char const* message) {
+    auto* controller = dynamic_cast<InternalController*>(system);
+    env::QelaException::verify(controller != nullptr, context, message, __LINE__, __FILE__);
+    return controller;
+}
+
+}  // namespace
+
+PhysicalDrive::PhysicalDrive(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
+    : StorageComponent(oid, system) {}
+
+PhysicalDrive::PhysicalDrive(fwk::dtype::OID oid, bool componentFlag, fwk::dtype::TopLevelSystem* system)
+    : StorageComponent(oid, componentFlag, system) {}
+
+PhysicalDrive::PhysicalDrive(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system, _QV_PD_INFO& info,
+                             std::string descriptor)
+    : StorageComponent(oid, system) {
+    initializePhysicalDrive(info, descriptor);
+}
+
+PhysicalDrive::~PhysicalDrive() = default;
+
+void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descriptor) {
+    env::FunctionLogger fl("PhysicalDrive::initializePhysicalDrive");
+    InternalController* controller =
+        controllerObjectOf(getTopLevelSystem(), fl.name(), "internalController object is NULL");
+    uint32_t const controllerId = controller->getControllerId();
+    uint16_t const deviceId = info.deviceId;
+    uint8_t const deviceByte = static_cast<uint8_t>(deviceId & 0xFF);
+    uint16_t const blockSize = info.blockSize;
+
+    // 1. Identity.
+    addAttribute(KEY_PHYSICAL_DRIVE_OID, computl::Util::makeOidStringValue(getOID()));
+    addFields(*this, info, PD_IDENTITY);
+    addAttribute(KEY_TOP_LEVEL_SYSTEM_OID, systemOidValue(*this));
+    addBytes(*this, info, PD_IDENTITY_BYTES);
+    addFields(*this, info, PD_NOT_SUPPORTED);
+    addInt(*this, KEY_BOOT_FLAG, 0);
+
+    // 2. Boot flag from the drive's first block; any failure keeps 0.
+    int bootFlag = 0;
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    if (facade != nullptr && facade->getBootFlagData(controllerId, blockSize, deviceId, bootFlag) == 0)
+        addInt(*this, KEY_BOOT_FLAG, bootFlag);
+
+    // 3. Record fields, the path addresses, the descriptor.
+    addFields(*this, info, PD_DEVICE);
+    addFields(*this, info, PD_BLOCKS);
+    // A block size the firmware leaves at 0 means 512 bytes; key 77 keeps the value as read.
+    addInt(*this, KEY_USER_DATA_BLOCK_SIZE, blockSize == 0 ? DEFAULT_BLOCK_SIZE : blockSize);
+    {
+        // The record has room for four path addresses: a larger count lists those four.
+        auto* paths = new fwk::dtype::CollectionAttribute();
+        uint32_t const count = clampedCount(info.pathCount, sizeof(info.pathSasAddr) / sizeof(info.pathSasAddr[0]));
+        for (uint32_t i = 0; i < count; ++i)
+            paths->addElement(new fwk::dtype::IntegralValue(static_cast<long long>(info.pathSasAddr[i])));
+        addAttribute(KEY_PATH_SAS_ADDR, paths);
+    }
+    addFields(*this, info, PD_PLACEMENT);
+    addBytes(*this, info, PD_VPD_EXT);
+    addFields(*this, info, PD_MEDIA);
+    addText(*this, 50, "");
+    env::System::trim(descriptor);
+    addText(*this, KEY_DRIVE_DESCRIPTOR, descriptor);
+
+    // 4. Inquiry texts.
+    std::string vendorId = inquiryText(info, INQ_VENDOR_ID);
+    env::System::rTrim(vendorId);
+    addText(*this, INQ_VENDOR_ID.key, vendorId);
+    std::string productId = inquiryText(info, INQ_PRODUCT_ID);
+    env::System::rTrim(productId);
+    addText(*this, KEY_INQUIRY_PRODUCT_ID, productId);
+    addText(*this, KEY_PART_NUMBER, productId);
+    addText(*this, KEY_VENDOR, "");
+
+    // 5. SATA drives: model, part number and vendor from the ATA identify data.
+    if (getValueAttributeInt(KEY_INTERFACE) == INTERFACE_SATA) {
+        struct IdentifyRead {
+            int key;
+            uint32_t (InternalController::*read)(uint8_t, std::string&, uint16_t);
+        };
+        IdentifyRead const reads[] = {
+            {KEY_INQUIRY_PRODUCT_ID, &InternalController::getDriveModelNumber},
+            {KEY_PART_NUMBER, &InternalController::getDrivePartNumber},
+            {KEY_VENDOR, &InternalController::getDriveVendorName},
+        };
+        for (IdentifyRead const& r : reads) {
+            std::string text;
+            if ((controller->*r.read)(deviceByte, text, blockSize) == 0) {
+                env::System::trim(text);
+                addText(*this, r.key, text);
+            }
+        }
+    }
+
+    // 6. Remaining texts and the security, time-stamp and capability bits.
+    std::string version = inquiryText(info, INQ_PRODUCT_VERSION);
+    env::System::rTrim(version);
+    addText(*this, INQ_PRODUCT_VERSION.key, version);
+    std::string vendorInfo = inquiryText(info, INQ_VENDOR_INFO);
+    env::System::trim(vendorInfo);
+    addText(*this, INQ_VENDOR_INFO.key, env::System::truncateNonPrintableChars(vendorInfo.c_str()));
+    addText(*this, 58, "");
+    addFields(*this, info, PD_SECURITY_STAMP);
+
+    // 7. Flash cards: the flash-module record.
+    bool isFlashCard = false;
+    {
+        fwk::dtype::ValueAttribute const wanted(static_cast<long long>(controllerId));
+        std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            wanted, Controller::KEY_CONTROLLER_ID, typeid(Controller)));
+        env::QelaException::verify(controllers != nullptr && !controllers->empty(), fl.name(),
+                                   "Controller List is NULL", __LINE__, __FILE__);
+        for (fwk::dtype::RepositoryObject* object : *controllers) {
+            auto* inventory = dynamic_cast<Controller*>(object);
+            env::QelaException::verify(inventory != nullptr, fl.name(), "dynamic cast on controller failed",
+                                       __LINE__, __FILE__);
+            long long const listedId = inventory->getValueAttributeInt(Controller::KEY_CONTROLLER_ID);
+            env::Trace::traceDebugFormat("%s ControllerId from TLS : %d, ControllerId from Controller Object : %d",
+                                         fl.name(), static_cast<int>(controllerId), static_cast<int>(listedId));
+            if (listedId == static_cast<long long>(controllerId)) {
+                isFlashCard = inventory->isTidelane();
+                env::Trace::traceDebugFormat("%s isTJ : %d", fl.name(), isFlashCard ? 1 : 0);
+                break;
+            }
+        }
+    }
+    env::Trace::traceDebugFormat("%s -  isTJ %d", fl.name(), isFlashCard ? 1 : 0);
+    if (isFlashCard) {
+        _VK_ZH_SSD_INFO_T module{};
+        if (controller->getTJSSDInfo(deviceByte, module) == 0) {
+            addInt(*this, KEY_SSD_IS_ON_BOARD, 1);
+            addFields(*this, module, SSD_MODULE);
+            addInt(*this, 92, 0);
+        } else {
+            addInt(*this, KEY_SSD_IS_ON_BOARD, 0);
+        }
+    }
+
+    // 8. SMART summary, where the drive reports SMART support.
+    uint32_t allowedOps = 0;
+    if (controller->getAllowedOperationsonPD(allowedOps, deviceId) == 0) {
+        int const smartSupported = (allowedOps & PD_OPS_SMART_SUPPORTED) != 0 ? 1 : 0;
+        env::Trace::traceDebugFormat("%s - devId %d SMARTSupported %d", fl.name(), deviceId, smartSupported);
+        addInt(*this, KEY_SMART_SUPPORTED, smartSupported);
+        if (smartSupported != 0) {
+            _QV_PD_SMART_INFO smart{};
+            if (controller->getVqvPDSmartInfo(deviceByte, smart) == 0) {
+                addFields(*this, smart, SMART_SUMMARY);
+                if (smart.flashType == SMART_FLASH_TYPE_ONE)
+                    addInt(*this, SMART_FLASH_TYPE_KEY, SMART_FLASH_TYPE_STORED_FOR_ONE);
+            }
+        }
+    } else {
+        env::Trace::traceDebugFormat("%s - devId %d SMART Attrbs are not supported", fl.name(), deviceId);
+    }
+
+    // 9.
+    addFields(*this, info, PD_DLC);
+}
+
+std::string PhysicalDrive::getPhysicalDriveStatus(fwk::dtype::RepositoryObject* controller) {
+    env::FunctionLogger fl("PhysicalDrive::getPhysicalDriveStatus");
+    std::string const systemOid = controller->getValueAttributeStr(Controller::KEY_TOP_LEVEL_SYSTEM_OID);
+    fwk::dtype::ValueAttribute const wanted(systemOid.c_str());
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        wanted, KEY_TOP_LEVEL_SYSTEM_OID, typeid(PhysicalDrive)));
+    env::QelaException::verify(drives != nullptr, fl.name(), "physical drive list is NULL", __LINE__, __FILE__);
+
+    std::string result = OPERATIONALSTATUS_OK;
+    bool unconfiguredBadSeen = false;
+    for (fwk::dtype::RepositoryObject* object : *drives) {
+        auto* drive = dynamic_cast<PhysicalDrive*>(object);
+        env::QelaException::verify(drive != nullptr, fl.name(), "PhysicalDrive Object is NULL", __LINE__, __FILE__);
+        bool const bad = drive->getValueAttributeInt(KEY_FW_STATE) == QV_PD_STATE_UNCONFIGURED_BAD;
+        if (bad) {
+            unconfiguredBadSeen = true;
+        } else if (!unconfiguredBadSeen) {
+            result = OPERATIONALSTATUS_OK;
+        } else {
+            // A working drive after an unconfigured-bad one.
+            result = OPERATIONALSTATUS_ERROR;
+            unconfiguredBadSeen = false;
+            break;
+        }
+    }
+    if (unconfiguredBadSeen) result = OPERATIONALSTATUS_DEGRADED;
+    return result;
+}
+
+namespace {
+
+// Whether a partition record read for a drive shows data that a new configuration would destroy.
+// `status` is the read's status; `record` holds VK_PARTITION_INFO_SIZE bytes.
+bool partitionRecordShowsData(uint32_t status, std::vector<uint8_t> const& record, char const* context) {
+    using namespace __QVK_VELTOLIB__;
+    uint32_t const style = qvLe32(record.data());
+    uint32_t const count = qvLe32(record.data() + 4);
+    if (status != 0) {
+        // The library marks the record GPT before it reads the header that the protective MBR
+        // points to: a failed read of a GPT disk means its partitions could not be listed, not
+        // that there are none.
+        if (style == VK_PARTITION_STYLE_GPT) {
+            env::Trace::traceDebugFormat("%s -  GPT header unreadable, can not be used for new configuration", context);
+            return true;
+        }
+        return false;
+    }
+    if (style == VK_PARTITION_STYLE_MBR) {
+        if (count != 0) {
+            env::Trace::traceDebugFormat("%s -  MBR found on the disk, can not be used for new configuration", context);
+            return true;
+        }
+        return false;
+    }
+    if (style == VK_PARTITION_STYLE_GPT) {
+        uint32_t const room = (static_cast<uint32_t>(record.size()) - VK_PARTITION_INFO_HEAD_SIZE) / VK_PARTITION_ENTRY_SIZE;
+        // Entries the record had no room for were counted as used by the library.
+        bool used = count > room;
+        for (uint32_t k = 0; k < clampedCount(count, room) && !used; ++k) {
+            size_t const guid = VK_PARTITION_INFO_HEAD_SIZE + size_t{VK_PARTITION_ENTRY_SIZE} * k + VK_PART_TYPE_GUID_OFF;
+            for (size_t b = 0; b < 16 && !used; ++b) used = record[guid + b] != 0;
+        }
+        if (used)
+            env::Trace::traceDebugFormat("%s -  GPT found on the disk, can not be used for new configuration", context);
+        return used;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PhysicalDrive::isAvailableForPool(std::string poolOid) {
+    env::FunctionLogger fl("PhysicalDrive::isAvailableForPool");
+    long long const deviceId = getValueAttributeInt(KEY_DEVICE_ID);
+    env::Trace::traceDebugFormat("%s -  Device ID: %u", fl.name(), static_cast<unsigned>(deviceId));
+
+    long long const state = getValueAttributeInt(KEY_FW_STATE);
+    if (state != QV_PD_STATE_UNCONFIGURED_GOOD) {
+        env::Trace::traceDebugFormat("%s -  Disk is not in Unconfigured state, the state: %d", fl.name(),
+                                     static_cast<int>(state));
+        return false;
+    }
+    if (getValueAttributeInt(KEY_IS_FOREIGN) != 0) {
+        env::Trace::traceDebugFormat("%s -  Disk is part of Foreign Config", fl.name());
+        return false;
+    }
+    if (Pool* holder = Pool::getPoolForDrive(getValueAttributeStr(KEY_DRIVE_DESCRIPTOR))) {
+        if (poolOid.empty() || holder->getValueAttributeStr(Pool::KEY_POOL_OID) != poolOid) {
+            env::Trace::traceDebugFormat("%s -  Disk is part of another StoragePool", fl.name());
+            return false;
+        }
+    }
+
+    InternalController* controller =
+        controllerObjectOf(getTopLevelSystem(), fl.name(), "internalController object is NULL");
+    uint32_t const controllerId = controller->getControllerId();
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    if (facade == nullptr) return true;
+    auto distribution = std::make_unique<_VK_DRIVE_DISTRIBUTION_T>();
+    if (facade->getPDDistribution(controllerId, *distribution) != 0) return true;
+
+    uint32_t const entries = clampedCount(distribution->count, VK_MAX_OS_DRIVES);
+    for (uint32_t i = 0; i < entries; ++i) {
+        _VK_OS_DRIVE_T const& entry = distribution->drives[i];
+        env::Trace::traceDebugFormat("%s -  Drive dristibution, Device ID: %u", fl.name(), entry.number);
+        if (static_cast<long long>(entry.number) != deviceId) continue;
+        std::vector<uint8_t> record(adap::VK_PARTITION_INFO_SIZE, 0);
+        uint8_t* buffer = record.data();
+        uint32_t const status = facade->getPartitionInfo(controllerId, static_cast<uint8_t>(entry.osDriveNumber & 0xFF),
+                                                         static_cast<uint8_t>(deviceId & 0xFF), buffer);
+        if (partitionRecordShowsData(status, record, fl.name())) return false;
+    }
+    return true;
+}
+
+}  // namespace dtype
+}  // namespace vxk

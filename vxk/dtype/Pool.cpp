@@ -1,0 +1,307 @@
+#include "vxk/dtype/Pool.h"
+
+#include <cctype>
+#include <cstddef>
+#include <limits>
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dvapi/CatchConvention.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/RecordFields.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+namespace vxk {
+namespace dtype {
+
+// Rows in their fixed order; rows 11 and 12 carry keys 12 and 11. Key 4 is never stored.
+AttributeNameEntry const Pool::attributeNames[] = {
+    {0, "raidLevel"},
+    {1, "stripeSize"},
+    {2, "drives"},
+    {3, "arrayRef"},
+    {4, "poolRef"},
+    {5, "poolName"},
+    {6, "poolOid"},
+    {7, "topLevelSystemOid"},
+    {8, "isSpanned"},
+    {9, "spanDepth"},
+    {10, "Encryption"},
+    {12, "PIType"},
+    {11, "poolOnSSD"},
+    {13, "poolOnSSCDEC"},
+};
+int const Pool::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+static_assert(sizeof(Pool::attributeNames) / sizeof(AttributeNameEntry) == 14, "the pool table has 14 rows");
+
+char const* const Pool::POOL_NAME_DEFAULT = "Unconfigured Pool";
+
+namespace {
+
+char const* const POOL_NAME_PREFIX = "Pool_";
+
+// RAID levels of the pool rules: the first logical drive's primary level, and what the pool
+// stores for it.
+constexpr int PRL_RAID0 = 0;
+constexpr int PRL_RAID1 = 1;
+constexpr int PRL_RAID5 = 5;
+constexpr int PRL_RAID6 = 6;
+constexpr int PRL_RAID1_SSD_CACHE = 17;
+constexpr long long POOL_RAID10 = 10;
+constexpr long long POOL_RAID1E = 18;
+constexpr long long POOL_RAID50 = 50;
+constexpr long long POOL_RAID60 = 60;
+constexpr long long POOL_SSD_CACHE_MIRROR = 207;
+
+void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
+    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
+}
+
+// The pool RAID level for the first logical drive's primary level, or false for a level outside
+// the rules.
+bool poolRaidLevel(int primary, bool spanned, uint32_t firstArrayDrives, bool poolOnSSD, bool poolOnSSCDEC,
+                   long long& level) {
+    switch (primary) {
+    case PRL_RAID0:
+        level = 0;
+        return true;
+    case PRL_RAID1:
+        level = spanned ? POOL_RAID10 : (firstArrayDrives > 2 ? POOL_RAID1E : PRL_RAID1);
+        return true;
+    case PRL_RAID5:
+        level = spanned ? POOL_RAID50 : PRL_RAID5;
+        return true;
+    case PRL_RAID6:
+        level = spanned ? POOL_RAID60 : PRL_RAID6;
+        return true;
+    case PRL_RAID1_SSD_CACHE:
+        level = poolOnSSD && poolOnSSCDEC ? POOL_SSD_CACHE_MIRROR : (spanned ? POOL_RAID10 : PRL_RAID1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The number a pool name "<text>_<number>" carries after its first "_": leading blanks skipped,
+// digits up to the first other character. False when the text after "_" does not start with a
+// number. Numbers too large for a long long are capped so the next name stays above them.
+bool poolNameNumber(std::string const& name, long long& number) {
+    size_t pos = name.find('_');
+    if (pos == std::string::npos) return false;
+    ++pos;
+    while (pos < name.size() && name[pos] == ' ') ++pos;
+    if (pos >= name.size() || !std::isdigit(static_cast<unsigned char>(name[pos]))) return false;
+    long long constexpr cap = std::numeric_limits<long long>::max() - 1;
+    number = 0;
+    for (; pos < name.size() && std::isdigit(static_cast<unsigned char>(name[pos])); ++pos) {
+        int const digit = name[pos] - '0';
+        number = number > (cap - digit) / 10 ? cap : number * 10 + digit;
+    }
+    return true;
+}
+
+// Every Pool of every managed system, checked to be pools.
+std::unique_ptr<fwk::rep::RepositoryObjectList> allPools(char const* context) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
+    if (pools == nullptr) pools.reset(new fwk::rep::RepositoryObjectList());
+    for (fwk::dtype::RepositoryObject* object : *pools)
+        env::QelaException::verify(dynamic_cast<Pool*>(object) != nullptr, context, "Pool Object is NULL", __LINE__,
+                                   __FILE__);
+    return pools;
+}
+
+// The drives with `deviceId` under `system`, checked to be drives.
+std::unique_ptr<fwk::rep::RepositoryObjectList> drivesWithId(uint16_t deviceId, fwk::dtype::TopLevelSystem* system,
+                                                             char const* context) {
+    fwk::dtype::ValueAttribute const wanted(static_cast<long long>(deviceId));
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        system, wanted, PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive)));
+    if (drives == nullptr) drives.reset(new fwk::rep::RepositoryObjectList());
+    for (fwk::dtype::RepositoryObject* object : *drives)
+        env::QelaException::verify(dynamic_cast<PhysicalDrive*>(object) != nullptr, context,
+                                   "PhysicalDrive Object is NULL", __LINE__, __FILE__);
+    return drives;
+}
+
+}  // namespace
+
+Pool::Pool() = default;
+
+Pool::Pool(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : StorageComponent(oid, system) {}
+
+Pool::Pool(fwk::dtype::OID oid, bool componentFlag, fwk::dtype::TopLevelSystem* system)
+    : StorageComponent(oid, componentFlag, system) {}
+
+Pool::Pool(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system, PoolDataMap::iterator entry, bool poolOnSSD,
+           bool poolOnSSCDEC)
+    : StorageComponent(oid, system) {
+    initializePool(entry->second, poolOnSSD, poolOnSSCDEC);
+}
+
+Pool::~Pool() = default;
+
+bool Pool::persist() { return true; }
+
+std::vector<int> Pool::getPersistedAttributeKeys() { return std::vector<int>(); }
+
+void Pool::initializePool(_POOL_DATA_CONTAINER& entry, bool poolOnSSD, bool poolOnSSCDEC) {
+    env::FunctionLogger fl("Pool::initializePool");
+    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&]() {
+        env::QelaException::verify(entry.arrays.size() == entry.arrayInfos.size() &&
+                                       entry.arrays.size() == entry.arrayObjects.size(),
+                                   fl.name(), "poolData lists sizes don't match", __LINE__, __FILE__);
+        env::QelaException::verify(!entry.arrays.empty(), fl.name(), "poolData lists are empty", __LINE__, __FILE__);
+
+        _VK_ARRAY_INFO_T const& firstInfo = entry.arrayInfos.front();
+        if (firstInfo.ldSpanCount == 0) {
+            env::Trace::traceErrorFormat("%s: First array in Pool has no LDs, probably an internal inconsistency",
+                                         fl.name());
+            return;
+        }
+        _QV_LD_CONFIG const& firstLd = entry.firstLdInfo.ldConfig;
+        bool const spanned = firstLd.spanDepth > 1;
+        int const primary = firstInfo.ldSpan[0].primaryRaidLevel;
+        long long raidLevel = 0;
+        if (!poolRaidLevel(primary, spanned, entry.arrays.front().numDrives, poolOnSSD, poolOnSSCDEC, raidLevel))
+            return;
+        env::Trace::traceDebugFormat(
+            "%s: First ldInfo primaryRaidLevel = %d, spanDepth = %d, calculated RaidLevel = %d, spanned = %d",
+            fl.name(), primary, firstLd.spanDepth, static_cast<int>(raidLevel), spanned ? 1 : 0);
+        addInt(*this, KEY_RAID_LEVEL, raidLevel);
+        addInt(*this, KEY_STRIPE_SIZE, firstLd.stripeSize);
+        addInt(*this, KEY_SPAN_DEPTH, firstLd.spanDepth);
+        addInt(*this, KEY_IS_SPANNED, spanned ? 1 : 0);
+        addInt(*this, KEY_ENCRYPTION, firstLd.encryptionType);
+        addAttribute(KEY_POOL_OID, computl::Util::makeOidStringValue(getOID()));
+        addAttribute(KEY_TOP_LEVEL_SYSTEM_OID, systemOidValue(*this));
+
+        std::unique_ptr<fwk::dtype::CollectionAttribute> drives(new fwk::dtype::CollectionAttribute());
+        std::unique_ptr<fwk::dtype::CollectionAttribute> arrays(new fwk::dtype::CollectionAttribute());
+        long long piType = 0;
+        for (size_t i = 0; i < entry.arrayObjects.size(); ++i) {
+            Array* array = entry.arrayObjects[i];
+            env::QelaException::verify(array != nullptr, fl.name(), "aArray pointer assert failed", __LINE__,
+                                       __FILE__);
+            _QV_ARRAY const& record = entry.arrayInfos[i].array;
+            for (uint32_t k = 0; k < clampedCount(record.numDrives, QV_MAX_ARRAY_DRIVES); ++k) {
+                uint16_t const deviceId = record.drives[k].deviceId;
+                std::unique_ptr<std::string> descriptor = getDriveDescriptor(deviceId, getTopLevelSystem());
+                if (descriptor == nullptr) continue;
+                drives->addElement(computl::Util::makeStringValue(descriptor->c_str()));
+                if (piType == 0) piType = getDrivePIType(deviceId, getTopLevelSystem());
+            }
+            arrays->addElement(computl::Util::makeOidStringValue(array->getOID()));
+        }
+        // A first logical drive without protection information makes the pool's type 0.
+        if (firstLd.piType == 0) piType = 0;
+        env::Trace::traceDebugFormat("%s: PIType for the pool is: %d", fl.name(), static_cast<int>(piType));
+        addInt(*this, KEY_PI_TYPE, piType);
+        bool const hasArrays = arrays->numElements() > 0;
+        addAttribute(KEY_DRIVES, drives.release());
+        addAttribute(KEY_ARRAY_REF, arrays.release());
+
+        std::string const name = hasArrays ? getAvailablePoolName() : std::string(POOL_NAME_DEFAULT);
+        addAttribute(KEY_POOL_NAME, new fwk::dtype::StringValue(name.c_str()));
+        addInt(*this, KEY_POOL_ON_SSD, poolOnSSD ? 1 : 0);
+        addInt(*this, KEY_POOL_ON_SSCDEC, poolOnSSCDEC ? 1 : 0);
+    });
+}
+
+std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
+    env::FunctionLogger fl("Pool::getLdList");
+    std::unique_ptr<std::list<VirtualDisk*>> result(new std::list<VirtualDisk*>());
+    fwk::dtype::CollectionAttribute* arrays = getCollectionAttribute(KEY_ARRAY_REF);
+    env::QelaException::verify(arrays != nullptr, fl.name(), "getCollectionAttribute failed", __LINE__, __FILE__);
+    if (arrays->numElements() == 0) {
+        env::Trace::traceDebugFormat("%s: Pool has no Arrays", fl.name());
+        return result;
+    }
+    env::Trace::traceDebugFormat("%s: Pool has %d configured Arrays", fl.name(), arrays->numElements());
+    fwk::dtype::CollectionIterator arrayIt = arrays->iterator();
+    fwk::dtype::ValueAttribute* first = arrayIt.nextValue();
+    std::string const firstArrayOid = first != nullptr ? first->getStrValue(false) : std::string();
+
+    std::unique_ptr<fwk::rep::RepositoryObjectList> disks(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(VirtualDisk)));
+    env::QelaException::verify(disks != nullptr, fl.name(), "VirtualDisk object not found", __LINE__, __FILE__);
+    for (fwk::dtype::RepositoryObject* object : *disks) {
+        auto* disk = dynamic_cast<VirtualDisk*>(object);
+        env::QelaException::verify(disk != nullptr, fl.name(), "VirtualDisk object not found", __LINE__, __FILE__);
+        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(disk->getAttribute(VirtualDisk::KEY_SPAN));
+        env::QelaException::verify(spans != nullptr, fl.name(), "Span Attribute not found", __LINE__, __FILE__);
+        // A spanned disk lies on the pool when any span does; another when its first span does.
+        bool const anySpan = disk->getValueAttributeInt(VirtualDisk::KEY_SPAN_DEPTH) > 1;
+        bool taken = false;
+        fwk::dtype::CollectionIterator spanIt = spans->iterator();
+        while (spanIt.hasNext() && !taken) {
+            fwk::dtype::TupleAttribute* row = spanIt.nextTuple();
+            fwk::dtype::ValueAttribute* arrayOid =
+                row != nullptr ? row->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
+            taken = arrayOid != nullptr && arrayOid->getStrValue(false) == firstArrayOid;
+            if (!anySpan) break;
+        }
+        if (taken) result->push_back(disk);
+    }
+    env::Trace::traceDebugFormat("%s: Found %d VD's in the pool", fl.name(), static_cast<int>(result->size()));
+    return result;
+}
+
+Pool* Pool::getPoolForDrive(std::string descriptor) {
+    env::FunctionLogger fl("Pool::getPoolForDrive");
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name());
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        auto* pool = static_cast<Pool*>(object);
+        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(KEY_DRIVES);
+        env::QelaException::verify(drives != nullptr, fl.name(), "allPD Object is NULL", __LINE__, __FILE__);
+        fwk::dtype::CollectionIterator it = drives->iterator();
+        while (it.hasNext()) {
+            fwk::dtype::ValueAttribute* drive = it.nextValue();
+            if (drive != nullptr && drive->getStrValue(false) == descriptor) return pool;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<std::string> Pool::getDriveDescriptor(uint16_t deviceId, fwk::dtype::TopLevelSystem* system) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives =
+        drivesWithId(deviceId, system, "RepositoryObjectPopulator::getDriveDescriptor");
+    if (drives->empty()) return nullptr;
+    return std::unique_ptr<std::string>(
+        new std::string(drives->back()->getValueAttributeStr(PhysicalDrive::KEY_DRIVE_DESCRIPTOR)));
+}
+
+int Pool::getDrivePIType(uint16_t deviceId, fwk::dtype::TopLevelSystem* system) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives =
+        drivesWithId(deviceId, system, "RepositoryObjectPopulator::getDrivePIType");
+    if (drives->empty()) return 0;
+    return static_cast<int>(drives->front()->getValueAttributeInt(PhysicalDrive::KEY_PI_TYPE));
+}
+
+std::string Pool::getAvailablePoolName() {
+    env::FunctionLogger fl("Pool::getAvailablePoolName");
+    long long next = 0;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name());
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        std::string const name = object->getValueAttributeStr(KEY_POOL_NAME);
+        if (name.empty()) continue;
+        if (name.find('_') == std::string::npos) {
+            env::Trace::traceInfoFormat("%s: Custom created pool name", fl.name());
+            continue;
+        }
+        long long number = 0;
+        if (poolNameNumber(name, number) && number >= next) next = number + 1;
+    }
+    return POOL_NAME_PREFIX + std::to_string(next);
+}
+
+}  // namespace dtype
+}  // namespace vxk

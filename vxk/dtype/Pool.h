@@ -1,0 +1,124 @@
+#ifndef VXK_DTYPE_POOL_H
+#define VXK_DTYPE_POOL_H
+
+// The repository object of one storage pool: the arrays that carry the same logical drives, with
+// the pool's RAID level, stripe size, drives, arrays and name. Unlike the other storage objects a
+// pool is persisted: the repository writes all its attributes to the repository file and restores
+// them at start-up through the default constructor. Its system is the controller's
+// InternalController.
+//
+// The class also holds the static look-ups the pool code uses: the pool holding a drive, a
+// drive's descriptor and protection type by device id, the next default pool name, and the
+// logical drives of a pool.
+//
+// Threads: as fwk::dtype::RepositoryObject. Filled by the thread that builds it before it enters
+// the repository. The static look-ups read repository objects; their callers hold a repository
+// read lock while they use what is returned. The provider-deleted-volume flag is a plain member:
+// one thread at a time.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardlib/records/ArrayInfoRecords.h"
+#include "cardlib/records/DriveRecords.h"
+#include "vxk/dtype/StorageComponent.h"
+
+namespace vxk {
+namespace dtype {
+
+class Array;
+class VirtualDisk;
+
+// One entry of the facade's pool-data map: the records and array objects of one pool, gathered at
+// discovery. The three vectors always have the same length; the facade appends to all three
+// together.
+struct _POOL_DATA_CONTAINER {
+    _QV_LD_INFO firstLdInfo{};         // the first logical drive of the pool's first array
+    fwk::dtype::OID poolOid;           // reserved for the pool by the controller object
+    std::vector<_QV_ARRAY> arrays;     // the pool's array records, in discovery order
+    std::vector<_VK_ARRAY_INFO_T> arrayInfos;  // their array information, same order
+    std::vector<Array*> arrayObjects;  // the repository's array objects, same order (not owned)
+};
+
+// The facade's pool-data map, keyed by the 32-bit reference (bytes 0 to 3) of the pool's first
+// logical drive.
+typedef std::map<uint32_t, _POOL_DATA_CONTAINER> PoolDataMap;
+
+class Pool : public StorageComponent<Pool> {
+public:
+    static constexpr int KEY_RAID_LEVEL = 0;
+    static constexpr int KEY_STRIPE_SIZE = 1;
+    static constexpr int KEY_DRIVES = 2;
+    static constexpr int KEY_ARRAY_REF = 3;
+    static constexpr int KEY_POOL_NAME = 5;
+    static constexpr int KEY_POOL_OID = 6;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 7;
+    static constexpr int KEY_IS_SPANNED = 8;
+    static constexpr int KEY_SPAN_DEPTH = 9;
+    static constexpr int KEY_ENCRYPTION = 10;
+    static constexpr int KEY_POOL_ON_SSD = 11;
+    static constexpr int KEY_PI_TYPE = 12;
+    static constexpr int KEY_POOL_ON_SSCDEC = 13;
+
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+
+    // Name of a pool whose arrays could not be listed.
+    static char const* const POOL_NAME_DEFAULT;  // "Unconfigured Pool"
+
+    // Empty object for the repository's restore: no OID, system or attributes.
+    Pool();
+    // Bare form (component flag true).
+    Pool(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    // Deep-copy form.
+    Pool(fwk::dtype::OID oid, bool componentFlag, fwk::dtype::TopLevelSystem* system);
+    // Filling form: the bare form, then initializePool with the entry `entry` points at. An
+    // exception from the filling destroys the half-built object and passes on.
+    Pool(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system, PoolDataMap::iterator entry, bool poolOnSSD,
+         bool poolOnSSCDEC);
+    ~Pool() override;
+
+    // Pools are written to the repository file, every attribute of them.
+    bool persist() override;
+    std::vector<int> getPersistedAttributeKeys() override;
+
+    // The flag the controller event handler reads when it refreshes arrays; clear after every
+    // constructor.
+    void setProviderDeletedVolume() { m_ProviderDeletedVolume = true; }
+    void unsetProviderDeletedVolume() { m_ProviderDeletedVolume = false; }
+    bool didProviderDeleteVolume() const { return m_ProviderDeletedVolume; }
+
+    // Adds the attributes from the entry. A first array without logical drives, or a first logical
+    // drive of a RAID level outside the pool rules, leaves the pool without attributes. Failed
+    // checks and other exceptions are traced and passed on (anything but env::QelaException as
+    // code 63).
+    void initializePool(_POOL_DATA_CONTAINER& entry, bool poolOnSSD, bool poolOnSSCDEC);
+
+    // The logical drives (repository objects) that lie on this pool: a new list, never null,
+    // owned by the caller; its objects stay the repository's.
+    std::unique_ptr<std::list<VirtualDisk*>> getLdList();
+
+    // The pool whose drives list holds exactly `descriptor`, or null.
+    static Pool* getPoolForDrive(std::string descriptor);
+    // The descriptor of the drive with `deviceId` under `system` (the last one when several
+    // match), or null when there is none.
+    static std::unique_ptr<std::string> getDriveDescriptor(uint16_t deviceId, fwk::dtype::TopLevelSystem* system);
+    // The protection-information type of the first drive with `deviceId` under `system`; 0 when
+    // there is none.
+    static int getDrivePIType(uint16_t deviceId, fwk::dtype::TopLevelSystem* system);
+    // The next default pool name: "Pool_" and one more than the highest number that a pool named
+    // "<text>_<number>" carries (0 when none).
+    static std::string getAvailablePoolName();
+
+private:
+    bool m_ProviderDeletedVolume = false;
+};
+
+}  // namespace dtype
+}  // namespace vxk
+
+#endif  // VXK_DTYPE_POOL_H
