@@ -1,0 +1,120 @@
+#include "cim/prov/smi13/VantrelInternalInitialize.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/VantrelInteropDispatcher.h"
+#include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
+#include "env/Constants.h"
+#include "env/ElapsedTimeLogger.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/job/BackgroundJobMonitor.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
+
+#include <atomic>
+
+namespace cim {
+namespace prov {
+
+using cim::adap::CimExceptionStep;
+using cim::adap::cimBoundary;
+
+namespace smi13 {
+
+namespace {
+
+std::atomic<StorageAdapterFactory> storageAdapterFactory{nullptr};
+
+} // namespace
+
+void setStorageAdapterFactory(StorageAdapterFactory factory) {
+    storageAdapterFactory.store(factory);
+}
+
+} // namespace smi13
+
+void ProviderFacade::initialize() {
+    env::FunctionLogger fl("ProviderFacade::initialize()");
+    cimBoundary(fl.name(), CimExceptionStep::TRACE_AND_RETHROW, __LINE__, __FILE__, [&]() {
+        // Ends (and traces its end line) before a failure's handler traces.
+        env::ElapsedTimeLogger whole(fl.name(), "");
+        setRequestStartHook(&smi13::dod::resetBlockSize);
+
+        env::Trace::traceDebugFormat("%s:   Initializing Repository and EventDistributor", fl.name());
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        setIsIndicationsEnabled(false);
+
+        env::Trace::traceDebugFormat("%s:   Initializing Dispatchers", fl.name());
+        std::string const internalNameSpace = cim::adap::toLowerAscii(env::INTERNAL_NAMESPACE);
+        auto internal = std::make_unique<smi13::VantrelInternalDispatcher>(internalNameSpace);
+        env::Trace::traceDebugFormat("%s: Create System Dispatcher %s, size = %d", fl.name(),
+                                     internalNameSpace.c_str(),
+                                     static_cast<int>(internal->getProviderMap().size()));
+        registerDispatcher(std::move(internal));
+
+        std::string const interopNameSpace = cim::adap::toLowerAscii(env::INTEROP_NAMESPACE);
+        auto interop = std::make_unique<smi13::VantrelInteropDispatcher>(interopNameSpace);
+        env::Trace::traceDebugFormat("%s: Create Interop Dispatcher %s, size = %d", fl.name(),
+                                     interopNameSpace.c_str(),
+                                     static_cast<int>(interop->getProviderMap().size()));
+        registerDispatcher(std::move(interop));
+
+        env::Trace::traceDebugFormat("%s:   Initializing VexkitAdapter", fl.name());
+        {
+            env::ElapsedTimeLogger adapterStep(fl.name(), "Vexkit Init");
+            smi13::StorageAdapterFactory const factory = smi13::storageAdapterFactory.load();
+            if (factory == nullptr)
+                throw env::QelaException(fl.name(), 1, "No storage adapter", __LINE__, __FILE__);
+            factory()->startup();
+            adapterStep.logEnd("");
+        }
+
+        fwk::job::BackgroundJobMonitor::getInstance();
+    });
+}
+
+void ProviderFacade::initializeIndications() {
+    env::FunctionLogger fl("ProviderFacade::initializeIndications()");
+    cimBoundary(fl.name(), CimExceptionStep::TRACE_AND_RETHROW, __LINE__, __FILE__, [&]() {
+        char const* const description = "AlertIndicationProvider for startup events";
+        env::Trace::traceDebugFormat("%s:   Calling %s", fl.name(), description);
+        try {
+            smi13::dod::indications::DodAlertIndicationProvider::processStartupEvents();
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: caught Exception calling : %s, continuing ...",
+                                         fl.name(), description);
+        }
+    });
+}
+
+void ProviderFacade::unload() {
+    env::FunctionLogger fl("ProviderFacade::unload()");
+    // No indication is built from here on: a listener call already running finishes without
+    // delivering, and none starts one.
+    setIsIndicationsEnabled(false);
+
+    env::Trace::traceDebugFormat("%s:   Cleaning up Dispatchers", fl.name());
+    deleteDispatchers(fl.name());
+
+    // The job monitor commits repository changes: it stops before the distributor and the
+    // repository go, and before the facades its passes call into.
+    fwk::job::BackgroundJobMonitor::terminate();
+
+    env::Trace::traceDebugFormat("%s:   Shutting down VexkitAdapter", fl.name());
+    smi13::StorageAdapterFactory const factory = smi13::storageAdapterFactory.load();
+    if (factory != nullptr)
+        factory()->shutdown();
+
+    env::Trace::traceDebugFormat("%s:   Shutting down Repository and EventDistributor", fl.name());
+    fwk::rep::EventDistributor::cleanup();
+    fwk::rep::Repository::cleanup();
+}
+
+} // namespace prov
+} // namespace cim

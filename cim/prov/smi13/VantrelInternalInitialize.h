@@ -1,0 +1,33 @@
+#ifndef CIM_PROV_SMI13_VANTRELINTERNALINITIALIZE_H
+#define CIM_PROV_SMI13_VANTRELINTERNALINITIALIZE_H
+
+// Start-up and unload of the provider side (cim::prov::ProviderFacade::initialize,
+// initializeIndications and unload are defined here) and the storage adapter they start and stop.
+//
+// The storage adapter object holds no state of its own: start-up and unload each make a fresh
+// one through the installed factory for their one call (startup or shutdown) and let it go.
+//
+// Threads: setStorageAdapterFactory is called before start-up (by the binding or a test), never
+// while start-up or unload runs.
+
+#include "fwk/dvapi/DeviceAdapterIntf.h"
+
+#include <memory>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+// Makes a storage adapter object; the caller owns it.
+using StorageAdapterFactory = std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> (*)();
+
+// Installs the factory of the storage adapter. Until one is installed, start-up fails at its
+// storage adapter step (env::QelaException code 1 "No storage adapter") and unload skips the
+// adapter's shutdown.
+void setStorageAdapterFactory(StorageAdapterFactory factory);
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_VANTRELINTERNALINITIALIZE_H
