@@ -19,7 +19,25 @@ namespace dod {
 #undef DOD_COMPOSED
 #undef DOD_INT
 
-thread_local std::uint32_t BLOCK_SIZE = 0;
+namespace {
+
+std::uint32_t& blockSizeOfThisThread() {
+    thread_local std::uint32_t value = 0;
+    return value;
+}
+
+} // namespace
+
+PerThreadBlockSize& PerThreadBlockSize::operator=(std::uint32_t value) {
+    blockSizeOfThisThread() = value;
+    return *this;
+}
+
+PerThreadBlockSize::operator std::uint32_t() const {
+    return blockSizeOfThisThread();
+}
+
+PerThreadBlockSize BLOCK_SIZE;
 
 void resetBlockSize() {
     BLOCK_SIZE = 0;

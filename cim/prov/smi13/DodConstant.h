@@ -36,9 +36,17 @@ namespace dod {
 #undef DOD_COMPOSED
 #undef DOD_INT
 
+// The block size kept per thread: assigning stores the calling thread's value, reading
+// gives it back (0 on a thread that stored none).
+class PerThreadBlockSize {
+public:
+    PerThreadBlockSize& operator=(std::uint32_t value);
+    operator std::uint32_t() const;
+};
+
 // Logical block size in bytes of the object the current request handles; 0 until a provider of
 // this request stored one. Per thread (see above).
-extern thread_local std::uint32_t BLOCK_SIZE;
+extern PerThreadBlockSize BLOCK_SIZE;
 // Request-start hook: forgets the block size an earlier request left on this thread.
 void resetBlockSize();
 

@@ -167,7 +167,7 @@ TEST(DodConstantTest, SharedReturnCodesCarryOneTextForSeveralOutcomes) {
 
 // Requests for drives of 512-byte and 4096-byte sectors on two threads keep their own block size.
 TEST(DodConstantTest, BlockSizeIsPerThread) {
-    EXPECT_EQ(dod::BLOCK_SIZE, 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 0u);
     std::uint32_t seen512 = 0;
     std::uint32_t seen4096 = 0;
     std::thread a([&]() {
@@ -182,7 +182,7 @@ TEST(DodConstantTest, BlockSizeIsPerThread) {
     a.join();
     EXPECT_EQ(seen512, 512u);
     EXPECT_EQ(seen4096, 4096u);
-    EXPECT_EQ(dod::BLOCK_SIZE, 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 0u);
 }
 
 // A routed request starts with no block size, whatever an earlier request on the same thread left.
@@ -191,7 +191,7 @@ TEST(DodConstantTest, BlockSizeIsResetAtTheStartOfARequest) {
     dod::BLOCK_SIZE = 4096;
     cim::adap::CimObjectPath const path("root/none:QVK_StorageVolume");
     EXPECT_THROW(cim::prov::ProviderFacade::getDispatcher(path), cim::adap::CimException);
-    EXPECT_EQ(dod::BLOCK_SIZE, 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 0u);
     cim::prov::ProviderFacade::setRequestStartHook(nullptr);
 }
 
