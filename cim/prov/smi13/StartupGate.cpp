@@ -90,9 +90,10 @@ void StartupGate::stop() {
         g.changed.wait(lock, [&]() { return !busy(g.state); });
         if (g.state == State::NOT_STARTED)
             return;
+        // Before anyone can see the unload begin: no listener call builds an indication after it.
+        ProviderFacade::setIsIndicationsEnabled(false);
         g.state = State::UNLOADING;
     }
-    ProviderFacade::setIsIndicationsEnabled(false);
     try {
         ProviderFacade::unload();
     } catch (...) {
