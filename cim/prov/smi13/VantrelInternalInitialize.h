@@ -16,6 +16,13 @@
 
 namespace cim {
 namespace prov {
+
+// Fetches the host computer systems of the OEM namespace from the CIM server and hands each to the
+// external-namespace association provider. The start-up sequence does not call it. A
+// CimException or env::QelaException on the way is traced and ends it without error; anything
+// else becomes CimException code 1 "Unexpected system exception".
+void initializeNonQelaData();
+
 namespace smi13 {
 
 // Makes a storage adapter object; the caller owns it.
