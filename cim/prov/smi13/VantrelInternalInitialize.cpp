@@ -18,6 +18,7 @@
 #include "fwk/job/BackgroundJobMonitor.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
+#include "vxk/adap/VexkitAdapter.h"
 
 #include <atomic>
 
@@ -31,12 +32,20 @@ namespace smi13 {
 
 namespace {
 
-std::atomic<StorageAdapterFactory> storageAdapterFactory{nullptr};
+std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeVexkitAdapter() {
+    return std::make_unique<vxk::adap::VexkitAdapter>();
+}
+
+std::atomic<StorageAdapterFactory> storageAdapterFactory{&makeVexkitAdapter};
 
 } // namespace
 
 void setStorageAdapterFactory(StorageAdapterFactory factory) {
     storageAdapterFactory.store(factory);
+}
+
+StorageAdapterFactory defaultStorageAdapterFactory() {
+    return &makeVexkitAdapter;
 }
 
 } // namespace smi13

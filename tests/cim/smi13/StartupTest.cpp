@@ -110,7 +110,7 @@ protected:
     }
     void TearDown() override {
         StartupGate::stop();
-        cim::prov::smi13::setStorageAdapterFactory(nullptr);
+        cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
         g_OnStartup = nullptr;
         env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
     }
