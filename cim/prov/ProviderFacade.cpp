@@ -42,8 +42,28 @@ env::Mutex& criticalMutex() {
 // Error code of the failed namespace lookup before its conversion to CIM status 1.
 constexpr int DISPATCHER_NOT_FOUND_CODE = 2;
 
+std::atomic<void (*)()> requestStartHook{nullptr};
+// Routing operations this thread is inside of; 0 between requests.
+thread_local int routingDepth = 0;
+
+// Marks one routing operation on this thread; the outermost one is the start of a request.
+class RoutingScope {
+public:
+    RoutingScope() {
+        if (routingDepth++ == 0) {
+            void (*hook)() = requestStartHook.load(std::memory_order_acquire);
+            if (hook != nullptr)
+                hook();
+        }
+    }
+    ~RoutingScope() { --routingDepth; }
+    RoutingScope(const RoutingScope&) = delete;
+    RoutingScope& operator=(const RoutingScope&) = delete;
+};
+
 template <typename Body>
 auto route(const char* name, Body&& body) -> decltype(body()) {
+    RoutingScope const scope;
     return cimBoundary(QVK_CALL_SITE(name), CimExceptionStep::TRACE_AND_RETHROW,
                        std::forward<Body>(body));
 }
@@ -132,12 +152,21 @@ void ProviderFacade::registerDispatcher(std::unique_ptr<ProviderFacade> dispatch
     m_Dispatchers[key] = std::move(dispatcher);
 }
 
-void ProviderFacade::deleteDispatchers() {
+void ProviderFacade::deleteDispatchers(const char* traceName) {
     // Emptied before the dispatchers die, so that nothing reaches a dispatcher being deleted
     // through the registry.
     std::map<std::string, std::unique_ptr<ProviderFacade>> dispatchers;
     dispatchers.swap(m_Dispatchers);
-    dispatchers.clear();
+    for (auto& entry : dispatchers) {
+        if (traceName != nullptr)
+            env::Trace::traceDebugFormat("%s:   Deleting Dispatcher : %s", traceName,
+                                         entry.first.c_str());
+        entry.second.reset();
+    }
+}
+
+void ProviderFacade::setRequestStartHook(void (*hook)()) {
+    requestStartHook.store(hook, std::memory_order_release);
 }
 
 void ProviderFacade::flagCriticalOperation() {

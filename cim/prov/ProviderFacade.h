@@ -73,9 +73,26 @@ public:
     // Start-up hook: files `dispatcher` under its lower-cased namespace and takes ownership; a
     // dispatcher already filed under that namespace is replaced and deleted.
     static void registerDispatcher(std::unique_ptr<ProviderFacade> dispatcher);
-    // Unload hook: deletes every dispatcher (and with them their providers) and empties the
-    // registry.
-    static void deleteDispatchers();
+    // Unload hook: empties the registry, then deletes every dispatcher (and with them their
+    // providers) in ascending order of namespace; with a `traceName`, traces
+    // "<traceName>:   Deleting Dispatcher : <namespace>" before each.
+    static void deleteDispatchers(const char* traceName = nullptr);
+
+    // ---- start-up and unload (defined with the internal dispatcher, cim/prov/smi13) ----
+    // Builds, in this order, the repository (restoring the persisted objects), the event
+    // distributor, the internal and the interop dispatcher with their providers, the storage
+    // adapter's start-up and the job monitor; switches indications off. A failure stops at the
+    // failing step, leaves what was built before it, and leaves as cim::adap::CimException.
+    static void initialize();
+    // Starts the alert provider's scan of the controllers' event logs; never fails because of it.
+    static void initializeIndications();
+    // Takes down what initialize built (a partial start included): the dispatchers with their
+    // providers, the job monitor, the storage adapter, the event distributor and the repository.
+    static void unload();
+
+    // Installs `hook`, called on the request's thread when a routing operation is entered from
+    // outside any other routing operation: the start of a request. Null removes it.
+    static void setRequestStartHook(void (*hook)());
 
     static bool getIsIndicationsEnabled() { return m_isIndicationsEnabled.load(); }
     static void setIsIndicationsEnabled(bool enabled) { m_isIndicationsEnabled.store(enabled); }

@@ -1,0 +1,85 @@
+#ifndef CIM_PROV_SMI13_DODCONSTANT_H
+#define CIM_PROV_SMI13_DODCONSTANT_H
+
+// The shared CIM vocabulary of the Host Hardware RAID profile providers: property, method and
+// parameter names, value-map codes as decimal text, class words and composed class names, display
+// texts and a few integers, all in cim::prov::smi13::dod. Providers name these constants instead
+// of writing the texts themselves. The rows are in DodConstantTable.inc; DodConstant.cpp holds
+// the only definition of each, so every reader sees one object per name.
+//
+// The text constants are built during the library's static initialisation (the composed class
+// names after the vendor string they start with) and are never written afterwards: any thread may
+// read them without a lock once a CIM request can run. No other source reads them during its own
+// static initialisation.
+//
+// BLOCK_SIZE is the exception: the logical block size in bytes that the storage providers store
+// before they turn block counts into byte sizes. It is per thread and is reset to 0 at the start
+// of every routed request (resetBlockSize, installed as the request-start hook by start-up), so
+// concurrent requests for drives of 512-byte and 4096-byte sectors never see each other's value.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+
+#define DOD_TEXT(name, value, rule) extern const std::string name;
+#define DOD_POINTER(name, value) extern const char* const name;
+#define DOD_COMPOSED(name, suffix) extern const std::string name;
+#define DOD_INT(name, value) extern const std::int32_t name;
+#include "cim/prov/smi13/DodConstantTable.inc"
+#undef DOD_TEXT
+#undef DOD_POINTER
+#undef DOD_COMPOSED
+#undef DOD_INT
+
+// The block size kept per thread: assigning stores the calling thread's value, reading
+// gives it back (0 on a thread that stored none).
+class PerThreadBlockSize {
+public:
+    PerThreadBlockSize& operator=(std::uint32_t value);
+    operator std::uint32_t() const;
+};
+
+// Logical block size in bytes of the object the current request handles; 0 until a provider of
+// this request stored one. Per thread (see above).
+extern PerThreadBlockSize BLOCK_SIZE;
+// Request-start hook: forgets the block size an earlier request left on this thread.
+void resetBlockSize();
+
+// Vendor property names of the integrated-RAID and initiator-target controller instances.
+inline const std::string CONTROLLER_TYPE = "ControllerType";
+inline const std::string CONTROLLER_LIFE_CURVE_STATUS = "ControllerLifeCurveStatus";
+inline const std::string CONTROLLER_SSD_LIFE_LEFT = "ControllerSSDLifeLeft";
+inline const std::string CONTROLLER_TEMPERATURE = "ControllerTemperature";
+inline const std::string AUX_POW_PRESENT = "AuxilaryPowerPresent";
+inline const std::string DD_STATUS = "DDStatus";
+inline const std::string MAX_CONFIGURABLE_NVDRAM_SIZE = "MaxConfigureableSizeInMB";
+inline const std::string MIN_CONFIGURABLE_NVDRAM_SIZE = "MinConfigureableSizeInMB";
+inline const std::string CURRENT_CONFIGURED_NVDRAM_SIZE = "CurrentConfiguredTotalSizeinMB";
+inline const std::string CURRENT_PIO_SIZE = "CurrentProgrammableIOSizeInMB";
+
+// How a text constant's name derives from its value (see DodConstantTable.inc).
+enum class DodNameRule { A, B, NONE };
+
+// One text constant of the table, for code that walks the whole vocabulary.
+struct DodTextRow {
+    const char* name;
+    const std::string* value;
+    DodNameRule rule;
+};
+
+// Every DOD_TEXT and DOD_COMPOSED row in table order; built on first use.
+const std::vector<DodTextRow>& dodTextTable();
+// The number of DOD_INT rows.
+std::size_t dodIntegerCount();
+
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DODCONSTANT_H

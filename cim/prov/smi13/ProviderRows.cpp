@@ -1,0 +1,105 @@
+#include "cim/prov/smi13/ProviderRows.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimText.h"
+#include "env/Constants.h"
+#include "env/Trace.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+namespace {
+
+void deleteOnce(ProviderMap& map, const char* loggerName) {
+    std::set<Provider*> deleted;
+    for (auto const& entry : map) {
+        Provider* provider = entry.second;
+        if (provider == nullptr || deleted.count(provider) != 0) {
+            env::Trace::traceDebugFormat("%s - Already deleted %s provider", loggerName,
+                                         entry.first.c_str());
+            continue;
+        }
+        env::Trace::traceDebugFormat("%s - deleting %s provider", loggerName, entry.first.c_str());
+        deleted.insert(provider);
+        delete provider;
+    }
+    map.clear();
+}
+
+} // namespace
+
+ProviderTable buildProviders(ProviderFacade* dispatcher, ProviderRows rows, ProviderMap& map,
+                             const char* loggerName) {
+    ProviderTable created;
+    try {
+        for (std::size_t i = 0; i < rows.count; ++i) {
+            ProviderRow const& row = rows.rows[i];
+            if (row.factory == nullptr) {
+                env::Trace::traceDebugFormat("%s - skipping %s: provider %s is not built",
+                                             loggerName, row.key, row.providerClass);
+                continue;
+            }
+            std::unique_ptr<Provider> provider(row.factory(dispatcher));
+            Provider* filed = provider.get();
+            map[row.key] = provider.release();
+            created.emplace_back(row.key, filed);
+            for (std::size_t a = 0; a < row.aliasCount; ++a) {
+                map[row.aliases[a]] = filed;
+                created.emplace_back(row.aliases[a], filed);
+            }
+        }
+    } catch (...) {
+        // Providers already built must not stay filed and registered as listeners of a dispatcher
+        // that will never exist.
+        deleteOnce(map, loggerName);
+        throw;
+    }
+    return created;
+}
+
+Provider* findProvider(const ProviderMap& map, const cim::adap::CimObjectPath& path,
+                       const char* loggerName, bool missAtError) {
+    return cim::adap::cimBoundary(QVK_CALL_SITE(loggerName), cim::adap::CimExceptionStep::TRACE_AND_RETHROW, [&]() -> Provider* {
+            std::string key = cim::adap::toLowerAscii(path.getClassName());
+            env::Trace::traceDebugFormat("%s:   checking input class name: %s", loggerName,
+                                         key.c_str());
+            std::string::size_type const underscore = key.find('_');
+            if (underscore != std::string::npos) {
+                std::string const prefix = key.substr(0, underscore);
+                std::string const vendor = cim::adap::toLowerAscii(env::VENDOR_STRING);
+                env::Trace::traceDebugFormat("%s:   checking classNamePrefix %s against %s",
+                                             loggerName, prefix.c_str(), vendor.c_str());
+                if (prefix == vendor)
+                    key.erase(0, underscore + 1);
+            }
+            env::Trace::traceDebugFormat("%s:   Finding provider for raw class: %s", loggerName,
+                                         key.c_str());
+            auto const it = map.find(key);
+            if (it == map.end()) {
+                if (missAtError)
+                    env::Trace::traceErrorFormat("%s:  provider not found for class: %s",
+                                                 loggerName, key.c_str());
+                else
+                    env::Trace::traceInfoFormat("%s:  provider not found for class: %s",
+                                                loggerName, key.c_str());
+                return nullptr;
+            }
+            std::string const type = it->second->getProviderClassName();
+            env::Trace::traceDebugFormat("%s:   found provider for: %s, based on CreationClassName %s",
+                                         loggerName, type.c_str(), key.c_str());
+            return it->second;
+        });
+}
+
+void deleteProviders(ProviderMap& map, const char* loggerName) {
+    deleteOnce(map, loggerName);
+}
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,108 @@
+#include "cim/prov/smi13/StartupGate.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/prov/ProviderFacade.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+namespace {
+
+// The gate's state; built on first use and never destroyed, so a request thread still running at
+// process exit finds it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    StartupGate::State state = StartupGate::State::NOT_STARTED;  // guarded by mutex
+    std::string failure;                                          // guarded by mutex
+};
+
+Gate& gate() {
+    static Gate* g = new Gate();
+    return *g;
+}
+
+bool busy(StartupGate::State state) {
+    return state == StartupGate::State::STARTING || state == StartupGate::State::UNLOADING;
+}
+
+void setState(StartupGate::State state, const std::string& failure) {
+    Gate& g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.state = state;
+        g.failure = failure;
+    }
+    g.changed.notify_all();
+}
+
+} // namespace
+
+StartupGate::State StartupGate::state() {
+    std::lock_guard<std::mutex> lock(gate().mutex);
+    return gate().state;
+}
+
+void StartupGate::start() {
+    Gate& g = gate();
+    {
+        std::unique_lock<std::mutex> lock(g.mutex);
+        g.changed.wait(lock, [&]() { return !busy(g.state); });
+        if (g.state != State::NOT_STARTED)
+            return;
+        g.state = State::STARTING;
+    }
+    try {
+        ProviderFacade::initialize();
+    } catch (env::QelaException& e) {
+        setState(State::FAILED, e.getErrorString());
+        throw;
+    } catch (...) {
+        setState(State::FAILED, "Unexpected system exception");
+        throw;
+    }
+    setState(State::STARTED, "");
+}
+
+void StartupGate::waitForStartup() {
+    Gate& g = gate();
+    std::unique_lock<std::mutex> lock(g.mutex);
+    g.changed.wait(lock, [&]() { return !busy(g.state); });
+    if (g.state == State::FAILED)
+        throw cim::adap::CimException(
+            cim::adap::CIM_STATUS_FAILED,
+            QVK_EXCEPTION("StartupGate::waitForStartup", cim::adap::CIM_STATUS_FAILED,
+                               "Provider start-up failed", g.failure));
+}
+
+void StartupGate::stop() {
+    env::FunctionLogger fl("StartupGate::stop");
+    Gate& g = gate();
+    {
+        std::unique_lock<std::mutex> lock(g.mutex);
+        g.changed.wait(lock, [&]() { return !busy(g.state); });
+        if (g.state == State::NOT_STARTED)
+            return;
+        // Before anyone can see the unload begin: no listener call builds an indication after it.
+        ProviderFacade::setIsIndicationsEnabled(false);
+        g.state = State::UNLOADING;
+    }
+    try {
+        ProviderFacade::unload();
+    } catch (...) {
+        setState(State::NOT_STARTED, "");
+        throw;
+    }
+    setState(State::NOT_STARTED, "");
+}
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim

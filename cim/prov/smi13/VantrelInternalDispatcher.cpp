@@ -1,0 +1,297 @@
+#include "cim/prov/smi13/VantrelInternalDispatcher.h"
+
+#include "env/FunctionLogger.h"
+
+#include <iterator>
+#include <utility>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+ProviderMap VantrelInternalDispatcher::m_Providers;
+
+namespace {
+
+// Keys of the association classes of the default association table; each is filed with the
+// default association provider of "associatedcomponentextent", in this order.
+constexpr const char* DEFAULT_ASSOCIATION_ALIASES[] = {
+    "associatedjobmethodresult",
+    "spared",
+    "hostedaccesspoint",
+    "logicalidentity",
+    "associatedsensor",
+    "associatedbattery",
+    "suppliespower",
+    "systempackaging",
+    "concretecomponent",
+    "sapavailableforelement",
+    "storagesettingsgeneratedfromcapabilities",
+    "compositeextentbasedon",
+    "hostedstoragepool",
+    "associatedalarm",
+    "packageinchassis",
+    "hostedcollection",
+    "serviceaffectselement",
+    "useoflog",
+    "container",
+    "associatedcooling",
+    "owningjobelement",
+    "realizes",
+    "devicesapimplementation",
+    "productphysicalcomponent",
+    "concretedependency",
+    "diskpartitionbasedonvolume",
+    "concreteidentity",
+    "systemdevice",
+    "controlledby",
+    "affectedjobelement",
+    "memberofcollection",
+    "serviceavailabletoelement",
+    "hostedservice",
+    "packageinconnector",
+    "memoryoncard",
+    "connectoronpackage",
+    "connectorrealizes",
+    "selfchecklogmanagesrecord",
+    "correspondingsettingdatarecord",
+    "logmanagesrecord",
+    "elementconformstoprofile",
+    "installedsoftwareidentity",
+    "systempackage",
+};
+
+// Every profile provider in creation order. The order is the order in which listening providers
+// register, so it fixes the order in which they see one repository change; the alert indication
+// provider comes first and listens for every type. A null factory: the provider is not built
+// yet and its row is skipped.
+constexpr ProviderRow CREATION_TABLE[] = {
+    {"alertindication", "indications::DodAlertIndicationProvider", nullptr, nullptr, 0},  // 1
+    {"rodazu_computersystem", "association::ExternalNamespaceProvider", nullptr, nullptr, 0},  // 2
+    {"spareconfigurationcapabilities", "disksparing::SpareConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 3
+    {"quorvanproduct", "physical::QuorvanProductProvider", nullptr, nullptr, 0},  // 4
+    {"enclosureproduct", "physical::EnclosureProductProvider", nullptr, nullptr, 0},  // 5
+    {"diskdriveproduct", "physical::DiskDriveProductProvider", nullptr, nullptr, 0},  // 6
+    {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
+    {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
+    {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 9
+    {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
+    {"storagevolume", "blockservices::StorageVolumeProvider", nullptr, nullptr, 0},  // 11
+    {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider", nullptr,
+     DEFAULT_ASSOCIATION_ALIASES, std::size(DEFAULT_ASSOCIATION_ALIASES)},  // 12
+    {"diskpartition", "blockservices::DiskPartitionProvider", nullptr, nullptr, 0},  // 13
+    {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
+    {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", nullptr, nullptr, 0},  // 15
+    {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
+    {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 17
+    {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
+    {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", nullptr, nullptr, 0},  // 19
+    {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
+    {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", nullptr, nullptr, 0},  // 21
+    {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", nullptr, nullptr, 0},  // 22
+    {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", nullptr, nullptr, 0},  // 23
+    {"copybackjob", "jobcontrol::CopybackJobProvider", nullptr, nullptr, 0},  // 24
+    {"failoverstorageextentscollection", "disksparing::FailoverStorageExtentsCollectionProvider", nullptr, nullptr, 0},  // 25
+    {"quorvanhba", "base::QuorvanHBAProvider", nullptr, nullptr, 0},  // 26
+    {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", nullptr, nullptr, 0},  // 27
+    {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", nullptr, nullptr, 0},  // 28
+    {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
+    {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", nullptr, nullptr, 0},  // 30
+    {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", nullptr, nullptr, 0},  // 31
+    {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", nullptr, nullptr, 0},  // 32
+    {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
+    {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", nullptr, nullptr, 0},  // 34
+    {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
+    {"storagepool", "blockservices::StoragePoolProvider", nullptr, nullptr, 0},  // 36
+    {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
+    {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
+    {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
+    {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", nullptr, nullptr, 0},  // 40
+    {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", nullptr, nullptr, 0},  // 41
+    {"eventlog", "logs::EventLogProvider", nullptr, nullptr, 0},  // 42
+    {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
+    {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
+    {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
+    {"enclosurealarm", "physical::EnclosureAlarmProvider", nullptr, nullptr, 0},  // 46
+    {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", nullptr, nullptr, 0},  // 47
+    {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", nullptr, nullptr, 0},  // 48
+    {"elementsettingdata", "association::ElementSettingDataProvider", nullptr, nullptr, 0},  // 49
+    {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", nullptr, nullptr, 0},  // 50
+    {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 51
+    {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
+    {"diskextent", "diskdrivelite::DiskExtentProvider", nullptr, nullptr, 0},  // 53
+    {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", nullptr, nullptr, 0},  // 54
+    {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", nullptr, nullptr, 0},  // 55
+    {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
+    {"basedon", "association::BasedOnProvider", nullptr, nullptr, 0},  // 57
+    {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", nullptr, nullptr, 0},  // 58
+    {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
+    {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 60
+    {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", nullptr, nullptr, 0},  // 61
+    {"esmcontroller", "physical::ESMControllerProvider", nullptr, nullptr, 0},  // 62
+    {"alarmdevice", "alarm::AlarmDeviceProvider", nullptr, nullptr, 0},  // 63
+    {"mediapresent", "association::MediaPresentProvider", nullptr, nullptr, 0},  // 64
+    {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
+    {"isspare", "association::IsSpareProvider", nullptr, nullptr, 0},  // 66
+    {"orderedcomponent", "association::OrderedComponentProvider", nullptr, nullptr, 0},  // 67
+    {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", nullptr, nullptr, 0},  // 68
+    {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", nullptr, nullptr, 0},  // 69
+    {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", nullptr, nullptr, 0},  // 70
+    {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
+    {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
+    {"daport", "ports::directattach::DAPortProvider", nullptr, nullptr, 0},  // 73
+    {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 74
+    {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", nullptr, nullptr, 0},  // 75
+    {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
+    {"parentstoragepool", "blockservices::ParentStoragePoolProvider", nullptr, nullptr, 0},  // 77
+    {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
+    {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
+    {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80
+    {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
+    {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
+    {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", nullptr, nullptr, 0},  // 83
+    {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", nullptr, nullptr, 0},  // 84
+    {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
+    {"sassataport", "ports::sasinitiator::SASSATAPortProvider", nullptr, nullptr, 0},  // 86
+    {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
+    {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
+    {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", nullptr, nullptr, 0},  // 89
+    {"tapedrive", "mediaaccessdevice::TapeDriveProvider", nullptr, nullptr, 0},  // 90
+    {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", nullptr, nullptr, 0},  // 91
+    {"diskdrive", "diskdrivelite::DiskDriveProvider", nullptr, nullptr, 0},  // 92
+    {"componentextent", "extentcomposition::ComponentExtentProvider", nullptr, nullptr, 0},  // 93
+    {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", nullptr, nullptr, 0},  // 94
+    {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
+    {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", nullptr, nullptr, 0},  // 96
+    {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
+    {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", nullptr, nullptr, 0},  // 98
+    {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", nullptr, nullptr, 0},  // 99
+    {"portcontroller", "base::PortControllerProvider", nullptr, nullptr, 0},  // 100
+    {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101
+    {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
+    {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
+    {"physicalmemory", "physical::PhysicalMemoryProvider", nullptr, nullptr, 0},  // 104
+    {"erasuresetting", "erasure::ErasureSettingProvider", nullptr, nullptr, 0},  // 105
+    {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", nullptr, nullptr, 0},  // 106
+    {"erasureservice", "erasure::ErasureServiceProvider", nullptr, nullptr, 0},  // 107
+    {"importableconfiguration", "import::ImportableConfigurationProvider", nullptr, nullptr, 0},  // 108
+    {"importablestorageservice", "import::ImportableStorageServiceProvider", nullptr, nullptr, 0},  // 109
+    {"foreignextentscollection", "import::ForeignExtentsCollectionProvider", nullptr, nullptr, 0},  // 110
+    {"importablestoragecapabilities", "import::ImportableStorageCapabilitiesProvider", nullptr, nullptr, 0},  // 111
+    {"portcontrollercapabilities", "base::PortControllerCapabilitiesProvider", nullptr, nullptr, 0},  // 112
+    {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", nullptr, nullptr, 0},  // 113
+    {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
+    {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
+    {"serverbackplanecard", "physical::ServerBackplaneCardProvider", nullptr, nullptr, 0},  // 116
+    {"fanpresencesensor", "physical::FanPresenceSensorProvider", nullptr, nullptr, 0},  // 117
+    {"esmpresencesensor", "physical::ESMPresenceSensorProvider", nullptr, nullptr, 0},  // 118
+    {"enclosuretemperaturesensor", "physical::EnclosureTemperatureSensorProvider", nullptr, nullptr, 0},  // 119
+    {"enclosurealarmcapabilities", "physical::EnclosureAlarmCapabilitiesProvider", nullptr, nullptr, 0},  // 120
+    {"physicaltemperaturesensor", "physical::PhysicalTemperatureSensorProvider", nullptr, nullptr, 0},  // 121
+    {"esmcomponentcapabilities", "physical::ESMComponentCapabilitiesProvider", nullptr, nullptr, 0},  // 122
+    {"powersupplypackagecapabilities", "physical::PowerSupplyPackageCapabilitiesProvider", nullptr, nullptr, 0},  // 123
+    {"fanspeedsensor", "physical::FanSpeedSensorProvider", nullptr, nullptr, 0},  // 124
+    {"serverdrivecage", "physical::ServerDriveCageProvider", nullptr, nullptr, 0},  // 125
+    {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", nullptr, nullptr, 0},  // 126
+    {"esmfirmwareidentity", "physical::ESMFirmwareIdentityProvider", nullptr, nullptr, 0},  // 127
+    {"enclosuresensorpresent", "physical::EnclosureSensorPresentProvider", nullptr, nullptr, 0},  // 128
+    {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", nullptr, nullptr, 0},  // 129
+    {"powersupplypresencesensor", "physical::PowerSupplyPresenceSensorProvider", nullptr, nullptr, 0},  // 130
+    {"physicalalarm", "physical::PhysicalAlarmProvider", nullptr, nullptr, 0},  // 131
+    {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", nullptr, nullptr, 0},  // 132
+    {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 133
+    {"integratedraidchip", "physical::IntegratedRaidChipProvider", nullptr, nullptr, 0},  // 134
+    {"initiatortargetchip", "physical::InitiatorTargetChipProvider", nullptr, nullptr, 0},  // 135
+    {"integratedraidproduct", "physical::IntegratedRaidProductProvider", nullptr, nullptr, 0},  // 136
+    {"initiatortargetproduct", "physical::InitiatorTargetProductProvider", nullptr, nullptr, 0},  // 137
+    {"integratedparentstoragepool", "blockservices::IntegratedParentStoragePoolProvider", nullptr, nullptr, 0},  // 138
+    {"integratedconfigurationcapabilities", "blockservices::IntegratedConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 139
+    {"batterypresencesensor", "battery::BatteryPresenceSensorProvider", nullptr, nullptr, 0},  // 140
+    {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", nullptr, nullptr, 0},  // 141
+    {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", nullptr, nullptr, 0},  // 142
+    {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", nullptr, nullptr, 0},  // 143
+    {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", nullptr, nullptr, 0},  // 144
+    {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 145
+    {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
+    {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147
+    {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", nullptr, nullptr, 0},  // 148
+    {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", nullptr, nullptr, 0},  // 149
+    {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", nullptr, nullptr, 0},  // 150
+    {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", nullptr, nullptr, 0},  // 151
+    {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", nullptr, nullptr, 0},  // 152
+    {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", nullptr, nullptr, 0},  // 153
+    {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
+    {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", nullptr, nullptr, 0},  // 155
+    {"targetsataport", "ports::TargetSATAPortProvider", nullptr, nullptr, 0},  // 156
+    {"targetsasport", "ports::TargetSASPortProvider", nullptr, nullptr, 0},  // 157
+    {"sasconnector", "ports::sasinitiator::SASConnectorProvider", nullptr, nullptr, 0},  // 158
+    {"badblockscanmethodresult", "jobcontrol::BadBlockScanMethodResultProvider", nullptr, nullptr, 0},  // 159
+    {"checkconsistencymethodresult", "jobcontrol::CheckConsistencyMethodResultProvider", nullptr, nullptr, 0},  // 160
+    {"copybackmethodresult", "jobcontrol::CopybackMethodResultProvider", nullptr, nullptr, 0},  // 161
+    {"diskdefaultdiagnosticmethodresult", "jobcontrol::DiskDefaultDiagnosticMethodResultProvider", nullptr, nullptr, 0},  // 162
+    {"foregroundinitializationmethodresult", "jobcontrol::ForegroundInitializationMethodResultProvider", nullptr, nullptr, 0},  // 163
+    {"ldinitializationmethodresult", "jobcontrol::LdInitializationMethodResultProvider", nullptr, nullptr, 0},  // 164
+    {"ldreconstructionmethodresult", "jobcontrol::LdReconstructionMethodResultProvider", nullptr, nullptr, 0},  // 165
+    {"pdrebuildmethodresult", "jobcontrol::PdRebuildMethodResultProvider", nullptr, nullptr, 0},  // 166
+    {"selfcheckmethodresult", "jobcontrol::SelfCheckMethodResultProvider", nullptr, nullptr, 0},  // 167
+    {"affectedcopybackdrives", "association::AffectedCopybackDrivesProvider", nullptr, nullptr, 0},  // 168
+    {"backgroundinitializationconcretejobcapabilities", "jobcontrol::BackgroundInitializationConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 169
+    {"badblockscanconcretejobcapabilities", "jobcontrol::BadBlockScanConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 170
+    {"batterylearnconcretejobcapabilities", "jobcontrol::BatteryLearnConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 171
+    {"checkconsistencyconcretejobcapabilities", "jobcontrol::CheckConsistencyConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 172
+    {"copybackconcretejobcapabilities", "jobcontrol::CopybackConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 173
+    {"foregroundinitializationconcretejobcapabilities", "jobcontrol::ForegroundInitializationConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 174
+    {"ldreconstructionconcretejobcapabilities", "jobcontrol::LdReconstructionConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 175
+    {"pdrebuildconcretejobcapabilities", "jobcontrol::PdRebuildConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 176
+    {"selfcheckconcretejobcapabilities", "jobcontrol::SelfCheckConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 177
+    {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 178
+    {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 179
+    {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 180
+    {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 181
+    {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182
+    {"dataencryptionservice", "base::DataEncryptionServiceProvider", nullptr, nullptr, 0},  // 183
+    {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", nullptr, nullptr, 0},  // 184
+    {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", nullptr, nullptr, 0},  // 185
+    {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", nullptr, nullptr, 0},  // 186
+    {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", nullptr, nullptr, 0},  // 187
+    {"backplanechassis", "physical::BackplaneChassisProvider", nullptr, nullptr, 0},  // 188
+    {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", nullptr, nullptr, 0},  // 189
+    {"controllerview", "base::ControllerViewProvider", nullptr, nullptr, 0},  // 190
+    {"storagepoolview", "blockservices::StoragePoolViewProvider", nullptr, nullptr, 0},  // 191
+    {"storagevolumeview", "blockservices::StorageVolumeViewProvider", nullptr, nullptr, 0},  // 192
+};
+
+} // namespace
+
+ProviderRows VantrelInternalDispatcher::creationTable() {
+    return ProviderRows{CREATION_TABLE, std::size(CREATION_TABLE)};
+}
+
+VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace)
+    : VantrelInternalDispatcher(std::move(nameSpace), creationTable()) {}
+
+VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows) {
+    env::FunctionLogger fl("VantrelInternalDispatcher::VantrelInternalDispatcher");
+    m_NameSpace = std::move(nameSpace);
+    ProviderTable const created = buildProviders(this, rows, m_Providers, fl.name());
+    try {
+        populateAssociationProviders(created);
+    } catch (...) {
+        deleteProviders(m_Providers, fl.name());
+        throw;
+    }
+}
+
+VantrelInternalDispatcher::~VantrelInternalDispatcher() {
+    env::FunctionLogger fl("VantrelInternalDispatcher::~VantrelInternalDispatcher()");
+    deleteProviders(m_Providers, fl.name());
+}
+
+Provider* VantrelInternalDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
+    env::FunctionLogger fl("VantrelInternalDispatcher::getProvider");
+    return findProvider(m_Providers, path, fl.name(), false);
+}
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,54 @@
+#ifndef CIM_PROV_SMI13_VANTRELINTERNALDISPATCHER_H
+#define CIM_PROV_SMI13_VANTRELINTERNALDISPATCHER_H
+
+// The dispatcher of the internal namespace, in which every profile class of the system lives. Its
+// constructor creates the profile providers once, in the fixed order of its creation table, and
+// files each under the dispatcher key of every class it serves (the default association provider
+// under 44 keys); getProvider turns a request's class name into a key; the destructor deletes each
+// provider once. Start-up creates the one instance, unload deletes it.
+//
+// The class-to-provider map is class-wide and owns nothing by itself: the instance owns the
+// providers it filed, and its destructor empties the map after deleting them. So one instance
+// exists at a time (start-up creates it, unload deletes it).
+//
+// Threads: construction and destruction run on the start-up / unload thread while no request is
+// routed; getProvider and the accessors run on request threads concurrently and only read.
+
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/ProviderRows.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+class VantrelInternalDispatcher : public ProviderFacade {
+public:
+    // Creates the providers of the creation table. A provider constructor's exception passes on
+    // unchanged after the providers already created are deleted.
+    explicit VantrelInternalDispatcher(std::string nameSpace);
+    // Test hook: the same with `rows` in place of the creation table.
+    VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows);
+    ~VantrelInternalDispatcher() override;
+
+    Provider* getProvider(const cim::adap::CimObjectPath& path) override;
+    // False: the namespace is served by this system's own providers. Safe to call while the
+    // constructor is still creating providers.
+    bool isExternal() override { return false; }
+    std::string getNameSpace() override { return m_NameSpace; }
+    // A copy of the class-wide map; its pointers stay the dispatcher's.
+    ProviderMap getProviderMap() override { return m_Providers; }
+
+    // The creation table: every profile provider of the system, in creation order.
+    static ProviderRows creationTable();
+
+    // Key to provider; written only by the constructor and the destructor.
+    static ProviderMap m_Providers;
+};
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_VANTRELINTERNALDISPATCHER_H

@@ -1,0 +1,65 @@
+#include "cim/prov/smi13/VantrelInteropDispatcher.h"
+
+#include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
+#include "cim/prov/smi13/interop/RegisteredSubProfileProvider.h"
+#include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
+#include "env/FunctionLogger.h"
+
+#include <iterator>
+#include <utility>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+ProviderMap VantrelInteropDispatcher::m_Providers;
+
+namespace {
+
+constexpr const char* INTEROP_ASSOCIATION_ALIASES[] = {"subprofilerequiresprofile",
+                                                       "hostedaccesspoint"};
+
+constexpr ProviderRow INTEROP_CREATION_TABLE[] = {
+    {"rodazu_computersystem", "association::ExternalNamespaceProvider", nullptr, nullptr, 0},
+    {"registeredprofile", "interop::RegisteredProfileProvider",
+     &createProvider<interop::RegisteredProfileProvider>, nullptr, 0},
+    {"registeredsubprofile", "interop::RegisteredSubProfileProvider",
+     &createProvider<interop::RegisteredSubProfileProvider>, nullptr, 0},
+    {"softwareidentity", "interop::SoftwareIdentityProvider",
+     &createProvider<interop::SoftwareIdentityProvider>, nullptr, 0},
+    {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", nullptr, nullptr, 0},
+    {"elementconformstoprofile", "association::QuorvanHBAAssociationDefaultProvider", nullptr,
+     INTEROP_ASSOCIATION_ALIASES, std::size(INTEROP_ASSOCIATION_ALIASES)},
+};
+
+} // namespace
+
+ProviderRows VantrelInteropDispatcher::creationTable() {
+    return ProviderRows{INTEROP_CREATION_TABLE, std::size(INTEROP_CREATION_TABLE)};
+}
+
+VantrelInteropDispatcher::VantrelInteropDispatcher(std::string nameSpace) {
+    env::FunctionLogger fl("VantrelInteropDispatcher::VantrelInteropDispatcher");
+    m_NameSpace = std::move(nameSpace);
+    ProviderTable const created = buildProviders(this, creationTable(), m_Providers, fl.name());
+    try {
+        populateAssociationProviders(created);
+    } catch (...) {
+        deleteProviders(m_Providers, fl.name());
+        throw;
+    }
+}
+
+VantrelInteropDispatcher::~VantrelInteropDispatcher() {
+    env::FunctionLogger fl("VantrelInteropDispatcher::~VantrelInteropDispatcher()");
+    deleteProviders(m_Providers, fl.name());
+}
+
+Provider* VantrelInteropDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
+    env::FunctionLogger fl("VantrelInteropDispatcher::getProvider");
+    return findProvider(m_Providers, path, fl.name(), false);
+}
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim

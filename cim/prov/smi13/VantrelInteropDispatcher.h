@@ -1,0 +1,44 @@
+#ifndef CIM_PROV_SMI13_VANTRELINTEROPDISPATCHER_H
+#define CIM_PROV_SMI13_VANTRELINTEROPDISPATCHER_H
+
+// The dispatcher of the interop namespace: the registered profiles and subprofiles, the provider's
+// own software identity, the associations between them and the OEM's computer-system class. Its
+// constructor stores the namespace first (the interop providers put it into their instance paths
+// while they are built), then creates its providers in the order of its table; the default
+// association provider serves three keys. Lookup and deletion work as in the internal dispatcher,
+// and, as there, one instance exists at a time.
+//
+// Threads: as VantrelInternalDispatcher.
+
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/ProviderRows.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+class VantrelInteropDispatcher : public ProviderFacade {
+public:
+    // A provider constructor's exception passes on unchanged after the providers already created
+    // are deleted.
+    explicit VantrelInteropDispatcher(std::string nameSpace);
+    ~VantrelInteropDispatcher() override;
+
+    Provider* getProvider(const cim::adap::CimObjectPath& path) override;
+    bool isExternal() override { return false; }
+    std::string getNameSpace() override { return m_NameSpace; }
+    ProviderMap getProviderMap() override { return m_Providers; }
+
+    static ProviderRows creationTable();
+
+    // Key to provider; written only by the constructor and the destructor.
+    static ProviderMap m_Providers;
+};
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_VANTRELINTEROPDISPATCHER_H

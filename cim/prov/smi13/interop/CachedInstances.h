@@ -1,0 +1,60 @@
+#ifndef CIM_PROV_SMI13_INTEROP_CACHEDINSTANCES_H
+#define CIM_PROV_SMI13_INTEROP_CACHEDINSTANCES_H
+
+// The request side shared by the interop providers, which build their instances once at
+// construction and answer every request from copies: enumeration with the request's location,
+// the paths of an enumeration, and the exact look-up of one cached instance.
+//
+// Threads: the caches are read only after construction; these routines only read and copy them.
+
+#include "cim/adap/CimInstance.h"
+#include "cim/adap/CimInstances.h"
+#include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimValue.h"
+#include "cim/prov/ProviderFacade.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace interop {
+
+// InstanceID to cached instance, in byte order of the InstanceID.
+using InstanceCache = std::map<std::string, cim::adap::CimInstance>;
+
+// New copies of `cached`, in order, each path carrying the request's host (or the local host name
+// when it has none) and namespace (or the facade's). The caller owns the result.
+std::unique_ptr<cim::adap::CimInstances> copyForRequest(
+    const std::vector<const cim::adap::CimInstance*>& cached, const cim::adap::CimObjectPath& request,
+    ProviderFacade* facade, const char* loggerName);
+std::unique_ptr<cim::adap::CimInstances> copyForRequest(const InstanceCache& cache,
+                                                        const cim::adap::CimObjectPath& request,
+                                                        ProviderFacade* facade,
+                                                        const char* loggerName);
+
+// New copies of the paths of the first `limit` instances.
+std::unique_ptr<cim::adap::CimInstanceNames> pathsOf(const cim::adap::CimInstances& instances,
+                                                     std::size_t limit = SIZE_MAX);
+
+// A copy of the cached instance filed under `instanceId` whose path equals the request path (the
+// cached path on the left, so host and namespace count only where the request gives them); null
+// for an empty InstanceID, an InstanceID not cached (exact, case included) or unequal paths. The
+// copy keeps the cached host and namespace.
+std::unique_ptr<cim::adap::CimInstance> findCached(const InstanceCache& cache,
+                                                   const std::string& instanceId,
+                                                   const cim::adap::CimObjectPath& request,
+                                                   const char* loggerName);
+
+// An instance path of `className` with the single key InstanceID.
+cim::adap::CimObjectPath instanceIdPath(const std::string& className, const std::string& instanceId);
+
+} // namespace interop
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_INTEROP_CACHEDINSTANCES_H

@@ -1,0 +1,301 @@
+#include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace interop {
+
+using cim::adap::CimExceptionStep;
+using cim::adap::CimInstance;
+using cim::adap::CimObjectPath;
+using cim::adap::CimValue;
+using cim::adap::cimBoundary;
+
+const std::string RegisteredProfileProvider::REGISTERNAME_DIAGNOSTIC = "Diagnostics";
+const std::string RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDVERSION = "2.0.0";
+const std::string RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDORGNIZATION = "2";
+const std::string RegisteredProfileProvider::DIAGNOSTIC_ADVERTISETYPE = "3";
+const std::string RegisteredProfileProvider::REGISTERNAME_FAN = "Fan";
+const std::string RegisteredProfileProvider::FAN_REGISTEREDVERSION = "1.0.0";
+const std::string RegisteredProfileProvider::FAN_REGISTEREDORGANIZATION = "2";
+const std::string RegisteredProfileProvider::FAN_ADVERTISETYPE = "3";
+const std::string RegisteredProfileProvider::ELEMENT_FAN = "DMTF: Fan Profile";
+const std::string RegisteredProfileProvider::REGISTERNAME_POWERSUPPLY = "Power Supply";
+const std::string RegisteredProfileProvider::PS_REGISTEREDVERSION = "1.1.0";
+const std::string RegisteredProfileProvider::PS_REGISTEREDORGNIZATION = "2";
+const std::string RegisteredProfileProvider::PS_ADVERTISETYPE = "3";
+const std::string RegisteredProfileProvider::ELEMENT_POWER_SUPPLY = "DMTF: Power Supply Profile";
+const std::string RegisteredProfileProvider::ALARM_REGISTEREDNAME = "Alarm Device";
+const std::string RegisteredProfileProvider::ALARM_REGISTEREDVERSION = "1.0.0";
+const std::string RegisteredProfileProvider::ALARM_REGISTEREDORGNIZATION = "2";
+const std::string RegisteredProfileProvider::ALARM_ADVERTISETYPE = "3";
+const std::string RegisteredProfileProvider::ALARM_ELEMENTNAME = "DMTF: Alarm Device Profile";
+const std::string RegisteredProfileProvider::BATTERY_REGISTERED_NAME = "Battery";
+const std::string RegisteredProfileProvider::BATTERY_REGISTERED_VERSION = "1.0.0";
+const std::string RegisteredProfileProvider::BATTERY_REGISTERED_ORGANIZATION = "2";
+const std::string RegisteredProfileProvider::BATTERY_ADVERTISE_TYPES = "3";
+const std::string RegisteredProfileProvider::BATTERY_ELEMENT_NAME = "DMTF: Battery Profile";
+const std::string RegisteredProfileProvider::SERVER_REGISTERED_NAME = "Server";
+const std::string RegisteredProfileProvider::SERVER_REGISTERED_VERSION = "1.3.0";
+const std::string RegisteredProfileProvider::SOFTWARE_REGISTERED_NAME = "Software";
+const std::string RegisteredProfileProvider::SOFTWARE_REGISTERED_VERSION = "1.3.0";
+
+std::string RegisteredProfileProvider::m_vendorPrefix;
+std::string RegisteredProfileProvider::m_registeredVersion;
+std::string RegisteredProfileProvider::m_registeredOrganization;
+std::string RegisteredProfileProvider::m_advertiseTypes;
+std::string RegisteredProfileProvider::m_OtherRegisteredOrganization;
+std::vector<std::string> RegisteredProfileProvider::m_systemTypes;
+InstanceCache RegisteredProfileProvider::m_InstanceMap;
+
+const char* const profNameList[] = {
+    "Host Hardware RAID", "Host Hardware RAID Controller", "Server", "Morvath Support",
+    "RAID Controller Alarm", "Diagnostics", "Fan", "Power Supply", "Alarm Device", "Battery",
+    "Software", "Erasure Profile", "Physical Package Profile", "Storage Enclosure"};
+const unsigned int nProfNames = 14;
+
+namespace {
+
+constexpr char ADVERTISE_TYPE[] = "3";
+constexpr char HHR_NAME[] = "Host Hardware RAID";
+constexpr char HHRC_NAME[] = "Host Hardware RAID Controller";
+constexpr char SUPPORT_NAME[] = "Morvath Support";
+constexpr char CONTROLLER_ALARM_NAME[] = "RAID Controller Alarm";
+constexpr char MAKER[] = "Morvath";
+
+// One registered profile. `types` are class words that get the vendor string and "_" in front,
+// unless `typesAreClassWords` is false (the software profile names a test, not a class).
+struct ProfileRow {
+    std::string name;
+    std::string version;
+    std::string organization;
+    std::string otherOrganization;
+    std::vector<std::string> types;
+    bool typesAreClassWords;
+    std::string elementName;  // empty: "QVK:" and the name
+};
+
+using RPP = RegisteredProfileProvider;
+
+const std::vector<ProfileRow>& profileRows() {
+    namespace dod = cim::prov::smi13::dod;
+    static const std::vector<ProfileRow> rows = {
+        {HHR_NAME, "1.2.0", "14", "", {dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true, ""},
+        {HHRC_NAME, "1.2.0", "14", "",
+         {dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER, "PortController"}, true, ""},
+        {RPP::SERVER_REGISTERED_NAME, RPP::SERVER_REGISTERED_VERSION, "14", "",
+         {dod::OBJECTMANAGER, dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true, ""},
+        {SUPPORT_NAME, "1.0", "1", MAKER,
+         {dod::VEXKIT_CMD_SERVICE, "SupportService", dod::QUORVANHBA}, true,
+         std::string(SUPPORT_NAME) + " Profile"},
+        {CONTROLLER_ALARM_NAME, "1.0.0", "1", MAKER, {"AlarmDevice", dod::QUORVANHBA}, true,
+         std::string("DMTF:") + CONTROLLER_ALARM_NAME},
+        {RPP::REGISTERNAME_DIAGNOSTIC, RPP::DIAGNOSTIC_REGISTEREDVERSION,
+         RPP::DIAGNOSTIC_REGISTEREDORGNIZATION, "",
+         {"DiskDefaultDiagnostic", dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true, ""},
+        {RPP::REGISTERNAME_FAN, RPP::FAN_REGISTEREDVERSION, RPP::FAN_REGISTEREDORGANIZATION, "",
+         {"EnclosureFan", dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true, RPP::ELEMENT_FAN},
+        {RPP::REGISTERNAME_POWERSUPPLY, RPP::PS_REGISTEREDVERSION, RPP::PS_REGISTEREDORGNIZATION, "",
+         {"PowerSupply", dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true,
+         RPP::ELEMENT_POWER_SUPPLY},
+        {RPP::ALARM_REGISTEREDNAME, RPP::ALARM_REGISTEREDVERSION, RPP::ALARM_REGISTEREDORGNIZATION, "",
+         {"AlarmDevice", dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true, RPP::ALARM_ELEMENTNAME},
+        {RPP::BATTERY_REGISTERED_NAME, RPP::BATTERY_REGISTERED_VERSION,
+         RPP::BATTERY_REGISTERED_ORGANIZATION, "", {"Battery", dod::QUORVANHBA}, true,
+         RPP::BATTERY_ELEMENT_NAME},
+        {RPP::SOFTWARE_REGISTERED_NAME, RPP::SOFTWARE_REGISTERED_VERSION, "14", "",
+         {"Quorvan:SelfCheckTest"}, false, ""},
+        {"Erasure Profile", "1.0", "1", MAKER, {dod::ERASURE_SERVICE, dod::QUORVANHBA}, true, ""},
+        {"Physical Package Profile", "1.0", "1", MAKER, {"PhysicalCard", dod::QUORVANHBA}, true, ""},
+        {"Storage Enclosure", "1.0", "1", MAKER, {"EnclosureProduct", dod::QUORVANHBA}, true, ""},
+    };
+    return rows;
+}
+
+// The row of a name outside the table.
+const ProfileRow& defaultRow() {
+    return profileRows().front();
+}
+
+const ProfileRow& rowOf(const std::string& name) {
+    for (ProfileRow const& row : profileRows())
+        if (row.name == name)
+            return row;
+    return defaultRow();
+}
+
+template <typename Body>
+auto interopBoundary(const char* name, Body&& body) -> decltype(body()) {
+    return cimBoundary(env::CallSite{name, __LINE__, "cim/prov/smi13/interop/RegisteredProfileProvider"},
+                       CimExceptionStep::CONVERT, std::forward<Body>(body));
+}
+
+} // namespace
+
+RegisteredProfileProvider::RegisteredProfileProvider(ProviderFacade* facade) : Provider(facade) {
+    makeStaticData();
+}
+
+RegisteredProfileProvider::~RegisteredProfileProvider() = default;
+
+std::string RegisteredProfileProvider::getCreationClassName() {
+    return env::VENDOR_STRING + "_RegisteredProfile";
+}
+
+void RegisteredProfileProvider::setMemberVariables(std::string name) {
+    m_systemTypes.clear();
+    ProfileRow const& row = rowOf(name);
+    m_vendorPrefix = env::VENDOR_STRING;
+    m_registeredVersion = row.version;
+    m_registeredOrganization = row.organization;
+    m_advertiseTypes = ADVERTISE_TYPE;
+    m_OtherRegisteredOrganization = row.otherOrganization;
+    for (std::string const& type : row.types)
+        m_systemTypes.push_back(row.typesAreClassWords
+                                    ? env::VENDOR_STRING + cim::prov::smi13::dod::UNDERSCORE + type
+                                    : type);
+}
+
+std::string RegisteredProfileProvider::getId(std::string name) {
+    setMemberVariables(name);
+    return m_vendorPrefix + ":" + name + "_" + m_registeredVersion;
+}
+
+std::string RegisteredProfileProvider::getInstanceID(std::string name) {
+    std::string version = "1.2.0";
+    if (name == SUPPORT_NAME)
+        version = "1.0";
+    else if (name == CONTROLLER_ALARM_NAME)
+        version = "1.0.0";
+    else if (name == REGISTERNAME_DIAGNOSTIC)
+        version = DIAGNOSTIC_REGISTEREDVERSION;
+    else if (name == REGISTERNAME_FAN)
+        version = FAN_REGISTEREDVERSION;
+    else if (name == REGISTERNAME_POWERSUPPLY)
+        version = PS_REGISTEREDVERSION;
+    else if (name == ALARM_REGISTEREDNAME)
+        version = ALARM_REGISTEREDVERSION;
+    else if (name == BATTERY_REGISTERED_NAME)
+        version = BATTERY_REGISTERED_VERSION;
+    return m_vendorPrefix + ":" + name + "_" + version;
+}
+
+std::string RegisteredProfileProvider::getDodId() {
+    return getId(HHR_NAME);
+}
+
+std::string RegisteredProfileProvider::getHhrcId() {
+    return getId(HHRC_NAME);
+}
+
+void RegisteredProfileProvider::makeStaticData() {
+    env::FunctionLogger fl("RegisteredProfileProvider::makeStaticData");
+    interopBoundary(fl.name(), [&]() {
+        env::Trace::traceDebugFormat("%s - Creating new member Instance list", fl.name());
+        std::string const nameSpace = getDispatcher()->getNameSpace();
+        std::string const host = env::System::getHostName();
+        for (unsigned int i = 0; i < nProfNames; ++i) {
+            std::string const name = profNameList[i];
+            setMemberVariables(name);
+            cim::adap::CimPropertyMap properties;
+            populateKeyAttributes(properties, name);
+            CimObjectPath path;
+            path.setClassName(getCreationClassName());
+            path.setKeys(properties);
+            populateNonKeyAttributes(properties, name);
+            path.setHost(host);
+            path.setNameSpace(nameSpace);
+            std::string const instanceId = path.getKey("InstanceID").getValue();
+            if (instanceId.empty()) {
+                env::Trace::traceErrorFormat("%s - Nul InstanceID", fl.name());
+                throw QVK_EXCEPTION(fl.name(), 1, "Nul InstanceID");
+            }
+            CimInstance const instance(path, properties);
+            m_InstanceMap.insert({instanceId, instance});
+            env::Trace::traceDebugFormat("%s:   Created new member Instance: %s", fl.name(),
+                                         path.toStr(false).c_str());
+        }
+    });
+}
+
+void RegisteredProfileProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                      const std::string& name) {
+    env::FunctionLogger fl("RegisteredProfileProvider::populateKeyAttributes");
+    interopBoundary(fl.name(), [&]() {
+        properties.insert({"InstanceID", CimValue(getId(name), cim::adap::STRING)});
+    });
+}
+
+void RegisteredProfileProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                         const std::string& name) {
+    env::FunctionLogger fl("RegisteredProfileProvider::populateNonKeyAttributes");
+    interopBoundary(fl.name(), [&]() {
+        ProfileRow const& row = rowOf(name);
+        std::string const elementName =
+            row.name == name && !row.elementName.empty() ? row.elementName : "QVK:" + name;
+        properties.insert({"RegisteredName", CimValue(name, cim::adap::STRING)});
+        properties.insert({"RegisteredVersion", CimValue(m_registeredVersion, cim::adap::STRING)});
+        properties.insert(
+            {"RegisteredOrganization", CimValue(m_registeredOrganization, cim::adap::UINT16)});
+        properties.insert({"OtherRegisteredOrganization",
+                           CimValue(m_OtherRegisteredOrganization, cim::adap::STRING)});
+        properties.insert({"SupportedSystemTypes", CimValue(m_systemTypes, cim::adap::STRING)});
+        properties.insert({"AdvertiseTypes",
+                           CimValue(std::vector<std::string>{m_advertiseTypes}, cim::adap::UINT16)});
+        properties.insert({"ElementName", CimValue(elementName, cim::adap::STRING)});
+        std::string softwareIdentityId;
+        std::string hostHardwareRaidId;
+        if (name == HHRC_NAME) {
+            softwareIdentityId = SoftwareIdentityProvider::getId();
+            hostHardwareRaidId = getDodId();
+        }
+        properties.insert(
+            {"SoftwareIdentity_InstanceID", CimValue(softwareIdentityId, cim::adap::STRING)});
+        properties.insert(
+            {"HostHardwareRaid_InstanceID", CimValue(hostHardwareRaidId, cim::adap::STRING)});
+    });
+}
+
+std::unique_ptr<cim::adap::CimInstances> RegisteredProfileProvider::enumerateInstances(
+    const CimObjectPath& path) {
+    env::FunctionLogger fl("RegisteredProfileProvider::enumerateInstances");
+    return interopBoundary(fl.name(), [&]() {
+        return copyForRequest(m_InstanceMap, path, getDispatcher(), fl.name());
+    });
+}
+
+std::unique_ptr<cim::adap::CimInstanceNames> RegisteredProfileProvider::instanceNames(
+    const CimObjectPath& path) {
+    env::FunctionLogger fl("RegisteredProfileProvider::instanceNames");
+    return interopBoundary(fl.name(), [&]() {
+        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
+        std::unique_ptr<cim::adap::CimInstances> instances = enumerateInstances(path);
+        return pathsOf(*instances);
+    });
+}
+
+std::unique_ptr<CimInstance> RegisteredProfileProvider::getInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("RegisteredProfileProvider::getInstance");
+    return interopBoundary(fl.name(), [&]() -> std::unique_ptr<CimInstance> {
+        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
+        auto const keys = path.getKeys();
+        auto const key = keys.find("InstanceID");
+        std::string const instanceId = key == keys.end() ? std::string() : key->second.getValue();
+        return findCached(m_InstanceMap, instanceId, path, fl.name());
+    });
+}
+
+} // namespace interop
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,19 @@
+#ifndef VXK_ADAP_VEXKITADAPTERCONSTANTS_H
+#define VXK_ADAP_VEXKITADAPTERCONSTANTS_H
+
+// Constants of the storage adapter that code outside the adapter uses as well.
+//
+// Constants only; read from any thread.
+
+#include <string>
+
+namespace vxk {
+namespace adap {
+
+// Test duration, as decimal text, of the drive-diagnostic job that a drive self check creates.
+inline const std::string TEST_DURATION_DEFAULT_DIAGNOSTIC = "5";
+
+}  // namespace adap
+}  // namespace vxk
+
+#endif  // VXK_ADAP_VEXKITADAPTERCONSTANTS_H
