@@ -111,6 +111,9 @@ void Model::injectFault(uint32_t ctrlId, uint32_t key, uint8_t status, int32_t t
 }
 
 Drive* findDrive(Controller& c, uint16_t deviceId) {
+    // Topologies mostly list drives in device-id order from 0: try that place first, so a large
+    // topology does not make every drive command a walk over all drives.
+    if (deviceId < c.drives.size() && c.drives[deviceId].deviceId == deviceId) return &c.drives[deviceId];
     for (Drive& d : c.drives)
         if (d.deviceId == deviceId) return &d;
     return nullptr;

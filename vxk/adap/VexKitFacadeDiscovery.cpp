@@ -64,16 +64,23 @@ bool isBackplaneProduct(_QV_PD_INFO const& info) {
     return std::memcmp(info.inquiryData + 16, BACKPLANE, sizeof BACKPLANE - 1) == 0;
 }
 
-// The pools of one configuration, gathered while the pool builders run and delivered together in
-// one update transaction. Every transaction that touches a persisted object rewrites the whole
-// persistence file, so one transaction per pool would make a controller's discovery rewrite the
-// file once per pool, each time with every pool delivered so far. The pool builders do not look
-// for the pools of their own pass (each array of a pass files into one pool only), so gathering
-// them changes nothing they see.
+// The pools discovered on this thread, gathered while the pool builders run and delivered together
+// in one update transaction: those of one configuration, or, while a facade discovers its
+// controllers, those of all of them. Every transaction that touches a persisted object rewrites
+// the whole persistence file, so one transaction per pool (or per controller) would rewrite the
+// file again and again with every pool delivered so far, which makes discovery quadratic. The
+// pool builders look for pools of their own controller only, and not for those of their own pass
+// (each array of a pass files into one pool only), so gathering changes nothing they see. A batch
+// opened while another is open on the thread adds to the outer one.
 class PoolBatch {
 public:
-    PoolBatch() { t_Current = this; }
+    PoolBatch() : m_Outer(t_Current) {
+        if (m_Outer == nullptr)
+            t_Current = this;
+    }
     ~PoolBatch() {
+        if (m_Outer != nullptr)
+            return;
         t_Current = nullptr;
         try {
             deliver();
@@ -87,8 +94,11 @@ public:
     // The batch open on this thread, or null.
     static PoolBatch* current() { return t_Current; }
     void add(fwk::dtype::RepositoryObject* obj, bool modify) { m_Events.push_back({obj, modify}); }
-    // One transaction for everything gathered; the objects are the repository's afterwards.
+    // One transaction for everything gathered; the objects are the repository's afterwards. An
+    // inner batch leaves the delivery to the outer one.
     void deliver() {
+        if (m_Outer != nullptr)
+            return;
         t_Current = nullptr;
         if (m_Events.empty())
             return;
@@ -109,6 +119,7 @@ private:
         fwk::dtype::RepositoryObject* obj;
         bool modify;
     };
+    PoolBatch* const m_Outer;  // the batch open when this one was made, or null
     std::vector<Event> m_Events;
     static thread_local PoolBatch* t_Current;
 };
@@ -167,8 +178,10 @@ void VexKitFacade::modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std
 
 void VexKitFacade::populateRepository() {
     env::FunctionLogger fl("VexKitFacade::populateRepository");
+    PoolBatch pools;
     for (int i = 0; i < getControllerCount(); ++i)
         discoverOneController(i, true, true, fl.name());
+    pools.deliver();
 }
 
 void VexKitFacadeRomb::populateInitiatorTarget(char const* loggerName, bool withBattery) {
