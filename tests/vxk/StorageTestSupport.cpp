@@ -13,9 +13,7 @@ namespace vxktest {
 namespace vk = __QVK_VELTOLIB__;
 
 TestController::TestController(fwk::dtype::OID oid, uint32_t controllerId, bool qv)
-    : InternalController(oid), m_QV(qv) {
-    addAttribute(KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(static_cast<long long>(controllerId)));
-}
+    : InternalController(oid, controllerId), m_QV(qv) {}
 
 namespace {
 

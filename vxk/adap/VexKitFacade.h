@@ -21,6 +21,7 @@
 // while a family constructor runs (under the adapter's look-up mutex) and by the destructor.
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -43,6 +44,7 @@
 #include "fwk/dtype/OID.h"
 #include "vxk/adap/FacadeRecords.h"
 #include "vxk/dtype/Containers.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/Pool.h"
 
 namespace fwk {
@@ -80,14 +82,7 @@ using AenCallback = int (*)(_VK_EVENT_DETAIL_T*);
 
 // The per-controller summary that discovery builds and hands to the controller root's
 // constructor.
-struct _Vxk_System_Info {
-    uint32_t logDrvCount = 0;
-    uint32_t arrayCount = 0;
-    uint32_t sparesCount = 0;
-    std::string productName;
-    std::string serialNo;
-    std::string sasAddress;
-};
+using vxk::dtype::_Vxk_System_Info;
 
 // The pool-data map of one pass over one controller's configuration (vxk/dtype/Pool.h).
 using vxk::dtype::PoolDataMap;
@@ -191,6 +186,42 @@ public:
     virtual uint32_t setPatrolReadPropertiesExt(uint32_t ctrlId, _QV_PR_PROPERTIES_EXT& properties);
     virtual uint32_t getMFCManufacturingInfo(uint32_t ctrlId, _QV_MFC_MFG& info);
     virtual uint32_t getDriverVersion(uint32_t ctrlId, _QV_DRV_DRIVER_VERSION& version);
+
+    // ---- commands of the controller object's operations that the family facades send ----
+    // Each takes the controller id first and returns the library status unchanged (0 = success);
+    // these base forms answer 0x800E ("not supported", traced) until a family facade sends them.
+    virtual uint32_t setControllerProperties(uint32_t controllerId, _QV_CTRL_PROP& properties);
+    virtual uint32_t scanForeignConfig(uint32_t controllerId, _QV_FOREIGN_CFG_GUIDS& guids);
+    virtual uint32_t previewForeignConfig(uint32_t controllerId, uint8_t index, _QV_CONFIG_DATA*& out);
+    virtual uint32_t importForeignConfig(uint32_t controllerId, uint8_t index);
+    virtual uint32_t clearForeignConfig(uint32_t controllerId, uint8_t index);
+    virtual uint32_t initiatePDAction(uint32_t controllerId, uint16_t deviceId,
+                                      vxk::dtype::InternalController::DriveAction action);
+    virtual uint32_t setPDState(uint32_t controllerId, uint16_t deviceId, vxk::dtype::InternalController::PDState state);
+    virtual uint32_t replaceMissingPD(uint32_t controllerId, uint16_t deviceId, uint8_t arrayRef, uint8_t row);
+    virtual uint32_t startLocatePD(uint32_t controllerId, uint16_t deviceId, uint8_t duration);
+    virtual uint32_t stopLocatePD(uint32_t controllerId, uint16_t deviceId);
+    virtual uint32_t removeHotspare(uint32_t controllerId, uint16_t deviceId);
+    virtual uint32_t runDriveSelfCheck(uint32_t controllerId, uint16_t deviceId, std::string& jobId);
+    virtual uint32_t getDriveSku(uint32_t controllerId, uint16_t deviceId, std::string& sku);
+    virtual uint32_t getDriveManufactureDate(uint32_t controllerId, uint16_t deviceId, std::string& date);
+    virtual uint32_t setVirtualDiskProperties(uint32_t controllerId, uint8_t targetId, _QV_LD_PROPERTIES& properties);
+    virtual uint32_t startLocateLD(uint32_t controllerId, uint8_t targetId, uint8_t duration);
+    virtual uint32_t stopLocateLD(uint32_t controllerId, uint8_t targetId);
+    virtual uint32_t abortCheckConsistency(uint32_t controllerId, uint8_t targetId);
+    virtual uint32_t assignLD(uint32_t controllerId, std::list<int> targetIds, int assign);
+    virtual uint32_t getCacheRailLDs(uint32_t controllerId, std::list<int> targetIds);
+    virtual uint32_t locateEnclosure(uint32_t controllerId, uint16_t enclosureDeviceId);
+    virtual uint32_t shutdownEnclosure(uint32_t controllerId, uint16_t enclosureDeviceId);
+    virtual uint32_t suspendResumeCheckConsistency(uint32_t controllerId, uint8_t id, std::string requestedState);
+    virtual uint32_t suspendResumeBadBlockScan(uint32_t controllerId, uint8_t id, std::string requestedState);
+    virtual uint32_t suspendResumePdRebuild(uint32_t controllerId, uint8_t id, std::string requestedState);
+    virtual uint32_t suspendResumeLdReconstruction(uint32_t controllerId, uint8_t id, std::string requestedState);
+    virtual uint32_t suspendResumeCopyback(uint32_t controllerId, uint8_t id, std::string requestedState);
+    virtual uint32_t suspendResumeBackgroundInit(uint32_t controllerId, uint8_t id, std::string requestedState);
+    virtual uint32_t clearEvents(uint32_t controllerId);
+    virtual uint32_t getEventCount(uint32_t controllerId, uint32_t& count, _QV_EVT_LOG_INFO& info);
+    virtual uint32_t getEventDetails(uint32_t controllerId, uint32_t first, _QV_EVT_LIST* list);
 
     // ---- reads the storage objects make while they fill themselves (virtual so that a test
     // facade can answer them) ----

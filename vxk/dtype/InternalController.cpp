@@ -1,32 +1,45 @@
 #include "vxk/dtype/InternalController.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "env/FunctionLogger.h"
-#include "env/System.h"
 #include "env/Trace.h"
-#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
-#include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/Pool.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalControllerSupport.h"
 
 namespace vxk {
 namespace dtype {
 
-namespace {
+AttributeNameEntry const InternalController::attributeNames[] = {
+    {0, "systemId"},
+    {2, "controllerId"},
+    {1, "systemOid"},
+    {3, "arrayCount"},
+    {4, "logDrvCount"},
+    {5, "sparesCount"},
+    {6, "arrayComponents"},
+    {7, "batteryComponent"},
+    {8, "controllerComponent"},
+    {9, "driveComponents"},
+    {10, "enclosureComponents"},
+    {11, "spareComponents"},
+    {12, "virtualDiskComponents"},
+    {13, "eventString"},
+    {17, "productName"},
+};
+int const InternalController::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+static_assert(sizeof(InternalController::attributeNames) / sizeof(AttributeNameEntry) == 15,
+              "the controller object's table has 15 rows");
 
-// Status answered when no facade serves the controller's library family.
-constexpr uint32_t NO_FACADE_STATUS = 1;
+namespace {
 
 // ATA identify data: the model string from byte 54; the short-form part number at 82 and vendor
 // at 90.
@@ -38,12 +51,10 @@ constexpr size_t IDENTIFY_VENDOR_LEN = 4;
 // A model string of this length carries vendor, model and part number in fixed columns.
 constexpr size_t COMBINED_MODEL_LEN = 19;
 
-adap::VexKitFacade* facadeFor(uint32_t controllerId, char const* context) {
-    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
-    if (facade == nullptr)
-        env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);
-    return facade;
-}
+// The library family in the controller id's top byte.
+constexpr uint32_t FAMILY_MASK = 0xFF000000u;
+constexpr uint32_t FAMILY_IR2 = 0x02000000u;
+constexpr uint32_t FAMILY_IR3 = 0x04000000u;
 
 // Text of `length` identify bytes from `offset`, up to the first zero byte; never past the data.
 std::string identifyText(std::vector<uint8_t> const& identify, size_t offset, size_t length) {
@@ -53,31 +64,158 @@ std::string identifyText(std::vector<uint8_t> const& identify, size_t offset, si
                                     static_cast<int>(length < room ? length : room));
 }
 
+void addInt(fwk::dtype::RepositoryObject& object, int key, long long value) {
+    object.addAttribute(key, new fwk::dtype::IntegralValue(value));
+}
+
+void addText(fwk::dtype::RepositoryObject& object, int key, std::string const& text) {
+    object.addAttribute(key, computl::Util::makeStringValue(text.c_str()));
+}
+
 }  // namespace
+
+// ---- constructors and attribute table ----
 
 InternalController::InternalController() = default;
 
-InternalController::InternalController(fwk::dtype::OID oid) : TopLevelSystem(oid) {}
+InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerId) : TopLevelSystem(oid) {
+    addInt(*this, KEY_CONTROLLER_ID, static_cast<long long>(controllerId));
+}
+
+InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerId, _Vxk_System_Info& summary)
+    : TopLevelSystem(oid) {
+    initializeInternalController(controllerId, summary);
+}
 
 InternalController::~InternalController() = default;
+
+char const* InternalController::getAttributeName(int key) {
+    return attributeNameOf(attributeNames, numAttributes, key);
+}
+
+fwk::dtype::Attribute* InternalController::getAttributeByName(char const* name) {
+    int const id = attributeIdOf(attributeNames, numAttributes, name);
+    return id < 0 ? nullptr : getAttribute(id);
+}
+
+void InternalController::initializeInternalController(uint32_t controllerId, _Vxk_System_Info& summary) {
+    env::FunctionLogger fl("InternalController::initializeInternalController");
+    addText(*this, KEY_SYSTEM_ID, computl::Util::makeOidBuf(getOID()));
+    addInt(*this, KEY_CONTROLLER_ID, static_cast<long long>(controllerId));
+    addInt(*this, KEY_ARRAY_COUNT, static_cast<long long>(summary.arrayCount));
+    addInt(*this, KEY_LOG_DRV_COUNT, static_cast<long long>(summary.ldCount));
+    addInt(*this, KEY_SPARES_COUNT, static_cast<long long>(summary.spareCount));
+    addText(*this, KEY_EVENT_STRING, "");
+    addText(*this, KEY_SAS_ADDRESS, summary.sasAddress);
+    addText(*this, KEY_PRODUCT_NAME, summary.productName);
+
+    std::unique_ptr<_QV_CTRL_INFO> info(new _QV_CTRL_INFO());
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    uint32_t const status = facade == nullptr ? ctrl::NO_FACADE_STATUS : facade->getControllerInfo(controllerId, *info);
+    if (status != 0) {
+        env::Trace::traceDebugFormat(" initializeInternalController getControllerInfo failed  : %d", static_cast<int>(status));
+        return;
+    }
+    uint32_t const family = controllerId & FAMILY_MASK;
+    addInt(*this, KEY_IT_FLAG, info->maxLDs == 0 ? 1 : 0);
+    addInt(*this, KEY_IR2_FLAG, family == FAMILY_IR2 ? 1 : 0);
+    addInt(*this, KEY_IR3_FLAG, family == FAMILY_IR3 ? 1 : 0);
+}
+
+// ---- plain members ----
 
 uint32_t InternalController::getControllerId() {
     return static_cast<uint32_t>(getValueAttributeInt(KEY_CONTROLLER_ID));
 }
 
+std::string InternalController::getControllerSasAddress(uint32_t controllerId) {
+    env::FunctionLogger fl("InternalController::getControllerSasAddress");
+    std::string address;
+    ctrl::withController(controllerId, [&](fwk::dtype::RepositoryObject* first) {
+        auto* controller = dynamic_cast<Controller*>(first);
+        env::QelaException::verify(controller != nullptr, fl.name(), "dynamic cast on Controller failed", __LINE__,
+                                   __FILE__);
+        address = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
+    });
+    return address;
+}
+
+void InternalController::createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* object, bool modify) {
+    env::FunctionLogger fl("InternalController::createOrModifyRepositoryObject");
+    std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
+    adap::VexKitFacade* facade = ctrl::facadeOf(getControllerId(), fl.name());
+    env::QelaException::verify(facade != nullptr, fl.name(), "no facade for the controller", __LINE__, __FILE__);
+    facade->createOrModifyRepositoryObject(owned.release(), modify);
+}
+
+void InternalController::deleteRepositoryObject(fwk::dtype::RepositoryObject* object) {
+    deleteRepositoryObject(object, nullptr);
+}
+
+void InternalController::modifyRepositoryObject(fwk::dtype::RepositoryObject* object,
+                                                fwk::dvapi::TransactionId* transaction) {
+    if (transaction != nullptr) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(*transaction, object);
+        return;
+    }
+    fwk::dvapi::UpdateTransaction own;
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(own.id(), object);
+    own.end();
+}
+
+void InternalController::deleteRepositoryObject(fwk::dtype::RepositoryObject* object,
+                                                fwk::dvapi::TransactionId* transaction) {
+    if (transaction != nullptr) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(*transaction, object);
+        return;
+    }
+    fwk::dvapi::UpdateTransaction own;
+    fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(own.id(), object);
+    own.end();
+}
+
+uint32_t InternalController::getLDJobStatus(uint32_t targetId, _QV_LD_PROGRESS& progress) {
+    uint32_t const controllerId = getControllerId();
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, "InternalController::getLDJobStatus");
+    return facade == nullptr ? ctrl::NO_FACADE_STATUS : facade->getLDJobStatus(controllerId, targetId, progress);
+}
+
+uint32_t InternalController::getPDJobStatus(uint32_t deviceId, _QV_PD_PROGRESS& progress) {
+    uint32_t const controllerId = getControllerId();
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, "InternalController::getPDJobStatus");
+    return facade == nullptr ? ctrl::NO_FACADE_STATUS : facade->getPDJobStatus(controllerId, deviceId, progress);
+}
+
+void InternalController::refuse(char const* name, char const* extraText, unsigned line, char const* file) {
+    env::Trace::traceErrorFormat("%s: Object not found.", name);
+    throw env::QelaException(name, ctrl::OBJECT_NOT_FOUND, "Object not found: ", extraText, line, file);
+}
+
+bool InternalController::isITCtrlTLS() { return ctrl::flagOf(*this, KEY_IT_FLAG); }
+bool InternalController::isIR2CtrlTLS() { return ctrl::flagOf(*this, KEY_IR2_FLAG); }
+bool InternalController::isIR3CtrlTLS() { return ctrl::flagOf(*this, KEY_IR3_FLAG); }
+
+uint32_t InternalController::validateRaidLevel(RAIDLevel) {
+    refuse("InternalController::validateRaidLevel()", "InternalController", __LINE__, __FILE__);
+}
+
+// ---- reads the storage objects ask of the controller ----
+
 uint32_t InternalController::getAllowedOperationsonLD(uint32_t& operations, uint8_t targetId) {
     env::FunctionLogger fl("InternalController::getAllowedOperationsonLD");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    return facade == nullptr ? NO_FACADE_STATUS : facade->getLDAllowedOperations(controllerId, targetId, operations);
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    return facade == nullptr ? ctrl::NO_FACADE_STATUS
+                             : facade->getLDAllowedOperations(controllerId, targetId, operations);
 }
 
 uint32_t InternalController::getAllowedOperationsonPD(uint32_t& operations, uint32_t deviceId) {
     env::FunctionLogger fl("InternalController::getAllowedOperationsonPD");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    return facade == nullptr ? NO_FACADE_STATUS
-                             : facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), operations);
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    return facade == nullptr
+               ? ctrl::NO_FACADE_STATUS
+               : facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), operations);
 }
 
 uint32_t InternalController::readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out,
@@ -85,8 +223,8 @@ uint32_t InternalController::readIdentifyText(IdentifyText which, uint8_t device
     env::FunctionLogger fl("InternalController::readIdentifyText");
     out.clear();
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    if (facade == nullptr) return NO_FACADE_STATUS;
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
     std::vector<uint8_t> identify;
     uint32_t const status = facade->getSataDriveInfoUsingSCSI(controllerId, deviceId, blockSize, identify);
     if (status != 0) return status;
@@ -97,7 +235,8 @@ uint32_t InternalController::readIdentifyText(IdentifyText which, uint8_t device
         out = combined ? model.substr(6, 18) : model.substr(0, 20);
         break;
     case IdentifyText::PART_NUMBER:
-        out = combined ? model.substr(11, 18) : identifyText(identify, IDENTIFY_PART_NUMBER, IDENTIFY_PART_NUMBER_LEN);
+        out = combined ? model.substr(11, 18)
+                       : identifyText(identify, IDENTIFY_PART_NUMBER, IDENTIFY_PART_NUMBER_LEN);
         break;
     case IdentifyText::VENDOR:
         out = combined ? model.substr(0, 5) : identifyText(identify, IDENTIFY_VENDOR, IDENTIFY_VENDOR_LEN);
@@ -121,8 +260,9 @@ uint32_t InternalController::getDriveVendorName(uint8_t deviceId, std::string& o
 uint32_t InternalController::getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info) {
     env::FunctionLogger fl("InternalController::getTJSSDInfo");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    uint32_t const status = facade == nullptr ? NO_FACADE_STATUS : facade->getZHSSDInfo(controllerId, deviceId, info);
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    uint32_t const status =
+        facade == nullptr ? ctrl::NO_FACADE_STATUS : facade->getZHSSDInfo(controllerId, deviceId, info);
     if (status != 0) std::memset(&info, 0xFF, sizeof(info));
     return status;
 }
@@ -130,132 +270,58 @@ uint32_t InternalController::getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& i
 uint32_t InternalController::getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_INFO& info) {
     env::FunctionLogger fl("InternalController::getVqvPDSmartInfo");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-    uint32_t const status = facade == nullptr ? NO_FACADE_STATUS : facade->getPdSmartInfo(controllerId, deviceId, info);
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    uint32_t const status =
+        facade == nullptr ? ctrl::NO_FACADE_STATUS : facade->getPdSmartInfo(controllerId, deviceId, info);
     if (status != 0) std::memset(&info, 0xFF, sizeof(info));
     return status;
 }
 
-} // namespace dtype
-} // namespace vxk
+// ---- slots without effect: no family replaces them ----
 
-// ---- discovered roots, family flags and pool numbering ----
+uint32_t InternalController::setPatrolReadProperties() { return 0; }
+uint32_t InternalController::runSelfCheckDiagnostic() { return 0; }
+uint32_t InternalController::getDriveActionProgress() { return 0; }
+uint32_t InternalController::getVolumeOpProgress() { return 0; }
+uint32_t InternalController::importForeignVolume() { return 0; }
+uint32_t InternalController::deleteForeignVolume() { return 0; }
+uint32_t InternalController::resizeArray() { return 0; }
+uint32_t InternalController::sendScsiPassthru() { return 0; }
+uint32_t InternalController::sendSmpPassthru() { return 0; }
+uint32_t InternalController::sendStpPassthru() { return 0; }
+uint32_t InternalController::sendDcmdPassthru() { return 0; }
 
-namespace vxk {
-namespace dtype {
+// ---- base forms of the family operations: they refuse ----
 
-namespace {
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> ownedList(fwk::rep::RepositoryObjectList* list) {
-    return std::unique_ptr<fwk::rep::RepositoryObjectList>(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
+uint32_t InternalController::initiateSecurity(std::string&, std::string&, std::string&, std::string&) {
+    refuse("InternalController::initiateSecurity", "InternalController", __LINE__, __FILE__);
 }
-
-// The number after the first ":Pool:" of a pool OID text, or -1 when there is none.
-long long poolNumberOf(std::string const& oidText) {
-    static char const MARK[] = ":Pool:";
-    size_t const at = oidText.find(MARK);
-    if (at == std::string::npos)
-        return -1;
-    char const* digits = oidText.c_str() + at + sizeof MARK - 1;
-    if (*digits < '0' || *digits > '9')
-        return -1;
-    return std::strtoll(digits, nullptr, 10);
+uint32_t InternalController::disableSecurity() {
+    refuse("InternalController::disableSecurity", "InternalController", __LINE__, __FILE__);
 }
-
-}  // namespace
-
-InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info)
-    : TopLevelSystem(oid) {
-    env::FunctionLogger fl("InternalController::InternalController");
-    addAttribute(KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(controllerId));
-    addAttribute(KEY_ARRAY_COUNT, new fwk::dtype::IntegralValue(info.arrayCount));
-    addAttribute(KEY_LOG_DRV_COUNT, new fwk::dtype::IntegralValue(info.logDrvCount));
-    addAttribute(KEY_SPARES_COUNT, new fwk::dtype::IntegralValue(info.sparesCount));
-    addAttribute(KEY_SAS_ADDRESS, computl::Util::makeStringValue(info.sasAddress.c_str()));
-    addAttribute(KEY_PRODUCT_NAME, computl::Util::makeStringValue(info.productName.c_str()));
-
-    bool it = false;
-    bool ir2 = false;
-    bool ir3 = false;
-    uint32_t const family = controllerId & adap::VexkitAdapter::FAMILY_MASK;
-    if (family != adap::VexkitAdapter::FAMILY_QV) {
-        adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
-        auto ctrlInfo = std::make_unique<_QV_CTRL_INFO>();
-        if (facade != nullptr && facade->getControllerInfo(controllerId, *ctrlInfo) == 0) {
-            bool const integratedRaid = ctrlInfo->maxLDs != 0;
-            it = !integratedRaid;
-            ir2 = integratedRaid && family == adap::VexkitAdapter::FAMILY_IR2;
-            ir3 = integratedRaid && family == adap::VexkitAdapter::FAMILY_IR3;
-        }
-    }
-    addAttribute(KEY_IT_FAMILY, new fwk::dtype::IntegralValue(it ? 1 : 0));
-    addAttribute(KEY_IR2_FAMILY, new fwk::dtype::IntegralValue(ir2 ? 1 : 0));
-    addAttribute(KEY_IR3_FAMILY, new fwk::dtype::IntegralValue(ir3 ? 1 : 0));
+uint32_t InternalController::breakDriveLock(uint32_t, bool) {
+    refuse("InternalController::breakDriveLock", "InternalController", __LINE__, __FILE__);
 }
-
-namespace {
-bool flagSet(InternalController& controller, int key, char const* name) {
-    fwk::dtype::ValueAttribute* value = controller.getValueAttribute(key);
-    bool const set = value != nullptr && value->getIntValue() != 0;
-    env::Trace::traceVerboseFormat("%s: retruning  : %d", name, set ? 1 : 0);
-    return set;
+uint32_t InternalController::secureEraseStartPD(uint32_t, uint8_t, uint8_t, uint32_t, bool&, std::string&) {
+    refuse("InternalController::secureEraseStartPD", "InternalController", __LINE__, __FILE__);
 }
-}  // namespace
-
-bool InternalController::isITCtrlTLS() { return flagSet(*this, KEY_IT_FAMILY, "InternalController::isITCtrlTLS"); }
-bool InternalController::isIR2CtrlTLS() { return flagSet(*this, KEY_IR2_FAMILY, "InternalController::isIR2CtrlTLS"); }
-bool InternalController::isIR3CtrlTLS() { return flagSet(*this, KEY_IR3_FAMILY, "InternalController::isIR3CtrlTLS"); }
-
-void InternalController::resetPoolCtr() {
-    env::FunctionLogger fl("InternalController::resetPoolCtr");
-    auto pools = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(this, typeid(Pool)));
-    long long highest = -1;
-    for (fwk::dtype::RepositoryObject* object : *pools) {
-        auto* pool = dynamic_cast<Pool*>(object);
-        if (pool == nullptr)
-            continue;
-        bool vanished = false;
-        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES);
-        if (drives != nullptr) {
-            fwk::dtype::CollectionIterator it = drives->iterator();
-            while (it.hasNext() && !vanished) {
-                fwk::dtype::ValueAttribute* drive = it.nextValue();
-                if (drive == nullptr)
-                    continue;
-                std::string const descriptor = drive->getStrValue(false);
-                fwk::dtype::StringValue value(descriptor.c_str());
-                auto found = ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-                    this, value, PhysicalDrive::KEY_DRIVE_DESCRIPTOR, typeid(PhysicalDrive)));
-                if (found->empty()) {
-                    env::Trace::traceDebugFormat("%s: pd with driveDescriptor: %s not found, deleting Pool: %s",
-                                                 fl.name(), descriptor.c_str(), pool->getOID().toStr(false).c_str());
-                    vanished = true;
-                }
-            }
-        }
-        if (vanished) {
-            fwk::dvapi::UpdateTransaction transaction;
-            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
-            transaction.end();
-            continue;
-        }
-        long long const number = poolNumberOf(pool->getValueAttributeStr(Pool::KEY_POOL_OID));
-        if (number > highest)
-            highest = number;
-    }
-    m_PoolCounter = static_cast<uint64_t>(highest + 1);
-    env::Trace::traceDebugFormat("%s: pool counter set to: %s", fl.name(),
-                                 env::System::unsignedLongLongToString(m_PoolCounter.load()).c_str());
+uint32_t InternalController::secureEraseStopPD(uint32_t) {
+    refuse("InternalController::secureEraseStopPD", "InternalController", __LINE__, __FILE__);
 }
-
-fwk::dtype::OID InternalController::getNewPoolOid() {
-    env::FunctionLogger fl("InternalController::getNewPoolOid");
-    uint64_t const number = m_PoolCounter.fetch_add(1);
-    std::string const text = std::to_string(getControllerId()) + ":Pool:" + std::to_string(number);
-    fwk::dtype::OID oid = computl::Util::makeOid(getOID(), text.c_str());
-    env::Trace::traceDebugFormat("%s: Pool Counter: %llu", fl.name(), static_cast<unsigned long long>(number));
-    env::Trace::traceDebugFormat("%s: OID = %s", fl.name(), oid.toStr(false).c_str());
-    return oid;
+uint32_t InternalController::secureEraseStartLD(uint32_t, uint8_t, uint8_t, uint32_t, int, bool&, std::string&) {
+    refuse("InternalController::secureEraseStartLD", "InternalController", __LINE__, __FILE__);
+}
+uint32_t InternalController::secureEraseStopLD(uint32_t) {
+    refuse("InternalController::secureEraseStopLD", "InternalController", __LINE__, __FILE__);
+}
+uint32_t InternalController::getSecurityKeyId(uint16_t, std::string&) {
+    refuse("InternalController::getSecurityKeyId", "InternalController", __LINE__, __FILE__);
+}
+uint32_t InternalController::setForeignSecurityKey(std::string const&) {
+    refuse("InternalController::setForeignSecurityKey", "InternalController", __LINE__, __FILE__);
+}
+uint32_t InternalController::makeVDSecure(uint32_t, VirtualDisk*, Pool*) {
+    refuse("InternalController::makeVDSecure", "InternalController", __LINE__, __FILE__);
 }
 
 }  // namespace dtype

@@ -2,32 +2,77 @@
 #define VXK_DTYPE_INTERNALCONTROLLER_H
 
 // The per-controller root object: the managed system that holds every storage object of one
-// controller. Here is the part the storage objects use: the controller id and the reads they ask
-// of the controller, each through the facade of the controller's storage library. The controller
-// subsystem completes the class with its configuration operations and family subclasses.
+// controller (inventory, drives, arrays, pools, spares, virtual disks, enclosures, batteries,
+// jobs), a handful of summary attributes, and every configuration operation the CIM side can ask
+// of a controller. Each operation finds the facade of the controller's storage library
+// (vxk::adap::VexkitAdapter::getFacadeInstance), calls one facade operation with the controller id
+// first, and where the configuration changed brings the repository in step inside one update
+// transaction that it ends on every path (runGuarded).
 //
-// Threads: as fwk::dtype::RepositoryObject; the reads go through the facade, which serialises
-// commands per controller.
+// The class is abstract (isQVController); the facade of each library family creates one
+// subclass object per controller, and the subclasses override the family-specific operations.
+// The forms here either work for every family or refuse with env::QelaException code 2.
+//
+// The virtual operations are declared in the slot order of the controller object's interface:
+// keep that order when adding to them.
+//
+// Threads: the object holds no lock of its own. Its operations run on the CIM request threads and
+// on the event thread; commands are serialised per controller by the storage library and
+// repository changes by update transactions. No operation may be called while the calling thread
+// holds an update transaction, unless it takes the transaction as an argument.
 
-#include <atomic>
 #include <cstdint>
+#include <list>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/CtrlCompanionRecords.h"
+#include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/StatusRecords.h"
+#include "vxk/adap/FacadeRecords.h"
+#include "env/QelaException.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dvapi/TransactionId.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace adap {
-struct _Vxk_System_Info;
-}  // namespace adap
-}  // namespace vxk
+namespace fwk {
+namespace dtype {
+class Attribute;
+class Component;
+class JobComponent;
+class RepositoryObject;
+class ValueAttribute;
+}  // namespace dtype
+}  // namespace fwk
 
 namespace vxk {
 namespace dtype {
 
+class Array;
+class Pool;
+class Spare;
+class VirtualDisk;
+
+// Summary of one controller, built by the facade's discovery and handed to the constructor.
+struct _Vxk_System_Info {
+    uint32_t ctrlId = 0;        // not read by the controller object
+    uint32_t ldCount = 0;       // 16-bit count at byte 8 of the configuration header
+    uint32_t arrayCount = 0;    // 16-bit count at byte 4 of the configuration header
+    uint32_t spareCount = 0;    // 16-bit count at byte 12 of the configuration header
+    std::string productName;    // from the controller information
+    std::string serialNumber;   // not read by the controller object
+    std::string sasAddress;     // the controller's SAS address
+};
+
 class InternalController : public fwk::dtype::TopLevelSystem {
 public:
+    // ---- nested types ----
+
     // Job states as CIM JobState numbers.
     enum JOB_STATE_ENUM {
         JOB_STATE_RUNNING = 4,
@@ -38,53 +83,449 @@ public:
         JOB_STATE_NO_ACTIVITY = 11
     };
 
-    // The storage library's controller id.
-    static constexpr int KEY_CONTROLLER_ID = 2;
+    // Drive actions of initiateDriveAction; the facade turns each into a drive command of the
+    // storage library. 9 and 10 break a drive's lock (controller line only).
+    enum DriveAction {
+        DRIVE_MAKE_ONLINE = 0,
+        DRIVE_MAKE_OFFLINE = 1,
+        DRIVE_MARK_MISSING = 2,
+        DRIVE_START_REBUILD = 3,
+        DRIVE_CANCEL_REBUILD = 4,
+        DRIVE_PREPARE_REMOVAL = 5,
+        DRIVE_UNDO_PREPARE_REMOVAL = 6,
+        DRIVE_FORMAT = 7,
+        DRIVE_ABORT_FORMAT = 8,
+        DRIVE_BREAK_LOCK = 9,
+        DRIVE_BREAK_LOCK_ERASE = 10
+    };
 
+    // Firmware drive states (the wanted state of setDriveState and of the drive actions).
+    enum PDState {
+        PD_STATE_UNCONFIGURED_GOOD = 0x00,
+        PD_STATE_UNCONFIGURED_BAD = 0x01,
+        PD_STATE_HOT_SPARE = 0x02,
+        PD_STATE_OFFLINE = 0x10,
+        PD_STATE_FAILED = 0x11,
+        PD_STATE_REBUILD = 0x14,
+        PD_STATE_ONLINE = 0x18,
+        PD_STATE_SYSTEM = 0x40
+    };
+
+    // RAID levels as their numbers; 18 is RAID 1E, 207 R1-EC, 114 the RAID 1E support answer.
+    enum RAIDLevel : uint32_t {
+        RAID_0 = 0,
+        RAID_1 = 1,
+        RAID_5 = 5,
+        RAID_6 = 6,
+        RAID_10 = 10,
+        RAID_1E = 18,
+        RAID_50 = 50,
+        RAID_60 = 60,
+        RAID_1E_RLQ0 = 114,
+        RAID_R1EC = 207
+    };
+
+    enum AlarmAction { ALARM_ENABLE = 0, ALARM_DISABLE = 1, ALARM_SILENCE = 2 };
+    enum PatrolReadAction { PATROL_READ_START = 0, PATROL_READ_STOP = 1 };
+    enum ReadPolicy { READ_NO_AHEAD = 0, READ_AHEAD = 1, READ_ADAPTIVE = 2 };
+    enum WritePolicy { WRITE_THROUGH = 0, WRITE_BACK = 1, WRITE_BACK_BAD_BBU = 2 };
+    enum IOPolicy { IO_CACHED = 0, IO_READ_CACHE = 1, IO_WRITE_CACHE = 2, IO_DIRECT = 3 };
+    // Kinds of reconstruction and initialization; the family forms give the values meaning.
+    enum ReconstructionType { RECONSTRUCTION_DEFAULT = 0 };
+    enum InitType { INIT_FAST = 0, INIT_FULL = 1 };
+
+    // The controller's settings: exactly the firmware's properties record, copied byte for byte.
+    using _CTRL_PROPERTIES = _QV_CTRL_PROP;
+
+    // One foreign array as an import would create it.
+    struct _ImportableArray {
+        uint16_t arrayRef = 0;
+        std::list<uint32_t> drives;  // per present slot: u16 device id | u16 sequence number << 16
+        int missingDrives = 0;
+        uint16_t spanDepth = 1;
+        std::list<uint16_t> spannedArrays;
+    };
+    // One foreign hot spare.
+    struct _ImportableSpare {
+        bool dedicated = false;
+        uint32_t deviceId = 0;
+        std::list<uint16_t> arrays;  // served arrays of a dedicated spare
+    };
+    // What importing would create; the entries are the caller's to free.
+    struct _ImportableConfiguration {
+        std::list<_ImportableArray*> arrays;
+        std::list<_ImportableSpare*> spares;
+    };
+
+    // The firmware's event-log sequence record, copied byte for byte.
+    struct _FW_EVT_LOG_INFO {
+        uint8_t bytes[sizeof(_QV_EVT_LOG_INFO)];
+    };
+    // One event of the controller's log.
+    struct _FW_EVT_LOG {
+        uint32_t seqNum = 0;
+        uint32_t timeStamp = 0;  // firmware time
+        uint16_t locale = 0;
+        int8_t evtClass = 0;
+        uint32_t code = 0;
+        std::string description;  // at most 128 bytes
+    };
+
+    static constexpr int CONFIGLOG_TEXT = 256;
+    static constexpr int CONFIGLOG_CACHE_TEXTS = 7;
+    static constexpr int CONFIGLOG_SAS_ADDRESSES = 4;
+    static constexpr int CONFIGLOG_IMAGES = 8;
+    static constexpr int CONFIGLOG_MAX_LDS = 256;
+    static constexpr int CONFIGLOG_MAX_PDS = 256;
+
+    // One logical drive of the configuration log.
+    struct _FW_CONFIGLOG_LD_DATA {
+        char name[16];
+        uint32_t lun;
+        char raidLevel[CONFIGLOG_TEXT];
+        uint32_t stripeSize;  // bytes
+        uint64_t sizeMB;      // MiB
+        char state[CONFIGLOG_TEXT];
+        char hotSpare[CONFIGLOG_TEXT];
+        uint8_t cachePolicyCount;
+        char cachePolicy[CONFIGLOG_CACHE_TEXTS][CONFIGLOG_TEXT];
+        uint16_t diskCount;
+    };
+    // One physical drive of the configuration log.
+    struct _FW_CONFIGLOG_PD_DATA {
+        uint8_t inquiryData[96];
+        uint8_t vpdPage83[64];
+        uint16_t deviceId;
+        uint16_t seqNum;
+        uint16_t enclosureId;
+        uint8_t sasAddressCount;
+        char sasAddress[CONFIGLOG_SAS_ADDRESSES][CONFIGLOG_TEXT];
+        char linkSpeed[CONFIGLOG_TEXT];
+        char interfaceType[CONFIGLOG_TEXT];
+        char state[CONFIGLOG_TEXT];
+        char arrayText[CONFIGLOG_TEXT];
+        uint64_t rawSize;  // blocks
+    };
+    struct _FW_CONFIGLOG_IMAGE {
+        char imageName[8];
+        char imageVersion[32];
+        char imageBuildDate[32];
+    };
+    // The whole configuration log, filled by the family forms of getConfigLogData.
+    struct _FW_CONFIGLOG_DATA {
+        uint32_t reserved;
+        char productName[80];
+        char serialNumber[32];
+        uint16_t flashSize;
+        uint16_t nvramSize;
+        uint16_t memorySize;
+        char patrolReadState[CONFIGLOG_TEXT];
+        char patrolReadConfig[CONFIGLOG_TEXT];
+        uint8_t patrolReadRate;
+        char reconstructionState[CONFIGLOG_TEXT];
+        uint8_t reconstructionRate;
+        uint32_t imageCount;
+        _FW_CONFIGLOG_IMAGE images[CONFIGLOG_IMAGES];
+        uint8_t ctrlState;
+        char batteryStatus[CONFIGLOG_TEXT];
+        uint16_t batteryTemp;
+        uint16_t pdCount;
+        uint16_t pdFailed;
+        uint16_t pdPredictedFailure;
+        uint16_t ldCount;
+        uint16_t ldDegraded;
+        uint16_t ldOffline;
+        _FW_CONFIGLOG_LD_DATA ldData[CONFIGLOG_MAX_LDS];
+        _FW_CONFIGLOG_PD_DATA pdData[CONFIGLOG_MAX_PDS];
+    };
+
+    // A pool request (owned by the caller).
+    struct PoolDescriptor {
+        RAIDLevel raidLevel;
+        uint32_t stripeSize;  // code n: 512 x 2^n bytes
+        uint32_t spanDepth;
+        std::list<std::string> drives;  // drive descriptors
+        std::list<Array*> arrays;       // the pool's arrays; borrowed
+        std::string poolOid;
+        std::string poolName;
+        uint32_t encryption;
+        bool poolOnSSD;
+        uint32_t piType;
+        bool poolOnSSCDEC;
+    };
+
+    // A volume request (owned by the caller).
+    struct StorageVolumeDescriptor {
+        uint32_t readPolicy;
+        uint32_t writePolicy;
+        uint32_t ioPolicy;
+        uint32_t diskCachePolicy;
+        uint32_t accessPolicy;
+        uint64_t volSize;  // blocks
+        uint32_t stripeSize;
+        bool useStripeSizeFromPool;
+        bool bgi;
+        std::string volName;
+        uint32_t freeSpaceIndex;
+        uint32_t piType;
+        uint32_t typeOfVolume;
+    };
+
+    // Partition table of the OS device that shows a drive or a volume; owned by the caller.
+    struct _DiskPartitionInfo {
+        std::string deviceName;
+        uint32_t numPartitions = 0;
+        // Per partition: {1 when bootable else 0, size in MiB (low 32 bits)}.
+        std::vector<std::pair<uint32_t, uint32_t>> partitions;
+    };
+
+    // Job objects that drive actions start (a rebuild, a format) belong to the job classes, which
+    // register their maker here once at start-up. Without one the action still runs and no job
+    // object is recorded. The maker returns a new job owned by the caller, or null.
+    enum class DriveJobKind { REBUILD, FORMAT };
+    using DriveJobFactory = fwk::dtype::JobComponent* (*)(DriveJobKind kind, fwk::dtype::OID oid, uint32_t number,
+                                                         uint16_t deviceId, fwk::dtype::TopLevelSystem* system);
+    static void setDriveJobFactory(DriveJobFactory factory);
+
+    // ---- attribute table ----
+    static constexpr int KEY_SYSTEM_ID = 0;
+    static constexpr int KEY_SYSTEM_OID = 1;
+    static constexpr int KEY_CONTROLLER_ID = 2;
     static constexpr int KEY_ARRAY_COUNT = 3;
     static constexpr int KEY_LOG_DRV_COUNT = 4;
     static constexpr int KEY_SPARES_COUNT = 5;
+    static constexpr int KEY_EVENT_STRING = 13;
     static constexpr int KEY_SAS_ADDRESS = 14;
-    static constexpr int KEY_IT_FAMILY = 16;   // non-zero for an initiator-target controller
+    static constexpr int KEY_IT_FLAG = 16;
     static constexpr int KEY_PRODUCT_NAME = 17;
-    static constexpr int KEY_IR2_FAMILY = 18;  // non-zero for an integrated-RAID controller of "veltolibtj"
-    static constexpr int KEY_IR3_FAMILY = 19;  // non-zero for an integrated-RAID controller of "vexkitir-3"
+    static constexpr int KEY_IR2_FLAG = 18;
+    static constexpr int KEY_IR3_FLAG = 19;
 
-    // Empty object for the repository's restore.
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+
+    // Result codes of the controller object's own.
+    static constexpr uint32_t STATUS_NOT_SUPPORTED = 0x800E;
+    static constexpr uint32_t STATUS_REFUSED = 0xFFFFFFFF;
+    static constexpr uint32_t STATUS_INVALID_ARGUMENT = 0x10004;
+    static constexpr uint32_t STATUS_SUPPORT_DATA_UNAVAILABLE = 4106;
+    static constexpr uint32_t STATUS_NO_SUCH_VOLUME = 4098;  // library status 12 as reported
+
+    // ---- constructors ----
+
+    // Empty object for the repository's restore; poolCounter 0.
     InternalController();
-    explicit InternalController(fwk::dtype::OID oid);
-    // The root of a discovered controller: the controller id, the counts, the SAS address and the
-    // product name of the summary, then the family flags from the controller information read
-    // through the controller's facade (all 0 when it cannot be read).
-    InternalController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info);
+    // Key 2 = controllerId, nothing else.
+    InternalController(fwk::dtype::OID oid, uint32_t controllerId);
+    // Then initializeInternalController(controllerId, summary).
+    InternalController(fwk::dtype::OID oid, uint32_t controllerId, _Vxk_System_Info& summary);
     ~InternalController() override;
 
-    // Family tests: the object's own flag attribute is non-zero.
-    bool isITCtrlTLS();
-    bool isIR2CtrlTLS();
-    bool isIR3CtrlTLS();
+    // ---- TopLevelSystem slots ----
+    // Name of the table row of the key; "" for a key without a row.
+    char const* getAttributeName(int key) override;
+    // The attribute under the key of the row named `name`; null when none.
+    fwk::dtype::Attribute* getAttributeByName(char const* name) override;
 
-    // Deletes (one transaction each) every Pool of this controller one of whose drive descriptors
-    // names no PhysicalDrive of this controller, then sets the pool counter to one more than the
-    // highest number after ":Pool:" in the remaining pools' OIDs (0 when none). Opens its own
-    // transactions: never call it inside one.
-    virtual void resetPoolCtr();
-    // This object's OID extended by "<controller id>:Pool:<counter>"; advances the counter.
+    // ---- the controller object's slots, in interface order ----
+
+    // Adds the summary attributes, then reads the controller information for the family flags
+    // (keys 16, 18, 19; missing when the read fails).
+    virtual void initializeInternalController(uint32_t controllerId, _Vxk_System_Info& summary);
+    virtual uint32_t flashControllerImage(uint32_t size, uint8_t*& image, bool flag);
+    virtual uint32_t ResetController();
+    virtual int getImageType(uint32_t size, uint8_t*& image);
+    virtual uint32_t initiateAlarmAction(AlarmAction action);
+    virtual uint32_t erase(int target, unsigned int kind, std::string& jobId);
+    virtual uint32_t flushCache();
+    virtual uint32_t setPatrolReadProperties();
+    virtual uint32_t initiatePatrolReadAction(PatrolReadAction action, bool flag, std::string& jobId);
+    virtual uint32_t SetPatrolReadOpMode(int mode);
+    virtual uint32_t GetPatrolReadOpMode();
+    virtual uint32_t getPatrolReadStatusInfo(_QV_PR_STATUS& status);
+    virtual uint32_t runSelfCheckDiagnostic();
+    virtual uint32_t initiateDriveAction(uint16_t deviceId, DriveAction action, std::string& jobId);
+    virtual uint32_t getDriveActionProgress();
+    virtual uint32_t setDriveState(uint16_t deviceId, PDState state);
+    virtual uint32_t replaceMissingDrive(uint16_t deviceId, uint8_t arrayRef, uint8_t row);
+    virtual uint32_t locateDrive(uint16_t deviceId, uint8_t duration);
+    virtual uint32_t stopDriveLocate(uint16_t deviceId);
+    virtual uint32_t createGlobalHotspare(fwk::dtype::RepositoryObject* drive);
+    virtual uint32_t createGlobalHotSpareData(uint16_t deviceId, Spare** out);
+    virtual uint32_t getPdInfo(uint32_t deviceId, _QV_PD_INFO& info);
+    virtual uint32_t isPDMakeSpareAllowed(uint32_t deviceId);
+    virtual uint32_t isPDRemoveSpareAllowed(uint32_t deviceId);
+    virtual uint32_t createDedicatedHotspare(fwk::dtype::RepositoryObject* drive, std::vector<int> arrays);
+    virtual uint32_t updateRepositoryOnAssignSpares(fwk::dvapi::TransactionId& transaction,
+                                                    fwk::dtype::RepositoryObject* drive);
+    virtual void updateOnRebuild(fwk::dtype::RepositoryObject* drive);
+    virtual uint32_t getPdInfoAndUpdateObject(fwk::dtype::RepositoryObject* drive,
+                                              fwk::dvapi::TransactionId* transaction);
+    virtual fwk::rep::RepositoryObjectList* refreshVirtualDiskData(uint8_t targetId, VirtualDisk* vd);
+    virtual fwk::rep::RepositoryObjectList* refreshArrays(VirtualDisk* vd);
+    virtual uint32_t removeHotSpare(fwk::dtype::RepositoryObject* spare);
+    virtual uint32_t checkConsistency(int targetId, std::string& jobId, std::string poolOid);
+    virtual fwk::rep::RepositoryObjectList* getAssociatedVolumes(fwk::dtype::OID driveOid);
+    virtual uint32_t setCachePolicy(uint8_t targetId, ReadPolicy read, WritePolicy write, IOPolicy io);
+    virtual uint32_t locateVolume(uint8_t targetId, uint8_t duration);
+    virtual uint32_t stopLocateVolume(uint8_t targetId);
+    virtual uint32_t abortVolumeConsistencyCheck(uint8_t targetId);
+    virtual uint32_t suspendResumeVolumeConsistencyCheck(uint8_t targetId, std::string requestedState);
+    virtual uint32_t suspendResumeBadBlockScanJob(uint8_t id, std::string requestedState);
+    virtual uint32_t suspendResumePdRebuildJob(uint8_t deviceId, std::string requestedState);
+    virtual uint32_t suspendResumeLdReconstructionJob(uint8_t targetId, std::string requestedState);
+    virtual uint32_t suspendResumeCopybackJob(uint8_t deviceId, std::string requestedState);
+    virtual uint32_t suspendResumeBackgroundInitializationJob(uint8_t targetId, std::string requestedState);
+    virtual uint32_t abortBackgroundInitialization(uint32_t targetId);
+    virtual uint32_t getVolumeOpProgress();
+    virtual uint32_t abortVolumeInitialization(uint8_t targetId);
+    virtual uint32_t importForeignVolume();
+    virtual uint32_t deleteForeignVolume();
+    virtual uint32_t resizeArray();
+    virtual uint32_t startBatteryLearning();
+    virtual uint32_t setBatteryProperties(int property, fwk::dtype::ValueAttribute* value);
+    virtual uint32_t startBatterySleep();
+    virtual uint32_t sendScsiPassthru();
+    virtual uint32_t sendSmpPassthru();
+    virtual uint32_t sendStpPassthru();
+    virtual uint32_t sendDcmdPassthru();
+    virtual uint32_t invokeRawCmd(fwk::dtype::OID commandParametersOid);
+    virtual uint32_t invokeRawCmdEx(uint8_t*& buffer, uint32_t length, uint32_t& libraryStatus);
+    virtual uint32_t startEnclosureLocate(uint16_t enclosureDeviceId);
+    virtual uint32_t shutdownEnclosure(uint16_t enclosureDeviceId);
+    virtual uint32_t clearLog();
+    virtual uint32_t getEventSequenceInformation(_FW_EVT_LOG_INFO& out);
+    virtual uint32_t getEventCount(uint32_t& count, _QV_EVT_LOG_INFO& out);
+    virtual uint32_t getEventDetails(std::list<_FW_EVT_LOG>& out, uint32_t first, uint32_t count);
+    virtual uint32_t getConfigLogData(_FW_CONFIGLOG_DATA& data);
+    virtual uint32_t getConfigLogLdData(uint16_t targetId, _FW_CONFIGLOG_LD_DATA& data);
+    virtual uint32_t getConfigLogPdData(uint16_t deviceId, _FW_CONFIGLOG_PD_DATA& data);
+    virtual uint32_t getStripeSizeFromMFCDefaults();
+    virtual uint32_t runSelfCheckTest(std::string testDuration, std::string& jobId);
+    virtual uint32_t getFirmwareTimeSeconds(uint32_t& seconds);
+    virtual _DiskPartitionInfo* getVirtualDiskPartitionInfo(int targetId);
+    virtual _DiskPartitionInfo* getPhysicalDiskPartitionInfo(int deviceId);
+    virtual uint32_t createStoragePool(PoolDescriptor& request, std::string& poolOid);
+    virtual uint32_t validatePoolDescriptor(PoolDescriptor& request);
     virtual fwk::dtype::OID getNewPoolOid();
+    virtual void populatePool(Pool* pool, PoolDescriptor& request, bool isSpanned);
+    virtual bool hasAssociatedPool(std::string driveDescriptor, std::string poolOid);
+    virtual void updatePoolCtr();
+    virtual uint32_t createSpannedStoragePool(std::list<std::string> childPoolOids, std::string& poolOid);
+    virtual uint32_t modifyStoragePool(std::string poolOid, PoolDescriptor& request);
+    virtual bool hasConcreteArray(fwk::dtype::Component* pool);
+    virtual uint32_t deleteStoragePool(std::string poolOid, bool deleteVolumes);
+    virtual uint32_t getStoragePool(std::string poolOid, PoolDescriptor& request);
+    virtual uint32_t createVolume(std::string poolOid, StorageVolumeDescriptor& request, int& targetId,
+                                  std::string& jobId);
+    virtual uint32_t setVirtualDiskProperties(int targetId, StorageVolumeDescriptor& request);
+    virtual uint32_t modifyVolumeName(int targetId, std::string name);
+    virtual uint32_t startVolumeReconstruction(int targetId, ReconstructionType type, RAIDLevel level,
+                                               std::list<std::string> drives, std::string& jobId);
+    virtual uint32_t startVolumeExpansion(int targetId, ReconstructionType type, RAIDLevel level,
+                                          std::list<std::string> drives, std::string& jobId, int extra);
+    virtual uint32_t startVolumeInitialization(int targetId, InitType type, std::string& jobId);
+    virtual uint32_t disableVolumePIState(int targetId);
+    virtual uint32_t deleteVolume(int targetId);
+    virtual uint32_t isAtomicitySupported();
+    virtual uint32_t enableOrDisableAtomicWrite(int targetId, _QV_ATOMICITY_TYPE type);
+    virtual uint32_t isDLCEnabled();
+    virtual uint32_t assignUnassigncacheRail(std::list<int> targetIds, int assign);
+    virtual uint32_t deleteAllVolumes();
+    virtual uint32_t startCopyback(uint32_t source, uint32_t destination, std::string& jobId);
+    virtual uint32_t abortCopyback(uint32_t drive);
+    virtual uint32_t getPossibleVolumeSizes(std::string poolOid, std::vector<uint64_t>& sizes);
+    virtual void resetPoolCtr();
+    virtual uint32_t getVolumeDescriptorDefaults(StorageVolumeDescriptor& request);
+    // True on the controller line served by the card library, false on the integrated-RAID and
+    // initiator-target families.
+    virtual bool isQVController() = 0;
+    virtual uint32_t getTTYLog(std::string& log);
+    virtual uint32_t clearTTYLog();
+    virtual uint32_t clearPinnedCache(uint32_t first, uint32_t second);
+    virtual uint32_t initiateSecurity(std::string& keyId, std::string& passPhrase, std::string& newKey,
+                                      std::string& newKeyId);
+    virtual uint32_t disableSecurity();
+    virtual uint32_t breakDriveLock(uint32_t deviceId, bool erase);
+    virtual uint32_t secureEraseStartPD(uint32_t deviceId, uint8_t passes, uint8_t pattern, uint32_t extra,
+                                        bool& started, std::string& jobId);
+    virtual uint32_t secureEraseStopPD(uint32_t deviceId);
+    virtual uint32_t secureEraseStartLD(uint32_t targetId, uint8_t passes, uint8_t pattern, uint32_t extra,
+                                        int kind, bool& started, std::string& jobId);
+    virtual uint32_t secureEraseStopLD(uint32_t targetId);
+    virtual uint32_t getSecurityKeyId(uint16_t deviceId, std::string& keyId);
+    virtual uint32_t setForeignSecurityKey(std::string const& key);
+    virtual uint32_t makeVDSecure(uint32_t targetId, VirtualDisk* vd, Pool* pool);
+    virtual bool isITCtrlTLS();
+    virtual bool isIR2CtrlTLS();
+    virtual bool isIR3CtrlTLS();
+    virtual uint32_t rejoinMirror(uint8_t targetId, uint32_t deviceId);
+    virtual uint32_t getPersonality(std::string& mode);
+    virtual uint32_t getMirrorView(uint32_t controllerId, uint32_t targetId, std::vector<int>& out);
+    virtual uint32_t validateRaidLevel(RAIDLevel level);
+
+    // ---- plain members ----
 
     // The controller id stored under KEY_CONTROLLER_ID; a missing one throws the code-1 lookup
     // failure of getValueAttributeInt.
     uint32_t getControllerId();
+    // The SAS address text of the Controller object of that controller id; empty when none.
+    static std::string getControllerSasAddress(uint32_t controllerId);
+    // Hands the object to the facade, which puts it into the repository in a transaction of its
+    // own (a creation, or a modification when `modify`).
+    void createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* object, bool modify);
+    // Deletes the stored object in a transaction of its own.
+    void deleteRepositoryObject(fwk::dtype::RepositoryObject* object);
+    // With a transaction: delivers the modification / deletion into it. With null: in a
+    // transaction of its own.
+    void modifyRepositoryObject(fwk::dtype::RepositoryObject* object, fwk::dvapi::TransactionId* transaction);
+    void deleteRepositoryObject(fwk::dtype::RepositoryObject* object, fwk::dvapi::TransactionId* transaction);
+    uint32_t getLDJobStatus(uint32_t targetId, _QV_LD_PROGRESS& progress);
+    uint32_t getPDJobStatus(uint32_t deviceId, _QV_PD_PROGRESS& progress);
 
-    // True on the controller line served by the card library, false on the integrated-RAID and
-    // initiator-target families.
-    virtual bool isQVController() = 0;
+    // Settings.
+    uint32_t getControllerProperties(_CTRL_PROPERTIES& properties);
+    uint32_t setControllerProperties(_CTRL_PROPERTIES const& properties);
+    uint32_t getControllerInfo(_QV_CTRL_INFO& info);
+    uint32_t getZHDDInfo(_VK_ZH_DD_INFO_T& record);
 
+    // Foreign configurations.
+    uint32_t clearForeignConfiguration();
+    uint32_t getImportableConfiguration(_ImportableConfiguration& config);
+    uint32_t importForeignConfiguration();
+    void populateFreignConfigDetails(_QV_CONFIG_DATA* preview, std::list<_ImportableArray*>& arrays,
+                                     std::list<_ImportableSpare*>& spares);
+    // Brings arrays, pools, logical drives, spares and drives of the repository in step with the
+    // configuration (opens transactions of its own).
+    void compareAndUpdateRepository(_QV_CONFIG_DATA*& configuration);
+
+    // Drives.
+    uint32_t runDiagnosticOnDrive(uint32_t controllerId, uint16_t deviceId, std::string& jobId);
+    uint32_t getDriveManufactureDate(uint16_t deviceId, std::string& date);
+    uint32_t getDriveSku(uint16_t deviceId, std::string& sku);
+    fwk::rep::RepositoryObjectList* modifyDrivesForPool(fwk::dtype::RepositoryObject* pool);
+
+    // Volumes.
+    uint32_t setDiskCachePolicy(int targetId, uint8_t policy);
+
+    // The user-data and emulated block-size texts of a logical drive's or pool's drives.
+    void getBlockSizedata(fwk::dtype::RepositoryObject* object, std::string& userBlockSize,
+                          std::string& emulatedBlockSize);
+
+    // Event log.
+    uint32_t getEventInfo(_FW_EVT_LOG& out, uint32_t seqNum);
+
+    // Firmware time.
+    static std::string convertFirmwareTimeToDateTime(uint32_t firmwareTime);
+    static std::string getDateFromFirmwareTime(uint32_t firmwareTime);
+    static uint32_t getDateFromMilliSec(uint32_t firmwareTime);
+    static uint32_t getMonthFromMilliSec(uint32_t firmwareTime);
+
+    // Reads of the storage objects.
     // The logical drive's 32-bit allowed-operations set; returns the facade's status.
     uint32_t getAllowedOperationsonLD(uint32_t& operations, uint8_t targetId);
     // The drive's 32-bit allowed-operations set; returns the facade's status.
     uint32_t getAllowedOperationsonPD(uint32_t& operations, uint32_t deviceId);
-
     // Texts from the drive's ATA identify data; `out` is emptied first and set only on status 0.
     // A 19-character model string (identify byte 54) names model, part number and vendor in its
     // characters 6-23, 11-28 and 0-4; otherwise the model is its first 20 characters, the part
@@ -92,15 +533,26 @@ public:
     uint32_t getDriveModelNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
     uint32_t getDrivePartNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
     uint32_t getDriveVendorName(uint8_t deviceId, std::string& out, uint16_t blockSize);
-
     // The flash-module record of a flash card's drive; on a non-zero status all 20 bytes are 0xFF.
     uint32_t getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info);
     // The drive's SMART summary; on a non-zero status all 32 bytes are 0xFF.
     uint32_t getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_INFO& info);
 
+    // The guarded transaction every configuration-changing operation runs in: opens a transaction,
+    // runs body(transaction id), and ends the transaction on every path. An env::QelaException is
+    // traced at DEBUG ("<name>: caught QelaException: <text>") and passed on; anything else is
+    // traced at ERROR ("<name>: caught unknown exception: ") and becomes env::QelaException code 1
+    // "caught unknown exception: " with the exception's text as extra text. Never call it while
+    // this thread holds a transaction.
+    template <typename Body>
+    static auto runGuarded(char const* name, Body&& body) -> decltype(body(std::declval<fwk::dvapi::TransactionId>()));
+
+    // Refusal of a base form: ERROR trace "<name>: Object not found." and env::QelaException code 2
+    // with the context `name`, "Object not found: " and the extra text.
+    [[noreturn]] static void refuse(char const* name, char const* extraText, unsigned line, char const* file);
+
 protected:
-    // The number the next new pool OID takes.
-    std::atomic<uint64_t> m_PoolCounter{0};
+    uint64_t poolCounter = 0;
 
 private:
     // Which identify text to take.
@@ -108,7 +560,9 @@ private:
     uint32_t readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out, uint16_t blockSize);
 };
 
-} // namespace dtype
-} // namespace vxk
+}  // namespace dtype
+}  // namespace vxk
 
-#endif // VXK_DTYPE_INTERNALCONTROLLER_H
+#include "vxk/dtype/InternalControllerGuard.h"
+
+#endif  // VXK_DTYPE_INTERNALCONTROLLER_H

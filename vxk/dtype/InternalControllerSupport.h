@@ -1,0 +1,153 @@
+#ifndef VXK_DTYPE_INTERNALCONTROLLERSUPPORT_H
+#define VXK_DTYPE_INTERNALCONTROLLERSUPPORT_H
+
+// Internal to the controller object's sources: the facade look-up, the repository queries its
+// operations repeat, and owning forms of the repository's query lists.
+//
+// Query results are the repository's own objects. They stay valid while the calling thread holds
+// an update transaction (no other commit can run) or a fwk::rep::RepositoryReadLock; a read lock is
+// never held across a command that commits, nor across the end of a transaction.
+//
+// Threads: stateless.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "env/Trace.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+
+namespace vxk {
+namespace dtype {
+namespace ctrl {
+
+// Status of an operation whose controller no facade serves (the adapter builds controller objects
+// only for controllers a facade reported, so this shows a broken set-up).
+constexpr uint32_t NO_FACADE_STATUS = 1;
+// env::QelaException code of an object (or a base form) not found.
+constexpr int OBJECT_NOT_FOUND = 2;
+// env::QelaException code of an unexpected failure.
+constexpr int UNEXPECTED = 1;
+
+inline adap::VexKitFacade* facadeOf(uint32_t controllerId, char const* context) {
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    if (facade == nullptr) env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);
+    return facade;
+}
+
+// Calls body(facade, controllerId) with this controller's facade; NO_FACADE_STATUS without one.
+template <typename Body>
+uint32_t withFacade(InternalController& controller, char const* context, Body&& body) {
+    uint32_t const controllerId = controller.getControllerId();
+    adap::VexKitFacade* facade = facadeOf(controllerId, context);
+    return facade == nullptr ? NO_FACADE_STATUS : body(*facade, controllerId);
+}
+
+using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
+
+// A query result that is never null (the repository may answer null for "none").
+inline ObjectList owned(fwk::rep::RepositoryObjectList* list) {
+    return ObjectList(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
+}
+
+// Objects of `type` whose attribute `key` holds the integer / the text; within `system`, or over
+// every system when it is null.
+inline ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,
+                                 std::type_info const& type) {
+    fwk::dtype::IntegralValue const wanted(value);
+    return owned(system == nullptr ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
+                                   : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
+}
+
+inline ObjectList objectsWithText(fwk::dtype::TopLevelSystem* system, std::string const& value, int key,
+                                  std::type_info const& type) {
+    fwk::dtype::StringValue const wanted(value.c_str());
+    return owned(system == nullptr ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
+                                   : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
+}
+
+inline ObjectList objectsOfType(fwk::dtype::TopLevelSystem* system, std::type_info const& type) {
+    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type));
+}
+
+// The Controller inventory objects of the controller id, over every system.
+inline ObjectList controllersWithId(uint32_t controllerId) {
+    return objectsWithInt(nullptr, static_cast<long long>(controllerId), Controller::KEY_CONTROLLER_ID,
+                          typeid(Controller));
+}
+
+// The first Controller object of the controller id, cast and checked: an empty result fails the
+// check `emptyMessage`, another class `castMessage`. Valid as long as query results are (above).
+inline Controller* inventoryOf(uint32_t controllerId, char const* context, char const* emptyMessage,
+                               char const* castMessage) {
+    ObjectList list = controllersWithId(controllerId);
+    env::QelaException::verify(!list->empty(), context, emptyMessage, __LINE__, __FILE__);
+    auto* controller = dynamic_cast<Controller*>(list->front());
+    env::QelaException::verify(controller != nullptr, context, castMessage, __LINE__, __FILE__);
+    return controller;
+}
+
+// Runs body(first Controller object, or null) under a repository read lock; for readers that run
+// no command. The read lock must not already be held by this thread.
+template <typename Body>
+void withController(uint32_t controllerId, Body&& body) {
+    fwk::rep::RepositoryReadLock lock;
+    ObjectList list = controllersWithId(controllerId);
+    if (!list->empty()) body(list->front());
+}
+
+// A list that owns its objects too: what the refresh operations return. Objects still in it when
+// it goes are freed.
+struct OwningListDeleter {
+    void operator()(fwk::rep::RepositoryObjectList* list) const {
+        for (fwk::dtype::RepositoryObject* object : *list) delete object;
+        delete list;
+    }
+};
+using OwnedObjects = std::unique_ptr<fwk::rep::RepositoryObjectList, OwningListDeleter>;
+
+// Delivers every object of the list as a modification in the transaction, emptying the list; an
+// object whose delivery throws is freed with the rest.
+inline void deliverModifications(fwk::dvapi::TransactionId transaction, fwk::rep::RepositoryObjectList& list) {
+    while (!list.empty()) {
+        std::unique_ptr<fwk::dtype::RepositoryObject> object(list.front());
+        list.pop_front();
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, object.get());
+        object.release();
+    }
+}
+
+// A configuration record as the facade allocates it for the caller.
+struct ConfigDeleter {
+    void operator()(_QV_CONFIG_DATA* config) const { delete[] reinterpret_cast<uint8_t*>(config); }
+};
+using OwnedConfig = std::unique_ptr<_QV_CONFIG_DATA, ConfigDeleter>;
+
+// A new PhysicalDrive with the stored drive's OID, system and descriptor, filled from the drive
+// information read now; null when the read fails.
+std::unique_ptr<PhysicalDrive> refreshedDrive(adap::VexKitFacade& facade, uint32_t controllerId,
+                                              fwk::dtype::RepositoryObject& drive, char const* context);
+
+// True when the object holds a non-zero integer under the key.
+inline bool flagOf(fwk::dtype::RepositoryObject& object, int key) {
+    fwk::dtype::ValueAttribute* value = object.getValueAttribute(key);
+    return value != nullptr && value->getIntValue() != 0;
+}
+
+}  // namespace ctrl
+}  // namespace dtype
+}  // namespace vxk
+
+#endif  // VXK_DTYPE_INTERNALCONTROLLERSUPPORT_H
