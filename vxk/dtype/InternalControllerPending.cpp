@@ -32,7 +32,6 @@ uint32_t InternalController::clearPinnedCache(uint32_t, uint32_t) {
 }
 
 // Repository reconciliation.
-void InternalController::compareAndUpdateRepository(_QV_CONFIG_DATA*&) { QVK_PENDING("compareAndUpdateRepository"); }
 
 // Storage pools.
 
@@ -47,8 +46,6 @@ uint32_t InternalController::modifyVolumeName(int, std::string) { QVK_PENDING("m
 uint32_t InternalController::getVolumeDescriptorDefaults(StorageVolumeDescriptor&) {
     QVK_PENDING("getVolumeDescriptorDefaults");
 }
-uint32_t InternalController::deleteVolume(int) { QVK_PENDING("deleteVolume"); }
-uint32_t InternalController::deleteAllVolumes() { QVK_PENDING("deleteAllVolumes"); }
 uint32_t InternalController::startVolumeReconstruction(int, ReconstructionType, RAIDLevel, std::list<std::string>,
                                                        std::string&) {
     QVK_PENDING("startVolumeReconstruction");
@@ -63,15 +60,6 @@ uint32_t InternalController::startVolumeInitialization(int, InitType, std::strin
 uint32_t InternalController::disableVolumePIState(int) { QVK_PENDING("disableVolumePIState"); }
 
 // Partition information and possible volume sizes.
-InternalController::_DiskPartitionInfo* InternalController::getVirtualDiskPartitionInfo(int) {
-    QVK_PENDING("getVirtualDiskPartitionInfo");
-}
-InternalController::_DiskPartitionInfo* InternalController::getPhysicalDiskPartitionInfo(int) {
-    QVK_PENDING("getPhysicalDiskPartitionInfo");
-}
-uint32_t InternalController::getPossibleVolumeSizes(std::string, std::vector<uint64_t>&) {
-    QVK_PENDING("getPossibleVolumeSizes");
-}
 
 // Rebuild refresh, manufacturing defaults, mirror and personality.
 void InternalController::updateOnRebuild(fwk::dtype::RepositoryObject*) { QVK_PENDING("updateOnRebuild"); }
