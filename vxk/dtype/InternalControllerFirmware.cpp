@@ -61,7 +61,7 @@ bool rawCommandAllowed(uint8_t type, uint8_t cmd, bool rebuildsDcmd) {
 }
 
 long long intOr0(fwk::dtype::RepositoryObject& object, int key) {
-    fwk::dtype::ValueAttribute* value = object.getValueAttribute(key);
+    fwk::dtype::ValueAttribute* value = dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
     return value == nullptr ? 0 : value->getIntValue();
 }
 
@@ -103,6 +103,7 @@ void setDeviceReference(fwk::dtype::RepositoryObject& params, _VK_DEVICE_REF_T& 
 struct RawRequest {
     bool found = false;
     fwk::dtype::OID oid;
+    fwk::dtype::TopLevelSystem* system = nullptr;
     _VK_LIB_CMD_PARAM_T packet;
     long long dataSize = 0;
     std::vector<long long> data;
@@ -141,6 +142,7 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
                                        __LINE__, __FILE__);
             request.found = true;
             request.oid = params->getOID();
+            request.system = params->getTopLevelSystem();
             std::memset(&request.packet, 0, sizeof request.packet);
             request.packet.cmdType = static_cast<uint8_t>(intOr0(*params, CommandParameters::KEY_CMD_TYPE));
             request.packet.cmd = static_cast<uint8_t>(intOr0(*params, CommandParameters::KEY_CMD));
@@ -184,7 +186,9 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
     if (facade == nullptr) return 1;
     uint32_t const status = facade->fireVexkitCommand(request.packet, fl.name());
 
-    auto result = std::make_unique<CommandParameters>(request.oid, nullptr);
+    // The answer carries the request's system: the repository refuses an object without one, and
+    // the answer would be lost with the whole transaction.
+    auto result = std::make_unique<CommandParameters>(request.oid, request.system);
     result->addAttribute(CommandParameters::KEY_DATA_SIZE, new fwk::dtype::IntegralValue(request.dataSize));
     result->addAttribute(CommandParameters::KEY_RETURN_CODE, new fwk::dtype::IntegralValue(status));
     auto* bytes = new fwk::dtype::CollectionAttribute();

@@ -152,7 +152,7 @@ uint32_t InternalController::getPossibleVolumeSizes(std::string poolOid, std::ve
         ctrl::ObjectList found =
             ctrl::objectsWithText(nullptr, descriptor, PhysicalDrive::KEY_DRIVE_DESCRIPTOR, typeid(PhysicalDrive));
         if (found->empty()) continue;
-        fwk::dtype::ValueAttribute* coerced = found->front()->getValueAttribute(30);
+        fwk::dtype::ValueAttribute* coerced = pools::valueOf(*found->front(), 30);
         uint64_t const size = coerced == nullptr ? 0 : static_cast<uint64_t>(coerced->getIntValue());
         if (size < smallest) smallest = size;
         total = smallest * descriptors.size();
@@ -192,13 +192,13 @@ void InternalController::compareAndUpdateRepository(_QV_CONFIG_DATA*& configurat
         ctrl::ObjectList arrays = ctrl::objectsOfType(this, typeid(Array));
         for (fwk::dtype::RepositoryObject* object : *arrays) {
             env::QelaException::verify(object != nullptr, fl.name(), "array Object is NULL", __LINE__, __FILE__);
-            fwk::dtype::ValueAttribute* ref = object->getValueAttribute(Array::KEY_ARRAY_REF);
+            fwk::dtype::ValueAttribute* ref = pools::valueOf(*object, Array::KEY_ARRAY_REF);
             if (ref != nullptr) knownArrays.push_back(ref->getIntValue());
         }
         ctrl::ObjectList volumes = ctrl::objectsOfType(this, typeid(VirtualDisk));
         for (fwk::dtype::RepositoryObject* object : *volumes) {
             env::QelaException::verify(object != nullptr, fl.name(), "virtualDiskObj is NULL", __LINE__, __FILE__);
-            fwk::dtype::ValueAttribute* target = object->getValueAttribute(VirtualDisk::KEY_TARGET_ID);
+            fwk::dtype::ValueAttribute* target = pools::valueOf(*object, VirtualDisk::KEY_TARGET_ID);
             if (target != nullptr) knownTargets.push_back(target->getIntValue());
         }
     }

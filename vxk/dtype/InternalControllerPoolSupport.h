@@ -24,6 +24,7 @@ namespace dtype {
 class CollectionAttribute;
 class RepositoryObject;
 class TopLevelSystem;
+class ValueAttribute;
 }  // namespace dtype
 }  // namespace fwk
 
@@ -36,6 +37,9 @@ namespace pools {
 
 // The scalar texts of a collection, in order; empty for a null one.
 std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute const* collection);
+// The scalar attribute under the key, or null when the key holds none (getValueAttribute throws
+// for a missing key).
+fwk::dtype::ValueAttribute* valueOf(fwk::dtype::RepositoryObject& object, int key);
 // The collection attribute under the key, or null.
 fwk::dtype::CollectionAttribute* collectionOf(fwk::dtype::RepositoryObject& object, int key);
 // New collections (owned by the caller) of texts / integers.

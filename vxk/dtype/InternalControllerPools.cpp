@@ -48,6 +48,10 @@ std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute const* collecti
     return texts;
 }
 
+fwk::dtype::ValueAttribute* valueOf(fwk::dtype::RepositoryObject& object, int key) {
+    return dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
+}
+
 fwk::dtype::CollectionAttribute* collectionOf(fwk::dtype::RepositoryObject& object, int key) {
     return dynamic_cast<fwk::dtype::CollectionAttribute*>(object.getAttribute(key));
 }
@@ -65,7 +69,7 @@ fwk::dtype::CollectionAttribute* intCollection(std::vector<long long> const& val
 }
 
 std::string textOr(fwk::dtype::RepositoryObject& object, int key, std::string const& fallback) {
-    fwk::dtype::ValueAttribute* value = object.getValueAttribute(key);
+    fwk::dtype::ValueAttribute* value = pools::valueOf(object, key);
     return value == nullptr ? fallback : value->getStrValue(false);
 }
 
@@ -441,7 +445,7 @@ uint32_t InternalController::createSpannedStoragePool(std::list<std::string> chi
                 env::Trace::traceErrorFormat("%s: child pool %s not found", fl.name(), child.c_str());
                 return RESULT_POOL_NOT_FOUND;
             }
-            fwk::dtype::ValueAttribute* spanned = pool->getValueAttribute(Pool::KEY_IS_SPANNED);
+            fwk::dtype::ValueAttribute* spanned = pools::valueOf(*pool, Pool::KEY_IS_SPANNED);
             if (spanned != nullptr && spanned->getIntValue() == 1) {
                 env::Trace::traceErrorFormat("%s: child pool %s is already spanned", fl.name(), child.c_str());
                 return RESULT_POOL_NOT_FOUND;
