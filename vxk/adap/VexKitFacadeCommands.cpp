@@ -94,10 +94,6 @@ uint32_t VexKitFacade::getDriveManufactureDate(uint32_t, uint16_t, std::string&)
 }
 
 
-uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t, uint8_t, _QV_LD_PROPERTIES&) {
-    return notSupported("VexKitFacade::setVirtualDiskProperties");
-}
-
 
 uint32_t VexKitFacade::startLocateLD(uint32_t, uint8_t, uint8_t) {
     return notSupported("VexKitFacade::startLocateLD");

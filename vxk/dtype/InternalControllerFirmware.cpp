@@ -111,6 +111,24 @@ struct RawRequest {
 
 }  // namespace
 
+// Base forms of the family operations: the families classify their own images; only the
+// controller line has support data, the others answer 4106.
+int InternalController::getImageType(uint32_t, uint8_t*&) {
+    refuse("InternalController::getImageType()", "InternalController", __LINE__, __FILE__);
+}
+uint32_t InternalController::getTTYLog(std::string&) {
+    env::FunctionLogger fl("InternalController::getTTYLog");
+    return STATUS_SUPPORT_DATA_UNAVAILABLE;
+}
+uint32_t InternalController::clearTTYLog() {
+    env::FunctionLogger fl("InternalController::clearTTYLog");
+    return STATUS_SUPPORT_DATA_UNAVAILABLE;
+}
+uint32_t InternalController::clearPinnedCache(uint32_t, uint32_t) {
+    env::FunctionLogger fl("InternalController::clearPinnedCache");
+    return STATUS_SUPPORT_DATA_UNAVAILABLE;
+}
+
 uint32_t InternalController::flashControllerImage(uint32_t size, uint8_t*& image, bool flag) {
     env::FunctionLogger fl("InternalController::flashControllerImage");
     int const kind = getImageType(size, image);

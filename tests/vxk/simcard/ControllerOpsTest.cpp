@@ -528,6 +528,117 @@ TEST_F(ControllerOpsTest, DeletingAllVolumesClearsTheControllerInOneTransaction)
     transaction.end();
 }
 
+// ---- volume settings ----
+
+TEST_F(ControllerOpsTest, VolumePropertiesReachTheCardAndTheRepository) {
+    constexpr uint32_t LD_PROP_SET = 0x03040000;
+    auto volumeName = [&](int target) {
+        _QV_LD_INFO info;
+        _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 0, 0, &info, sizeof info);
+        p.devRef.ld.ldTargetId = static_cast<uint8_t>(target);
+        EXPECT_EQ(0u, ProcessLibCommand(&p));
+        return std::string(info.ldConfig.properties.name, strnlen(info.ldConfig.properties.name, 16));
+    };
+    InternalController::StorageVolumeDescriptor request{};
+    request.readPolicy = 1;
+    request.writePolicy = 1;
+    request.ioPolicy = 4;
+    EXPECT_EQ(4110u, controller->setVirtualDiskProperties(0, request));
+    EXPECT_EQ(0u, sendCount(LD_PROP_SET));
+    request.ioPolicy = 3;
+    request.volName = "sixteen-chars-xx";
+    EXPECT_EQ(4103u, controller->setVirtualDiskProperties(0, request));
+    EXPECT_EQ(0u, sendCount(LD_PROP_SET));
+
+    request.volName = "fifteen-chars-x";
+    ASSERT_EQ(0u, controller->setVirtualDiskProperties(0, request));
+    EXPECT_EQ("fifteen-chars-x", volumeName(0));
+    {
+        fwk::rep::RepositoryReadLock lock;
+        for (VirtualDisk* vd : objects<VirtualDisk>()) {
+            if (vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == 0) {
+                EXPECT_EQ("fifteen-chars-x", vd->getValueAttributeStr(VirtualDisk::KEY_NAME));
+            }
+        }
+    }
+    request.volName.clear();  // an empty name keeps the volume's
+    ASSERT_EQ(0u, controller->setVirtualDiskProperties(0, request));
+    EXPECT_EQ("fifteen-chars-x", volumeName(0));
+
+    uint32_t const reads = sendCount(0x03020000);
+    EXPECT_EQ(4103u, controller->modifyVolumeName(1, "sixteen-chars-xx"));
+    EXPECT_EQ(reads, sendCount(0x03020000));
+    ASSERT_EQ(0u, controller->modifyVolumeName(1, "renamed"));
+    EXPECT_EQ("renamed", volumeName(1));
+    EXPECT_EQ(4098u, controller->modifyVolumeName(77, "none"));
+}
+
+TEST_F(ControllerOpsTest, VolumeDefaultsComeFromTheManufacturingRecord) {
+    InternalController::StorageVolumeDescriptor request{};
+    request.useStripeSizeFromPool = true;
+    request.bgi = false;
+    request.volName = "kept";
+    // The simulated card has no manufacturing defaults: the read fails.
+    EXPECT_EQ(4113u, controller->getVolumeDescriptorDefaults(request));
+    EXPECT_FALSE(request.bgi);
+
+    // A facade that reads them: the request takes bytes 10, 12, 13 and 15.
+    struct DefaultsFacade : SimLineFacade {
+        uint32_t getMFCDefaultsFunc(uint32_t, _QV_MFC_DEFAULTS& defaults) override {
+            std::memset(&defaults, 0, sizeof defaults);
+            defaults.stripeSize = 7;
+            defaults.writePolicy = 1;
+            defaults.readPolicy = 2;
+            defaults.ioPolicy = 3;
+            return 0;
+        }
+    } defaultsFacade;
+    vxk::adap::VexkitAdapter::setFacadeInstance(0, &defaultsFacade);
+    uint32_t const status = controller->getVolumeDescriptorDefaults(request);
+    vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+    ASSERT_EQ(0u, status);
+    EXPECT_EQ(7u, request.stripeSize);
+    EXPECT_EQ(1u, request.writePolicy);
+    EXPECT_EQ(2u, request.readPolicy);
+    EXPECT_EQ(3u, request.ioPolicy);
+    EXPECT_EQ(0u, request.diskCachePolicy);
+    EXPECT_EQ(0u, request.accessPolicy);
+    EXPECT_TRUE(request.bgi);
+    EXPECT_FALSE(request.useStripeSizeFromPool);
+    EXPECT_EQ("kept", request.volName);
+}
+
+TEST_F(ControllerOpsTest, FamilyVolumeOperationsRefuseInTheirBaseForm) {
+    std::string jobId = "unchanged";
+    auto expectRefusal = [&](char const* name, auto&& call) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "no refusal";
+        } catch (env::QelaException& e) {
+            EXPECT_EQ(2, e.getErrorCode());
+        }
+        EXPECT_EQ("unchanged", jobId);
+    };
+    InternalController& base = *controller;
+    expectRefusal("reconstruction", [&] {
+        base.InternalController::startVolumeReconstruction(0, InternalController::RECONSTRUCTION_DEFAULT,
+                                                           InternalController::RAID_5, {}, jobId);
+    });
+    expectRefusal("expansion", [&] {
+        base.InternalController::startVolumeExpansion(0, InternalController::RECONSTRUCTION_DEFAULT,
+                                                      InternalController::RAID_5, {}, jobId, 0);
+    });
+    expectRefusal("initialization",
+                  [&] { base.InternalController::startVolumeInitialization(0, InternalController::INIT_FULL, jobId); });
+    expectRefusal("protection information", [&] { base.InternalController::disableVolumePIState(0); });
+    std::string log = "unchanged";
+    EXPECT_EQ(4106u, base.InternalController::getTTYLog(log));
+    EXPECT_EQ("unchanged", log);
+    EXPECT_EQ(4106u, base.InternalController::clearTTYLog());
+    EXPECT_EQ(4106u, base.InternalController::clearPinnedCache(0, 0));
+}
+
 // ---- sizes, partitions, reconciliation ----
 
 TEST_F(ControllerOpsTest, PossibleVolumeSizes) {
