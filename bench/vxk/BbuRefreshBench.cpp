@@ -23,10 +23,10 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/BBU.h"
+#include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/InternalController.h"
-#include "vxk/dtype/QuorvanHba.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,7 +148,8 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     BenchFacade facade;
     vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
     BBU::setClockForTesting(&steppingClock);
-    auto* controller = new vxk::dtype::QuorvanHba(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"), 0);
+    auto* controller = new vxk::dtype::QuorvanHba(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
+    controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
     commit(controller);
     fwk::dtype::RepositoryObject* object = makeObject(controller);
     OID const oid = object->getOID();

@@ -327,13 +327,13 @@ uint8_t pdFormatAbort(DcmdContext& ctx) {
 }
 
 // The firmware's own allowed-operations answer, when the simulated firmware offers it; bit 26
-// marks that the drive reports SMART data.
+// marks that the drive reports SMART data, bit 12 that an unconfigured good drive may be formatted.
 uint8_t pdAllowedOps(DcmdContext& ctx) {
     if (!cmdState(ctx.ctrl).fwAllowedOps) return FW_INVALID_OPCODE;
     const Drive* d = findDrive(ctx.ctrl, mboxDevice(ctx));
     if (d == nullptr) return FW_DEVICE_NOT_FOUND;
     uint32_t ops = 1u << 26 | 1u << 11;
-    if (d->fwState == QV_PD_STATE_UNCONFIGURED_GOOD) ops |= 1u << 5 | 1u << 3;
+    if (d->fwState == QV_PD_STATE_UNCONFIGURED_GOOD) ops |= 1u << 5 | 1u << 3 | 1u << 12;
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ops |= 1u << 6;
     uint8_t r[4];
     qvSetLe32(r, 0, ops);

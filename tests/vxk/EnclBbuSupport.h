@@ -109,7 +109,9 @@ public:
 
 // A controller object of controller id `id` (not in the repository; owned by the caller).
 inline vxk::dtype::InternalController* newController(fwk::dtype::OID oid, uint32_t id) {
-    return new vxk::dtype::QuorvanHba(oid, id);
+    auto* controller = new vxk::dtype::QuorvanHba(oid);
+    controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(id));
+    return controller;
 }
 
 // Copies `text` into `field` of `size` bytes, without a terminator when it fills the field, the

@@ -43,8 +43,8 @@
 #include "env/Mutex.h"
 #include "fwk/dtype/OID.h"
 #include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/InternalControllerRecords.h"
 #include "vxk/dtype/Containers.h"
-#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/Pool.h"
 
 namespace fwk {
@@ -82,7 +82,14 @@ using AenCallback = int (*)(_VK_EVENT_DETAIL_T*);
 
 // The per-controller summary that discovery builds and hands to the controller root's
 // constructor.
-using vxk::dtype::_Vxk_System_Info;
+struct _Vxk_System_Info {
+    uint32_t logDrvCount = 0;
+    uint32_t arrayCount = 0;
+    uint32_t sparesCount = 0;
+    std::string productName;
+    std::string serialNo;
+    std::string sasAddress;
+};
 
 // The pool-data map of one pass over one controller's configuration (vxk/dtype/Pool.h).
 using vxk::dtype::PoolDataMap;
@@ -187,42 +194,6 @@ public:
     virtual uint32_t getMFCManufacturingInfo(uint32_t ctrlId, _QV_MFC_MFG& info);
     virtual uint32_t getDriverVersion(uint32_t ctrlId, _QV_DRV_DRIVER_VERSION& version);
 
-    // ---- commands of the controller object's operations that the family facades send ----
-    // Each takes the controller id first and returns the library status unchanged (0 = success);
-    // these base forms answer 0x800E ("not supported", traced) until a family facade sends them.
-    virtual uint32_t setControllerProperties(uint32_t controllerId, _QV_CTRL_PROP& properties);
-    virtual uint32_t scanForeignConfig(uint32_t controllerId, _QV_FOREIGN_CFG_GUIDS& guids);
-    virtual uint32_t previewForeignConfig(uint32_t controllerId, uint8_t index, _QV_CONFIG_DATA*& out);
-    virtual uint32_t importForeignConfig(uint32_t controllerId, uint8_t index);
-    virtual uint32_t clearForeignConfig(uint32_t controllerId, uint8_t index);
-    virtual uint32_t initiatePDAction(uint32_t controllerId, uint16_t deviceId,
-                                      vxk::dtype::InternalController::DriveAction action);
-    virtual uint32_t setPDState(uint32_t controllerId, uint16_t deviceId, vxk::dtype::InternalController::PDState state);
-    virtual uint32_t replaceMissingPD(uint32_t controllerId, uint16_t deviceId, uint8_t arrayRef, uint8_t row);
-    virtual uint32_t startLocatePD(uint32_t controllerId, uint16_t deviceId, uint8_t duration);
-    virtual uint32_t stopLocatePD(uint32_t controllerId, uint16_t deviceId);
-    virtual uint32_t removeHotspare(uint32_t controllerId, uint16_t deviceId);
-    virtual uint32_t runDriveSelfCheck(uint32_t controllerId, uint16_t deviceId, std::string& jobId);
-    virtual uint32_t getDriveSku(uint32_t controllerId, uint16_t deviceId, std::string& sku);
-    virtual uint32_t getDriveManufactureDate(uint32_t controllerId, uint16_t deviceId, std::string& date);
-    virtual uint32_t setVirtualDiskProperties(uint32_t controllerId, uint8_t targetId, _QV_LD_PROPERTIES& properties);
-    virtual uint32_t startLocateLD(uint32_t controllerId, uint8_t targetId, uint8_t duration);
-    virtual uint32_t stopLocateLD(uint32_t controllerId, uint8_t targetId);
-    virtual uint32_t abortCheckConsistency(uint32_t controllerId, uint8_t targetId);
-    virtual uint32_t assignLD(uint32_t controllerId, std::list<int> targetIds, int assign);
-    virtual uint32_t getCacheRailLDs(uint32_t controllerId, std::list<int> targetIds);
-    virtual uint32_t locateEnclosure(uint32_t controllerId, uint16_t enclosureDeviceId);
-    virtual uint32_t shutdownEnclosure(uint32_t controllerId, uint16_t enclosureDeviceId);
-    virtual uint32_t suspendResumeCheckConsistency(uint32_t controllerId, uint8_t id, std::string requestedState);
-    virtual uint32_t suspendResumeBadBlockScan(uint32_t controllerId, uint8_t id, std::string requestedState);
-    virtual uint32_t suspendResumePdRebuild(uint32_t controllerId, uint8_t id, std::string requestedState);
-    virtual uint32_t suspendResumeLdReconstruction(uint32_t controllerId, uint8_t id, std::string requestedState);
-    virtual uint32_t suspendResumeCopyback(uint32_t controllerId, uint8_t id, std::string requestedState);
-    virtual uint32_t suspendResumeBackgroundInit(uint32_t controllerId, uint8_t id, std::string requestedState);
-    virtual uint32_t clearEvents(uint32_t controllerId);
-    virtual uint32_t getEventCount(uint32_t controllerId, uint32_t& count, _QV_EVT_LOG_INFO& info);
-    virtual uint32_t getEventDetails(uint32_t controllerId, uint32_t first, _QV_EVT_LIST* list);
-
     // ---- reads the storage objects make while they fill themselves (virtual so that a test
     // facade can answer them) ----
 
@@ -246,6 +217,58 @@ public:
     // first, then controller id); texts not read stay as they were.
     virtual uint32_t getEsmFRUandSRNo(uint32_t enclosureDeviceId, uint32_t ctrlId, std::string& fru,
                                       std::string& serial, std::string& zoning);
+
+    // ---- commands of the controller object's operations ----
+    // Each takes the controller id first and returns the library status unchanged (0 = success).
+    // Commands that address a drive or a logical drive read its sequence number first and return
+    // the status of a failed read without sending anything.
+
+    // Writes the 64-byte properties (1/2).
+    virtual uint32_t setControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& properties);
+    // Foreign configurations: scan (4/3); the configuration as it would be after importing (4/5,
+    // read twice: its size, then the whole of it into a buffer allocated for the caller with new[],
+    // freed with delete[]; left null when the size read fails); import (4/6); clear (4/7). Index
+    // 255 addresses all of them.
+    virtual uint32_t scanForeignConfig(uint32_t ctrlId, _QV_FOREIGN_CFG_GUIDS& guids);
+    virtual uint32_t previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_CONFIG_DATA*& preview);
+    virtual uint32_t importForeignConfig(uint32_t ctrlId, uint8_t index);
+    virtual uint32_t clearForeignConfig(uint32_t ctrlId, uint8_t index);
+    // Drive action 0 to 8 as drive command 1, 2, 4, 5, 6, 14, 15, 17 or 18; another action answers 1
+    // without a command. Actions 0 and 1 carry the wanted state (online 0x18, offline 0x10).
+    virtual uint32_t initiatePDAction(uint32_t ctrlId, uint16_t deviceId, int action);
+    // The drive's wanted firmware state (2/19).
+    virtual uint32_t setPDState(uint32_t ctrlId, uint16_t deviceId, int state);
+    // A drive replaces a missing one in row `row` of the array (2/3).
+    virtual uint32_t replaceMissingPD(uint32_t ctrlId, uint16_t deviceId, uint8_t arrayRef, uint8_t row);
+    virtual uint32_t startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration);
+    virtual uint32_t stopLocatePD(uint32_t ctrlId, uint16_t deviceId);
+    virtual uint32_t removeHotspare(uint32_t ctrlId, uint16_t deviceId);
+    // Drive diagnostics and VPD reads by SCSI pass-through; the base forms answer 1.
+    virtual uint32_t runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std::string& jobId);
+    virtual uint32_t getDriveSku(uint32_t ctrlId, uint16_t deviceId, std::string& sku);
+    virtual uint32_t getDriveManufactureDate(uint32_t ctrlId, uint16_t deviceId, std::string& date);
+    // Writes the logical drive's 32-byte properties (3/2).
+    virtual uint32_t setVirtualDiskProperties(uint32_t ctrlId, uint8_t targetId, _QV_LD_PROPERTIES& properties);
+    virtual uint32_t startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t duration);
+    virtual uint32_t stopLocateLD(uint32_t ctrlId, uint8_t targetId);
+    virtual uint32_t abortCheckConsistency(uint32_t ctrlId, uint8_t targetId);
+    // Adds the target ids to / removes them from the logical drives the SSD cache serves.
+    virtual uint32_t assignLD(uint32_t ctrlId, std::list<int> targetIds, int assign);
+    virtual uint32_t getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds);
+    virtual uint32_t locateEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);
+    virtual uint32_t shutdownEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);
+    // Suspend ("3") or resume ("32770") of background work.
+    virtual uint32_t suspendResumeCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string state);
+    virtual uint32_t suspendResumeBadBlockScan(uint32_t ctrlId, uint8_t id, std::string state);
+    virtual uint32_t suspendResumePdRebuild(uint32_t ctrlId, uint8_t deviceId, std::string state);
+    virtual uint32_t suspendResumeLdReconstruction(uint32_t ctrlId, uint8_t targetId, std::string state);
+    virtual uint32_t suspendResumeCopyback(uint32_t ctrlId, uint8_t deviceId, std::string state);
+    virtual uint32_t suspendResumeBackgroundInit(uint32_t ctrlId, uint8_t targetId, std::string state);
+    // Event log: clear (7/2); the number of logged events (7/0; count set also on failure);
+    // `list->count` events from `first` into the caller's list (7/1).
+    virtual uint32_t clearEvents(uint32_t ctrlId);
+    virtual uint32_t getEventCount(uint32_t ctrlId, uint32_t& count, _QV_EVT_LOG_INFO& info);
+    virtual uint32_t getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_LIST* list);
 
     // ---- binding and system commands ----
 
@@ -363,7 +386,7 @@ public:
     // 0x2001 when none of that controller's drives does (descriptors repeat across controllers).
     unsigned getDeviceIdFromDescriptor(unsigned ctrlId, std::string descriptor);
 
-    // ---- controller commands of the controller object's firmware and volume operations ----
+    // ---- controller commands of the controller object's firmware operations ----
 
     // Controller reset (library command 1/26).
     uint32_t ResetController(uint32_t ctrlId);

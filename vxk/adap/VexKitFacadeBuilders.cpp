@@ -98,7 +98,7 @@ void VexKitFacade::updateRepositorySystem(unsigned ctrlId, _Vxk_System_Info& inf
     env::Trace::traceDebugFormat("%s - getting sysInfo.productname", fl.name());
     std::string text = info.productName + ":";
     env::Trace::traceDebugFormat("%s - getting sysinfo.serialno", fl.name());
-    text += info.serialNumber;
+    text += info.serialNo;
     env::Trace::traceDebugFormat("%s - making oid for %s", fl.name(), text.c_str());
     fwk::dtype::OID oid = computl::Util::makeOid(static_cast<char const*>(nullptr), text.c_str());
 

@@ -1,163 +1,440 @@
-// The base forms of the facade commands the controller object's operations send: a library
-// family whose facade does not send a command answers "not supported".
+// The commands of the controller object's operations: controller settings, foreign
+// configurations, drive and logical-drive actions, the SSD-cache list, enclosures, suspend and
+// resume of background work, and the event log.
 
-#include "vxk/adap/VexKitFacade.h"
-
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <sstream>
+#include <vector>
 
+#include "env/FunctionLogger.h"
 #include "env/Trace.h"
-#include "fwk/dtype/RepositoryObject.h"
+#include "vxk/adap/FacadeSend.h"
+#include "vxk/adap/VexKitFacade.h"
 
 namespace vxk {
 namespace adap {
 
 namespace {
 
-// Library status "not supported".
-constexpr uint32_t NOT_SUPPORTED = 0x800E;
+// Library drive commands of drive actions 0 to 8.
+constexpr uint8_t ACTION_COMMANDS[] = {1, 2, 4, 5, 6, 14, 15, 17, 18};
+// Wanted firmware state of actions 0 (online) and 1 (offline): the library sends its set-state
+// command with the packet's wanted-state byte whatever the command number, and a 0 there would ask
+// for "unconfigured good" and pull the drive out of its array.
+constexpr uint8_t ACTION_STATES[] = {0x18, 0x10};
 
-uint32_t notSupported(char const* name) {
-    env::Trace::traceErrorFormat("%s: not supported.", name);
-    return NOT_SUPPORTED;
+// Bytes of the SSD cache's logical-drive list: size, count, three zero bytes, then one byte per id.
+constexpr size_t SSCD_LIST_SIZE = 76;
+constexpr size_t SSCD_LIST_HEAD = 11;
+constexpr size_t SSCD_LIST_PLACES = SSCD_LIST_SIZE - SSCD_LIST_HEAD;
+constexpr uint32_t OP_SSCD_GET_LDS = 0x03100200;
+constexpr uint32_t OP_SSCD_SET_LDS = 0x03100100;
+constexpr uint32_t SSCD_ALL = 0xFF;
+
+// Suspend and resume commands.
+constexpr uint32_t OP_LD_CC_SUSPEND_RESUME = 0x03120200;
+constexpr uint32_t OP_LD_RECON_SUSPEND_RESUME = 0x03120100;
+constexpr uint32_t OP_PD_REBUILD_SUSPEND_RESUME = 0x020E0100;
+constexpr uint32_t OP_PD_COPYBACK_SUSPEND_RESUME = 0x020E0200;
+constexpr uint32_t OP_PATROL_SUSPEND_RESUME = 0x01070600;
+
+// Index of all foreign configurations.
+constexpr uint8_t ALL_FOREIGN = 255;
+
+uint8_t resumeFlag(std::string const& state) { return state == "32770" ? 1 : 0; }
+
+void putLe(uint8_t* at, uint32_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+uint32_t getLe32(uint8_t const* at) {
+    return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
+}
+
+std::string failedRead(char const* what, uint32_t status) {
+    std::ostringstream text;
+    text << what << " failed : returnValue = 0x" << std::hex << status;
+    return text.str();
+}
+
+// Traces the firmware statuses the suspend and resume commands name.
+void traceSuspendResume(char const* name, uint32_t status) {
+    switch (status) {
+    case 0:
+        return;
+    case 3:
+        env::Trace::traceErrorFormat("%s Parameters are not valid\n", name);
+        return;
+    case 12:
+        env::Trace::traceErrorFormat("%s targetId is invalid \n", name);
+        return;
+    case 47:
+        env::Trace::traceErrorFormat("%s LD is reserved by peer \n", name);
+        return;
+    case 50:
+        env::Trace::traceErrorFormat("%s LD state is not correct for this operation \n", name);
+        return;
+    case 0x800A:
+        env::Trace::traceErrorFormat("%s Invalid controller\n", name);
+        return;
+    default:
+        env::Trace::traceErrorFormat("%s fireDCMDPassthru failed; rval = 0x%X\n", name, status);
+    }
+}
+
+_VK_DCMD_INPUT_T dcmd(uint32_t opcode, uint8_t direction, void* data, uint32_t length) {
+    _VK_DCMD_INPUT_T input;
+    std::memset(&input, 0, sizeof input);
+    input.opcode = opcode;
+    input.flags = direction;
+    input.dataTransferlength = length;
+    input.pData = data;
+    return input;
 }
 
 }  // namespace
 
-
-
-uint32_t VexKitFacade::setControllerProperties(uint32_t, _QV_CTRL_PROP&) {
-    return notSupported("VexKitFacade::setControllerProperties");
+uint32_t VexKitFacade::setControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& properties) {
+    env::FunctionLogger fl("VexKitFacade::setControllerProperties");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 2, ctrlId, &properties, sizeof properties, false);
+    return fireVexkitCommand(p, fl.name());
 }
 
+// ---- foreign configurations ----
 
-
-
-
-
-
-uint32_t VexKitFacade::scanForeignConfig(uint32_t, _QV_FOREIGN_CFG_GUIDS&) {
-    return notSupported("VexKitFacade::scanForeignConfig");
+uint32_t VexKitFacade::scanForeignConfig(uint32_t ctrlId, _QV_FOREIGN_CFG_GUIDS& guids) {
+    env::FunctionLogger fl("VexKitFacade::scanForeignConfig");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 3, ctrlId, &guids, sizeof guids);
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::previewForeignConfig(uint32_t, uint8_t, _QV_CONFIG_DATA*&) {
-    return notSupported("VexKitFacade::previewForeignConfig");
+uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_CONFIG_DATA*& preview) {
+    env::FunctionLogger fl("VexKitFacade::previewForeignConfig");
+    preview = nullptr;
+    std::vector<uint8_t> probe(QV_CONFIG_PROBE_SIZE, 0);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 5, ctrlId, probe.data(), static_cast<uint32_t>(probe.size()));
+    p.devRef.foreign.configGuidIndex = index;
+    uint32_t status = fireVexkitCommand(p, fl.name());
+    if (status != 0) return status;
+    uint32_t const size = reinterpret_cast<_QV_CONFIG_DATA const*>(probe.data())->size;
+    // A size below the header's cannot hold a configuration; read at least the header.
+    uint32_t const allocated = std::max<uint32_t>(size, sizeof(_QV_CONFIG_DATA));
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[allocated]());
+    p = facade::packet(4, 5, ctrlId, buffer.get(), allocated);
+    p.devRef.foreign.configGuidIndex = index;
+    status = fireVexkitCommand(p, fl.name());
+    // The record must not claim more bytes than its buffer holds.
+    auto* config = reinterpret_cast<_QV_CONFIG_DATA*>(buffer.get());
+    config->size = std::min(config->size, allocated);
+    preview = reinterpret_cast<_QV_CONFIG_DATA*>(buffer.release());
+    return status;
 }
 
-uint32_t VexKitFacade::importForeignConfig(uint32_t, uint8_t) {
-    return notSupported("VexKitFacade::importForeignConfig");
+uint32_t VexKitFacade::importForeignConfig(uint32_t ctrlId, uint8_t index) {
+    env::FunctionLogger fl("VexKitFacade::importForeignConfig");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 6, ctrlId);
+    p.devRef.foreign.configGuidIndex = index;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::clearForeignConfig(uint32_t, uint8_t) {
-    return notSupported("VexKitFacade::clearForeignConfig");
+uint32_t VexKitFacade::clearForeignConfig(uint32_t ctrlId, uint8_t index) {
+    env::FunctionLogger fl("VexKitFacade::clearForeignConfig");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 7, ctrlId);
+    p.devRef.foreign.configGuidIndex = index;
+    return fireVexkitCommand(p, fl.name());
 }
 
+// ---- drives ----
 
-uint32_t VexKitFacade::initiatePDAction(uint32_t, uint16_t, vxk::dtype::InternalController::DriveAction) {
-    return notSupported("VexKitFacade::initiatePDAction");
+uint32_t VexKitFacade::initiatePDAction(uint32_t ctrlId, uint16_t deviceId, int action) {
+    env::FunctionLogger fl("VexKitFacade::initiatePDAction");
+    if (action < 0 || action >= static_cast<int>(sizeof ACTION_COMMANDS)) return 1;
+    uint16_t sequence = 0;
+    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
+    if (status != 0) return status;
+    _VK_LIB_CMD_PARAM_T p = facade::packet(2, ACTION_COMMANDS[action], ctrlId);
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.devRef.pd.pdSeqNum = sequence;
+    if (action < static_cast<int>(sizeof ACTION_STATES)) p.cmdParam = ACTION_STATES[action];
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::setPDState(uint32_t, uint16_t, vxk::dtype::InternalController::PDState) {
-    return notSupported("VexKitFacade::setPDState");
+uint32_t VexKitFacade::setPDState(uint32_t ctrlId, uint16_t deviceId, int state) {
+    env::FunctionLogger fl("VexKitFacade::setPDState");
+    uint16_t sequence = 0;
+    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
+    if (status != 0) return status;
+    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 19, ctrlId);
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.devRef.pd.pdSeqNum = sequence;
+    p.cmdParam = static_cast<uint8_t>(state);
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::replaceMissingPD(uint32_t, uint16_t, uint8_t, uint8_t) {
-    return notSupported("VexKitFacade::replaceMissingPD");
+uint32_t VexKitFacade::replaceMissingPD(uint32_t ctrlId, uint16_t deviceId, uint8_t arrayRef, uint8_t row) {
+    env::FunctionLogger fl("VexKitFacade::replaceMissingPD");
+    uint16_t sequence = 0;
+    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
+    if (status != 0) {
+        env::Trace::traceErrorFormat("%s - %s", fl.name(), failedRead("GetPDSequenceNumber", status).c_str());
+        return status;
+    }
+    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 3, ctrlId);
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.devRef.pd.pdSeqNum = sequence;
+    p.cmdParam = uint64_t(arrayRef) | (uint64_t(row) << 16);
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::startLocatePD(uint32_t, uint16_t, uint8_t) {
-    return notSupported("VexKitFacade::startLocatePD");
+uint32_t VexKitFacade::startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration) {
+    env::FunctionLogger fl("VexKitFacade::startLocatePD");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 8, ctrlId);
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.cmdParam = duration;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::stopLocatePD(uint32_t, uint16_t) {
-    return notSupported("VexKitFacade::stopLocatePD");
+uint32_t VexKitFacade::stopLocatePD(uint32_t ctrlId, uint16_t deviceId) {
+    env::FunctionLogger fl("VexKitFacade::stopLocatePD");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 9, ctrlId);
+    p.devRef.pd.pdDeviceId = deviceId;
+    return fireVexkitCommand(p, fl.name());
 }
 
-
-
-
-uint32_t VexKitFacade::removeHotspare(uint32_t, uint16_t) {
-    return notSupported("VexKitFacade::removeHotspare");
+uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
+    env::FunctionLogger fl("VexKitFacade::removeHotspare");
+    uint16_t sequence = 0;
+    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
+    if (status != 0) {
+        env::Trace::traceErrorFormat("%s - %s", fl.name(), failedRead("GetPDSequenceNumber", status).c_str());
+        return status;
+    }
+    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 13, ctrlId);
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.devRef.pd.pdSeqNum = sequence;
+    return fireVexkitCommand(p, fl.name());
 }
-
-
 
 uint32_t VexKitFacade::runDriveSelfCheck(uint32_t, uint16_t, std::string&) {
-    return notSupported("VexKitFacade::runDriveSelfCheck");
+    env::FunctionLogger fl("VexKitFacade::runDriveSelfCheck");
+    return facade::notSupported(fl.name());
 }
 
 uint32_t VexKitFacade::getDriveSku(uint32_t, uint16_t, std::string&) {
-    return notSupported("VexKitFacade::getDriveSku");
+    env::FunctionLogger fl("VexKitFacade::getDriveSku");
+    return facade::notSupported(fl.name());
 }
 
 uint32_t VexKitFacade::getDriveManufactureDate(uint32_t, uint16_t, std::string&) {
-    return notSupported("VexKitFacade::getDriveManufactureDate");
+    env::FunctionLogger fl("VexKitFacade::getDriveManufactureDate");
+    return facade::notSupported(fl.name());
 }
 
+// ---- logical drives ----
 
-
-uint32_t VexKitFacade::startLocateLD(uint32_t, uint8_t, uint8_t) {
-    return notSupported("VexKitFacade::startLocateLD");
+uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t ctrlId, uint8_t targetId, _QV_LD_PROPERTIES& properties) {
+    env::FunctionLogger fl("VexKitFacade::setVirtualDiskProperties");
+    uint16_t sequence = 0;
+    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
+    if (status != 0) {
+        env::Trace::traceErrorFormat("%s - %s", fl.name(), failedRead("GetLDSequenceNumber", status).c_str());
+        return status;
+    }
+    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 2, ctrlId, &properties, sizeof properties, false);
+    p.devRef.ld.ldSeqNum = sequence;
+    p.devRef.ld.ldTargetId = targetId;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::stopLocateLD(uint32_t, uint8_t) {
-    return notSupported("VexKitFacade::stopLocateLD");
+uint32_t VexKitFacade::startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t duration) {
+    env::FunctionLogger fl("VexKitFacade::startLocateLD");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 4, ctrlId);
+    p.devRef.ld.ldTargetId = targetId;
+    p.cmdParam = duration;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::abortCheckConsistency(uint32_t, uint8_t) {
-    return notSupported("VexKitFacade::abortCheckConsistency");
+uint32_t VexKitFacade::stopLocateLD(uint32_t ctrlId, uint8_t targetId) {
+    env::FunctionLogger fl("VexKitFacade::stopLocateLD");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 5, ctrlId);
+    p.devRef.ld.ldTargetId = targetId;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::assignLD(uint32_t, std::list<int>, int) {
-    return notSupported("VexKitFacade::assignLD");
+uint32_t VexKitFacade::abortCheckConsistency(uint32_t ctrlId, uint8_t targetId) {
+    env::FunctionLogger fl("VexKitFacade::abortCheckConsistency");
+    uint16_t sequence = 0;
+    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
+    if (status != 0) return status;
+    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 7, ctrlId);
+    p.devRef.ld.ldSeqNum = sequence;
+    p.devRef.ld.ldTargetId = targetId;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::getCacheRailLDs(uint32_t, std::list<int>) {
-    return notSupported("VexKitFacade::getCacheRailLDs");
+uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) {
+    env::FunctionLogger fl("VexKitFacade::assignLD");
+    uint8_t list[SSCD_LIST_SIZE] = {};
+    _VK_DCMD_INPUT_T input = dcmd(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, list, sizeof list);
+    putLe(input.mbox, SSCD_ALL, 4);
+    uint32_t status = fireDCMDPassthru(ctrlId, input);
+    if (status != 0) {
+        env::Trace::traceErrorFormat("%s Failed while fireing QV_DCMD_LD_SSCD_GET_LDS, rval = %x \n", fl.name(), status);
+        return status;
+    }
+    // The firmware's count is bounded by the places the list has.
+    uint32_t count = std::min<uint32_t>(getLe32(list + 4), SSCD_LIST_PLACES);
+    for (int id : targetIds) {
+        uint8_t const target = static_cast<uint8_t>(id);
+        if (std::find(list + SSCD_LIST_HEAD, list + SSCD_LIST_HEAD + count, target) != list + SSCD_LIST_HEAD + count)
+            continue;
+        if (count == SSCD_LIST_PLACES) break;
+        list[SSCD_LIST_HEAD + count++] = target;
+    }
+    putLe(list, count + SSCD_LIST_HEAD, 4);
+    putLe(list + 4, count, 4);
+    input = dcmd(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, list, static_cast<uint32_t>(count + SSCD_LIST_HEAD));
+    putLe(input.mbox, SSCD_ALL, 4);
+    status = fireDCMDPassthru(ctrlId, input);
+    traceSuspendResume(fl.name(), status);
+    return status;
 }
 
-uint32_t VexKitFacade::locateEnclosure(uint32_t, uint16_t) {
-    return notSupported("VexKitFacade::locateEnclosure");
+uint32_t VexKitFacade::getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds) {
+    env::FunctionLogger fl("VexKitFacade::getCacheRailLDs");
+    uint8_t current[SSCD_LIST_SIZE] = {};
+    _VK_DCMD_INPUT_T input = dcmd(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, current, sizeof current);
+    putLe(input.mbox, targetIds.empty() ? 0 : static_cast<uint32_t>(targetIds.front()), 4);
+    uint32_t status = fireDCMDPassthru(ctrlId, input);
+    if (status == 0) {
+        uint8_t kept[SSCD_LIST_SIZE] = {};
+        uint32_t const count = std::min<uint32_t>(getLe32(current + 4), SSCD_LIST_PLACES);
+        uint32_t copied = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t const id = current[SSCD_LIST_HEAD + i];
+            bool const removed = std::find(targetIds.begin(), targetIds.end(), id) != targetIds.end();
+            if (!removed) kept[SSCD_LIST_HEAD + copied++] = id;
+        }
+        putLe(kept, copied + SSCD_LIST_HEAD, 4);
+        putLe(kept + 4, copied, 4);
+        input = dcmd(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, kept, static_cast<uint32_t>(copied + SSCD_LIST_HEAD));
+        putLe(input.mbox, SSCD_ALL, 4);
+        status = fireDCMDPassthru(ctrlId, input);
+    }
+    if (status == 12)
+        env::Trace::traceErrorFormat("%s targetId is invalid \n", fl.name());
+    else if (status == 50)
+        env::Trace::traceErrorFormat("%s LD is not a super-size cache LD\n", fl.name());
+    else if (status != 0)
+        env::Trace::traceErrorFormat("%s fireDCMDPassthru failed; rval = 0x%X\n", fl.name(), status);
+    return status;
 }
 
-uint32_t VexKitFacade::shutdownEnclosure(uint32_t, uint16_t) {
-    return notSupported("VexKitFacade::shutdownEnclosure");
+uint32_t VexKitFacade::locateEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
+    env::FunctionLogger fl("VexKitFacade::locateEnclosure");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 3, ctrlId);
+    p.devRef.encl.enclDeviceId = enclDeviceId;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::suspendResumeCheckConsistency(uint32_t, uint8_t, std::string) {
-    return notSupported("VexKitFacade::suspendResumeCheckConsistency");
+uint32_t VexKitFacade::shutdownEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
+    env::FunctionLogger fl("VexKitFacade::shutdownEnclosure");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 4, ctrlId);
+    p.devRef.encl.enclDeviceId = enclDeviceId;
+    return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::suspendResumeBadBlockScan(uint32_t, uint8_t, std::string) {
-    return notSupported("VexKitFacade::suspendResumeBadBlockScan");
+// ---- suspend and resume ----
+
+namespace {
+
+// One suspend or resume command addressing a logical drive (`drive` false) or a drive: the
+// reference word carries the id and its sequence number, mbox +4 the resume flag.
+template <typename Facade>
+uint32_t suspendResume(Facade& facade, char const* name, uint32_t ctrlId, uint32_t opcode, bool drive, uint8_t id,
+                       std::string const& state) {
+    uint16_t sequence = 0;
+    uint32_t status = drive ? facade.getPDSequenceNumber(ctrlId, id, sequence)
+                            : facade.getLDSequenceNumber(ctrlId, id, sequence);
+    if (status != 0) {
+        env::Trace::traceErrorFormat(
+            "%s - %s", name,
+            failedRead(drive ? "getPDSequenceNumber" : "GetLDSequenceNumber", status).c_str());
+        return status;
+    }
+    _VK_DCMD_INPUT_T input = dcmd(opcode, 0, nullptr, 0);
+    putLe(input.mbox, id, drive ? 2 : 1);
+    putLe(input.mbox + 2, sequence, 2);
+    input.mbox[4] = resumeFlag(state);
+    status = facade.fireDCMDPassthru(ctrlId, input);
+    traceSuspendResume(name, status);
+    return status;
 }
 
-uint32_t VexKitFacade::suspendResumePdRebuild(uint32_t, uint8_t, std::string) {
-    return notSupported("VexKitFacade::suspendResumePdRebuild");
+}  // namespace
+
+uint32_t VexKitFacade::suspendResumeCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string state) {
+    env::FunctionLogger fl("VexKitFacade::suspendResumeCheckConsistency");
+    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state);
 }
 
-uint32_t VexKitFacade::suspendResumeLdReconstruction(uint32_t, uint8_t, std::string) {
-    return notSupported("VexKitFacade::suspendResumeLdReconstruction");
+uint32_t VexKitFacade::suspendResumeBadBlockScan(uint32_t ctrlId, uint8_t, std::string state) {
+    env::FunctionLogger fl("VexKitFacade::suspendResumeBadBlockScan");
+    _VK_DCMD_INPUT_T input = dcmd(OP_PATROL_SUSPEND_RESUME, 0, nullptr, 0);
+    input.mbox[0] = resumeFlag(state);
+    uint32_t const status = fireDCMDPassthru(ctrlId, input);
+    traceSuspendResume(fl.name(), status);
+    return status;
 }
 
-uint32_t VexKitFacade::suspendResumeCopyback(uint32_t, uint8_t, std::string) {
-    return notSupported("VexKitFacade::suspendResumeCopyback");
+uint32_t VexKitFacade::suspendResumePdRebuild(uint32_t ctrlId, uint8_t deviceId, std::string state) {
+    env::FunctionLogger fl("VexKitFacade::suspendResumePdRebuild");
+    return suspendResume(*this, fl.name(), ctrlId, OP_PD_REBUILD_SUSPEND_RESUME, true, deviceId, state);
 }
 
-uint32_t VexKitFacade::suspendResumeBackgroundInit(uint32_t, uint8_t, std::string) {
-    return notSupported("VexKitFacade::suspendResumeBackgroundInit");
+uint32_t VexKitFacade::suspendResumeLdReconstruction(uint32_t ctrlId, uint8_t targetId, std::string state) {
+    env::FunctionLogger fl("VexKitFacade::suspendResumeLdReconstruction");
+    return suspendResume(*this, fl.name(), ctrlId, OP_LD_RECON_SUSPEND_RESUME, false, targetId, state);
 }
 
-uint32_t VexKitFacade::clearEvents(uint32_t) {
-    return notSupported("VexKitFacade::clearEvents");
+uint32_t VexKitFacade::suspendResumeCopyback(uint32_t ctrlId, uint8_t deviceId, std::string state) {
+    env::FunctionLogger fl("VexKitFacade::suspendResumeCopyback");
+    return suspendResume(*this, fl.name(), ctrlId, OP_PD_COPYBACK_SUSPEND_RESUME, true, deviceId, state);
 }
 
-
-uint32_t VexKitFacade::getEventCount(uint32_t, uint32_t&, _QV_EVT_LOG_INFO&) {
-    return notSupported("VexKitFacade::getEventCount");
+uint32_t VexKitFacade::suspendResumeBackgroundInit(uint32_t ctrlId, uint8_t targetId, std::string state) {
+    env::FunctionLogger fl("VexKitFacade::suspendResumeBackgroundInit");
+    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state);
 }
 
-uint32_t VexKitFacade::getEventDetails(uint32_t, uint32_t, _QV_EVT_LIST*) {
-    return notSupported("VexKitFacade::getEventDetails");
+// ---- event log ----
+
+uint32_t VexKitFacade::clearEvents(uint32_t ctrlId) {
+    env::FunctionLogger fl("VexKitFacade::clearEvents");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(7, 2, ctrlId);
+    return fireVexkitCommand(p, fl.name());
+}
+
+uint32_t VexKitFacade::getEventCount(uint32_t ctrlId, uint32_t& count, _QV_EVT_LOG_INFO& info) {
+    env::FunctionLogger fl("VexKitFacade::getEventCount");
+    std::memset(&info, 0, sizeof info);
+    uint32_t const status = getEventSequenceInfo(ctrlId, info);
+    count = info.newestSeqNum - info.oldestSeqNum + 1;
+    env::Trace::traceDebugFormat("%s: ctrlId = %u, count = %u", fl.name(), ctrlId, count);
+    return status;
+}
+
+uint32_t VexKitFacade::getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_LIST* list) {
+    env::FunctionLogger fl("VexKitFacade::getEventDetails");
+    if (list == nullptr) return 1;
+    uint32_t const wanted = list->count;
+    _VK_LIB_CMD_PARAM_T p = facade::packet(7, 1, ctrlId, list, qvEvtListSize(wanted), false);
+    p.devRef.event.eventSeqNum = first;
+    // The log is read whole: every class and every locale pass the filter word.
+    p.cmdParam = qvEvtClassLocale(INT8_MIN, static_cast<uint16_t>(QV_EVT_LOCALE_ALL));
+    return fireVexkitCommand(p, fl.name());
 }
 
 }  // namespace adap

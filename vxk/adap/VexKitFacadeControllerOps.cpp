@@ -1,5 +1,4 @@
-// Controller and logical-drive commands of the controller object's firmware and volume
-// operations: one packet each.
+// Controller commands of the controller object's firmware operations: one packet each.
 
 #include "vxk/adap/VexKitFacade.h"
 
@@ -47,20 +46,6 @@ uint32_t VexKitFacade::flashControllerImage(uint32_t ctrlId, uint32_t imageKind,
     _VK_LIB_CMD_PARAM_T p = facade::packet(1, 3, ctrlId, image, size, false);
     p.cmdParam = static_cast<uint8_t>(kindByte);
     p.cmdParamExt[0] = flag ? 1 : 0;
-    return fireVexkitCommand(p, fl.name());
-}
-
-uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t ctrlId, uint8_t targetId, _QV_LD_PROPERTIES& properties) {
-    env::FunctionLogger fl("VexKitFacade::setVirtualDiskProperties");
-    uint16_t sequence = 0;
-    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s - GetLDSequenceNumber failed : returnValue = 0x%X", fl.name(), status);
-        return status;
-    }
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 2, ctrlId, &properties, sizeof properties, false);
-    p.devRef.ld.ldSeqNum = sequence;
-    p.devRef.ld.ldTargetId = targetId;
     return fireVexkitCommand(p, fl.name());
 }
 

@@ -142,11 +142,11 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
             return;
         }
         info.productName.assign(ctrlInfo->productName, strnlen(ctrlInfo->productName, sizeof ctrlInfo->productName));
-        info.serialNumber.assign(ctrlInfo->serialNo, strnlen(ctrlInfo->serialNo, sizeof ctrlInfo->serialNo));
+        info.serialNo.assign(ctrlInfo->serialNo, strnlen(ctrlInfo->serialNo, sizeof ctrlInfo->serialNo));
         if (config) {
             info.arrayCount = config->arrayCount;
-            info.ldCount = config->ldCount;
-            info.spareCount = config->spareCount;
+            info.logDrvCount = config->ldCount;
+            info.sparesCount = config->spareCount;
         }
 
         fwk::dtype::TopLevelSystem* tls = nullptr;

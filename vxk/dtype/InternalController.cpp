@@ -6,7 +6,15 @@
 
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
+#include <cstdlib>
+
+#include "env/System.h"
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -78,11 +86,13 @@ void addText(fwk::dtype::RepositoryObject& object, int key, std::string const& t
 
 InternalController::InternalController() = default;
 
+InternalController::InternalController(fwk::dtype::OID oid) : TopLevelSystem(oid) {}
+
 InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerId) : TopLevelSystem(oid) {
     addInt(*this, KEY_CONTROLLER_ID, static_cast<long long>(controllerId));
 }
 
-InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerId, _Vxk_System_Info& summary)
+InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& summary)
     : TopLevelSystem(oid) {
     initializeInternalController(controllerId, summary);
 }
@@ -98,13 +108,13 @@ fwk::dtype::Attribute* InternalController::getAttributeByName(char const* name) 
     return id < 0 ? nullptr : getAttribute(id);
 }
 
-void InternalController::initializeInternalController(uint32_t controllerId, _Vxk_System_Info& summary) {
+void InternalController::initializeInternalController(uint32_t controllerId, adap::_Vxk_System_Info& summary) {
     env::FunctionLogger fl("InternalController::initializeInternalController");
     addText(*this, KEY_SYSTEM_ID, computl::Util::makeOidBuf(getOID()));
     addInt(*this, KEY_CONTROLLER_ID, static_cast<long long>(controllerId));
     addInt(*this, KEY_ARRAY_COUNT, static_cast<long long>(summary.arrayCount));
-    addInt(*this, KEY_LOG_DRV_COUNT, static_cast<long long>(summary.ldCount));
-    addInt(*this, KEY_SPARES_COUNT, static_cast<long long>(summary.spareCount));
+    addInt(*this, KEY_LOG_DRV_COUNT, static_cast<long long>(summary.logDrvCount));
+    addInt(*this, KEY_SPARES_COUNT, static_cast<long long>(summary.sparesCount));
     addText(*this, KEY_EVENT_STRING, "");
     addText(*this, KEY_SAS_ADDRESS, summary.sasAddress);
     addText(*this, KEY_PRODUCT_NAME, summary.productName);
@@ -275,6 +285,70 @@ uint32_t InternalController::getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_IN
         facade == nullptr ? ctrl::NO_FACADE_STATUS : facade->getPdSmartInfo(controllerId, deviceId, info);
     if (status != 0) std::memset(&info, 0xFF, sizeof(info));
     return status;
+}
+
+// ---- pool numbering ----
+
+namespace {
+
+// The number after the first ":Pool:" of a pool OID text, or -1 when there is none.
+long long poolNumberOf(std::string const& oidText) {
+    static char const MARK[] = ":Pool:";
+    size_t const at = oidText.find(MARK);
+    if (at == std::string::npos) return -1;
+    char const* digits = oidText.c_str() + at + sizeof MARK - 1;
+    if (*digits < '0' || *digits > '9') return -1;
+    return std::strtoll(digits, nullptr, 10);
+}
+
+}  // namespace
+
+void InternalController::resetPoolCtr() {
+    env::FunctionLogger fl("InternalController::resetPoolCtr");
+    ctrl::ObjectList pools = ctrl::objectsOfType(this, typeid(Pool));
+    long long highest = -1;
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        auto* pool = dynamic_cast<Pool*>(object);
+        if (pool == nullptr) continue;
+        bool vanished = false;
+        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES);
+        if (drives != nullptr) {
+            fwk::dtype::CollectionIterator it = drives->iterator();
+            while (it.hasNext() && !vanished) {
+                fwk::dtype::ValueAttribute* drive = it.nextValue();
+                if (drive == nullptr) continue;
+                std::string const descriptor = drive->getStrValue(false);
+                ctrl::ObjectList found = ctrl::objectsWithText(this, descriptor, PhysicalDrive::KEY_DRIVE_DESCRIPTOR,
+                                                               typeid(PhysicalDrive));
+                if (found->empty()) {
+                    env::Trace::traceDebugFormat("%s: pd with driveDescriptor: %s not found, deleting Pool: %s",
+                                                 fl.name(), descriptor.c_str(), pool->getOID().toStr(false).c_str());
+                    vanished = true;
+                }
+            }
+        }
+        if (vanished) {
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
+            transaction.end();
+            continue;
+        }
+        long long const number = poolNumberOf(pool->getValueAttributeStr(Pool::KEY_POOL_OID));
+        if (number > highest) highest = number;
+    }
+    m_PoolCounter = static_cast<uint64_t>(highest + 1);
+    env::Trace::traceDebugFormat("%s: pool counter set to: %s", fl.name(),
+                                 env::System::unsignedLongLongToString(m_PoolCounter.load()).c_str());
+}
+
+fwk::dtype::OID InternalController::getNewPoolOid() {
+    env::FunctionLogger fl("InternalController::getNewPoolOid");
+    uint64_t const number = m_PoolCounter.fetch_add(1);
+    std::string const text = std::to_string(getControllerId()) + ":Pool:" + std::to_string(number);
+    fwk::dtype::OID oid = computl::Util::makeOid(getOID(), text.c_str());
+    env::Trace::traceDebugFormat("%s: Pool Counter: %llu", fl.name(), static_cast<unsigned long long>(number));
+    env::Trace::traceDebugFormat("%s: OID = %s", fl.name(), oid.toStr(false).c_str());
+    return oid;
 }
 
 // ---- slots without effect: no family replaces them ----

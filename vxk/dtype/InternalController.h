@@ -21,6 +21,7 @@
 // repository changes by update transactions. No operation may be called while the calling thread
 // holds an update transaction, unless it takes the transaction as an argument.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -31,8 +32,8 @@
 #include "cardlib/records/CtrlCompanionRecords.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
-#include "cardlib/records/StatusRecords.h"
 #include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/InternalControllerRecords.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
@@ -51,23 +52,17 @@ class ValueAttribute;
 }  // namespace fwk
 
 namespace vxk {
+namespace adap {
+// The summary of one controller that the facade's discovery builds (vxk/adap/VexKitFacade.h).
+struct _Vxk_System_Info;
+}  // namespace adap
+
 namespace dtype {
 
 class Array;
 class Pool;
 class Spare;
 class VirtualDisk;
-
-// Summary of one controller, built by the facade's discovery and handed to the constructor.
-struct _Vxk_System_Info {
-    uint32_t ctrlId = 0;        // not read by the controller object
-    uint32_t ldCount = 0;       // 16-bit count at byte 8 of the configuration header
-    uint32_t arrayCount = 0;    // 16-bit count at byte 4 of the configuration header
-    uint32_t spareCount = 0;    // 16-bit count at byte 12 of the configuration header
-    std::string productName;    // from the controller information
-    std::string serialNumber;   // not read by the controller object
-    std::string sasAddress;     // the controller's SAS address
-};
 
 class InternalController : public fwk::dtype::TopLevelSystem {
 public:
@@ -315,10 +310,12 @@ public:
 
     // Empty object for the repository's restore; poolCounter 0.
     InternalController();
+    // Only the OID (the root a restored root is merged with).
+    explicit InternalController(fwk::dtype::OID oid);
     // Key 2 = controllerId, nothing else.
     InternalController(fwk::dtype::OID oid, uint32_t controllerId);
     // Then initializeInternalController(controllerId, summary).
-    InternalController(fwk::dtype::OID oid, uint32_t controllerId, _Vxk_System_Info& summary);
+    InternalController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& summary);
     ~InternalController() override;
 
     // ---- TopLevelSystem slots ----
@@ -331,7 +328,7 @@ public:
 
     // Adds the summary attributes, then reads the controller information for the family flags
     // (keys 16, 18, 19; missing when the read fails).
-    virtual void initializeInternalController(uint32_t controllerId, _Vxk_System_Info& summary);
+    virtual void initializeInternalController(uint32_t controllerId, adap::_Vxk_System_Info& summary);
     virtual uint32_t flashControllerImage(uint32_t size, uint8_t*& image, bool flag);
     virtual uint32_t ResetController();
     virtual int getImageType(uint32_t size, uint8_t*& image);
@@ -407,6 +404,7 @@ public:
     virtual _DiskPartitionInfo* getPhysicalDiskPartitionInfo(int deviceId);
     virtual uint32_t createStoragePool(PoolDescriptor& request, std::string& poolOid);
     virtual uint32_t validatePoolDescriptor(PoolDescriptor& request);
+    // This object's OID extended by "<controller id>:Pool:<counter>"; advances the counter.
     virtual fwk::dtype::OID getNewPoolOid();
     virtual void populatePool(Pool* pool, PoolDescriptor& request, bool isSpanned);
     virtual bool hasAssociatedPool(std::string driveDescriptor, std::string poolOid);
@@ -435,6 +433,10 @@ public:
     virtual uint32_t startCopyback(uint32_t source, uint32_t destination, std::string& jobId);
     virtual uint32_t abortCopyback(uint32_t drive);
     virtual uint32_t getPossibleVolumeSizes(std::string poolOid, std::vector<uint64_t>& sizes);
+    // Deletes (one transaction each) every Pool of this controller one of whose drive descriptors
+    // names no PhysicalDrive of this controller, then sets the pool counter to one more than the
+    // highest number after ":Pool:" in the remaining pools' OIDs (0 when none). Opens its own
+    // transactions: never call it inside one.
     virtual void resetPoolCtr();
     virtual uint32_t getVolumeDescriptorDefaults(StorageVolumeDescriptor& request);
     // True on the controller line served by the card library, false on the integrated-RAID and
@@ -552,7 +554,8 @@ public:
     [[noreturn]] static void refuse(char const* name, char const* extraText, unsigned line, char const* file);
 
 protected:
-    uint64_t poolCounter = 0;
+    // The number the next new pool OID takes (0 after every constructor).
+    std::atomic<uint64_t> m_PoolCounter{0};
 
 private:
     // Which identify text to take.

@@ -324,60 +324,7 @@ uint32_t InternalController::validatePoolDescriptor(PoolDescriptor& request) {
     return 0;
 }
 
-fwk::dtype::OID InternalController::getNewPoolOid() {
-    env::FunctionLogger fl("InternalController::getNewPoolOid");
-    {
-        fwk::rep::RepositoryReadLock lock;
-        ctrl::ObjectList pools = ctrl::objectsOfType(this, typeid(Pool));
-        env::Trace::traceDebugFormat("%s: Pool List Size: %d Pool Counter: %llu", fl.name(),
-                                     static_cast<int>(pools->size()),
-                                     static_cast<unsigned long long>(__atomic_load_n(&poolCounter, __ATOMIC_SEQ_CST)));
-    }
-    // Taking the number and advancing the counter is one step: two requests on two threads never
-    // get the same pool OID.
-    uint64_t const number = __atomic_fetch_add(&poolCounter, 1, __ATOMIC_SEQ_CST);
-    std::string const text = std::to_string(getControllerId()) + ":Pool:" + std::to_string(number);
-    fwk::dtype::OID oid = computl::Util::makeOid(getOID(), text.c_str());
-    env::Trace::traceDebugFormat("%s: OID = %s", fl.name(), computl::Util::makeOidBuf(oid).c_str());
-    return oid;
-}
-
-void InternalController::updatePoolCtr() { __atomic_fetch_add(&poolCounter, 1, __ATOMIC_SEQ_CST); }
-
-void InternalController::resetPoolCtr() {
-    env::FunctionLogger fl("InternalController::resetPoolCtr");
-    // One transaction for the removals and the count: while it is open no other commit changes
-    // the pools, so the objects queried stay valid and the count sees what the removals leave.
-    fwk::dvapi::UpdateTransaction transaction;
-    ctrl::ObjectList pools = ctrl::objectsOfType(this, typeid(Pool));
-    std::vector<std::string> remaining;
-    for (fwk::dtype::RepositoryObject* object : *pools) {
-        auto* pool = dynamic_cast<Pool*>(object);
-        env::QelaException::verify(pool != nullptr, fl.name(), "Pool Object is NULL", __LINE__, __FILE__);
-        fwk::dtype::CollectionAttribute* drives = collectionOf(*pool, Pool::KEY_DRIVES);
-        env::QelaException::verify(drives != nullptr, fl.name(), "drive Object is NULL", __LINE__, __FILE__);
-        std::string const poolOid = textOr(*pool, Pool::KEY_POOL_OID, std::string());
-        bool vanished = false;
-        for (std::string const& descriptor : textsOf(drives)) {
-            if (ctrl::objectsWithText(this, descriptor, PhysicalDrive::KEY_DRIVE_DESCRIPTOR, typeid(PhysicalDrive))
-                    ->empty()) {
-                env::Trace::traceDebugFormat("%s: pd with driveDescriptor: %s not found, deleting Pool: %s", fl.name(),
-                                             descriptor.c_str(), poolOid.c_str());
-                vanished = true;
-                break;
-            }
-        }
-        if (vanished)
-            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), new Pool(pool->getOID(), this));
-        else
-            remaining.push_back(poolOid);
-    }
-    uint64_t const counter = pools::nextPoolNumber(remaining, fl.name());
-    __atomic_store_n(&poolCounter, counter, __ATOMIC_SEQ_CST);
-    env::Trace::traceDebugFormat("%s: pool counter set to: %s", fl.name(),
-                                 env::System::unsignedLongLongToString(counter).c_str());
-    transaction.end();
-}
+void InternalController::updatePoolCtr() { m_PoolCounter.fetch_add(1); }
 
 void InternalController::populatePool(Pool* pool, PoolDescriptor& request, bool isSpanned) {
     using fwk::dtype::IntegralValue;

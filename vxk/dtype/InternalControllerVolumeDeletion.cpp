@@ -166,7 +166,7 @@ uint32_t InternalController::deleteAllVolumes() {
         // Every pool of this controller goes with this transaction, so the pool counter's own
         // clean-up (which opens a transaction of its own) has nothing left to remove: only the
         // numbering is taken over, from the pools as they stood before the clear.
-        __atomic_store_n(&poolCounter, pools::nextPoolNumber(poolOids, fl.name()), __ATOMIC_SEQ_CST);
+        m_PoolCounter.store(pools::nextPoolNumber(poolOids, fl.name()));
 
         std::type_info const* const jobTypes[] = {
             &typeid(BackgroundInitializationJobComponent), &typeid(BadBlockScanJobComponent),

@@ -16,9 +16,9 @@ class QuorvanHba : public InternalController {
 public:
     // Empty object for the repository's restore.
     QuorvanHba() = default;
-    // An empty root with only its OID and controller id.
-    QuorvanHba(fwk::dtype::OID oid, uint32_t controllerId) : InternalController(oid, controllerId) {}
-    QuorvanHba(fwk::dtype::OID oid, uint32_t controllerId, _Vxk_System_Info& info)
+    // An empty root with only its OID.
+    explicit QuorvanHba(fwk::dtype::OID oid) : InternalController(oid) {}
+    QuorvanHba(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info)
         : InternalController(oid, controllerId, info) {}
 
     bool isQVController() override { return true; }

@@ -16,9 +16,9 @@ class RombController : public InternalController {
 public:
     // Empty object for the repository's restore.
     RombController() = default;
-    // An empty root with only its OID and controller id.
-    RombController(fwk::dtype::OID oid, uint32_t controllerId) : InternalController(oid, controllerId) {}
-    RombController(fwk::dtype::OID oid, uint32_t controllerId, _Vxk_System_Info& info)
+    // An empty root with only its OID.
+    explicit RombController(fwk::dtype::OID oid) : InternalController(oid) {}
+    RombController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info)
         : InternalController(oid, controllerId, info) {}
 
     bool isQVController() override { return false; }

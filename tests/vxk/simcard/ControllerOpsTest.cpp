@@ -1,29 +1,16 @@
-// The controller object's firmware, raw-command, pool, volume-deletion, size and reconciliation
-// operations, run on a controller discovered from the simulated card through the facade and the
-// card library: each test checks the card's state after the command and the objects the
-// repository holds afterwards.
+// The controller root object's operations on controllers discovered from the simulated card: the
+// facade sends its commands through the card library's entry point, the card library runs in
+// simulation mode, and each test checks both the simulated firmware afterwards and what the
+// operation left in the repository.
 
-#include "tests/cardlib/CardlibFixture.h"
+#include "tests/cardlib/CmdTestSupport.h"
 #include "tests/vxk/VxkTestSupport.h"
-
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstddef>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "cardlib/core/ProcessLibCommand.h"
 #include "env/QelaException.h"
-#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/StringValue.h"
-#include "fwk/dtype/TupleAttribute.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
@@ -32,695 +19,654 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Array.h"
-#include "vxk/dtype/CommandParameters.h"
-#include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxktest {
-namespace {
+#include <dlfcn.h>
+#include <sys/stat.h>
 
-using vxk::dtype::Array;
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
 using vxk::dtype::InternalController;
-using vxk::dtype::Pool;
+using vxk::dtype::PhysicalDrive;
 using vxk::dtype::Spare;
 using vxk::dtype::VirtualDisk;
 
-// The controller-line facade over the card library linked into the test (which the fixture has
-// brought up in simulation mode): the same packets the loaded library would receive.
-class SimLineFacade : public vxk::adap::VexKitFacade {
+namespace vxktest {
+namespace {
+
+// The facade of the controller line over the card library linked into the test: discovery and
+// every command go through the library's entry point. The battery and connector steps of
+// discovery are left out (their objects are not what these tests look at).
+class SimLibFacade : public vxk::adap::VexKitFacade {
 public:
-    SimLineFacade() {
+    SimLibFacade() {
         m_commandEntry = &ProcessLibCommand;
-        m_ctrlList.count = 1;
+        m_ctrlList.count = 2;
         m_ctrlList.ctrlIds[0] = 0;
+        m_ctrlList.ctrlIds[1] = 1;
     }
     vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
                                                               vxk::adap::_Vxk_System_Info& info) override {
         return new vxk::dtype::QuorvanHba(oid, ctrlId, info);
     }
-    std::string getControllerSasAddress(uint32_t) override { return "500605B000000000"; }
+    std::string getControllerSasAddress(uint32_t ctrlId) override { return "500605B00000000" + std::to_string(ctrlId); }
     void discoverBBU(unsigned, fwk::dtype::TopLevelSystem*) override {}
     void discoverConnectorData(unsigned, fwk::dtype::TopLevelSystem*) override {}
 };
 
-// Drives 0-3 carry arrays 0 and 1 (one volume each), arrays 2 (drives 4, 5) carries volume 2;
-// drive 6 is a spare dedicated to arrays 1 and 2, drive 7 one dedicated to array 1 only; drives
-// 8-10 are unconfigured.
-constexpr char TOPOLOGY[] = R"({"controllers": [{
-  "drives": [{"deviceId": 0}, {"deviceId": 1}, {"deviceId": 2}, {"deviceId": 3}, {"deviceId": 4},
-             {"deviceId": 5}, {"deviceId": 6}, {"deviceId": 7}, {"deviceId": 8}, {"deviceId": 9},
-             {"deviceId": 10, "sizeGiB": 200}],
-  "arrays": [{"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}, {"ref": 2, "drives": [4, 5]}],
-  "logicalDrives": [{"targetId": 0, "name": "first", "raidLevel": 1, "arrays": [0], "sizeGiB": 100},
-                    {"targetId": 1, "name": "second", "raidLevel": 1, "arrays": [1], "sizeGiB": 100},
-                    {"targetId": 2, "name": "third", "raidLevel": 1, "arrays": [2], "sizeGiB": 100}],
-  "spares": [{"deviceId": 6, "arrays": [1, 2]}, {"deviceId": 7, "arrays": [1]}]
-}]})";
+// Drive-action jobs as the job classes will build them: the job number's text as the job id.
+fwk::dtype::JobComponent* makeTestJob(InternalController::DriveJobKind kind, fwk::dtype::OID oid, uint32_t number,
+                                      uint16_t, fwk::dtype::TopLevelSystem* system) {
+    fwk::dtype::JobComponent* job = kind == InternalController::DriveJobKind::REBUILD
+                                        ? static_cast<fwk::dtype::JobComponent*>(new vxk::dtype::PdRebuildJobComponent(oid, system))
+                                        : new vxk::dtype::ForegroundInitializationJobComponent(oid, system);
+    job->addAttribute(fwk::dtype::JOB_ID_KEY, computl::Util::makeStringValue(std::to_string(number).c_str()));
+    return job;
+}
 
-class ControllerOpsTest : public cardlibtest::SimCardTest {
+class ControllerOpsTest : public cardlibtest::CmdTest {
 protected:
     void SetUp() override {
-        SimCardTest::SetUp();
-        ASSERT_EQ(0, sim().loadTopologyText(TOPOLOGY)) << sim().lastError();
+        CmdTest::SetUp();
         static std::atomic<int> counter{0};
-        m_DataDir = envtest::sandboxDir() + "/opsdata" + std::to_string(++counter);
+        m_DataDir = envtest::sandboxDir() + "/ctrlops" + std::to_string(++counter);
         ::mkdir(m_DataDir.c_str(), 0700);
         envtest::useDataDir(m_DataDir);
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
-        vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
-        facade.populateRepository();
-        fwk::rep::RepositoryReadLock lock;
-        std::unique_ptr<fwk::rep::RepositoryObjectList> roots(
-            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::QuorvanHba)));
-        ASSERT_TRUE(roots && roots->size() == 1u);
-        controller = dynamic_cast<InternalController*>(roots->front());
+        m_Facade.reset(makeFacade());
+        vxk::adap::VexkitAdapter::setFacadeInstance(0, m_Facade.get());
+        m_Facade->populateRepository();
+        ctrl = controllerObject(0);
+        ASSERT_NE(nullptr, ctrl);
     }
     void TearDown() override {
+        InternalController::setDriveJobFactory(nullptr);
         vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
         fwk::rep::EventDistributor::cleanup();
         fwk::rep::Repository::cleanup();
-        SimCardTest::TearDown();
+        m_Facade.reset();
+        CmdTest::TearDown();
+    }
+    virtual SimLibFacade* makeFacade() { return new SimLibFacade(); }
+
+    static InternalController* controllerObject(uint32_t ctrlId) {
+        auto list = take(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::QuorvanHba)));
+        for (fwk::dtype::RepositoryObject* object : list) {
+            auto* root = dynamic_cast<InternalController*>(object);
+            if (root != nullptr && root->getControllerId() == ctrlId) return root;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<fwk::dtype::RepositoryObject*> objects() {
+        return take(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(ctrl, typeid(T)));
+    }
+    template <class T>
+    T* byInt(int key, long long value) {
+        fwk::dtype::IntegralValue wanted(value);
+        auto list = take(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(ctrl, wanted, key, typeid(T)));
+        return list.empty() ? nullptr : dynamic_cast<T*>(list.front());
+    }
+    PhysicalDrive* drive(uint16_t deviceId) { return byInt<PhysicalDrive>(PhysicalDrive::KEY_DEVICE_ID, deviceId); }
+    // The drive's firmware state as the simulated card reports it now.
+    uint16_t firmwareState(uint16_t deviceId) {
+        _QV_PD_INFO info{};
+        EXPECT_EQ(0u, pdCmd(0, deviceId, 0, &info, sizeof info));
+        return info.fwState;
+    }
+    // True when a new transaction can be opened and ended: nothing was left open.
+    static bool transactionsFree() {
+        fwk::dvapi::UpdateTransaction probe;
+        probe.end();
+        return true;
     }
 
-    template <typename T>
-    std::vector<T*> objects() {
-        std::unique_ptr<fwk::rep::RepositoryObjectList> list(
-            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(T)));
-        std::vector<T*> result;
-        if (list)
-            for (auto* object : *list) result.push_back(dynamic_cast<T*>(object));
-        return result;
-    }
-    template <typename T>
-    size_t count() {
-        fwk::rep::RepositoryReadLock lock;
-        return objects<T>().size();
-    }
-    std::string descriptorOf(uint16_t deviceId) {
-        fwk::rep::RepositoryReadLock lock;
-        for (auto* drive : objects<vxk::dtype::PhysicalDrive>())
-            if (drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_DEVICE_ID) == deviceId)
-                return drive->getValueAttributeStr(vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR);
-        return std::string();
-    }
-    // Array references by array OID text.
-    std::vector<std::pair<std::string, long long>> arrays() {
-        fwk::rep::RepositoryReadLock lock;
-        std::vector<std::pair<std::string, long long>> result;
-        for (auto* array : objects<Array>())
-            result.emplace_back(array->getValueAttributeStr(Array::KEY_ARRAY_OID),
-                                array->getValueAttributeInt(Array::KEY_ARRAY_REF));
-        std::sort(result.begin(), result.end(), [](auto const& a, auto const& b) { return a.second < b.second; });
-        return result;
-    }
-    // Spare device id -> served array references.
-    std::vector<std::pair<long long, std::vector<long long>>> spares() {
-        fwk::rep::RepositoryReadLock lock;
-        std::vector<std::pair<long long, std::vector<long long>>> result;
-        for (auto* spare : objects<Spare>())
-            result.emplace_back(spare->getValueAttributeInt(Spare::KEY_DEVICE_ID), collectionOf(*spare, Spare::KEY_ARRAY_REF));
-        std::sort(result.begin(), result.end());
-        return result;
-    }
-    std::string poolOidOfArray(long long ref) {
-        fwk::rep::RepositoryReadLock lock;
-        for (auto* array : objects<Array>())
-            if (array->getValueAttributeInt(Array::KEY_ARRAY_REF) == ref) return array->getValueAttributeStr(Array::KEY_POOL_OID);
-        return std::string();
-    }
-    uint32_t ldCountOnCard() {
-        _QV_CONFIG_DATA header;
-        std::memset(&header, 0, sizeof header);
-        cardlibtest::send(4, 0, 0, &header, sizeof header);
-        return header.ldCount;
-    }
-    uint32_t sendCount(uint32_t opcode) { return sim().commandCount(0, opcode); }
-
-    SimLineFacade facade;
-    InternalController* controller = nullptr;
+    std::unique_ptr<SimLibFacade> m_Facade;
+    InternalController* ctrl = nullptr;
     std::string m_DataDir;
 };
 
-// ---- raw commands ----
+// ---- the root object from discovery ----
 
-TEST_F(ControllerOpsTest, RawCommandBufferIsCheckedBeforeAnythingIsSent) {
-    constexpr uint32_t CTRL_INFO = 0x01010000;
-    struct Case {
+TEST_F(ControllerOpsTest, DiscoveredRootCarriesTheSummary) {
+    // The default topology: arrays 0 and 1, logical drives 0, 1 and 2, one global spare.
+    EXPECT_EQ("0", intOf(*ctrl, InternalController::KEY_CONTROLLER_ID));
+    EXPECT_EQ("2", intOf(*ctrl, InternalController::KEY_ARRAY_COUNT));
+    EXPECT_EQ("3", intOf(*ctrl, InternalController::KEY_LOG_DRV_COUNT));
+    EXPECT_EQ("1", intOf(*ctrl, InternalController::KEY_SPARES_COUNT));
+    EXPECT_EQ("Sim RAID 8i", strOf(*ctrl, InternalController::KEY_PRODUCT_NAME));
+    EXPECT_EQ("500605B000000000", strOf(*ctrl, InternalController::KEY_SAS_ADDRESS));
+    EXPECT_EQ(computl::Util::makeOidBuf(ctrl->getOID()), strOf(*ctrl, InternalController::KEY_SYSTEM_ID));
+    // A controller line controller that builds logical drives: no family flag is set.
+    EXPECT_EQ("0", intOf(*ctrl, InternalController::KEY_IT_FLAG));
+    EXPECT_EQ("0", intOf(*ctrl, InternalController::KEY_IR2_FLAG));
+    EXPECT_EQ("0", intOf(*ctrl, InternalController::KEY_IR3_FLAG));
+    EXPECT_FALSE(ctrl->isITCtrlTLS());
+    EXPECT_STREQ("productName", ctrl->getAttributeName(17));
+    EXPECT_STREQ("systemOid", ctrl->getAttributeName(1));
+    EXPECT_STREQ("", ctrl->getAttributeName(16));
+    EXPECT_EQ(ctrl->getAttribute(17), ctrl->getAttributeByName("productName"));
+}
+
+TEST_F(ControllerOpsTest, UnreadableInformationLeavesTheFamilyFlagsOut) {
+    sim().injectStatus(0, 0x01010000, 0x03, -1);  // controller information
+    vxk::adap::_Vxk_System_Info summary;
+    summary.productName = "P";
+    vxk::dtype::QuorvanHba root(computl::Util::makeOid(nullptr, "P:1"), 0, summary);
+    sim().clearFaults();
+    for (int key : {2, 3, 4, 5}) EXPECT_NE("<absent>", intOf(root, key)) << key;
+    for (int key : {0, 13, 14, 17}) EXPECT_NE("<absent>", strOf(root, key)) << key;
+    for (int key : {16, 18, 19}) EXPECT_EQ("<absent>", intOf(root, key)) << key;
+}
+
+TEST_F(ControllerOpsTest, SasAddressOfTheInventoryObject) {
+    std::string const address = InternalController::getControllerSasAddress(0);
+    EXPECT_FALSE(address.empty());
+    EXPECT_EQ(address, strOf(*byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0),
+                             vxk::dtype::Controller::KEY_SAS_ADDRESS));
+    EXPECT_EQ("", InternalController::getControllerSasAddress(77));
+}
+
+TEST_F(ControllerOpsTest, BaseFormsOfTheFamilyOperationsRefuse) {
+    std::string job = "unchanged";
+    struct Row {
         char const* name;
-        uint8_t type, cmd;
-        uint32_t dataSize;
-        uint32_t length;
+        std::function<void()> call;
+        char const* text;
     };
-    Case const cases[] = {
-        {"shorter than a packet", 1, 0, 0, 31},
-        {"system class: callbacks, debug directory, library close", 0, 6, 0, 32},
-        {"data size beyond the buffer", 1, 0, sizeof(_QV_CTRL_INFO), 32 + 16},
-        {"data size with no data at all", 1, 0, 8, 32},
-        {"direct command shorter than its record", 6, 3, 36, 59},
+    std::vector<Row> const rows = {
+        {"erase", [&] { ctrl->erase(0, 1, job); }, "Object not found:  : InternalController::erase"},
+        {"alarm", [&] { ctrl->initiateAlarmAction(InternalController::ALARM_SILENCE); }, "InternalController"},
+        {"patrol", [&] { ctrl->initiatePatrolReadAction(InternalController::PATROL_READ_START, false, job); },
+         "InternalController::initiatePatrolReadAction"},
+        {"cc", [&] { ctrl->checkConsistency(0, job, ""); }, "checkConsistency"},
+        {"battery", [&] { ctrl->startBatteryLearning(); }, "InternalController"},
+        {"time", [&] { uint32_t s; ctrl->getFirmwareTimeSeconds(s); }, "InternalController"},
+        {"raid", [&] { ctrl->validateRaidLevel(InternalController::RAID_5); }, "InternalController"},
+        {"selfcheck", [&] { ctrl->runSelfCheckTest("1", job); }, "InternalController"},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> buffer(std::max<uint32_t>(c.length, 32), 0xAB);
-        _VK_LIB_CMD_PARAM_T p;
-        std::memset(&p, 0, sizeof p);
-        p.cmdType = c.type;
-        p.cmd = c.cmd;
-        p.dataSize = c.dataSize;
-        std::memcpy(buffer.data(), &p, 32);
-        std::vector<uint8_t> const before = buffer;
-        uint32_t const sent = sendCount(CTRL_INFO);
-        uint32_t status = 0x5A5A;
-        uint8_t* data = buffer.data();
-        EXPECT_EQ(0xFFFFFFFFu, controller->invokeRawCmdEx(data, c.length, status));
-        EXPECT_EQ(0x5A5Au, status);
-        EXPECT_EQ(before, buffer);
-        EXPECT_EQ(sent, sendCount(CTRL_INFO));
-    }
-}
-
-TEST_F(ControllerOpsTest, RawCommandGoesToThisControllerWithTheCallersData) {
-    std::vector<uint8_t> buffer(32 + sizeof(_QV_CTRL_INFO), 0);
-    _VK_LIB_CMD_PARAM_T p;
-    std::memset(&p, 0, sizeof p);
-    p.cmdType = 1;
-    p.cmd = 0;
-    p.ctrlId = 9;  // another controller: the command still goes to this one
-    p.dataSize = sizeof(_QV_CTRL_INFO);
-    std::memcpy(buffer.data(), &p, 32);
-    uint32_t status = 0x5A5A;
-    uint8_t* data = buffer.data();
-    ASSERT_EQ(0u, controller->invokeRawCmdEx(data, static_cast<uint32_t>(buffer.size()), status));
-    EXPECT_EQ(0u, status);
-    _QV_CTRL_INFO direct;
-    ASSERT_EQ(0u, cardlibtest::send(1, 0, 0, &direct, sizeof direct));
-    EXPECT_EQ(0, std::memcmp(buffer.data() + 32 + offsetof(_QV_CTRL_INFO, productName), direct.productName,
-                             sizeof direct.productName));
-    EXPECT_NE(0, direct.productName[0]);
-    _VK_LIB_CMD_PARAM_T back;
-    std::memcpy(&back, buffer.data(), 32);
-    EXPECT_EQ(0u, back.ctrlId);
-}
-
-TEST_F(ControllerOpsTest, RawDirectCommandUsesTheBytesBehindItsRecord) {
-    constexpr uint32_t MFC_MFG = QV_DCMD_CTRL_MFC_MFG;
-    auto build = [](uint32_t length, uint32_t dataLength) {
-        std::vector<uint8_t> buffer(length, 0);
-        _VK_LIB_CMD_PARAM_T p;
-        std::memset(&p, 0, sizeof p);
-        p.cmdType = 6;
-        p.cmd = 3;
-        p.dataSize = 4096;  // whatever the client says, the library gets one firmware record
-        std::memcpy(buffer.data(), &p, 32);
-        _VK_DCMD_INPUT_T d;
-        std::memset(&d, 0, sizeof d);
-        d.dataTransferlength = dataLength;
-        d.opcode = MFC_MFG;
-        d.flags = VK_DIR_FROM_DEVICE;
-        std::memcpy(buffer.data() + 32, &d, 28);
-        return buffer;
-    };
-    uint32_t status = 0;
-    std::vector<uint8_t> tooShort = build(60, sizeof(_QV_MFC_MFG));
-    uint8_t* data = tooShort.data();
-    EXPECT_EQ(0xFFFFFFFFu, controller->invokeRawCmdEx(data, 60, status));
-    EXPECT_EQ(0u, sendCount(MFC_MFG));
-
-    std::vector<uint8_t> full = build(60 + sizeof(_QV_MFC_MFG), sizeof(_QV_MFC_MFG));
-    data = full.data();
-    ASSERT_EQ(0u, controller->invokeRawCmdEx(data, static_cast<uint32_t>(full.size()), status));
-    EXPECT_EQ(0u, status);
-    EXPECT_EQ(1u, sendCount(MFC_MFG));
-    _VK_LIB_CMD_PARAM_T back;
-    std::memcpy(&back, full.data(), 32);
-    EXPECT_EQ(4096u, back.dataSize);  // the caller's packet comes back as it sent it
-    _QV_MFC_MFG direct;
-    ASSERT_EQ(0u, dcmd(0, MFC_MFG, VK_DIR_FROM_DEVICE, &direct, sizeof direct));
-    EXPECT_EQ(0, std::memcmp(full.data() + 60, &direct, sizeof direct));
-    EXPECT_NE(0u, direct.mfgDate);
-}
-
-TEST_F(ControllerOpsTest, RawCommandObjectCarriesTheAnswer) {
-    auto request = [&](char const* oidText, uint8_t type, uint8_t cmd, long long size, int elements) {
-        fwk::dtype::OID oid = computl::Util::makeOid(nullptr, oidText);
-        auto* params = new vxk::dtype::CommandParameters(oid, controller);
-        params->addAttribute(vxk::dtype::CommandParameters::KEY_CMD_TYPE, new fwk::dtype::IntegralValue(type));
-        params->addAttribute(vxk::dtype::CommandParameters::KEY_CMD, new fwk::dtype::IntegralValue(cmd));
-        params->addAttribute(vxk::dtype::CommandParameters::KEY_DATA_SIZE, new fwk::dtype::IntegralValue(size));
-        params->addAttribute(vxk::dtype::CommandParameters::KEY_OID, computl::Util::makeOidStringValue(oid));
-        params->addAttribute(0, computl::Util::makeStringValue("request"));
-        auto* bytes = new fwk::dtype::CollectionAttribute();
-        for (int i = 0; i < elements; ++i) bytes->addElement(new fwk::dtype::IntegralValue(7));
-        params->addAttribute(vxk::dtype::CommandParameters::KEY_DATA, bytes);
-        commitCreation(params);
-        return oid;
-    };
-    // Refused: more data bytes than the size, a direct command (its record would carry the
-    // client's pointer), the system class, a size of 0.
-    EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-a", 1, 1, 4, 5)));
-    EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-b", 6, 3, 36, 0)));
-    EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-c", 0, 6, 16, 0)));
-    EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-d", 1, 1, 0, 0)));
-    EXPECT_EQ(1u, controller->invokeRawCmd(computl::Util::makeOid(nullptr, "raw-none")));
-
-    fwk::dtype::OID oid = request("raw-e", 1, 1, sizeof(_QV_CTRL_PROP), 2);
-    ASSERT_EQ(0u, controller->invokeRawCmd(oid));
-    _QV_CTRL_PROP properties;
-    ASSERT_EQ(0u, cardlibtest::send(1, 1, 0, &properties, sizeof properties));
-    fwk::rep::RepositoryReadLock lock;
-    fwk::dtype::RepositoryObject* stored = fwk::rep::RepositoryQueryIntf::getInstance(oid, false);
-    ASSERT_NE(nullptr, stored);
-    EXPECT_EQ("0", intOf(*stored, vxk::dtype::CommandParameters::KEY_RETURN_CODE));
-    EXPECT_EQ("request", strOf(*stored, 0));  // the request's other keys stay
-    std::vector<long long> const answer = collectionOf(*stored, vxk::dtype::CommandParameters::KEY_DATA);
-    ASSERT_EQ(sizeof properties, answer.size());
-    auto const* expected = reinterpret_cast<uint8_t const*>(&properties);
-    for (size_t i = 0; i < answer.size(); ++i) EXPECT_EQ(expected[i], answer[i]) << i;
-}
-
-TEST_F(ControllerOpsTest, FlashAndResetThroughTheFacade) {
-    using LastFlash = int (*)(uint32_t, uint32_t*, uint32_t*, uint32_t*);
-    void* handle = dlopen(QVK_DROVLIB_PATH, RTLD_NOW);
-    ASSERT_NE(nullptr, handle);
-    auto lastFlash = reinterpret_cast<LastFlash>(dlsym(handle, "DrovSimCmdLastFlash"));
-    ASSERT_NE(nullptr, lastFlash);
-    std::vector<uint8_t> image(1000, 3);
-    uint8_t* data = image.data();
-    EXPECT_EQ(0x800Fu, facade.flashControllerImage(0, 0xFFFFFFFF, 1000, data, false));
-    EXPECT_EQ(1u, facade.flashControllerImage(0, 2, 1000, data, false));
-    uint32_t size = 0, sum = 0, flashes = 0;
-    ASSERT_EQ(0, lastFlash(0, &size, &sum, &flashes));
-    EXPECT_EQ(0u, flashes);
-    EXPECT_EQ(0u, facade.flashControllerImage(0, 0, 1000, data, true));
-    ASSERT_EQ(0, lastFlash(0, &size, &sum, &flashes));
-    EXPECT_EQ(1u, flashes);
-    EXPECT_EQ(1000u, size);
-    EXPECT_EQ(3000u, sum);
-    // The controller line classifies images in its family form; the root object's form refuses.
-    EXPECT_THROW(controller->flashControllerImage(1000, data, false), env::QelaException);
-    EXPECT_EQ(0x800Eu, controller->ResetController());
-}
-
-// ---- pools ----
-
-TEST_F(ControllerOpsTest, PoolsAreNumberedCreatedChangedAndDeleted) {
-    InternalController::PoolDescriptor request{};
-    request.raidLevel = InternalController::RAID_1;
-    request.stripeSize = 7;
-    request.spanDepth = 1;
-    request.drives = {descriptorOf(8), descriptorOf(9)};
-    std::string poolOid;
-    size_t const pools = count<Pool>();
-    ASSERT_EQ(0u, controller->createStoragePool(request, poolOid));
-    EXPECT_NE(std::string::npos, poolOid.find("0:Pool:"));
-    EXPECT_EQ(poolOid, request.poolOid);
-    EXPECT_EQ(pools + 1, count<Pool>());
-
-    InternalController::PoolDescriptor second = request;
-    second.drives = {descriptorOf(10)};
-    second.raidLevel = InternalController::RAID_0;
-    second.poolOid.clear();
-    std::string secondOid;
-    ASSERT_EQ(0u, controller->createStoragePool(second, secondOid));
-    EXPECT_EQ(vxk::dtype::pools::poolNumberOf(poolOid) + 1, vxk::dtype::pools::poolNumberOf(secondOid));
-
-    // Changing the empty pool: new settings, same OID, the request's drives.
-    InternalController::PoolDescriptor change = request;
-    change.poolName = "renamed";
-    change.stripeSize = 8;
-    ASSERT_EQ(0u, controller->modifyStoragePool(poolOid, change));
-    InternalController::PoolDescriptor read{};
-    ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
-    EXPECT_EQ("renamed", read.poolName);
-    EXPECT_EQ(8u, read.stripeSize);
-    EXPECT_EQ(poolOid, read.poolOid);
-    EXPECT_EQ(2u, read.drives.size());
-    EXPECT_TRUE(read.arrays.empty());
-
-    EXPECT_TRUE(controller->hasAssociatedPool(descriptorOf(8), secondOid));
-    EXPECT_FALSE(controller->hasAssociatedPool(descriptorOf(8), poolOid));
-
-    uint32_t const deletes = sendCount(0x03090000);
-    ASSERT_EQ(0u, controller->deleteStoragePool(poolOid, false));
-    EXPECT_EQ(4101u, controller->getStoragePool(poolOid, read));
-    EXPECT_EQ(deletes, sendCount(0x03090000));  // an empty pool is the repository's alone
-    EXPECT_EQ(4101u, controller->deleteStoragePool(poolOid, false));
-}
-
-TEST_F(ControllerOpsTest, PoolRequestsAreCheckedAgainstDrivesAndController) {
-    struct Case {
-        char const* name;
-        uint32_t level;
-        std::vector<uint16_t> drives;
-        bool unknownDrive;
-        uint32_t stripe;
-        uint32_t span;
-        uint32_t expected;
-    };
-    Case const cases[] = {
-        {"unknown drive", 0, {8}, true, 7, 1, 4097},
-        {"drive already in an array", 0, {0}, false, 7, 1, 4105},
-        {"level not known", 99, {8}, false, 7, 1, 4106},
-        {"span depth above the controller's", 10, {8, 9}, false, 7, 200, 1},
-        {"stripe size above the controller's", 0, {8}, false, 30, 1, 1},
-        {"too many drives for RAID 1 over its limits", 1, {8, 9, 10}, false, 7, 1, 0xFFFF},
-        {"RAID 0 of one drive", 0, {8}, false, 7, 1, 0},
-    };
-    _QV_CTRL_INFO info;
-    ASSERT_EQ(0u, cardlibtest::send(1, 0, 0, &info, sizeof info));
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        InternalController::PoolDescriptor request{};
-        request.raidLevel = static_cast<InternalController::RAIDLevel>(c.level);
-        request.stripeSize = c.stripe;
-        request.spanDepth = c.span;
-        for (uint16_t id : c.drives) request.drives.push_back(descriptorOf(id));
-        if (c.unknownDrive) request.drives = {"no such drive"};
-        uint32_t expected = c.expected;
-        if (expected == 0xFFFF) {
-            // Three drives at RAID 1 are checked as RAID 1E RLQ0: its support bit and limits.
-            uint16_t const limits = info.raidLevelDriveLimits[8];
-            bool const supported = (info.raidLevels2 & 0x04) != 0 && 3 >= (limits & 0x0F) && 3 <= (limits >> 4);
-            expected = supported ? 0 : 4102;
-        }
-        EXPECT_EQ(expected, controller->validatePoolDescriptor(request));
-    }
-}
-
-TEST_F(ControllerOpsTest, PoolCounterResetSkipsVanishedDrivesAndMalformedIds) {
-    // A pool naming a drive the controller no longer has goes; the counter follows the highest
-    // number that stays.
-    auto addPool = [&](std::string const& suffix, std::string const& drive) {
-        fwk::dtype::OID oid = computl::Util::makeOid(controller->getOID(), suffix.c_str());
-        auto* pool = new Pool(oid, controller);
-        pool->addAttribute(Pool::KEY_POOL_OID, computl::Util::makeOidStringValue(oid));
-        auto* drives = new fwk::dtype::CollectionAttribute();
-        drives->addElement(computl::Util::makeStringValue(drive.c_str()));
-        pool->addAttribute(Pool::KEY_DRIVES, drives);
-        pool->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
-        commitCreation(pool);
-    };
-    addPool("0:Pool:41", descriptorOf(8));
-    addPool("0:Pool:97", "vanished drive");
-    addPool("0:NoNumber", descriptorOf(9));
-    size_t const before = count<Pool>();
-    controller->resetPoolCtr();
-    EXPECT_EQ(before - 1, count<Pool>());
-    fwk::dtype::OID next = controller->getNewPoolOid();
-    EXPECT_EQ(42, vxk::dtype::pools::poolNumberOf(computl::Util::makeOidBuf(next)));
-}
-
-// ---- volume deletion ----
-
-TEST_F(ControllerOpsTest, DeletingTheOnlyVolumeOfAnArrayRenumbersArraysAndSpares) {
-    std::vector<std::pair<std::string, long long>> const before = arrays();
-    ASSERT_EQ(3u, before.size());
-    std::string const poolOid = poolOidOfArray(1);
-    ASSERT_FALSE(poolOid.empty());
-
-    ASSERT_EQ(0u, controller->deleteVolume(1));
-    EXPECT_EQ(2u, ldCountOnCard());
-    EXPECT_EQ(2u, count<VirtualDisk>());
-    std::vector<std::pair<std::string, long long>> const after = arrays();
-    ASSERT_EQ(2u, after.size());
-    EXPECT_EQ(before[0], after[0]);
-    EXPECT_EQ(before[2].first, after[1].first);
-    EXPECT_EQ(1, after[1].second);  // array 2 is array 1 now, as on the controller
-    // Drive 7 served only array 1 and is gone; drive 6 serves the renumbered array 2.
-    auto const spareLists = spares();
-    ASSERT_EQ(1u, spareLists.size());
-    EXPECT_EQ(6, spareLists[0].first);
-    EXPECT_EQ(std::vector<long long>{1}, spareLists[0].second);
-    // The pool is empty again and may be changed.
-    InternalController::PoolDescriptor read{};
-    ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
-    EXPECT_TRUE(read.arrays.empty());
-
-    // Deleting it again: the controller refuses, the repository stays.
-    EXPECT_NE(0u, controller->deleteVolume(1));
-    EXPECT_EQ(2u, count<VirtualDisk>());
-}
-
-TEST_F(ControllerOpsTest, FailedDeletionOnTheCardChangesNothing) {
-    struct Case {
-        uint8_t status;
-        uint32_t expected;
-    };
-    for (Case c : {Case{12, 4098}, Case{24, 4112}, Case{3, 3}}) {
-        SCOPED_TRACE(c.status);
-        sim().injectStatus(0, 0x03090000, c.status, 1);
-        EXPECT_EQ(c.expected, controller->deleteVolume(0));
-        EXPECT_EQ(3u, ldCountOnCard());
-        EXPECT_EQ(3u, count<VirtualDisk>());
-        EXPECT_EQ(3u, arrays().size());
-    }
-    sim().injectStatus(0, 0x04030000, 3, 1);
-    EXPECT_EQ(3u, controller->deleteAllVolumes());
-    EXPECT_EQ(3u, ldCountOnCard());
-    EXPECT_EQ(2u, spares().size());
-}
-
-TEST_F(ControllerOpsTest, DeletingAConcretePoolTakesItsVolumes) {
-    std::string const poolOid = poolOidOfArray(0);
-    ASSERT_FALSE(poolOid.empty());
-    EXPECT_EQ(4107u, controller->deleteStoragePool(poolOid, false));
-    EXPECT_EQ(3u, ldCountOnCard());
-    ASSERT_EQ(0u, controller->deleteStoragePool(poolOid, true));
-    EXPECT_EQ(2u, ldCountOnCard());
-    InternalController::PoolDescriptor read{};
-    EXPECT_EQ(4101u, controller->getStoragePool(poolOid, read));
-    auto const left = arrays();
-    ASSERT_EQ(2u, left.size());
-    EXPECT_EQ(0, left[0].second);
-    EXPECT_EQ(1, left[1].second);
-    auto const spareLists = spares();
-    ASSERT_EQ(2u, spareLists.size());
-    EXPECT_EQ((std::vector<long long>{0, 1}), spareLists[0].second);
-    EXPECT_EQ(std::vector<long long>{0}, spareLists[1].second);
-}
-
-TEST_F(ControllerOpsTest, DeletingAllVolumesClearsTheControllerInOneTransaction) {
-    size_t const poolsBefore = count<Pool>();
-    ASSERT_GT(poolsBefore, 0u);
-    long long highest = -1;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        for (Pool* pool : objects<Pool>())
-            highest = std::max(highest, vxk::dtype::pools::poolNumberOf(pool->getValueAttributeStr(Pool::KEY_POOL_OID)));
-    }
-    ASSERT_EQ(0u, controller->deleteAllVolumes());
-    EXPECT_EQ(0u, ldCountOnCard());
-    EXPECT_EQ(0u, count<VirtualDisk>());
-    EXPECT_EQ(0u, count<Array>());
-    EXPECT_EQ(0u, count<Pool>());
-    EXPECT_EQ(0u, count<Spare>());
-    EXPECT_EQ(11u, count<vxk::dtype::PhysicalDrive>());
-    // The next pool is numbered above those of before the clear.
-    fwk::dtype::OID next = controller->getNewPoolOid();
-    EXPECT_EQ(highest + 1, vxk::dtype::pools::poolNumberOf(computl::Util::makeOidBuf(next)));
-    // No transaction is left open: this thread can start one.
-    fwk::dvapi::UpdateTransaction transaction;
-    transaction.end();
-}
-
-// ---- volume settings ----
-
-TEST_F(ControllerOpsTest, VolumePropertiesReachTheCardAndTheRepository) {
-    constexpr uint32_t LD_PROP_SET = 0x03040000;
-    auto volumeName = [&](int target) {
-        _QV_LD_INFO info;
-        _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 0, 0, &info, sizeof info);
-        p.devRef.ld.ldTargetId = static_cast<uint8_t>(target);
-        EXPECT_EQ(0u, ProcessLibCommand(&p));
-        return std::string(info.ldConfig.properties.name, strnlen(info.ldConfig.properties.name, 16));
-    };
-    InternalController::StorageVolumeDescriptor request{};
-    request.readPolicy = 1;
-    request.writePolicy = 1;
-    request.ioPolicy = 4;
-    EXPECT_EQ(4110u, controller->setVirtualDiskProperties(0, request));
-    EXPECT_EQ(0u, sendCount(LD_PROP_SET));
-    request.ioPolicy = 3;
-    request.volName = "sixteen-chars-xx";
-    EXPECT_EQ(4103u, controller->setVirtualDiskProperties(0, request));
-    EXPECT_EQ(0u, sendCount(LD_PROP_SET));
-
-    request.volName = "fifteen-chars-x";
-    ASSERT_EQ(0u, controller->setVirtualDiskProperties(0, request));
-    EXPECT_EQ("fifteen-chars-x", volumeName(0));
-    {
-        fwk::rep::RepositoryReadLock lock;
-        for (VirtualDisk* vd : objects<VirtualDisk>()) {
-            if (vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == 0) {
-                EXPECT_EQ("fifteen-chars-x", vd->getValueAttributeStr(VirtualDisk::KEY_NAME));
-            }
-        }
-    }
-    request.volName.clear();  // an empty name keeps the volume's
-    ASSERT_EQ(0u, controller->setVirtualDiskProperties(0, request));
-    EXPECT_EQ("fifteen-chars-x", volumeName(0));
-
-    uint32_t const reads = sendCount(0x03020000);
-    EXPECT_EQ(4103u, controller->modifyVolumeName(1, "sixteen-chars-xx"));
-    EXPECT_EQ(reads, sendCount(0x03020000));
-    ASSERT_EQ(0u, controller->modifyVolumeName(1, "renamed"));
-    EXPECT_EQ("renamed", volumeName(1));
-    EXPECT_EQ(4098u, controller->modifyVolumeName(77, "none"));
-}
-
-TEST_F(ControllerOpsTest, VolumeDefaultsComeFromTheManufacturingRecord) {
-    InternalController::StorageVolumeDescriptor request{};
-    request.useStripeSizeFromPool = true;
-    request.bgi = false;
-    request.volName = "kept";
-    // The simulated card has no manufacturing defaults: the read fails.
-    EXPECT_EQ(4113u, controller->getVolumeDescriptorDefaults(request));
-    EXPECT_FALSE(request.bgi);
-
-    // A facade that reads them: the request takes bytes 10, 12, 13 and 15.
-    struct DefaultsFacade : SimLineFacade {
-        uint32_t getMFCDefaultsFunc(uint32_t, _QV_MFC_DEFAULTS& defaults) override {
-            std::memset(&defaults, 0, sizeof defaults);
-            defaults.stripeSize = 7;
-            defaults.writePolicy = 1;
-            defaults.readPolicy = 2;
-            defaults.ioPolicy = 3;
-            return 0;
-        }
-    } defaultsFacade;
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, &defaultsFacade);
-    uint32_t const status = controller->getVolumeDescriptorDefaults(request);
-    vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
-    ASSERT_EQ(0u, status);
-    EXPECT_EQ(7u, request.stripeSize);
-    EXPECT_EQ(1u, request.writePolicy);
-    EXPECT_EQ(2u, request.readPolicy);
-    EXPECT_EQ(3u, request.ioPolicy);
-    EXPECT_EQ(0u, request.diskCachePolicy);
-    EXPECT_EQ(0u, request.accessPolicy);
-    EXPECT_TRUE(request.bgi);
-    EXPECT_FALSE(request.useStripeSizeFromPool);
-    EXPECT_EQ("kept", request.volName);
-}
-
-TEST_F(ControllerOpsTest, FamilyVolumeOperationsRefuseInTheirBaseForm) {
-    std::string jobId = "unchanged";
-    auto expectRefusal = [&](char const* name, auto&& call) {
-        SCOPED_TRACE(name);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
         try {
-            call();
+            row.call();
             ADD_FAILURE() << "no refusal";
         } catch (env::QelaException& e) {
             EXPECT_EQ(2, e.getErrorCode());
+            EXPECT_EQ("Object not found: ", e.getErrorString());
+            EXPECT_NE(std::string::npos, e.toStr().find(row.text)) << e.toStr();
         }
-        EXPECT_EQ("unchanged", jobId);
-    };
-    InternalController& base = *controller;
-    expectRefusal("reconstruction", [&] {
-        base.InternalController::startVolumeReconstruction(0, InternalController::RECONSTRUCTION_DEFAULT,
-                                                           InternalController::RAID_5, {}, jobId);
-    });
-    expectRefusal("expansion", [&] {
-        base.InternalController::startVolumeExpansion(0, InternalController::RECONSTRUCTION_DEFAULT,
-                                                      InternalController::RAID_5, {}, jobId, 0);
-    });
-    expectRefusal("initialization",
-                  [&] { base.InternalController::startVolumeInitialization(0, InternalController::INIT_FULL, jobId); });
-    expectRefusal("protection information", [&] { base.InternalController::disableVolumePIState(0); });
-    std::string log = "unchanged";
-    EXPECT_EQ(4106u, base.InternalController::getTTYLog(log));
-    EXPECT_EQ("unchanged", log);
-    EXPECT_EQ(4106u, base.InternalController::clearTTYLog());
-    EXPECT_EQ(4106u, base.InternalController::clearPinnedCache(0, 0));
+    }
+    EXPECT_EQ("unchanged", job);
 }
 
-// ---- sizes, partitions, reconciliation ----
+// ---- settings ----
 
-TEST_F(ControllerOpsTest, PossibleVolumeSizes) {
-    std::vector<uint64_t> sizes{123};
-    EXPECT_EQ(4101u, controller->getPossibleVolumeSizes("no such pool", sizes));
-    EXPECT_EQ(std::vector<uint64_t>{123}, sizes);
+TEST_F(ControllerOpsTest, PropertiesWrittenAndTheInventoryFollows) {
+    InternalController::_CTRL_PROPERTIES properties{};
+    ASSERT_EQ(0u, ctrl->getControllerProperties(properties));
+    properties.rebuildRate = static_cast<uint8_t>(properties.rebuildRate == 42 ? 43 : 42);
+    ASSERT_EQ(0u, ctrl->setControllerProperties(properties));
 
-    // A configured pool: the free extents of its first array.
-    sizes.clear();
-    ASSERT_EQ(0u, controller->getPossibleVolumeSizes(poolOidOfArray(0), sizes));
-    std::vector<uint64_t> expected;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        for (Array* array : objects<Array>())
-            if (array->getValueAttributeInt(Array::KEY_ARRAY_REF) == 0) {
-                auto* rows = dynamic_cast<fwk::dtype::CollectionAttribute*>(array->getAttribute(Array::KEY_FREE_INFO));
-                ASSERT_NE(nullptr, rows);
-                fwk::dtype::CollectionIterator it = rows->iterator();
-                while (it.hasNext()) expected.push_back(static_cast<uint64_t>(it.nextTuple()->getIntValue(16)));
+    _QV_CTRL_PROP firmware{};
+    ASSERT_EQ(0u, cardlibtest::send(1, 1, 0, &firmware, sizeof firmware));
+    EXPECT_EQ(properties.rebuildRate, firmware.rebuildRate);
+    auto* inventory = byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+    ASSERT_NE(nullptr, inventory);
+    EXPECT_EQ(std::to_string(properties.rebuildRate), intOf(*inventory, 125));
+}
+
+TEST_F(ControllerOpsTest, FailedPropertiesReadLeavesTheRecord) {
+    InternalController::_CTRL_PROPERTIES properties;
+    std::memset(&properties, 0xAB, sizeof properties);
+    sim().injectStatus(0, 0x01020100, 0x03, 1);
+    EXPECT_EQ(3u, ctrl->getControllerProperties(properties));
+    for (size_t i = 0; i < sizeof properties; ++i) ASSERT_EQ(0xAB, reinterpret_cast<uint8_t*>(&properties)[i]);
+}
+
+TEST_F(ControllerOpsTest, PropertiesWithoutInventoryObjectWriteThenThrow) {
+    auto* inventory = byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+    ASSERT_NE(nullptr, inventory);
+    commitDeletion(new vxk::dtype::Controller(inventory->getOID(), ctrl));
+    InternalController::_CTRL_PROPERTIES properties{};
+    ASSERT_EQ(0u, ctrl->getControllerProperties(properties));
+    properties.ccRate = static_cast<uint8_t>(properties.ccRate == 17 ? 18 : 17);
+    EXPECT_EQ(1, failureCode([&] { ctrl->setControllerProperties(properties); }));
+    _QV_CTRL_PROP firmware{};
+    ASSERT_EQ(0u, cardlibtest::send(1, 1, 0, &firmware, sizeof firmware));
+    EXPECT_EQ(properties.ccRate, firmware.ccRate);
+    EXPECT_TRUE(transactionsFree());
+}
+
+TEST_F(ControllerOpsTest, ControllerLineFlushesTheCacheOnlyThroughItsFacade) {
+    // The base facade has no cache flush.
+    EXPECT_EQ(1u, ctrl->flushCache());
+}
+
+// ---- drive operations ----
+
+TEST_F(ControllerOpsTest, OfflineAndOnlineKeepTheDriveInItsArray) {
+    std::string job;
+    ASSERT_EQ(QV_PD_STATE_ONLINE, firmwareState(0));
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(0, InternalController::DRIVE_MAKE_OFFLINE, job));
+    EXPECT_EQ(QV_PD_STATE_OFFLINE, firmwareState(0));
+    EXPECT_EQ(std::to_string(QV_PD_STATE_OFFLINE), intOf(*drive(0), PhysicalDrive::KEY_FW_STATE));
+
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(0, InternalController::DRIVE_MAKE_ONLINE, job));
+    EXPECT_EQ(QV_PD_STATE_ONLINE, firmwareState(0));
+    EXPECT_EQ(std::to_string(QV_PD_STATE_ONLINE), intOf(*drive(0), PhysicalDrive::KEY_FW_STATE));
+    EXPECT_TRUE(job.empty());
+}
+
+TEST_F(ControllerOpsTest, RefusedActionsSendNothing) {
+    std::string job = "kept";
+    uint32_t const before = sim().commandCount(0, 0x02030100);
+    // Drive 10 is unconfigured: it cannot be taken offline; 9 is no action.
+    EXPECT_EQ(1u, ctrl->initiateDriveAction(10, InternalController::DRIVE_MAKE_OFFLINE, job));
+    EXPECT_EQ(1u, ctrl->initiateDriveAction(10, static_cast<InternalController::DriveAction>(9), job));
+    EXPECT_EQ(InternalController::STATUS_REFUSED, ctrl->setDriveState(10, InternalController::PD_STATE_HOT_SPARE));
+    EXPECT_EQ(before, sim().commandCount(0, 0x02030100));
+    EXPECT_EQ("kept", job);
+}
+
+TEST_F(ControllerOpsTest, FailedActionChangesNoObject) {
+    std::string job = "kept";
+    InternalController::setDriveJobFactory(&makeTestJob);
+    sim().injectStatus(0, 0x02040100, 0x0C, 1);  // rebuild start
+    ASSERT_EQ(0, sim().failDrive(0, 1));
+    EXPECT_EQ(0x0Cu, ctrl->initiateDriveAction(1, InternalController::DRIVE_START_REBUILD, job));
+    EXPECT_EQ("kept", job);
+    EXPECT_TRUE(objects<vxk::dtype::PdRebuildJobComponent>().empty());
+}
+
+TEST_F(ControllerOpsTest, RebuildRecordsTheJobAndRefreshesVolumesAndDrive) {
+    InternalController::setDriveJobFactory(&makeTestJob);
+    ASSERT_EQ(0, sim().failDrive(0, 1));
+    std::string job;
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(1, InternalController::DRIVE_START_REBUILD, job));
+    EXPECT_EQ(QV_PD_STATE_REBUILD, firmwareState(1));
+
+    auto jobs = objects<vxk::dtype::PdRebuildJobComponent>();
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(job, strOf(*jobs.front(), 0));
+    EXPECT_FALSE(job.empty());
+    EXPECT_EQ(std::to_string(QV_PD_STATE_REBUILD), intOf(*drive(1), PhysicalDrive::KEY_FW_STATE));
+    // The logical drives on the drive were read back: degraded while the rebuild runs.
+    VirtualDisk* vd = byInt<VirtualDisk>(VirtualDisk::KEY_TARGET_ID, 0);
+    ASSERT_NE(nullptr, vd);
+    EXPECT_NE(std::to_string(QV_LD_STATE_OPTIMAL), intOf(*vd, VirtualDisk::KEY_STATE));
+    EXPECT_TRUE(transactionsFree());
+}
+
+TEST_F(ControllerOpsTest, FormatReturnsItsJob) {
+    InternalController::setDriveJobFactory(&makeTestJob);
+    std::string job = "kept";
+    // Without the firmware's own answer the format bit is never set: refused, nothing sent.
+    EXPECT_EQ(1u, ctrl->initiateDriveAction(10, InternalController::DRIVE_FORMAT, job));
+    EXPECT_EQ("kept", job);
+    ASSERT_EQ(0, simCmd().setFwAllowedOps(0, 1));
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(10, InternalController::DRIVE_FORMAT, job));
+    EXPECT_EQ(1u, sim().commandCount(0, 0x02050100));
+    auto jobs = objects<vxk::dtype::ForegroundInitializationJobComponent>();
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(job, strOf(*jobs.front(), 0));
+}
+
+TEST_F(ControllerOpsTest, LocateAndReplaceReachTheFirmware) {
+    uint32_t const locates = sim().commandCount(0, 0x02070100);
+    EXPECT_EQ(0u, ctrl->locateDrive(3, 10));
+    EXPECT_EQ(0u, ctrl->stopDriveLocate(3));
+    EXPECT_EQ(locates + 1, sim().commandCount(0, 0x02070100));
+    // Drive 10 replaces nothing: the array has no missing row.
+    EXPECT_NE(0u, ctrl->replaceMissingDrive(10, 0, 0));
+    // A drive that does not exist fails its sequence-number read.
+    EXPECT_NE(0u, ctrl->replaceMissingDrive(200, 0, 0));
+}
+
+// ---- hot spares ----
+
+TEST_F(ControllerOpsTest, GlobalSpareCreatedAndRemoved) {
+    ASSERT_EQ(1u, ctrl->isPDMakeSpareAllowed(10));
+    ASSERT_EQ(0u, ctrl->createGlobalHotspare(drive(10)));
+    EXPECT_EQ(QV_PD_STATE_HOT_SPARE, firmwareState(10));
+    EXPECT_EQ(std::to_string(QV_PD_STATE_HOT_SPARE), intOf(*drive(10), PhysicalDrive::KEY_FW_STATE));
+    fwk::dtype::RepositoryObject* spare =
+        fwk::rep::RepositoryQueryIntf::getInstance(computl::Util::makeOid("", "Controller 0:Spare10"), false);
+    ASSERT_NE(nullptr, spare);
+    EXPECT_EQ("10", intOf(*spare, Spare::KEY_DEVICE_ID));
+    EXPECT_EQ(1u, ctrl->isPDRemoveSpareAllowed(10));
+
+    ASSERT_EQ(0u, ctrl->removeHotSpare(spare));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, firmwareState(10));
+    EXPECT_EQ(std::to_string(QV_PD_STATE_UNCONFIGURED_GOOD), intOf(*drive(10), PhysicalDrive::KEY_FW_STATE));
+    EXPECT_EQ(nullptr,
+              fwk::rep::RepositoryQueryIntf::getInstance(computl::Util::makeOid("", "Controller 0:Spare10"), false));
+}
+
+TEST_F(ControllerOpsTest, SpareDataOnlyForSpares) {
+    Spare* spare = nullptr;
+    EXPECT_EQ(InternalController::STATUS_NOT_SUPPORTED, ctrl->createGlobalHotSpareData(10, &spare));
+    EXPECT_EQ(nullptr, spare);
+    ASSERT_EQ(0u, ctrl->createGlobalHotSpareData(7, &spare));  // the topology's global spare
+    std::unique_ptr<Spare> owned(spare);
+    EXPECT_EQ("Controller 0:Spare7", computl::Util::makeOidBuf(owned->getOID()));
+    EXPECT_EQ(0u, ctrl->isPDRemoveSpareAllowed(10));
+}
+
+TEST_F(ControllerOpsTest, FailedSpareCommandChangesNothing) {
+    sim().injectStatus(0, 0x04040000, 0x03, 1);
+    EXPECT_EQ(3u, ctrl->createGlobalHotspare(drive(10)));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, firmwareState(10));
+    EXPECT_TRUE(objects<Spare>().size() == 1u);  // only the discovered one
+}
+
+TEST_F(ControllerOpsTest, VolumesOfADrive) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> volumes(ctrl->getAssociatedVolumes(drive(0)->getOID()));
+    ASSERT_EQ(2u, volumes->size());
+    EXPECT_EQ("0", intOf(*volumes->front(), VirtualDisk::KEY_TARGET_ID));
+    EXPECT_EQ("1", intOf(*volumes->back(), VirtualDisk::KEY_TARGET_ID));
+    volumes.reset(ctrl->getAssociatedVolumes(drive(10)->getOID()));
+    EXPECT_TRUE(volumes->empty());
+    EXPECT_EQ(1, failureCode([&] { ctrl->getAssociatedVolumes(computl::Util::makeOid("", "no such drive")); }));
+}
+
+// ---- volume maintenance ----
+
+TEST_F(ControllerOpsTest, CachePolicyByteWritten) {
+    struct Row {
+        int read, write, io;
+        uint32_t status;
+        uint8_t written;
+    } const rows[] = {{2, 2, 0, 0, 0x7D}, {0, 0, 3, 0, 0x00}, {1, 1, 1, 0, 0x45}, {3, 0, 0, 0x10004, 0}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::to_string(row.read) + "," + std::to_string(row.write) + "," + std::to_string(row.io));
+        uint32_t const writes = sim().commandCount(0, 0x03040000);
+        uint32_t const status =
+            ctrl->setCachePolicy(2, static_cast<InternalController::ReadPolicy>(row.read),
+                                 static_cast<InternalController::WritePolicy>(row.write),
+                                 static_cast<InternalController::IOPolicy>(row.io));
+        EXPECT_EQ(row.status, status);
+        _QV_LD_INFO info{};
+        ASSERT_EQ(0u, ldCmd(0, 2, 0, &info, sizeof info));
+        if (status == 0)
+            EXPECT_EQ(row.written, info.ldConfig.properties.defaultCachePolicy);
+        else
+            EXPECT_EQ(writes, sim().commandCount(0, 0x03040000));
+    }
+}
+
+TEST_F(ControllerOpsTest, MissingVolumeReportedAs4098) {
+    EXPECT_EQ(InternalController::STATUS_NO_SUCH_VOLUME, ctrl->setDiskCachePolicy(9, 1));
+    _QV_LD_INFO info{};
+    ASSERT_EQ(0u, ldCmd(0, 1, 0, &info, sizeof info));
+    ASSERT_EQ(0u, ctrl->setDiskCachePolicy(1, 2));
+    ASSERT_EQ(0u, ldCmd(0, 1, 0, &info, sizeof info));
+    EXPECT_EQ(2, info.ldConfig.properties.diskCachePolicy);
+}
+
+TEST_F(ControllerOpsTest, AtomicityNeedsControllerSupport) {
+    auto* inventory = byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+    ASSERT_NE(nullptr, inventory);
+    if (intOf(*inventory, 272) != "0") GTEST_SKIP() << "the simulated controller reports atomicity";
+    EXPECT_EQ(0u, ctrl->isAtomicitySupported());
+    EXPECT_EQ(InternalController::STATUS_NOT_SUPPORTED, ctrl->enableOrDisableAtomicWrite(0, QV_ATOMICITY_TYPE_1));
+}
+
+TEST_F(ControllerOpsTest, LocateAndSuspendStatusesPassThrough) {
+    EXPECT_EQ(0u, ctrl->locateVolume(0, 5));
+    EXPECT_EQ(0u, ctrl->stopLocateVolume(0));
+    sim().injectStatus(0, 0x03120200, 50, 1);
+    EXPECT_EQ(50u, ctrl->suspendResumeVolumeConsistencyCheck(0, "3"));
+    // A volume that does not exist fails its sequence-number read before anything is sent.
+    uint32_t const sent = sim().commandCount(0, 0x03120200);
+    EXPECT_NE(0u, ctrl->suspendResumeBackgroundInitializationJob(9, "32770"));
+    EXPECT_EQ(sent, sim().commandCount(0, 0x03120200));
+    EXPECT_EQ(0u, ctrl->startEnclosureLocate(252));
+}
+
+// ---- event log ----
+
+TEST_F(ControllerOpsTest, EventLogReadAndCleared) {
+    // The default topology starts with an empty log: three events are logged first.
+    using LogEvent = uint32_t (*)(uint32_t, uint16_t, uint16_t, int8_t, const char*);
+    auto logEvent = reinterpret_cast<LogEvent>(
+        ::dlsym(::dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_NOLOAD), "DrovSimLogEvent"));
+    ASSERT_NE(nullptr, logEvent);
+    for (char const* text : {"first", "second", "third"}) ASSERT_NE(0u, logEvent(0, 16, QV_EVT_LOCALE_CTRL, 0, text));
+    InternalController::_FW_EVT_LOG_INFO sequence{};
+    ASSERT_EQ(0u, ctrl->getEventSequenceInformation(sequence));
+    _QV_EVT_LOG_INFO info{};
+    std::memcpy(&info, sequence.bytes, sizeof info);
+    uint32_t count = 0;
+    _QV_EVT_LOG_INFO again{};
+    ASSERT_EQ(0u, ctrl->getEventCount(count, again));
+    EXPECT_EQ(info.newestSeqNum - info.oldestSeqNum + 1, count);
+
+    ASSERT_GE(count, 3u);
+    std::list<InternalController::_FW_EVT_LOG> events;
+    ASSERT_EQ(0u, ctrl->getEventDetails(events, info.newestSeqNum - 2, 3));
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ(info.newestSeqNum - 2, events.front().seqNum);
+    EXPECT_EQ(info.newestSeqNum, events.back().seqNum);
+    EXPECT_EQ("third", events.back().description);
+    EXPECT_EQ(16u, events.back().code);
+    EXPECT_EQ(QV_EVT_LOCALE_CTRL, events.back().locale);
+    // Asking for more than the log holds appends what there is.
+    events.clear();
+    ASSERT_EQ(0u, ctrl->getEventDetails(events, info.newestSeqNum - 1, 5));
+    EXPECT_EQ(2u, events.size());
+    InternalController::_FW_EVT_LOG one;
+    ASSERT_EQ(0u, ctrl->getEventInfo(one, info.newestSeqNum));
+    EXPECT_EQ(info.newestSeqNum, one.seqNum);
+    // Past the newest event: no event comes back (an empty answer gives 0xFFFFFFFF).
+    EXPECT_NE(0u, ctrl->getEventInfo(one, info.newestSeqNum + 1000));
+
+    ASSERT_EQ(0u, ctrl->clearLog());
+    InternalController::_FW_EVT_LOG_INFO cleared{};
+    ASSERT_EQ(0u, ctrl->getEventSequenceInformation(cleared));
+    _QV_EVT_LOG_INFO after{};
+    std::memcpy(&after, cleared.bytes, sizeof after);
+    EXPECT_GT(after.clearSeqNum, info.clearSeqNum);
+}
+
+TEST_F(ControllerOpsTest, ConfigurationLogOfADrive) {
+    InternalController::_FW_CONFIGLOG_PD_DATA data;
+    std::memset(&data, 0, sizeof data);
+    ASSERT_EQ(0u, ctrl->getConfigLogPdData(0, data));
+    EXPECT_STREQ("ONLINE", data.state);
+    // The interface nibble of the drive record by the log's table (1 SCSI, 2 SAS, 3 SATA).
+    _QV_PD_INFO info{};
+    ASSERT_EQ(0u, pdCmd(0, 0, 0, &info, sizeof info));
+    char const* const interfaces[] = {"UNKNOWN", "SCSI", "SAS", "SATA", "FC"};
+    ASSERT_LT(info.ddfState >> 12, 5);
+    EXPECT_STREQ(interfaces[info.ddfState >> 12], data.interfaceType);
+    EXPECT_EQ(0, data.deviceId);
+    EXPECT_EQ(252, data.enclosureId);
+    ASSERT_GE(data.sasAddressCount, 1);
+    EXPECT_EQ(16u, std::strlen(data.sasAddress[0]));
+    ASSERT_EQ(0u, ctrl->getConfigLogPdData(7, data));
+    EXPECT_STREQ("HOT_SPARE", data.state);
+
+    std::memset(&data, 0x5A, sizeof data);
+    EXPECT_NE(0u, ctrl->getConfigLogPdData(200, data));
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(data.state[0]));
+
+    InternalController::_FW_CONFIGLOG_LD_DATA ld;
+    EXPECT_EQ(1, failureCode([&] { ctrl->getConfigLogLdData(9, ld); }));
+}
+
+// ---- foreign configurations ----
+
+TEST_F(ControllerOpsTest, NoForeignConfigurationChangesNothing) {
+    InternalController::_ImportableConfiguration config;
+    EXPECT_EQ(0u, ctrl->getImportableConfiguration(config));
+    EXPECT_TRUE(config.arrays.empty());
+    EXPECT_TRUE(config.spares.empty());
+    EXPECT_EQ(0u, ctrl->importForeignConfiguration());
+    EXPECT_EQ(0u, ctrl->clearForeignConfiguration());
+    sim().injectStatus(0, 0x04060100, 0x03, 1);
+    EXPECT_EQ(3u, ctrl->clearForeignConfiguration());
+}
+
+// A controller with foreign configurations: the scan and the previews are the facade's, built
+// from the native configuration the card reports with foreign arrays, a spanning logical drive
+// and spares appended.
+class ForeignFacade : public SimLibFacade {
+public:
+    uint32_t foreignCount = 3;
+    std::vector<int> imported;
+    std::vector<int> cleared;
+    uint32_t failImportOf = 0xFFFF;
+    uint32_t failClearOf = 0xFFFF;
+
+    uint32_t scanForeignConfig(uint32_t, _QV_FOREIGN_CFG_GUIDS& guids) override {
+        std::memset(&guids, 0, sizeof guids);
+        guids.count = foreignCount;
+        return 0;
+    }
+    uint32_t previewForeignConfig(uint32_t ctrlId, uint8_t, _QV_CONFIG_DATA*& out) override {
+        _QV_CONFIG_DATA* native = nullptr;
+        uint32_t const status = getConfigurationData(ctrlId, native, true, 0);
+        std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(native));
+        if (status != 0) return status;
+        out = reinterpret_cast<_QV_CONFIG_DATA*>(buildPreview(*native).release());
+        return 0;
+    }
+    uint32_t importForeignConfig(uint32_t, uint8_t index) override {
+        imported.push_back(index);
+        return index == failImportOf ? 0x0C : 0;
+    }
+    uint32_t clearForeignConfig(uint32_t, uint8_t index) override {
+        cleared.push_back(index);
+        return index == failClearOf ? 0x0C : 0;
+    }
+
+private:
+    // Native arrays, then foreign arrays 20 (drives 30, 31), 21 (drive 32 and a 0x00FF slot) and
+    // 22 (drive 33); native logical drives, then one logical drive spanning 20 and 21; native
+    // spares, then a dedicated spare 34 of array 22 and a global spare 35.
+    static std::unique_ptr<uint8_t[]> buildPreview(_QV_CONFIG_DATA const& native) {
+        uint32_t const arrays = native.arrayCount + 3u;
+        uint32_t const lds = native.ldCount + 1u;
+        uint32_t const spares = native.spareCount + 2u;
+        uint32_t const size = 32 + arrays * 288 + lds * 256 + spares * 40;
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]());
+        auto* head = reinterpret_cast<_QV_CONFIG_DATA*>(buffer.get());
+        *head = native;
+        head->size = size;
+        head->arrayCount = static_cast<uint16_t>(arrays);
+        head->ldCount = static_cast<uint16_t>(lds);
+        head->spareCount = static_cast<uint16_t>(spares);
+        head->arraySize = 288;
+        head->ldSize = 256;
+        head->spareSize = 40;
+        uint8_t const* src = reinterpret_cast<uint8_t const*>(&native);
+        uint8_t* dst = buffer.get();
+        std::memcpy(dst + 32, src + 32, native.arrayCount * 288u);
+        auto array = [&](uint32_t i, uint16_t ref, std::vector<uint16_t> ids) {
+            auto* a = reinterpret_cast<_QV_ARRAY*>(dst + 32 + i * 288);
+            a->arrayRef = ref;
+            a->numDrives = static_cast<uint8_t>(ids.size());
+            for (size_t k = 0; k < ids.size(); ++k) {
+                a->drives[k].deviceId = ids[k];
+                a->drives[k].seqNum = 1;
             }
+        };
+        array(native.arrayCount, 20, {30, 31});
+        array(native.arrayCount + 1, 21, {32, 0x00FF});
+        array(native.arrayCount + 2, 22, {33});
+        uint32_t const ldStart = 32 + arrays * 288;
+        std::memcpy(dst + ldStart, src + 32 + native.arrayCount * 288u, native.ldCount * 256u);
+        auto* spanning = reinterpret_cast<_QV_LD_CONFIG*>(dst + ldStart + native.ldCount * 256u);
+        spanning->spanDepth = 2;
+        spanning->span[0].arrayRef = 20;
+        spanning->span[1].arrayRef = 21;
+        uint32_t const spareStart = ldStart + lds * 256;
+        std::memcpy(dst + spareStart, src + 32 + native.arrayCount * 288u + native.ldCount * 256u,
+                    native.spareCount * 40u);
+        auto* dedicated = reinterpret_cast<_QV_SPARE*>(dst + spareStart + native.spareCount * 40u);
+        dedicated->deviceId = 34;
+        dedicated->spareType = 1;
+        dedicated->arrayCount = 1;
+        dedicated->arrayRef[0] = 22;
+        auto* global = reinterpret_cast<_QV_SPARE*>(dst + spareStart + (native.spareCount + 1) * 40u);
+        global->deviceId = 35;
+        return buffer;
     }
-    EXPECT_EQ(expected, sizes);
+};
 
-    // An unconfigured pool: the smallest drive times the number of drives.
-    InternalController::PoolDescriptor request{};
-    request.raidLevel = InternalController::RAID_0;
-    request.stripeSize = 7;
-    request.spanDepth = 1;
-    request.drives = {descriptorOf(8), descriptorOf(10)};
-    std::string poolOid;
-    ASSERT_EQ(0u, controller->createStoragePool(request, poolOid));
-    long long smallest = -1;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
-            long long const id = drive->getValueAttributeInt(0);
-            long long const size = drive->getValueAttributeInt(30);
-            if ((id == 8 || id == 10) && (smallest < 0 || size < smallest)) smallest = size;
-        }
+class ForeignTest : public ControllerOpsTest {
+protected:
+    SimLibFacade* makeFacade() override { return m_Foreign = new ForeignFacade(); }
+    // Key 89 of the inventory object: whether the controller imports all configurations at once.
+    void setEnhancedImport(bool enhanced) {
+        auto* inventory = byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+        ASSERT_NE(nullptr, inventory);
+        auto* change = new vxk::dtype::Controller(inventory->getOID(), ctrl);
+        change->addAttribute(89, new fwk::dtype::IntegralValue(enhanced ? 1 : 0));
+        commitModification(change);
     }
-    ASSERT_GT(smallest, 0);
-    sizes.clear();
-    ASSERT_EQ(0u, controller->getPossibleVolumeSizes(poolOid, sizes));
-    EXPECT_EQ(std::vector<uint64_t>{static_cast<uint64_t>(smallest) * 2}, sizes);
+    ForeignFacade* m_Foreign = nullptr;
+};
+
+TEST_F(ForeignTest, ImportableArraysMergeSpansAndCountMissingDrives) {
+    m_Foreign->foreignCount = 1;
+    InternalController::_ImportableConfiguration config;
+    ASSERT_EQ(0u, ctrl->getImportableConfiguration(config));
+    ASSERT_EQ(2u, config.arrays.size());
+    InternalController::_ImportableArray const& spanned = *config.arrays.front();
+    EXPECT_EQ(20, spanned.arrayRef);
+    EXPECT_EQ(2, spanned.spanDepth);
+    EXPECT_EQ((std::list<uint32_t>{30 | 1u << 16, 31 | 1u << 16, 32 | 1u << 16}), spanned.drives);
+    EXPECT_EQ(1, spanned.missingDrives);
+    EXPECT_EQ(22, config.arrays.back()->arrayRef);
+    EXPECT_EQ(1, config.arrays.back()->spanDepth);
+    ASSERT_EQ(2u, config.spares.size());
+    EXPECT_TRUE(config.spares.front()->dedicated);
+    EXPECT_EQ((std::list<uint16_t>{22}), config.spares.front()->arrays);
+    EXPECT_FALSE(config.spares.back()->dedicated);
+    EXPECT_TRUE(config.spares.back()->arrays.empty());
+    for (auto* a : config.arrays) delete a;
+    for (auto* s : config.spares) delete s;
 }
 
-TEST_F(ControllerOpsTest, VolumeWithoutOsDeviceHasNoPartitionTable) {
-    std::unique_ptr<InternalController::_DiskPartitionInfo> volume(controller->getVirtualDiskPartitionInfo(0));
-    EXPECT_EQ(nullptr, volume);
-    std::unique_ptr<InternalController::_DiskPartitionInfo> drive(controller->getPhysicalDiskPartitionInfo(8));
-    EXPECT_EQ(nullptr, drive);
-    std::unique_ptr<InternalController::_DiskPartitionInfo> missing(controller->getVirtualDiskPartitionInfo(77));
-    EXPECT_EQ(nullptr, missing);
+TEST_F(ForeignTest, ImportStopsAtTheFirstFailure) {
+    setEnhancedImport(false);
+    m_Foreign->failImportOf = 1;
+    EXPECT_EQ(0x0Cu, ctrl->importForeignConfiguration());
+    EXPECT_EQ((std::vector<int>{0, 1}), m_Foreign->imported);
 }
 
-TEST_F(ControllerOpsTest, ReconciliationAddsWhatTheRepositoryLacks) {
-    // The repository loses a volume and an array (as if the configuration changed behind it).
-    {
-        fwk::dvapi::UpdateTransaction transaction;
-        for (VirtualDisk* vd : objects<VirtualDisk>())
-            if (vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == 2)
-                fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), new VirtualDisk(vd->getOID(), controller));
-        for (Array* array : objects<Array>())
-            if (array->getValueAttributeInt(Array::KEY_ARRAY_REF) == 2)
-                fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), new Array(array->getOID(), controller));
-        transaction.end();
-    }
-    ASSERT_EQ(2u, count<VirtualDisk>());
-    ASSERT_EQ(2u, arrays().size());
-    _QV_CONFIG_DATA* config = nullptr;
-    ASSERT_EQ(0u, facade.getConfigurationData(0, config, true, 0));
-    std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
-    uint32_t const driveReads = sendCount(0x02020000);
-    controller->compareAndUpdateRepository(config);
-    EXPECT_EQ(3u, count<VirtualDisk>());
-    EXPECT_EQ(3u, arrays().size());
-    EXPECT_GE(sendCount(0x02020000), driveReads + 11);  // every drive is read again
+TEST_F(ForeignTest, EnhancedImportAndClearingUseAllAtOnce) {
+    setEnhancedImport(true);
+    m_Foreign->failImportOf = 255;
+    EXPECT_EQ(0x0Cu, ctrl->importForeignConfiguration());
+    EXPECT_EQ((std::vector<int>{255}), m_Foreign->imported);
+    EXPECT_EQ(0u, ctrl->clearForeignConfiguration());
+    EXPECT_EQ((std::vector<int>{255}), m_Foreign->cleared);
+}
 
-    // A configuration the repository already holds adds nothing.
-    controller->compareAndUpdateRepository(config);
-    EXPECT_EQ(3u, count<VirtualDisk>());
-    EXPECT_EQ(3u, arrays().size());
+TEST_F(ForeignTest, ClearingTriesEveryIndexAndReportsTheLast) {
+    setEnhancedImport(false);
+    m_Foreign->foreignCount = 2;
+    m_Foreign->failClearOf = 0;
+    EXPECT_EQ(0u, ctrl->clearForeignConfiguration());
+    EXPECT_EQ((std::vector<int>{0, 1}), m_Foreign->cleared);
+    EXPECT_TRUE(transactionsFree());
 }
 
 }  // namespace
