@@ -21,9 +21,6 @@ void InternalController::updateOnRebuild(fwk::dtype::RepositoryObject*) { QVK_PE
 uint32_t InternalController::getStripeSizeFromMFCDefaults() { QVK_PENDING("getStripeSizeFromMFCDefaults"); }
 uint32_t InternalController::rejoinMirror(uint8_t, uint32_t) { QVK_PENDING("rejoinMirror"); }
 uint32_t InternalController::getPersonality(std::string&) { QVK_PENDING("getPersonality"); }
-void InternalController::getBlockSizedata(fwk::dtype::RepositoryObject*, std::string&, std::string&) {
-    QVK_PENDING("getBlockSizedata");
-}
 uint32_t InternalController::getMirrorView(uint32_t, uint32_t, std::vector<int>&) { QVK_PENDING("getMirrorView"); }
 
 #undef QVK_PENDING

@@ -505,7 +505,26 @@ TEST_F(ControllerOpsTest, ConfigurationLogOfADrive) {
     EXPECT_NE(0u, ctrl->getConfigLogPdData(200, data));
     EXPECT_EQ(0x5A, static_cast<uint8_t>(data.state[0]));
 
+}
+
+TEST_F(ControllerOpsTest, ConfigurationLogOfALogicalDrive) {
     InternalController::_FW_CONFIGLOG_LD_DATA ld;
+    std::memset(&ld, 0, sizeof ld);
+    ASSERT_EQ(0u, ctrl->getConfigLogLdData(0, ld));
+    _QV_LD_INFO info{};
+    ASSERT_EQ(0u, ldCmd(0, 0, 0, &info, sizeof info));
+    EXPECT_EQ(0, std::strncmp("database", ld.name, sizeof ld.name)) << std::string(ld.name, sizeof ld.name);
+    EXPECT_STREQ("5", ld.raidLevel);
+    EXPECT_STREQ("OPTIMAL", ld.state);
+    EXPECT_EQ(512u << info.ldConfig.stripeSize, ld.stripeSize);
+    EXPECT_EQ((info.size * 512) >> 20, ld.sizeMB);
+    ASSERT_EQ(3, ld.cachePolicyCount);
+    // The texts of the current cache policy byte.
+    uint8_t const policy = info.ldConfig.properties.currentCachePolicy;
+    EXPECT_STREQ((policy & 0x08) ? "Adaptive Read Ahead" : (policy & 0x04) ? "Read Ahead" : "No Read Ahead",
+                 ld.cachePolicy[0]);
+    EXPECT_STREQ((policy & 0x60) ? "Cached IO" : "Direct IO", ld.cachePolicy[2]);
+
     EXPECT_EQ(1, failureCode([&] { ctrl->getConfigLogLdData(9, ld); }));
 }
 
