@@ -372,6 +372,42 @@ TEST_F(ConfigOpsSimTest, PoolsAreNumberedCreatedChangedAndDeleted) {
     EXPECT_EQ(4101u, controller->deleteStoragePool(poolOid, false));
 }
 
+TEST_F(ConfigOpsSimTest, SpannedPoolsNeedTwoMatchingUnspannedChildren) {
+    auto makePool = [&](InternalController::RAIDLevel level, uint32_t stripe, uint16_t drive) {
+        InternalController::PoolDescriptor request{};
+        request.raidLevel = level;
+        request.stripeSize = stripe;
+        request.spanDepth = 1;
+        request.drives = {descriptorOf(drive)};
+        std::string oid;
+        EXPECT_EQ(0u, controller->createStoragePool(request, oid));
+        return oid;
+    };
+    std::string const a = makePool(InternalController::RAID_0, 7, 8);
+    std::string const b = makePool(InternalController::RAID_0, 7, 9);
+    std::string const c = makePool(InternalController::RAID_0, 8, 10);
+    std::string spanned = "unchanged";
+    size_t const pools = count<Pool>();
+    EXPECT_EQ(4111u, controller->createSpannedStoragePool({a}, spanned));
+    EXPECT_EQ(4101u, controller->createSpannedStoragePool({a, "no such pool"}, spanned));
+    EXPECT_EQ(4111u, controller->createSpannedStoragePool({a, c}, spanned));  // stripe sizes differ
+    EXPECT_EQ("unchanged", spanned);
+    EXPECT_EQ(pools, count<Pool>());
+
+    ASSERT_EQ(0u, controller->createSpannedStoragePool({a, b}, spanned));
+    EXPECT_EQ(pools + 1, count<Pool>());
+    fwk::rep::RepositoryReadLock lock;
+    fwk::dtype::RepositoryObject* stored =
+        fwk::rep::RepositoryQueryIntf::getInstance(computl::Util::makeOid(nullptr, spanned.c_str()), false);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ("0", intOf(*stored, Pool::KEY_RAID_LEVEL));
+    EXPECT_EQ("7", intOf(*stored, Pool::KEY_STRIPE_SIZE));
+    EXPECT_EQ(nullptr, stored->getAttribute(Pool::KEY_ARRAY_REF));  // no arrays, no drives of its own
+    auto* children = dynamic_cast<fwk::dtype::CollectionAttribute*>(stored->getAttribute(4));
+    ASSERT_NE(nullptr, children);
+    EXPECT_EQ(2, children->numElements());
+}
+
 TEST_F(ConfigOpsSimTest, PoolRequestsAreCheckedAgainstDrivesAndController) {
     struct Case {
         char const* name;
