@@ -86,7 +86,7 @@ class ConfigOpsSimTest : public cardlibtest::SimCardTest {
 protected:
     void SetUp() override {
         SimCardTest::SetUp();
-        ASSERT_EQ(0, sim().loadTopologyText(TOPOLOGY)) << sim().lastError();
+        ASSERT_EQ(0, sim().loadTopologyText(topology())) << sim().lastError();
         static std::atomic<int> counter{0};
         m_DataDir = envtest::sandboxDir() + "/opsdata" + std::to_string(++counter);
         ::mkdir(m_DataDir.c_str(), 0700);
@@ -107,6 +107,8 @@ protected:
         fwk::rep::Repository::cleanup();
         SimCardTest::TearDown();
     }
+
+    virtual char const* topology() const { return TOPOLOGY; }
 
     template <typename T>
     std::vector<T*> objects() {
@@ -500,6 +502,45 @@ TEST_F(ConfigOpsSimTest, DeletingTheOnlyVolumeOfAnArrayRenumbersArraysAndSpares)
     // Deleting it again: the controller refuses, the repository stays.
     EXPECT_NE(0u, controller->deleteVolume(1));
     EXPECT_EQ(2u, count<VirtualDisk>());
+}
+
+// Two volumes on one array.
+class SharedArraySimTest : public ConfigOpsSimTest {
+protected:
+    char const* topology() const override {
+        return R"({"controllers": [{
+          "drives": [{"deviceId": 0}, {"deviceId": 1}, {"deviceId": 2}],
+          "arrays": [{"ref": 0, "drives": [0, 1]}],
+          "logicalDrives": [{"targetId": 0, "raidLevel": 1, "arrays": [0], "sizeGiB": 50},
+                            {"targetId": 1, "raidLevel": 1, "arrays": [0], "sizeGiB": 50}],
+          "spares": [{"deviceId": 2, "arrays": [0]}]
+        }]})";
+    }
+};
+
+TEST_F(SharedArraySimTest, DeletingOneOfTwoVolumesKeepsTheArray) {
+    std::string const poolOid = poolOidOfArray(0);
+    ASSERT_EQ(0u, controller->deleteVolume(0));
+    EXPECT_EQ(1u, ldCountOnCard());
+    EXPECT_EQ(1u, count<VirtualDisk>());
+    auto const left = arrays();
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(0, left[0].second);
+    EXPECT_EQ(std::vector<long long>{0}, spares().at(0).second);
+    InternalController::PoolDescriptor read{};
+    ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
+    EXPECT_EQ(1u, read.arrays.size());  // the pool stays concrete
+    {
+        fwk::rep::RepositoryReadLock lock;
+        for (Array* array : objects<Array>()) EXPECT_EQ(1, array->getValueAttributeInt(Array::KEY_LD_COUNT));
+    }
+    // The last volume empties the pool.
+    ASSERT_EQ(0u, controller->deleteVolume(1));
+    EXPECT_EQ(0u, count<Array>());
+    EXPECT_EQ(0u, count<Spare>());
+    read = InternalController::PoolDescriptor{};
+    ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
+    EXPECT_TRUE(read.arrays.empty());
 }
 
 TEST_F(ConfigOpsSimTest, FailedDeletionOnTheCardChangesNothing) {
