@@ -386,6 +386,16 @@ public:
     // 0x2001 when none of that controller's drives does (descriptors repeat across controllers).
     unsigned getDeviceIdFromDescriptor(unsigned ctrlId, std::string descriptor);
 
+    // ---- controller commands of the controller object's firmware operations ----
+
+    // Controller reset (library command 1/26).
+    uint32_t ResetController(uint32_t ctrlId);
+    // Firmware flash (library command 1/3): the image kind (0, 1, 3, 4) becomes the kind byte
+    // 1, 2, 3, 0 at parameter byte 8, the flag parameter byte 16, the image the data. Kind
+    // 0xFFFFFFFF (-1, an image not recognised) answers 0x800F and any other kind 1, both
+    // without a command. The image stays the caller's.
+    uint32_t flashControllerImage(uint32_t ctrlId, uint32_t imageKind, uint32_t size, uint8_t*& image, bool flag);
+
     // ---- repository delivery, one object per transaction ----
 
     // Creation (or, with `modify`, modification) under m_repMutex. A null object fails the

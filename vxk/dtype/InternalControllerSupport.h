@@ -41,6 +41,12 @@ constexpr int OBJECT_NOT_FOUND = 2;
 // env::QelaException code of an unexpected failure.
 constexpr int UNEXPECTED = 1;
 
+// Results several configuration operations answer: the library's statuses 12 and 24 as the
+// provider reports them, and a pool the repository does not hold.
+constexpr uint32_t RESULT_LIBRARY_12 = 4098;
+constexpr uint32_t RESULT_POOL_NOT_FOUND = 4101;
+constexpr uint32_t RESULT_LIBRARY_24 = 4112;
+
 inline adap::VexKitFacade* facadeOf(uint32_t controllerId, char const* context) {
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
     if (facade == nullptr) env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);

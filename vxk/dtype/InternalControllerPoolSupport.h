@@ -1,0 +1,96 @@
+#ifndef VXK_DTYPE_INTERNALCONTROLLERPOOLSUPPORT_H
+#define VXK_DTYPE_INTERNALCONTROLLERPOOLSUPPORT_H
+
+// Internal to the controller object's pool and volume sources: attribute helpers and the
+// bookkeeping of an array deletion inside one update transaction.
+//
+// Inside a transaction nothing delivered is applied before its end, so the stored arrays and
+// spares keep their old values while the deletion goes on. The two trackers below remember what
+// the transaction will change (array numbers, spare array lists) so that later steps of the same
+// deletion see the numbers as the controller has them, and deliver the changes as modifications.
+//
+// Threads: one thread, inside one transaction (which keeps the queried objects valid).
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fwk/dtype/OID.h"
+#include "fwk/dvapi/TransactionId.h"
+
+namespace fwk {
+namespace dtype {
+class CollectionAttribute;
+class RepositoryObject;
+class TopLevelSystem;
+class ValueAttribute;
+}  // namespace dtype
+}  // namespace fwk
+
+namespace vxk {
+namespace dtype {
+
+class Array;
+
+namespace pools {
+
+// The scalar texts of a collection, in order; empty for a null one.
+std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute const* collection);
+// The scalar attribute under the key, or null when the key holds none (getValueAttribute throws
+// for a missing key).
+fwk::dtype::ValueAttribute* valueOf(fwk::dtype::RepositoryObject& object, int key);
+// The collection attribute under the key, or null.
+fwk::dtype::CollectionAttribute* collectionOf(fwk::dtype::RepositoryObject& object, int key);
+// New collections (owned by the caller) of texts / integers.
+fwk::dtype::CollectionAttribute* textCollection(std::vector<std::string> const& texts);
+fwk::dtype::CollectionAttribute* intCollection(std::vector<long long> const& values);
+// The scalar's text, or `fallback` when the key holds none.
+std::string textOr(fwk::dtype::RepositoryObject& object, int key, std::string const& fallback);
+// The number after the first ":Pool:" of a pool OID text; -1 when there is none.
+long long poolNumberOf(std::string const& poolOid);
+// One more than the highest pool number of the texts (0 when none); empty texts are skipped,
+// malformed ones traced "%s: malformed pool id: %s".
+uint64_t nextPoolNumber(std::vector<std::string> const& poolOids, char const* context);
+
+// Array numbers of one controller while arrays are deleted in an open transaction.
+struct ArrayNumbers {
+    // The array's number as the controller has it after the deletions recorded so far.
+    long long current(Array& array);
+    // Records the deletion of `deleted`: every other array of the system whose current number is
+    // above the deleted one's moves down by one.
+    void remove(fwk::dtype::TopLevelSystem* system, Array& deleted, char const* context);
+    // Delivers a bare Array with the new number (key 2) for every renumbered array still there.
+    void deliver(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSystem* system) const;
+
+    std::map<std::string, long long> renumbered;          // array OID text -> new number
+    std::map<std::string, fwk::dtype::OID> owners;        // array OID text -> object OID
+    std::set<std::string> gone;                           // deleted arrays
+};
+
+// The dedicated spares' array lists while arrays are deleted in an open transaction.
+struct SpareLists {
+    struct Entry {
+        fwk::dtype::OID oid;
+        std::vector<long long> refs;
+        bool changed = false;
+        bool deleted = false;
+    };
+    bool loaded = false;
+    std::vector<Entry> entries;
+};
+
+// Removes array `arrayRef` from every spare's list and moves the numbers above it down by one,
+// as the controller renumbers its arrays; a spare that served only deleted arrays is marked for
+// deletion. Loads the spares of the system on first use (check "dynamic_cast on Spare Object
+// failed").
+void cleanUpSpares(fwk::dtype::TopLevelSystem* system, long long arrayRef, SpareLists& spares, char const* context);
+// Delivers the changed spares (key 5 the count, key 6 the list) and the deletions.
+void deliverSpares(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSystem* system,
+                   SpareLists const& spares);
+
+}  // namespace pools
+}  // namespace dtype
+}  // namespace vxk
+
+#endif  // VXK_DTYPE_INTERNALCONTROLLERPOOLSUPPORT_H

@@ -1,0 +1,203 @@
+// Volume deletion of the controller object: one volume, or the whole configuration, with the
+// repository brought in step in one transaction each.
+//
+// The transaction stays open across the deletion command (a short one that never waits) so that
+// nothing commits between the controller's change and the repository's. Nothing in it opens a
+// transaction of its own, and stored objects are only changed through the events it carries.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/Component.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerPoolSupport.h"
+#include "vxk/dtype/InternalControllerSupport.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
+#include "vxk/dtype/VirtualDisk.h"
+#include "vxk/serv/VexKtRepositoryIntf.h"
+
+namespace vxk {
+namespace dtype {
+
+namespace {
+
+using ctrl::RESULT_LIBRARY_12;
+using ctrl::RESULT_LIBRARY_24;
+// Job attribute keys: the state, and the time of its last change.
+constexpr int JOB_STATE_KEY = 5;
+constexpr int JOB_LAST_CHANGE_KEY = 11;
+
+uint32_t mapDeletionStatus(uint32_t status) {
+    if (status == 12) return RESULT_LIBRARY_12;
+    if (status == 24) return RESULT_LIBRARY_24;
+    return status;
+}
+
+// The span array OID texts of a volume, in span order.
+std::vector<std::string> spanArrayOids(VirtualDisk& vd, char const* context) {
+    auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(vd.getAttribute(VirtualDisk::KEY_SPAN));
+    QVK_VERIFY(spans != nullptr, context, "Span Attribute not found");
+    std::vector<std::string> oids;
+    fwk::dtype::CollectionIterator it = spans->iterator();
+    while (it.hasNext()) {
+        fwk::dtype::TupleAttribute* span = it.nextTuple();
+        fwk::dtype::ValueAttribute* oid = span == nullptr ? nullptr : span->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID);
+        oids.push_back(oid == nullptr ? std::string() : oid->getStrValue(false));
+    }
+    return oids;
+}
+
+Array* arrayWithOid(std::string const& oid, char const* context, char const* message) {
+    ctrl::ObjectList found = ctrl::objectsWithText(nullptr, oid, Array::KEY_ARRAY_OID, typeid(Array));
+    auto* array = found->empty() ? nullptr : dynamic_cast<Array*>(found->front());
+    QVK_VERIFY(array != nullptr, context, message);
+    return array;
+}
+
+}  // namespace
+
+uint32_t InternalController::deleteVolume(int targetId) {
+    env::FunctionLogger fl("InternalController::deleteVolume");
+    uint32_t const controllerId = getControllerId();
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
+    return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
+        uint32_t const status = facade->deleteLD(controllerId, static_cast<uint8_t>(targetId));
+        if (status != 0) return mapDeletionStatus(status);
+
+        ctrl::ObjectList volumes = ctrl::objectsWithInt(this, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+        auto* vd = volumes->empty() ? nullptr : dynamic_cast<VirtualDisk*>(volumes->front());
+        if (vd == nullptr) {
+            env::Trace::traceDebugFormat("%s: Volume already deleted.", fl.name());
+            return 0u;
+        }
+        std::vector<std::string> const spans = spanArrayOids(*vd, fl.name());
+        QVK_VERIFY(!spans.empty(), fl.name(), "Span Attribute not found");
+        Array* first = arrayWithOid(spans.front(), fl.name(), "Span Attribute not found");
+        long long const ldCount = first->getValueAttributeInt(Array::KEY_LD_COUNT);
+
+        std::vector<std::unique_ptr<fwk::dtype::RepositoryObject>> deletions;
+        deletions.emplace_back(new VirtualDisk(vd->getOID(), this));
+        ctrl::OwnedObjects modified(new fwk::rep::RepositoryObjectList());
+        pools::ArrayNumbers numbers;
+        pools::SpareLists spares;
+        if (ldCount < 2) {
+            std::string const poolOid = pools::textOr(*first, Array::KEY_POOL_OID, std::string());
+            ctrl::ObjectList poolList = ctrl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+            QVK_VERIFY(!poolList->empty(), fl.name(), "Pool List is empty");
+            auto* pool = dynamic_cast<Pool*>(poolList->front());
+            QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+            for (std::string const& arrayOid : spans) {
+                Array* array = arrayWithOid(arrayOid, fl.name(), "Array Object is NULL");
+                long long const r = numbers.current(*array);
+                deletions.emplace_back(new Array(array->getOID(), this));
+                pools::cleanUpSpares(this, r, spares, fl.name());
+                numbers.remove(this, *array, fl.name());
+            }
+            auto emptied = std::make_unique<Pool>(pool->getOID(), pool->getTopLevelSystem());
+            emptied->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+            modified->push_back(emptied.release());
+            ctrl::OwnedObjects drives(modifyDrivesForPool(pool));
+            modified->splice(modified->end(), *drives);
+        } else {
+            ctrl::OwnedObjects refreshed(refreshArrays(vd));
+            modified->splice(modified->end(), *refreshed);
+        }
+        ctrl::deliverModifications(transaction, *modified);
+        numbers.deliver(transaction, this);
+        pools::deliverSpares(transaction, this, spares);
+        for (std::unique_ptr<fwk::dtype::RepositoryObject>& object : deletions)
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, object.release());
+        return 0u;
+    });
+}
+
+uint32_t InternalController::deleteAllVolumes() {
+    env::FunctionLogger fl("InternalController::deleteAllVolumes");
+    uint32_t const controllerId = getControllerId();
+    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
+    if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
+    return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
+        uint32_t const status = facade->clearConfiguration(controllerId);
+        if (status != 0) return status;
+
+        std::vector<std::string> poolOids;
+        auto deleteAll = [&](fwk::rep::RepositoryObjectList* raw, bool pools) {
+            ctrl::ObjectList list = ctrl::owned(raw);
+            for (fwk::dtype::RepositoryObject* object : *list) {
+                if (pools) poolOids.push_back(pools::textOr(*object, Pool::KEY_POOL_OID, std::string()));
+                auto* component = dynamic_cast<fwk::dtype::Component*>(object);
+                QVK_VERIFY(component != nullptr, fl.name(), "dynamic_cast on Component failed");
+                std::unique_ptr<fwk::dtype::RepositoryObject> bare(component->deepCopy(true));
+                fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, bare.release());
+            }
+        };
+        deleteAll(serv::VexKtRepositoryIntf::getSpares(this), false);
+        deleteAll(serv::VexKtRepositoryIntf::getVirtualDisks(this), false);
+        deleteAll(serv::VexKtRepositoryIntf::getArrays(this), false);
+        deleteAll(serv::VexKtRepositoryIntf::getPools(this), true);
+
+        ctrl::ObjectList drives = ctrl::owned(serv::VexKtRepositoryIntf::getDrives(this));
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            QVK_VERIFY(object != nullptr, fl.name(), "drive pointer is null");
+            std::unique_ptr<PhysicalDrive> refreshed = ctrl::refreshedDrive(*facade, controllerId, *object, fl.name());
+            if (refreshed) {
+                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, refreshed.get());
+                refreshed.release();
+            }
+        }
+
+        // Every pool of this controller goes with this transaction, so the pool counter's own
+        // clean-up (which opens a transaction of its own) has nothing left to remove: only the
+        // numbering is taken over, from the pools as they stood before the clear.
+        m_PoolCounter.store(pools::nextPoolNumber(poolOids, fl.name()));
+
+        std::type_info const* const jobTypes[] = {
+            &typeid(BackgroundInitializationJobComponent), &typeid(BadBlockScanJobComponent),
+            &typeid(CheckConsistencyJobComponent),         &typeid(CopybackJobComponent),
+            &typeid(ForegroundInitializationJobComponent), &typeid(LdInitializationJobComponent),
+            &typeid(LdReconstructionJobComponent),         &typeid(PdRebuildJobComponent)};
+        // The time of the state change when the family can read the controller's clock.
+        bool haveTime = false;
+        uint32_t seconds = 0;
+        try {
+            haveTime = getFirmwareTimeSeconds(seconds) == 0;
+        } catch (env::QelaException const&) {
+            haveTime = false;
+        }
+        for (std::type_info const* type : jobTypes) {
+            ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, JOB_STATE_KEY, *type);
+            for (fwk::dtype::RepositoryObject* job : *jobs) {
+                QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
+                auto* owner = dynamic_cast<InternalController*>(job->getTopLevelSystem());
+                if (owner == nullptr || owner->getControllerId() != controllerId) continue;
+                // The job is killed through a change of its state, not by writing the stored job.
+                auto* component = dynamic_cast<fwk::dtype::Component*>(job);
+                if (component == nullptr) continue;
+                std::unique_ptr<fwk::dtype::RepositoryObject> change(component->deepCopy(true));
+                change->addAttribute(JOB_STATE_KEY, new fwk::dtype::IntegralValue(JOB_STATE_KILLED));
+                if (haveTime) change->addAttribute(JOB_LAST_CHANGE_KEY, new fwk::dtype::IntegralValue(seconds));
+                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
+            }
+        }
+        return 0u;
+    });
+}
+
+}  // namespace dtype
+}  // namespace vxk
