@@ -25,19 +25,21 @@ QVK_PIN(_QV_EVT_LOG_INFO, oldestSeqNum, 4);
 
 // _QV_PR_STATUS, 16 bytes (command 1/14).
 struct _QV_PR_STATUS {
-    uint8_t bytes[16];
+    uint8_t reserved0[4];
+    uint8_t state;  // 0 stopped, 1 ready, 2 active, 0xFF aborted
+    uint8_t reserved5[11];
 };
 static_assert(sizeof(_QV_PR_STATUS) == 16, "patrol-read status is 16 bytes");
 
 // _QV_PD_PROGRESS, 32 bytes (command 2/7).
 struct _QV_PD_PROGRESS {
-    uint8_t bytes[32];
+    uint8_t data[32];
 };
 static_assert(sizeof(_QV_PD_PROGRESS) == 32, "drive progress is 32 bytes");
 
 // _QV_LD_PROGRESS, 36 bytes (command 3/8); byte 0 holds the active-operation bits.
 struct _QV_LD_PROGRESS {
-    uint8_t bytes[36];
+    uint8_t data[36];
 };
 static_assert(sizeof(_QV_LD_PROGRESS) == 36, "logical-drive progress is 36 bytes");
 
@@ -51,28 +53,38 @@ static_assert(sizeof(_QV_FOREIGN_CFG_GUIDS) == 196, "foreign configuration scan 
 
 // _QV_MFC_DEFAULTS, 72 bytes (direct command 0x010E0201).
 struct _QV_MFC_DEFAULTS {
-    uint8_t reserved0[10];
-    uint8_t stripeSize;   // stripe-size code
+    uint64_t sasAddress;  // the controller's SAS address
+    uint8_t reserved8[2];
+    uint8_t stripeSize;   // 10: default stripe-size code
     uint8_t reserved11;
-    uint8_t writePolicy;
-    uint8_t readPolicy;
+    uint8_t writePolicy;  // 12
+    uint8_t readPolicy;   // 13
     uint8_t reserved14;
-    uint8_t ioPolicy;
-    uint8_t reserved16[56];
+    uint8_t ioPolicy;     // 15
+    uint8_t reserved16[32];
+    uint8_t ldBbm;          // 48: logical-drive bad-block management
+    uint8_t reserved49;
+    uint8_t treatR1EAsR10;  // 50
+    uint8_t reserved51[13];
+    uint8_t flags64;        // 64: bit 7 the "EnableVoskerState" default
+    uint8_t reserved65[7];
 };
 static_assert(sizeof(_QV_MFC_DEFAULTS) == 72, "manufacturing defaults are 72 bytes");
 QVK_PIN(_QV_MFC_DEFAULTS, stripeSize, 10);
 QVK_PIN(_QV_MFC_DEFAULTS, writePolicy, 12);
 QVK_PIN(_QV_MFC_DEFAULTS, readPolicy, 13);
 QVK_PIN(_QV_MFC_DEFAULTS, ioPolicy, 15);
+QVK_PIN(_QV_MFC_DEFAULTS, ldBbm, 48);
+QVK_PIN(_QV_MFC_DEFAULTS, treatR1EAsR10, 50);
+QVK_PIN(_QV_MFC_DEFAULTS, flags64, 64);
 
 // _VK_LD_OF_PD_T, 260 bytes (commands 2/16): the logical drives a drive belongs to.
 struct _VK_LD_OF_PD_T {
     uint32_t count;         // bounded by 256 when read
-    uint8_t targetId[256];
+    uint8_t targetIds[256];
 };
 static_assert(sizeof(_VK_LD_OF_PD_T) == 260, "logical drives of a drive record is 260 bytes");
-QVK_PIN(_VK_LD_OF_PD_T, targetId, 4);
+QVK_PIN(_VK_LD_OF_PD_T, targetIds, 4);
 
 // _QV_EVT_LIST (command 7/1): count and reserved word, then `count` events. Allocated with room
 // for the events wanted (qvEvtListSize); `events` is its first entry.

@@ -23,41 +23,8 @@ uint32_t notSupported(char const* name) {
 
 }  // namespace
 
-uint32_t VexKitFacade::getControllerInfo(uint32_t, _QV_CTRL_INFO&) {
-    return notSupported("VexKitFacade::getControllerInfo");
-}
-
-uint32_t VexKitFacade::getControllerProperties(uint32_t, _QV_CTRL_PROP&) {
-    return notSupported("VexKitFacade::getControllerProperties");
-}
-
 uint32_t VexKitFacade::setControllerProperties(uint32_t, _QV_CTRL_PROP&) {
     return notSupported("VexKitFacade::setControllerProperties");
-}
-
-uint32_t VexKitFacade::getZHDDInfo(uint32_t, _VK_ZH_DD_INFO_T&) {
-    return notSupported("VexKitFacade::getZHDDInfo");
-}
-
-uint32_t VexKitFacade::flushCache(uint32_t) {
-    return notSupported("VexKitFacade::flushCache");
-}
-
-void VexKitFacade::createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* object, bool) {
-    std::unique_ptr<fwk::dtype::RepositoryObject> dropped(object);
-    env::Trace::traceErrorFormat("%s: not supported.", "VexKitFacade::createOrModifyRepositoryObject");
-}
-
-uint32_t VexKitFacade::getLDJobStatus(uint32_t, uint32_t, _QV_LD_PROGRESS&) {
-    return notSupported("VexKitFacade::getLDJobStatus");
-}
-
-uint32_t VexKitFacade::getPDJobStatus(uint32_t, uint32_t, _QV_PD_PROGRESS&) {
-    return notSupported("VexKitFacade::getPDJobStatus");
-}
-
-uint32_t VexKitFacade::getConfigurationData(uint32_t, _QV_CONFIG_DATA*&, bool, int) {
-    return notSupported("VexKitFacade::getConfigurationData");
 }
 
 uint32_t VexKitFacade::scanForeignConfig(uint32_t, _QV_FOREIGN_CFG_GUIDS&) {
@@ -74,10 +41,6 @@ uint32_t VexKitFacade::importForeignConfig(uint32_t, uint8_t) {
 
 uint32_t VexKitFacade::clearForeignConfig(uint32_t, uint8_t) {
     return notSupported("VexKitFacade::clearForeignConfig");
-}
-
-uint32_t VexKitFacade::getPhysicalDeviceInfo(uint32_t, uint16_t, _QV_PD_INFO&) {
-    return notSupported("VexKitFacade::getPhysicalDeviceInfo");
 }
 
 uint32_t VexKitFacade::initiatePDAction(uint32_t, uint16_t, vxk::dtype::InternalController::DriveAction) {
@@ -100,28 +63,8 @@ uint32_t VexKitFacade::stopLocatePD(uint32_t, uint16_t) {
     return notSupported("VexKitFacade::stopLocatePD");
 }
 
-uint32_t VexKitFacade::getLDofPD(uint32_t, uint16_t, _VK_LD_OF_PD_T&) {
-    return notSupported("VexKitFacade::getLDofPD");
-}
-
-uint32_t VexKitFacade::getAssociatedVirtualDisks(uint32_t, uint16_t, _VK_LD_OF_PD_T&) {
-    return notSupported("VexKitFacade::getAssociatedVirtualDisks");
-}
-
-uint32_t VexKitFacade::createGlobalHotspare(uint32_t, uint16_t) {
-    return notSupported("VexKitFacade::createGlobalHotspare");
-}
-
 uint32_t VexKitFacade::removeHotspare(uint32_t, uint16_t) {
     return notSupported("VexKitFacade::removeHotspare");
-}
-
-uint32_t VexKitFacade::startCopyback(uint32_t, uint32_t, uint32_t, std::string&) {
-    return notSupported("VexKitFacade::startCopyback");
-}
-
-uint32_t VexKitFacade::abortCopyback(uint32_t, uint32_t) {
-    return notSupported("VexKitFacade::abortCopyback");
 }
 
 uint32_t VexKitFacade::runDriveSelfCheck(uint32_t, uint16_t, std::string&) {
@@ -136,16 +79,8 @@ uint32_t VexKitFacade::getDriveManufactureDate(uint32_t, uint16_t, std::string&)
     return notSupported("VexKitFacade::getDriveManufactureDate");
 }
 
-uint32_t VexKitFacade::getVirtualDiskInfo(uint32_t, uint8_t, _QV_LD_INFO&) {
-    return notSupported("VexKitFacade::getVirtualDiskInfo");
-}
-
 uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t, uint8_t, _QV_LD_PROPERTIES&) {
     return notSupported("VexKitFacade::setVirtualDiskProperties");
-}
-
-uint32_t VexKitFacade::getArrayInformation(uint32_t, uint16_t, _VK_ARRAY_INFO_T&) {
-    return notSupported("VexKitFacade::getArrayInformation");
 }
 
 uint32_t VexKitFacade::startLocateLD(uint32_t, uint8_t, uint8_t) {
@@ -202,10 +137,6 @@ uint32_t VexKitFacade::suspendResumeBackgroundInit(uint32_t, uint8_t, std::strin
 
 uint32_t VexKitFacade::clearEvents(uint32_t) {
     return notSupported("VexKitFacade::clearEvents");
-}
-
-uint32_t VexKitFacade::getEventSequenceInfo(uint32_t, _QV_EVT_LOG_INFO&) {
-    return notSupported("VexKitFacade::getEventSequenceInfo");
 }
 
 uint32_t VexKitFacade::getEventCount(uint32_t, uint32_t&, _QV_EVT_LOG_INFO&) {

@@ -21,6 +21,7 @@
 // repository changes by update transactions. No operation may be called while the calling thread
 // holds an update transaction, unless it takes the transaction as an argument.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -50,6 +51,12 @@ class ValueAttribute;
 }  // namespace fwk
 
 namespace vxk {
+namespace adap {
+struct _Vxk_System_Info;
+}  // namespace adap
+}  // namespace vxk
+
+namespace vxk {
 namespace dtype {
 
 class Array;
@@ -57,16 +64,9 @@ class Pool;
 class Spare;
 class VirtualDisk;
 
-// Summary of one controller, built by the facade's discovery and handed to the constructor.
-struct _Vxk_System_Info {
-    uint32_t ctrlId = 0;        // not read by the controller object
-    uint32_t ldCount = 0;       // 16-bit count at byte 8 of the configuration header
-    uint32_t arrayCount = 0;    // 16-bit count at byte 4 of the configuration header
-    uint32_t spareCount = 0;    // 16-bit count at byte 12 of the configuration header
-    std::string productName;    // from the controller information
-    std::string serialNumber;   // not read by the controller object
-    std::string sasAddress;     // the controller's SAS address
-};
+// Summary of one controller, built by the facade's discovery and handed to the constructor
+// (vxk/adap/VexKitFacade.h defines it).
+using adap::_Vxk_System_Info;
 
 class InternalController : public fwk::dtype::TopLevelSystem {
 public:
@@ -299,6 +299,10 @@ public:
     static constexpr int KEY_PRODUCT_NAME = 17;
     static constexpr int KEY_IR2_FLAG = 18;
     static constexpr int KEY_IR3_FLAG = 19;
+    // The same keys under the names the discovery code uses.
+    static constexpr int KEY_IT_FAMILY = KEY_IT_FLAG;
+    static constexpr int KEY_IR2_FAMILY = KEY_IR2_FLAG;
+    static constexpr int KEY_IR3_FAMILY = KEY_IR3_FLAG;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -315,6 +319,8 @@ public:
     // Empty object for the repository's restore; poolCounter 0.
     InternalController();
     // Key 2 = controllerId, nothing else.
+    // Only the OID; nothing else.
+    explicit InternalController(fwk::dtype::OID oid);
     InternalController(fwk::dtype::OID oid, uint32_t controllerId);
     // Then initializeInternalController(controllerId, summary).
     InternalController(fwk::dtype::OID oid, uint32_t controllerId, _Vxk_System_Info& summary);
@@ -551,7 +557,9 @@ public:
     [[noreturn]] static void refuse(char const* name, char const* extraText, unsigned line, char const* file);
 
 protected:
-    uint64_t poolCounter = 0;
+    // The number the next new pool OID takes; atomic because pool OIDs are handed out on the CIM
+    // request threads and at discovery.
+    std::atomic<uint64_t> m_PoolCounter{0};
 
 private:
     // Which identify text to take.

@@ -93,9 +93,9 @@ uint32_t InternalController::initiateDriveAction(uint16_t deviceId, DriveAction 
         }
         if (action == DRIVE_START_REBUILD) {
             if (!ldsKnown) return status;
-            uint32_t const count = lds.count < sizeof(lds.targetId) ? lds.count : sizeof(lds.targetId);
+            uint32_t const count = lds.count < sizeof(lds.targetIds) ? lds.count : sizeof(lds.targetIds);
             for (uint32_t i = 0; i < count; ++i) {
-                uint8_t const targetId = lds.targetId[i];
+                uint8_t const targetId = lds.targetIds[i];
                 ctrl::ObjectList found =
                     ctrl::objectsWithInt(this, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
                 if (found->empty()) return status;

@@ -41,7 +41,6 @@ void InternalController::compareAndUpdateRepository(_QV_CONFIG_DATA*&) { QVK_PEN
 // Storage pools.
 uint32_t InternalController::createStoragePool(PoolDescriptor&, std::string&) { QVK_PENDING("createStoragePool"); }
 uint32_t InternalController::validatePoolDescriptor(PoolDescriptor&) { QVK_PENDING("validatePoolDescriptor"); }
-fwk::dtype::OID InternalController::getNewPoolOid() { QVK_PENDING("getNewPoolOid"); }
 void InternalController::populatePool(Pool*, PoolDescriptor&, bool) { QVK_PENDING("populatePool"); }
 bool InternalController::hasAssociatedPool(std::string, std::string) { QVK_PENDING("hasAssociatedPool"); }
 void InternalController::updatePoolCtr() { QVK_PENDING("updatePoolCtr"); }
@@ -52,7 +51,6 @@ uint32_t InternalController::modifyStoragePool(std::string, PoolDescriptor&) { Q
 bool InternalController::hasConcreteArray(fwk::dtype::Component*) { QVK_PENDING("hasConcreteArray"); }
 uint32_t InternalController::deleteStoragePool(std::string, bool) { QVK_PENDING("deleteStoragePool"); }
 uint32_t InternalController::getStoragePool(std::string, PoolDescriptor&) { QVK_PENDING("getStoragePool"); }
-void InternalController::resetPoolCtr() { QVK_PENDING("resetPoolCtr"); }
 
 // Volume creation, deletion, reconstruction, expansion and initialization.
 uint32_t InternalController::createVolume(std::string, StorageVolumeDescriptor&, int&, std::string&) {

@@ -214,12 +214,12 @@ fwk::rep::RepositoryObjectList* InternalController::getAssociatedVolumes(fwk::dt
     });
     if (status != 0 || lds.count == 0) return result.release();
     ctrl::ObjectList volumes = ctrl::objectsOfType(this, typeid(VirtualDisk));
-    uint32_t const count = lds.count < sizeof(lds.targetId) ? lds.count : sizeof(lds.targetId);
+    uint32_t const count = lds.count < sizeof(lds.targetIds) ? lds.count : sizeof(lds.targetIds);
     for (uint32_t i = 0; i < count; ++i) {
         for (fwk::dtype::RepositoryObject* object : *volumes) {
             auto* volume = dynamic_cast<VirtualDisk*>(object);
             env::QelaException::verify(volume != nullptr, fl.name(), "volume is NULL", __LINE__, __FILE__);
-            if (static_cast<uint8_t>(volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)) == lds.targetId[i]) {
+            if (static_cast<uint8_t>(volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)) == lds.targetIds[i]) {
                 result->push_back(volume);
                 break;
             }

@@ -1,0 +1,90 @@
+#ifndef VXK_ADAP_FACADERECORDS_H
+#define VXK_ADAP_FACADERECORDS_H
+
+// Library records that the facades pass through whole and that the card library's record headers
+// do not declare: the facades only zero them, hand them to the library and give them to their
+// callers. Their sizes are the library's and must not change; the fields the provider reads are
+// named where a reader needs them, every other byte stays opaque.
+//
+// Threads: plain data.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cardlib/records/CmdRecords.h"
+#include "cardlib/records/CtrlCompanionRecords.h"
+#include "cardlib/records/CtrlRecords.h"
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/EnclBbuRecords.h"
+#include "cardlib/records/StatusRecords.h"
+
+#pragma pack(push, 1)
+
+
+// The battery pack's manufacturing data (firmware command 0x010E0302), read whole.
+struct _QV_MFC_MFG_2 {
+    char data[32];
+};
+static_assert(sizeof(_QV_MFC_MFG_2) == 32, "battery manufacturing record is 32 bytes");
+
+// Patrol-read properties, their extended form and the patrol-read status.
+struct _QV_PR_PROPERTIES {
+    uint8_t opMode;  // 0 automatic, 1 manual, 2 disabled
+    uint8_t reserved1[199];
+    uint32_t startTime;  // 200: 0xFFFFFFFF for an automatic start
+    uint8_t reserved204[4];
+};
+static_assert(sizeof(_QV_PR_PROPERTIES) == 208, "patrol-read properties are 208 bytes");
+static_assert(offsetof(_QV_PR_PROPERTIES, startTime) == 200, "patrol-read properties layout");
+
+struct _QV_PR_PROPERTIES_EXT {
+    uint8_t data[120];
+};
+static_assert(sizeof(_QV_PR_PROPERTIES_EXT) == 120, "extended patrol-read properties are 120 bytes");
+
+
+// Controller personality (firmware command 0x011C0100): byte 0 is 1 RAID, 2 HBA, 0 undefined.
+struct _QV_CTRL_PERSONALITY_INFO {
+    uint8_t personality;
+    uint8_t reserved[31];
+};
+static_assert(sizeof(_QV_CTRL_PERSONALITY_INFO) == 32, "personality record is 32 bytes");
+
+
+
+// The drive list of command 1/4: a header and 256 entries.
+struct _QV_PD_LIST {
+    _QV_PD_LIST_HEADER header;
+    _QV_PD_LIST_ENTRY entries[256];
+};
+static_assert(sizeof(_QV_PD_LIST) == 6152, "drive list is 6152 bytes");
+
+// Drives of a logical drive, allowed-operation sets.
+struct _VK_PD_IN_LD_T {
+    uint32_t count;
+    uint16_t deviceIds[256];
+};
+static_assert(sizeof(_VK_PD_IN_LD_T) == 516, "drives of a logical drive record is 516 bytes");
+struct _QV_PD_ALLOWED_OPS {
+    uint32_t ops;
+};
+struct _QV_LD_ALLOWED_OPS {
+    uint32_t ops;
+};
+// Zeroed over 8 bytes by its reader, of which the library is asked to fill 4.
+struct _QV_CONFIG_ALLOWED_OPS {
+    uint32_t ops;
+    uint32_t reserved;
+};
+static_assert(sizeof(_QV_CONFIG_ALLOWED_OPS) == 8, "configuration allowed operations are zeroed over 8 bytes");
+
+// The extended logical-drive and drive distributions (commands 1/24 and 1/25).
+struct _VK_DRIVE_DISTRIBUTION_EX_T {
+    uint8_t data[82804];
+};
+static_assert(sizeof(_VK_DRIVE_DISTRIBUTION_EX_T) == 82804, "extended distribution is 82804 bytes");
+
+
+#pragma pack(pop)
+
+#endif  // VXK_ADAP_FACADERECORDS_H
