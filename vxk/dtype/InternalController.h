@@ -467,9 +467,28 @@ public:
     virtual uint32_t rejoinMirror(uint8_t targetId, uint32_t deviceId);
     virtual uint32_t getPersonality(std::string& mode);
     virtual uint32_t getMirrorView(uint32_t controllerId, uint32_t targetId, std::vector<int>& out);
-    virtual uint32_t validateRaidLevel(RAIDLevel level);
+    // Whether the controller family accepts the RAID level at all (a fixed list per family); the
+    // base form refuses (code 2). The last slot of the interface.
+    virtual bool validateRaidLevel(RAIDLevel level);
 
     // ---- plain members ----
+
+    // RAID-level rules. Each reads the controller information afresh (nothing is cached) and
+    // changes nothing. A failed read is traced at ERROR and answered with RAID_RULE_FAILED (or
+    // false), which no level code or drive count can be mistaken for.
+    static constexpr int RAID_LEVEL_NONE = -1;
+    static constexpr int RAID_RULE_FAILED = -2;
+    // The highest RAID level code the controller can build from `driveCount` drives (the first
+    // rule of a fixed order whose support bit is set and whose drive limits hold the count),
+    // RAID_LEVEL_NONE when none fits, RAID_RULE_FAILED when the information cannot be read.
+    int getMaxPossibleRaidLevel(int driveCount);
+    // True when `driveCount` reaches the level's minimum (the maximum and the support bits are not
+    // consulted); false for an unknown level or when the information cannot be read.
+    bool checkDrives(int raidLevel, int driveCount);
+    // The level's minimum drive count, RAID_LEVEL_NONE for an unknown level, RAID_RULE_FAILED
+    // when the information cannot be read.
+    int getMinDrivesForRaidLevel(int raidLevel);
+
 
     // The controller id stored under KEY_CONTROLLER_ID; a missing one throws the code-1 lookup
     // failure of getValueAttributeInt.

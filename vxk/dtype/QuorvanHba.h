@@ -18,11 +18,16 @@ public:
     QuorvanHba() = default;
     // An empty root with only its OID.
     explicit QuorvanHba(fwk::dtype::OID oid) : InternalController(oid) {}
+    // A root with only its OID and controller id.
+    QuorvanHba(fwk::dtype::OID oid, uint32_t controllerId) : InternalController(oid, controllerId) {}
     QuorvanHba(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info)
         : InternalController(oid, controllerId, info) {}
 
     bool isQVController() override { return true; }
     bool persist() override { return true; }
+
+    // The levels the controller line accepts.
+    bool validateRaidLevel(RAIDLevel level) override;
 };
 
 } // namespace dtype
