@@ -448,8 +448,10 @@ public:
     virtual uint32_t getTTYLog(std::string& log);
     virtual uint32_t clearTTYLog();
     virtual uint32_t clearPinnedCache(uint32_t first, uint32_t second);
-    virtual uint32_t initiateSecurity(std::string& keyId, std::string& passPhrase, std::string& newKey,
-                                      std::string& newKeyId);
+    // Security and secure erase: the base forms refuse (code 2); the controller line implements
+    // them. Keys, key identifiers and pass phrases are never traced or stored.
+    virtual uint32_t initiateSecurity(std::string& newKey, std::string& keyId, std::string& currentKey,
+                                      std::string& passPhrase);
     virtual uint32_t disableSecurity();
     virtual uint32_t breakDriveLock(uint32_t deviceId, bool erase);
     virtual uint32_t secureEraseStartPD(uint32_t deviceId, uint8_t passes, uint8_t pattern, uint32_t extra,

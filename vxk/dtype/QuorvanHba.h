@@ -28,6 +28,29 @@ public:
 
     // The levels the controller line accepts.
     bool validateRaidLevel(RAIDLevel level) override;
+
+    // ---- security and secure erase (QuorvanHbaSecurity.cpp) ----
+    // An empty current key creates the lock key, a non-empty one replaces it.
+    uint32_t initiateSecurity(std::string& newKey, std::string& keyId, std::string& currentKey,
+                              std::string& passPhrase) override;
+    uint32_t disableSecurity() override;
+    // Breaks the lock with action 9 when the firmware allows it (bit 17 of the allowed
+    // operations), else with action 10 for a foreign-locked drive, else answers 50 and sends
+    // nothing; on success the drive object is refreshed inside the command's transaction.
+    uint32_t breakDriveLock(uint32_t deviceId, bool foreignLocked) override;
+    // Starts send their command inside a transaction and, on success, deliver a secure-erase job
+    // whose number goes to `jobId` and set `started`; on failure both keep the caller's values.
+    uint32_t secureEraseStartPD(uint32_t deviceId, uint8_t patternA, uint8_t patternB, uint32_t eraseType,
+                                bool& started, std::string& jobId) override;
+    uint32_t secureEraseStopPD(uint32_t deviceId) override;
+    uint32_t secureEraseStartLD(uint32_t targetId, uint8_t patternA, uint8_t patternB, uint32_t eraseType,
+                                int deleteFlag, bool& started, std::string& jobId) override;
+    uint32_t secureEraseStopLD(uint32_t targetId) override;
+    uint32_t getSecurityKeyId(uint16_t value, std::string& keyId) override;
+    uint32_t setForeignSecurityKey(std::string const& key) override;
+    // Secures the logical drive, then refreshes it, the pool's drives and the pool's Encryption
+    // attribute (1) in one transaction; a failure leaves the repository unchanged.
+    uint32_t makeVDSecure(uint32_t targetId, VirtualDisk* vd, Pool* pool) override;
 };
 
 } // namespace dtype
