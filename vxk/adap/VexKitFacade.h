@@ -387,6 +387,8 @@ public:
     virtual uint32_t clearEvents(uint32_t controllerId);
     virtual uint32_t getEventCount(uint32_t controllerId, uint32_t& count, _QV_EVT_LOG_INFO& info);
     virtual uint32_t getEventDetails(uint32_t controllerId, uint32_t first, _QV_EVT_LIST* list);
+    // Initialisation of a logical drive (3/9): full or fast; a started one hands back its job id.
+    virtual uint32_t startInitialization(uint32_t controllerId, uint8_t targetId, bool full, std::string& jobId);
 
 protected:
     // Shared step of discovery: one controller, whose position in the list is `position`.

@@ -147,5 +147,9 @@ uint32_t VexKitFacade::getEventDetails(uint32_t, uint32_t, _QV_EVT_LIST*) {
     return notSupported("VexKitFacade::getEventDetails");
 }
 
+uint32_t VexKitFacade::startInitialization(uint32_t, uint8_t, bool, std::string&) {
+    return notSupported("VexKitFacade::startInitialization");
+}
+
 }  // namespace adap
 }  // namespace vxk
