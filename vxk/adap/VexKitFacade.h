@@ -415,6 +415,9 @@ public:
     static bool m_IsIR2Loaded;
     static bool m_IsIR3Loaded;
 
+    // Initialisation of a logical drive (3/9): full or fast; a started one hands back its job id.
+    virtual uint32_t startInitialization(uint32_t controllerId, uint8_t targetId, bool full, std::string& jobId);
+
 protected:
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)

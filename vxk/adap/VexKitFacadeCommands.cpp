@@ -437,5 +437,10 @@ uint32_t VexKitFacade::getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_
     return fireVexkitCommand(p, fl.name());
 }
 
+uint32_t VexKitFacade::startInitialization(uint32_t, uint8_t, bool, std::string&) {
+    env::FunctionLogger fl("VexKitFacade::startInitialization");
+    return facade::notSupported(fl.name());
+}
+
 }  // namespace adap
 }  // namespace vxk

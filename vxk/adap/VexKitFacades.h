@@ -38,6 +38,29 @@ public:
                                                               _Vxk_System_Info& info) override;
     // 16 upper-case hexadecimal digits of the manufacturing defaults' SAS address.
     std::string getControllerSasAddress(uint32_t ctrlId) override;
+
+    // ---- security and secure erase, as direct firmware commands (VexKitFacadeSecurity.cpp) ----
+    // Keys, key identifiers and pass phrases are never traced; the records that carry them are
+    // wiped after use on every path. A text longer than its record field is refused with
+    // 0xFFFFFFFF and nothing is sent.
+    uint32_t initiateSecurity(uint32_t ctrlId, std::string& newKey, std::string& keyId, std::string& currentKey,
+                              std::string& passPhrase) override;
+    uint32_t disableSecurity(uint32_t ctrlId) override;
+    // Action 9 or 10; any other returns 50 and sends nothing.
+    uint32_t breakDriveLock(uint32_t ctrlId, uint32_t deviceId, int action) override;
+    uint32_t secureEraseStartPD(uint32_t ctrlId, uint32_t deviceId, uint8_t patternA, uint8_t patternB,
+                                uint32_t eraseType) override;
+    uint32_t secureEraseStopPD(uint32_t ctrlId, uint32_t deviceId) override;
+    uint32_t secureEraseStartLD(uint32_t ctrlId, uint32_t targetId, uint8_t patternA, uint8_t patternB,
+                                uint32_t eraseType, int deleteFlag) override;
+    uint32_t secureEraseStopLD(uint32_t ctrlId, uint32_t targetId) override;
+    uint32_t getSecurityKeyId(uint32_t ctrlId, uint16_t value, std::string& keyId) override;
+    uint32_t setForeignSecurityKey(uint32_t ctrlId, std::string const& key) override;
+    uint32_t makeVDSecure(uint32_t ctrlId, uint32_t targetId) override;
+
+private:
+    // Sets lockKeyAssigned on every Controller object that carries the controller's SAS address.
+    void markLockKey(uint32_t ctrlId, int assigned, char const* name);
 };
 
 // Integrated-RAID and initiator-target families: the SAS address is the text at byte 1424 of the

@@ -39,6 +39,7 @@ public:
     static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 147;
     static constexpr int KEY_CONTROLLER_ID = 148;
     static constexpr int KEY_SAS_ADDRESS = 153;
+    static constexpr int KEY_LOCK_KEY_ASSIGNED = 183;
     static constexpr int KEY_LIBTYPE = 173;
     static constexpr int KEY_CLUSTER_ID = 236;
     static constexpr int KEY_MAX_HA_NODES = 237;

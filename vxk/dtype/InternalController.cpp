@@ -200,9 +200,6 @@ bool InternalController::isITCtrlTLS() { return ctrl::flagOf(*this, KEY_IT_FLAG)
 bool InternalController::isIR2CtrlTLS() { return ctrl::flagOf(*this, KEY_IR2_FLAG); }
 bool InternalController::isIR3CtrlTLS() { return ctrl::flagOf(*this, KEY_IR3_FLAG); }
 
-uint32_t InternalController::validateRaidLevel(RAIDLevel) {
-    refuse("InternalController::validateRaidLevel()", "InternalController", __LINE__, __FILE__);
-}
 
 // ---- reads the storage objects ask of the controller ----
 

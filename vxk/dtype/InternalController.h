@@ -64,6 +64,10 @@ class Pool;
 class Spare;
 class VirtualDisk;
 
+// Summary of one controller, built by the facade's discovery and handed to the constructor
+// (vxk/adap/VexKitFacade.h defines it).
+using adap::_Vxk_System_Info;
+
 class InternalController : public fwk::dtype::TopLevelSystem {
 public:
     // ---- nested types ----
@@ -449,8 +453,10 @@ public:
     virtual uint32_t getTTYLog(std::string& log);
     virtual uint32_t clearTTYLog();
     virtual uint32_t clearPinnedCache(uint32_t first, uint32_t second);
-    virtual uint32_t initiateSecurity(std::string& keyId, std::string& passPhrase, std::string& newKey,
-                                      std::string& newKeyId);
+    // Security and secure erase: the base forms refuse (code 2); the controller line implements
+    // them. Keys, key identifiers and pass phrases are never traced or stored.
+    virtual uint32_t initiateSecurity(std::string& newKey, std::string& keyId, std::string& currentKey,
+                                      std::string& passPhrase);
     virtual uint32_t disableSecurity();
     virtual uint32_t breakDriveLock(uint32_t deviceId, bool erase);
     virtual uint32_t secureEraseStartPD(uint32_t deviceId, uint8_t passes, uint8_t pattern, uint32_t extra,
@@ -468,9 +474,28 @@ public:
     virtual uint32_t rejoinMirror(uint8_t targetId, uint32_t deviceId);
     virtual uint32_t getPersonality(std::string& mode);
     virtual uint32_t getMirrorView(uint32_t controllerId, uint32_t targetId, std::vector<int>& out);
-    virtual uint32_t validateRaidLevel(RAIDLevel level);
+    // Whether the controller family accepts the RAID level at all (a fixed list per family); the
+    // base form refuses (code 2). The last slot of the interface.
+    virtual bool validateRaidLevel(RAIDLevel level);
 
     // ---- plain members ----
+
+    // RAID-level rules. Each reads the controller information afresh (nothing is cached) and
+    // changes nothing. A failed read is traced at ERROR and answered with RAID_RULE_FAILED (or
+    // false), which no level code or drive count can be mistaken for.
+    static constexpr int RAID_LEVEL_NONE = -1;
+    static constexpr int RAID_RULE_FAILED = -2;
+    // The highest RAID level code the controller can build from `driveCount` drives (the first
+    // rule of a fixed order whose support bit is set and whose drive limits hold the count),
+    // RAID_LEVEL_NONE when none fits, RAID_RULE_FAILED when the information cannot be read.
+    int getMaxPossibleRaidLevel(int driveCount);
+    // True when `driveCount` reaches the level's minimum (the maximum and the support bits are not
+    // consulted); false for an unknown level or when the information cannot be read.
+    bool checkDrives(int raidLevel, int driveCount);
+    // The level's minimum drive count, RAID_LEVEL_NONE for an unknown level, RAID_RULE_FAILED
+    // when the information cannot be read.
+    int getMinDrivesForRaidLevel(int raidLevel);
+
 
     // The controller id stored under KEY_CONTROLLER_ID; a missing one throws the code-1 lookup
     // failure of getValueAttributeInt.
@@ -558,7 +583,8 @@ public:
     [[noreturn]] static void refuse(char const* name, char const* extraText, unsigned line, char const* file);
 
 protected:
-    // The number the next new pool OID takes (0 after every constructor).
+    // The number the next new pool OID takes; atomic because pool OIDs are handed out on the CIM
+    // request threads and at discovery.
     std::atomic<uint64_t> m_PoolCounter{0};
 
 private:

@@ -18,11 +18,65 @@ public:
     QuorvanHba() = default;
     // An empty root with only its OID.
     explicit QuorvanHba(fwk::dtype::OID oid) : InternalController(oid) {}
+    // A root with only its OID and controller id.
+    QuorvanHba(fwk::dtype::OID oid, uint32_t controllerId) : InternalController(oid, controllerId) {}
     QuorvanHba(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info)
         : InternalController(oid, controllerId, info) {}
 
     bool isQVController() override { return true; }
     bool persist() override { return true; }
+
+    // The levels the controller line accepts.
+    bool validateRaidLevel(RAIDLevel level) override;
+
+    // ---- controller-line operations (QuorvanHbaOps.cpp) ----
+    // Every firmware image is a controller image (type 4); the image is not read.
+    int getImageType(uint32_t size, uint8_t*& image) override;
+    // Alarm enable, disable, silence (commands 1/8, 1/9, 1/10); another action answers 1 unsent.
+    uint32_t initiateAlarmAction(AlarmAction action) override;
+    // Erase types 1 and 2 fully initialise the logical drive, 3 formats the drive; any other type
+    // is refused with STATUS_REFUSED and an ERROR trace, and nothing is sent.
+    uint32_t erase(int target, unsigned int eraseType, std::string& jobId) override;
+    uint32_t initiatePatrolReadAction(PatrolReadAction action, bool flag, std::string& jobId) override;
+    uint32_t SetPatrolReadOpMode(int mode) override;
+    // 0 manual, 1 automatic, 2 disabled; a failed read answers its status.
+    uint32_t GetPatrolReadOpMode() override;
+    uint32_t getPatrolReadStatusInfo(_QV_PR_STATUS& status) override;
+    uint32_t checkConsistency(int targetId, std::string& jobId, std::string poolOid) override;
+    uint32_t checkVolumeConsistency(int targetId, std::string& jobId, std::string poolOid);
+    uint32_t startBatteryLearning() override;
+    uint32_t startBatterySleep() override;
+    // Property ids 0-3 change one field of the battery properties; another id answers 0x10004.
+    uint32_t setBatteryProperties(int property, fwk::dtype::ValueAttribute* value) override;
+    uint32_t runSelfCheckTest(std::string testDuration, std::string& jobId) override;
+    uint32_t getTTYLog(std::string& log) override;
+    uint32_t clearTTYLog() override;
+    // Clears a blocked logical drive's access policy instead of its pinned cache.
+    uint32_t clearPinnedCache(uint32_t mode, uint32_t targetId) override;
+    uint32_t getFirmwareTimeSeconds(uint32_t& seconds) override;
+
+    // ---- security and secure erase (QuorvanHbaSecurity.cpp) ----
+    // An empty current key creates the lock key, a non-empty one replaces it.
+    uint32_t initiateSecurity(std::string& newKey, std::string& keyId, std::string& currentKey,
+                              std::string& passPhrase) override;
+    uint32_t disableSecurity() override;
+    // Breaks the lock with action 9 when the firmware allows it (bit 17 of the allowed
+    // operations), else with action 10 for a foreign-locked drive, else answers 50 and sends
+    // nothing; on success the drive object is refreshed inside the command's transaction.
+    uint32_t breakDriveLock(uint32_t deviceId, bool foreignLocked) override;
+    // Starts send their command inside a transaction and, on success, deliver a secure-erase job
+    // whose number goes to `jobId` and set `started`; on failure both keep the caller's values.
+    uint32_t secureEraseStartPD(uint32_t deviceId, uint8_t patternA, uint8_t patternB, uint32_t eraseType,
+                                bool& started, std::string& jobId) override;
+    uint32_t secureEraseStopPD(uint32_t deviceId) override;
+    uint32_t secureEraseStartLD(uint32_t targetId, uint8_t patternA, uint8_t patternB, uint32_t eraseType,
+                                int deleteFlag, bool& started, std::string& jobId) override;
+    uint32_t secureEraseStopLD(uint32_t targetId) override;
+    uint32_t getSecurityKeyId(uint16_t value, std::string& keyId) override;
+    uint32_t setForeignSecurityKey(std::string const& key) override;
+    // Secures the logical drive, then refreshes it, the pool's drives and the pool's Encryption
+    // attribute (1) in one transaction; a failure leaves the repository unchanged.
+    uint32_t makeVDSecure(uint32_t targetId, VirtualDisk* vd, Pool* pool) override;
 };
 
 } // namespace dtype

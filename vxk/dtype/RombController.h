@@ -18,11 +18,16 @@ public:
     RombController() = default;
     // An empty root with only its OID.
     explicit RombController(fwk::dtype::OID oid) : InternalController(oid) {}
+    // A root with only its OID and controller id.
+    RombController(fwk::dtype::OID oid, uint32_t controllerId) : InternalController(oid, controllerId) {}
     RombController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info)
         : InternalController(oid, controllerId, info) {}
 
     bool isQVController() override { return false; }
     bool persist() override { return true; }
+
+    // The levels the integrated-RAID and initiator-target families accepts.
+    bool validateRaidLevel(RAIDLevel level) override;
 };
 
 } // namespace dtype

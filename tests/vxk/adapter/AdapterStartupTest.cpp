@@ -151,7 +151,9 @@ TEST_F(AdapterStartup, BuildsTheWholeInventory) {
     m_Sandbox.startup();
     expectInventory();
 
-    // Roots: the library's controller id, the summary's counts and name, the family flags.
+    // Roots: the library's controller id, the summary's counts and name, the family flags. The
+    // IR2 flag follows the controller id's family alone, so the initiator-target controller that
+    // "veltolibtj" serves carries it too.
     struct RootRow {
         std::string oid;
         uint32_t id;

@@ -324,7 +324,7 @@ TEST_F(ConfigOpsSimTest, FlashAndResetThroughTheFacade) {
     EXPECT_EQ(1000u, size);
     EXPECT_EQ(3000u, sum);
     // The controller line classifies images in its family form; the root object's form refuses.
-    EXPECT_THROW(controller->flashControllerImage(1000, data, false), env::QelaException);
+    EXPECT_THROW(controller->InternalController::getImageType(1000, data), env::QelaException);
     EXPECT_EQ(0x800Eu, controller->ResetController());
 }
 

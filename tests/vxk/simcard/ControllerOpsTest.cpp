@@ -183,6 +183,7 @@ TEST_F(ControllerOpsTest, SasAddressOfTheInventoryObject) {
 }
 
 TEST_F(ControllerOpsTest, BaseFormsOfTheFamilyOperationsRefuse) {
+    // The root object's own forms, whatever the family of the discovered controller overrides.
     std::string job = "unchanged";
     struct Row {
         char const* name;
@@ -190,15 +191,19 @@ TEST_F(ControllerOpsTest, BaseFormsOfTheFamilyOperationsRefuse) {
         char const* text;
     };
     std::vector<Row> const rows = {
-        {"erase", [&] { ctrl->erase(0, 1, job); }, "Object not found:  : InternalController::erase"},
-        {"alarm", [&] { ctrl->initiateAlarmAction(InternalController::ALARM_SILENCE); }, "InternalController"},
-        {"patrol", [&] { ctrl->initiatePatrolReadAction(InternalController::PATROL_READ_START, false, job); },
+        {"erase", [&] { ctrl->InternalController::erase(0, 1, job); },
+         "Object not found:  : InternalController::erase"},
+        {"alarm", [&] { ctrl->InternalController::initiateAlarmAction(InternalController::ALARM_SILENCE); },
+         "InternalController"},
+        {"patrol",
+         [&] { ctrl->InternalController::initiatePatrolReadAction(InternalController::PATROL_READ_START, false, job); },
          "InternalController::initiatePatrolReadAction"},
-        {"cc", [&] { ctrl->checkConsistency(0, job, ""); }, "checkConsistency"},
-        {"battery", [&] { ctrl->startBatteryLearning(); }, "InternalController"},
-        {"time", [&] { uint32_t s; ctrl->getFirmwareTimeSeconds(s); }, "InternalController"},
-        {"raid", [&] { ctrl->validateRaidLevel(InternalController::RAID_5); }, "InternalController"},
-        {"selfcheck", [&] { ctrl->runSelfCheckTest("1", job); }, "InternalController"},
+        {"cc", [&] { ctrl->InternalController::checkConsistency(0, job, ""); }, "checkConsistency"},
+        {"battery", [&] { ctrl->InternalController::startBatteryLearning(); }, "InternalController"},
+        {"time", [&] { uint32_t s; ctrl->InternalController::getFirmwareTimeSeconds(s); }, "InternalController"},
+        {"raid", [&] { ctrl->InternalController::validateRaidLevel(InternalController::RAID_5); },
+         "InternalController"},
+        {"selfcheck", [&] { ctrl->InternalController::runSelfCheckTest("1", job); }, "InternalController"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
