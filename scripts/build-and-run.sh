@@ -18,12 +18,15 @@ trap 'rm -rf "$run"' EXIT
 mkdir -p "$run/conf" "$run/data" "$run/lib"
 # The card library and the simulated card it loads in simulation mode, side by side.
 cp build/release/cardlib/libveltolib.so build/release/standins/drovlib/libdrovlib.so "$run/lib/"
-printf 'SIMULATION=1\nLIBRARY_DIR=%s\n' "$run/lib" > "$run/lib/vexkitconf.ini"
+printf 'DEBUGLEVEL=1 SIMULATION=1\nDEBUGDIR=%s\n' "$run/data" > "$run/lib/vexkitconf.ini"
 printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
 echo "$run/conf" > "$run/QVK_CONF"
 
 echo
 echo "== the provider in the CIM host"
 cd "$run/lib"
-QVK_CONF_FILE="$run/QVK_CONF" "$OLDPWD/build/release/standins/cimhost/cimhost" \
-    --lib "$OLDPWD/build/release/cim/adap/cmpi/libveltoint13cmpi.so" summary || true
+# The card library reads vexkitconf.ini from the working directory and loads the simulated card
+# by its file name.
+QVK_CONF_FILE="$run/QVK_CONF" LD_LIBRARY_PATH="$run/lib" "$OLDPWD/build/release/standins/cimhost/cimhost" \
+    --lib "$OLDPWD/build/release/cim/adap/cmpi/libveltoint13cmpi.so" summary ||
+    echo "(the provider answered with errors, shown above)"

@@ -19,19 +19,12 @@ struct Obj {
     virtual ~Obj() = default;
 };
 
-// Objects of the running request on this thread.
-thread_local std::vector<std::unique_ptr<Obj>>* t_Arena = nullptr;
+// Objects of the running request on this thread; whatever is left goes with the thread.
+thread_local std::vector<std::unique_ptr<Obj>> t_Arena;
 
-std::vector<std::unique_ptr<Obj>>& arena() {
-    if (t_Arena == nullptr)
-        t_Arena = new std::vector<std::unique_ptr<Obj>>();
-    return *t_Arena;
-}
+std::vector<std::unique_ptr<Obj>>& arena() { return t_Arena; }
 
-void clearArena() {
-    if (t_Arena != nullptr)
-        t_Arena->clear();
-}
+void clearArena() { t_Arena.clear(); }
 
 template <typename T>
 T* make() {
@@ -911,6 +904,10 @@ bool Host::waitForIndications(std::size_t count, int milliseconds) {
     return m_Impl->delivered.wait_for(lock, std::chrono::milliseconds(milliseconds),
                                       [&]() { return m_Impl->indications.size() >= count; });
 }
+
+const CMPIBroker* Host::broker() { return &m_Impl->broker; }
+
+void Host::freeThreadObjects() { clearArena(); }
 
 int Host::attachCount() {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);

@@ -92,6 +92,10 @@ public:
     std::vector<std::string> indications();
     bool waitForIndications(std::size_t count, int milliseconds);
     int attachCount();
+    // The host's broker, for code that converts outside a request (benchmarks); objects it makes
+    // on this thread live until freeThreadObjects.
+    const CMPIBroker* broker();
+    static void freeThreadObjects();
 
     // Internal, used by the broker's C functions.
     struct Impl;

@@ -2,6 +2,7 @@
 // factories are linked in (the same objects as libveltoint13cmpi.so) so that the test can install
 // a storage adapter that discovers nothing, and the interop namespace answers for real.
 
+#include "cim/adap/CimException.h"
 #include "cim/adap/CimValue.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -286,6 +289,155 @@ TEST(CmpiExports, TheDeliverableLoadsInTheHostAndAnswersExecQuery) {
     EXPECT_EQ(1, a.rc);
     EXPECT_EQ(0u, a.message.find("Provider start-up failed")) << a.message;
     EXPECT_EQ("0 0 0 0", host.cleanupAll(false));
+}
+
+} // namespace
+
+namespace {
+
+// ---- up-calls into the CIM server ----
+
+TEST_F(CmpiHostTest, UpCallsReachTheServerExceptTheTwoInteropClassesItAnswersItself) {
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    ASSERT_NE(nullptr, cimom);
+    // Record a pair: the last request's broker and context serve threads outside a request.
+    ASSERT_EQ(0, m_Host->enumerateInstanceNames("root/qvk:QVK_NoSuchClass").rc);
+    cim::adap::CimObjectPath const lower("", "root/pg_interop", "QVK_RegisteredProfile", {});
+    auto const found = cimom->cimomEnumInstances(lower);
+    ASSERT_NE(nullptr, found);
+    EXPECT_GT(found->size(), 0u);
+    auto const names = cimom->cimomInstanceNames(lower);
+    EXPECT_EQ(found->size(), names->size());
+    auto const one = cimom->cimomGetInstance(*names->front());
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ("QVK_RegisteredProfile", one->getClassName());
+    cim::adap::CimObjectPath const skipped("", "root/PG_InterOp", "CIM_RegisteredProfile", {});
+    EXPECT_EQ(0u, cimom->cimomEnumInstances(skipped)->size());
+}
+
+TEST_F(CmpiHostTest, SubclassTestFollowsTheServersClassTable) {
+    m_Host->addClass("QVK_DiskDrive", "CIM_DiskDrive");
+    m_Host->addClass("CIM_DiskDrive", "CIM_LogicalDevice");
+    ASSERT_EQ(0, m_Host->enumerateInstanceNames("root/qvk:QVK_NoSuchClass").rc);
+    cim::adap::CimObjectPath path("", "root/qvk", "QVK_DiskDrive", {});
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    EXPECT_TRUE(cimom->isSubClass(path, "CIM_LogicalDevice"));
+    EXPECT_TRUE(cimom->isSubClass(path, "QVK_DiskDrive"));
+    EXPECT_FALSE(cimom->isSubClass(path, "CIM_StoragePool"));
+}
+
+// ---- single values, both ways, through the host's broker ----
+
+TEST_F(CmpiHostTest, ValuesCrossInTheirFixedTextForms) {
+    using cim::adap::CimValue;
+    using cim::adap::cmpi::CMPIHelper;
+    const CMPIBroker* broker = m_Host->broker();
+    struct Out {
+        const char* name;
+        CimValue value;
+        std::string hostText;
+    } const outs[] = {
+        {"uint8 cut to 8 bits", CimValue("300", cim::adap::UINT8), "44"},
+        {"uint32 leading digits", CimValue("12abc", cim::adap::UINT32), "12"},
+        {"uint64 with letters", CimValue("12abc", cim::adap::UINT64), "0"},
+        {"boolean is case-sensitive", CimValue("true", cim::adap::BOOLEAN), "false"},
+        {"boolean TRUE", CimValue("TRUE", cim::adap::BOOLEAN), "true"},
+        {"real64 text", CimValue("1.5", cim::adap::REAL64), "1.5"},
+        {"real64 not a number", CimValue("abc", cim::adap::REAL64), "0"},
+        {"char16 code", CimValue("65", cim::adap::CHAR16), "65"},
+        {"sint16 negative", CimValue("-2", cim::adap::SINT16), "-2"},
+        {"string collection", CimValue(std::vector<std::string>{"a", "b"}, cim::adap::STRING), "{a,b}"},
+        {"empty collection", CimValue(std::vector<std::string>{}, cim::adap::STRING), "{}"},
+        {"nul", CimValue(), "NULL"},
+        {"reference", CimValue("root/qvk:QVK_DiskDrive.DeviceID=\"1\"", cim::adap::REF),
+         "root/QVK:QVK_DiskDrive.DeviceID=\"1\""},
+    };
+    for (auto const& row : outs) {
+        SCOPED_TRACE(row.name);
+        CMPIStatus st{CMPI_RC_ERR_FAILED, nullptr};
+        CMPIData const data = CMPIHelper::GetCMPIData(broker, &st, row.value);
+        EXPECT_EQ(CMPI_RC_OK, st.rc);
+        EXPECT_EQ(row.hostText, cimhost::dataText(data));
+    }
+    struct In {
+        const char* name;
+        CMPIData data;
+        std::string text;
+        cim::adap::CimValueType type;
+    };
+    CMPIData sint32{CMPI_sint32, CMPI_goodValue, {}};
+    sint32.value.sint32 = -1;
+    CMPIData uint32{CMPI_uint32, CMPI_goodValue, {}};
+    uint32.value.uint32 = 4294967295u;
+    CMPIData real32{CMPI_real32, CMPI_goodValue, {}};
+    real32.value.real32 = 1.5f;
+    CMPIData char16{CMPI_char16, CMPI_goodValue, {}};
+    char16.value.char16 = 'A';
+    CMPIData boolean{CMPI_boolean, CMPI_goodValue, {}};
+    boolean.value.boolean = 1;
+    CMPIData nullString{CMPI_string, CMPI_nullValue, {}};
+    CMPIData enumeration{CMPI_enumeration, CMPI_goodValue, {}};
+    In const ins[] = {
+        {"sint32 -1", sint32, "-1", cim::adap::SINT32},
+        {"uint32 max", uint32, "4294967295", cim::adap::UINT32},
+        {"real32 1.5", real32, "1.500000", cim::adap::REAL32},
+        {"char16 A", char16, "65", cim::adap::CHAR16},
+        {"boolean 1", boolean, "TRUE", cim::adap::BOOLEAN},
+    };
+    for (auto const& row : ins) {
+        SCOPED_TRACE(row.name);
+        CimValue const v = CMPIHelper::GetCimValue(row.data);
+        EXPECT_EQ(row.type, v.getType());
+        EXPECT_EQ(row.text, v.getValue());
+    }
+    EXPECT_TRUE(CMPIHelper::GetCimValue(nullString).isNul());
+    EXPECT_TRUE(CMPIHelper::GetCimValue(enumeration).isNul());
+    cimhost::Host::freeThreadObjects();
+}
+
+TEST_F(CmpiHostTest, AnInstanceValueConvertsAnyNumberOfTimes) {
+    auto embedded = std::make_shared<cim::adap::CimInstance>(
+        cim::adap::CimObjectPath("", "root/qvk", "QVK_DiskDrive", {{"DeviceID", cim::adap::CimValue("7", cim::adap::STRING)}}));
+    cim::adap::CimValue const value(embedded);
+    for (int i = 0; i < 3; ++i) {
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        CMPIData const data = cim::adap::cmpi::CMPIHelper::GetCMPIData(m_Host->broker(), &st, value);
+        EXPECT_EQ(CMPI_instance, data.type);
+        EXPECT_NE(std::string::npos, cimhost::dataText(data).find("DeviceID=\"7\""));
+    }
+    EXPECT_EQ(2, embedded.use_count());
+    cimhost::Host::freeThreadObjects();
+}
+
+// ---- indications delivered on another thread while requests and the unload run ----
+
+TEST_F(CmpiHostTest, DeliveryOnAnotherThreadRunsBesideRequests) {
+    ASSERT_EQ(0, m_Host->activateFilter("root/qvk:QVK_InstCreation").rc);
+    ASSERT_EQ(0, m_Host->enableIndications().rc);
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    std::thread events([&]() {
+        cim::adap::CimInstance indication(cim::adap::CimObjectPath("", "root/qvk", "QVK_InstCreation", {}));
+        cim::adap::CimObjectPath path = indication.getObjectPath();
+        while (!stop.load()) {
+            cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+            if (cimom == nullptr)
+                break;
+            try {
+                cimom->deliverIndication(path, indication);
+                ++delivered;
+            } catch (cim::adap::CimException&) {
+            }
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(0, m_Host->enumerateInstanceNames("root/pg_interop:QVK_RegisteredProfile").rc);
+    EXPECT_TRUE(m_Host->waitForIndications(1, 10000));
+    stop.store(true);
+    events.join();
+    EXPECT_GT(delivered.load(), 0);
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(false));
+    m_Host.reset();
 }
 
 } // namespace
