@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
             rc |= print(host.enumerateInstances("root/pg_interop:QVK_SoftwareIdentity",
                                                 {"VersionString", "Manufacturer"}, true));
             std::cout << "== storage objects\n";
-            for (char const* cls : {"QVK_RAIDController", "QVK_DiskDrive", "QVK_StoragePool",
+            for (char const* cls : {"QVK_PortController", "QVK_DiskDrive", "QVK_StoragePool",
                                     "QVK_StorageVolume"}) {
                 cimhost::Answer const a = host.enumerateInstanceNames(std::string("root/qvk:") + cls);
                 std::cout << cls << ": " << a.items.size();
