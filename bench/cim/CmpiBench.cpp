@@ -20,11 +20,6 @@ CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker
 CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
 }
 
-// The repository's restore factory belongs to the storage adapter; nothing is restored here.
-fwk::dtype::RepositoryObject* fwk::dvapi::DeviceAdapterIntf::getObjectInstance(std::string) {
-    return nullptr;
-}
-
 namespace {
 
 class EmptyStorageAdapter : public fwk::dvapi::DeviceAdapterIntf {

@@ -1,6 +1,7 @@
 #include "fwk/dtype/RepositoryObject.h"
 
 #include "fwk/dtype/Attribute.h"
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/CatchGuard.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/UtilDtype.h"
@@ -89,8 +90,8 @@ RepositoryObject::~RepositoryObject() {
         for (auto& entry : m_Attributes)
             delete entry.second;
         m_Attributes.clear();
-        for (Attribute* retired : m_Retired)
-            delete retired;
+        for (RetiredAttribute const& retired : m_Retired)
+            delete retired.attribute;
         m_Retired.clear();
     });
 }
@@ -106,17 +107,18 @@ void RepositoryObject::addAttribute(int key, Attribute* attribute) {
         Attribute* old = it->second;
         if (old == attribute)
             return;  // already held: freeing it would leave the entry dangling
+        it->second = attribute;
         if (old != nullptr) {
             // A reader may still use a pointer to the old attribute that it got from a getter:
-            // keep such an attribute alive until the object goes (or releaseRetiredAttributes).
-            if (m_ExposedKeys.count(key) != 0) {
-                m_Retired.push_back(old);
-            } else {
+            // keep such an attribute alive until no reader can hold it (see the header). It is
+            // stamped after it left the map, so a reader section that begins from now on
+            // cannot find it.
+            if (m_ExposedKeys.count(key) != 0)
+                m_Retired.push_back(RetiredAttribute{old, AttributeGrace::stampRetirement()});
+            else
                 delete old;
-            }
         }
         m_ExposedKeys.erase(key);
-        it->second = attribute;
     });
 }
 
@@ -232,13 +234,38 @@ void RepositoryObject::forEachAttribute(std::function<void(int, Attribute*)> con
 }
 
 void RepositoryObject::releaseRetiredAttributes() {
-    std::vector<Attribute*> retired;
+    std::vector<RetiredAttribute> retired;
     {
         env::Lock lock(&m_Mutex);
         retired.swap(m_Retired);
     }
-    for (Attribute* attribute : retired)
+    for (RetiredAttribute const& entry : retired)
+        delete entry.attribute;
+}
+
+void RepositoryObject::reclaimRetiredAttributes() {
+    std::vector<Attribute*> freed;
+    {
+        env::Lock lock(&m_Mutex);
+        if (m_Retired.empty())
+            return;
+        unsigned long long const oldest = AttributeGrace::oldestReaderEpoch();
+        std::vector<RetiredAttribute> kept;
+        for (RetiredAttribute const& entry : m_Retired) {
+            if (entry.stamp <= oldest)
+                freed.push_back(entry.attribute);
+            else
+                kept.push_back(entry);
+        }
+        m_Retired.swap(kept);
+    }
+    for (Attribute* attribute : freed)
         delete attribute;
+}
+
+std::size_t RepositoryObject::retiredCountForTesting() {
+    env::Lock lock(&m_Mutex);
+    return m_Retired.size();
 }
 
 bool RepositoryObject::isDeleted() {

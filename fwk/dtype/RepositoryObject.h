@@ -14,8 +14,9 @@
 // the typed value getters read the value under it as well. A pointer returned by getAttribute,
 // getValueAttribute, getValueAttributePermissive or getCollectionAttribute stays valid as long as
 // the object lives, even when the attribute is replaced meanwhile: an attribute that was handed
-// out by pointer is retired, not freed, when replaced, and freed with the object or by
-// releaseRetiredAttributes(). Attributes that were never handed out by pointer are freed at once.
+// out by pointer is retired, not freed, when replaced, and freed with the object, by
+// releaseRetiredAttributes(), or by reclaimRetiredAttributes() once no reader section can hold
+// it. Attributes that were never handed out by pointer are freed at once.
 // Reading several attributes gives no consistent snapshot. Lock order: the repository's locks
 // come before an object's mutex; nothing here calls into the repository while holding it.
 
@@ -124,6 +125,14 @@ public:
     // pointer obtained from this object (for example under the repository's write lock, whose
     // readers are the only holders of such pointers).
     void releaseRetiredAttributes();
+    // Frees the retired attributes that no open reader section can hold (AttributeGrace.h) and
+    // keeps the others. For objects that refresh themselves in place for as long as they live
+    // (the battery, the job objects): without it each refresh that follows a reader would keep
+    // the replaced attributes until the object goes. Such an object's pointers are valid only
+    // inside the reader section (repository read or write lock) in which they were obtained.
+    void reclaimRetiredAttributes();
+    // Test hook: the number of retired attributes held.
+    std::size_t retiredCountForTesting();
 
     // The deleted mark: set once when the repository commits the object's deletion; never cleared.
     bool isDeleted();
@@ -159,7 +168,12 @@ private:
     T readValue(int key, char const* context, Read read);
 
     std::set<int> m_ExposedKeys;        // guarded by m_Mutex: keys whose attribute was handed out
-    std::vector<Attribute*> m_Retired;  // guarded by m_Mutex: replaced attributes, owned
+    // A replaced attribute with the grace stamp it was given when it left the map.
+    struct RetiredAttribute {
+        Attribute* attribute;
+        unsigned long long stamp;
+    };
+    std::vector<RetiredAttribute> m_Retired;  // guarded by m_Mutex: replaced attributes, owned
 };
 
 } // namespace dtype

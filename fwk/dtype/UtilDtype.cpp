@@ -60,6 +60,13 @@ std::string UtilDtype::stringStreamToString(std::stringstream& stream) {
     return result;
 }
 
+std::string UtilDtype::trimStr(std::string const& text) {
+    std::string::size_type const first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return text;
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string UtilDtype::toUpper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -34,6 +34,9 @@ public:
     static std::string stringStreamToString(std::stringstream& stream);
     // A copy with every character passed through toupper.
     static std::string toUpper(std::string text);
+    // A copy without leading and trailing blanks (the space character only). A text of blanks
+    // alone (or empty) comes back unchanged, blanks included.
+    static std::string trimStr(std::string const& text);
     // The text, up to its first NUL, read as binary digits (most significant first) in 32-bit
     // wrap-around arithmetic; other characters weigh their difference from '0'. "" gives 0.
     static int binaryTodecimal(std::string text);

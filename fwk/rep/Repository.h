@@ -22,6 +22,7 @@
 
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -120,10 +121,25 @@ public:
     static void cleanup();
 
     // ---- locks ----
-    void obtainReadLock() { m_RWLock.obtainReadLock(); }
-    void releaseReadLock() { m_RWLock.releaseReadLock(); }
-    void obtainWriteLock() { m_RWLock.obtainWriteLock(); }
-    void releaseWriteLock() { m_RWLock.releaseWriteLock(); }
+    // Every hold of either lock is a reader section of fwk::dtype::AttributeGrace: attribute
+    // pointers obtained under it stay valid until it is released, also on objects that reclaim
+    // what their refreshes replace. Obtain and release on the same thread.
+    void obtainReadLock() {
+        m_RWLock.obtainReadLock();
+        fwk::dtype::AttributeGrace::enterReader();
+    }
+    void releaseReadLock() {
+        fwk::dtype::AttributeGrace::leaveReader();
+        m_RWLock.releaseReadLock();
+    }
+    void obtainWriteLock() {
+        m_RWLock.obtainWriteLock();
+        fwk::dtype::AttributeGrace::enterReader();
+    }
+    void releaseWriteLock() {
+        fwk::dtype::AttributeGrace::leaveReader();
+        m_RWLock.releaseWriteLock();
+    }
     bool isLocked() { return m_RWLock.isLocked(); }
     bool isReadLocked() { return m_RWLock.isReadLocked(); }
     bool isWriteLocked() { return m_RWLock.isWriteLocked(); }

@@ -1,22 +1,63 @@
 #ifndef VXK_ADAP_VEXKITFACADE_H
 #define VXK_ADAP_VEXKITFACADE_H
 
-// The facade of one storage library family: the operations the storage objects and the controller
-// object call to read from a controller. Each takes the controller id first and returns the
-// library status unchanged (0 = success). This is the interface the storage object model needs;
-// the facades of the library families implement it over their command packets.
+// The facade of one storage library: it binds one loaded library (handle and command entry), the
+// controllers the library serves for one controller family, and the event registrations made for
+// them. Every command goes to the library as one 40-byte packet (_VK_LIB_CMD_PARAM_T) and the
+// library's 32-bit status comes back unchanged (0 = success). The family subclasses
+// (VexKitFacades.h) load and bind their library in their constructors; this base loads nothing.
 //
-// Threads: implementations are safe for concurrent use (the library serialises commands per
-// controller).
+// The virtual operations are declared in a fixed slot order, the order family overrides and
+// callers rely on; new virtual operations go after the last slot. An operation a family does not
+// implement keeps the base form: "Object not found" (env::QelaException code 2, extra text
+// "VexKitFacade"), "not supported" (status 1) or a fixed status, as each says.
+//
+// Buffers a query allocates for its caller belong to the caller: the drive list and the
+// configuration are released with delete[], the extended enclosure list and the enclosure status
+// block with free.
+//
+// Threads: safe for concurrent use; no lock is held around a send (the library serialises the
+// commands of one controller). The controller list and the event registrations are written only
+// while a family constructor runs (under the adapter's look-up mutex) and by the destructor.
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "cardlib/os/OsMapping.h"
 #include "cardlib/os/PartitionTable.h"
+#include "cardlib/os/SysfsProc.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/ArrayInfoRecords.h"
+#include "cardlib/records/CtrlCompanionRecords.h"
+#include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/EnclBbuRecords.h"
+#include "cardlib/records/EnclSesRecords.h"
+#include "cardlib/records/PassthruRecords.h"
+#include "cardlib/records/VkFirmware.h"
+#include "cardlib/records/VkPacket.h"
+#include "env/Mutex.h"
+#include "fwk/dtype/OID.h"
+#include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/Containers.h"
+#include "vxk/dtype/Pool.h"
+
+namespace fwk {
+namespace dtype {
+class RepositoryObject;
+class TopLevelSystem;
+}  // namespace dtype
+}  // namespace fwk
 
 namespace vxk {
+namespace dtype {
+class Array;
+class InternalController;
+}  // namespace dtype
+
 namespace adap {
 
 // _VK_PARTITION_INFO_T as the provider passes it to system command 0/8: the 8-byte head and room
@@ -26,36 +67,302 @@ constexpr uint32_t VK_PARTITION_INFO_SIZE =
     __QVK_VELTOLIB__::VK_PARTITION_INFO_HEAD_SIZE + VK_PARTITION_INFO_ENTRIES * __QVK_VELTOLIB__::VK_PARTITION_ENTRY_SIZE;
 static_assert(VK_PARTITION_INFO_SIZE == 14344, "partition record is 14344 bytes");
 
-// Bytes of ATA identify data.
+// Bytes of ATA identify data of a drive with 512-byte blocks.
 constexpr uint32_t ATA_IDENTIFY_SIZE = 512;
+
+// Header size of the configuration record (_QV_CONFIG_DATA) as the first read returns it.
+constexpr uint32_t QV_CONFIG_HEADER_SIZE = 616;
+
+// The storage library's command entry.
+using ProcessLibCommandFunc = uint32_t (*)(_VK_LIB_CMD_PARAM_T*);
+// The event callback handed to the library with a registration.
+using AenCallback = int (*)(_VK_EVENT_DETAIL_T*);
+
+// The per-controller summary that discovery builds and hands to the controller root's
+// constructor.
+struct _Vxk_System_Info {
+    uint32_t logDrvCount = 0;
+    uint32_t arrayCount = 0;
+    uint32_t sparesCount = 0;
+    std::string productName;
+    std::string serialNo;
+    std::string sasAddress;
+};
+
+// The pool-data map of one pass over one controller's configuration (vxk/dtype/Pool.h).
+using vxk::dtype::PoolDataMap;
+using vxk::dtype::_POOL_DATA_CONTAINER;
 
 class VexKitFacade {
 public:
-    VexKitFacade() = default;
-    virtual ~VexKitFacade() = default;
+    // Result of a base form that the family does not implement ("not supported").
+    static constexpr uint32_t NOT_SUPPORTED = 1;
+
+    // Null handle and entry, empty controller list and registrations; loads nothing.
+    VexKitFacade();
     VexKitFacade(VexKitFacade const&) = delete;
     VexKitFacade& operator=(VexKitFacade const&) = delete;
 
+    // ---- virtual slots, in their fixed order ----
+
+    // Discovers every controller of the facade's list into the repository, one transaction per
+    // object. A controller that fails is traced and skipped.
+    virtual void populateRepository();
+    virtual uint32_t getFirmwareTimeSeconds(uint32_t ctrlId, uint32_t& seconds);
+    virtual uint32_t performPatrolReadOperation(uint32_t ctrlId, int action, bool flag, std::string& jobId);
+    virtual uint32_t performPatrolReadOpMode(uint32_t ctrlId, int mode);
+    virtual uint32_t getPatrolReadStatusInfo(uint32_t ctrlId, _QV_PR_STATUS& status);
+    // The active job of the device, or null; borrowed from the repository.
+    virtual fwk::dtype::RepositoryObject* getJob(int ctrlId, int targetId, std::type_info const& type, std::string key);
+    virtual void discoverBBU(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls);
+    virtual uint32_t startBBUSleep(uint32_t ctrlId);
+    virtual uint32_t startBBULearning(uint32_t ctrlId);
+    virtual uint32_t getBBUProperties(uint32_t ctrlId, _QV_BBU_PROPERTIES& properties);
+    virtual uint32_t setBBUProperties(uint32_t ctrlId, _QV_BBU_PROPERTIES& properties);
+    virtual uint32_t getBBUCapacityInfo(uint32_t ctrlId, _QV_BBU_CAPACITY_INFO& capacity);
+    virtual uint32_t getBBUFRUInfo(uint32_t ctrlId, _QV_MFC_MFG_2& fru);
+    virtual uint32_t getBBUDesignInfo(uint32_t ctrlId, _QV_BBU_DESIGN_INFO& design);
+    virtual uint32_t runSelfCheckTest(uint32_t ctrlId, std::string settings, std::string& jobId);
+    // Library version (command 0/4); the family code is not sent, the packet's controller is 0.
+    virtual uint32_t getLibraryVersion(int familyCode, _VK_LIB_VER_T& version);
+    virtual void createDefaultSelfCheckSettings();
+    virtual uint32_t startCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string& jobId, std::string poolOid);
+    virtual uint32_t createDedicatedHotspare(uint32_t ctrlId, uint16_t deviceId, std::vector<int> arrayRefs);
+    // Cancels the event registrations, closes the library, waits 100 ms and unloads it; with no
+    // library bound it sends nothing.
+    virtual ~VexKitFacade();
+    virtual uint32_t flushCache(uint32_t ctrlId);
+    virtual uint32_t createGlobalHotspare(uint32_t ctrlId, uint16_t deviceId);
+    virtual uint32_t rejoinMirrorDCMD(uint32_t ctrlId, uint8_t targetId, uint32_t copyData);
+    virtual uint32_t getPersonalityMode(uint32_t ctrlId, _QV_CTRL_PERSONALITY_INFO& info);
+    virtual uint32_t viewMirrorBreak(uint32_t ctrlId, uint32_t targetId, _QV_CONFIG_DATA*& view);
+    virtual uint32_t getControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& properties);
+    virtual uint32_t clearConfiguration(uint32_t ctrlId);
+    virtual uint32_t startCopyback(uint32_t ctrlId, uint32_t sourceRef, uint32_t destinationRef, std::string& jobId);
+    virtual uint32_t abortCopyback(uint32_t ctrlId, uint32_t driveRef);
+    virtual uint32_t getMFCDefaultsFunc(uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults);
+    virtual uint32_t getPatrolReadProperties(uint32_t ctrlId, _QV_PR_PROPERTIES& properties);
+    virtual uint32_t getPatrolReadPropertiesExt(uint32_t ctrlId, _QV_PR_PROPERTIES_EXT& properties);
+    // getBBUStatus answers 0x22 when the controller has no battery.
+    virtual uint32_t getBBUStatus(uint32_t ctrlId, _QV_BBU_STATUS& status);
+    virtual uint32_t deleteLD(uint32_t ctrlId, uint8_t targetId);
+    // The controller's SAS address as text.
+    virtual std::string getControllerSasAddress(uint32_t ctrlId);
+    virtual uint32_t getTTYLog(uint32_t ctrlId, std::string& log);
+    virtual uint32_t clearTTYLog(uint32_t ctrlId);
+    virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t targetId);
+    virtual uint32_t getPinnedCacheList(uint32_t ctrlId, uint64_t& list);
+    virtual uint32_t clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId);
+    virtual void discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
+                                          unsigned char slotNumber, fwk::dtype::TopLevelSystem* tls);
+    // Security operations; the texts are secrets and are never traced.
+    virtual uint32_t initiateSecurity(uint32_t ctrlId, std::string& newKey, std::string& keyId, std::string& currentKey,
+                                      std::string& passPhrase);
+    virtual uint32_t disableSecurity(uint32_t ctrlId);
+    virtual uint32_t breakDriveLock(uint32_t ctrlId, uint32_t deviceId, int action);
+    virtual uint32_t secureEraseStartPD(uint32_t ctrlId, uint32_t deviceId, uint8_t patternA, uint8_t patternB,
+                                        uint32_t eraseType);
+    virtual uint32_t secureEraseStopPD(uint32_t ctrlId, uint32_t deviceId);
+    virtual uint32_t secureEraseStartLD(uint32_t ctrlId, uint32_t targetId, uint8_t patternA, uint8_t patternB,
+                                        uint32_t eraseType, int deleteFlag);
+    virtual uint32_t secureEraseStopLD(uint32_t ctrlId, uint32_t targetId);
+    virtual uint32_t getSecurityKeyId(uint32_t ctrlId, uint16_t value, std::string& keyId);
+    virtual uint32_t setForeignSecurityKey(uint32_t ctrlId, std::string const& key);
+    virtual uint32_t makeVDSecure(uint32_t ctrlId, uint32_t targetId);
+    virtual uint32_t clearBadBlocks(uint32_t ctrlId, uint32_t targetId);
+    virtual uint32_t disableLdPIState(uint32_t ctrlId, uint32_t targetId);
+    virtual void discoverConnectorData(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls);
+    virtual uint32_t setLinkSpeed(uint32_t ctrlId, uint32_t phy, uint32_t speed);
+    virtual uint32_t getSASPHYConnections(uint32_t ctrlId, _QV_SAS_PHY_CONNECTIONS& connections);
+    virtual uint32_t getConnectorInfo(uint32_t ctrlId, _QV_SAS_CONNECTORS& connectors);
+    // The library's base name and entry name; the base forms throw code 2.
+    virtual std::string vexKitLibraryName();
+    // A new controller root object (owned by the caller) for the controller.
+    virtual vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
+                                                                      _Vxk_System_Info& info);
+    virtual std::string getCommandFunctionName();
+    virtual void updateRepositoryBBU(unsigned ctrlId, _QV_BBU_CONTAINER& bbu, fwk::dtype::TopLevelSystem* tls);
+    virtual void updateRepositoryConnector(unsigned ctrlId, _QV_SAS_CONNECTOR_INFO& info,
+                                           fwk::dtype::TopLevelSystem* tls, int index);
+    // InitLib (command 0/0): the library fills `list` with its controllers.
+    virtual uint32_t initLib(_VK_CTRL_LIST_T& list);
+    virtual void removeJob(int ctrlId, int targetId, std::type_info const& type);
+    virtual uint32_t setPatrolReadProperties(uint32_t ctrlId, _QV_PR_PROPERTIES& properties);
+    virtual uint32_t setPatrolReadPropertiesExt(uint32_t ctrlId, _QV_PR_PROPERTIES_EXT& properties);
+    virtual uint32_t getMFCManufacturingInfo(uint32_t ctrlId, _QV_MFC_MFG& info);
+    virtual uint32_t getDriverVersion(uint32_t ctrlId, _QV_DRV_DRIVER_VERSION& version);
+
+    // ---- reads the storage objects make while they fill themselves (virtual so that a test
+    // facade can answer them) ----
+
     // Reads block 0 of the drive (a block size of 0 counts as 512); on success sets `flag` to 1
-    // when a partition entry of the MBR is marked bootable (0x80), else leaves it unchanged.
-    virtual uint32_t getBootFlagData(uint32_t controllerId, int blockSize, uint16_t deviceId, int& flag) = 0;
-    // Zeroes and fills the OS disk of each physical drive (library command 1/21).
-    virtual uint32_t getPDDistribution(uint32_t controllerId, _VK_DRIVE_DISTRIBUTION_T& distribution) = 0;
-    // Fills the caller's VK_PARTITION_INFO_SIZE-byte partition record of OS disk `osDevice` (system
-    // command 0/8); the buffer stays the caller's. A null buffer fails the check
-    // "Partition info is NULL".
-    virtual uint32_t getPartitionInfo(uint32_t controllerId, uint8_t osDevice, uint8_t id, uint8_t*& buffer) = 0;
-    // The drive's 32-bit allowed-operations set (library command 2/20).
-    virtual uint32_t getPDAllowedOperations(uint32_t controllerId, uint16_t deviceId, uint32_t& operations) = 0;
-    // The logical drive's 32-bit allowed-operations set (library command 3/14).
-    virtual uint32_t getLDAllowedOperations(uint32_t controllerId, uint8_t targetId, uint32_t& operations) = 0;
-    // The flash-module record of a flash card's drive.
-    virtual uint32_t getZHSSDInfo(uint32_t controllerId, uint8_t deviceId, _VK_ZH_SSD_INFO_T& info) = 0;
+    // when a partition entry of the MBR is marked bootable (0x80), never clears it.
+    virtual uint32_t getBootFlagData(uint32_t ctrlId, int blockSize, uint16_t deviceId, int& flag);
+    virtual uint32_t getPDDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_T& distribution);
+    // Fills the caller's VK_PARTITION_INFO_SIZE-byte partition record (system command 0/8); the
+    // buffer stays the caller's. A null buffer fails the check "Partition info is NULL".
+    virtual uint32_t getPartitionInfo(uint32_t ctrlId, uint8_t osDevice, uint8_t targetId, uint8_t*& buffer);
+    virtual uint32_t getPDAllowedOperations(uint32_t ctrlId, uint16_t deviceId, uint32_t& operations);
+    virtual uint32_t getLDAllowedOperations(uint32_t ctrlId, uint8_t targetId, uint32_t& operations);
+    virtual uint32_t getZHSSDInfo(uint32_t ctrlId, uint8_t moduleIndex, _VK_ZH_SSD_INFO_T& info);
     // The drive's SMART summary (direct firmware command 0x02020100).
-    virtual uint32_t getPdSmartInfo(uint32_t controllerId, uint8_t deviceId, _QV_PD_SMART_INFO& info) = 0;
-    // The drive's ATA identify data (ATA_IDENTIFY_SIZE bytes on success) by SCSI pass-through.
-    virtual uint32_t getSataDriveInfoUsingSCSI(uint32_t controllerId, uint8_t deviceId, uint16_t blockSize,
-                                               std::vector<uint8_t>& identify) = 0;
+    virtual uint32_t getPdSmartInfo(uint32_t ctrlId, uint8_t deviceId, _QV_PD_SMART_INFO& info);
+    // The drive's ATA identify data by SCSI pass-through, byte pairs swapped so ATA texts read in
+    // order; 1 when no drive object exists or the size returned differs.
+    virtual uint32_t getSataDriveInfoUsingSCSI(uint32_t ctrlId, uint8_t deviceId, uint16_t blockSize,
+                                               std::vector<uint8_t>& identify);
+    // FRU number, serial number and zoning text of an enclosure's services module (device id
+    // first, then controller id); texts not read stay as they were.
+    virtual uint32_t getEsmFRUandSRNo(uint32_t enclosureDeviceId, uint32_t ctrlId, std::string& fru,
+                                      std::string& serial, std::string& zoning);
+
+    // ---- binding and system commands ----
+
+    uint32_t exitLib();
+    // Registers the library's event callback for one controller (command 0/1); on success records
+    // the registration id under the controller id (an existing entry is kept).
+    uint32_t registerAEN(_VK_REG_AEN_INFO_T& info, AenCallback callback);
+    uint32_t unregisterAEN(uint32_t ctrlId, uint32_t registrationId);
+    // Cancels every recorded registration in ascending controller id, then forgets them.
+    void unregisterAEN();
+    // Direct firmware command (6/3) and SCSI command (6/0); the caller owns every buffer.
+    uint32_t fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input);
+    uint32_t fireSCSIPassthru(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T*& request, uint16_t unused);
+    // Sends one packet through `entry` and returns its status; failures are traced, never thrown.
+    static uint32_t fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, std::string caller);
+    uint32_t fireVexkitCommand(_VK_LIB_CMD_PARAM_T& packet, std::string caller);
+    ProcessLibCommandFunc getProcessLibCommandFunc() const { return m_commandEntry; }
+
+    // ---- controller, drive and logical-drive queries (status returned unchanged) ----
+
+    uint32_t getControllerInfo(uint32_t ctrlId, _QV_CTRL_INFO& info);
+    // Allocates (new[], 6152 bytes, caller frees with delete[]) whatever the status.
+    uint32_t getPhysicalDevicesList(uint32_t ctrlId, _QV_PD_LIST*& list);
+    uint32_t getEnclosureList(uint32_t ctrlId, _QV_ENCL_LIST& list);
+    uint32_t getPCIInfo(uint32_t ctrlId, _QV_DRV_PCI_INFORMATION& info);
+    uint32_t getLogicalDriveDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_T& distribution);
+    uint32_t getExLogicalDriveDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_EX_T& distribution);
+    uint32_t getExPDDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_EX_T& distribution);
+    uint32_t getPhysicalDeviceInfo(uint32_t ctrlId, uint16_t deviceId, _QV_PD_INFO& info);
+    uint32_t getLDofPD(uint32_t ctrlId, uint16_t deviceId, _VK_LD_OF_PD_T& lds);
+    uint32_t getAssociatedVirtualDisks(uint32_t ctrlId, uint16_t deviceId, _VK_LD_OF_PD_T& lds);
+    uint32_t getVirtualDiskInfo(uint32_t ctrlId, uint8_t targetId, _QV_LD_INFO& info);
+    uint32_t getAssociatedPhysicalDrives(uint32_t ctrlId, uint8_t targetId, _VK_PD_IN_LD_T& pds);
+    // With `sizeFirst` reads the header, allocates (new[]) a buffer of the size it reports into
+    // `config` and reads the whole configuration; otherwise reads `size` bytes into `config`.
+    // The buffer is the caller's (delete[]). A header read that fails leaves `config` unchanged.
+    uint32_t getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& config, bool sizeFirst, int size);
+    uint32_t getArrayInformation(uint32_t ctrlId, uint16_t arrayRef, _VK_ARRAY_INFO_T& info);
+    uint32_t getConfigAllowedOperations(uint32_t ctrlId, _QV_CONFIG_ALLOWED_OPS& operations);
+    uint32_t getZHDDInfo(uint32_t ctrlId, _VK_ZH_DD_INFO_T& info);
+    // The sequence numbers every drive and logical-drive change carries; written only on success.
+    uint32_t getPDSequenceNumber(uint32_t ctrlId, uint16_t deviceId, uint16_t& sequence);
+    uint32_t getLDSequenceNumber(uint32_t ctrlId, uint8_t targetId, uint16_t& sequence);
+    // Number of controllers this facade serves.
+    uint16_t getControllerCount() const { return m_ctrlList.count; }
+    // The controller list as the family constructor accepted it.
+    _VK_CTRL_LIST_T const& getControllerList() const { return m_ctrlList; }
+    // populateRepository, then createDefaultSelfCheckSettings.
+    void initializeRepository();
+
+    // ---- enclosure and SCSI reads used by discovery ----
+
+    // 8/1: allocates (calloc, caller frees) the 1024-byte status block before sending.
+    uint32_t getEnclosureStatus(uint32_t ctrlId, uint16_t enclDeviceId, _VK_ENCL_STATUS_T*& status);
+    uint32_t getEnclosureConfig(uint32_t ctrlId, uint16_t enclDeviceId, _VK_ENCL_CONFIG_T& config);
+    // Direct command 0x09010000 read twice: allocates (malloc, caller frees) the whole list, or a
+    // list with no entries when the read fails.
+    uint32_t getEnclosureListExt(uint32_t ctrlId, _QV_ENCL_LIST_EXT*& list);
+    uint32_t getInquiryData(uint32_t ctrlId, uint16_t deviceId, uint8_t* buffer);
+    uint32_t getDriveRotationalSpeed(uint32_t ctrlId, uint16_t deviceId, uint32_t& speed);
+    uint32_t getChassisSKU(uint32_t ctrlId, uint16_t deviceId, std::string& sku, std::string& serial);
+    // On success a new[] copy of the page with a NUL after it (caller frees with delete[]).
+    uint32_t getBalmothStringInPage(uint32_t ctrlId, uint16_t deviceId, char*& page);
+    uint32_t getBackplaneConfig(unsigned ctrlId, unsigned short deviceId, _VK_ENCL_CONFIG_T& config);
+    // Event-log sequence numbers (command 7/0).
+    uint32_t getEventSequenceInfo(uint32_t ctrlId, _QV_EVT_LOG_INFO& info);
+
+    // ---- discovery ----
+
+    void discoverControllerData(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls);
+    void discoverEnclosureData(unsigned ctrlId, _QV_ENCL_INFO& entry, fwk::dtype::TopLevelSystem* tls);
+    void discoverEnclosureDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& entry, fwk::dtype::TopLevelSystem* tls);
+    void discoverLogicalDiskData(unsigned ctrlId, unsigned char targetId, fwk::dtype::TopLevelSystem* tls);
+    void discoverPoolAndArrayData(unsigned ctrlId, _QV_CONFIG_DATA* config, fwk::dtype::TopLevelSystem* tls);
+    void discoverNewPoolAndArrayData(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
+                                     vxk::dtype::Pool*& pool, PoolDataMap& poolData);
+    void discoverBackplaneData(unsigned ctrlId, _QV_ENCL_INFO& entry, fwk::dtype::TopLevelSystem* tls);
+    void discoverBackplaneDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& entry, fwk::dtype::TopLevelSystem* tls);
+
+    // ---- device object builders ----
+
+    void updateRepositorySystem(unsigned ctrlId, _Vxk_System_Info& info, fwk::dtype::TopLevelSystem*& tls);
+    void updateRepositoryController(unsigned ctrlId, _QV_CTRL_INFO& info, fwk::dtype::TopLevelSystem* tls);
+    void updateRepositoryPhysicalDevice(unsigned ctrlId, _QV_PD_INFO& pdInfo, fwk::dtype::TopLevelSystem* tls);
+    void updateRepositoryEnclosure(unsigned ctrlId, vxk::dtype::_ENCL_CONTAINER& container,
+                                   fwk::dtype::TopLevelSystem* tls);
+    void updateRepositoryEnclosureExt(unsigned ctrlId, vxk::dtype::_ENCL_CONTAINER_EXT& container,
+                                      fwk::dtype::TopLevelSystem* tls);
+    void updateRepositoryLogicalDevice(unsigned ctrlId, _QV_LD_INFO& ldInfo, fwk::dtype::TopLevelSystem* tls);
+    void updateRepositorySpare(unsigned ctrlId, _QV_SPARE* spare, fwk::dtype::TopLevelSystem* tls);
+    void updateRepositoryBackplane(unsigned ctrlId, vxk::dtype::_BACKPLN_CONTAINER& container,
+                                   fwk::dtype::TopLevelSystem* tls);
+    void updateRepositoryBackplaneExt(unsigned ctrlId, vxk::dtype::_BACKPLN_CONTAINER_EXT& container,
+                                      fwk::dtype::TopLevelSystem* tls);
+
+    // ---- arrays and pools ----
+
+    void updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
+                               PoolDataMap& poolData, vxk::dtype::Array*& arrayOut);
+    void updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, PoolDataMap::iterator entry,
+                              vxk::dtype::Pool*& poolOut);
+    fwk::dtype::OID getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array);
+    // Deletes persisted pools whose controller or arrays were not rediscovered.
+    static void cleanupInvalidPersistedPool();
+    bool matchArrayVsPool(vxk::dtype::Pool* pool, vxk::dtype::Array* array);
+
+    // ---- jobs ----
+
+    // Marks restored running jobs whose operation no longer runs; returns the last query status.
+    static uint32_t syncJobObjects();
+    // Progress of a logical drive's (3/8) and a drive's (2/7) operations.
+    uint32_t getLDJobStatus(unsigned ctrlId, unsigned targetId, _QV_LD_PROGRESS& progress);
+    uint32_t getPDJobStatus(unsigned ctrlId, unsigned deviceId, _QV_PD_PROGRESS& progress);
+    // The device id of the drive of controller `ctrlId` that carries `descriptor`; throws code
+    // 0x2001 when none of that controller's drives does (descriptors repeat across controllers).
+    unsigned getDeviceIdFromDescriptor(unsigned ctrlId, std::string descriptor);
+
+    // ---- repository delivery, one object per transaction ----
+
+    // Creation (or, with `modify`, modification) under m_repMutex. A null object fails the
+    // check "vxkObj assert failed" before any transaction starts. Ownership passes.
+    void createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* obj, bool modify);
+    // Creation without m_repMutex (pools).
+    void updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj);
+    // Modification without m_repMutex; `text` is not used.
+    void modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std::string text);
+
+    // Serialises the facades' repository updates; taken before the distributor's lock.
+    static env::Mutex m_repMutex;
+    // Whether the integrated-RAID facade of "vexkitir", "veltolibtj" or "vexkitir-3" accepted a
+    // controller, so the initiator-target facade of the pair must not close the shared library.
+    // Written and read only by family constructors, which run under the adapter's mutex.
+    static bool m_IsIRLoaded;
+    static bool m_IsIR2Loaded;
+    static bool m_IsIR3Loaded;
+
+protected:
+    // Shared step of discovery: one controller, whose position in the list is `position`.
+    // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)
+    // and the extended enclosure list when the controller offers it; `withBattery` runs the
+    // battery step before the connector step.
+    void discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName);
+
+    void* m_libHandle = nullptr;
+    ProcessLibCommandFunc m_commandEntry = nullptr;
+    _VK_CTRL_LIST_T m_ctrlList;
+    std::map<uint32_t, uint32_t> m_aenRegistrations;  // controller id -> registration id
+    env::Mutex m_jobMutex;
 };
 
 }  // namespace adap

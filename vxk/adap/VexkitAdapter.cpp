@@ -1,43 +1,285 @@
 #include "vxk/adap/VexkitAdapter.h"
 
-#include <map>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
 #include "env/Lock.h"
-#include "env/Mutex.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexKitFacades.h"
 
 namespace vxk {
 namespace adap {
 
+VexkitAdapter::FacadeMap VexkitAdapter::m_vexkitClassMap;
+env::Mutex VexkitAdapter::m_Mutex;
+AENHandler* VexkitAdapter::m_AENHandler = nullptr;
+
 namespace {
 
-struct Registry {
-    env::Mutex mutex;
-    std::map<uint32_t, VexKitFacade*> facades;  // guarded by mutex; key: the family's top byte
-};
+constexpr char const GET_FACADE[] = "VexkitAdapter::getFacadeInstance";
 
-Registry& registry() {
-    static Registry instance;
-    return instance;
+// Facades that tests put in front of the filed ones, by family key; guarded by the adapter mutex.
+std::map<uint32_t, VexKitFacade*>& testFacades() {
+    static auto* facades = new std::map<uint32_t, VexKitFacade*>();
+    return *facades;
 }
 
-uint32_t familyOf(uint32_t controllerId) { return controllerId >> 24; }
+// Controller information read into a heap record (2 KiB is too much for some request stacks).
+bool readMaxLds(VexKitFacade* facade, uint32_t controllerId, uint8_t& maxLds) {
+    auto info = std::make_unique<_QV_CTRL_INFO>();
+    if (facade->getControllerInfo(controllerId, *info) != 0)
+        return false;
+    maxLds = info->maxLDs;
+    return true;
+}
 
 }  // namespace
 
+// The texts of one family look-up.
+struct FamilyTexts {
+    char const* logger;        // function logger name
+    char const* word;          // "IR2", "IT", ...
+    char const* creating;      // trace before creating
+    char const* logText;       // system-log text when creation fails
+    char const* countText;     // count trace, or null
+    char const* insertText;
+    char const* emptyText;
+    bool emptyAtError;
+};
+
+VexKitFacade* VexkitAdapter::firstUnder(uint32_t key) {
+    auto found = m_vexkitClassMap.find(key);  // multimap: the first inserted of equal keys
+    return found == m_vexkitClassMap.end() ? nullptr : found->second;
+}
+
+VexKitFacade* VexkitAdapter::fileIfServing(VexKitFacade* facade, uint32_t key, char const* context,
+                                           char const* insertText, char const* emptyText, bool emptyAtError) {
+    if (facade->getControllerCount() != 0) {
+        m_vexkitClassMap.emplace(key, facade);
+        env::Trace::traceDebugFormat(insertText, context);
+        return facade;
+    }
+    if (emptyAtError)
+        env::Trace::traceErrorFormat(emptyText, context);
+    else
+        env::Trace::traceDebugFormat(emptyText, context);
+    // Its constructor has already closed and unloaded the library (or left it to the pair's
+    // integrated-RAID facade): releasing it sends nothing more.
+    delete facade;
+    return nullptr;
+}
+
+template <class Facade>
+VexKitFacade* VexkitAdapter::findOrCreate(uint32_t controllerId, uint32_t familyKey, FamilyTexts const& texts) {
+    env::FunctionLogger fl(texts.logger);
+    env::Lock lock(&m_Mutex);
+    std::string const finding = std::string("%s - Finding instances of ") + texts.word + " in m_vexkitClassMap ";
+    std::string const notFoundText = std::string("%s - Not Found instances of ") + texts.word + " in m_vexkitClassMap ";
+    for (auto const& entry : m_vexkitClassMap) {
+        env::Trace::traceDebugFormat(finding.c_str(), fl.name());
+        if ((entry.first & FAMILY_MASK) == familyKey && dynamic_cast<Facade*>(entry.second) != nullptr)
+            return entry.second;
+        env::Trace::traceDebugFormat(notFoundText.c_str(), fl.name());
+    }
+    if ((controllerId & FAMILY_MASK) != familyKey) {
+        env::Trace::traceDebugFormat("%s - didnt update vexkitClassMap", fl.name());
+        return nullptr;
+    }
+    env::Trace::traceDebugFormat(texts.creating, fl.name());
+    VexKitFacade* facade = Facade::getInstance();
+    if (facade == nullptr) {
+        env::System::logEvent(texts.logText, "ADAPTER", env::TRACE_INFO);
+        return nullptr;
+    }
+    if (texts.countText != nullptr)
+        env::Trace::traceDebugFormat(texts.countText, fl.name(), facade->getControllerCount());
+    return fileIfServing(facade, familyKey, fl.name(), texts.insertText, texts.emptyText, texts.emptyAtError);
+}
+
+VexKitFacade* VexkitAdapter::getFacadeInstanceIR2(uint32_t controllerId) {
+    static FamilyTexts const texts{"VexkitAdapter::getFacadeInstanceIR2", "IR2", "%s - getFacadeInstance for vexkitir2 ",
+                                   "Failed to load IR2 library", "%s - Number of IR2 ctrls found : - %d",
+                                   "%s - inserting IR2 instance into vexkitClassMap",
+                                   "%s - controllerList for vexkitir2 is empty", false};
+    return findOrCreate<VexKitFacadeIR2>(controllerId, FAMILY_IR2, texts);
+}
+
+VexKitFacade* VexkitAdapter::getFacadeInstanceIT(uint32_t controllerId) {
+    static FamilyTexts const texts{"VexkitAdapter::getFacadeInstanceIT", "IT", "%s - getFacadeInstance for vexkitit ",
+                                   "Failed to load IR2 library  for IT Ctrl", nullptr,
+                                   "%s - inserting IT instance into vexkitClassMap",
+                                   "%s - controllerList for vexkitit is empty", false};
+    return findOrCreate<VexKitFacadeIT>(controllerId, FAMILY_IR2, texts);
+}
+
+VexKitFacade* VexkitAdapter::getFacadeInstanceIT1(uint32_t controllerId) {
+    static FamilyTexts const texts{"VexkitAdapter::getFacadeInstanceIT1", "IT1", "%s - getFacadeInstance for vexkitit1 ",
+                                   "Failed to load IR1 library  for IT1 Ctrl", nullptr,
+                                   "%s - inserting IT1 instance into vexkitClassMap",
+                                   "%s - controllerList for vexkitit is empty", false};
+    return findOrCreate<VexKitFacadeIT1>(controllerId, FAMILY_IR, texts);
+}
+
+VexKitFacade* VexkitAdapter::getFacadeInstanceIR3(uint32_t controllerId) {
+    static FamilyTexts const texts{"VexkitAdapter::getFacadeInstanceIR3", "IR3", "%s - getFacadeInstance for vexkitir3 ",
+                                   "Failed to load IR3 library", "%s - Number of IR3 ctrls found : - %d",
+                                   "%s - inserting IR3 instance into vexkitClassMap",
+                                   "%s - controllerList for vexkitir3 is empty", true};
+    return findOrCreate<VexKitFacadeIR3>(controllerId, FAMILY_IR3, texts);
+}
+
+VexKitFacade* VexkitAdapter::getFacadeInstanceIT3(uint32_t controllerId) {
+    static FamilyTexts const texts{"VexkitAdapter::getFacadeInstanceIT3", "IT3", "%s - getFacadeInstance for vexkitit ",
+                                   "Failed to load IR3 library  for IT3 Ctrl", nullptr,
+                                   "%s - inserting IT3 instance into vexkitClassMap",
+                                   "%s - controllerList for vexkitit3 is empty", false};
+    return findOrCreate<VexKitFacadeIT3>(controllerId, FAMILY_IR3, texts);
+}
+
+uint32_t VexkitAdapter::findSubCtrlType(uint32_t controllerId, VexKitFacade* facade) {
+    env::FunctionLogger fl("VexkitAdapter::findSubCtrlType");
+    uint8_t maxLds = 0;
+    if (facade == nullptr || !readMaxLds(facade, controllerId, maxLds)) {
+        env::Trace::traceErrorFormat("%s - getting controller info -- failed", fl.name());
+        return 0;
+    }
+    return maxLds != 0 ? 1 : 2;
+}
+
 VexKitFacade* VexkitAdapter::getFacadeInstance(uint32_t controllerId) {
-    Registry& r = registry();
-    env::Lock lock(&r.mutex);
-    auto found = r.facades.find(familyOf(controllerId));
-    return found == r.facades.end() ? nullptr : found->second;
+    env::Lock lock(&m_Mutex);
+    uint32_t const key = controllerId & FAMILY_MASK;
+    auto test = testFacades().find(key);
+    if (test != testFacades().end())
+        return test->second;
+
+    if (key == FAMILY_IR2) {
+        VexKitFacade* first = firstUnder(FAMILY_IR2);
+        if (first == nullptr)
+            return nullptr;
+        uint32_t const subType = findSubCtrlType(controllerId, first);
+        if (subType == 0)
+            return first;
+        bool const ir2 = subType == 1;
+        if (ir2) {
+            env::Trace::traceDebugFormat("%s - getFacadeInstance for vexkitir2 ", GET_FACADE);
+        } else {
+            env::Trace::traceErrorFormat("%s - getFacadeInstance for vexkitit ", GET_FACADE);
+            env::Trace::traceDebugFormat("%s - Inside case 2, size of m_vexkitClassMap is %d", GET_FACADE,
+                                         static_cast<int>(m_vexkitClassMap.size()));
+        }
+        char const* word = ir2 ? "IR2" : "IT";
+        std::string const finding = std::string("%s - Finding instances of ") + word + " in m_vexkitClassMap ";
+        std::string const matching = std::string("%s - Matching with ") + word + " ";
+        std::string const notFoundText = std::string("%s - Not Found instances of ") + word + " in m_vexkitClassMap ";
+        for (auto const& entry : m_vexkitClassMap) {
+            env::Trace::traceDebugFormat(finding.c_str(), GET_FACADE);
+            if ((entry.first & FAMILY_MASK) == FAMILY_IR2) {
+                env::Trace::traceDebugFormat(matching.c_str(), GET_FACADE);
+                bool const match = ir2 ? dynamic_cast<VexKitFacadeIR2*>(entry.second) != nullptr
+                                       : dynamic_cast<VexKitFacadeIT*>(entry.second) != nullptr;
+                if (match)
+                    return entry.second;
+            }
+            env::Trace::traceDebugFormat(notFoundText.c_str(), GET_FACADE);
+        }
+        return ir2 ? nullptr : first;
+    }
+
+    if (VexKitFacade* filed = firstUnder(key))
+        return filed;
+
+    if (key == FAMILY_QV || key == FAMILY_IR) {
+        bool const qv = key == FAMILY_QV;
+        VexKitFacade* facade = qv ? VexKitFacadeQV::getInstance() : VexKitFacadeIR::getInstance();
+        if (facade == nullptr) {
+            env::System::logEvent(qv ? "Failed to load QV library" : "Failed to load IR library", "ADAPTER",
+                                  env::TRACE_INFO);
+            return nullptr;
+        }
+        return fileIfServing(facade, key, GET_FACADE,
+                             qv ? "%s - inserting QV instance into vexkitClassMap"
+                                : "%s - inserting IR instance into vexkitClassMap",
+                             qv ? "%s - controllerList for vexkit is empty" : "%s - controllerList for vexkitir is empty",
+                             false);
+    }
+    if (key != FAMILY_IR2)
+        env::Trace::traceDebugFormat("%s - didnt update vexkitClassMap", GET_FACADE);
+    return nullptr;
 }
 
 void VexkitAdapter::setFacadeInstance(uint32_t controllerId, VexKitFacade* facade) {
-    Registry& r = registry();
-    env::Lock lock(&r.mutex);
+    env::Lock lock(&m_Mutex);
+    uint32_t const key = controllerId & FAMILY_MASK;
     if (facade == nullptr)
-        r.facades.erase(familyOf(controllerId));
+        testFacades().erase(key);
     else
-        r.facades[familyOf(controllerId)] = facade;
+        testFacades()[key] = facade;
+}
+
+AENHandler* VexkitAdapter::getAENHandler() { return m_AENHandler; }
+
+void VexkitAdapter::initializeRepository(VexKitFacade* facade) {
+    env::FunctionLogger fl("VexkitAdapter::initializeRepository");
+    facade->initializeRepository();
+}
+
+void VexkitAdapter::startup() {
+    env::FunctionLogger fl("VexkitAdapter::startup");
+    std::vector<std::string> names;
+    {
+        std::istringstream words(env::LIBRARY_NAMES);
+        std::string word;
+        while (words >> word)
+            names.push_back(word);
+    }
+    size_t failures = 0;
+    // The handler comes first: every facade constructor registers its controllers with it.
+    m_AENHandler = new AENHandler();
+    for (std::string const& name : names) {
+        if (name == VexKitFacadeQV::VEXKIT) {
+            VexKitFacade* facade = getFacadeInstance(FAMILY_QV);
+            if (facade != nullptr)
+                initializeRepository(facade);
+            else
+                ++failures;
+        } else if (name == VexKitFacadeIR2::VEXKITIR2) {
+            VexKitFacade* ir2 = getFacadeInstanceIR2(FAMILY_IR2);
+            if (ir2 != nullptr)
+                initializeRepository(ir2);
+            VexKitFacade* it = getFacadeInstanceIT(FAMILY_IR2);
+            if (it != nullptr)
+                initializeRepository(it);
+            if (ir2 == nullptr && it == nullptr)
+                ++failures;
+        } else {
+            env::Trace::traceDebugFormat("%s - Manager didnt find any specific library", fl.name());
+        }
+    }
+    if (failures == names.size())
+        env::Trace::traceDebugFormat("%s - Failed to load all the libraries", fl.name());
+    env::Trace::traceDebugFormat("%s - Manager initialized successfully", fl.name());
+    VexKitFacade::cleanupInvalidPersistedPool();
+    VexKitFacade::syncJobObjects();
+}
+
+void VexkitAdapter::shutdown() {
+    env::FunctionLogger fl("VexkitAdapter::shutdown");
+    // The handler goes first, so that no event is worked on while the facades go.
+    delete m_AENHandler;
+    m_AENHandler = nullptr;
+    for (auto& entry : m_vexkitClassMap)
+        delete entry.second;
+    m_vexkitClassMap.clear();
+    env::Trace::traceDebugFormat("%s - Map -deleted", fl.name());
 }
 
 }  // namespace adap

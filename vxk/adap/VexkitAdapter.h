@@ -1,30 +1,85 @@
 #ifndef VXK_ADAP_VEXKITADAPTER_H
 #define VXK_ADAP_VEXKITADAPTER_H
 
-// The storage library adapter's look-up of the facade that serves a controller. The facade of a
-// library family is chosen by the top byte of the controller id (0x00 the controller line of the
-// card library; 0x01, 0x02 and 0x04 the integrated-RAID and initiator-target families). The
-// adapter's start-up registers one facade per family it loaded.
+// The one door between the provider and the storage libraries. startup() creates the controller
+// event handler, creates the facade of each library family that a library of env::LIBRARY_NAMES
+// serves, lets each discover its controllers into the repository, then cleans up persisted pools
+// and re-synchronises persisted jobs. getFacadeInstance() maps a controller id to the facade that
+// serves it; the top byte of the id names the family (0x00 "veltolib", 0x01 "vexkitir",
+// 0x02 "veltolibtj", 0x04 "vexkitir-3"). shutdown() stops the event handler and deletes every
+// facade.
 //
-// Threads: safe for concurrent use; the registry is guarded by its own mutex. Facades are borrowed:
-// a registered facade must outlive its registration.
+// All state is class-level; adapter objects carry nothing.
+//
+// Threads: the look-ups are safe for concurrent use and serialised on one recursive mutex, which
+// is held while a facade is created (library load and initialisation included). The mutex may be
+// taken inside an update transaction, never the other way round: nothing under it starts one.
+// startup() and shutdown() run on the provider's load and unload thread while no request runs.
+// Facades stay alive until shutdown(); callers borrow them.
 
 #include <cstdint>
+#include <map>
+
+#include "env/Mutex.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
 
 namespace vxk {
 namespace adap {
 
+class AENHandler;
 class VexKitFacade;
 
-class VexkitAdapter {
+class VexkitAdapter : public fwk::dvapi::DeviceAdapterIntf {
 public:
-    VexkitAdapter() = delete;
+    // Family keys: the controller id with its low 24 bits cleared.
+    static constexpr uint32_t FAMILY_QV = 0x00000000;
+    static constexpr uint32_t FAMILY_IR = 0x01000000;
+    static constexpr uint32_t FAMILY_IR2 = 0x02000000;
+    static constexpr uint32_t FAMILY_IR3 = 0x04000000;
+    static constexpr uint32_t FAMILY_MASK = 0xFF000000;
 
-    // The facade registered for the controller's library family, or null when none is.
+    VexkitAdapter() = default;
+    ~VexkitAdapter() override = default;
+
+    // The start-up sequence. Exceptions of a facade's discovery pass to the caller.
+    void startup() override;
+    // Deletes the event handler, then every facade; the map is left empty.
+    void shutdown() override;
+    // The facade's populateRepository, then its default self-check settings.
+    virtual void initializeRepository(VexKitFacade* facade);
+
+    // The facade that serves the controller, or null (borrowed; alive until shutdown()). A miss
+    // for family 0x00 or 0x01 creates that family's facade and files it when its library reports
+    // controllers.
     static VexKitFacade* getFacadeInstance(uint32_t controllerId);
-    // Registers `facade` (borrowed; null removes the registration) for the library family of
-    // `controllerId` (its top byte), replacing any earlier one.
+    // Sub-type of a controller of family 0x02000000: 1 integrated RAID (non-zero maximum
+    // logical-drive count), 2 initiator-target, 0 when its information cannot be read.
+    static uint32_t findSubCtrlType(uint32_t controllerId, VexKitFacade* facade);
+    // Find or create the facade of one named family class.
+    static VexKitFacade* getFacadeInstanceIR2(uint32_t controllerId);
+    static VexKitFacade* getFacadeInstanceIT(uint32_t controllerId);
+    static VexKitFacade* getFacadeInstanceIT1(uint32_t controllerId);
+    static VexKitFacade* getFacadeInstanceIR3(uint32_t controllerId);
+    static VexKitFacade* getFacadeInstanceIT3(uint32_t controllerId);
+
+    // The controller event handler while the adapter runs, else null.
+    static AENHandler* getAENHandler();
+
+    // Test hook: makes `facade` (borrowed, never deleted here; null removes it) answer every
+    // look-up of the controller id's family before the filed facades are consulted.
     static void setFacadeInstance(uint32_t controllerId, VexKitFacade* facade);
+
+private:
+    using FacadeMap = std::multimap<uint32_t, VexKitFacade*>;
+    template <class Facade>
+    static VexKitFacade* findOrCreate(uint32_t controllerId, uint32_t familyKey, struct FamilyTexts const& texts);
+    static VexKitFacade* fileIfServing(VexKitFacade* facade, uint32_t key, char const* context,
+                                       char const* insertText, char const* emptyText, bool emptyAtError);
+    static VexKitFacade* firstUnder(uint32_t key);
+
+    static FacadeMap m_vexkitClassMap;  // owns the facades; guarded by m_Mutex
+    static env::Mutex m_Mutex;
+    static AENHandler* m_AENHandler;
 };
 
 }  // namespace adap

@@ -1,26 +1,129 @@
 #ifndef VXK_DTYPE_BBU_H
 #define VXK_DTYPE_BBU_H
 
-// The battery (cache backup module) of a controller.
-// Follows the storage class pattern of StorageComponent.h.
+// The battery (or other cache backup module) of a controller: learn-cycle properties, capacity,
+// design data, gas gauge and firmware status bits, and the pack's FRU text, filled from the
+// battery records the adapter gathers in a _QV_BBU_CONTAINER. The battery, battery-package,
+// battery-sensor and battery-learn-job providers read it; getBbuStatus rolls its state bits up
+// into a CIM OperationalStatus text.
 //
-// Threads: as fwk::dtype::RepositoryObject.
+// It is the one storage object that refreshes itself: it is volatile, so the repository calls
+// refresh() when a caller asks for a refreshed object, and refresh() reads the battery again
+// through the controller's facade at most once every 30000 ms, for as long as the server runs.
+//
+// Bounded memory. Every refresh replaces the attributes in place while other threads may be
+// reading them. An attribute that a reader got by pointer is retired, not freed, when replaced
+// (fwk::dtype::RepositoryObject); a refresh ends by reclaiming the retired attributes that no
+// reader section can hold any more (RepositoryObject::reclaimRetiredAttributes). Invariant: a
+// pointer to one of this object's attributes is used only inside the reader section in which it
+// was obtained, that is while its thread holds the repository's read or write lock (or an
+// fwk::dtype::AttributeGrace::ReaderSection). Under it, each refresh keeps at most the
+// attributes replaced since the oldest open section began; once those sections end, the next
+// refresh frees them, so the retired memory never grows beyond what one refresh replaces per
+// section still open.
+//
+// Threads: safe for concurrent use. Attributes are replaced one by one under the object's mutex;
+// a concurrent refresh of the same object is skipped (the 30000 ms rule is decided atomically).
+
+#include <atomic>
+#include <string>
 
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/StorageComponent.h"
 
+namespace fwk {
+namespace dtype {
+class RepositoryObject;
+}
+} // namespace fwk
+
 namespace vxk {
 namespace dtype {
 
+class InternalController;
+
 class BBU : public StorageComponent<BBU> {
 public:
+    // Attribute ids read by number.
+    static constexpr int KEY_REMAINING_CAPACITY = 6;
+    static constexpr int KEY_FULL_CHARGE_CAPACITY = 7;
+    static constexpr int KEY_SERIAL_NO = 21;
+    static constexpr int KEY_MFG_NAME = 23;               // first row `packStatConfig`
+    static constexpr int KEY_DEVICE_CHEMISTRY = 25;
+    static constexpr int KEY_GAS_GAUGE_DISCHARGING = 30;
+    static constexpr int KEY_PACK_MISSING = 51;
+    static constexpr int KEY_VOLTAGE_LOW = 52;
+    static constexpr int KEY_TEMPERATURE_HIGH = 53;
+    static constexpr int KEY_CHARGE_ACTIVE = 54;
+    static constexpr int KEY_LEARN_CYCLE_FAILED = 58;
+    static constexpr int KEY_LEARN_CYCLE_TIMEOUT = 59;
+    static constexpr int KEY_I2C_ERROR = 60;
+    static constexpr int KEY_BATTERY_TYPE = 61;
+    static constexpr int KEY_CURRENT = 63;
+    static constexpr int KEY_OWN_OID = 65;
+    static constexpr int KEY_SYSTEM_OID = 66;            // topLevelSystemOid
+    static constexpr int KEY_FW_STATUS = 69;
+    static constexpr int KEY_FRU = 70;
+    static constexpr int KEY_REPLACE_PACK = 71;           // first row `retentionTime`
+    static constexpr int KEY_ALT_REMAINING_CAPACITY = 73;  // no row
+    static constexpr int KEY_ALT_BYTE_33 = 74;             // no row
+
+    // Refreshes closer together than this are skipped, in milliseconds.
+    static constexpr unsigned long long REFRESH_INTERVAL_MS = 30000;
+
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
 
-    // Bare form (component flag true) and deep-copy form: no attributes.
+    // CIM OperationalStatus texts of the roll-up.
+    static char const* const OPERATIONALSTATUS_OK;        // "2"
+    static char const* const OPERATIONALSTATUS_DEGRADED;  // "3"
+    static char const* const OPERATIONALSTATUS_ERROR;     // "6"
+
+    // Bare form (component flag true) and deep-copy form: no attributes, last refresh 0 (so the
+    // first refresh reads the battery).
     using StorageComponent<BBU>::StorageComponent;
-    // Filling form: the bare form, then the attributes of the battery records.
+    // Filling form: the bare form, then initializeBBU(&container). The owning system must be the
+    // controller's InternalController with its facade registered. An exception from the filling
+    // destroys the half-built object and passes on.
     BBU(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system, _QV_BBU_CONTAINER& container);
+    ~BBU() override;
+
+    // Adds every attribute from the container and sets the last refresh to now. First asks the
+    // facade for the battery status (a scratch record): 0x22 (no battery) marks the pack missing
+    // in the container, which is changed then. A system that is not an InternalController fails
+    // the check "Dynamic cast on toplevelsystem failed" (code 1).
+    void initializeBBU(_QV_BBU_CONTAINER* container);
+
+    bool isVolatile() override { return true; }
+    // Reads the battery again through the facade and refills every attribute, unless the last
+    // refresh is at most 30000 ms ago (or another thread's refresh won the same interval); then
+    // frees the replaced attributes that no reader can hold. Returns this object either way.
+    // Facade failures are traced and leave zeros (or the pack-missing bits) in the records read.
+    // A system that is not an InternalController throws (code 1) after the last refresh time
+    // was advanced.
+    fwk::dtype::RepositoryObject* refresh() override;
+
+    // Roll-up of the first BBU whose topLevelSystemOid equals the controller inventory's key 147:
+    // "2" (none, pack missing, no fault bit), "3" (charging), "6" (temperature high, discharging,
+    // learn cycle failed or timed out, I2C error). A null query result fails "battery list is
+    // NULL", an object of another class "dynamic cast on BBU failed" (code 1).
+    static std::string getBbuStatus(fwk::dtype::RepositoryObject* controllerInventory);
+
+    // Milliseconds of the last fill; 0 for bare and copied objects.
+    unsigned long long getLastRefreshMillis() const { return m_LastRefreshMillis.load(); }
+
+    // Test hook: the clock the refresh rule reads (milliseconds since the epoch); null restores
+    // env::System::getCurrentTimeMillis.
+    using Clock = unsigned long long (*)();
+    static void setClockForTesting(Clock clock);
+
+private:
+    static unsigned long long now();
+    InternalController& owningController(char const* context);
+    // Reads every battery record into the zeroed container as the refresh does.
+    static void readBattery(char const* context, uint32_t controllerId, _QV_BBU_CONTAINER& container);
+
+    std::atomic<unsigned long long> m_LastRefreshMillis{0};
 };
 
 } // namespace dtype

@@ -1,27 +1,114 @@
 #ifndef VXK_DTYPE_ENCLOSURE_H
 #define VXK_DTYPE_ENCLOSURE_H
 
-// One drive enclosure attached to a controller.
-// Follows the storage class pattern of StorageComponent.h.
+// One SES drive enclosure behind a controller: its element counts, the status of every slot,
+// power supply, fan, temperature sensor, alarm and enclosure services module, its SES
+// configuration header and strings, the enclosure device's inquiry strings and a few vendor
+// strings of two OEM lines. Filled from the four records the adapter's enclosure discovery
+// gathers in a container; the enclosure, power, cooling, sensor and alarm providers read it. The
+// static roll-ups turn the element status of all enclosures of a controller into one CIM
+// OperationalStatus text.
 //
-// Threads: as fwk::dtype::RepositoryObject.
+// Counts, lengths and offsets inside the records come from the enclosure: the filling reads
+// nothing outside a record whatever they say (lists are cut at the record's end).
+//
+// Threads: as fwk::dtype::RepositoryObject. Filled by the thread that builds it before it enters
+// the repository; afterwards changed only through modification copies. The roll-ups run on the
+// caller's thread, which holds the repository's read lock while it asks.
+
+#include <string>
 
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/StorageComponent.h"
 
+namespace fwk {
+namespace dtype {
+class CollectionAttribute;
+class RepositoryObject;
+} // namespace dtype
+} // namespace fwk
+
 namespace vxk {
 namespace dtype {
 
+class InternalController;
+class RecordView;
+
 class Enclosure : public StorageComponent<Enclosure> {
 public:
+    // Attribute ids read by number.
+    static constexpr int KEY_DEVICE_ID = 0;
+    static constexpr int KEY_SLOT_OFFSET = 8;
+    static constexpr int KEY_DEVICE_IDS = 10;       // enclPDid
+    static constexpr int KEY_OWN_OID = 11;
+    static constexpr int KEY_SYSTEM_OID = 12;       // toplevSysOID
+    static constexpr int KEY_SLOT_STATUS = 25;      // lists of {raw status, status value} tuples
+    static constexpr int KEY_PS_STATUS = 28;
+    static constexpr int KEY_FAN_STATUS = 31;
+    static constexpr int KEY_TEMP_STATUS = 34;
+    static constexpr int KEY_ALARM_STATUS = 37;
+    static constexpr int KEY_SIM_STATUS = 40;
+    static constexpr int KEY_TYPE_HEADERS = 58;     // list of {55 type, 56 count, 57 subenclosure}
+    static constexpr int KEY_TYPE_TEXTS = 59;
+    static constexpr int KEY_PATH_ADDRESSES = 69;
+    static constexpr int KEY_VENDOR_ID = 70;
+    static constexpr int KEY_PRODUCT_ID = 71;
+    static constexpr int KEY_BALMOTH = 76;
+    static constexpr int KEY_KLX = 90;
+    static constexpr int KEY_KLX_QDA33 = 91;
+    static constexpr int KEY_ESM_SERIAL = 92;
+    static constexpr int KEY_FRU_NUMBER = 93;
+    static constexpr int KEY_ZONING = 94;
+
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
 
+    // CIM OperationalStatus texts of the roll-ups.
+    static char const* const OPERATIONALSTATUS_OK;        // "2"
+    static char const* const OPERATIONALSTATUS_DEGRADED;  // "3"
+    static char const* const OPERATIONALSTATUS_ERROR;     // "6"
+
     // Bare form (component flag true) and deep-copy form: no attributes.
     using StorageComponent<Enclosure>::StorageComponent;
-    // Filling forms: the bare form, then the attributes of a legacy or an extended list entry.
+    // Filling forms: the bare form, then initializeEnclosure / initializeEnclosureExt. The owning
+    // system must be the controller's InternalController. An exception from the filling
+    // destroys the half-built object and passes on.
     Enclosure(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system, _ENCL_CONTAINER& container);
     Enclosure(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system, _ENCL_CONTAINER_EXT& container);
+    ~Enclosure() override;
+
+    // Add every attribute from the container (legacy or extended list entry). A system that is
+    // not an InternalController fails the check "internal controller object is NULL" (code 1).
+    // For a KLX QDA3308/QDA3316 enclosure the module strings are read through the controller's
+    // facade. The container is not changed; its status record stays the caller's.
+    void initializeEnclosure(_ENCL_CONTAINER& container);
+    void initializeEnclosureExt(_ENCL_CONTAINER_EXT& container);
+
+    // Roll-ups over the element status of every Enclosure whose toplevSysOID equals the
+    // topLevelSystemOid (key 147) of `controllerInventory`: "2", "3" or "6". No enclosure gives
+    // "2". A null query result fails "enclosure list is NULL", an object of another class
+    // "enclosure Object is NULL", an enclosure without the group's list the lookup (code 1).
+    static std::string getEnclosureFanStatus(fwk::dtype::RepositoryObject* controllerInventory);
+    static std::string getEnclosureAlarmstatus(fwk::dtype::RepositoryObject* controllerInventory);
+    static std::string getEnclosurePowerSupplyStatus(fwk::dtype::RepositoryObject* controllerInventory);
+    static std::string getEnclosureTempratureSensorStatus(fwk::dtype::RepositoryObject* controllerInventory);
+    static std::string getEnclosureESMStatus(fwk::dtype::RepositoryObject* controllerInventory);
+
+private:
+    // The filling shared by both entry forms; the entry's own fields and slot list are added by
+    // the caller.
+    void fillFromRecords(char const* context, InternalController& controller, _QV_PD_INFO const& pdInfo,
+                         _VK_ENCL_CONFIG_T const& enclConfig, _VK_ENCL_STATUS_T const* enclStatus);
+    void fillElementLists(char const* context, RecordView const& status);
+    void fillTypeDescriptors(RecordView const& config);
+    void fillPathAddresses(_QV_PD_INFO const& pdInfo);
+    void fillBalmoth(char const* context, _VK_ENCL_CONFIG_T const& enclConfig, std::string const& product);
+    void fillKlx(InternalController& controller, std::string const& vendor, std::string const& product);
+    // Byte string of `length` bytes at `offset`, cut at the record's end; a null value when
+    // nothing is left.
+    void addBytes(int key, RecordView const& record, std::size_t offset, std::size_t length);
+    // The owning system as the controller object; the check of the filling when it is not one.
+    InternalController& owningController(char const* context);
 };
 
 } // namespace dtype

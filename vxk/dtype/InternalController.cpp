@@ -1,10 +1,21 @@
 #include "vxk/dtype/InternalController.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "env/FunctionLogger.h"
+#include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -127,3 +138,126 @@ uint32_t InternalController::getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_IN
 
 } // namespace dtype
 } // namespace vxk
+
+// ---- discovered roots, family flags and pool numbering ----
+
+namespace vxk {
+namespace dtype {
+
+namespace {
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> ownedList(fwk::rep::RepositoryObjectList* list) {
+    return std::unique_ptr<fwk::rep::RepositoryObjectList>(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
+}
+
+// The number after the first ":Pool:" of a pool OID text, or -1 when there is none.
+long long poolNumberOf(std::string const& oidText) {
+    static char const MARK[] = ":Pool:";
+    size_t const at = oidText.find(MARK);
+    if (at == std::string::npos)
+        return -1;
+    char const* digits = oidText.c_str() + at + sizeof MARK - 1;
+    if (*digits < '0' || *digits > '9')
+        return -1;
+    return std::strtoll(digits, nullptr, 10);
+}
+
+}  // namespace
+
+InternalController::InternalController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info)
+    : TopLevelSystem(oid) {
+    env::FunctionLogger fl("InternalController::InternalController");
+    addAttribute(KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(controllerId));
+    addAttribute(KEY_ARRAY_COUNT, new fwk::dtype::IntegralValue(info.arrayCount));
+    addAttribute(KEY_LOG_DRV_COUNT, new fwk::dtype::IntegralValue(info.logDrvCount));
+    addAttribute(KEY_SPARES_COUNT, new fwk::dtype::IntegralValue(info.sparesCount));
+    addAttribute(KEY_SAS_ADDRESS, computl::Util::makeStringValue(info.sasAddress.c_str()));
+    addAttribute(KEY_PRODUCT_NAME, computl::Util::makeStringValue(info.productName.c_str()));
+
+    bool it = false;
+    bool ir2 = false;
+    bool ir3 = false;
+    uint32_t const family = controllerId & adap::VexkitAdapter::FAMILY_MASK;
+    if (family != adap::VexkitAdapter::FAMILY_QV) {
+        adap::VexKitFacade* facade = facadeFor(controllerId, fl.name());
+        auto ctrlInfo = std::make_unique<_QV_CTRL_INFO>();
+        if (facade != nullptr && facade->getControllerInfo(controllerId, *ctrlInfo) == 0) {
+            bool const integratedRaid = ctrlInfo->maxLDs != 0;
+            it = !integratedRaid;
+            ir2 = integratedRaid && family == adap::VexkitAdapter::FAMILY_IR2;
+            ir3 = integratedRaid && family == adap::VexkitAdapter::FAMILY_IR3;
+        }
+    }
+    addAttribute(KEY_IT_FAMILY, new fwk::dtype::IntegralValue(it ? 1 : 0));
+    addAttribute(KEY_IR2_FAMILY, new fwk::dtype::IntegralValue(ir2 ? 1 : 0));
+    addAttribute(KEY_IR3_FAMILY, new fwk::dtype::IntegralValue(ir3 ? 1 : 0));
+}
+
+namespace {
+bool flagSet(InternalController& controller, int key, char const* name) {
+    fwk::dtype::ValueAttribute* value = controller.getValueAttributePermissive(key);
+    bool const set = value != nullptr && value->getIntValue() != 0;
+    env::Trace::traceVerboseFormat("%s: retruning  : %d", name, set ? 1 : 0);
+    return set;
+}
+}  // namespace
+
+bool InternalController::isITCtrlTLS() { return flagSet(*this, KEY_IT_FAMILY, "InternalController::isITCtrlTLS"); }
+bool InternalController::isIR2CtrlTLS() { return flagSet(*this, KEY_IR2_FAMILY, "InternalController::isIR2CtrlTLS"); }
+bool InternalController::isIR3CtrlTLS() { return flagSet(*this, KEY_IR3_FAMILY, "InternalController::isIR3CtrlTLS"); }
+
+void InternalController::resetPoolCtr() {
+    env::FunctionLogger fl("InternalController::resetPoolCtr");
+    auto pools = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(this, typeid(Pool)));
+    long long highest = -1;
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        auto* pool = dynamic_cast<Pool*>(object);
+        if (pool == nullptr)
+            continue;
+        bool vanished = false;
+        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES);
+        if (drives != nullptr) {
+            fwk::dtype::CollectionIterator it = drives->iterator();
+            while (it.hasNext() && !vanished) {
+                fwk::dtype::ValueAttribute* drive = it.nextValue();
+                if (drive == nullptr)
+                    continue;
+                std::string const descriptor = drive->getStrValue(false);
+                fwk::dtype::StringValue value(descriptor.c_str());
+                auto found = ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                    this, value, PhysicalDrive::KEY_DRIVE_DESCRIPTOR, typeid(PhysicalDrive)));
+                if (found->empty()) {
+                    env::Trace::traceDebugFormat("%s: pd with driveDescriptor: %s not found, deleting Pool: %s",
+                                                 fl.name(), descriptor.c_str(), pool->getOID().toStr(false).c_str());
+                    vanished = true;
+                }
+            }
+        }
+        if (vanished) {
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
+            transaction.end();
+            continue;
+        }
+        fwk::dtype::ValueAttribute* poolOid = pool->getValueAttributePermissive(Pool::KEY_POOL_OID);
+        long long const number = poolOid == nullptr ? -1 : poolNumberOf(poolOid->getStrValue(false));
+        if (number > highest)
+            highest = number;
+    }
+    m_PoolCounter = static_cast<uint64_t>(highest + 1);
+    env::Trace::traceDebugFormat("%s: pool counter set to: %s", fl.name(),
+                                 env::System::unsignedLongLongToString(m_PoolCounter.load()).c_str());
+}
+
+fwk::dtype::OID InternalController::getNewPoolOid() {
+    env::FunctionLogger fl("InternalController::getNewPoolOid");
+    uint64_t const number = m_PoolCounter.fetch_add(1);
+    std::string const text = std::to_string(getControllerId()) + ":Pool:" + std::to_string(number);
+    fwk::dtype::OID oid = computl::Util::makeOid(getOID(), text.c_str());
+    env::Trace::traceDebugFormat("%s: Pool Counter: %llu", fl.name(), static_cast<unsigned long long>(number));
+    env::Trace::traceDebugFormat("%s: OID = %s", fl.name(), oid.toStr(false).c_str());
+    return oid;
+}
+
+}  // namespace dtype
+}  // namespace vxk

@@ -9,12 +9,19 @@
 // Threads: as fwk::dtype::RepositoryObject; the reads go through the facade, which serialises
 // commands per controller.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "cardlib/records/DriveRecords.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
+
+namespace vxk {
+namespace adap {
+struct _Vxk_System_Info;
+}  // namespace adap
+}  // namespace vxk
 
 namespace vxk {
 namespace dtype {
@@ -34,10 +41,36 @@ public:
     // The storage library's controller id.
     static constexpr int KEY_CONTROLLER_ID = 2;
 
+    static constexpr int KEY_ARRAY_COUNT = 3;
+    static constexpr int KEY_LOG_DRV_COUNT = 4;
+    static constexpr int KEY_SPARES_COUNT = 5;
+    static constexpr int KEY_SAS_ADDRESS = 14;
+    static constexpr int KEY_IT_FAMILY = 16;   // non-zero for an initiator-target controller
+    static constexpr int KEY_PRODUCT_NAME = 17;
+    static constexpr int KEY_IR2_FAMILY = 18;  // non-zero for an integrated-RAID controller of "veltolibtj"
+    static constexpr int KEY_IR3_FAMILY = 19;  // non-zero for an integrated-RAID controller of "vexkitir-3"
+
     // Empty object for the repository's restore.
     InternalController();
     explicit InternalController(fwk::dtype::OID oid);
+    // The root of a discovered controller: the controller id, the counts, the SAS address and the
+    // product name of the summary, then the family flags from the controller information read
+    // through the controller's facade (all 0 when it cannot be read).
+    InternalController(fwk::dtype::OID oid, uint32_t controllerId, adap::_Vxk_System_Info& info);
     ~InternalController() override;
+
+    // Family tests: the object's own flag attribute is non-zero.
+    bool isITCtrlTLS();
+    bool isIR2CtrlTLS();
+    bool isIR3CtrlTLS();
+
+    // Deletes (one transaction each) every Pool of this controller one of whose drive descriptors
+    // names no PhysicalDrive of this controller, then sets the pool counter to one more than the
+    // highest number after ":Pool:" in the remaining pools' OIDs (0 when none). Opens its own
+    // transactions: never call it inside one.
+    virtual void resetPoolCtr();
+    // This object's OID extended by "<controller id>:Pool:<counter>"; advances the counter.
+    virtual fwk::dtype::OID getNewPoolOid();
 
     // The controller id stored under KEY_CONTROLLER_ID; a missing one throws the code-1 lookup
     // failure of getValueAttributeInt.
@@ -64,6 +97,10 @@ public:
     uint32_t getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info);
     // The drive's SMART summary; on a non-zero status all 32 bytes are 0xFF.
     uint32_t getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_INFO& info);
+
+protected:
+    // The number the next new pool OID takes.
+    std::atomic<uint64_t> m_PoolCounter{0};
 
 private:
     // Which identify text to take.

@@ -109,9 +109,12 @@ bool poolNameNumber(std::string const& name, long long& number) {
 }
 
 // Every Pool of every managed system, checked to be pools.
-std::unique_ptr<fwk::rep::RepositoryObjectList> allPools(char const* context) {
+// Every pool, or only those of `system` when it is not null.
+std::unique_ptr<fwk::rep::RepositoryObjectList> allPools(char const* context,
+                                                         fwk::dtype::TopLevelSystem* system = nullptr) {
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
+        system == nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool))
+                          : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool)));
     if (pools == nullptr) pools.reset(new fwk::rep::RepositoryObjectList());
     for (fwk::dtype::RepositoryObject* object : *pools)
         env::QelaException::verify(dynamic_cast<Pool*>(object) != nullptr, context, "Pool Object is NULL", __LINE__,
@@ -255,9 +258,11 @@ std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
     return result;
 }
 
-Pool* Pool::getPoolForDrive(std::string descriptor) {
+Pool* Pool::getPoolForDrive(std::string descriptor) { return getPoolForDrive(std::move(descriptor), nullptr); }
+
+Pool* Pool::getPoolForDrive(std::string descriptor, fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl("Pool::getPoolForDrive");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name());
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name(), system);
     for (fwk::dtype::RepositoryObject* object : *pools) {
         auto* pool = static_cast<Pool*>(object);
         fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(KEY_DRIVES);

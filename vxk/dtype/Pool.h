@@ -104,6 +104,9 @@ public:
 
     // The pool whose drives list holds exactly `descriptor`, or null.
     static Pool* getPoolForDrive(std::string descriptor);
+    // The same among the pools of `system` only: descriptors name drives per controller, so a pool
+    // of another controller never answers for this one's drive.
+    static Pool* getPoolForDrive(std::string descriptor, fwk::dtype::TopLevelSystem* system);
     // The descriptor of the drive with `deviceId` under `system` (the last one when several
     // match), or null when there is none.
     static std::unique_ptr<std::string> getDriveDescriptor(uint16_t deviceId, fwk::dtype::TopLevelSystem* system);

@@ -8,7 +8,8 @@
 // provider once. Start-up creates the one instance, unload deletes it.
 //
 // The class-to-provider map is class-wide and owns nothing by itself: the instance owns the
-// providers it filed, and its destructor empties the map after deleting them.
+// providers it filed, and its destructor empties the map after deleting them. So one instance
+// exists at a time (start-up creates it, unload deletes it).
 //
 // Threads: construction and destruction run on the start-up / unload thread while no request is
 // routed; getProvider and the accessors run on request threads concurrently and only read.

@@ -6,7 +6,10 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 #include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
+#include "cim/adap/CimomFacade.h"
+#include "env/System.h"
 #include "env/Constants.h"
 #include "env/ElapsedTimeLogger.h"
 #include "env/FunctionLogger.h"
@@ -15,6 +18,7 @@
 #include "fwk/job/BackgroundJobMonitor.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
+#include "vxk/adap/VexkitAdapter.h"
 
 #include <atomic>
 
@@ -28,12 +32,20 @@ namespace smi13 {
 
 namespace {
 
-std::atomic<StorageAdapterFactory> storageAdapterFactory{nullptr};
+std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeVexkitAdapter() {
+    return std::make_unique<vxk::adap::VexkitAdapter>();
+}
+
+std::atomic<StorageAdapterFactory> storageAdapterFactory{&makeVexkitAdapter};
 
 } // namespace
 
 void setStorageAdapterFactory(StorageAdapterFactory factory) {
     storageAdapterFactory.store(factory);
+}
+
+StorageAdapterFactory defaultStorageAdapterFactory() {
+    return &makeVexkitAdapter;
 }
 
 } // namespace smi13
@@ -114,6 +126,39 @@ void ProviderFacade::unload() {
     env::Trace::traceDebugFormat("%s:   Shutting down Repository and EventDistributor", fl.name());
     fwk::rep::EventDistributor::cleanup();
     fwk::rep::Repository::cleanup();
+}
+
+void initializeNonQelaData() {
+    env::FunctionLogger fl("ProviderFacade::initializeNonQelaData()");
+    try {
+        env::Trace::traceDebugFormat("%s:   Getting CIMOM ...", fl.name());
+        cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+        env::QelaException::verify(cimom != nullptr, fl.name(), "Invalid Cimom pointer", __LINE__,
+                                   __FILE__);
+        cim::adap::CimObjectPath path(env::OEM_NAMESPACE + ":RODAZU_ComputerSystem");
+        path.setHost(env::System::getHostName());
+        env::Trace::traceDebugFormat("%s:   Calling cimomInstances to CIMOM for class %s ...",
+                                     fl.name(), path.toStr(false).c_str());
+        std::unique_ptr<cim::adap::CimInstances> instances = cimom->cimomEnumInstances(path);
+        env::Trace::traceDebugFormat("%s:   Call to cimomInstances to CIMOM complete.", fl.name());
+        env::QelaException::verify(instances != nullptr, fl.name(), "Call returned NULL instList",
+                                   __LINE__, __FILE__);
+        env::Trace::traceDebugFormat("%s:   Got %d instances of class: %s", fl.name(),
+                                     static_cast<int>(instances->size()), path.toStr(false).c_str());
+        for (auto const& instance : *instances) {
+            env::Trace::traceDebugFormat("%s:     Path = %s", fl.name(),
+                                         instance->getObjectPath().toStr(false).c_str());
+            smi13::dod::association::ExternalNamespaceProvider::addHostComputerSystem(*instance);
+        }
+    } catch (cim::adap::CimException& e) {
+        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
+        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED,
+                                      cim::adap::UNEXPECTED_SYSTEM_EXCEPTION, __LINE__, __FILE__);
+    }
 }
 
 } // namespace prov

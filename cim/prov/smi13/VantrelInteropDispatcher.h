@@ -5,7 +5,8 @@
 // own software identity, the associations between them and the OEM's computer-system class. Its
 // constructor stores the namespace first (the interop providers put it into their instance paths
 // while they are built), then creates its providers in the order of its table; the default
-// association provider serves three keys. Lookup and deletion work as in the internal dispatcher.
+// association provider serves three keys. Lookup and deletion work as in the internal dispatcher,
+// and, as there, one instance exists at a time.
 //
 // Threads: as VantrelInternalDispatcher.
 

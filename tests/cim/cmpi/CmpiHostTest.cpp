@@ -27,11 +27,6 @@ CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker
 CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
 }
 
-// The repository's restore factory, which the storage adapter owns: no persisted class here.
-fwk::dtype::RepositoryObject* fwk::dvapi::DeviceAdapterIntf::getObjectInstance(std::string) {
-    return nullptr;
-}
-
 namespace {
 
 using cim::adap::cmpi::CMPIAdapter;

@@ -8,7 +8,10 @@
 #include "cim/prov/smi13/StartupGate.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "cim/prov/smi13/VantrelInternalInitialize.h"
+#include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 #include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
+#include "cim/adap/CimomFacade.h"
+#include "env/System.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
@@ -107,7 +110,7 @@ protected:
     }
     void TearDown() override {
         StartupGate::stop();
-        cim::prov::smi13::setStorageAdapterFactory(nullptr);
+        cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
         g_OnStartup = nullptr;
         env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
     }
@@ -271,6 +274,49 @@ TEST_F(StartupTest, IndicationsStartCallsTheAlertScanAndSurvivesItsFailure) {
     ProviderFacade::initializeIndications();
     DodAlertIndicationProvider::m_Instance = nullptr;
     EXPECT_EQ(alert.scans, 2);
+}
+
+// A CIM server that serves one OEM host computer system and records what it was asked for.
+class OemCimom : public cim::adap::CimomFacade {
+public:
+    ~OemCimom() = default;
+    void* getClass(CimObjectPath&) override { return nullptr; }
+    void* getCurrentUser() override { return nullptr; }
+    bool isSubClass(CimObjectPath&, std::string) override { return false; }
+    void deliverIndication(CimObjectPath&, cim::adap::CimInstance&) override {}
+    std::unique_ptr<cim::adap::CimInstanceNames> cimomInstanceNames(const CimObjectPath&) override {
+        return std::make_unique<cim::adap::CimInstanceNames>();
+    }
+    std::unique_ptr<cim::adap::CimInstances> cimomEnumInstances(const CimObjectPath& path) override {
+        asked = path;
+        auto instances = std::make_unique<cim::adap::CimInstances>();
+        CimObjectPath host("otherhost", "root/ZOZED", "RODAZU_ComputerSystem", {});
+        host.setKey("Name", cim::adap::CimValue("server1", cim::adap::STRING));
+        instances->push_back(std::make_unique<cim::adap::CimInstance>(host));
+        return instances;
+    }
+    std::unique_ptr<cim::adap::CimInstance> cimomGetInstance(const CimObjectPath&) override {
+        return nullptr;
+    }
+    CimObjectPath asked;
+};
+
+TEST_F(StartupTest, OemHostComputerSystemIsHandedToTheExternalNamespaceProvider) {
+    using cim::prov::smi13::dod::association::ExternalNamespaceProvider;
+    envtest::removeLog();
+    EXPECT_NO_THROW(cim::prov::initializeNonQelaData());  // no CIM server: traced, no error
+    EXPECT_EQ(countLines("Invalid Cimom pointer"), 2u);   // the check's line and the caught one
+    OemCimom cimom;
+    cim::adap::CimomFacade::setCimom(&cimom);
+    cim::prov::initializeNonQelaData();
+    cim::adap::CimomFacade::setCimom(nullptr);
+    EXPECT_EQ(cimom.asked.getClassName(), "RODAZU_ComputerSystem");
+    EXPECT_EQ(cimom.asked.getNameSpace(), "root/ZOZED");
+    EXPECT_EQ(cimom.asked.getHost(), env::System::getHostName());
+    auto const& held = ExternalNamespaceProvider::m_HostComputerSystem;
+    EXPECT_EQ(held.getHost(), env::System::getHostName());
+    EXPECT_EQ(held.getKey("Name").getValue(), "server1");
+    EXPECT_EQ(held.getProperty("RegisteredProfile_InstanceID").getValue(), "QVK:Host Hardware RAID_1.2.0");
 }
 
 } // namespace

@@ -192,6 +192,12 @@ TEST(UtilDtypeTest, OtherConversions) {
     std::stringstream stream("a b\n c");
     EXPECT_EQ("abc", UtilDtype::stringStreamToString(stream));
     EXPECT_EQ("ABC-1Z", UtilDtype::toUpper("abC-1z"));
+
+    // Blanks only: tabs and other characters stay; a text of blanks alone comes back unchanged.
+    EXPECT_EQ("a b", UtilDtype::trimStr("  a b  "));
+    EXPECT_EQ("\ta\t", UtilDtype::trimStr(" \ta\t "));
+    EXPECT_EQ("   ", UtilDtype::trimStr("   "));
+    EXPECT_EQ("", UtilDtype::trimStr(""));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/DevicePlaceHolder.h"
@@ -18,7 +19,9 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <typeinfo>
 
 using namespace fwk::dtype;
@@ -219,6 +222,79 @@ TEST_F(RepositoryObjectTest, ReplacedAttributesHandedOutStayValid) {
         EXPECT_EQ(3, live);
     }
     EXPECT_EQ(1, live);
+}
+
+// Holds a reader section on a thread of its own until release() (sections nest per thread, so a
+// second section of the test's own thread would not be a reader of its own).
+class SectionOnOtherThread {
+public:
+    SectionOnOtherThread() : m_Thread([this] {
+        AttributeGrace::ReaderSection section;
+        m_Entered.set_value();
+        m_Release.get_future().wait();
+    }) {
+        m_Entered.get_future().wait();
+    }
+    ~SectionOnOtherThread() { release(); }
+    void release() {
+        if (!m_Thread.joinable())
+            return;
+        m_Release.set_value();
+        m_Thread.join();
+    }
+
+private:
+    std::promise<void> m_Entered;
+    std::promise<void> m_Release;
+    std::thread m_Thread;
+};
+
+TEST_F(RepositoryObjectTest, ReclaimFreesWhatNoOpenReaderSectionCanHold) {
+    object.addAttribute(5, new Probe(1, &live));
+    SectionOnOtherThread early;
+    ValueAttribute* first = object.getValueAttribute(5);
+    object.addAttribute(5, new Probe(2, &live));
+    // A section that began after the replacement cannot hold the old attribute; the early one can.
+    SectionOnOtherThread late;
+    object.reclaimRetiredAttributes();
+    EXPECT_EQ(2, live);
+    EXPECT_EQ(1u, object.retiredCountForTesting());
+    EXPECT_EQ(1, first->getIntValue());
+    early.release();
+    object.reclaimRetiredAttributes();
+    EXPECT_EQ(1, live);
+    EXPECT_EQ(0u, object.retiredCountForTesting());
+
+    // Replaced again while the late section is open: held until it closes.
+    (void)object.getValueAttribute(5);
+    object.addAttribute(5, new Probe(3, &live));
+    object.reclaimRetiredAttributes();
+    EXPECT_EQ(2, live);
+    late.release();
+    object.reclaimRetiredAttributes();
+    EXPECT_EQ(1, live);
+}
+
+TEST_F(RepositoryObjectTest, ReaderSectionsNestPerThread) {
+    int const before = AttributeGrace::openSectionsForTesting();
+    {
+        AttributeGrace::ReaderSection outer;
+        object.addAttribute(7, new Probe(1, &live));
+        (void)object.getAttribute(7);
+        {
+            AttributeGrace::ReaderSection inner;
+            EXPECT_EQ(before + 1, AttributeGrace::openSectionsForTesting());
+        }
+        // The inner level's end does not end the outer section.
+        object.addAttribute(7, new Probe(2, &live));
+        object.reclaimRetiredAttributes();
+        EXPECT_EQ(1u, object.retiredCountForTesting());
+    }
+    EXPECT_EQ(before, AttributeGrace::openSectionsForTesting());
+    object.reclaimRetiredAttributes();
+    EXPECT_EQ(0u, object.retiredCountForTesting());
+    AttributeGrace::leaveReader();  // without a section: ignored
+    EXPECT_EQ(before, AttributeGrace::openSectionsForTesting());
 }
 
 TEST_F(RepositoryObjectTest, Dump) {

@@ -1,0 +1,227 @@
+// Memory of a battery that refreshes itself for the life of the server while other threads read
+// it: 100,000 refreshes through the repository with three concurrent readers that take every
+// attribute by pointer inside their read locks and use them after a pause. Reported per run: resident memory (peak, from getrusage) and
+// heap in use (mallinfo2) before and after, and the retired attributes still held at the end.
+// The baseline runs the same refreshes on an object that retires what readers held but never
+// reclaims it, as every object did before reclamation existed.
+//
+// Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
+
+#include "env/System.h"
+#include "env/Trace.h"
+#include "env/TraceImpl.h"
+#include "fwk/dtype/Component.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/BBU.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Containers.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fwk {
+namespace dvapi {
+// Nothing here is persisted.
+fwk::dtype::RepositoryObject* DeviceAdapterIntf::getObjectInstance(std::string) { return nullptr; }
+} // namespace dvapi
+} // namespace fwk
+
+namespace {
+
+using fwk::dtype::OID;
+using fwk::rep::RepositoryQueryIntf;
+using vxk::dtype::BBU;
+
+constexpr int REFRESHES = 100000;
+constexpr int READERS = 3;
+
+// Each reading is a full interval after the previous one: every refresh asked for reads.
+std::atomic<unsigned long long> g_Clock{0};
+unsigned long long steppingClock() { return g_Clock.fetch_add(BBU::REFRESH_INTERVAL_MS + 1) + 1; }
+
+// A battery whose voltage changes with every status read.
+class BenchFacade : public vxk::adap::VexKitFacade {
+public:
+    unsigned getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
+        std::memset(&out, 0, sizeof out);
+        out.batteryType = 1;
+        out.voltage = static_cast<uint16_t>(++m_Tick);
+        return 0;
+    }
+    unsigned getBBUCapacityInfo(uint32_t, _QV_BBU_CAPACITY_INFO& out) override {
+        std::memset(&out, 0, sizeof out);
+        out.remainingCapacity = 1150;
+        return 0;
+    }
+    unsigned getBBUDesignInfo(uint32_t, _QV_BBU_DESIGN_INFO& out) override {
+        std::memset(&out, 0, sizeof out);
+        out.serialNo = 4711;
+        std::memcpy(out.mfgName, "SIMPOWER", 8);
+        return 0;
+    }
+    unsigned getBBUProperties(uint32_t, _QV_BBU_PROPERTIES& out) override {
+        std::memset(&out, 0, sizeof out);
+        return 0;
+    }
+    unsigned getBBUFRUInfo(uint32_t, _QV_MFC_MFG_2& out) override {
+        std::memset(&out, 0, sizeof out);
+        return 0;
+    }
+
+private:
+    std::atomic<unsigned> m_Tick{0};
+};
+
+// The old behaviour: replaced attributes that readers held are retired until the object goes.
+class NonReclaimingObject : public fwk::dtype::Component {
+public:
+    NonReclaimingObject(OID oid, fwk::dtype::TopLevelSystem* system) : Component(oid, true, system) { refresh(); }
+    bool isVolatile() override { return true; }
+    fwk::dtype::RepositoryObject* refresh() override {
+        long long const round = ++m_Round;
+        for (int key = 0; key < BBU::numAttributes; ++key)
+            addAttribute(key, new fwk::dtype::IntegralValue(round));
+        return this;
+    }
+
+private:
+    std::atomic<long long> m_Round{0};
+};
+
+std::string g_DataDir;
+
+void setUpDataDirectory() {
+    if (!g_DataDir.empty())
+        return;
+    char pattern[] = "/tmp/qvk-bbu-bench-XXXXXX";
+    g_DataDir = ::mkdtemp(pattern);
+    std::ofstream(g_DataDir + "/QVK_CONF") << g_DataDir << "\n";
+    std::ofstream(g_DataDir + "/morvath.conf") << "DATA_DIR=" << g_DataDir << "\n";
+    env::TraceImpl::setDefaultLogFileForTesting(g_DataDir + "/trace.log");
+    env::System::setLocationFileForTesting(g_DataDir + "/QVK_CONF");
+    env::System::startup();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+}
+
+long peakResidentKb() {
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
+
+void commit(fwk::dtype::RepositoryObject* obj) {
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
+    transaction.end();
+}
+
+// A controller with one refreshing object in a fresh repository; readers run while it lives.
+template <class MakeObject>
+void runRefreshes(benchmark::State& state, MakeObject makeObject) {
+    setUpDataDirectory();
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    BenchFacade facade;
+    vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
+    BBU::setClockForTesting(&steppingClock);
+    auto* controller = new vxk::dtype::InternalController(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
+    controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
+    commit(controller);
+    fwk::dtype::RepositoryObject* object = makeObject(controller);
+    OID const oid = object->getOID();
+    commit(object);
+
+    std::atomic<bool> stop(false);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < READERS; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                // Every attribute by pointer, as a provider filling an instance does; used after
+                // a pause in which refreshes replace them.
+                fwk::rep::RepositoryReadLock lock;
+                fwk::dtype::RepositoryObject* held = RepositoryQueryIntf::getInstance(oid, false);
+                std::vector<fwk::dtype::ValueAttribute*> values;
+                for (int key = 0; key < 76; ++key) {
+                    auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(held->getAttribute(key));
+                    if (value != nullptr)
+                        values.push_back(value);
+                }
+                std::this_thread::yield();
+                long long sum = 0;
+                for (fwk::dtype::ValueAttribute* value : values)
+                    sum += value->getKind() == fwk::dtype::ValueAttribute::KIND_INTEGER ? value->getIntValue() : 0;
+                benchmark::DoNotOptimize(sum);
+            }
+        });
+    }
+
+    auto refreshOnce = [&] {
+        fwk::rep::RepositoryReadLock lock;
+        benchmark::DoNotOptimize(RepositoryQueryIntf::getInstance(oid, true));
+    };
+    for (int i = 0; i < 1000; ++i)  // warm-up: allocator and maps at their working size
+        refreshOnce();
+    long const rssBefore = peakResidentKb();
+    long const heapBefore = heapInUseKb();
+    for (auto _ : state)
+        refreshOnce();
+    long const rssAfter = peakResidentKb();
+    long const heapAfter = heapInUseKb();
+    stop.store(true);
+    for (std::thread& reader : readers)
+        reader.join();
+
+    state.counters["rss_before_kB"] = static_cast<double>(rssBefore);
+    state.counters["rss_after_kB"] = static_cast<double>(rssAfter);
+    state.counters["heap_before_kB"] = static_cast<double>(heapBefore);
+    state.counters["heap_after_kB"] = static_cast<double>(heapAfter);
+    state.counters["retired_at_end"] = static_cast<double>(object->retiredCountForTesting());
+
+    vxk::adap::VexkitAdapter::setFacadeInstance(0, nullptr);
+    BBU::setClockForTesting(nullptr);
+    fwk::rep::EventDistributor::cleanup();
+    fwk::rep::Repository::cleanup();
+}
+
+void BM_BatteryRefreshWithReaders(benchmark::State& state) {
+    runRefreshes(state, [](vxk::dtype::InternalController* controller) {
+        _QV_BBU_CONTAINER container;
+        vxk::dtype::clearBbuContainer(container);
+        return new BBU(computl::Util::makeOid(controller->getOID(), "Controller 0:BBU 4711"), controller, container);
+    });
+}
+
+void BM_BaselineRefreshWithoutReclamation(benchmark::State& state) {
+    runRefreshes(state, [](vxk::dtype::InternalController* controller) {
+        return new NonReclaimingObject(computl::Util::makeOid(controller->getOID(), "baseline"), controller);
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_BatteryRefreshWithReaders)->Iterations(REFRESHES)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BaselineRefreshWithoutReclamation)->Iterations(REFRESHES)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_MAIN();

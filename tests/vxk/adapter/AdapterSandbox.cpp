@@ -1,0 +1,102 @@
+#include "tests/vxk/adapter/AdapterSandbox.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <typeinfo>
+#include <stdexcept>
+
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
+#include "tests/env/EnvSandbox.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Pool.h"
+
+namespace adaptertest {
+
+SimCard& SimCard::get() {
+    static SimCard card = [] {
+        // Loaded by path first: the card library's dlopen("libdrovlib.so") then finds this copy.
+        void* h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_GLOBAL);
+        if (h == nullptr)
+            throw std::runtime_error(std::string("cannot load the simulated card: ") + dlerror());
+        auto sym = [h](char const* name) {
+            void* p = dlsym(h, name);
+            if (p == nullptr)
+                throw std::runtime_error(std::string("simulated card lacks ") + name);
+            return p;
+        };
+        SimCard c;
+        c.loadTopologyText = reinterpret_cast<decltype(c.loadTopologyText)>(sym("DrovSimLoadTopologyText"));
+        c.reset = reinterpret_cast<decltype(c.reset)>(sym("DrovSimReset"));
+        c.lastError = reinterpret_cast<decltype(c.lastError)>(sym("DrovSimLastError"));
+        c.injectStatus = reinterpret_cast<decltype(c.injectStatus)>(sym("DrovSimInjectStatus"));
+        c.clearFaults = reinterpret_cast<decltype(c.clearFaults)>(sym("DrovSimClearFaults"));
+        return c;
+    }();
+    return card;
+}
+
+AdapterSandbox::AdapterSandbox(Libraries libraries) {
+    static std::atomic<int> counter{0};
+    namespace fs = std::filesystem;
+    m_FirstDir = fs::current_path().string();
+    m_Root = envtest::sandboxDir() + "/adapter" + std::to_string(++counter);
+    m_DataDir = m_Root + "/data";
+    std::string const libDir = m_Root + "/lib";
+    std::string const workDir = m_Root + "/work";
+    fs::create_directories(m_DataDir);
+    fs::create_directories(libDir);
+    fs::create_directories(workDir);
+    if (libraries != NONE)
+        fs::create_symlink(QVK_VELTOLIB_PATH, libDir + "/libveltolib.so");
+    if (libraries == BOTH)
+        fs::create_symlink(QVK_VELTOLIBTJ_PATH, libDir + "/libveltolibtj.so");
+    // The card library reads vexkitconf.ini from its working directory.
+    envtest::writeFile(workDir + "/vexkitconf.ini", "SIMULATION=1 DEBUGLEVEL=0\nDEBUGDIR=" + workDir + "\n");
+    fs::current_path(workDir);
+    envtest::startWithConfig("DATA_DIR=" + m_DataDir + "\nLIBRARY_DIR=" + libDir + "\n");
+    SimCard::get().reset();
+    // The provider's restore factory (not a test one) re-creates the persisted objects.
+    std::unique_ptr<fwk::dtype::RepositoryObject> probe(
+        fwk::dvapi::DeviceAdapterIntf::getObjectInstance(typeid(vxk::dtype::Pool).name()));
+    if (!probe)
+        throw std::runtime_error("the provider's restore factory is not linked");
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+}
+
+AdapterSandbox::~AdapterSandbox() {
+    shutdown();
+    fwk::rep::EventDistributor::cleanup();
+    fwk::rep::Repository::cleanup();
+    std::filesystem::current_path(m_FirstDir);
+}
+
+void AdapterSandbox::startup() {
+    vxk::adap::VexkitAdapter().startup();
+    m_Started = true;
+}
+
+void AdapterSandbox::shutdown() {
+    if (!m_Started)
+        return;
+    vxk::adap::VexkitAdapter().shutdown();
+    m_Started = false;
+}
+
+void AdapterSandbox::restartRepository() {
+    shutdown();
+    fwk::rep::EventDistributor::cleanup();
+    fwk::rep::Repository::cleanup();
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+}
+
+}  // namespace adaptertest

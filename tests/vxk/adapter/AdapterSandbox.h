@@ -1,0 +1,59 @@
+#ifndef TESTS_VXK_ADAPTER_ADAPTERSANDBOX_H
+#define TESTS_VXK_ADAPTER_ADAPTERSANDBOX_H
+
+// The storage library adapter run as the provider runs it, inside the env test sandbox: a library
+// directory holding the card library (libveltolib.so) and the integrated-RAID stand-in
+// (libveltolibtj.so) of this build tree, the card library's configuration (vexkitconf.ini with
+// SIMULATION=1) in the working directory, the simulated card (libdrovlib.so) loaded from the
+// build tree so that the card library finds it by name, and a fresh repository and event
+// distributor over a data directory of its own. Used by the adapter tests and benchmarks.
+//
+// Threads: one sandbox per process at a time.
+
+#include <cstdint>
+#include <string>
+
+namespace adaptertest {
+
+// The simulated card's control interface.
+struct SimCard {
+    int (*loadTopologyText)(char const*);
+    void (*reset)();
+    char const* (*lastError)();
+    void (*injectStatus)(uint32_t, uint32_t, uint8_t, int32_t);
+    void (*clearFaults)();
+    static SimCard& get();
+};
+
+class AdapterSandbox {
+public:
+    // Which storage libraries the library directory offers.
+    enum Libraries { BOTH, CARD_ONLY, NONE };
+
+    // Creates the directories, the configuration and the repository; the simulated card is reset
+    // to its built-in topology.
+    explicit AdapterSandbox(Libraries libraries = BOTH);
+    // Shuts the adapter down (when started), removes repository and distributor, goes back to the
+    // first working directory.
+    ~AdapterSandbox();
+    AdapterSandbox(AdapterSandbox const&) = delete;
+    AdapterSandbox& operator=(AdapterSandbox const&) = delete;
+
+    void startup();
+    void shutdown();
+    // Shuts down, then creates repository and distributor again, which restore the persisted
+    // objects from the data directory.
+    void restartRepository();
+    std::string const& dataDir() const { return m_DataDir; }
+    std::string repositoryFile() const { return m_DataDir + "/repository.xml"; }
+
+private:
+    std::string m_Root;
+    std::string m_DataDir;
+    std::string m_FirstDir;
+    bool m_Started = false;
+};
+
+}  // namespace adaptertest
+
+#endif  // TESTS_VXK_ADAPTER_ADAPTERSANDBOX_H

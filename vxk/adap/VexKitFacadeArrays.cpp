@@ -1,0 +1,335 @@
+// Arrays and pools: the Array object of each firmware array, the pools grouped by the first
+// logical drive of their arrays, re-use of persisted pools and the removal of stale ones.
+
+#include "vxk/adap/VexKitFacade.h"
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <typeinfo>
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dvapi/CatchConvention.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+
+namespace vxk {
+namespace adap {
+
+namespace {
+
+using fwk::rep::RepositoryObjectList;
+
+std::unique_ptr<RepositoryObjectList> owned(RepositoryObjectList* list) {
+    return std::unique_ptr<RepositoryObjectList>(list != nullptr ? list : new RepositoryObjectList());
+}
+
+vxk::dtype::InternalController* controllerOf(fwk::dtype::TopLevelSystem* tls, char const* context) {
+    env::QelaException::verify(tls != nullptr, context, "tls assert failed", __LINE__, __FILE__);
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(tls);
+    env::QelaException::verify(controller != nullptr, context, "InternalController dynamic_cast failed", __LINE__,
+                               __FILE__);
+    return controller;
+}
+
+// Drive rows of an array record, bounded by the record's room.
+uint32_t driveRows(_QV_ARRAY const& array) {
+    return array.numDrives < QV_MAX_ARRAY_DRIVES ? array.numDrives : QV_MAX_ARRAY_DRIVES;
+}
+
+}  // namespace
+
+fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array) {
+    env::FunctionLogger fl("VexKitFacade::getArrayOid");
+    fwk::dtype::IntegralValue id(ctrlId);
+    auto controllers = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+    vxk::dtype::Controller* controller =
+        controllers->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(controllers->front());
+    env::QelaException::verify(controller != nullptr, fl.name(), "repCtrl dynamic_cast failed", __LINE__, __FILE__);
+    fwk::dtype::TopLevelSystem* system = controller->getTopLevelSystem();
+    std::string descriptors;
+    uint32_t const rows = driveRows(array);
+    for (uint32_t row = 0; row < rows; ++row) {
+        // Only the drives of this controller: the same device id names a drive on every controller.
+        fwk::dtype::IntegralValue deviceId(array.drives[row].deviceId);
+        auto drives = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            system, deviceId, vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(object);
+            env::QelaException::verify(drive != nullptr, fl.name(), "PhysicalDrive Object is NULL", __LINE__, __FILE__);
+            if (drive->getTopLevelSystem() == system) {
+                descriptors += drive->getValueAttributeStr(vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR);
+                break;
+            }
+        }
+    }
+    std::string const text = std::to_string(ctrlId) + ":Array:" + descriptors;
+    return computl::Util::makeOid(tls->getOID(), text.c_str());
+}
+
+void VexKitFacade::updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
+                                         PoolDataMap& poolData, vxk::dtype::Array*& arrayOut) {
+    env::FunctionLogger fl("VexKitFacade::UpdateRepositoryArray()");
+    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&] {
+        vxk::dtype::InternalController* controller = controllerOf(tls, fl.name());
+        std::string const ctrlText = std::to_string(ctrlId);
+        std::string const refText = std::to_string(array.arrayRef);
+        env::Trace::traceDebugFormat("%s: GetArrayInformation() for controller %s, arrayRef %s", fl.name(),
+                                     ctrlText.c_str(), refText.c_str());
+        auto info = std::make_unique<_VK_ARRAY_INFO_T>();
+        if (getArrayInformation(ctrlId, array.arrayRef, *info) != 0) {
+            env::Trace::traceErrorFormat("%s: GetArrayInformation() failed for controller %s, arrayRef %s", fl.name(),
+                                         ctrlText.c_str(), refText.c_str());
+            return;
+        }
+        if (info->ldSpanCount == 0) {
+            env::Trace::traceErrorFormat("%s: No volume found for array %d", fl.name(), array.arrayRef);
+            return;
+        }
+        env::Trace::traceDebugFormat("%s:  Get first LD info", fl.name());
+        uint8_t const targetId = info->ldSpan[0].targetId;
+        auto ldInfo = std::make_unique<_QV_LD_INFO>();
+        uint32_t const status = getVirtualDiskInfo(ctrlId, targetId, *ldInfo);
+        if (status != 0) {
+            env::Trace::traceErrorFormat("%s: getVirtualDiskInfo failed for volume %d with status %lu", fl.name(),
+                                         targetId, static_cast<unsigned long>(status));
+            return;
+        }
+        uint32_t key = 0;
+        std::memcpy(&key, ldInfo.get(), sizeof key);
+        key = qvLe32(&key);
+        env::Trace::traceDebugFormat("%s:  Check Pool Data Map for vol Ref key %lu", fl.name(),
+                                     static_cast<unsigned long>(key));
+        auto entry = poolData.find(key);
+        if (entry == poolData.end()) {
+            env::Trace::traceDebugFormat("%s:  Not found, create new entry", fl.name());
+            _POOL_DATA_CONTAINER container;
+            container.firstLdInfo = *ldInfo;
+            container.poolOid = controller->getNewPoolOid();
+            poolData.emplace(key, std::move(container));
+            entry = poolData.find(key);
+            env::QelaException::verify(entry != poolData.end(), fl.name(), "map iterator failed, internal inconsistency",
+                                       __LINE__, __FILE__);
+        }
+        fwk::dtype::OID oid = getArrayOid(ctrlId, tls, array);
+        std::unique_ptr<vxk::dtype::Array> object(
+            new vxk::dtype::Array(oid, tls, entry->second.poolOid, array, *info));
+        entry->second.arrays.push_back(array);
+        entry->second.arrayInfos.push_back(*info);
+        entry->second.arrayObjects.push_back(object.get());
+        // A controller discovered again meets its arrays in the repository: they are modified.
+        bool const exists = fwk::rep::RepositoryQueryIntf::getInstance(oid, false) != nullptr;
+        vxk::dtype::Array* delivered = object.release();
+        createOrModifyRepositoryObject(delivered, exists);
+        arrayOut = exists ? dynamic_cast<vxk::dtype::Array*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false))
+                          : delivered;
+        entry->second.arrayObjects.back() = arrayOut;
+    });
+}
+
+void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, PoolDataMap::iterator entry,
+                                        vxk::dtype::Pool*& poolOut) {
+    env::FunctionLogger fl("VexKitFacade::updateRepositoryPool()");
+    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&] {
+        controllerOf(tls, fl.name());
+        _POOL_DATA_CONTAINER const container = entry->second;
+        bool isNew = true;
+        bool mediaChecked = false;
+        bool onSsd = false;
+        bool ssdCache = false;
+        vxk::dtype::Pool* existing = nullptr;
+        for (size_t i = 0; i < container.arrays.size() && isNew; ++i) {
+            env::QelaException::verify(container.arrayObjects[i] != nullptr, fl.name(), "aArray pointer assert failed",
+                                       __LINE__, __FILE__);
+            _QV_ARRAY const& array = container.arrays[i];
+            uint32_t const rows = driveRows(array);
+            for (uint32_t row = 0; row < rows && isNew; ++row) {
+                std::unique_ptr<std::string> descriptor =
+                    vxk::dtype::Pool::getDriveDescriptor(array.drives[row].deviceId, tls);
+                if (!descriptor)
+                    continue;
+                // Only this controller's pools can hold this controller's drive.
+                existing = vxk::dtype::Pool::getPoolForDrive(*descriptor, tls);
+                if (existing != nullptr) {
+                    isNew = false;
+                    break;
+                }
+                while (!mediaChecked) {
+                    auto pdInfo = std::make_unique<_QV_PD_INFO>();
+                    if (getPhysicalDeviceInfo(ctrlId, array.drives[0].deviceId, *pdInfo) != 0) {
+                        env::Trace::traceErrorFormat("%s - getting physical device info -- failed", fl.name());
+                        break;
+                    }
+                    if (pdInfo->mediaType == 1 || pdInfo->mediaType == 2) {
+                        onSsd = true;
+                        auto ldInfo = std::make_unique<_QV_LD_INFO>();
+                        uint8_t const firstLd = container.arrayInfos[i].ldSpan[0].targetId;
+                        if (getVirtualDiskInfo(ctrlId, firstLd, *ldInfo) == 0 && ldInfo->ldConfig.sscdType == 2)
+                            ssdCache = true;
+                        break;  // checked again for the next drive
+                    }
+                    onSsd = false;
+                    ssdCache = false;
+                    mediaChecked = true;
+                }
+            }
+        }
+        if (isNew) {
+            env::Trace::traceDebugFormat("%s:  Creating New pool", fl.name());
+            std::unique_ptr<vxk::dtype::Pool> pool(
+                new vxk::dtype::Pool(entry->second.poolOid, tls, entry, onSsd, ssdCache));
+            env::QelaException::verify(pool != nullptr, fl.name(), "newPool assert failed", __LINE__, __FILE__);
+            poolOut = pool.get();
+            updateRepositoryForNonPhysicalObject(pool.release());
+            return;
+        }
+        env::Trace::traceDebugFormat("%s:  Modifying existing Pool", fl.name());
+        fwk::dtype::OID const existingOid = existing->getOID();
+        std::unique_ptr<vxk::dtype::Pool> pool(new vxk::dtype::Pool(existingOid, tls, entry, onSsd, ssdCache));
+        env::QelaException::verify(pool != nullptr, fl.name(), "newPool assert failed", __LINE__, __FILE__);
+        // The name given in an earlier run survives; the pool keeps its persisted identity.
+        pool->addAttribute(vxk::dtype::Pool::KEY_POOL_NAME,
+                           new fwk::dtype::StringValue(existing->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_NAME).c_str()));
+        modifyRepositoryObject(pool.release(), "");
+        poolOut = existing;
+        for (vxk::dtype::Array* array : container.arrayObjects) {
+            env::QelaException::verify(array != nullptr, fl.name(), "Array pointer assert failed", __LINE__, __FILE__);
+            auto* bare = new vxk::dtype::Array(array->getOID(), tls);
+            bare->addAttribute(vxk::dtype::Array::KEY_POOL_OID, computl::Util::makeOidStringValue(existingOid));
+            modifyRepositoryObject(bare, "");
+        }
+    });
+}
+
+void VexKitFacade::cleanupInvalidPersistedPool() {
+    env::FunctionLogger fl("VexKitFacade::cleanupInvalidPersistedPool");
+    std::unique_ptr<RepositoryObjectList> pools(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Pool)));
+    if (!pools)
+        pools.reset(new RepositoryObjectList());
+    env::Trace::traceDebugFormat("%s - pool count: %d ", fl.name(), static_cast<int>(pools->size()));
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        auto* pool = dynamic_cast<vxk::dtype::Pool*>(object);
+        env::QelaException::verify(pool != nullptr, fl.name(), "dynamic_cast on Pool failed", __LINE__, __FILE__);
+        fwk::dtype::TopLevelSystem* system = pool->getTopLevelSystem();
+        bool keep = false;
+        if (system != nullptr) {
+            auto controllers = owned(
+                fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Controller)));
+            keep = !controllers->empty();
+        }
+        if (keep) {
+            fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
+            env::QelaException::verify(refs != nullptr, fl.name(), "getCollectionAttribute failed", __LINE__, __FILE__);
+            fwk::dtype::CollectionIterator it = refs->iterator();
+            while (it.hasNext() && keep) {
+                fwk::dtype::ValueAttribute* ref = it.nextValue();
+                std::string const refText = ref == nullptr ? std::string() : ref->getStrValue(false);
+                env::Trace::traceDebugFormat("arrayRef %s", refText.c_str());
+                fwk::dtype::StringValue value(refText.c_str());
+                auto arrays = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                    value, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array)));
+                if (arrays->empty()) {
+                    keep = false;
+                    break;
+                }
+                auto* array = dynamic_cast<vxk::dtype::Array*>(arrays->front());
+                env::QelaException::verify(array != nullptr, fl.name(), "tarrayComp Object is NULL", __LINE__, __FILE__);
+                env::Trace::traceDebugFormat("ldcount %d",
+                                             static_cast<int>(array->getValueAttributeInt(vxk::dtype::Array::KEY_LD_COUNT)));
+            }
+        }
+        if (keep)
+            continue;
+        env::Trace::traceDebugFormat("%s - removing persisted Pool: %s, toplevelsystem: %s ", fl.name(),
+                                     pool->getOID().toStr(false).c_str(),
+                                     system == nullptr ? "" : system->getOID().toStr(false).c_str());
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
+        transaction.end();
+    }
+}
+
+bool VexKitFacade::matchArrayVsPool(vxk::dtype::Pool* pool, vxk::dtype::Array* array) {
+    env::FunctionLogger fl("VexKitFacade::matchArrayVsPool");
+    bool match = false;
+    fwk::dvapi::catchConvention(fl.name(), __LINE__, __FILE__, [&] {
+        env::QelaException::verify(pool != nullptr && array != nullptr, fl.name(), "getCollectionAttribute failed",
+                                   __LINE__, __FILE__);
+        env::Trace::traceDebugFormat("%s:  Get Pool DRIVES Collection ...", fl.name());
+        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+        env::QelaException::verify(drives != nullptr, fl.name(), "getCollectionAttribute failed", __LINE__, __FILE__);
+        env::Trace::traceDebugFormat("%s:  Got %d Pool DRIVES in Collection", fl.name(), drives->numElements());
+        env::Trace::traceDebugFormat("%s:  Get Array VXK_PD Collection ...", fl.name());
+        fwk::dtype::CollectionAttribute* pds = array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
+        env::QelaException::verify(pds != nullptr, fl.name(), "getCollectionAttribute failed", __LINE__, __FILE__);
+        env::Trace::traceDebugFormat("%s:  Got %d Array VXK_PDs in Collection", fl.name(), pds->numElements());
+        env::Trace::traceDebugFormat("%s:  Get Array PD list ...", fl.name());
+        fwk::dtype::TopLevelSystem* system = array->getTopLevelSystem();
+        std::vector<std::string> listed;
+        fwk::dtype::CollectionIterator it = pds->iterator();
+        while (it.hasNext()) {
+            fwk::dtype::TupleAttribute* tuple = it.nextTuple();
+            if (tuple == nullptr)
+                continue;
+            fwk::dtype::IntegralValue deviceId(
+                static_cast<uint16_t>(tuple->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID)));
+            auto found = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                deviceId, vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
+            if (found->empty())
+                return;
+            for (fwk::dtype::RepositoryObject* drive : *found)
+                if (drive->getTopLevelSystem() == system)
+                    listed.push_back(drive->getValueAttributeStr(vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR));
+        }
+        env::Trace::traceDebugFormat("%s:  Got Array PD list, size = %d", fl.name(), static_cast<int>(listed.size()));
+        std::set<std::string> inPool;
+        fwk::dtype::CollectionIterator poolIt = drives->iterator();
+        while (poolIt.hasNext()) {
+            fwk::dtype::ValueAttribute* value = poolIt.nextValue();
+            if (value != nullptr)
+                inPool.insert(value->getStrValue(false));
+        }
+        env::Trace::traceDebugFormat("%s:  Check Array PDs in Pool's Collection ...", fl.name());
+        for (std::string const& descriptor : listed) {
+            if (inPool.count(descriptor) == 0) {
+                env::Trace::traceDebugFormat("%s:  No Match - Array PD not found in Pool's Collection: %s", fl.name(),
+                                             descriptor.c_str());
+                return;
+            }
+        }
+        env::Trace::traceDebugFormat("%s:  Check Array PDs in Pool's Collection passed", fl.name());
+        env::Trace::traceDebugFormat("%s:  Get Pool ARRAY_REF Collection ...", fl.name());
+        fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
+        env::QelaException::verify(refs != nullptr, fl.name(), "getCollectionAttribute failed", __LINE__, __FILE__);
+        env::Trace::traceDebugFormat("%s:  Got %d Pool ARRAY_REFs in Collection", fl.name(), refs->numElements());
+        std::string const arrayOid = array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID);
+        fwk::dtype::CollectionIterator refIt = refs->iterator();
+        while (refIt.hasNext()) {
+            fwk::dtype::ValueAttribute* value = refIt.nextValue();
+            if (value != nullptr && value->getStrValue(false) == arrayOid) {
+                env::Trace::traceDebugFormat("%s:  Match - Found Array's ARRAY_REF in Pool's Collection: %s", fl.name(),
+                                             arrayOid.c_str());
+                match = true;
+                return;
+            }
+        }
+    });
+    return match;
+}
+
+}  // namespace adap
+}  // namespace vxk

@@ -1,0 +1,431 @@
+// Controller discovery: every controller of the facade's list with its object tree, and the
+// delivery of one object per update transaction.
+
+#include "vxk/adap/VexKitFacade.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <typeinfo>
+
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/UtilDtype.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/FacadeSend.h"
+#include "vxk/adap/VexKitFacades.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+
+namespace vxk {
+namespace adap {
+
+namespace {
+
+using fwk::rep::RepositoryObjectList;
+
+std::unique_ptr<RepositoryObjectList> owned(RepositoryObjectList* list) {
+    return std::unique_ptr<RepositoryObjectList>(list);
+}
+
+// Owners of the buffers the wrappers allocate for their caller.
+struct ArrayDeleter {
+    void operator()(void* p) const { delete[] static_cast<uint8_t*>(p); }
+};
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// Bytes of the configuration buffer: its header's size, which getConfigurationData checked and
+// allocated (never less than the header).
+uint32_t configBytes(_QV_CONFIG_DATA const* config) {
+    uint32_t const size = config->size;
+    return size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : size;
+}
+
+// Whether `count` records of `recordSize` bytes from `offset` lie inside `total` bytes; the
+// number that do.
+uint32_t fittingRecords(uint64_t offset, uint64_t recordSize, uint32_t count, uint64_t total) {
+    if (recordSize == 0 || offset >= total)
+        return 0;
+    uint64_t const room = (total - offset) / recordSize;
+    return room < count ? static_cast<uint32_t>(room) : count;
+}
+
+bool isBackplaneProduct(_QV_PD_INFO const& info) {
+    static char const BACKPLANE[] = "BACKPLANE";
+    return std::memcmp(info.inquiryData + 16, BACKPLANE, sizeof BACKPLANE - 1) == 0;
+}
+
+}  // namespace
+
+// ---- delivery ----
+
+void VexKitFacade::createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* obj, bool modify) {
+    env::FunctionLogger fl("VexKitFacade::createOrModifyRepositoryObject");
+    env::Lock lock(&m_repMutex);
+    if (obj == nullptr)
+        env::QelaException::verify(false, fl.name(), "vxkObj assert failed", __LINE__, __FILE__);
+    env::Trace::traceDebugFormat("%s - Staring Transaction", fl.name());
+    fwk::dvapi::UpdateTransaction transaction;
+    if (modify) {
+        env::Trace::traceDebugFormat("%s- Posting modification event", fl.name());
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), obj);
+    } else {
+        env::Trace::traceDebugFormat("%s - Posting creation event", fl.name());
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
+    }
+    env::Trace::traceDebugFormat("%s - committing transaction", fl.name());
+    transaction.end();
+}
+
+void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj) {
+    env::FunctionLogger fl("VexKitFacade::updateRepositoryForNonPhysicalObject");
+    if (obj == nullptr)
+        env::QelaException::verify(false, fl.name(), "vxkObj assert failed", __LINE__, __FILE__);
+    env::Trace::traceDebugFormat("%s - Staring Transaction", fl.name());
+    fwk::dvapi::UpdateTransaction transaction;
+    env::Trace::traceDebugFormat("%s - Posting creation event", fl.name());
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
+    env::Trace::traceDebugFormat("%s - committing transaction", fl.name());
+    transaction.end();
+}
+
+void VexKitFacade::modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std::string) {
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), obj);
+    transaction.end();
+}
+
+// ---- discovery of a facade ----
+
+void VexKitFacade::populateRepository() {
+    env::FunctionLogger fl("VexKitFacade::populateRepository");
+    for (int i = 0; i < getControllerCount(); ++i)
+        discoverOneController(i, true, true, fl.name());
+}
+
+void VexKitFacadeRomb::populateInitiatorTarget(char const* loggerName, bool withBattery) {
+    env::FunctionLogger fl(loggerName);
+    for (int i = 0; i < getControllerCount(); ++i)
+        discoverOneController(i, false, withBattery, fl.name());
+}
+
+void VexKitFacade::discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName) {
+    unsigned const ctrlId = m_ctrlList.ctrlIds[position];
+    std::unique_ptr<_QV_CONFIG_DATA, ArrayDeleter> config;
+    try {
+        env::Trace::traceDebugFormat("%s - Examining Controller number: %d", loggerName, position);
+        _Vxk_System_Info info;
+        env::Trace::traceDebugFormat("%s - getting SasAddress", loggerName);
+        info.sasAddress = getControllerSasAddress(ctrlId);
+
+        if (withConfig) {
+            env::Trace::traceDebugFormat("%s - getting config data", loggerName);
+            _QV_CONFIG_DATA* raw = nullptr;
+            getConfigurationData(ctrlId, raw, true, 0);
+            config.reset(raw);
+            env::QelaException::verify(config != nullptr, loggerName, "configData assert failed", __LINE__, __FILE__);
+        }
+
+        env::Trace::traceDebugFormat("%s - getting controller info", loggerName);
+        auto ctrlInfo = std::make_unique<_QV_CTRL_INFO>();
+        if (getControllerInfo(ctrlId, *ctrlInfo) != 0) {
+            // Only this controller is skipped: the others of the list are still discovered.
+            env::Trace::traceErrorFormat("%s - getting controller info -- failed", loggerName);
+            return;
+        }
+        info.productName.assign(ctrlInfo->productName, strnlen(ctrlInfo->productName, sizeof ctrlInfo->productName));
+        info.serialNo.assign(ctrlInfo->serialNo, strnlen(ctrlInfo->serialNo, sizeof ctrlInfo->serialNo));
+        if (config) {
+            info.arrayCount = config->arrayCount;
+            info.logDrvCount = config->ldCount;
+            info.sparesCount = config->spareCount;
+        }
+
+        fwk::dtype::TopLevelSystem* tls = nullptr;
+        if (withConfig)
+            env::Trace::traceDebugFormat("%s - updating repository for system", loggerName);
+        else
+            env::Trace::traceDebugFormat("%s - updating repository for system, ctrl id is - %d", loggerName,
+                                         static_cast<int>(ctrlId));
+        updateRepositorySystem(ctrlId, info, tls);
+        env::QelaException::verify(tls != nullptr, loggerName, "tls assert failed", __LINE__, __FILE__);
+
+        env::Trace::traceDebugFormat("%s - discovering controller data", loggerName);
+        discoverControllerData(ctrlId, tls);
+
+        env::Trace::traceDebugFormat("%s - geting PD list", loggerName);
+        {
+            _QV_PD_LIST* raw = nullptr;
+            getPhysicalDevicesList(ctrlId, raw);
+            std::unique_ptr<_QV_PD_LIST, ArrayDeleter> list(raw);
+            env::QelaException::verify(list != nullptr, loggerName, "pdList assert failed", __LINE__, __FILE__);
+            uint32_t count = list->header.count;
+            uint32_t const room = sizeof list->entries / sizeof list->entries[0];
+            if (count > room)
+                count = room;
+            for (uint32_t j = 0; j < count; ++j) {
+                _QV_PD_LIST_ENTRY const& entry = list->entries[j];
+                env::Trace::traceDebugFormat("%s - %d getting PD data for disk id 0x%x in controller %d", loggerName,
+                                             static_cast<int>(j), entry.deviceId, position);
+                discoverPhysicalDiskData(ctrlId, entry.deviceId, entry.enclPosition, entry.slotNumber, tls);
+            }
+        }
+
+        bool extended = false;
+        if (withConfig) {
+            fwk::dtype::IntegralValue id(ctrlId);
+            auto controllers = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+            if (!controllers || controllers->empty()) {
+                env::Trace::traceErrorFormat("%s - controller object of controller %u not found", loggerName, ctrlId);
+                return;
+            }
+            auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
+            env::QelaException::verify(controller != nullptr, loggerName, "repCtrl dynamic_cast failed", __LINE__,
+                                       __FILE__);
+            fwk::dtype::ValueAttribute* ext = controller->getValueAttributePermissive(262);
+            extended = ext != nullptr && ext->getIntValue() != 0;
+        }
+
+        env::Trace::traceDebugFormat("%s - getting enclosure list", loggerName);
+        if (extended) {
+            _QV_ENCL_LIST_EXT* raw = nullptr;
+            getEnclosureListExt(ctrlId, raw);
+            std::unique_ptr<_QV_ENCL_LIST_EXT, FreeDeleter> list(raw);
+            if (list) {
+                uint32_t const bytes = list->listSize;
+                qvWalkEnclListExt(reinterpret_cast<uint8_t const*>(list.get()), bytes,
+                                  [&](uint32_t, uint8_t const* entry, uint32_t) {
+                                      _QV_ENCL_INFO_EXT fixed = qvEnclExtFixedPart(entry);
+                                      env::Trace::traceDebugFormat(
+                                          "%s - getting data for enclosure id 0x%x in controller %d", loggerName,
+                                          fixed.enclDeviceId, position);
+                                      auto pdInfo = std::make_unique<_QV_PD_INFO>();
+                                      if (getPhysicalDeviceInfo(ctrlId, fixed.enclDeviceId, *pdInfo) != 0) {
+                                          env::Trace::traceErrorFormat("%s - getting backplane info -- failed",
+                                                                       loggerName);
+                                          return;
+                                      }
+                                      // The whole entry, its device-id list included.
+                                      auto* whole = reinterpret_cast<_QV_ENCL_INFO_EXT*>(const_cast<uint8_t*>(entry));
+                                      if (fixed.enclType == 0xFF || isBackplaneProduct(*pdInfo)) {
+                                          env::Trace::traceDebugFormat("%s - PD Count - %u ", loggerName,
+                                                                       static_cast<unsigned>(fixed.numSlots));
+                                          if (fixed.numSlots != 0)
+                                              discoverBackplaneDataExt(ctrlId, *whole, tls);
+                                      } else {
+                                          discoverEnclosureDataExt(ctrlId, *whole, tls);
+                                      }
+                                  });
+            }
+        } else {
+            auto list = std::make_unique<_QV_ENCL_LIST>();
+            getEnclosureList(ctrlId, *list);
+            qvWalkEnclList(*list, [&](uint32_t k, _QV_ENCL_INFO const&) {
+                _QV_ENCL_INFO& entry = list->entries[k];
+                env::Trace::traceDebugFormat("%s - getting data for enclosure id 0x%x in controller %d", loggerName,
+                                             entry.enclDeviceId, position);
+                auto pdInfo = std::make_unique<_QV_PD_INFO>();
+                if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, *pdInfo) != 0) {
+                    env::Trace::traceErrorFormat("%s - getting backplane info -- failed", loggerName);
+                    return;
+                }
+                if (entry.enclType == 0xFF || isBackplaneProduct(*pdInfo)) {
+                    env::Trace::traceDebugFormat("%s - PD Count - %u ", loggerName,
+                                                 static_cast<unsigned>(entry.numSlots));
+                    if (entry.numSlots != 0)
+                        discoverBackplaneData(ctrlId, entry, tls);
+                } else {
+                    discoverEnclosureData(ctrlId, entry, tls);
+                }
+            });
+        }
+
+        if (withConfig) {
+            discoverPoolAndArrayData(ctrlId, config.get(), tls);
+
+            uint32_t const total = configBytes(config.get());
+            uint64_t const ldStart = sizeof(_QV_CONFIG_DATA) + uint64_t(config->arrayCount) * sizeof(_QV_ARRAY);
+            uint32_t const lds = fittingRecords(ldStart, 256, config->ldCount, total);
+            uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config.get());
+            for (uint32_t k = 0; k < lds; ++k) {
+                env::Trace::traceDebugFormat("%s - getting LD data for volume %d in controller %d", loggerName,
+                                             static_cast<int>(k), position);
+                discoverLogicalDiskData(ctrlId, bytes[ldStart + 256 * k], tls);
+            }
+
+            uint64_t const spareStart = sizeof(_QV_CONFIG_DATA) + uint64_t(config->arrayCount) * config->arraySize +
+                                        uint64_t(config->ldCount) * config->ldSize;
+            uint32_t const spares = fittingRecords(spareStart, sizeof(_QV_SPARE), config->spareCount, total);
+            for (uint32_t k = 0; k < spares; ++k) {
+                _QV_SPARE spare;
+                std::memcpy(&spare, bytes + spareStart + sizeof(_QV_SPARE) * k, sizeof spare);
+                updateRepositorySpare(ctrlId, &spare, tls);
+            }
+            config.reset();
+        }
+
+        if (withBattery)
+            discoverBBU(ctrlId, tls);
+        discoverConnectorData(ctrlId, tls);
+    } catch (env::QelaException& e) {
+        std::stringstream text;
+        text << e.getErrorString() << " ; Error code = " << e.getErrorCode();
+        env::Trace::traceErrorFormat("%s - %s", loggerName, fwk::utl::UtilDtype::stringStreamToString(text).c_str());
+    }
+}
+
+// ---- per-kind discover operations ----
+
+void VexKitFacade::discoverControllerData(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::discoverControllerData");
+    env::QelaException::verify(tls != nullptr, fl.name(), "tls assert failed", __LINE__, __FILE__);
+    auto info = std::make_unique<_QV_CTRL_INFO>();
+    uint32_t const status = getControllerInfo(ctrlId, *info);
+    if (status != 0)
+        throw env::QelaException(fl.name(), static_cast<int>(status), "Data discovery failed for Controller", __LINE__,
+                                 __FILE__);
+    updateRepositoryController(ctrlId, *info, tls);
+}
+
+void VexKitFacade::discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
+                                            unsigned char slotNumber, fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::DiscoverPhysicalDiskData()");
+    env::QelaException::verify(tls != nullptr, fl.name(), "tls assert failed", __LINE__, __FILE__);
+    auto info = std::make_unique<_QV_PD_INFO>();
+    if (getPhysicalDeviceInfo(ctrlId, deviceId, *info) != 0)
+        return;
+    env::Trace::traceDebugFormat("%s: DBG Scsi Type%d ", fl.name(), info->scsiDevType);
+    // Disks, tapes and optical drives; enclosure services devices and the rest make no drive.
+    if (info->scsiDevType != 0 && info->scsiDevType != 1 && info->scsiDevType != 5)
+        return;
+    info->slotNumber = slotNumber;
+    info->enclPosition = enclIndex;
+    updateRepositoryPhysicalDevice(ctrlId, *info, tls);
+}
+
+void VexKitFacade::discoverEnclosureData(unsigned ctrlId, _QV_ENCL_INFO& entry, fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::discoverEnclosureData");
+    auto container = std::make_unique<vxk::dtype::_ENCL_CONTAINER>();
+    container->enclInfo = entry;
+    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0)
+        return;
+    if (getEnclosureConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0)
+        return;
+    _VK_ENCL_STATUS_T* raw = nullptr;
+    uint32_t const status = getEnclosureStatus(ctrlId, entry.enclDeviceId, raw);
+    std::unique_ptr<_VK_ENCL_STATUS_T, FreeDeleter> block(raw);
+    if (status != 0 || !block)
+        return;
+    container->enclStatus = block.get();
+    updateRepositoryEnclosure(ctrlId, *container, tls);
+}
+
+void VexKitFacade::discoverEnclosureDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& entry,
+                                            fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::discoverEnclosureDataExt");
+    auto container = std::make_unique<vxk::dtype::_ENCL_CONTAINER_EXT>();
+    // The entry lies wholly inside the caller's list (its walker checked entrySize).
+    if (!container->enclInfo.assign(reinterpret_cast<uint8_t const*>(&entry), entry.entrySize))
+        return;
+    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0)
+        return;
+    if (getEnclosureConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0)
+        return;
+    _VK_ENCL_STATUS_T* raw = nullptr;
+    uint32_t const status = getEnclosureStatus(ctrlId, entry.enclDeviceId, raw);
+    std::unique_ptr<_VK_ENCL_STATUS_T, FreeDeleter> block(raw);
+    if (status != 0 || !block)
+        return;
+    container->enclStatus = block.get();
+    updateRepositoryEnclosureExt(ctrlId, *container, tls);
+}
+
+void VexKitFacade::discoverLogicalDiskData(unsigned ctrlId, unsigned char targetId, fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::discoverLogicalDiskData");
+    env::QelaException::verify(tls != nullptr, fl.name(), "tls assert failed", __LINE__, __FILE__);
+    auto info = std::make_unique<_QV_LD_INFO>();
+    if (getVirtualDiskInfo(ctrlId, targetId, *info) != 0)
+        return;
+    updateRepositoryLogicalDevice(ctrlId, *info, tls);
+}
+
+void VexKitFacade::discoverPoolAndArrayData(unsigned ctrlId, _QV_CONFIG_DATA* config, fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::discoverPoolAndArrayData");
+    env::QelaException::verify(tls != nullptr, fl.name(), "tls assert failed", __LINE__, __FILE__);
+    env::QelaException::verify(config != nullptr, fl.name(), "configData assert failed", __LINE__, __FILE__);
+    PoolDataMap poolData;
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(tls);
+    env::QelaException::verify(controller != nullptr, fl.name(), "InternalController dynamic_cast failed", __LINE__,
+                               __FILE__);
+    controller->resetPoolCtr();
+    env::Trace::traceDebugFormat("%s - Array Count: %d", fl.name(), config->arrayCount);
+    uint32_t const arrays =
+        fittingRecords(sizeof(_QV_CONFIG_DATA), sizeof(_QV_ARRAY), config->arrayCount, configBytes(config));
+    uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config);
+    for (uint32_t i = 0; i < arrays; ++i) {
+        _QV_ARRAY array;
+        std::memcpy(&array, bytes + sizeof(_QV_CONFIG_DATA) + sizeof(_QV_ARRAY) * i, sizeof array);
+        vxk::dtype::Array* made = nullptr;
+        updateRepositoryArray(ctrlId, array, tls, poolData, made);
+    }
+    for (auto entry = poolData.begin(); entry != poolData.end(); ++entry) {
+        vxk::dtype::Pool* pool = nullptr;
+        updateRepositoryPool(ctrlId, tls, entry, pool);
+    }
+}
+
+void VexKitFacade::discoverNewPoolAndArrayData(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
+                                               vxk::dtype::Pool*& pool, PoolDataMap& poolData) {
+    env::FunctionLogger fl("VexKitFacade::discoverNewPoolAndArrayData");
+    env::QelaException::verify(tls != nullptr, fl.name(), "tls assert failed", __LINE__, __FILE__);
+    vxk::dtype::Array* made = nullptr;
+    updateRepositoryArray(ctrlId, array, tls, poolData, made);
+    for (auto entry = poolData.begin(); entry != poolData.end(); ++entry)
+        updateRepositoryPool(ctrlId, tls, entry, pool);
+}
+
+void VexKitFacade::discoverBackplaneData(unsigned ctrlId, _QV_ENCL_INFO& entry, fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::discoverBackplaneData");
+    auto container = std::make_unique<vxk::dtype::_BACKPLN_CONTAINER>();
+    container->enclInfo = entry;
+    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0) {
+        env::Trace::traceErrorFormat("%s: getPhysicalDeviceInfo() failed ", fl.name());
+        return;
+    }
+    if (isBackplaneProduct(container->pdInfo) &&
+        getBackplaneConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0) {
+        env::Trace::traceErrorFormat("%s: getBackplaneConfig failed ", fl.name());
+        return;
+    }
+    updateRepositoryBackplane(ctrlId, *container, tls);
+}
+
+void VexKitFacade::discoverBackplaneDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& entry,
+                                            fwk::dtype::TopLevelSystem* tls) {
+    env::FunctionLogger fl("VexKitFacade::discoverBackplaneDataExt");
+    auto container = std::make_unique<vxk::dtype::_BACKPLN_CONTAINER_EXT>();
+    if (!container->enclInfo.assign(reinterpret_cast<uint8_t const*>(&entry), entry.entrySize))
+        return;
+    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0) {
+        env::Trace::traceErrorFormat("%s: getPhysicalDeviceInfo() failed ", fl.name());
+        return;
+    }
+    if (isBackplaneProduct(container->pdInfo) &&
+        getBackplaneConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0) {
+        env::Trace::traceErrorFormat("%s: getBackplaneConfig failed ", fl.name());
+        return;
+    }
+    updateRepositoryBackplaneExt(ctrlId, *container, tls);
+}
+
+}  // namespace adap
+}  // namespace vxk

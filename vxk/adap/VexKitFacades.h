@@ -1,0 +1,155 @@
+#ifndef VXK_ADAP_VEXKITFACADES_H
+#define VXK_ADAP_VEXKITFACADES_H
+
+// The library family facades. Each constructor binds its library: loads it, resolves its command
+// entry by name, reads its version, initialises it, keeps the controllers that belong to the
+// family and registers them for controller events; when none belongs it closes and unloads the
+// library again (the initiator-target facade of a pair leaves the close to its integrated-RAID
+// partner when that one holds controllers). getInstance() makes a new facade, or null when the
+// library cannot be loaded or lacks its entry; the caller owns it.
+//
+// "veltolib" (the card library) is served by VexKitFacadeQV. The other three libraries are
+// shared by pairs: the integrated-RAID facade (IR, IR2, IR3) takes the controllers with a
+// non-zero maximum logical-drive count, the initiator-target facade (IT1, IT, IT3) those with
+// zero.
+//
+// Threads: constructors run only under the adapter's look-up mutex; the rest as VexKitFacade.
+
+#include <string>
+
+#include "vxk/adap/VexKitFacade.h"
+
+namespace vxk {
+namespace adap {
+
+
+class VexKitFacadeQV : public VexKitFacade {
+public:
+    static std::string const VEXKIT;
+    static std::string const PROCESSLIBCOMMANDQV;
+
+    VexKitFacadeQV();
+    ~VexKitFacadeQV() override;
+    static VexKitFacade* getInstance();
+
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
+    vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
+                                                              _Vxk_System_Info& info) override;
+    // 16 upper-case hexadecimal digits of the manufacturing defaults' SAS address.
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+};
+
+// Integrated-RAID and initiator-target families: the SAS address is the text at byte 1424 of the
+// controller information, the controller root a RombController.
+class VexKitFacadeRomb : public VexKitFacade {
+public:
+    vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
+                                                              _Vxk_System_Info& info) override;
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+
+protected:
+    // Binding shared by the six classes. `integratedRaid` picks controllers with a non-zero
+    // maximum logical-drive count; `pairFlag` is the pair's loaded flag.
+    struct Binding {
+        char const* className;       // "VexKitFacadeIR2" ...
+        char const* library;         // base name
+        char const* entry;           // entry name
+        int familyCode;              // version read's family code
+        char const* versionWord;     // "VexKitIR2" ...
+        bool integratedRaid;
+        bool* pairFlag;
+        bool tracePosition;          // "found IRn controller number %d" instead of the maxLDs text
+        char const* acceptedText;    // trace of an accepted controller
+    };
+    explicit VexKitFacadeRomb(Binding const& binding);
+    std::string sasAddressTrace(uint32_t ctrlId, char const* loggerName);
+    // Initiator-target discovery: no configuration, legacy enclosure list; `withBattery` runs the
+    // battery step before the connector step.
+    void populateInitiatorTarget(char const* loggerName, bool withBattery);
+    Binding m_binding;
+};
+
+class VexKitFacadeIR : public VexKitFacadeRomb {
+public:
+    static std::string const VEXKITIR;
+    static std::string const PROCESSLIBCOMMANDIR;
+    VexKitFacadeIR();
+    ~VexKitFacadeIR() override;
+    static VexKitFacade* getInstance();
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+};
+
+class VexKitFacadeIT1 : public VexKitFacadeRomb {
+public:
+    static std::string const VEXKITIT1;
+    static std::string const PROCESSLIBCOMMANDIT1;
+    VexKitFacadeIT1();
+    ~VexKitFacadeIT1() override;
+    static VexKitFacade* getInstance();
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+    void populateRepository() override;
+};
+
+class VexKitFacadeIR2 : public VexKitFacadeRomb {
+public:
+    static std::string const VEXKITIR2;
+    static std::string const PROCESSLIBCOMMANDIR2;
+    VexKitFacadeIR2();
+    ~VexKitFacadeIR2() override;
+    static VexKitFacade* getInstance();
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+};
+
+class VexKitFacadeIT : public VexKitFacadeRomb {
+public:
+    static std::string const VEXKITIT;
+    static std::string const PROCESSLIBCOMMANDIT;
+    VexKitFacadeIT();
+    ~VexKitFacadeIT() override;
+    static VexKitFacade* getInstance();
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+    vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
+                                                              _Vxk_System_Info& info) override;
+    void populateRepository() override;
+};
+
+class VexKitFacadeIR3 : public VexKitFacadeRomb {
+public:
+    static std::string const VEXKITIR3;
+    static std::string const PROCESSLIBCOMMANDIR3;
+    VexKitFacadeIR3();
+    ~VexKitFacadeIR3() override;
+    static VexKitFacade* getInstance();
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+};
+
+class VexKitFacadeIT3 : public VexKitFacadeRomb {
+public:
+    static std::string const VEXKITIT3;
+    static std::string const PROCESSLIBCOMMANDIT3;
+    VexKitFacadeIT3();
+    ~VexKitFacadeIT3() override;
+    static VexKitFacade* getInstance();
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
+    std::string getControllerSasAddress(uint32_t ctrlId) override;
+    vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
+                                                              _Vxk_System_Info& info) override;
+    void populateRepository() override;
+};
+
+}  // namespace adap
+}  // namespace vxk
+
+#endif  // VXK_ADAP_VEXKITFACADES_H

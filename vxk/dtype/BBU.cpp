@@ -1,0 +1,415 @@
+#include "vxk/dtype/BBU.h"
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/RecordFields.h"
+#include "vxk/dtype/RecordView.h"
+
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+namespace vxk {
+namespace dtype {
+
+using computl::Util;
+using fwk::dtype::IntegralValue;
+using fwk::dtype::OID;
+using fwk::dtype::RepositoryObject;
+using fwk::dtype::TopLevelSystem;
+
+// Row order as the class has always listed them. Keys 23 and 71 have two rows each: the object
+// stores the later row's value (the text `mfgName`, the bit `replacePack`) while the dump labels
+// them with the first. Rows 38 and 46 have no name and no value; keys 73 and 74 are stored
+// without a row.
+AttributeNameEntry const BBU::attributeNames[] = {
+    {0, "autoLearnPeriod"},
+    {1, "nextLearnPeriod"},
+    {2, "learnDelayInterval"},
+    {3, "autoLearnMode"},
+    {4, "relChargeState"},
+    {5, "absoluteChargeState"},
+    {6, "remainingCapacity"},
+    {7, "fullChargeCapacity"},
+    {8, "runTimeOnEmpty"},
+    {9, "avgTimeToEmpty"},
+    {10, "avgTimeToFull"},
+    {11, "cycleCount"},
+    {12, "maxError"},
+    {13, "remainingCacheAlarm"},
+    {14, "remainingTimeAlarm"},
+    {15, "mfgDay"},
+    {16, "mfgMonth"},
+    {17, "mfgYear"},
+    {18, "designCapacity"},
+    {19, "designVoltage"},
+    {20, "specificationInfo"},
+    {21, "serialNo"},
+    {23, "packStatConfig"},
+    {23, "mfgName"},
+    {24, "deviceName"},
+    {25, "deviceChemistry"},
+    {26, "mfgData"},
+    {27, "gasGaugeStatusError"},
+    {28, "gasGaugeFullyDischarged"},
+    {29, "gasGaugeFullyCharged"},
+    {30, "gasGaugeDischarging"},
+    {31, "gasGaugeInitialized"},
+    {32, "gasGaugeRemainingTimeAlarm"},
+    {33, "gasGaugeRemainingCapacityAlarm"},
+    {34, "gasGaugeTerminateDischargeAlarm"},
+    {35, "gasGaugeOverTemperatureAlarm"},
+    {36, "gasGaugeTerminateChargeAlarm"},
+    {37, "gasGaugeOverchargedAlarm"},
+    {38, ""},
+    {39, "iBBURelStateOfCharge"},
+    {40, "iBBUChargerSystemState"},
+    {41, "iBBUChargerSystemCtrl"},
+    {42, "iBBUChargingCurrent"},
+    {43, "iBBUAbsoluteChargeState"},
+    {44, "iBBUMaxError"},
+    {71, "retentionTime"},
+    {45, ""},
+    {46, "relativeStateOfCharge"},
+    {47, "chargerStatus"},
+    {48, "remainingCapacity"},
+    {49, "fullChargeCapacity"},
+    {50, "isSOHGood"},
+    {51, "isPackMissing"},
+    {52, "isVoltageLow"},
+    {53, "isTemperatureHigh"},
+    {54, "isChargeActive"},
+    {55, "isDischargeActive"},
+    {56, "isLearnCycleRequested"},
+    {57, "isLearnCycleActive"},
+    {58, "isLearnCycleFailed"},
+    {59, "isLearnCycleTimeout"},
+    {60, "isI2CErrorDetected"},
+    {71, "replacePack"},
+    {72, "predictiveFailure"},
+    {61, "batteryType"},
+    {62, "voltage"},
+    {63, "current"},
+    {64, "temperature"},
+    {65, "bbuOid"},
+    {66, "topLevelSystemOid"},
+    {67, "eventString"},
+    {69, "QV_BBU_FW_STATUS_W"},
+    {70, "batteryFRU"},
+    {75, "transparentLearn"},
+};
+int const BBU::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+static_assert(sizeof(BBU::attributeNames) / sizeof(BBU::attributeNames[0]) == 74,
+              "the battery's name table has 74 rows");
+
+char const* const BBU::OPERATIONALSTATUS_OK = "2";
+char const* const BBU::OPERATIONALSTATUS_DEGRADED = "3";
+char const* const BBU::OPERATIONALSTATUS_ERROR = "6";
+
+namespace {
+
+#define QVK_P(field) offsetof(_QV_BBU_PROPERTIES, field)
+#define QVK_K(field) offsetof(_QV_BBU_CAPACITY_INFO, field)
+#define QVK_G(field) offsetof(_QV_BBU_DESIGN_INFO, field)
+#define QVK_S(field) offsetof(_QV_BBU_STATUS, field)
+
+constexpr FieldRow PROPERTY_ROWS[] = {
+    u32Field(0, QVK_P(autoLearnPeriod)),
+    u32Field(1, QVK_P(nextLearnPeriod)),
+    u8Field(2, QVK_P(learnDelayInterval)),
+    u8Field(3, QVK_P(autoLearnMode)),
+};
+
+constexpr FieldRow CAPACITY_ROWS[] = {
+    u16Field(4, QVK_K(relChargeState)),
+    u16Field(5, QVK_K(absoluteChargeState)),
+    u16Field(8, QVK_K(runTimeOnEmpty)),
+    u16Field(9, QVK_K(avgTimeToEmpty)),
+    u16Field(10, QVK_K(avgTimeToFull)),
+    u16Field(11, QVK_K(cycleCount)),
+    u16Field(12, QVK_K(maxError)),
+    u16Field(13, QVK_K(remainingCacheAlarm)),
+    u16Field(14, QVK_K(remainingTimeAlarm)),
+};
+
+// The manufacturing date: bits 0-4 day, 5-8 month, 9-24 year (the year below).
+constexpr FieldRow DESIGN_ROWS[] = {
+    bitsField(15, QVK_G(mfgDate), 0, 5),  // mfgDay
+    bitsField(16, QVK_G(mfgDate), 5, 4),  // mfgMonth
+    u16Field(18, QVK_G(designCapacity)),
+    u16Field(19, QVK_G(designVoltage)),
+    u16Field(20, QVK_G(specificationInfo)),
+    u16Field(BBU::KEY_SERIAL_NO, QVK_G(serialNo)),
+};
+constexpr int KEY_MFG_YEAR = 17;
+constexpr unsigned MFG_YEAR_SHIFT = 9;
+constexpr uint32_t MFG_YEAR_MASK = 0xFFFF;
+
+// Texts of the design record, each ended by a zero byte or by its field (a field that fills its
+// array has no terminator and is never read into the next one). `packStatConfig` (u16 at 12) is
+// not stored: key 23 holds the manufacturer's name.
+constexpr TextField DESIGN_TEXTS[] = {
+    {BBU::KEY_MFG_NAME, QVK_G(mfgName), sizeof(_QV_BBU_DESIGN_INFO::mfgName), true},
+    {24, QVK_G(deviceName), sizeof(_QV_BBU_DESIGN_INFO::deviceName), false},
+    {BBU::KEY_DEVICE_CHEMISTRY, QVK_G(deviceChemistry), sizeof(_QV_BBU_DESIGN_INFO::deviceChemistry), false},
+    {26, QVK_G(mfgData), sizeof(_QV_BBU_DESIGN_INFO::mfgData), false},
+};
+
+// The gas gauge word (Smart Battery Data battery status), read as its two little-endian bytes.
+constexpr FieldRow GAS_GAUGE_ROWS[] = {
+    bitsField(27, 0, 0, 4),  // gasGaugeStatusError
+    bitsField(28, 0, 4, 1),  // gasGaugeFullyDischarged
+    bitsField(29, 0, 5, 1),  // gasGaugeFullyCharged
+    bitsField(BBU::KEY_GAS_GAUGE_DISCHARGING, 0, 6, 1),
+    bitsField(31, 0, 7, 1),  // gasGaugeInitialized
+    bitsField(32, 0, 8, 1),  // gasGaugeRemainingTimeAlarm
+    bitsField(33, 0, 9, 1),  // gasGaugeRemainingCapacityAlarm
+    bitsField(34, 0, 11, 1), // gasGaugeTerminateDischargeAlarm
+    bitsField(35, 0, 12, 1), // gasGaugeOverTemperatureAlarm
+    bitsField(36, 0, 14, 1), // gasGaugeTerminateChargeAlarm
+    bitsField(37, 0, 15, 1), // gasGaugeOverchargedAlarm
+};
+
+// The status record's detail bytes 34-46 under both battery interpretations; both are stored.
+// `retentionTime` (u8 at 46) is not stored: key 71 holds the replace-pack bit.
+constexpr FieldRow STATUS_ROWS[] = {
+    u16Field(39, 34), u16Field(40, 36), u16Field(41, 38), u16Field(42, 40), u16Field(43, 42), u16Field(44, 44),
+    u16Field(46, 34), u16Field(47, 36), u16Field(48, 38), u16Field(49, 40), u8Field(50, 42),
+    u8Field(BBU::KEY_BATTERY_TYPE, QVK_S(batteryType)),
+    u16Field(62, QVK_S(voltage)),
+    u16Field(64, QVK_S(temperature)),
+};
+// The one signed field: the current, sign-extended.
+constexpr std::size_t CURRENT_OFFSET = QVK_S(current);
+
+// The firmware status word, read as its four little-endian bytes.
+constexpr FieldRow FW_STATUS_ROWS[] = {
+    bitsField(BBU::KEY_PACK_MISSING, 0, 0, 1),
+    bitsField(BBU::KEY_VOLTAGE_LOW, 0, 1, 1),
+    bitsField(BBU::KEY_TEMPERATURE_HIGH, 0, 2, 1),
+    bitsField(BBU::KEY_CHARGE_ACTIVE, 0, 3, 1),
+    bitsField(55, 0, 4, 1),  // isDischargeActive
+    bitsField(56, 0, 5, 1),  // isLearnCycleRequested
+    bitsField(57, 0, 6, 1),  // isLearnCycleActive
+    bitsField(BBU::KEY_LEARN_CYCLE_FAILED, 0, 7, 1),
+    bitsField(BBU::KEY_LEARN_CYCLE_TIMEOUT, 0, 8, 1),
+    bitsField(BBU::KEY_I2C_ERROR, 0, 9, 1),
+    bitsField(BBU::KEY_REPLACE_PACK, 0, 10, 1),
+    bitsField(72, 0, 15, 1),  // predictiveFailure
+    u32Field(BBU::KEY_FW_STATUS, 0),
+    bitsField(75, 0, 13, 1),  // transparentLearn
+};
+
+#undef QVK_P
+#undef QVK_K
+#undef QVK_G
+#undef QVK_S
+
+constexpr TextField FRU_TEXT = {BBU::KEY_FRU, 0, sizeof(_QV_BBU_CONTAINER::fruText), false};
+constexpr int KEY_EVENT_STRING = 67;
+
+// Roll-up: any of these set is an error (after the charge test).
+constexpr int ERROR_KEYS[] = {BBU::KEY_TEMPERATURE_HIGH, BBU::KEY_GAS_GAUGE_DISCHARGING, BBU::KEY_LEARN_CYCLE_FAILED,
+                              BBU::KEY_LEARN_CYCLE_TIMEOUT, BBU::KEY_I2C_ERROR};
+// Firmware fault bits 1-9 (keys 52 to 60): all clear means OK.
+constexpr int FIRST_FAULT_KEY = BBU::KEY_VOLTAGE_LOW;
+constexpr int LAST_FAULT_KEY = BBU::KEY_I2C_ERROR;
+
+std::atomic<BBU::Clock> s_Clock{nullptr};
+
+IntegralValue* integer(long long value) { return new IntegralValue(value); }
+
+template <class Record>
+void zero(Record& record) {
+    std::memset(&record, 0, sizeof(record));
+}
+
+} // namespace
+
+// ---- construction ----
+
+BBU::BBU(OID oid, TopLevelSystem* system, _QV_BBU_CONTAINER& container) : StorageComponent(oid, system) {
+    initializeBBU(&container);
+}
+
+BBU::~BBU() {}
+
+void BBU::setClockForTesting(Clock clock) { s_Clock.store(clock); }
+
+unsigned long long BBU::now() {
+    Clock const clock = s_Clock.load();
+    return clock != nullptr ? clock() : env::System::getCurrentTimeMillis();
+}
+
+InternalController& BBU::owningController(char const* context) {
+    InternalController* controller = dynamic_cast<InternalController*>(getTopLevelSystem());
+    env::QelaException::verify(controller != nullptr, context, "Dynamic cast on toplevelsystem failed", __LINE__,
+                               __FILE__);
+    return *controller;
+}
+
+// ---- filling ----
+
+void BBU::initializeBBU(_QV_BBU_CONTAINER* container) {
+    env::FunctionLogger fl("BBU::initializeBBU");
+    InternalController& controller = owningController(fl.name());
+    env::QelaException::verify(container != nullptr, fl.name(), "battery container is NULL", __LINE__, __FILE__);
+    _QV_BBU_CONTAINER& c = *container;
+
+    // Presence: the status is read again into a scratch record that is then dropped.
+    uint32_t const controllerId = controller.getControllerId();
+    _QV_BBU_STATUS scratch;
+    zero(scratch);
+    if (adap::VexkitAdapter::getFacadeInstance(controllerId)->getBBUStatus(controllerId, scratch) ==
+        QV_STATUS_BBU_NOT_PRESENT) {
+        zero(c.capacityInfo);
+        zero(c.designInfo);  // the chemistry text too
+        c.fwStatus = 0;
+        markBbuPackMissing(c);
+        env::Trace::traceInfoFormat("%s - BBU not present", fl.name());
+    }
+
+    addFields(*this, c.properties, PROPERTY_ROWS);
+    addFields(*this, c.capacityInfo, CAPACITY_ROWS);
+    addFields(*this, c.designInfo, DESIGN_ROWS);
+    addAttribute(KEY_MFG_YEAR, integer((c.designInfo.mfgDate >> MFG_YEAR_SHIFT) & MFG_YEAR_MASK));
+    RecordView const design = RecordView::of(c.designInfo);
+    for (TextField const& field : DESIGN_TEXTS)
+        addAttribute(field.key, Util::makeStringValue(fieldText(design, field).c_str()));
+
+    uint8_t const gasGauge[2] = {static_cast<uint8_t>(c.gasGaugeStatus), static_cast<uint8_t>(c.gasGaugeStatus >> 8)};
+    addFields(*this, gasGauge, sizeof(gasGauge), GAS_GAUGE_ROWS);
+
+    addFields(*this, c.status, STATUS_ROWS);
+    addAttribute(KEY_CURRENT, integer(static_cast<int16_t>(readField(&c.status, sizeof(c.status),
+                                                                      u16Field(KEY_CURRENT, CURRENT_OFFSET)))));
+    uint8_t const fwStatus[4] = {static_cast<uint8_t>(c.fwStatus), static_cast<uint8_t>(c.fwStatus >> 8),
+                                 static_cast<uint8_t>(c.fwStatus >> 16), static_cast<uint8_t>(c.fwStatus >> 24)};
+    addFields(*this, fwStatus, sizeof(fwStatus), FW_STATUS_ROWS);
+
+    addAttribute(KEY_OWN_OID, Util::makeOidStringValue(getOID()));
+    addAttribute(KEY_SYSTEM_OID, Util::makeOidStringValue(controller.getOID()));
+    addAttribute(KEY_EVENT_STRING, Util::makeStringValue(""));
+    addAttribute(KEY_FRU, Util::makeStringValue(fieldText(RecordView::of(c.fruText), FRU_TEXT).c_str()));
+
+    // The battery type rule: a type-6 module reports its remaining capacity in status bytes 32
+    // (low) and 35 (high) and its full charge capacity is the design capacity.
+    if (c.status.batteryType == QV_BBU_TYPE_ALT_LAYOUT) {
+        long long const remaining = qvBbuAltRemainingCapacity(c.status);
+        addAttribute(KEY_ALT_REMAINING_CAPACITY, integer(remaining));
+        addAttribute(KEY_ALT_BYTE_33, integer(reinterpret_cast<uint8_t const*>(&c.status)[33]));
+        addAttribute(KEY_REMAINING_CAPACITY, integer(remaining));
+        addAttribute(KEY_FULL_CHARGE_CAPACITY, integer(c.designInfo.designCapacity));
+    } else {
+        addAttribute(KEY_ALT_BYTE_33, integer(0));
+        addAttribute(KEY_ALT_REMAINING_CAPACITY, integer(0));
+        addAttribute(KEY_REMAINING_CAPACITY, integer(c.capacityInfo.remainingCapacity));
+        addAttribute(KEY_FULL_CHARGE_CAPACITY, integer(c.capacityInfo.fullChargeCapacity));
+    }
+
+    m_LastRefreshMillis.store(now());
+}
+
+// ---- refresh ----
+
+void BBU::readBattery(char const* context, uint32_t controllerId, _QV_BBU_CONTAINER& c) {
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    env::QelaException::verify(facade != nullptr, context, "facade not found", __LINE__, __FILE__,
+                               std::to_string(controllerId));
+    // A failed read leaves its record zero (whatever the facade wrote into it).
+    if (facade->getBBUStatus(controllerId, c.status) != 0) {
+        env::Trace::traceErrorFormat("%s: Failed BBUStatus", context);
+        zero(c.status);
+        markBbuPackMissing(c);
+    } else {
+        copyBbuStatusWords(c, true);
+    }
+    if (c.status.batteryType != QV_BBU_TYPE_ALT_LAYOUT && facade->getBBUCapacityInfo(controllerId, c.capacityInfo) != 0) {
+        env::Trace::traceErrorFormat("%s:Failed CapacityInfo", context);
+        zero(c.capacityInfo);
+    }
+    if (facade->getBBUDesignInfo(controllerId, c.designInfo) != 0) {
+        env::Trace::traceErrorFormat("%s:Failed DesignInfo", context);
+        zero(c.designInfo);
+    }
+    if (facade->getBBUProperties(controllerId, c.properties) != 0) {
+        env::Trace::traceErrorFormat("%s:Failed Properties", context);
+        zero(c.properties);
+    }
+    _QV_MFC_MFG_2 fru;
+    std::memset(&fru, 0, sizeof fru);
+    if (facade->getBBUFRUInfo(controllerId, fru) != 0) {
+        env::Trace::traceErrorFormat("%s:Failed BBU FRU Properties", context);
+        zero(c.fruText);
+    } else {
+        static_assert(sizeof fru.data == sizeof c.fruText, "the FRU text is the whole record");
+        std::memcpy(c.fruText, fru.data, sizeof c.fruText);
+    }
+}
+
+RepositoryObject* BBU::refresh() {
+    env::FunctionLogger fl("BBU::refresh");
+    unsigned long long const current = now();
+    unsigned long long last = m_LastRefreshMillis.load();
+    // Decided atomically, so that of two threads asking at once only one reads the battery. The
+    // difference is unsigned: a clock set back gives a huge one, and the battery is read.
+    do {
+        if (current - last <= REFRESH_INTERVAL_MS) {
+            env::Trace::traceDebugFormat("%s: skipping refresh", fl.name());
+            return this;
+        }
+    } while (!m_LastRefreshMillis.compare_exchange_weak(last, current));
+
+    uint32_t const controllerId = owningController(fl.name()).getControllerId();
+    _QV_BBU_CONTAINER container;
+    clearBbuContainer(container);
+    readBattery(fl.name(), controllerId, container);
+    initializeBBU(&container);
+    // What this refill replaced stays for the readers that may hold it; what earlier refills
+    // replaced goes once their readers are gone.
+    reclaimRetiredAttributes();
+    return this;
+}
+
+// ---- roll-up ----
+
+std::string BBU::getBbuStatus(RepositoryObject* controllerInventory) {
+    env::FunctionLogger fl("BBU::getBbuStatus");
+    std::string const systemOid = controllerInventory->getValueAttributeStr(Controller::KEY_TOP_LEVEL_SYSTEM_OID);
+    fwk::dtype::StringValue const value(systemOid.c_str());
+    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries(
+        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, KEY_SYSTEM_OID, typeid(BBU)));
+    env::QelaException::verify(batteries != nullptr, fl.name(), "battery list is NULL", __LINE__, __FILE__);
+    if (batteries->empty())
+        return OPERATIONALSTATUS_OK;
+    // Only the first battery the query gives counts.
+    BBU* battery = dynamic_cast<BBU*>(batteries->front());
+    env::QelaException::verify(battery != nullptr, fl.name(), "dynamic cast on BBU failed", __LINE__, __FILE__);
+    if (battery->getValueAttributeInt(KEY_PACK_MISSING) != 0)
+        return OPERATIONALSTATUS_OK;
+    bool anyFault = false;
+    for (int key = FIRST_FAULT_KEY; key <= LAST_FAULT_KEY; ++key)
+        anyFault = anyFault || battery->getValueAttributeInt(key) != 0;
+    if (!anyFault)
+        return OPERATIONALSTATUS_OK;
+    if (battery->getValueAttributeInt(KEY_CHARGE_ACTIVE) == 1)
+        return OPERATIONALSTATUS_DEGRADED;
+    for (int key : ERROR_KEYS) {
+        if (battery->getValueAttributeInt(key) == 1)
+            return OPERATIONALSTATUS_ERROR;
+    }
+    return OPERATIONALSTATUS_OK;
+}
+
+} // namespace dtype
+} // namespace vxk
