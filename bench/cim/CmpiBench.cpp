@@ -5,6 +5,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
 #include "cim/prov/smi13/VantrelInternalInitialize.h"
+#include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "standins/cimhost/CimHost.h"
 
@@ -39,6 +40,8 @@ cimhost::Host& host() {
         e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
         e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
         e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
+        // The repository's restore factory lives with the storage adapter; naming it here links it.
+        std::unique_ptr<fwk::dtype::RepositoryObject>(fwk::dvapi::DeviceAdapterIntf::getObjectInstance(""));
         auto* created = new cimhost::Host(e);
         created->createMIs();
         return created;

@@ -8,6 +8,7 @@
 #include "cim/adap/cmpi/CMPIHelper.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/VantrelInternalInitialize.h"
+#include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/env/EnvSandbox.h"
@@ -64,7 +65,7 @@ protected:
     void TearDown() override {
         if (m_Host != nullptr)
             m_Host->cleanupAll(true);
-        cim::prov::smi13::setStorageAdapterFactory(nullptr);
+        cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
     }
     std::unique_ptr<cimhost::Host> m_Host;
 };
@@ -222,7 +223,7 @@ TEST(CmpiStartupFailure, RequestsAnswerTheFailureUntilARetrySucceeds) {
         EXPECT_EQ(0, host.enumerateInstances("root/pg_interop:QVK_RegisteredProfile").rc);
         EXPECT_EQ("0 0 0 0", host.cleanupAll(false));
     }
-    cim::prov::smi13::setStorageAdapterFactory(nullptr);
+    cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
 }
 
 TEST(CmpiErrorCodes, CodesOneToSeventeenPassEveryOtherBecomesOne) {
@@ -280,9 +281,10 @@ TEST(CmpiExports, TheDeliverableLoadsInTheHostAndAnswersExecQuery) {
     cimhost::Host host(cimhost::Host::load(QVK_CMPI_LIBRARY_PATH, "QVK_SMIS13_DOD_Provider"));
     EXPECT_EQ(0, host.createMIs().rc);
     EXPECT_EQ(7, host.execQuery("root/qvk:QVK_DiskDrive", "q").rc);
+    // Its own storage adapter finds no storage library without a configuration: no drives.
     cimhost::Answer const a = host.enumerateInstanceNames("root/qvk:QVK_DiskDrive");
-    EXPECT_EQ(1, a.rc);
-    EXPECT_EQ(0u, a.message.find("Provider start-up failed")) << a.message;
+    EXPECT_EQ(0, a.rc) << a.message;
+    EXPECT_TRUE(a.items.empty());
     EXPECT_EQ("0 0 0 0", host.cleanupAll(false));
 }
 
@@ -433,6 +435,17 @@ TEST_F(CmpiHostTest, DeliveryOnAnotherThreadRunsBesideRequests) {
     EXPECT_GT(delivered.load(), 0);
     EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(false));
     m_Host.reset();
+}
+
+} // namespace
+
+namespace {
+
+// The binding links the storage adapter's restore factory (the repository calls it at start-up).
+TEST(CmpiLink, RestoreFactoryOfTheStorageAdapterIsLinkedAndRefusesUnknownNames) {
+    std::unique_ptr<fwk::dtype::RepositoryObject> const none(
+        fwk::dvapi::DeviceAdapterIntf::getObjectInstance("no such class"));
+    EXPECT_EQ(nullptr, none);
 }
 
 } // namespace
