@@ -26,6 +26,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/QuorvanHba.h"
 
 #include <benchmark/benchmark.h>
 
@@ -147,7 +148,7 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     BenchFacade facade;
     vxk::adap::VexkitAdapter::setFacadeInstance(0, &facade);
     BBU::setClockForTesting(&steppingClock);
-    auto* controller = new vxk::dtype::InternalController(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
+    auto* controller = new vxk::dtype::QuorvanHba(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
     commit(controller);
     fwk::dtype::RepositoryObject* object = makeObject(controller);
