@@ -5,7 +5,8 @@
 // CIM datetime / interval texts, number and text conversions, host names, dynamic libraries, the
 // system log and Base64.
 //
-// Configuration: /etc/qvk/QVK_CONF names the configuration directory; its morvath.conf gives
+// Configuration: /etc/qvk/QVK_CONF (or the file the environment variable QVK_CONF_FILE names)
+// names the configuration directory; its morvath.conf gives
 // DATA_DIR=, LIBRARY_DIR=, VK_CALL_INTERVAL=, QV_MIB_PATH=, IR_MIB_PATH=. A key counts only where
 // a line, after leading blanks, begins with it; the value is the text after the line's first "="
 // (a trailing carriage return removed). Values are handed out as texts.

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds the deliverables in release mode and runs the main job.
+# Installs what the project needs, builds the deliverables in release mode and runs the main job:
+# the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card,
+# printing the registered profiles, the software identity and a count of the storage objects.
+# Needs no root-owned path: the configuration lives in a temporary directory that the
+# environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -7,5 +11,22 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DQVK_BUILD_TESTS=OFF -DQVK_BUILD_BENCH=ON
 cmake --build build/release
 echo "deliverables and programs in build/release:"
-find build/release -maxdepth 4 \( -name 'lib*.so' -o -name '*_bench' \) -type f | sort
-# The main job: the provider on the simulated card joins here once it is built.
+find build/release -maxdepth 4 \( -name 'lib*.so' -o -name '*_bench' -o -name cimhost \) -type f | sort
+
+run=$(mktemp -d)
+trap 'rm -rf "$run"' EXIT
+mkdir -p "$run/conf" "$run/data" "$run/lib"
+# The card library and the simulated card it loads in simulation mode, side by side.
+cp build/release/cardlib/libveltolib.so build/release/standins/drovlib/libdrovlib.so "$run/lib/"
+printf 'DEBUGLEVEL=1 SIMULATION=1\nDEBUGDIR=%s\n' "$run/data" > "$run/lib/vexkitconf.ini"
+printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
+echo "$run/conf" > "$run/QVK_CONF"
+
+echo
+echo "== the provider in the CIM host"
+cd "$run/lib"
+# The card library reads vexkitconf.ini from the working directory and loads the simulated card
+# by its file name.
+QVK_CONF_FILE="$run/QVK_CONF" LD_LIBRARY_PATH="$run/lib" "$OLDPWD/build/release/standins/cimhost/cimhost" \
+    --lib "$OLDPWD/build/release/cim/adap/cmpi/libveltoint13cmpi.so" summary ||
+    echo "(the provider answered with errors, shown above)"

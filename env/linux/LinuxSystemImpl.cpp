@@ -31,6 +31,14 @@ namespace env {
 namespace {
 
 const char* const DEFAULT_LOCATION_FILE = "/etc/qvk/QVK_CONF";
+// Documented override of the location file for runs without root (the main job, a developer's
+// machine): the environment variable names another file of the same form.
+const char* const LOCATION_FILE_VARIABLE = "QVK_CONF_FILE";
+
+std::string defaultLocationFile() {
+    const char* const over = std::getenv(LOCATION_FILE_VARIABLE);
+    return over != nullptr && *over != '\0' ? std::string(over) : std::string(DEFAULT_LOCATION_FILE);
+}
 
 // Static state of System. The configuration fields change only during startup; the mutex keeps
 // concurrent readers well-defined. Nothing traces while holding it (the trace writer reads the
@@ -43,7 +51,7 @@ struct SystemState {
     std::string vkCallInterval;  // m_VkCallInterval
     std::string qvMibPath;       // m_QvMibPath
     std::string irMibPath;       // m_IrMibPath
-    std::string locationFile = DEFAULT_LOCATION_FILE;
+    std::string locationFile = defaultLocationFile();
 };
 
 SystemState& systemState() {

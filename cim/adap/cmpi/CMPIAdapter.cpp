@@ -1,0 +1,703 @@
+#include "cim/adap/cmpi/CMPIAdapter.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
+#include "cim/adap/cmpi/CMPIHelper.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/StartupGate.h"
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/System.h"
+#include "env/Trace.h"
+
+namespace cim {
+namespace adap {
+namespace cmpi {
+
+using cim::prov::ProviderFacade;
+using cim::prov::smi13::StartupGate;
+
+env::Mutex CMPIAdapter::m_Mutex;
+env::Mutex CMPIAdapter::m_FieldMutex;
+env::Mutex CMPIAdapter::m_DeliveryMutex;
+CMPIAdapter* CMPIAdapter::m_Instance = nullptr;
+int CMPIAdapter::m_InitCounter = 0;
+
+namespace {
+
+// The broker and context of the request running on this thread (null when none runs).
+thread_local const CMPIBroker* t_Broker = nullptr;
+thread_local const CMPIContext* t_Context = nullptr;
+
+// Sets this thread's request pair for the lifetime of a request and restores the outer one
+// (a request the server runs on the same thread while answering an up-call).
+class ThreadPair {
+public:
+    ThreadPair(const CMPIBroker* broker, const CMPIContext* context)
+        : m_Broker(t_Broker), m_Context(t_Context) {
+        t_Broker = broker;
+        t_Context = context;
+    }
+    ~ThreadPair() {
+        t_Broker = m_Broker;
+        t_Context = m_Context;
+    }
+    ThreadPair(const ThreadPair&) = delete;
+    ThreadPair& operator=(const ThreadPair&) = delete;
+
+private:
+    const CMPIBroker* m_Broker;
+    const CMPIContext* m_Context;
+};
+
+CMPIStatus status(const CMPIBroker* broker, int code, const std::string& message) {
+    CMPIStatus st{static_cast<CMPIrc>(code), nullptr};
+    if (broker != nullptr)
+        st.msg = broker->eft->newString(broker, message.c_str(), nullptr);
+    return st;
+}
+
+CMPIStatus invalidParameter(const char* name, const CMPIBroker* broker, const char* format) {
+    env::Trace::traceErrorFormat(format, name, CMPI_RC_ERR_INVALID_PARAMETER,
+                                 INVALID_PARAMETER_STRING);
+    return status(broker, CMPI_RC_ERR_INVALID_PARAMETER, INVALID_PARAMETER_STRING);
+}
+
+CMPIStatus fromException(const CMPIBroker* broker, const char* name, const char* format,
+                         const env::QelaException& e) {
+    CMPIrc const code = CMPIHelper::convertVantrelErrorCodeToCmpiErrorCode(e.getErrorCode());
+    env::Trace::traceErrorFormat(format, name, static_cast<int>(code), e.getErrorString().c_str());
+    return status(broker, code, e.getErrorString());
+}
+
+std::string text(const char* value) { return value != nullptr ? value : ""; }
+
+} // namespace
+
+CMPIAdapter::CMPIAdapter() : m_Broker(nullptr), m_Context(nullptr), m_IndicationContext(nullptr) {
+    env::FunctionLogger fl("CMPIAdapter  Constructor");
+}
+
+CMPIAdapter::~CMPIAdapter() { env::FunctionLogger fl("CMPIAdapter  Destructor"); }
+
+// ---------------------------------------------------------------- start-up and clean-up
+
+CMPIAdapter* CMPIAdapter::getInstance() {
+    env::Lock lock(&m_Mutex);
+    env::System::startup();
+    env::FunctionLogger fl("CMPIAdapter::getInstance");
+    if (m_Instance == nullptr) {
+        m_Instance = new CMPIAdapter();
+        CimomFacade::setCimom(m_Instance);
+    }
+    return m_Instance;
+}
+
+int CMPIAdapter::miCount() {
+    env::Lock lock(&m_Mutex);
+    return m_InitCounter;
+}
+
+void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContext* context) {
+    env::Lock lock(&m_Mutex);
+    CMPIAdapter* self = getInstance();
+    try {
+        if (m_InitCounter == 0) {
+            env::System::startup();
+            if (broker != nullptr && context != nullptr)
+                self->record(broker, context);
+            // The failure is kept by the gate and answered to the requests.
+            StartupGate::start();
+        }
+    } catch (...) {
+    }
+    ++m_InitCounter;
+}
+
+void CMPIAdapter::waitForInitialization() {
+    try {
+        StartupGate::waitForStartup();
+    } catch (env::QelaException& e) {
+        std::string message = e.getErrorString();
+        if (!e.getExtra().empty())
+            message += ": " + e.getExtra();
+        throw CimException("CMPIAdapter::waitForInitialization", CIM_STATUS_FAILED, message,
+                           __LINE__, __FILE__);
+    }
+}
+
+CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating) {
+    CMPIStatus result{CMPI_RC_OK, nullptr};
+    bool unloadNow = false;
+    try {
+        env::Lock lock(&m_Mutex);
+        if (m_Instance == nullptr)
+            return result;
+        getInstance();
+        if (terminating == 0) {
+            if (!ProviderFacade::shouldUnload()) {
+                result.rc = CMPI_RC_DO_NOT_UNLOAD;
+                return result;
+            }
+            if (m_InitCounter > 0)
+                --m_InitCounter;
+            unloadNow = m_InitCounter == 0;
+        } else if (m_InitCounter > 0) {
+            m_InitCounter = 0;
+            unloadNow = true;
+        }
+    } catch (...) {
+        return result;
+    }
+    if (!unloadNow)
+        return result;
+    try {
+        // Not under m_Mutex: the unload waits for listener calls that may be delivering.
+        StartupGate::stop();
+        env::Lock lock(&m_Mutex);
+        if (m_InitCounter == 0 && m_Instance != nullptr) {
+            CimomFacade::setCimom(nullptr);
+            {
+                env::Lock deliveries(&m_DeliveryMutex);
+                delete m_Instance;
+                m_Instance = nullptr;
+            }
+            env::System::shutdown();
+        }
+    } catch (...) {
+    }
+    return result;
+}
+
+void CMPIAdapter::record(const CMPIBroker* broker, const CMPIContext* context) {
+    env::Lock lock(&m_FieldMutex);
+    m_Broker = broker;
+    m_Context = context;
+}
+
+CMPIAdapter::Pair CMPIAdapter::upcallPair() {
+    if (t_Broker != nullptr && t_Context != nullptr)
+        return Pair{t_Broker, t_Context};
+    env::Lock lock(&m_FieldMutex);
+    return Pair{m_Broker, m_Context};
+}
+
+// ---------------------------------------------------------------- indication operations
+
+CMPIStatus CMPIAdapter::authorizeFilter(const void* mi, const CMPIContext* ctx,
+                                        const CMPISelectExp* filter, const char* className,
+                                        const CMPIObjectPath* op, const char* owner,
+                                        const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::authorizeFilter");
+    waitForInitialization();
+    if (!mi || !ctx || !filter || !className || !op || !owner || !broker)
+        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
+    record(broker, ctx);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus CMPIAdapter::mustPoll(const void* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
+                                 const char* className, const CMPIObjectPath* classPath,
+                                 const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::mustPoll");
+    waitForInitialization();
+    if (!mi || !ctx || !filter || !className || !classPath || !broker)
+        return invalidParameter(fl.name(), broker, "%s: Error: %d %s ");
+    record(broker, ctx);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus CMPIAdapter::activateFilter(const void* mi, const CMPIContext* ctx,
+                                       const CMPISelectExp* filter, const char* className,
+                                       const CMPIObjectPath* classPath, CMPIBoolean,
+                                       const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::activateFilter");
+    waitForInitialization();
+    if (!mi || !ctx || !filter || !className || !classPath || !broker)
+        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
+    record(broker, ctx);
+    const CMPIContext* prepared = broker->bft->prepareAttachThread(broker, ctx);
+    env::Lock lock(&m_FieldMutex);
+    m_IndicationContext = prepared != nullptr ? prepared : ctx;
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus CMPIAdapter::deactivateFilter(const void* mi, const CMPIContext* ctx,
+                                         const CMPISelectExp* filter, const char* className,
+                                         const CMPIObjectPath* classPath, CMPIBoolean,
+                                         const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::deactivateFilter");
+    waitForInitialization();
+    if (!mi || !ctx || !filter || !className || !classPath || !broker)
+        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
+    record(broker, ctx);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus CMPIAdapter::enableIndications(const void* mi, const CMPIContext* ctx,
+                                          const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::enableIndications");
+    waitForInitialization();
+    if (!mi || !ctx || !broker)
+        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
+    record(broker, ctx);
+    bool changed = false;
+    {
+        // Test and set as one step, so that overlapping enables start the scan once.
+        env::Lock lock(&m_Mutex);
+        if (!ProviderFacade::getIsIndicationsEnabled()) {
+            ProviderFacade::setIsIndicationsEnabled(true);
+            changed = true;
+        }
+    }
+    if (changed)
+        ProviderFacade::initializeIndications();
+    env::Trace::traceDebugFormat("%s - Indications enabled to TRUE", fl.name());
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus CMPIAdapter::disableIndications(const void* mi, const CMPIContext* ctx,
+                                           const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::disableIndications");
+    waitForInitialization();
+    if (!mi || !ctx || !broker)
+        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
+    {
+        env::Lock lock(&m_FieldMutex);
+        m_Broker = nullptr;
+        m_Context = nullptr;
+    }
+    env::Lock lock(&m_Mutex);
+    ProviderFacade::setIsIndicationsEnabled(false);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+// ---------------------------------------------------------------- request operations
+
+// The common road: wait for the start-up, check, record, convert the path, find the dispatcher,
+// run `work` (which answers the status and whether CMReturnDone follows), free the path.
+template <typename Work>
+CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CMPIContext* ctx,
+                                const CMPIObjectPath* op, const CMPIResult* rslt,
+                                const CMPIBroker* broker, Work&& work) {
+    waitForInitialization();
+    if (!requiredPresent)
+        return invalidParameter(name, broker, "%s: Error: %d %s");
+    record(broker, ctx);
+    ThreadPair const pair(broker, ctx);
+    std::unique_ptr<CimObjectPath> path;
+    try {
+        path = CMPIHelper::ConvertCmpiObjectPathToVantrelObjectPath(op);
+    } catch (CimException& e) {
+        return fromException(broker, name, "%s: Failed to convert Objects. Exception(%d): %s", e);
+    }
+    ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
+    CMPIStatus st{CMPI_RC_OK, nullptr};
+    bool done = true;
+    work(*dispatcher, *path, st, done);
+    if (done)
+        rslt->ft->returnDone(rslt);
+    return st;
+}
+
+CMPIStatus CMPIAdapter::enumInstances(const void* mi, const CMPIContext* ctx,
+                                      const CMPIResult* rslt, const CMPIObjectPath* op,
+                                      const char** properties, const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::enumInstances");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CMPIHelper::ReturnCimInstances(d.enumerateInstances(path), properties, rslt, broker);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: caught CimException(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::getInstance(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                                    const CMPIObjectPath* op, const char** properties,
+                                    const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::getInstance");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            std::unique_ptr<CimInstance> const instance = d.getInstance(path);
+            if (instance == nullptr) {
+                char const* const message =
+                    "Dispatcher returned null pointer for local instance in getInstance";
+                env::Trace::traceErrorFormat(
+                    "%s: Dispatcher returned null pointer for local instance in getInstance Status: %d",
+                    fl.name(), 1);
+                st = status(broker, CMPI_RC_ERR_FAILED, message);
+                done = false;
+                return;
+            }
+            rslt->ft->returnInstance(
+                rslt, CMPIHelper::ConvertVantrelInstanceToCmpiInstance(instance.get(), properties, broker));
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::modifyInstance(const void* mi, const CMPIContext* ctx,
+                                       const CMPIResult* rslt, const CMPIObjectPath* op,
+                                       const CMPIInstance* inst, const char**,
+                                       const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::modifyInstance");
+    return request(fl.name(), mi && ctx && rslt && op && inst && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CimPropertyMap props;
+            CMPIHelper::GetPropertiesFromCmpiInstance(inst, &props);
+            CimInstance const instance(path, props);
+            if (d.updateInstance(path, instance) == nullptr) {
+                char const* const message =
+                    "Dispatcher returned null pointer for updateInstance in modifyInstance";
+                env::Trace::traceErrorFormat("%s: %s", fl.name(), message);
+                st = status(broker, CMPI_RC_ERR_FAILED, message);
+                done = false;
+            }
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::enumInstanceNames(const void* mi, const CMPIContext* ctx,
+                                          const CMPIResult* rslt, const CMPIObjectPath* op,
+                                          const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::enumInstanceNames");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            auto names = d.instanceNames(path);
+            if (names == nullptr)
+                env::Trace::traceErrorFormat("%s: Provider returned NULL instance names", fl.name());
+            CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::createInstance(const void* mi, const CMPIContext* ctx,
+                                       const CMPIResult* rslt, const CMPIObjectPath* op,
+                                       const CMPIInstance* inst, const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::createInstance");
+    return request(fl.name(), mi && ctx && rslt && op && inst && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CimPropertyMap props;
+            CMPIHelper::GetPropertiesFromCmpiInstance(inst, &props);
+            CimInstance const instance(path, props);
+            std::unique_ptr<CimObjectPath> const created = d.createInstance(path, instance);
+            if (created == nullptr) {
+                env::Trace::traceErrorFormat("%s: Dispatcher returned null pointer for localinstance",
+                                             fl.name());
+                st = status(broker, CMPI_RC_ERR_FAILED,
+                            "Dispatcher returned null pointer for localinstance in createInstance");
+                done = false;
+                return;
+            }
+            CMPIObjectPath* out = CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(*created, broker);
+            if (out == nullptr || out->hdl == nullptr) {
+                env::Trace::traceErrorFormat("%s: New ObjectPath could not be created. Status: %d",
+                                             fl.name(), 1);
+                st = status(broker, CMPI_RC_ERR_FAILED,
+                            "Error while creating object path in createInstance");
+                done = false;
+                return;
+            }
+            rslt->ft->returnObjectPath(rslt, out);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::deleteInstance(const void* mi, const CMPIContext* ctx,
+                                       const CMPIResult* rslt, const CMPIObjectPath* op,
+                                       const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::deleteInstance");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            d.deleteInstance(path);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Error deleting instance: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::invokeMethod(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                                     const CMPIObjectPath* op, const char* method,
+                                     const CMPIArgs* in, CMPIArgs* out, const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::invokeMethod");
+    return request(fl.name(), mi && ctx && rslt && op && method && in && out && broker, ctx, op,
+                   rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CimPropertyMap inArgs;
+            CimPropertyMap outArgs;
+            CMPIHelper::ConvertCmpiArgsToMethodParameters(in, inArgs);
+            CimValue const result = d.executeMethod(path, method, inArgs, outArgs);
+            CMPIHelper::ConvertMethodParametersToCmpiArgs(out, outArgs, broker);
+            CMPIData const data = CMPIHelper::GetCMPIData(broker, &st, result);
+            if (st.rc != CMPI_RC_OK) {
+                env::Trace::traceDebugFormat("%s: GetCMPIValue failed", fl.name());
+                return;
+            }
+            st = rslt->ft->returnData(rslt, &data.value, data.type);
+            if (st.rc != CMPI_RC_OK)
+                env::Trace::traceDebugFormat("%s: CMReturnData failed", fl.name());
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::associatorNames(const void* mi, const CMPIContext* ctx,
+                                        const CMPIResult* rslt, const CMPIObjectPath* op,
+                                        const char* assocClass, const char* resultClass,
+                                        const char* role, const char* resultRole,
+                                        const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::associatorNames");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CimObjectPath const assoc("", "", text(assocClass), {});
+            auto names = d.AssociatorNames(assoc, path, text(resultClass), text(role), text(resultRole));
+            if (names == nullptr)
+                env::Trace::traceErrorFormat("%s: Provider returned NULL associator names", fl.name());
+            CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::associators(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                                    const CMPIObjectPath* op, const char* assocClass,
+                                    const char* resultClass, const char* role,
+                                    const char* resultRole, const char** properties,
+                                    const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::associators");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CimObjectPath const assoc("", "", text(assocClass), {});
+            auto found = d.Associators(assoc, path, text(resultClass), text(role), text(resultRole));
+            if (found == nullptr)
+                env::Trace::traceErrorFormat("%s: Provider returned NULL associators", fl.name());
+            CMPIHelper::ReturnCimInstances(std::move(found), properties, rslt, broker);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::referenceNames(const void* mi, const CMPIContext* ctx,
+                                       const CMPIResult* rslt, const CMPIObjectPath* op,
+                                       const char* resultClass, const char* role,
+                                       const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::referenceNames");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CimObjectPath const result =
+                resultClass != nullptr
+                    ? CimObjectPath(path.getHost(), path.getNameSpace(), resultClass, {})
+                    : CimObjectPath();
+            auto names = d.ReferenceNames(result, path, text(role));
+            if (names == nullptr)
+                env::Trace::traceErrorFormat("%s: Provider returned NULL reference names", fl.name());
+            CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+CMPIStatus CMPIAdapter::references(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                                   const CMPIObjectPath* op, const char* resultClass,
+                                   const char* role, const char** properties,
+                                   const CMPIBroker* broker) {
+    env::FunctionLogger fl("CMPIAdapter::references");
+    return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        try {
+            CimObjectPath const result =
+                resultClass != nullptr
+                    ? CimObjectPath(path.getHost(), path.getNameSpace(), resultClass, {})
+                    : CimObjectPath();
+            auto found = d.References(result, path, text(role));
+            if (found == nullptr)
+                env::Trace::traceErrorFormat("%s: Provider returned NULL references", fl.name());
+            CMPIHelper::ReturnCimInstances(std::move(found), properties, rslt, broker);
+        } catch (CimException& e) {
+            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+            done = false;
+        }
+    });
+}
+
+// ---------------------------------------------------------------- CimomFacade
+
+void* CMPIAdapter::getClass(CimObjectPath&) { return nullptr; }
+
+void* CMPIAdapter::getCurrentUser() { return nullptr; }
+
+bool CMPIAdapter::isSubClass(CimObjectPath& path, std::string className) {
+    env::FunctionLogger fl("CMPIAdapter::isSubClass");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT, [&]() {
+        Pair const p = upcallPair();
+        CMPIObjectPath* op = CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(path, p.broker);
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        CMPIBoolean const answer = p.broker->eft->classPathIsA(p.broker, op, className.c_str(), &st);
+        if (st.rc != CMPI_RC_OK)
+            env::Trace::traceErrorFormat(" %s: CMClassPathIsA failed with %d", fl.name(),
+                                         static_cast<int>(st.rc));
+        return answer != 0;
+    });
+}
+
+std::unique_ptr<CimInstanceNames> CMPIAdapter::cimomInstanceNames(const CimObjectPath& path) {
+    env::FunctionLogger fl("CMPIAdapter::cimomInstanceNames");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT, [&]() {
+        auto names = std::make_unique<CimInstanceNames>();
+        Pair const p = upcallPair();
+        CMPIObjectPath* op = CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(path, p.broker);
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        CMPIEnumeration* en = p.broker->bft->enumerateInstanceNames(p.broker, p.context, op, &st);
+        if (en == nullptr || st.rc != CMPI_RC_OK)
+            return names;
+        while (en->ft->hasNext(en, nullptr) != 0) {
+            CMPIData const data = en->ft->getNext(en, nullptr);
+            if (data.value.ref == nullptr)
+                break;
+            names->push_back(CMPIHelper::ConvertCmpiObjectPathToVantrelObjectPath(data.value.ref));
+        }
+        return names;
+    });
+}
+
+std::unique_ptr<CimInstances> CMPIAdapter::cimomEnumInstances(const CimObjectPath& path) {
+    env::FunctionLogger fl("CMPIAdapter::cimomEnumInstances");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT, [&]() {
+        auto instances = std::make_unique<CimInstances>();
+        std::string const nameSpace = path.getNameSpace();
+        std::string const className = path.getClassName();
+        if (nameSpace == "root/PG_InterOp" &&
+            (className == "CIM_ComputerSystem" || className == "CIM_RegisteredProfile")) {
+            env::Trace::traceErrorFormat("ectp - NameSpace:ClassName= %s : %s ", nameSpace.c_str(),
+                                         className.c_str());
+            return instances;
+        }
+        Pair const p = upcallPair();
+        CMPIObjectPath* op = CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(path, p.broker);
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        CMPIEnumeration* en = p.broker->bft->enumerateInstances(p.broker, p.context, op, nullptr, &st);
+        if (en == nullptr || st.rc != CMPI_RC_OK)
+            return instances;
+        while (en->ft->hasNext(en, nullptr) != 0) {
+            CMPIData const data = en->ft->getNext(en, nullptr);
+            if (data.value.inst == nullptr)
+                break;
+            instances->push_back(CMPIHelper::ConvertCmpiInstanceToVantrelInstance(data.value.inst));
+        }
+        return instances;
+    });
+}
+
+std::unique_ptr<CimInstance> CMPIAdapter::cimomGetInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("CMPIAdapter::cimomGetInstance");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT, [&]() -> std::unique_ptr<CimInstance> {
+        Pair const p = upcallPair();
+        CMPIObjectPath* op = CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(path, p.broker);
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        CMPIInstance* inst = p.broker->bft->getInstance(p.broker, p.context, op, nullptr, &st);
+        if (inst == nullptr)
+            return nullptr;
+        return CMPIHelper::ConvertCmpiInstanceToVantrelInstance(inst);
+    });
+}
+
+void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
+    env::FunctionLogger fl("CMPIAdapter::deliverIndication");
+    if (!ProviderFacade::getIsIndicationsEnabled())
+        return;
+    try {
+        // Serialises deliveries only: requests, start-up and unload never wait for this lock.
+        env::Lock deliveries(&m_DeliveryMutex);
+        const CMPIBroker* broker;
+        const CMPIContext* context;
+        const CMPIContext* used;
+        {
+            env::Lock lock(&m_FieldMutex);
+            broker = m_Broker;
+            context = m_Context;
+            used = m_IndicationContext;
+        }
+        if (broker == nullptr || context == nullptr || used == nullptr) {
+            env::Trace::traceErrorFormat("%s: Broker or Context is NULL, cannot deliver.", fl.name());
+            throw CimException(fl.name(), CIM_STATUS_FAILED, "Broker or Context is NULL, cannot deliver.",
+                               __LINE__, __FILE__);
+        }
+        bool const attach = used != context;
+        if (attach && broker->bft->attachThread(broker, used).rc != CMPI_RC_OK) {
+            env::Trace::traceErrorFormat("%s: cannot attach thread to CMPI", fl.name());
+            throw CimException(fl.name(), CIM_STATUS_FAILED, "cannot attach thread to CMPI", __LINE__,
+                               __FILE__);
+        }
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        try {
+            CMPIInstance* out = CMPIHelper::ConvertVantrelInstanceToCmpiInstance(&indication, nullptr, broker);
+            std::string const nameSpace = indication.getNameSpace();
+            st = broker->bft->deliverIndication(broker, used, nameSpace.c_str(), out);
+        } catch (...) {
+            if (attach)
+                broker->bft->detachThread(broker, used);
+            throw;
+        }
+        if (attach) {
+            // The used context is consumed: leave the next one prepared, then detach.
+            const CMPIContext* next = broker->bft->prepareAttachThread(broker, used);
+            {
+                env::Lock lock(&m_FieldMutex);
+                if (m_IndicationContext == used)
+                    m_IndicationContext = next != nullptr ? next : used;
+            }
+            broker->bft->detachThread(broker, used);
+        }
+        if (st.rc != CMPI_RC_OK) {
+            env::Trace::traceErrorFormat("%s: Call to CBDeliverIndication failed with code %d",
+                                         fl.name(), static_cast<int>(st.rc));
+            throw CimException(fl.name(), CIM_STATUS_FAILED,
+                               "Call to CBDeliverIndication failed, could not deliver indication to CIMOM",
+                               __LINE__, __FILE__);
+        }
+    } catch (CimException& e) {
+        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.getErrorString().c_str());
+        throw;
+    } catch (env::QelaException&) {
+        env::Trace::traceErrorFormat("%s: caught QelaException", fl.name());
+        throw;
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: caught unspecified exception", fl.name());
+    }
+}
+
+} // namespace cmpi
+} // namespace adap
+} // namespace cim

@@ -1,0 +1,138 @@
+#ifndef CIM_ADAP_CMPI_CMPIADAPTER_H
+#define CIM_ADAP_CMPI_CMPIADAPTER_H
+
+// The one object through which the CMPI entry points reach the provider side, and the CMPI
+// build's implementation of cim::adap::CimomFacade (up-calls into the CIM server). It exists once
+// per process: the first factory call creates it and starts the provider side; the clean-up that
+// matches the last factory call (or the first terminating one) unloads it.
+//
+// Broker and context for up-calls: every request records its own pair for its thread while it
+// runs, so an up-call made in the middle of a request uses that request's context, never one that
+// another thread recorded (and the CIM server may already have ended). The process-wide pair
+// (m_Broker, m_Context) is the last one recorded; it serves threads of the system's own (the event
+// thread, the job monitor) and indication delivery.
+//
+// Start-up failures: the factory still returns its MI; the request that follows, and every later
+// one until a new start-up succeeds, answers status 1 with the failure's text.
+//
+// Threads: every operation is safe on any thread. m_Mutex (recursive) guards the singleton, the
+// MI count and start-up/clean-up decisions; m_FieldMutex guards the three recorded pointers and is
+// never held across a call out; m_DeliveryMutex serialises deliveries and is taken by nothing a
+// request or the unload needs.
+
+#include "cim/adap/CimomFacade.h"
+#include "cim/adap/cmpi/Cmpi.h"
+#include "env/Mutex.h"
+
+namespace cim {
+namespace adap {
+namespace cmpi {
+
+class CMPIAdapter final : public CimomFacade {
+public:
+    ~CMPIAdapter();
+
+    // The singleton, created on first use (and the platform layer started when it is not).
+    static CMPIAdapter* getInstance();
+    // Called by every factory: counts one MI; the first (counter 0) starts the provider side.
+    // Start-up failures are kept for the requests, never thrown.
+    static void VANTRELProviderInit(const CMPIBroker* broker, const CMPIContext* context);
+    // Called by every MI clean-up: 0, or 50 while a critical operation runs (not terminating).
+    static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating);
+    // Returns once no start-up or unload runs; throws CimException code 1 with the failure's text
+    // when the last start-up failed.
+    static void waitForInitialization();
+    // MIs counted and not yet cleaned up (for tests).
+    static int miCount();
+
+    // ---- indication operations ----
+    CMPIStatus authorizeFilter(const void* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
+                               const char* className, const CMPIObjectPath* op, const char* owner,
+                               const CMPIBroker* broker);
+    CMPIStatus mustPoll(const void* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
+                        const char* className, const CMPIObjectPath* classPath,
+                        const CMPIBroker* broker);
+    CMPIStatus activateFilter(const void* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
+                              const char* className, const CMPIObjectPath* classPath,
+                              CMPIBoolean firstActivation, const CMPIBroker* broker);
+    CMPIStatus deactivateFilter(const void* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
+                                const char* className, const CMPIObjectPath* classPath,
+                                CMPIBoolean lastActivation, const CMPIBroker* broker);
+    CMPIStatus enableIndications(const void* mi, const CMPIContext* ctx, const CMPIBroker* broker);
+    CMPIStatus disableIndications(const void* mi, const CMPIContext* ctx, const CMPIBroker* broker);
+
+    // ---- request operations ----
+    CMPIStatus enumInstances(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                             const CMPIObjectPath* op, const char** properties,
+                             const CMPIBroker* broker);
+    CMPIStatus getInstance(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                           const CMPIObjectPath* op, const char** properties,
+                           const CMPIBroker* broker);
+    CMPIStatus modifyInstance(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                              const CMPIObjectPath* op, const CMPIInstance* inst,
+                              const char** properties, const CMPIBroker* broker);
+    CMPIStatus enumInstanceNames(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                                 const CMPIObjectPath* op, const CMPIBroker* broker);
+    CMPIStatus createInstance(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                              const CMPIObjectPath* op, const CMPIInstance* inst,
+                              const CMPIBroker* broker);
+    CMPIStatus deleteInstance(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                              const CMPIObjectPath* op, const CMPIBroker* broker);
+    CMPIStatus invokeMethod(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                            const CMPIObjectPath* op, const char* method, const CMPIArgs* in,
+                            CMPIArgs* out, const CMPIBroker* broker);
+    CMPIStatus associatorNames(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                               const CMPIObjectPath* op, const char* assocClass,
+                               const char* resultClass, const char* role, const char* resultRole,
+                               const CMPIBroker* broker);
+    CMPIStatus associators(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                           const CMPIObjectPath* op, const char* assocClass,
+                           const char* resultClass, const char* role, const char* resultRole,
+                           const char** properties, const CMPIBroker* broker);
+    CMPIStatus referenceNames(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                              const CMPIObjectPath* op, const char* resultClass, const char* role,
+                              const CMPIBroker* broker);
+    CMPIStatus references(const void* mi, const CMPIContext* ctx, const CMPIResult* rslt,
+                          const CMPIObjectPath* op, const char* resultClass, const char* role,
+                          const char** properties, const CMPIBroker* broker);
+
+    // ---- CimomFacade ----
+    void* getClass(CimObjectPath& path) override;
+    void* getCurrentUser() override;
+    bool isSubClass(CimObjectPath& path, std::string className) override;
+    void deliverIndication(CimObjectPath& path, CimInstance& indication) override;
+    std::unique_ptr<CimInstanceNames> cimomInstanceNames(const CimObjectPath& path) override;
+    std::unique_ptr<CimInstances> cimomEnumInstances(const CimObjectPath& path) override;
+    std::unique_ptr<CimInstance> cimomGetInstance(const CimObjectPath& path) override;
+
+private:
+    CMPIAdapter();
+
+    struct Pair {
+        const CMPIBroker* broker;
+        const CMPIContext* context;
+    };
+    void record(const CMPIBroker* broker, const CMPIContext* context);
+    // This thread's request pair when a request runs on it, else the process-wide pair.
+    Pair upcallPair();
+    template <typename Work>
+    CMPIStatus request(const char* name, bool requiredPresent, const CMPIContext* ctx,
+                       const CMPIObjectPath* op, const CMPIResult* rslt, const CMPIBroker* broker,
+                       Work&& work);
+
+    static env::Mutex m_Mutex;
+    static env::Mutex m_FieldMutex;
+    static env::Mutex m_DeliveryMutex;
+    static CMPIAdapter* m_Instance;  // guarded by m_Mutex
+    static int m_InitCounter;        // guarded by m_Mutex
+
+    const CMPIBroker* m_Broker;              // guarded by m_FieldMutex
+    const CMPIContext* m_Context;            // guarded by m_FieldMutex
+    const CMPIContext* m_IndicationContext;  // guarded by m_FieldMutex
+};
+
+} // namespace cmpi
+} // namespace adap
+} // namespace cim
+
+#endif // CIM_ADAP_CMPI_CMPIADAPTER_H

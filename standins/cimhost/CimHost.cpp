@@ -1,0 +1,917 @@
+#include "standins/cimhost/CimHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace cimhost {
+
+namespace {
+
+// ---------------------------------------------------------------- encapsulated objects
+
+struct Obj {
+    virtual ~Obj() = default;
+};
+
+// Objects of the running request on this thread; whatever is left goes with the thread.
+thread_local std::vector<std::unique_ptr<Obj>> t_Arena;
+
+std::vector<std::unique_ptr<Obj>>& arena() { return t_Arena; }
+
+void clearArena() { t_Arena.clear(); }
+
+template <typename T>
+T* make() {
+    T* p = new T();
+    arena().emplace_back(p);
+    p->hdl = p;
+    return p;
+}
+
+CMPIStatus st(int rc) { return CMPIStatus{static_cast<CMPIrc>(rc), nullptr}; }
+void setRc(CMPIStatus* rc, int code) {
+    if (rc != nullptr)
+        *rc = st(code);
+}
+
+struct HString : Obj, CMPIString {
+    std::string text;
+    HString();
+};
+CMPIStringFT stringFT = {
+    CMPICurrentVersion, [](CMPIString*) { return st(0); },
+    [](const CMPIString*, CMPIStatus* rc) -> CMPIString* { setRc(rc, 7); return nullptr; },
+    [](const CMPIString* s, CMPIStatus* rc) -> const char* {
+        setRc(rc, 0);
+        return static_cast<const HString*>(s)->text.c_str();
+    }};
+HString::HString() : CMPIString{nullptr, &stringFT} {}
+
+CMPIString* newString(const std::string& text) {
+    HString* s = make<HString>();
+    s->text = text;
+    return s;
+}
+
+const char* chars(const CMPIString* s) {
+    return s != nullptr ? static_cast<const HString*>(s)->text.c_str() : "";
+}
+
+// A named value list: properties, keys, arguments.
+using Named = std::vector<std::pair<std::string, CMPIData>>;
+
+CMPIData copyIn(const CMPIValue* value, CMPIType type);
+
+void put(Named& list, const std::string& name, const CMPIValue* value, CMPIType type) {
+    CMPIData const data = copyIn(value, type);
+    for (auto& entry : list)
+        if (entry.first == name) {
+            entry.second = data;
+            return;
+        }
+    list.emplace_back(name, data);
+}
+
+CMPIData at(const Named& list, CMPICount index, CMPIString** name, CMPIStatus* rc) {
+    if (index >= list.size()) {
+        setRc(rc, CMPI_RC_ERR_NOT_FOUND);
+        return CMPIData{0, CMPI_notFound, {}};
+    }
+    if (name != nullptr)
+        *name = newString(list[index].first);
+    setRc(rc, 0);
+    return list[index].second;
+}
+
+CMPIData find(const Named& list, const char* name, CMPIStatus* rc) {
+    for (CMPICount i = 0; i < list.size(); ++i)
+        if (list[i].first == name)
+            return at(list, i, nullptr, rc);
+    setRc(rc, CMPI_RC_ERR_NO_SUCH_PROPERTY);
+    return CMPIData{0, CMPI_notFound, {}};
+}
+
+struct HArray : Obj, CMPIArray {
+    CMPIType type = 0;
+    std::vector<CMPIData> elements;
+    HArray();
+};
+CMPIArrayFT arrayFT = {
+    CMPICurrentVersion, [](CMPIArray*) { return st(0); },
+    [](const CMPIArray*, CMPIStatus* rc) -> CMPIArray* { setRc(rc, 7); return nullptr; },
+    [](const CMPIArray* a, CMPIStatus* rc) -> CMPICount {
+        setRc(rc, 0);
+        return static_cast<CMPICount>(static_cast<const HArray*>(a)->elements.size());
+    },
+    [](const CMPIArray* a, CMPIStatus* rc) -> CMPIType {
+        setRc(rc, 0);
+        return static_cast<const HArray*>(a)->type;
+    },
+    [](const CMPIArray* a, CMPICount i, CMPIStatus* rc) -> CMPIData {
+        auto const* h = static_cast<const HArray*>(a);
+        if (i >= h->elements.size()) {
+            setRc(rc, CMPI_RC_ERR_NOT_FOUND);
+            return CMPIData{};
+        }
+        setRc(rc, 0);
+        return h->elements[i];
+    },
+    [](CMPIArray* a, CMPICount i, const CMPIValue* v, CMPIType t) -> CMPIStatus {
+        auto* h = static_cast<HArray*>(a);
+        if (i >= h->elements.size())
+            return st(CMPI_RC_ERR_NOT_FOUND);
+        h->elements[i] = copyIn(v, t);
+        return st(0);
+    }};
+HArray::HArray() : CMPIArray{nullptr, &arrayFT} {}
+
+struct HPath : Obj, CMPIObjectPath {
+    std::string nameSpace, host, className;
+    Named keys;
+    HPath();
+};
+
+std::string pathText(const HPath* p);
+
+CMPIObjectPathFT pathFT = {
+    CMPICurrentVersion, [](CMPIObjectPath*) { return st(0); },
+    [](const CMPIObjectPath* p, CMPIStatus* rc) -> CMPIObjectPath* {
+        HPath* c = make<HPath>();
+        auto const* h = static_cast<const HPath*>(p);
+        c->nameSpace = h->nameSpace;
+        c->host = h->host;
+        c->className = h->className;
+        c->keys = h->keys;
+        setRc(rc, 0);
+        return c;
+    },
+    [](CMPIObjectPath* p, const char* ns) { static_cast<HPath*>(p)->nameSpace = ns ? ns : ""; return st(0); },
+    [](const CMPIObjectPath* p, CMPIStatus* rc) { setRc(rc, 0); return newString(static_cast<const HPath*>(p)->nameSpace); },
+    [](CMPIObjectPath* p, const char* hn) { static_cast<HPath*>(p)->host = hn ? hn : ""; return st(0); },
+    [](const CMPIObjectPath* p, CMPIStatus* rc) { setRc(rc, 0); return newString(static_cast<const HPath*>(p)->host); },
+    [](CMPIObjectPath* p, const char* cn) { static_cast<HPath*>(p)->className = cn ? cn : ""; return st(0); },
+    [](const CMPIObjectPath* p, CMPIStatus* rc) { setRc(rc, 0); return newString(static_cast<const HPath*>(p)->className); },
+    [](CMPIObjectPath* p, const char* n, const CMPIValue* v, CMPIType t) {
+        put(static_cast<HPath*>(p)->keys, n, v, t);
+        return st(0);
+    },
+    [](const CMPIObjectPath* p, const char* n, CMPIStatus* rc) { return find(static_cast<const HPath*>(p)->keys, n, rc); },
+    [](const CMPIObjectPath* p, CMPICount i, CMPIString** n, CMPIStatus* rc) { return at(static_cast<const HPath*>(p)->keys, i, n, rc); },
+    [](const CMPIObjectPath* p, CMPIStatus* rc) -> CMPICount {
+        setRc(rc, 0);
+        return static_cast<CMPICount>(static_cast<const HPath*>(p)->keys.size());
+    },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    [](const CMPIObjectPath* p, CMPIStatus* rc) { setRc(rc, 0); return newString(pathText(static_cast<const HPath*>(p))); }};
+HPath::HPath() : CMPIObjectPath{nullptr, &pathFT} {}
+
+struct HInstance : Obj, CMPIInstance {
+    HPath* path = nullptr;
+    Named properties;
+    HInstance();
+};
+CMPIInstanceFT instanceFT = {
+    CMPICurrentVersion, [](CMPIInstance*) { return st(0); },
+    [](const CMPIInstance*, CMPIStatus* rc) -> CMPIInstance* { setRc(rc, 7); return nullptr; },
+    [](const CMPIInstance* i, const char* n, CMPIStatus* rc) { return find(static_cast<const HInstance*>(i)->properties, n, rc); },
+    [](const CMPIInstance* i, CMPICount x, CMPIString** n, CMPIStatus* rc) { return at(static_cast<const HInstance*>(i)->properties, x, n, rc); },
+    [](const CMPIInstance* i, CMPIStatus* rc) -> CMPICount {
+        setRc(rc, 0);
+        return static_cast<CMPICount>(static_cast<const HInstance*>(i)->properties.size());
+    },
+    [](const CMPIInstance* i, const char* n, const CMPIValue* v, CMPIType t) {
+        put(const_cast<HInstance*>(static_cast<const HInstance*>(i))->properties, n, v, t);
+        return st(0);
+    },
+    [](const CMPIInstance* i, CMPIStatus* rc) -> CMPIObjectPath* {
+        setRc(rc, 0);
+        return static_cast<const HInstance*>(i)->path;
+    },
+    [](CMPIInstance*, const char**, const char**) { return st(0); },
+    [](CMPIInstance* i, const CMPIObjectPath* p) {
+        static_cast<HInstance*>(i)->path = const_cast<HPath*>(static_cast<const HPath*>(p));
+        return st(0);
+    }};
+HInstance::HInstance() : CMPIInstance{nullptr, &instanceFT} {}
+
+struct HArgs : Obj, CMPIArgs {
+    Named args;
+    HArgs();
+};
+CMPIArgsFT argsFT = {
+    CMPICurrentVersion, [](CMPIArgs*) { return st(0); },
+    [](const CMPIArgs*, CMPIStatus* rc) -> CMPIArgs* { setRc(rc, 7); return nullptr; },
+    [](const CMPIArgs* a, const char* n, const CMPIValue* v, CMPIType t) {
+        put(const_cast<HArgs*>(static_cast<const HArgs*>(a))->args, n, v, t);
+        return st(0);
+    },
+    [](const CMPIArgs* a, const char* n, CMPIStatus* rc) { return find(static_cast<const HArgs*>(a)->args, n, rc); },
+    [](const CMPIArgs* a, CMPICount i, CMPIString** n, CMPIStatus* rc) { return at(static_cast<const HArgs*>(a)->args, i, n, rc); },
+    [](const CMPIArgs* a, CMPIStatus* rc) -> CMPICount {
+        setRc(rc, 0);
+        return static_cast<CMPICount>(static_cast<const HArgs*>(a)->args.size());
+    }};
+HArgs::HArgs() : CMPIArgs{nullptr, &argsFT} {}
+
+struct HDateTime : Obj, CMPIDateTime {
+    std::string text;
+    HDateTime();
+};
+CMPIDateTimeFT dateTimeFT = {
+    CMPICurrentVersion, [](CMPIDateTime*) { return st(0); },
+    [](const CMPIDateTime*, CMPIStatus* rc) -> CMPIDateTime* { setRc(rc, 7); return nullptr; },
+    [](const CMPIDateTime*, CMPIStatus* rc) -> CMPIUint64 { setRc(rc, 7); return 0; },
+    [](const CMPIDateTime* d, CMPIStatus* rc) { setRc(rc, 0); return newString(static_cast<const HDateTime*>(d)->text); },
+    [](const CMPIDateTime* d, CMPIStatus* rc) -> CMPIBoolean {
+        setRc(rc, 0);
+        std::string const& t = static_cast<const HDateTime*>(d)->text;
+        return t.size() == 25 && t[21] == ':';
+    }};
+HDateTime::HDateTime() : CMPIDateTime{nullptr, &dateTimeFT} {}
+
+struct HSelectExp : Obj, CMPISelectExp {
+    std::string query;
+    HSelectExp();
+};
+CMPISelectExpFT selectExpFT = {
+    CMPICurrentVersion, [](CMPISelectExp*) { return st(0); },
+    [](const CMPISelectExp*, CMPIStatus* rc) -> CMPISelectExp* { setRc(rc, 7); return nullptr; },
+    [](const CMPISelectExp*, const CMPIInstance*, CMPIStatus* rc) -> CMPIBoolean { setRc(rc, 0); return 1; },
+    [](const CMPISelectExp* s, CMPIStatus* rc) { setRc(rc, 0); return newString(static_cast<const HSelectExp*>(s)->query); },
+    nullptr, nullptr, nullptr};
+HSelectExp::HSelectExp() : CMPISelectExp{nullptr, &selectExpFT} {}
+
+struct HEnumeration : Obj, CMPIEnumeration {
+    std::vector<CMPIData> items;
+    mutable std::size_t next = 0;
+    HEnumeration();
+};
+CMPIEnumerationFT enumerationFT = {
+    CMPICurrentVersion, [](CMPIEnumeration*) { return st(0); },
+    [](const CMPIEnumeration*, CMPIStatus* rc) -> CMPIEnumeration* { setRc(rc, 7); return nullptr; },
+    [](const CMPIEnumeration* e, CMPIStatus* rc) -> CMPIData {
+        auto const* h = static_cast<const HEnumeration*>(e);
+        if (h->next >= h->items.size()) {
+            setRc(rc, CMPI_RC_ERR_NOT_FOUND);
+            return CMPIData{};
+        }
+        setRc(rc, 0);
+        return h->items[h->next++];
+    },
+    [](const CMPIEnumeration* e, CMPIStatus* rc) -> CMPIBoolean {
+        setRc(rc, 0);
+        auto const* h = static_cast<const HEnumeration*>(e);
+        return h->next < h->items.size();
+    },
+    [](const CMPIEnumeration*, CMPIStatus* rc) -> CMPIArray* { setRc(rc, 7); return nullptr; }};
+HEnumeration::HEnumeration() : CMPIEnumeration{nullptr, &enumerationFT} {}
+
+struct HResult : Obj, CMPIResult {
+    std::vector<CMPIData> items;
+    bool done = false;
+    HResult();
+};
+CMPIResultFT resultFT = {
+    CMPICurrentVersion, [](CMPIResult*) { return st(0); },
+    [](const CMPIResult*, CMPIStatus* rc) -> CMPIResult* { setRc(rc, 7); return nullptr; },
+    [](const CMPIResult* r, const CMPIValue* v, CMPIType t) {
+        const_cast<HResult*>(static_cast<const HResult*>(r))->items.push_back(copyIn(v, t));
+        return st(0);
+    },
+    [](const CMPIResult* r, const CMPIInstance* i) {
+        CMPIData d{CMPI_instance, CMPI_goodValue, {}};
+        d.value.inst = const_cast<CMPIInstance*>(i);
+        const_cast<HResult*>(static_cast<const HResult*>(r))->items.push_back(d);
+        return st(0);
+    },
+    [](const CMPIResult* r, const CMPIObjectPath* p) {
+        CMPIData d{CMPI_ref, CMPI_goodValue, {}};
+        d.value.ref = const_cast<CMPIObjectPath*>(p);
+        const_cast<HResult*>(static_cast<const HResult*>(r))->items.push_back(d);
+        return st(0);
+    },
+    [](const CMPIResult* r) {
+        const_cast<HResult*>(static_cast<const HResult*>(r))->done = true;
+        return st(0);
+    },
+    [](const CMPIResult*, const CMPIError*) { return st(7); }};
+HResult::HResult() : CMPIResult{nullptr, &resultFT} {}
+
+struct HContext : Obj, CMPIContext {
+    HContext();
+};
+CMPIContextFT contextFT = {
+    CMPICurrentVersion, [](CMPIContext*) { return st(0); },
+    [](const CMPIContext*, CMPIStatus* rc) -> CMPIContext* { setRc(rc, 7); return nullptr; },
+    [](const CMPIContext*, const char*, CMPIStatus* rc) { setRc(rc, CMPI_RC_ERR_NO_SUCH_PROPERTY); return CMPIData{}; },
+    [](const CMPIContext*, CMPICount, CMPIString**, CMPIStatus* rc) { setRc(rc, CMPI_RC_ERR_NOT_FOUND); return CMPIData{}; },
+    [](const CMPIContext*, CMPIStatus* rc) -> CMPICount { setRc(rc, 0); return 0; },
+    [](const CMPIContext*, const char*, const CMPIValue*, const CMPIType) { return st(0); }};
+HContext::HContext() : CMPIContext{nullptr, &contextFT} {}
+
+// A value handed in by the provider, kept as the host's own copy where it points to memory the
+// provider owns (chars); encapsulated objects are the host's already.
+CMPIData copyIn(const CMPIValue* value, CMPIType type) {
+    CMPIData data{type, CMPI_goodValue, {}};
+    if (value == nullptr || type == CMPI_null) {
+        data.state = CMPI_nullValue;
+        return data;
+    }
+    data.value = *value;
+    if (type == CMPI_chars) {
+        data.type = CMPI_string;
+        data.value.string = newString(value->chars != nullptr ? value->chars : "");
+    }
+    return data;
+}
+
+std::string quoteless(const CMPIData& d) { return dataText(d); }
+
+std::string pathText(const HPath* p) {
+    std::string text = p->nameSpace + ":" + p->className;
+    std::vector<std::pair<std::string, CMPIData>> keys(p->keys.begin(), p->keys.end());
+    std::sort(keys.begin(), keys.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    char sep = '.';
+    for (auto const& k : keys) {
+        std::string value = quoteless(k.second);
+        std::string escaped;
+        for (char c : value) {
+            if (c == '"' || c == '\\')
+                escaped += '\\';
+            escaped += c;
+        }
+        text += sep + k.first + "=\"" + escaped + "\"";
+        sep = ',';
+    }
+    return text;
+}
+
+std::string instanceText(const HInstance* i) {
+    std::string text = i->path != nullptr ? pathText(i->path) : std::string("(no path)");
+    std::vector<std::pair<std::string, CMPIData>> props(i->properties.begin(), i->properties.end());
+    std::sort(props.begin(), props.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    for (auto const& p : props)
+        text += "\n  " + p.first + " = " + dataText(p.second);
+    return text;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Parses "namespace:Class.key=\"value\",..." (keys optional, values quoted or bare).
+HPath* parsePath(const std::string& text) {
+    HPath* p = make<HPath>();
+    std::string::size_type const colon = text.find(':');
+    std::string rest = text;
+    if (colon != std::string::npos) {
+        p->nameSpace = text.substr(0, colon);
+        rest = text.substr(colon + 1);
+    }
+    std::string::size_type const dot = rest.find('.');
+    p->className = rest.substr(0, dot);
+    if (dot == std::string::npos)
+        return p;
+    std::string keys = rest.substr(dot + 1);
+    std::size_t i = 0;
+    while (i < keys.size()) {
+        std::string::size_type const eq = keys.find('=', i);
+        if (eq == std::string::npos)
+            break;
+        std::string const name = keys.substr(i, eq - i);
+        std::string value;
+        i = eq + 1;
+        if (i < keys.size() && keys[i] == '"') {
+            ++i;
+            while (i < keys.size() && keys[i] != '"') {
+                if (keys[i] == '\\' && i + 1 < keys.size())
+                    ++i;
+                value += keys[i++];
+            }
+            ++i;
+        } else {
+            while (i < keys.size() && keys[i] != ',')
+                value += keys[i++];
+        }
+        if (i < keys.size() && keys[i] == ',')
+            ++i;
+        CMPIValue v{};
+        v.string = newString(value);
+        put(p->keys, name, &v, CMPI_string);
+    }
+    return p;
+}
+
+// "name=value" or "name:type=value" into a name and typed data.
+std::pair<std::string, CMPIData> parseArgument(const std::string& text) {
+    std::string::size_type const eq = text.find('=');
+    std::string head = text.substr(0, eq);
+    std::string const value = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+    std::string type = "string";
+    std::string::size_type const colon = head.find(':');
+    if (colon != std::string::npos) {
+        type = lower(head.substr(colon + 1));
+        head = head.substr(0, colon);
+    }
+    CMPIData d{CMPI_string, CMPI_goodValue, {}};
+    CMPIValue& v = d.value;
+    auto const u = std::strtoull(value.c_str(), nullptr, 10);
+    auto const s = std::strtoll(value.c_str(), nullptr, 10);
+    if (type == "uint8") { d.type = CMPI_uint8; v.uint8 = static_cast<CMPIUint8>(u); }
+    else if (type == "uint16") { d.type = CMPI_uint16; v.uint16 = static_cast<CMPIUint16>(u); }
+    else if (type == "uint32") { d.type = CMPI_uint32; v.uint32 = static_cast<CMPIUint32>(u); }
+    else if (type == "uint64") { d.type = CMPI_uint64; v.uint64 = u; }
+    else if (type == "sint8") { d.type = CMPI_sint8; v.sint8 = static_cast<CMPISint8>(s); }
+    else if (type == "sint16") { d.type = CMPI_sint16; v.sint16 = static_cast<CMPISint16>(s); }
+    else if (type == "sint32") { d.type = CMPI_sint32; v.sint32 = static_cast<CMPISint32>(s); }
+    else if (type == "sint64") { d.type = CMPI_sint64; v.sint64 = s; }
+    else if (type == "boolean") { d.type = CMPI_boolean; v.boolean = lower(value) == "true"; }
+    else if (type == "real32") { d.type = CMPI_real32; v.real32 = std::strtof(value.c_str(), nullptr); }
+    else if (type == "real64") { d.type = CMPI_real64; v.real64 = std::strtod(value.c_str(), nullptr); }
+    else if (type == "char16") { d.type = CMPI_char16; v.char16 = value.empty() ? 0 : static_cast<CMPIChar16>(value[0]); }
+    else if (type == "datetime") {
+        d.type = CMPI_dateTime;
+        HDateTime* dt = make<HDateTime>();
+        dt->text = value;
+        v.dateTime = dt;
+    } else if (type == "ref") { d.type = CMPI_ref; v.ref = parsePath(value); }
+    else if (type == "null") { d.type = CMPI_null; d.state = CMPI_nullValue; }
+    else { v.string = newString(value); }
+    return {head, d};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- text of values
+
+std::string dataText(const CMPIData& d) {
+    if ((d.state & CMPI_nullValue) != 0)
+        return "NULL";
+    if ((d.type & CMPI_ARRAY) != 0) {
+        auto const* a = static_cast<const HArray*>(d.value.array);
+        std::string text = "{";
+        if (a != nullptr)
+            for (std::size_t i = 0; i < a->elements.size(); ++i)
+                text += (i > 0 ? "," : "") + dataText(a->elements[i]);
+        return text + "}";
+    }
+    char buf[64];
+    switch (d.type) {
+    case CMPI_boolean: return d.value.boolean ? "true" : "false";
+    case CMPI_char16: std::snprintf(buf, sizeof buf, "%u", d.value.char16); return buf;
+    case CMPI_real32: std::snprintf(buf, sizeof buf, "%g", static_cast<double>(d.value.real32)); return buf;
+    case CMPI_real64: std::snprintf(buf, sizeof buf, "%g", d.value.real64); return buf;
+    case CMPI_uint8: return std::to_string(d.value.uint8);
+    case CMPI_uint16: return std::to_string(d.value.uint16);
+    case CMPI_uint32: return std::to_string(d.value.uint32);
+    case CMPI_uint64: return std::to_string(d.value.uint64);
+    case CMPI_sint8: return std::to_string(d.value.sint8);
+    case CMPI_sint16: return std::to_string(d.value.sint16);
+    case CMPI_sint32: return std::to_string(d.value.sint32);
+    case CMPI_sint64: return std::to_string(d.value.sint64);
+    case CMPI_string: return chars(d.value.string);
+    case CMPI_chars: return d.value.chars != nullptr ? d.value.chars : "";
+    case CMPI_dateTime: return d.value.dateTime ? static_cast<const HDateTime*>(d.value.dateTime)->text : "";
+    case CMPI_ref: return d.value.ref ? pathText(static_cast<const HPath*>(d.value.ref)) : "";
+    case CMPI_instance:
+        return d.value.inst ? "instance of " + instanceText(static_cast<const HInstance*>(d.value.inst)) : "";
+    case CMPI_null: return "NULL";
+    default: return "?";
+    }
+}
+
+// ---------------------------------------------------------------- the host
+
+struct Host::Impl {
+    ProviderEntries entries;
+    CMPIBroker broker{};
+    CMPIInstanceMI* instanceMI = nullptr;
+    CMPIMethodMI* methodMI = nullptr;
+    CMPIAssociationMI* associationMI = nullptr;
+    CMPIIndicationMI* indicationMI = nullptr;
+    std::map<std::string, std::string> superOf;  // lower-case class -> lower-case superclass
+
+    std::mutex mutex;  // guards the members below
+    std::condition_variable delivered;
+    std::vector<std::string> indications;
+    std::vector<std::unique_ptr<HContext>> prepared;  // contexts prepared for other threads
+    int attaches = 0;
+    HContext requestContext;  // the context of the host's own requests
+
+    // Runs one request: a fresh result, the call, the answer in text, then the request's objects
+    // freed.
+    template <typename Call>
+    Answer run(Call&& call) {
+        Answer answer;
+        {
+            HResult* result = make<HResult>();
+            CMPIStatus const status = call(result);
+            answer.rc = status.rc;
+            answer.message = status.msg != nullptr ? chars(status.msg) : "";
+            answer.done = result->done;
+            for (auto const& item : result->items)
+                answer.items.push_back(item.type == CMPI_instance && item.value.inst != nullptr
+                                           ? instanceText(static_cast<const HInstance*>(item.value.inst))
+                                           : dataText(item));
+        }
+        clearArena();
+        return answer;
+    }
+};
+
+namespace {
+
+Host::Impl* implOf(const CMPIBroker* b) { return static_cast<Host::Impl*>(b->hdl); }
+
+CMPIEnumeration* enumerationOf(HResult* result) {
+    HEnumeration* e = make<HEnumeration>();
+    e->items = result->items;
+    return e;
+}
+
+CMPIBrokerFT brokerFT = {
+    0, CMPICurrentVersion, "qvk-cimhost",
+    // prepareAttachThread
+    [](const CMPIBroker* b, const CMPIContext*) -> CMPIContext* {
+        Host::Impl* h = implOf(b);
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->prepared.push_back(std::make_unique<HContext>());
+        HContext* c = h->prepared.back().get();
+        c->hdl = c;
+        // Contexts are consumed one per delivery: keep a bounded history.
+        if (h->prepared.size() > 64)
+            h->prepared.erase(h->prepared.begin());
+        return c;
+    },
+    // attachThread
+    [](const CMPIBroker* b, const CMPIContext*) {
+        Host::Impl* h = implOf(b);
+        std::lock_guard<std::mutex> lock(h->mutex);
+        ++h->attaches;
+        return st(0);
+    },
+    // detachThread: the thread's objects are freed
+    [](const CMPIBroker*, const CMPIContext*) {
+        clearArena();
+        return st(0);
+    },
+    // deliverIndication
+    [](const CMPIBroker* b, const CMPIContext*, const char* ns, const CMPIInstance* ind) {
+        Host::Impl* h = implOf(b);
+        std::string text = std::string(ns != nullptr ? ns : "") + " " +
+                           instanceText(static_cast<const HInstance*>(ind));
+        {
+            std::lock_guard<std::mutex> lock(h->mutex);
+            h->indications.push_back(std::move(text));
+        }
+        h->delivered.notify_all();
+        return st(0);
+    },
+    // enumerateInstanceNames
+    [](const CMPIBroker* b, const CMPIContext* c, const CMPIObjectPath* op, CMPIStatus* rc) -> CMPIEnumeration* {
+        Host::Impl* h = implOf(b);
+        HResult* r = make<HResult>();
+        CMPIStatus const s = h->instanceMI->ft->enumerateInstanceNames(h->instanceMI, c, r, op);
+        if (rc) *rc = s;
+        return s.rc == 0 ? enumerationOf(r) : nullptr;
+    },
+    // getInstance
+    [](const CMPIBroker* b, const CMPIContext* c, const CMPIObjectPath* op, const char** props, CMPIStatus* rc) -> CMPIInstance* {
+        Host::Impl* h = implOf(b);
+        HResult* r = make<HResult>();
+        CMPIStatus const s = h->instanceMI->ft->getInstance(h->instanceMI, c, r, op, props);
+        if (rc) *rc = s;
+        return s.rc == 0 && !r->items.empty() ? r->items.front().value.inst : nullptr;
+    },
+    nullptr, nullptr, nullptr, nullptr,
+    // enumerateInstances
+    [](const CMPIBroker* b, const CMPIContext* c, const CMPIObjectPath* op, const char** props, CMPIStatus* rc) -> CMPIEnumeration* {
+        Host::Impl* h = implOf(b);
+        HResult* r = make<HResult>();
+        CMPIStatus const s = h->instanceMI->ft->enumerateInstances(h->instanceMI, c, r, op, props);
+        if (rc) *rc = s;
+        return s.rc == 0 ? enumerationOf(r) : nullptr;
+    },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+CMPIBrokerEncFT brokerEncFT = {
+    CMPICurrentVersion,
+    [](const CMPIBroker*, const CMPIObjectPath* op, CMPIStatus* rc) -> CMPIInstance* {
+        HInstance* i = make<HInstance>();
+        i->path = static_cast<HPath*>(op->ft->clone(op, nullptr));
+        setRc(rc, 0);
+        return i;
+    },
+    [](const CMPIBroker*, const char* ns, const char* cn, CMPIStatus* rc) -> CMPIObjectPath* {
+        HPath* p = make<HPath>();
+        p->nameSpace = ns != nullptr ? ns : "";
+        p->className = cn != nullptr ? cn : "";
+        setRc(rc, 0);
+        return p;
+    },
+    [](const CMPIBroker*, CMPIStatus* rc) -> CMPIArgs* { setRc(rc, 0); return make<HArgs>(); },
+    [](const CMPIBroker*, const char* text, CMPIStatus* rc) -> CMPIString* {
+        setRc(rc, 0);
+        return newString(text != nullptr ? text : "");
+    },
+    [](const CMPIBroker*, CMPICount max, CMPIType type, CMPIStatus* rc) -> CMPIArray* {
+        HArray* a = make<HArray>();
+        a->type = type;
+        a->elements.assign(max, CMPIData{type, CMPI_nullValue, {}});
+        setRc(rc, 0);
+        return a;
+    },
+    [](const CMPIBroker*, CMPIStatus* rc) -> CMPIDateTime* { setRc(rc, 7); return nullptr; },
+    [](const CMPIBroker*, CMPIUint64, CMPIBoolean, CMPIStatus* rc) -> CMPIDateTime* { setRc(rc, 7); return nullptr; },
+    [](const CMPIBroker*, const char* text, CMPIStatus* rc) -> CMPIDateTime* {
+        HDateTime* d = make<HDateTime>();
+        d->text = text != nullptr ? text : "";
+        setRc(rc, 0);
+        return d;
+    },
+    nullptr,
+    // classPathIsA over the host's class table
+    [](const CMPIBroker* b, const CMPIObjectPath* op, const char* type, CMPIStatus* rc) -> CMPIBoolean {
+        Host::Impl* h = implOf(b);
+        std::string cls = lower(static_cast<const HPath*>(op)->className);
+        std::string const want = lower(type != nullptr ? type : "");
+        setRc(rc, 0);
+        for (int depth = 0; depth < 64 && !cls.empty(); ++depth) {
+            if (cls == want)
+                return 1;
+            auto const it = h->superOf.find(cls);
+            if (it == h->superOf.end())
+                break;
+            cls = it->second;
+        }
+        return 0;
+    },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+} // namespace
+
+ProviderEntries Host::load(const std::string& path, const std::string& name) {
+    void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr)
+        throw std::runtime_error(std::string("cannot load ") + path + ": " + ::dlerror());
+    auto sym = [&](const char* family) {
+        void* f = ::dlsym(lib, (name + "_Create_" + family).c_str());
+        if (f == nullptr)
+            throw std::runtime_error(name + "_Create_" + family + " not found in " + path);
+        return f;
+    };
+    ProviderEntries e;
+    e.instance = reinterpret_cast<CMPIInstanceMIFactory>(sym("InstanceMI"));
+    e.method = reinterpret_cast<CMPIMethodMIFactory>(sym("MethodMI"));
+    e.association = reinterpret_cast<CMPIAssociationMIFactory>(sym("AssociationMI"));
+    e.indication = reinterpret_cast<CMPIIndicationMIFactory>(sym("IndicationMI"));
+    return e;
+}
+
+Host::Host(ProviderEntries entries) : m_Impl(new Impl()) {
+    m_Impl->entries = entries;
+    m_Impl->broker = CMPIBroker{m_Impl.get(), &brokerFT, &brokerEncFT, nullptr, nullptr};
+    m_Impl->requestContext.hdl = &m_Impl->requestContext;
+}
+
+Host::~Host() { clearArena(); }
+
+Answer Host::createMIs() {
+    Impl& h = *m_Impl;
+    Answer a;
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    auto check = [&]() {
+        if (rc.rc != 0 && a.rc == 0) {
+            a.rc = rc.rc;
+            a.message = rc.msg != nullptr ? chars(rc.msg) : "";
+        }
+    };
+    h.instanceMI = h.entries.instance(&h.broker, &h.requestContext, &rc);
+    check();
+    h.methodMI = h.entries.method(&h.broker, &h.requestContext, &rc);
+    check();
+    h.associationMI = h.entries.association(&h.broker, &h.requestContext, &rc);
+    check();
+    h.indicationMI = h.entries.indication(&h.broker, &h.requestContext, &rc);
+    check();
+    clearArena();
+    return a;
+}
+
+std::string Host::cleanupAll(bool terminating) {
+    Impl& h = *m_Impl;
+    CMPIContext* c = &h.requestContext;
+    CMPIBoolean const t = terminating ? 1 : 0;
+    std::string out;
+    out += std::to_string(h.instanceMI->ft->cleanup(h.instanceMI, c, t).rc);
+    out += " " + std::to_string(h.methodMI->ft->cleanup(h.methodMI, c, t).rc);
+    out += " " + std::to_string(h.associationMI->ft->cleanup(h.associationMI, c, t).rc);
+    out += " " + std::to_string(h.indicationMI->ft->cleanup(h.indicationMI, c, t).rc);
+    clearArena();
+    return out;
+}
+
+void Host::addClass(const std::string& className, const std::string& superClass) {
+    m_Impl->superOf[lower(className)] = lower(superClass);
+}
+
+namespace {
+struct PropertyList {
+    std::vector<const char*> pointers;
+    PropertyList(const std::vector<std::string>& names, bool withList) {
+        if (!withList)
+            return;
+        for (auto const& n : names)
+            pointers.push_back(n.c_str());
+        pointers.push_back(nullptr);
+    }
+    const char** get() { return pointers.empty() ? nullptr : pointers.data(); }
+};
+} // namespace
+
+Answer Host::enumerateInstances(const std::string& path, const std::vector<std::string>& props,
+                                bool withList) {
+    Impl& h = *m_Impl;
+    PropertyList list(props, withList);
+    return h.run([&](HResult* r) {
+        return h.instanceMI->ft->enumerateInstances(h.instanceMI, &h.requestContext, r, parsePath(path), list.get());
+    });
+}
+
+Answer Host::enumerateInstanceNames(const std::string& path) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.instanceMI->ft->enumerateInstanceNames(h.instanceMI, &h.requestContext, r, parsePath(path));
+    });
+}
+
+Answer Host::getInstance(const std::string& path, const std::vector<std::string>& props, bool withList) {
+    Impl& h = *m_Impl;
+    PropertyList list(props, withList);
+    return h.run([&](HResult* r) {
+        return h.instanceMI->ft->getInstance(h.instanceMI, &h.requestContext, r, parsePath(path), list.get());
+    });
+}
+
+Answer Host::deleteInstance(const std::string& path) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.instanceMI->ft->deleteInstance(h.instanceMI, &h.requestContext, r, parsePath(path));
+    });
+}
+
+namespace {
+HInstance* instanceFrom(const std::string& path, const std::vector<std::string>& arguments) {
+    HInstance* i = make<HInstance>();
+    i->path = parsePath(path);
+    for (auto const& a : arguments) {
+        auto const arg = parseArgument(a);
+        i->properties.emplace_back(arg.first, arg.second);
+    }
+    return i;
+}
+} // namespace
+
+Answer Host::modifyInstance(const std::string& path, const std::vector<std::string>& arguments) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.instanceMI->ft->modifyInstance(h.instanceMI, &h.requestContext, r, parsePath(path),
+                                                instanceFrom(path, arguments), nullptr);
+    });
+}
+
+Answer Host::createInstance(const std::string& path, const std::vector<std::string>& arguments) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.instanceMI->ft->createInstance(h.instanceMI, &h.requestContext, r, parsePath(path),
+                                                instanceFrom(path, arguments));
+    });
+}
+
+Answer Host::invokeMethod(const std::string& path, const std::string& method,
+                          const std::vector<std::string>& arguments) {
+    Impl& h = *m_Impl;
+    std::vector<std::string> outs;
+    Answer a = h.run([&](HResult* r) {
+        HArgs* in = make<HArgs>();
+        for (auto const& text : arguments) {
+            auto const arg = parseArgument(text);
+            in->args.emplace_back(arg.first, arg.second);
+        }
+        HArgs* out = make<HArgs>();
+        CMPIStatus const s = h.methodMI->ft->invokeMethod(h.methodMI, &h.requestContext, r,
+                                                          parsePath(path), method.c_str(), in, out);
+        for (auto const& o : out->args)
+            outs.push_back("out " + o.first + " = " + dataText(o.second));
+        return s;
+    });
+    for (auto& item : a.items)
+        item = "return = " + item;
+    a.items.insert(a.items.end(), outs.begin(), outs.end());
+    return a;
+}
+
+Answer Host::associators(const std::string& path, const char* assocClass, const char* resultClass,
+                         const char* role, const char* resultRole) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.associationMI->ft->associators(h.associationMI, &h.requestContext, r, parsePath(path),
+                                                assocClass, resultClass, role, resultRole, nullptr);
+    });
+}
+
+Answer Host::associatorNames(const std::string& path, const char* assocClass,
+                             const char* resultClass, const char* role, const char* resultRole) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.associationMI->ft->associatorNames(h.associationMI, &h.requestContext, r,
+                                                    parsePath(path), assocClass, resultClass, role,
+                                                    resultRole);
+    });
+}
+
+Answer Host::references(const std::string& path, const char* resultClass, const char* role) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.associationMI->ft->references(h.associationMI, &h.requestContext, r, parsePath(path),
+                                               resultClass, role, nullptr);
+    });
+}
+
+Answer Host::referenceNames(const std::string& path, const char* resultClass, const char* role) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.associationMI->ft->referenceNames(h.associationMI, &h.requestContext, r,
+                                                   parsePath(path), resultClass, role);
+    });
+}
+
+Answer Host::execQuery(const std::string& path, const std::string& query) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult* r) {
+        return h.instanceMI->ft->execQuery(h.instanceMI, &h.requestContext, r, parsePath(path),
+                                           query.c_str(), "WQL");
+    });
+}
+
+Answer Host::activateFilter(const std::string& classPath) {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult*) {
+        HSelectExp* filter = make<HSelectExp>();
+        filter->query = "SELECT * FROM CIM_InstIndication";
+        HPath* p = parsePath(classPath);
+        CMPIStatus s = h.indicationMI->ft->authorizeFilter(h.indicationMI, &h.requestContext, filter,
+                                                           p->className.c_str(), p, "cimhost");
+        if (s.rc == 0)
+            s = h.indicationMI->ft->mustPoll(h.indicationMI, &h.requestContext, filter,
+                                             p->className.c_str(), p);
+        if (s.rc == 0)
+            s = h.indicationMI->ft->activateFilter(h.indicationMI, &h.requestContext, filter,
+                                                   p->className.c_str(), p, 1);
+        return s;
+    });
+}
+
+Answer Host::enableIndications() {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult*) {
+        return h.indicationMI->ft->enableIndications(h.indicationMI, &h.requestContext);
+    });
+}
+
+Answer Host::disableIndications() {
+    Impl& h = *m_Impl;
+    return h.run([&](HResult*) {
+        return h.indicationMI->ft->disableIndications(h.indicationMI, &h.requestContext);
+    });
+}
+
+std::vector<std::string> Host::indications() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->indications;
+}
+
+bool Host::waitForIndications(std::size_t count, int milliseconds) {
+    std::unique_lock<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->delivered.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                      [&]() { return m_Impl->indications.size() >= count; });
+}
+
+const CMPIBroker* Host::broker() { return &m_Impl->broker; }
+
+void Host::freeThreadObjects() { clearArena(); }
+
+int Host::attachCount() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->attaches;
+}
+
+} // namespace cimhost

@@ -1,0 +1,112 @@
+#ifndef STANDINS_CIMHOST_CIMHOST_H
+#define STANDINS_CIMHOST_CIMHOST_H
+
+// The small part of a CMPI CIM server this machine lacks: it loads a CMPI provider (dlopen, or
+// factories linked in), calls its four factories with a broker of its own and runs requests
+// through the MI function tables, as a server would. Its broker implements the encapsulated
+// objects (strings, arrays, paths, instances, arguments, datetimes, enumerations, results,
+// contexts), thread attach/detach, indication delivery, the instance and association up-calls
+// (answered by the loaded provider itself) and classPathIsA over a class/superclass table.
+//
+// Memory: objects the broker makes belong to the thread's current request and are freed when the
+// host's request ends (or a thread detaches), as a server frees them per request.
+//
+// Text forms (stable, for golden comparisons): a path is "namespace:Class.key=\"value\",..." with
+// keys in name order; an instance is its path line then "  name = value" per property in name
+// order; arrays are "{a,b}"; references are their path text.
+//
+// Threads: requests may run on several threads at once; indication delivery may come from any
+// thread and is guarded by the host's own mutex.
+
+#include "cim/adap/cmpi/Cmpi.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace cimhost {
+
+struct ProviderEntries {
+    CMPIInstanceMIFactory instance = nullptr;
+    CMPIMethodMIFactory method = nullptr;
+    CMPIAssociationMIFactory association = nullptr;
+    CMPIIndicationMIFactory indication = nullptr;
+};
+
+// What a request answered: the status and the returned items in text form.
+struct Answer {
+    int rc = 0;
+    std::string message;
+    std::vector<std::string> items;
+    bool done = false;  // the provider called returnDone
+};
+
+class Host {
+public:
+    // Factories of the provider `name` in the library at `path`; throws std::runtime_error when
+    // the library or a factory cannot be found. The library stays loaded for the process.
+    static ProviderEntries load(const std::string& path, const std::string& name);
+
+    explicit Host(ProviderEntries entries);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Calls the four factories (each with `rc`); answers the first non-zero factory status.
+    Answer createMIs();
+    // Calls the four clean-ups; answers the statuses in order, e.g. "0 0 0 0".
+    std::string cleanupAll(bool terminating);
+
+    void addClass(const std::string& className, const std::string& superClass);
+
+    Answer enumerateInstances(const std::string& path, const std::vector<std::string>& properties = {},
+                              bool withList = false);
+    Answer enumerateInstanceNames(const std::string& path);
+    Answer getInstance(const std::string& path, const std::vector<std::string>& properties = {},
+                       bool withList = false);
+    Answer deleteInstance(const std::string& path);
+    Answer modifyInstance(const std::string& path, const std::vector<std::string>& arguments);
+    Answer createInstance(const std::string& path, const std::vector<std::string>& arguments);
+    // `arguments`: "name=value" (a string) or "name:type=value" (type one of uint8 .. sint64,
+    // boolean, real32, real64, char16, datetime, ref, string). Items: "return = <value>", then
+    // "out <name> = <value>" per output argument.
+    Answer invokeMethod(const std::string& path, const std::string& method,
+                        const std::vector<std::string>& arguments);
+    Answer associators(const std::string& path, const char* assocClass, const char* resultClass,
+                       const char* role, const char* resultRole);
+    Answer associatorNames(const std::string& path, const char* assocClass, const char* resultClass,
+                           const char* role, const char* resultRole);
+    Answer references(const std::string& path, const char* resultClass, const char* role);
+    Answer referenceNames(const std::string& path, const char* resultClass, const char* role);
+    Answer execQuery(const std::string& path, const std::string& query);
+
+    // Indications: filter operations with a fixed filter, then enable/disable.
+    Answer activateFilter(const std::string& classPath);
+    Answer enableIndications();
+    Answer disableIndications();
+    // Indications delivered so far (text form, namespace first), and a wait for at least `count`
+    // of them within `milliseconds`.
+    std::vector<std::string> indications();
+    bool waitForIndications(std::size_t count, int milliseconds);
+    int attachCount();
+    // The host's broker, for code that converts outside a request (benchmarks); objects it makes
+    // on this thread live until freeThreadObjects.
+    const CMPIBroker* broker();
+    static void freeThreadObjects();
+
+    // Internal, used by the broker's C functions.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_Impl;
+};
+
+// Text of one value as the host prints it.
+std::string dataText(const CMPIData& data);
+
+} // namespace cimhost
+
+#endif // STANDINS_CIMHOST_CIMHOST_H

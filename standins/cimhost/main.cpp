@@ -1,0 +1,121 @@
+// cimhost: runs a CMPI provider library the way a CIM server would, for one command.
+//
+//   cimhost [--lib PATH] [--provider NAME] COMMAND ARGS...
+//     ei  PATH [PROP...]        enumerate instances (with properties: only those)
+//     ein PATH                  enumerate instance names
+//     gi  PATH [PROP...]        get an instance
+//     im  PATH METHOD [ARG...]  invoke a method; ARG is name=value or name:type=value
+//     a   PATH [ASSOC]          associators          an  PATH [ASSOC]  associator names
+//     r   PATH [RESULT]         references           rn  PATH [RESULT] reference names
+//     watch CLASSPATH SECONDS   activate a filter, enable indications, print what arrives
+//     summary                   registered profiles, software identity, storage objects
+//   PATH is namespace:Class[.key="value",...], e.g. root/qvk:QVK_RegisteredProfile
+//
+// Exit status: the request's CMPI status code (0 success).
+
+#include "standins/cimhost/CimHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int print(const cimhost::Answer& a) {
+    for (auto const& item : a.items)
+        std::cout << item << "\n";
+    if (a.rc != 0)
+        std::cout << "status " << a.rc << ": " << a.message << "\n";
+    return a.rc;
+}
+
+const char* optional(const std::vector<std::string>& args, std::size_t i) {
+    return i < args.size() ? args[i].c_str() : nullptr;
+}
+
+int usage() {
+    std::cerr << "usage: cimhost [--lib PATH] [--provider NAME] ei|ein|gi|im|a|an|r|rn|watch|summary ...\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string lib = "libveltoint13cmpi.so";
+    std::string provider = "QVK_SMIS13_DOD_Provider";
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string const a = argv[i];
+        if (a == "--lib" && i + 1 < argc)
+            lib = argv[++i];
+        else if (a == "--provider" && i + 1 < argc)
+            provider = argv[++i];
+        else
+            args.push_back(a);
+    }
+    if (args.empty())
+        return usage();
+    try {
+        cimhost::Host host(cimhost::Host::load(lib, provider));
+        cimhost::Answer const created = host.createMIs();
+        if (created.rc != 0)
+            std::cout << "factory status " << created.rc << ": " << created.message << "\n";
+        std::string const cmd = args[0];
+        std::vector<std::string> const rest(args.begin() + 1, args.end());
+        int rc = 0;
+        if (cmd == "summary") {
+            std::cout << "== registered profiles\n";
+            rc = print(host.enumerateInstances("root/pg_interop:QVK_RegisteredProfile",
+                                               {"RegisteredName", "RegisteredVersion"}, true));
+            std::cout << "== software identity\n";
+            rc |= print(host.enumerateInstances("root/pg_interop:QVK_SoftwareIdentity",
+                                                {"VersionString", "Manufacturer"}, true));
+            std::cout << "== storage objects\n";
+            for (char const* cls : {"QVK_PortController", "QVK_DiskDrive", "QVK_StoragePool",
+                                    "QVK_StorageVolume"}) {
+                cimhost::Answer const a = host.enumerateInstanceNames(std::string("root/qvk:") + cls);
+                std::cout << cls << ": " << a.items.size();
+                if (a.rc != 0)
+                    std::cout << " (status " << a.rc << ": " << a.message << ")";
+                std::cout << "\n";
+            }
+        } else if (rest.empty()) {
+            return usage();
+        } else if (cmd == "ei") {
+            rc = print(host.enumerateInstances(rest[0], {rest.begin() + 1, rest.end()}, rest.size() > 1));
+        } else if (cmd == "ein") {
+            rc = print(host.enumerateInstanceNames(rest[0]));
+        } else if (cmd == "gi") {
+            rc = print(host.getInstance(rest[0], {rest.begin() + 1, rest.end()}, rest.size() > 1));
+        } else if (cmd == "im" && rest.size() >= 2) {
+            rc = print(host.invokeMethod(rest[0], rest[1], {rest.begin() + 2, rest.end()}));
+        } else if (cmd == "a") {
+            rc = print(host.associators(rest[0], optional(rest, 1), nullptr, nullptr, nullptr));
+        } else if (cmd == "an") {
+            rc = print(host.associatorNames(rest[0], optional(rest, 1), nullptr, nullptr, nullptr));
+        } else if (cmd == "r") {
+            rc = print(host.references(rest[0], optional(rest, 1), nullptr));
+        } else if (cmd == "rn") {
+            rc = print(host.referenceNames(rest[0], optional(rest, 1), nullptr));
+        } else if (cmd == "watch" && rest.size() >= 2) {
+            rc = print(host.activateFilter(rest[0]));
+            if (rc == 0)
+                rc = print(host.enableIndications());
+            int const seconds = std::atoi(rest[1].c_str());
+            host.waitForIndications(static_cast<std::size_t>(-1), seconds * 1000);
+            for (auto const& i : host.indications())
+                std::cout << i << "\n";
+        } else {
+            return usage();
+        }
+        std::cout.flush();
+        host.cleanupAll(false);
+        return rc;
+    } catch (std::exception& e) {
+        std::cerr << "cimhost: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,451 @@
+// The CMPI binding driven through the CIM host stand-in, as a CIM server drives it: the provider's
+// factories are linked in (the same objects as libveltoint13cmpi.so) so that the test can install
+// a storage adapter that discovers nothing, and the interop namespace answers for real.
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimValue.h"
+#include "cim/adap/cmpi/CMPIAdapter.h"
+#include "cim/adap/cmpi/CMPIHelper.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/VantrelInternalInitialize.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/env/EnvSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <memory>
+#include <string>
+
+extern "C" {
+CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+}
+
+namespace {
+
+using cim::adap::cmpi::CMPIAdapter;
+
+// A storage adapter with no controllers behind it.
+class EmptyStorageAdapter : public fwk::dvapi::DeviceAdapterIntf {
+public:
+    void startup() override {}
+    void shutdown() override {}
+};
+std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeEmptyAdapter() {
+    return std::make_unique<EmptyStorageAdapter>();
+}
+std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeFailingAdapter() {
+    throw std::runtime_error("no card");
+}
+
+cimhost::ProviderEntries linkedProvider() {
+    cimhost::ProviderEntries e;
+    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
+    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
+    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
+    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
+    return e;
+}
+
+class CmpiHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        envtest::resetAll();
+        cim::prov::smi13::setStorageAdapterFactory(&makeEmptyAdapter);
+        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+    }
+    void TearDown() override {
+        if (m_Host != nullptr)
+            m_Host->cleanupAll(true);
+        cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
+    }
+    std::unique_ptr<cimhost::Host> m_Host;
+};
+
+TEST_F(CmpiHostTest, FourFactoriesCountFourAndTheFourthCleanupUnloads) {
+    EXPECT_EQ(4, CMPIAdapter::miCount());
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(false));
+    EXPECT_EQ(0, CMPIAdapter::miCount());
+    EXPECT_EQ(nullptr, cim::adap::CimomFacade::getCimom());
+    m_Host.reset();
+}
+
+TEST_F(CmpiHostTest, SecondFactoryCallReturnsTheSameRecord) {
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIInstanceMI* first = QVK_SMIS13_DOD_Provider_Create_InstanceMI(nullptr, nullptr, &rc);
+    CMPIInstanceMI* second = QVK_SMIS13_DOD_Provider_Create_InstanceMI(nullptr, nullptr, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(CMPI_RC_OK, rc.rc);
+    EXPECT_EQ(6, CMPIAdapter::miCount());
+    EXPECT_STREQ("instanceQVK_SMIS13_DOD_Provider", first->ft->miName);
+    EXPECT_EQ(200, first->ft->ftVersion);
+}
+
+TEST_F(CmpiHostTest, RegisteredProfilesAndSoftwareIdentityComeBackInTheInteropNamespace) {
+    cimhost::Answer const profiles = m_Host->enumerateInstances("root/pg_interop:QVK_RegisteredProfile");
+    ASSERT_EQ(0, profiles.rc) << profiles.message;
+    EXPECT_TRUE(profiles.done);
+    ASSERT_FALSE(profiles.items.empty());
+    EXPECT_EQ(0u, profiles.items[0].find("root/PG_INTEROP:")) << profiles.items[0];
+
+    cimhost::Answer const names = m_Host->enumerateInstanceNames("root/pg_interop:QVK_RegisteredProfile");
+    ASSERT_EQ(profiles.items.size(), names.items.size());
+    // Every name reads back as the instance it names.
+    for (auto const& name : names.items) {
+        SCOPED_TRACE(name);
+        cimhost::Answer const one = m_Host->getInstance(name);
+        ASSERT_EQ(0, one.rc) << one.message;
+        ASSERT_EQ(1u, one.items.size());
+        EXPECT_EQ(0u, one.items[0].find(name));
+    }
+    cimhost::Answer const identity = m_Host->enumerateInstances("root/pg_interop:QVK_SoftwareIdentity");
+    ASSERT_EQ(0, identity.rc) << identity.message;
+    EXPECT_FALSE(identity.items.empty());
+}
+
+TEST_F(CmpiHostTest, PropertyListKeepsOnlyRequestedPropertiesAndTheKeys) {
+    cimhost::Answer const all = m_Host->enumerateInstances("root/pg_interop:QVK_RegisteredProfile");
+    cimhost::Answer const some =
+        m_Host->enumerateInstances("root/pg_interop:QVK_RegisteredProfile", {"REGISTEREDNAME"}, true);
+    ASSERT_EQ(0, some.rc);
+    ASSERT_EQ(all.items.size(), some.items.size());
+    EXPECT_NE(std::string::npos, some.items[0].find("RegisteredName = "));
+    EXPECT_EQ(std::string::npos, some.items[0].find("RegisteredVersion = "));
+    EXPECT_NE(std::string::npos, all.items[0].find("RegisteredVersion = "));
+}
+
+TEST_F(CmpiHostTest, NamespacesRouteInAnyCaseWithOneLeadingSlash) {
+    struct Row {
+        const char* path;
+        int rc;
+        const char* message;
+    } const rows[] = {
+        {"ROOT/PG_INTEROP:QVK_RegisteredProfile", 0, ""},
+        {"/root/pg_interop:QVK_RegisteredProfile", 0, ""},
+        {"//root/pg_interop:QVK_RegisteredProfile", 1, "Dispatcher not found: "},
+        {":QVK_RegisteredProfile", 1, "Dispatcher not found: "},
+        {"root/QVK:QVK_NoSuchClass", 0, ""},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.path);
+        cimhost::Answer const a = m_Host->enumerateInstanceNames(row.path);
+        EXPECT_EQ(row.rc, a.rc);
+        EXPECT_EQ(row.message, a.message);
+    }
+}
+
+TEST_F(CmpiHostTest, ExecQueryIsNotSupportedAndMissingInstanceFails) {
+    cimhost::Answer const q = m_Host->execQuery("root/qvk:QVK_DiskDrive", "select * from QVK_DiskDrive");
+    EXPECT_EQ(7, q.rc);
+    EXPECT_EQ("CIM_ERR_NOT_SUPPORTED", q.message);
+    cimhost::Answer const g = m_Host->getInstance("root/qvk:QVK_NoSuchClass.Name=\"x\"");
+    EXPECT_EQ(1, g.rc);
+    EXPECT_EQ("Dispatcher returned null pointer for local instance in getInstance", g.message);
+    EXPECT_FALSE(g.done);
+}
+
+TEST_F(CmpiHostTest, MethodOnAClassWithoutProviderReturnsNull) {
+    cimhost::Answer const m = m_Host->invokeMethod("root/qvk:QVK_NoSuchClass.Name=\"x\"", "Go",
+                                                   {"Level:uint16=3"});
+    EXPECT_EQ(0, m.rc) << m.message;
+    ASSERT_EQ(1u, m.items.size());
+    EXPECT_EQ("return = NULL", m.items[0]);
+}
+
+TEST_F(CmpiHostTest, NullRequiredArgumentsAnswerInvalidParameter) {
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIInstanceMI* mi = QVK_SMIS13_DOD_Provider_Create_InstanceMI(nullptr, nullptr, &rc);
+    CMPIStatus const s = mi->ft->enumerateInstances(mi, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(CMPI_RC_ERR_INVALID_PARAMETER, s.rc);
+    CMPIMethodMI* mm = QVK_SMIS13_DOD_Provider_Create_MethodMI(nullptr, nullptr, &rc);
+    EXPECT_EQ(CMPI_RC_ERR_INVALID_PARAMETER,
+              mm->ft->invokeMethod(mm, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr).rc);
+}
+
+TEST_F(CmpiHostTest, NonTerminatingCleanupDuringCriticalOperationAnswers50) {
+    {
+        cim::prov::ProviderCriticalSection const critical;
+        EXPECT_EQ("50 50 50 50", m_Host->cleanupAll(false));
+        EXPECT_EQ(4, CMPIAdapter::miCount());
+    }
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(false));
+    m_Host.reset();
+}
+
+TEST_F(CmpiHostTest, IndicationsAreDeliveredThroughAPreparedContextOnceEnabled) {
+    ASSERT_EQ(0, m_Host->activateFilter("root/qvk:QVK_InstCreation").rc);
+    cim::adap::CimObjectPath const path("", "root/qvk", "QVK_InstCreation", {});
+    cim::adap::CimInstance indication(path);
+    auto embedded = std::make_shared<cim::adap::CimInstance>(
+        cim::adap::CimObjectPath("", "root/qvk", "QVK_DiskDrive", {{"DeviceID", cim::adap::CimValue("7", cim::adap::STRING)}}));
+    cim::adap::CimPropertyMap props;
+    props.emplace("SourceInstance", cim::adap::CimValue(embedded));
+    indication.setProperties(props);
+    cim::adap::CimObjectPath arg = path;
+    // Disabled: nothing goes out.
+    cim::adap::CimomFacade::getCimom()->deliverIndication(arg, indication);
+    EXPECT_TRUE(m_Host->indications().empty());
+    ASSERT_EQ(0, m_Host->enableIndications().rc);
+    // Twice: the embedded instance is shared, never freed by a conversion.
+    cim::adap::CimomFacade::getCimom()->deliverIndication(arg, indication);
+    cim::adap::CimomFacade::getCimom()->deliverIndication(arg, indication);
+    auto const got = m_Host->indications();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(0u, got[0].find("root/qvk root/QVK:QVK_InstCreation")) << got[0];
+    EXPECT_NE(std::string::npos, got[1].find("instance of root/QVK:QVK_DiskDrive.DeviceID=\"7\""));
+    EXPECT_EQ(2, m_Host->attachCount());
+}
+
+TEST(CmpiStartupFailure, RequestsAnswerTheFailureUntilARetrySucceeds) {
+    envtest::resetAll();
+    cim::prov::smi13::setStorageAdapterFactory(&makeFailingAdapter);
+    {
+        cimhost::Host host(linkedProvider());
+        EXPECT_EQ(0, host.createMIs().rc);
+        cimhost::Answer const a = host.enumerateInstances("root/pg_interop:QVK_RegisteredProfile");
+        EXPECT_EQ(1, a.rc);
+        EXPECT_EQ(0u, a.message.find("Provider start-up failed")) << a.message;
+        EXPECT_EQ(7, host.execQuery("root/qvk:QVK_DiskDrive", "q").rc);
+        EXPECT_EQ("0 0 0 0", host.cleanupAll(false));
+    }
+    cim::prov::smi13::setStorageAdapterFactory(&makeEmptyAdapter);
+    {
+        cimhost::Host host(linkedProvider());
+        EXPECT_EQ(0, host.createMIs().rc);
+        EXPECT_EQ(0, host.enumerateInstances("root/pg_interop:QVK_RegisteredProfile").rc);
+        EXPECT_EQ("0 0 0 0", host.cleanupAll(false));
+    }
+    cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
+}
+
+TEST(CmpiErrorCodes, CodesOneToSeventeenPassEveryOtherBecomesOne) {
+    struct Row { int in; int out; } const rows[] = {{4, 4}, {17, 17}, {1, 1}, {0, 1}, {18, 1}, {63, 1}, {65537, 1}, {-1, 1}};
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.in);
+        EXPECT_EQ(row.out, cim::adap::cmpi::CMPIHelper::convertVantrelErrorCodeToCmpiErrorCode(row.in));
+    }
+}
+
+TEST(CmpiFormatting, SNPrintfNeverWritesPastItsBuffer) {
+    char buf[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    int const n = cim::adap::cmpi::SNPrintf(buf, 4, "%s", "abcdefgh");
+    EXPECT_EQ(3, n);
+    EXPECT_STREQ("abc", buf);
+    EXPECT_EQ('x', buf[4]);
+    EXPECT_EQ(316u, cim::adap::cmpi::formatText("%f", 1e308).size());
+}
+
+// The exported dynamic symbols of both deliverables: exactly their entry points.
+std::vector<std::string> exportedSymbols(const char* library) {
+    std::vector<std::string> names;
+    std::string const cmd = std::string("nm -D --defined-only ") + library + " 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        std::string s(line);
+        std::string::size_type const sp = s.find_last_of(' ');
+        std::string name = s.substr(sp + 1);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        names.push_back(name);
+    }
+    ::pclose(p);
+    return names;
+}
+
+TEST(CmpiExports, ProviderExportsItsTwentySixEntryPointsAndCardLibraryOnlyItsOne) {
+    auto const provider = exportedSymbols(QVK_CMPI_LIBRARY_PATH);
+    EXPECT_EQ(26u, provider.size());
+    for (auto const& name : provider) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(0u, name.find("QVK_SMIS13_DOD_Provider"));
+    }
+    auto const card = exportedSymbols(QVK_VELTOLIB_PATH);
+    ASSERT_EQ(1u, card.size());
+    EXPECT_EQ("ProcessLibCommand", card[0]);
+}
+
+TEST(CmpiExports, TheDeliverableLoadsInTheHostAndAnswersExecQuery) {
+    // The library's own platform layer reads the sandbox's (missing) location file, never /etc.
+    ::setenv("QVK_CONF_FILE", (envtest::sandboxDir() + "/no-such-location-file").c_str(), 1);
+    cimhost::Host host(cimhost::Host::load(QVK_CMPI_LIBRARY_PATH, "QVK_SMIS13_DOD_Provider"));
+    EXPECT_EQ(0, host.createMIs().rc);
+    EXPECT_EQ(7, host.execQuery("root/qvk:QVK_DiskDrive", "q").rc);
+    // Its own storage adapter finds no storage library without a configuration: no drives.
+    cimhost::Answer const a = host.enumerateInstanceNames("root/qvk:QVK_DiskDrive");
+    EXPECT_EQ(0, a.rc) << a.message;
+    EXPECT_TRUE(a.items.empty());
+    EXPECT_EQ("0 0 0 0", host.cleanupAll(false));
+}
+
+} // namespace
+
+namespace {
+
+// ---- up-calls into the CIM server ----
+
+TEST_F(CmpiHostTest, UpCallsReachTheServerExceptTheTwoInteropClassesItAnswersItself) {
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    ASSERT_NE(nullptr, cimom);
+    // Record a pair: the last request's broker and context serve threads outside a request.
+    ASSERT_EQ(0, m_Host->enumerateInstanceNames("root/qvk:QVK_NoSuchClass").rc);
+    cim::adap::CimObjectPath const lower("", "root/pg_interop", "QVK_RegisteredProfile", {});
+    auto const found = cimom->cimomEnumInstances(lower);
+    ASSERT_NE(nullptr, found);
+    EXPECT_GT(found->size(), 0u);
+    auto const names = cimom->cimomInstanceNames(lower);
+    EXPECT_EQ(found->size(), names->size());
+    auto const one = cimom->cimomGetInstance(*names->front());
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ("QVK_RegisteredProfile", one->getClassName());
+    cim::adap::CimObjectPath const skipped("", "root/PG_InterOp", "CIM_RegisteredProfile", {});
+    EXPECT_EQ(0u, cimom->cimomEnumInstances(skipped)->size());
+}
+
+TEST_F(CmpiHostTest, SubclassTestFollowsTheServersClassTable) {
+    m_Host->addClass("QVK_DiskDrive", "CIM_DiskDrive");
+    m_Host->addClass("CIM_DiskDrive", "CIM_LogicalDevice");
+    ASSERT_EQ(0, m_Host->enumerateInstanceNames("root/qvk:QVK_NoSuchClass").rc);
+    cim::adap::CimObjectPath path("", "root/qvk", "QVK_DiskDrive", {});
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    EXPECT_TRUE(cimom->isSubClass(path, "CIM_LogicalDevice"));
+    EXPECT_TRUE(cimom->isSubClass(path, "QVK_DiskDrive"));
+    EXPECT_FALSE(cimom->isSubClass(path, "CIM_StoragePool"));
+}
+
+// ---- single values, both ways, through the host's broker ----
+
+TEST_F(CmpiHostTest, ValuesCrossInTheirFixedTextForms) {
+    using cim::adap::CimValue;
+    using cim::adap::cmpi::CMPIHelper;
+    const CMPIBroker* broker = m_Host->broker();
+    struct Out {
+        const char* name;
+        CimValue value;
+        std::string hostText;
+    } const outs[] = {
+        {"uint8 cut to 8 bits", CimValue("300", cim::adap::UINT8), "44"},
+        {"uint32 leading digits", CimValue("12abc", cim::adap::UINT32), "12"},
+        {"uint64 with letters", CimValue("12abc", cim::adap::UINT64), "0"},
+        {"boolean is case-sensitive", CimValue("true", cim::adap::BOOLEAN), "false"},
+        {"boolean TRUE", CimValue("TRUE", cim::adap::BOOLEAN), "true"},
+        {"real64 text", CimValue("1.5", cim::adap::REAL64), "1.5"},
+        {"real64 not a number", CimValue("abc", cim::adap::REAL64), "0"},
+        {"char16 code", CimValue("65", cim::adap::CHAR16), "65"},
+        {"sint16 negative", CimValue("-2", cim::adap::SINT16), "-2"},
+        {"string collection", CimValue(std::vector<std::string>{"a", "b"}, cim::adap::STRING), "{a,b}"},
+        {"empty collection", CimValue(std::vector<std::string>{}, cim::adap::STRING), "{}"},
+        {"nul", CimValue(), "NULL"},
+        {"reference", CimValue("root/qvk:QVK_DiskDrive.DeviceID=\"1\"", cim::adap::REF),
+         "root/QVK:QVK_DiskDrive.DeviceID=\"1\""},
+    };
+    for (auto const& row : outs) {
+        SCOPED_TRACE(row.name);
+        CMPIStatus st{CMPI_RC_ERR_FAILED, nullptr};
+        CMPIData const data = CMPIHelper::GetCMPIData(broker, &st, row.value);
+        EXPECT_EQ(CMPI_RC_OK, st.rc);
+        EXPECT_EQ(row.hostText, cimhost::dataText(data));
+    }
+    struct In {
+        const char* name;
+        CMPIData data;
+        std::string text;
+        cim::adap::CimValueType type;
+    };
+    CMPIData sint32{CMPI_sint32, CMPI_goodValue, {}};
+    sint32.value.sint32 = -1;
+    CMPIData uint32{CMPI_uint32, CMPI_goodValue, {}};
+    uint32.value.uint32 = 4294967295u;
+    CMPIData real32{CMPI_real32, CMPI_goodValue, {}};
+    real32.value.real32 = 1.5f;
+    CMPIData char16{CMPI_char16, CMPI_goodValue, {}};
+    char16.value.char16 = 'A';
+    CMPIData boolean{CMPI_boolean, CMPI_goodValue, {}};
+    boolean.value.boolean = 1;
+    CMPIData nullString{CMPI_string, CMPI_nullValue, {}};
+    CMPIData enumeration{CMPI_enumeration, CMPI_goodValue, {}};
+    In const ins[] = {
+        {"sint32 -1", sint32, "-1", cim::adap::SINT32},
+        {"uint32 max", uint32, "4294967295", cim::adap::UINT32},
+        {"real32 1.5", real32, "1.500000", cim::adap::REAL32},
+        {"char16 A", char16, "65", cim::adap::CHAR16},
+        {"boolean 1", boolean, "TRUE", cim::adap::BOOLEAN},
+    };
+    for (auto const& row : ins) {
+        SCOPED_TRACE(row.name);
+        CimValue const v = CMPIHelper::GetCimValue(row.data);
+        EXPECT_EQ(row.type, v.getType());
+        EXPECT_EQ(row.text, v.getValue());
+    }
+    EXPECT_TRUE(CMPIHelper::GetCimValue(nullString).isNul());
+    EXPECT_TRUE(CMPIHelper::GetCimValue(enumeration).isNul());
+    cimhost::Host::freeThreadObjects();
+}
+
+TEST_F(CmpiHostTest, AnInstanceValueConvertsAnyNumberOfTimes) {
+    auto embedded = std::make_shared<cim::adap::CimInstance>(
+        cim::adap::CimObjectPath("", "root/qvk", "QVK_DiskDrive", {{"DeviceID", cim::adap::CimValue("7", cim::adap::STRING)}}));
+    cim::adap::CimValue const value(embedded);
+    for (int i = 0; i < 3; ++i) {
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        CMPIData const data = cim::adap::cmpi::CMPIHelper::GetCMPIData(m_Host->broker(), &st, value);
+        EXPECT_EQ(CMPI_instance, data.type);
+        EXPECT_NE(std::string::npos, cimhost::dataText(data).find("DeviceID=\"7\""));
+    }
+    EXPECT_EQ(2, embedded.use_count());
+    cimhost::Host::freeThreadObjects();
+}
+
+// ---- indications delivered on another thread while requests and the unload run ----
+
+TEST_F(CmpiHostTest, DeliveryOnAnotherThreadRunsBesideRequests) {
+    ASSERT_EQ(0, m_Host->activateFilter("root/qvk:QVK_InstCreation").rc);
+    ASSERT_EQ(0, m_Host->enableIndications().rc);
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    std::thread events([&]() {
+        cim::adap::CimInstance indication(cim::adap::CimObjectPath("", "root/qvk", "QVK_InstCreation", {}));
+        cim::adap::CimObjectPath path = indication.getObjectPath();
+        while (!stop.load()) {
+            cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+            if (cimom == nullptr)
+                break;
+            try {
+                cimom->deliverIndication(path, indication);
+                ++delivered;
+            } catch (cim::adap::CimException&) {
+            }
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(0, m_Host->enumerateInstanceNames("root/pg_interop:QVK_RegisteredProfile").rc);
+    EXPECT_TRUE(m_Host->waitForIndications(1, 10000));
+    stop.store(true);
+    events.join();
+    EXPECT_GT(delivered.load(), 0);
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(false));
+    m_Host.reset();
+}
+
+} // namespace
+
+namespace {
+
+// The binding links the storage adapter's restore factory (the repository calls it at start-up).
+TEST(CmpiLink, RestoreFactoryOfTheStorageAdapterIsLinkedAndRefusesUnknownNames) {
+    std::unique_ptr<fwk::dtype::RepositoryObject> const none(
+        fwk::dvapi::DeviceAdapterIntf::getObjectInstance("no such class"));
+    EXPECT_EQ(nullptr, none);
+}
+
+} // namespace
