@@ -19,7 +19,7 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
-#include "vxk/adap/VexKitFacade.h"
+#include "tests/vxk/NoDriveReadsFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/QuorvanHba.h"
@@ -60,17 +60,8 @@ std::atomic<unsigned long long> g_Clock{0};
 unsigned long long steppingClock() { return g_Clock.fetch_add(BBU::REFRESH_INTERVAL_MS + 1) + 1; }
 
 // A battery whose voltage changes with every status read; no drive reads.
-class BenchFacade : public vxk::adap::VexKitFacade {
+class BenchFacade : public vxktest::NoDriveReadsFacade {
 public:
-    uint32_t getBootFlagData(uint32_t, int, uint16_t, int&) override { return 1; }
-    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T&) override { return 1; }
-    uint32_t getPartitionInfo(uint32_t, uint8_t, uint8_t, uint8_t*&) override { return 1; }
-    uint32_t getPDAllowedOperations(uint32_t, uint16_t, uint32_t&) override { return 1; }
-    uint32_t getLDAllowedOperations(uint32_t, uint8_t, uint32_t&) override { return 1; }
-    uint32_t getZHSSDInfo(uint32_t, uint8_t, _VK_ZH_SSD_INFO_T&) override { return 1; }
-    uint32_t getPdSmartInfo(uint32_t, uint8_t, _QV_PD_SMART_INFO&) override { return 1; }
-    uint32_t getSataDriveInfoUsingSCSI(uint32_t, uint8_t, uint16_t, std::vector<uint8_t>&) override { return 1; }
-
     uint32_t getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
         std::memset(&out, 0, sizeof out);
         out.batteryType = 1;

@@ -501,17 +501,30 @@ uint32_t GetPDDistributionFunc(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_T* result
     return GetPdOSDriveFunc(map.get(), result, simIndex);
 }
 
-uint32_t GetExtLDDistributionFunc(uint32_t ctrlId, uint8_t* result)
+// The common start of the extended distributions: the VPD map allocated, `result` cleared and the
+// controller id checked (`caller` names the function in the log).
+template <class Map>
+uint32_t StartExtDistribution(const char* caller, uint32_t ctrlId, uint8_t* result, std::unique_ptr<Map>& map)
 {
-    std::unique_ptr<_VK_LD_VPD_MAP> map(new (std::nothrow) _VK_LD_VPD_MAP());
+    map.reset(new (std::nothrow) Map());
     if (!map) {
         return VK_ERR_OUT_OF_MEMORY;
     }
     std::memset(result, 0, VK_DRIVE_DISTRIBUTION_EX_SIZE);
     int simIndex = 0;
     if (!LookupCtrlSimIndex(ctrlId, simIndex)) {
-        DebugLog("GetExtLDDistributionFunc: Invalid controller ID %d", ctrlId);
+        DebugLog("%s: Invalid controller ID %d", caller, ctrlId);
         return VK_ERR_INVALID_CTRL;
+    }
+    return 0;
+}
+
+uint32_t GetExtLDDistributionFunc(uint32_t ctrlId, uint8_t* result)
+{
+    std::unique_ptr<_VK_LD_VPD_MAP> map;
+    uint32_t started = StartExtDistribution("GetExtLDDistributionFunc", ctrlId, result, map);
+    if (started != 0) {
+        return started;
     }
     uint8_t ctrlInfo[CTRL_INFO_SIZE] = {};
     uint32_t status = ReadCtrlInfo(ctrlId, ctrlInfo);
@@ -528,17 +541,12 @@ uint32_t GetExtLDDistributionFunc(uint32_t ctrlId, uint8_t* result)
 
 uint32_t GetExtPDDistributionFunc(uint32_t ctrlId, uint8_t* result)
 {
-    std::unique_ptr<_VK_PD_VPD_MAP> map(new (std::nothrow) _VK_PD_VPD_MAP());
-    if (!map) {
-        return VK_ERR_OUT_OF_MEMORY;
+    std::unique_ptr<_VK_PD_VPD_MAP> map;
+    uint32_t status = StartExtDistribution("GetExtPDDistributionFunc", ctrlId, result, map);
+    if (status != 0) {
+        return status;
     }
-    std::memset(result, 0, VK_DRIVE_DISTRIBUTION_EX_SIZE);
-    int simIndex = 0;
-    if (!LookupCtrlSimIndex(ctrlId, simIndex)) {
-        DebugLog("GetExtPDDistributionFunc: Invalid controller ID %d", ctrlId);
-        return VK_ERR_INVALID_CTRL;
-    }
-    uint32_t status = GetAllPdVpd83(ctrlId, map.get());
+    status = GetAllPdVpd83(ctrlId, map.get());
     if (status != 0) {
         return status;
     }

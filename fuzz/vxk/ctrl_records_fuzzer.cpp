@@ -4,6 +4,7 @@
 // PCI information, PHY connection table, flash card record and one connector entry (missing
 // bytes are zero); the remaining bytes are an OID base.
 
+#include "fuzz/env/FuzzInput.h"
 #include "fuzz/env/FuzzPaths.h"
 
 #include "env/QelaException.h"
@@ -15,19 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-// Copies the next bytes of the input into `record` (zero where the input ends).
-template <class Record>
-void take(Record& record, uint8_t const*& data, size_t& size) {
-    std::memset(&record, 0, sizeof record);
-    size_t const n = size < sizeof record ? size : sizeof record;
-    std::memcpy(&record, data, n);
-    data += n;
-    size -= n;
-}
-
-} // namespace
+using fuzzenv::take;
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     fuzzenv::usePrivatePaths();

@@ -6,11 +6,12 @@
 // properties, capacity, design, status and FRU records and a presence byte (missing bytes are
 // zero). The battery is also refreshed through a facade that answers the same records.
 
+#include "fuzz/env/FuzzInput.h"
 #include "fuzz/env/FuzzPaths.h"
 
 #include "env/QelaException.h"
 #include "fwk/dtype/IntegralValue.h"
-#include "vxk/adap/VexKitFacade.h"
+#include "tests/vxk/NoDriveReadsFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Backplane.h"
@@ -25,15 +26,7 @@
 
 namespace {
 
-// Copies the next bytes of the input into `record` (zero where the input ends).
-template <class Record>
-void take(Record& record, uint8_t const*& data, size_t& size) {
-    std::memset(&record, 0, sizeof record);
-    size_t const n = size < sizeof record ? size : sizeof record;
-    std::memcpy(&record, data, n);
-    data += n;
-    size -= n;
-}
+using fuzzenv::take;
 
 class FuzzController : public vxk::dtype::InternalController {
 public:
@@ -42,16 +35,8 @@ public:
 };
 
 // Answers the battery reads with the input's records; "not present" when the presence byte says so.
-class FuzzFacade : public vxk::adap::VexKitFacade {
+class FuzzFacade : public vxktest::NoDriveReadsFacade {
 public:
-    uint32_t getBootFlagData(uint32_t, int, uint16_t, int&) override { return 1; }
-    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T&) override { return 1; }
-    uint32_t getPartitionInfo(uint32_t, uint8_t, uint8_t, uint8_t*&) override { return 1; }
-    uint32_t getPDAllowedOperations(uint32_t, uint16_t, uint32_t&) override { return 1; }
-    uint32_t getLDAllowedOperations(uint32_t, uint8_t, uint32_t&) override { return 1; }
-    uint32_t getZHSSDInfo(uint32_t, uint8_t, _VK_ZH_SSD_INFO_T&) override { return 1; }
-    uint32_t getPdSmartInfo(uint32_t, uint8_t, _QV_PD_SMART_INFO&) override { return 1; }
-    uint32_t getSataDriveInfoUsingSCSI(uint32_t, uint8_t, uint16_t, std::vector<uint8_t>&) override { return 1; }
     uint32_t getBBUStatus(uint32_t, _QV_BBU_STATUS& out) override {
         out = container.status;
         return present ? 0 : QV_STATUS_BBU_NOT_PRESENT;

@@ -152,17 +152,27 @@ Attribute* RepositoryObject::getAttribute(int key) {
     });
 }
 
+namespace {
+// The attribute under `key` as a `Wanted` (null when it is of another kind); traces and throws
+// when the object has no attribute under `key`. The caller holds the object's mutex.
+template <class Wanted>
+Wanted* attributeAs(std::map<int, Attribute*> const& attributes, int key, char const* context,
+                    RepositoryObject& obj) {
+    auto it = attributes.find(key);
+    if (it == attributes.end()) {
+        env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", context, key,
+                                     obj.getOID().toStr(true).c_str());
+        throw QVK_EXCEPTION(context, 1, "Attribute lookup FAILED");
+    }
+    return dynamic_cast<Wanted*>(it->second);
+}
+} // namespace
+
 ValueAttribute* RepositoryObject::lookupValueAttribute(int key, bool expose) {
     static char const* const CONTEXT = "RepositoryObject::getValueAttribute";
     return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> ValueAttribute* {
         env::Lock lock(&m_Mutex);
-        auto it = m_Attributes.find(key);
-        if (it == m_Attributes.end()) {
-            env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", CONTEXT, key,
-                                         getOID().toStr(true).c_str());
-            throw QVK_EXCEPTION(CONTEXT, 1, "Attribute lookup FAILED");
-        }
-        ValueAttribute* value = dynamic_cast<ValueAttribute*>(it->second);
+        ValueAttribute* value = attributeAs<ValueAttribute>(m_Attributes, key, CONTEXT, *this);
         if (value != nullptr && expose)
             m_ExposedKeys.insert(key);
         return value;
@@ -216,13 +226,7 @@ CollectionAttribute* RepositoryObject::getCollectionAttribute(int key) {
     static char const* const CONTEXT = "RepositoryObject::getCollectionAttribute";
     return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> CollectionAttribute* {
         env::Lock lock(&m_Mutex);
-        auto it = m_Attributes.find(key);
-        if (it == m_Attributes.end()) {
-            env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", CONTEXT, key,
-                                         getOID().toStr(true).c_str());
-            throw QVK_EXCEPTION(CONTEXT, 1, "Attribute lookup FAILED");
-        }
-        CollectionAttribute* collection = dynamic_cast<CollectionAttribute*>(it->second);
+        CollectionAttribute* collection = attributeAs<CollectionAttribute>(m_Attributes, key, CONTEXT, *this);
         if (collection != nullptr)
             m_ExposedKeys.insert(key);
         return collection;

@@ -1025,16 +1025,27 @@ XMLAttribute* XMLNode::updateAttribute_WOSD(XMLSTR lpszNewValue, XMLSTR lpszNewN
     return nullptr;
 }
 
-XMLAttribute* XMLNode::updateAttribute(XMLCSTR lpszNewValue, XMLCSTR lpszNewName, int i) {
-    if (!d)
-        return nullptr;
-    XMLSTR value = stringDup(lpszNewValue);
-    XMLSTR name = stringDup(lpszNewName);
-    if ((lpszNewValue && !value) || (lpszNewName && !name)) {
+namespace {
+// Copies of an attribute's new value and name (either may be null); false, with nothing left
+// allocated, when a copy fails.
+bool dupValueAndName(XMLCSTR newValue, XMLCSTR newName, XMLSTR& value, XMLSTR& name) {
+    value = stringDup(newValue);
+    name = stringDup(newName);
+    if ((newValue && !value) || (newName && !name)) {
         std::free(value);
         std::free(name);
-        return nullptr;
+        value = name = nullptr;
+        return false;
     }
+    return true;
+}
+} // namespace
+
+XMLAttribute* XMLNode::updateAttribute(XMLCSTR lpszNewValue, XMLCSTR lpszNewName, int i) {
+    XMLSTR value = nullptr;
+    XMLSTR name = nullptr;
+    if (!d || !dupValueAndName(lpszNewValue, lpszNewName, value, name))
+        return nullptr;
     return updateAttribute_WOSD(value, name, i);
 }
 
@@ -1060,15 +1071,10 @@ XMLAttribute* XMLNode::updateAttribute_WOSD(XMLSTR lpszNewValue, XMLSTR lpszNewN
 
 XMLAttribute* XMLNode::updateAttribute(XMLCSTR lpszNewValue, XMLCSTR lpszNewName,
                                        XMLCSTR lpszOldName) {
-    if (!d)
+    XMLSTR value = nullptr;
+    XMLSTR name = nullptr;
+    if (!d || !dupValueAndName(lpszNewValue, lpszNewName, value, name))
         return nullptr;
-    XMLSTR value = stringDup(lpszNewValue);
-    XMLSTR name = stringDup(lpszNewName);
-    if ((lpszNewValue && !value) || (lpszNewName && !name)) {
-        std::free(value);
-        std::free(name);
-        return nullptr;
-    }
     return updateAttribute_WOSD(value, name, lpszOldName);
 }
 

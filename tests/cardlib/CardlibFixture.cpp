@@ -40,15 +40,20 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-SimApi& SimApi::get() {
-    static SimApi api = [] {
+void* simSymbol(const char* name) {
+    static void* const handle = [] {
         void* h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW);
         if (h == nullptr) throw std::runtime_error(std::string("cannot load simulator: ") + dlerror());
-        auto sym = [h](const char* name) {
-            void* p = dlsym(h, name);
-            if (p == nullptr) throw std::runtime_error(std::string("simulator lacks ") + name);
-            return p;
-        };
+        return h;
+    }();
+    void* p = dlsym(handle, name);
+    if (p == nullptr) throw std::runtime_error(std::string("simulator lacks ") + name);
+    return p;
+}
+
+SimApi& SimApi::get() {
+    static SimApi api = [] {
+        auto sym = simSymbol;
         SimApi a;
         a.loadTopologyText = reinterpret_cast<decltype(a.loadTopologyText)>(sym("DrovSimLoadTopologyText"));
         a.loadTopologyFile = reinterpret_cast<decltype(a.loadTopologyFile)>(sym("DrovSimLoadTopologyFile"));
@@ -75,6 +80,16 @@ _VK_LIB_CMD_PARAM_T packet(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, void* 
     p.pData = data;
     p.dataSize = size;
     return p;
+}
+
+_VK_DCMD_INPUT_T makeDcmd(uint32_t opcode, uint8_t flags, void* data, uint32_t length) {
+    _VK_DCMD_INPUT_T d;
+    std::memset(&d, 0, sizeof(d));
+    d.opcode = opcode;
+    d.flags = flags;
+    d.dataTransferlength = length;
+    d.pData = data;
+    return d;
 }
 
 uint32_t send(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, void* data, uint32_t size) {
@@ -122,12 +137,7 @@ uint32_t SimCardTest::initLib(_VK_CTRL_LIST_T* list, uint8_t flags) {
 
 uint32_t SimCardTest::dcmd(uint32_t ctrlId, uint32_t opcode, uint8_t flags, void* data, uint32_t length,
                            _VK_DCMD_INPUT_T* out, const uint8_t* mbox) {
-    _VK_DCMD_INPUT_T d;
-    std::memset(&d, 0, sizeof(d));
-    d.opcode = opcode;
-    d.flags = flags;
-    d.dataTransferlength = length;
-    d.pData = data;
+    _VK_DCMD_INPUT_T d = makeDcmd(opcode, flags, data, length);
     if (mbox != nullptr) std::memcpy(d.mbox, mbox, sizeof(d.mbox));
     uint32_t status = send(6, 3, ctrlId, &d, sizeof(d));
     if (out != nullptr) *out = d;

@@ -50,9 +50,14 @@ struct SimApi {
     static SimApi& get();
 };
 
+// A symbol of the simulator of the build tree (loaded on first use); throws when it lacks one.
+void* simSymbol(const char* name);
+
 // A packet for the entry point.
 _VK_LIB_CMD_PARAM_T packet(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, void* data, uint32_t size);
 uint32_t send(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, void* data, uint32_t size);
+// A direct firmware command record (class 6, command 3) with nothing else set.
+_VK_DCMD_INPUT_T makeDcmd(uint32_t opcode, uint8_t flags, void* data, uint32_t length);
 
 // Base: library reset, a temporary directory holding vexkitconf.ini and the log.
 class LibraryTest : public ::testing::Test {

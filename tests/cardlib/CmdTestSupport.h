@@ -2,12 +2,10 @@
 // enclosures, little-endian readers, and the simulated firmware's command-family controls.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,14 +65,7 @@ struct SimCmdApi {
     int (*powerSupplyOff)(uint32_t, uint16_t, uint32_t);
     static SimCmdApi& get() {
         static SimCmdApi api = [] {
-            SimApi::get();  // loads the simulator first
-            void* h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_NOLOAD);
-            if (h == nullptr) throw std::runtime_error("simulator not loaded");
-            auto sym = [h](const char* name) {
-                void* p = dlsym(h, name);
-                if (p == nullptr) throw std::runtime_error(std::string("simulator lacks ") + name);
-                return p;
-            };
+            auto sym = simSymbol;
             SimCmdApi a;
             a.setFwAllowedOps = reinterpret_cast<decltype(a.setFwAllowedOps)>(sym("DrovSimCmdSetFwAllowedOps"));
             a.lastFlash = reinterpret_cast<decltype(a.lastFlash)>(sym("DrovSimCmdLastFlash"));

@@ -36,16 +36,6 @@ uint8_t* sglBuffer(const qvsas_iocpacket& p, int i) {
 
 uint32_t directCmd(_VK_DCMD_INPUT_T& d) { return send(6, 3, 0, &d, sizeof(d)); }
 
-_VK_DCMD_INPUT_T makeDcmd(uint32_t opcode, uint8_t flags, void* data, uint32_t length) {
-    _VK_DCMD_INPUT_T d;
-    std::memset(&d, 0, sizeof(d));
-    d.opcode = opcode;
-    d.flags = flags;
-    d.dataTransferlength = length;
-    d.pData = data;
-    return d;
-}
-
 TEST_F(FakeDeviceTest, ReadDirectCommandPacketAndShortAnswer) {
     std::string signature;
     uint32_t word2 = 0;

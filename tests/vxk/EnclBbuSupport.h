@@ -18,6 +18,7 @@
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "tests/vxk/NoDriveReadsFacade.h"
 #include "tests/vxk/VxkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,6 @@
 #include <vector>
 
 namespace vxktest {
-
-// A facade that answers the drive reads "not supported" (1), for fakes of the other reads.
-class NoDriveReadsFacade : public vxk::adap::VexKitFacade {
-public:
-    uint32_t getBootFlagData(uint32_t, int, uint16_t, int&) override { return 1; }
-    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T&) override { return 1; }
-    uint32_t getPartitionInfo(uint32_t, uint8_t, uint8_t, uint8_t*&) override { return 1; }
-    uint32_t getPDAllowedOperations(uint32_t, uint16_t, uint32_t&) override { return 1; }
-    uint32_t getLDAllowedOperations(uint32_t, uint8_t, uint32_t&) override { return 1; }
-    uint32_t getZHSSDInfo(uint32_t, uint8_t, _VK_ZH_SSD_INFO_T&) override { return 1; }
-    uint32_t getPdSmartInfo(uint32_t, uint8_t, _QV_PD_SMART_INFO&) override { return 1; }
-    uint32_t getSataDriveInfoUsingSCSI(uint32_t, uint8_t, uint16_t, std::vector<uint8_t>&) override { return 1; }
-};
 
 // Answers the battery and module reads from its members. Set them before other threads read.
 class EnclFakeFacade : public NoDriveReadsFacade {

@@ -23,10 +23,10 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
+#include "tests/cardlib/CardlibFixture.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/fwk/persist/FaultyFileSystem.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +54,8 @@ constexpr uint32_t OP_LD_LIST = 0x03010000;
 constexpr int SWEEP_LIMIT = 400;
 
 // The card library (its entry point, linked with its test hooks) and the simulated card's
-// controls, loaded once from the build tree; the library's dlopen("libdrovlib.so") then finds
-// this copy by its soname.
+// controls, loaded once from the build tree by the card library tests' fixture; the library's
+// dlopen("libdrovlib.so") then finds this copy by its soname.
 struct Card {
     void (*reset)();
     void (*failNth)(uint32_t, uint8_t, int);
@@ -64,15 +64,7 @@ struct Card {
 
     static Card& get() {
         static Card card = [] {
-            void* sim = dlopen(QVK_DROVLIB_PATH, RTLD_NOW);
-            if (sim == nullptr)
-                throw std::runtime_error(std::string("cannot load the simulated card: ") + dlerror());
-            auto sym = [sim](char const* name) {
-                void* p = dlsym(sim, name);
-                if (p == nullptr)
-                    throw std::runtime_error(std::string("missing ") + name);
-                return p;
-            };
+            auto sym = cardlibtest::simSymbol;
             Card c;
             c.reset = reinterpret_cast<decltype(c.reset)>(sym("DrovSimReset"));
             c.failNth = reinterpret_cast<decltype(c.failNth)>(sym("DrovSimFailNthCommand"));
@@ -90,23 +82,11 @@ struct Card {
     }
 
     uint32_t send(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, void* data, uint32_t size) {
-        _VK_LIB_CMD_PARAM_T p;
-        std::memset(&p, 0, sizeof(p));
-        p.cmdType = cmdType;
-        p.cmd = cmd;
-        p.ctrlId = ctrlId;
-        p.pData = data;
-        p.dataSize = size;
-        return ProcessLibCommand(&p);
+        return cardlibtest::send(cmdType, cmd, ctrlId, data, size);
     }
 
     uint32_t dcmd(uint32_t ctrlId, uint32_t opcode, void* data, uint32_t length) {
-        _VK_DCMD_INPUT_T d;
-        std::memset(&d, 0, sizeof(d));
-        d.opcode = opcode;
-        d.flags = VK_DIR_FROM_DEVICE;
-        d.dataTransferlength = length;
-        d.pData = data;
+        _VK_DCMD_INPUT_T d = cardlibtest::makeDcmd(opcode, VK_DIR_FROM_DEVICE, data, length);
         return send(CLASS_PASSTHRU, CMD_DCMD, ctrlId, &d, sizeof(d));
     }
 };
