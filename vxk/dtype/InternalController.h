@@ -363,7 +363,11 @@ public:
     virtual uint32_t createDedicatedHotspare(fwk::dtype::RepositoryObject* drive, std::vector<int> arrays);
     virtual uint32_t updateRepositoryOnAssignSpares(fwk::dvapi::TransactionId& transaction,
                                                     fwk::dtype::RepositoryObject* drive);
-    virtual void updateOnRebuild(fwk::dtype::RepositoryObject* drive);
+    // After a rebuild starts: refreshes the drive's logical drive (with its arrays) in one
+    // transaction, then the drive. 0 on success; when the library cannot tell the drive's logical
+    // drive, its failing status (STATUS_REFUSED when it names none); STATUS_REFUSED when the
+    // repository has no VirtualDisk for it. Failures are traced at ERROR and change nothing.
+    virtual uint32_t updateOnRebuild(fwk::dtype::RepositoryObject* drive);
     virtual uint32_t getPdInfoAndUpdateObject(fwk::dtype::RepositoryObject* drive,
                                               fwk::dvapi::TransactionId* transaction);
     virtual fwk::rep::RepositoryObjectList* refreshVirtualDiskData(uint8_t targetId, VirtualDisk* vd);

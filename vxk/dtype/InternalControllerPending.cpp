@@ -17,7 +17,6 @@ uint32_t InternalController::createVolume(std::string, StorageVolumeDescriptor&,
 }
 
 // Rebuild refresh, manufacturing defaults, mirror and personality.
-void InternalController::updateOnRebuild(fwk::dtype::RepositoryObject*) { QVK_PENDING("updateOnRebuild"); }
 uint32_t InternalController::getStripeSizeFromMFCDefaults() { QVK_PENDING("getStripeSizeFromMFCDefaults"); }
 uint32_t InternalController::rejoinMirror(uint8_t, uint32_t) { QVK_PENDING("rejoinMirror"); }
 uint32_t InternalController::getPersonality(std::string&) { QVK_PENDING("getPersonality"); }

@@ -26,8 +26,21 @@ public:
     bool isQVController() override { return false; }
     bool persist() override { return true; }
 
-    // The levels the integrated-RAID and initiator-target families accepts.
+    // The levels the integrated-RAID and initiator-target families accept.
     bool validateRaidLevel(RAIDLevel level) override;
+
+    // The option-ROM code type of a boot image (0 x86, 1 Open Firmware, 3 EFI), 4 for anything
+    // else, 0xFFFFFFFF for the blank image, a ROM whose PCI data structure lies beyond the image,
+    // and an image (or a null one) too short to hold the header fields read. Reads nothing
+    // outside `size` bytes.
+    int getImageType(uint32_t size, uint8_t*& image) override;
+    // 1 when the image passes the option-ROM checks (the checksum also when `flag` is 0), else 0.
+    int verifyBiosFcodeImage(uint32_t size, uint8_t*& image, int flag);
+    uint32_t checkConsistency(int targetId, std::string& jobId, std::string poolOid) override;
+    // These controllers cannot abort it: answers 1 and sends nothing.
+    uint32_t abortBackgroundInitialization(uint32_t targetId) override;
+    // Seconds since 2000-01-01 00:00:00 local time by the host clock; answers 0.
+    uint32_t getFirmwareTimeSeconds(uint32_t& seconds) override;
 };
 
 } // namespace dtype

@@ -11,6 +11,7 @@
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/QuorvanHba.h"
 
 namespace {
@@ -45,6 +46,22 @@ TEST_F(QuorvanHbaOps, UnknownArgumentsAreRefusedNotReportedAsDone) {
     EXPECT_EQ(1u, m_Qv->initiateAlarmAction(static_cast<InternalController::AlarmAction>(3)));
     uint8_t* none = nullptr;
     EXPECT_EQ(4, m_Qv->getImageType(0, none));
+}
+
+// A rebuild update of a drive outside every logical drive is a failure, not a success.
+TEST_F(QuorvanHbaOps, RebuildUpdateFailsForADriveWithoutLogicalDrive) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    ASSERT_TRUE(drives != nullptr);
+    int updated = 0, refused = 0;
+    for (fwk::dtype::RepositoryObject* drive : *drives) {
+        if (dynamic_cast<fwk::dtype::Component*>(drive)->getTopLevelSystem() != m_Qv) continue;
+        uint32_t const status = m_Qv->updateOnRebuild(drive);
+        // The library answers a failure for a drive it finds in no logical drive; it is passed on.
+        ++(status == 0 ? updated : refused);
+    }
+    EXPECT_GT(updated, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
