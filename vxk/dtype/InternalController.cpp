@@ -1,27 +1,27 @@
 #include "vxk/dtype/InternalController.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "env/FunctionLogger.h"
-#include "env/Trace.h"
-#include <cstdlib>
-
 #include "env/System.h"
+#include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/Pool.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalControllerSupport.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/RecordFields.h"
 
 namespace vxk {
 namespace dtype {
@@ -59,10 +59,6 @@ constexpr size_t IDENTIFY_VENDOR_LEN = 4;
 // A model string of this length carries vendor, model and part number in fixed columns.
 constexpr size_t COMBINED_MODEL_LEN = 19;
 
-// The library family in the controller id's top byte.
-constexpr uint32_t FAMILY_MASK = 0xFF000000u;
-constexpr uint32_t FAMILY_IR2 = 0x02000000u;
-constexpr uint32_t FAMILY_IR3 = 0x04000000u;
 
 // Text of `length` identify bytes from `offset`, up to the first zero byte; never past the data.
 std::string identifyText(std::vector<uint8_t> const& identify, size_t offset, size_t length) {
@@ -70,10 +66,6 @@ std::string identifyText(std::vector<uint8_t> const& identify, size_t offset, si
     size_t const room = identify.size() - offset;
     return computl::Util::fieldText(reinterpret_cast<char const*>(identify.data()) + offset,
                                     static_cast<int>(length < room ? length : room));
-}
-
-void addText(fwk::dtype::RepositoryObject& object, int key, std::string const& text) {
-    object.addAttribute(key, computl::Util::makeStringValue(text.c_str()));
 }
 
 }  // namespace
@@ -122,10 +114,10 @@ void InternalController::initializeInternalController(uint32_t controllerId, ada
         env::Trace::traceDebugFormat(" initializeInternalController getControllerInfo failed  : %d", static_cast<int>(status));
         return;
     }
-    uint32_t const family = controllerId & FAMILY_MASK;
+    uint32_t const family = controllerId & adap::VexkitAdapter::FAMILY_MASK;
     addInt(*this, KEY_IT_FLAG, info->maxLDs == 0 ? 1 : 0);
-    addInt(*this, KEY_IR2_FLAG, family == FAMILY_IR2 ? 1 : 0);
-    addInt(*this, KEY_IR3_FLAG, family == FAMILY_IR3 ? 1 : 0);
+    addInt(*this, KEY_IR2_FLAG, family == adap::VexkitAdapter::FAMILY_IR2 ? 1 : 0);
+    addInt(*this, KEY_IR3_FLAG, family == adap::VexkitAdapter::FAMILY_IR3 ? 1 : 0);
 }
 
 // ---- plain members ----

@@ -301,10 +301,6 @@ std::string inquiryText(_QV_PD_INFO const& info, InquiryText const& field) {
                                     static_cast<int>(field.length));
 }
 
-void addText(fwk::dtype::RepositoryObject& object, int key, std::string const& text) {
-    object.addAttribute(key, computl::Util::makeStringValue(text.c_str()));
-}
-
 // The controller object that owns `system`, or a failed check with `message`.
 InternalController* controllerObjectOf(fwk::dtype::TopLevelSystem* system, char const* context,
                                        char const* message) {

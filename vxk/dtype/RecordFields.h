@@ -145,6 +145,11 @@ inline void addInt(fwk::dtype::RepositoryObject& object, int key, long long valu
     object.addAttribute(key, new fwk::dtype::IntegralValue(value));
 }
 
+// Adds a text attribute (new, owned by the object) under `key`.
+inline void addText(fwk::dtype::RepositoryObject& object, int key, std::string const& text) {
+    object.addAttribute(key, computl::Util::makeStringValue(text.c_str()));
+}
+
 } // namespace dtype
 } // namespace vxk
 
