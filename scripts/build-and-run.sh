@@ -16,8 +16,10 @@ find build/release -maxdepth 4 \( -name 'lib*.so' -o -name '*_bench' -o -name ci
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 mkdir -p "$run/conf" "$run/data" "$run/lib"
-# The card library and the simulated card it loads in simulation mode, side by side.
-cp build/release/cardlib/libveltolib.so build/release/standins/drovlib/libdrovlib.so "$run/lib/"
+# The card library and the simulated card it loads in simulation mode, side by side, and the
+# integrated-RAID library stand-in.
+cp build/release/cardlib/libveltolib.so build/release/standins/drovlib/libdrovlib.so \
+   build/release/standins/veltolibtj/libveltolibtj.so "$run/lib/"
 printf 'DEBUGLEVEL=1 SIMULATION=1\nDEBUGDIR=%s\n' "$run/data" > "$run/lib/vexkitconf.ini"
 printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
 echo "$run/conf" > "$run/QVK_CONF"
@@ -30,3 +32,11 @@ cd "$run/lib"
 QVK_CONF_FILE="$run/QVK_CONF" LD_LIBRARY_PATH="$run/lib" "$OLDPWD/build/release/standins/cimhost/cimhost" \
     --lib "$OLDPWD/build/release/cim/adap/cmpi/libveltoint13cmpi.so" summary ||
     echo "(the provider answered with errors, shown above)"
+cd "$OLDPWD"
+
+# The storage classes' CIM providers are not built yet, so the CIM counts above stay 0; what the
+# start-up discovered and persisted shows in the repository file the provider wrote at unload.
+echo
+echo "== persisted storage objects in repository.xml (controllers and pools of the discovery)"
+grep -o '<RepositoryObject ElementType="[^"]*"' "$run/data/repository.xml" |
+    sed 's/.*ElementType="\([^"]*\)"/\1/' | c++filt -t | sort | uniq -c || echo "(none)"
