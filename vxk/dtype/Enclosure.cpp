@@ -144,7 +144,7 @@ using computl::Util;
 #define QVK_LEGACY(field) offsetof(_QV_ENCL_INFO, field)
 #define QVK_EXT(field) offsetof(_QV_ENCL_INFO_EXT, field)
 
-constexpr FieldRow LEGACY_ENTRY_ROWS[] = {
+constexpr FieldRow ENCL_LEGACY_ENTRY_ROWS[] = {
     u16Field(Enclosure::KEY_DEVICE_ID, QVK_LEGACY(enclDeviceId)),
     u8Field(1, QVK_LEGACY(enclIndex)),          // firmwareIndex
     u8Field(2, QVK_LEGACY(numSlots)),           // enclSlotCount
@@ -160,7 +160,7 @@ constexpr FieldRow LEGACY_ENTRY_ROWS[] = {
     u8Field(15, QVK_LEGACY(connectorIndex)),    // enclConnIndex (0xFF = none)
 };
 
-constexpr FieldRow EXT_ENTRY_ROWS[] = {
+constexpr FieldRow ENCL_EXT_ENTRY_ROWS[] = {
     u16Field(Enclosure::KEY_DEVICE_ID, QVK_EXT(enclDeviceId)),
     u8Field(1, QVK_EXT(enclIndex)),
     u16Field(2, QVK_EXT(numSlots)),
@@ -251,7 +251,7 @@ constexpr FieldRow BALMOTH_MODE_ROW = u8Field(KEY_BALMOTH_MODE, 64);
 
 // ---- the enclosure device's drive record (D) ----
 
-constexpr FieldRow DEVICE_ROWS[] = {
+constexpr FieldRow ENCL_DEVICE_ROWS[] = {
     u8Field(63, offsetof(_QV_PD_INFO, notSupported)),
     u8Field(64, offsetof(_QV_PD_INFO, scsiDevType)),
     u8Field(65, offsetof(_QV_PD_INFO, connectedPortBitmap)),
@@ -285,9 +285,9 @@ constexpr int EMPTY_LIST_KEYS[] = {77, 78, 79};
 
 // ---- helpers ----
 
-fwk::dtype::IntegralValue* integer(long long value) { return new fwk::dtype::IntegralValue(value); }
+fwk::dtype::IntegralValue* enclInteger(long long value) { return new fwk::dtype::IntegralValue(value); }
 
-fwk::dtype::StringValue* text(std::string const& value) { return Util::makeStringValue(value.c_str()); }
+fwk::dtype::StringValue* enclText(std::string const& value) { return Util::makeStringValue(value.c_str()); }
 
 std::string inquiryText(RecordView const& device, EnclInquiryText const& field) {
     std::string value = device.text(field.offset, field.length);
@@ -321,7 +321,7 @@ InternalController& Enclosure::owningController(char const* context) {
 void Enclosure::initializeEnclosure(_ENCL_CONTAINER& container) {
     env::FunctionLogger fl("Enclosure::initializeEnclosure");
     InternalController& controller = owningController(fl.name());
-    addFields(*this, container.enclInfo, LEGACY_ENTRY_ROWS);
+    addFields(*this, container.enclInfo, ENCL_LEGACY_ENTRY_ROWS);
     addAttribute(KEY_DEVICE_IDS, slotDeviceIds(container.enclInfo));
     fillFromRecords(fl.name(), controller, container.pdInfo, container.enclConfig, container.enclStatus);
 }
@@ -329,7 +329,7 @@ void Enclosure::initializeEnclosure(_ENCL_CONTAINER& container) {
 void Enclosure::initializeEnclosureExt(_ENCL_CONTAINER_EXT& container) {
     env::FunctionLogger fl("Enclosure::initializeEnclosureExt");
     InternalController& controller = owningController(fl.name());
-    addFields(*this, container.enclInfo.info(), EXT_ENTRY_ROWS);
+    addFields(*this, container.enclInfo.info(), ENCL_EXT_ENTRY_ROWS);
     // The list runs from byte 30 to the end of the copied entry: positions beyond it are not read.
     addAttribute(KEY_DEVICE_IDS, slotDeviceIds(container.enclInfo));
     fillFromRecords(fl.name(), controller, container.pdInfo, container.enclConfig, container.enclStatus);
@@ -355,19 +355,19 @@ void Enclosure::fillFromRecords(char const* context, InternalController& control
     RecordView const device = RecordView::of(pdInfo);
     for (ByteField const& field : DEVICE_BYTES)
         addBytes(field.key, device, field.offset, field.length);
-    addFields(*this, pdInfo, DEVICE_ROWS);
+    addFields(*this, pdInfo, ENCL_DEVICE_ROWS);
     fillPathAddresses(pdInfo);
     std::string const vendor = inquiryText(device, VENDOR_TEXT);
     std::string const product = inquiryText(device, PRODUCT_TEXT);
-    addAttribute(VENDOR_TEXT.key, text(vendor));
-    addAttribute(PRODUCT_TEXT.key, text(product));
-    addAttribute(REVISION_TEXT.key, text(inquiryText(device, REVISION_TEXT)));
+    addAttribute(VENDOR_TEXT.key, enclText(vendor));
+    addAttribute(PRODUCT_TEXT.key, enclText(product));
+    addAttribute(REVISION_TEXT.key, enclText(inquiryText(device, REVISION_TEXT)));
     std::string const vendorInfo =
         env::System::truncateNonPrintableChars(inquiryText(device, VENDOR_INFO_TEXT).c_str());
-    addAttribute(VENDOR_INFO_TEXT.key, text(vendorInfo));
-    addAttribute(KEY_CHASSIS_SERIAL, text(vendorInfo));
+    addAttribute(VENDOR_INFO_TEXT.key, enclText(vendorInfo));
+    addAttribute(KEY_CHASSIS_SERIAL, enclText(vendorInfo));
     for (int key : EMPTY_TEXT_KEYS)
-        addAttribute(key, text(""));
+        addAttribute(key, enclText(""));
     for (int key : EMPTY_LIST_KEYS)
         addAttribute(key, new CollectionAttribute());
 
@@ -395,8 +395,8 @@ void Enclosure::fillElementLists(char const* context, RecordView const& status) 
             position += VK_ENCL_STATUS_ENTRY_SIZE;
             TupleAttribute* element = new TupleAttribute();
             list->addElement(element);
-            element->addElement(rule.pgKey, integer(raw));
-            element->addElement(rule.valKey, integer(value));
+            element->addElement(rule.pgKey, enclInteger(raw));
+            element->addElement(rule.valKey, enclInteger(value));
             env::Trace::traceDebugFormat(rule.traceFormat, context, static_cast<int>(value));
         }
         addAttribute(rule.listKey, list.release());
@@ -422,7 +422,7 @@ void Enclosure::fillTypeDescriptors(RecordView const& config) {
             TupleAttribute* header = new TupleAttribute();
             headers->addElement(header);
             for (std::size_t b = 0; b < sizeof(TYPE_HEADER_KEYS) / sizeof(TYPE_HEADER_KEYS[0]); ++b)
-                header->addElement(TYPE_HEADER_KEYS[b], integer(static_cast<long long>(config.le(at + b, 1))));
+                header->addElement(TYPE_HEADER_KEYS[b], enclInteger(static_cast<long long>(config.le(at + b, 1))));
         }
         textLength = static_cast<std::size_t>(config.le(offsetof(_VK_ENCL_CONFIG_T, typeTextLength), 4));
         texts = config.bytes(first + TYPE_HEADER_SIZE * static_cast<std::size_t>(count), textLength);
@@ -438,33 +438,33 @@ void Enclosure::fillPathAddresses(_QV_PD_INFO const& pdInfo) {
     std::unique_ptr<CollectionAttribute> addresses(new CollectionAttribute());
     for (uint64_t i = 0; i < count; ++i) {
         FieldRow const row = u64Field(KEY_PATH_ADDRESSES, offsetof(_QV_PD_INFO, pathSasAddr) + 8 * i);
-        addresses->addElement(integer(readField(&pdInfo, sizeof(pdInfo), row)));
+        addresses->addElement(enclInteger(readField(&pdInfo, sizeof(pdInfo), row)));
     }
     addAttribute(KEY_PATH_ADDRESSES, addresses.release());
 }
 
 void Enclosure::fillBalmoth(char const* context, _VK_ENCL_CONFIG_T const& enclConfig, std::string const& product) {
     if (product.compare(0, 2, "BH") != 0) {
-        addAttribute(KEY_BALMOTH, integer(0));
+        addAttribute(KEY_BALMOTH, enclInteger(0));
         for (TextField const& field : BALMOTH_TEXTS)
-            addAttribute(field.key, text(""));
-        addAttribute(KEY_BALMOTH_MODE, integer(0));
+            addAttribute(field.key, enclText(""));
+        addAttribute(KEY_BALMOTH_MODE, enclInteger(0));
         return;
     }
-    addAttribute(KEY_BALMOTH, integer(1));
+    addAttribute(KEY_BALMOTH, enclInteger(1));
     env::Trace::traceDebugFormat("%s - vendorSpecificLen: %u ", context, enclConfig.typeHdrOffset);
-    addAttribute(KEY_BALMOTH_MODE, integer(readField(&enclConfig, sizeof(enclConfig), BALMOTH_MODE_ROW)));
+    addAttribute(KEY_BALMOTH_MODE, enclInteger(readField(&enclConfig, sizeof(enclConfig), BALMOTH_MODE_ROW)));
     RecordView const config = RecordView::of(enclConfig);
     for (TextField const& field : BALMOTH_TEXTS)
-        addAttribute(field.key, text(fieldText(config, field)));
+        addAttribute(field.key, enclText(fieldText(config, field)));
 }
 
 void Enclosure::fillKlx(char const* context, InternalController& controller, std::string const& vendor,
                         std::string const& product) {
     bool const klx = vendor == "KLX";
     bool const qda33 = klx && (product == "QDA3308" || product == "QDA3316");
-    addAttribute(KEY_KLX, integer(klx ? 1 : 0));
-    addAttribute(KEY_KLX_QDA33, integer(qda33 ? 1 : 0));
+    addAttribute(KEY_KLX, enclInteger(klx ? 1 : 0));
+    addAttribute(KEY_KLX_QDA33, enclInteger(qda33 ? 1 : 0));
     if (!klx) {
         env::Trace::traceDebugFormat("Not an KLX Enclosure");
         return;
