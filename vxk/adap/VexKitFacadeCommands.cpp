@@ -94,6 +94,37 @@ _VK_DCMD_INPUT_T dcmd(uint32_t opcode, uint8_t direction, void* data, uint32_t l
     return input;
 }
 
+// Fires a drive command that names the drive by id and current sequence number. A failed
+// sequence read is answered as it is and nothing is sent; it is traced when `traceFailure`.
+uint32_t fireWithPDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint16_t deviceId, _VK_LIB_CMD_PARAM_T& p) {
+    uint16_t sequence = 0;
+    uint32_t const status = facade.getPDSequenceNumber(ctrlId, deviceId, sequence);
+    if (status != 0) {
+        if (traceFailure)
+            env::Trace::traceErrorFormat("%s - %s", name, failedRead("GetPDSequenceNumber", status).c_str());
+        return status;
+    }
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.devRef.pd.pdSeqNum = sequence;
+    return facade.fireVexkitCommand(p, name);
+}
+
+// The same for a logical-drive command, by target id.
+uint32_t fireWithLDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint8_t targetId, _VK_LIB_CMD_PARAM_T& p) {
+    uint16_t sequence = 0;
+    uint32_t const status = facade.getLDSequenceNumber(ctrlId, targetId, sequence);
+    if (status != 0) {
+        if (traceFailure)
+            env::Trace::traceErrorFormat("%s - %s", name, failedRead("GetLDSequenceNumber", status).c_str());
+        return status;
+    }
+    p.devRef.ld.ldSeqNum = sequence;
+    p.devRef.ld.ldTargetId = targetId;
+    return facade.fireVexkitCommand(p, name);
+}
+
 }  // namespace
 
 uint32_t VexKitFacade::setControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& properties) {
@@ -151,41 +182,23 @@ uint32_t VexKitFacade::clearForeignConfig(uint32_t ctrlId, uint8_t index) {
 uint32_t VexKitFacade::initiatePDAction(uint32_t ctrlId, uint16_t deviceId, int action) {
     env::FunctionLogger fl("VexKitFacade::initiatePDAction");
     if (action < 0 || action >= static_cast<int>(sizeof ACTION_COMMANDS)) return 1;
-    uint16_t sequence = 0;
-    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
-    if (status != 0) return status;
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, ACTION_COMMANDS[action], ctrlId);
-    p.devRef.pd.pdDeviceId = deviceId;
-    p.devRef.pd.pdSeqNum = sequence;
     if (action < static_cast<int>(sizeof ACTION_STATES)) p.cmdParam = ACTION_STATES[action];
-    return fireVexkitCommand(p, fl.name());
+    return fireWithPDSequence(*this, fl.name(), false, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::setPDState(uint32_t ctrlId, uint16_t deviceId, int state) {
     env::FunctionLogger fl("VexKitFacade::setPDState");
-    uint16_t sequence = 0;
-    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
-    if (status != 0) return status;
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 19, ctrlId);
-    p.devRef.pd.pdDeviceId = deviceId;
-    p.devRef.pd.pdSeqNum = sequence;
     p.cmdParam = static_cast<uint8_t>(state);
-    return fireVexkitCommand(p, fl.name());
+    return fireWithPDSequence(*this, fl.name(), false, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::replaceMissingPD(uint32_t ctrlId, uint16_t deviceId, uint8_t arrayRef, uint8_t row) {
     env::FunctionLogger fl("VexKitFacade::replaceMissingPD");
-    uint16_t sequence = 0;
-    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s - %s", fl.name(), failedRead("GetPDSequenceNumber", status).c_str());
-        return status;
-    }
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 3, ctrlId);
-    p.devRef.pd.pdDeviceId = deviceId;
-    p.devRef.pd.pdSeqNum = sequence;
     p.cmdParam = uint64_t(arrayRef) | (uint64_t(row) << 16);
-    return fireVexkitCommand(p, fl.name());
+    return fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration) {
@@ -205,16 +218,8 @@ uint32_t VexKitFacade::stopLocatePD(uint32_t ctrlId, uint16_t deviceId) {
 
 uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
     env::FunctionLogger fl("VexKitFacade::removeHotspare");
-    uint16_t sequence = 0;
-    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s - %s", fl.name(), failedRead("GetPDSequenceNumber", status).c_str());
-        return status;
-    }
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 13, ctrlId);
-    p.devRef.pd.pdDeviceId = deviceId;
-    p.devRef.pd.pdSeqNum = sequence;
-    return fireVexkitCommand(p, fl.name());
+    return fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::runDriveSelfCheck(uint32_t, uint16_t, std::string&) {
@@ -236,16 +241,8 @@ uint32_t VexKitFacade::getDriveManufactureDate(uint32_t, uint16_t, std::string&)
 
 uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t ctrlId, uint8_t targetId, _QV_LD_PROPERTIES& properties) {
     env::FunctionLogger fl("VexKitFacade::setVirtualDiskProperties");
-    uint16_t sequence = 0;
-    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s - %s", fl.name(), failedRead("GetLDSequenceNumber", status).c_str());
-        return status;
-    }
     _VK_LIB_CMD_PARAM_T p = facade::packet(3, 2, ctrlId, &properties, sizeof properties, false);
-    p.devRef.ld.ldSeqNum = sequence;
-    p.devRef.ld.ldTargetId = targetId;
-    return fireVexkitCommand(p, fl.name());
+    return fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
 uint32_t VexKitFacade::startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t duration) {
@@ -265,13 +262,8 @@ uint32_t VexKitFacade::stopLocateLD(uint32_t ctrlId, uint8_t targetId) {
 
 uint32_t VexKitFacade::abortCheckConsistency(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::abortCheckConsistency");
-    uint16_t sequence = 0;
-    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
-    if (status != 0) return status;
     _VK_LIB_CMD_PARAM_T p = facade::packet(3, 7, ctrlId);
-    p.devRef.ld.ldSeqNum = sequence;
-    p.devRef.ld.ldTargetId = targetId;
-    return fireVexkitCommand(p, fl.name());
+    return fireWithLDSequence(*this, fl.name(), false, ctrlId, targetId, p);
 }
 
 uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) {

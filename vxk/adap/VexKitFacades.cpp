@@ -194,34 +194,24 @@ std::string VexKitFacadeRomb::sasAddressTrace(uint32_t ctrlId, char const* logge
     return std::string(info->serialNo, strnlen(info->serialNo, sizeof info->serialNo));
 }
 
+std::string VexKitFacadeRomb::vexKitLibraryName() {
+    std::string const loggerName = std::string(m_binding.className) + "::vexKitLibraryName";
+    env::FunctionLogger fl(loggerName);
+    return m_binding.library;
+}
+
+std::string VexKitFacadeRomb::getCommandFunctionName() {
+    std::string const loggerName = std::string(m_binding.className) + "::getCommandFunctionName";
+    env::FunctionLogger fl(loggerName);
+    return m_binding.entry;
+}
+
 std::string VexKitFacadeRomb::getControllerSasAddress(uint32_t ctrlId) {
     std::string const loggerName = std::string(m_binding.className) + "::getControllerSasAddress";
     env::FunctionLogger fl(loggerName);
     return sasAddressTrace(ctrlId, fl.name());
 }
 
-#define QVK_FAMILY_NAMES(Class, LIB, ENTRY)                                                           \
-    Class::~Class() = default;                                                                        \
-    std::string Class::vexKitLibraryName() {                                                          \
-        env::FunctionLogger fl(#Class "::vexKitLibraryName");                                         \
-        return LIB;                                                                                   \
-    }                                                                                                 \
-    std::string Class::getCommandFunctionName() {                                                     \
-        env::FunctionLogger fl(#Class "::getCommandFunctionName");                                    \
-        return ENTRY;                                                                                 \
-    }                                                                                                 \
-    std::string Class::getControllerSasAddress(uint32_t ctrlId) {                                     \
-        env::FunctionLogger fl(#Class "::getControllerSasAddress");                                   \
-        return sasAddressTrace(ctrlId, fl.name());                                                    \
-    }
-
-QVK_FAMILY_NAMES(VexKitFacadeIR, VEXKITIR, PROCESSLIBCOMMANDIR)
-QVK_FAMILY_NAMES(VexKitFacadeIT1, VEXKITIT1, PROCESSLIBCOMMANDIT1)
-QVK_FAMILY_NAMES(VexKitFacadeIR2, VEXKITIR2, PROCESSLIBCOMMANDIR2)
-QVK_FAMILY_NAMES(VexKitFacadeIT, VEXKITIT, PROCESSLIBCOMMANDIT)
-QVK_FAMILY_NAMES(VexKitFacadeIR3, VEXKITIR3, PROCESSLIBCOMMANDIR3)
-QVK_FAMILY_NAMES(VexKitFacadeIT3, VEXKITIT3, PROCESSLIBCOMMANDIT3)
-#undef QVK_FAMILY_NAMES
 
 VexKitFacadeIR::VexKitFacadeIR()
     : VexKitFacadeRomb({"VexKitFacadeIR", "vexkitir", "ProcessLibCommandIR", 1, "VexKitIR", true, &m_IsIRLoaded, false,

@@ -65,8 +65,11 @@ private:
 
 // Integrated-RAID and initiator-target families: the SAS address is the text at byte 1424 of the
 // controller information, the controller root a RombController.
+// The library and entry names come from the family's binding; traces carry the family's class name.
 class VexKitFacadeRomb : public VexKitFacade {
 public:
+    std::string vexKitLibraryName() override;
+    std::string getCommandFunctionName() override;
     vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
                                                               _Vxk_System_Info& info) override;
     std::string getControllerSasAddress(uint32_t ctrlId) override;
@@ -98,11 +101,7 @@ public:
     static std::string const VEXKITIR;
     static std::string const PROCESSLIBCOMMANDIR;
     VexKitFacadeIR();
-    ~VexKitFacadeIR() override;
     static VexKitFacade* getInstance();
-    std::string vexKitLibraryName() override;
-    std::string getCommandFunctionName() override;
-    std::string getControllerSasAddress(uint32_t ctrlId) override;
 };
 
 class VexKitFacadeIT1 : public VexKitFacadeRomb {
@@ -110,11 +109,7 @@ public:
     static std::string const VEXKITIT1;
     static std::string const PROCESSLIBCOMMANDIT1;
     VexKitFacadeIT1();
-    ~VexKitFacadeIT1() override;
     static VexKitFacade* getInstance();
-    std::string vexKitLibraryName() override;
-    std::string getCommandFunctionName() override;
-    std::string getControllerSasAddress(uint32_t ctrlId) override;
     void populateRepository() override;
 };
 
@@ -123,11 +118,7 @@ public:
     static std::string const VEXKITIR2;
     static std::string const PROCESSLIBCOMMANDIR2;
     VexKitFacadeIR2();
-    ~VexKitFacadeIR2() override;
     static VexKitFacade* getInstance();
-    std::string vexKitLibraryName() override;
-    std::string getCommandFunctionName() override;
-    std::string getControllerSasAddress(uint32_t ctrlId) override;
 };
 
 class VexKitFacadeIT : public VexKitFacadeRomb {
@@ -135,11 +126,7 @@ public:
     static std::string const VEXKITIT;
     static std::string const PROCESSLIBCOMMANDIT;
     VexKitFacadeIT();
-    ~VexKitFacadeIT() override;
     static VexKitFacade* getInstance();
-    std::string vexKitLibraryName() override;
-    std::string getCommandFunctionName() override;
-    std::string getControllerSasAddress(uint32_t ctrlId) override;
     vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
                                                               _Vxk_System_Info& info) override;
     void populateRepository() override;
@@ -150,11 +137,7 @@ public:
     static std::string const VEXKITIR3;
     static std::string const PROCESSLIBCOMMANDIR3;
     VexKitFacadeIR3();
-    ~VexKitFacadeIR3() override;
     static VexKitFacade* getInstance();
-    std::string vexKitLibraryName() override;
-    std::string getCommandFunctionName() override;
-    std::string getControllerSasAddress(uint32_t ctrlId) override;
 };
 
 class VexKitFacadeIT3 : public VexKitFacadeRomb {
@@ -162,11 +145,7 @@ public:
     static std::string const VEXKITIT3;
     static std::string const PROCESSLIBCOMMANDIT3;
     VexKitFacadeIT3();
-    ~VexKitFacadeIT3() override;
     static VexKitFacade* getInstance();
-    std::string vexKitLibraryName() override;
-    std::string getCommandFunctionName() override;
-    std::string getControllerSasAddress(uint32_t ctrlId) override;
     vxk::dtype::InternalController* createInternalController(fwk::dtype::OID oid, unsigned ctrlId,
                                                               _Vxk_System_Info& info) override;
     void populateRepository() override;

@@ -275,11 +275,12 @@ CMPIStatus CMPIAdapter::disableIndications(const void* mi, const CMPIContext* ct
 // ---------------------------------------------------------------- request operations
 
 // The common road: wait for the start-up, check, record, convert the path, find the dispatcher,
-// run `work` (which answers the status and whether CMReturnDone follows), free the path.
+// run `work` (which answers the status and whether CMReturnDone follows), free the path. A
+// CimException from `work` is traced with `failureFormat` and answered without CMReturnDone.
 template <typename Work>
 CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CMPIContext* ctx,
                                 const CMPIObjectPath* op, const CMPIResult* rslt,
-                                const CMPIBroker* broker, Work&& work) {
+                                const CMPIBroker* broker, const char* failureFormat, Work&& work) {
     waitForInitialization();
     if (!requiredPresent)
         return invalidParameter(name, broker, "%s: Error: %d %s");
@@ -294,7 +295,12 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
     ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
     CMPIStatus st{CMPI_RC_OK, nullptr};
     bool done = true;
-    work(*dispatcher, *path, st, done);
+    try {
+        work(*dispatcher, *path, st, done);
+    } catch (CimException& e) {
+        st = fromException(broker, name, failureFormat, e);
+        done = false;
+    }
     if (done)
         rslt->ft->returnDone(rslt);
     return st;
@@ -305,13 +311,9 @@ CMPIStatus CMPIAdapter::enumInstances(const void* mi, const CMPIContext* ctx,
                                       const char** properties, const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::enumInstances");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: caught CimException(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CMPIHelper::ReturnCimInstances(d.enumerateInstances(path), properties, rslt, broker);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: caught CimException(%d): %s", e);
-            done = false;
-        }
+        CMPIHelper::ReturnCimInstances(d.enumerateInstances(path), properties, rslt, broker);
     });
 }
 
@@ -320,25 +322,21 @@ CMPIStatus CMPIAdapter::getInstance(const void* mi, const CMPIContext* ctx, cons
                                     const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::getInstance");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            std::unique_ptr<CimInstance> const instance = d.getInstance(path);
-            if (instance == nullptr) {
-                char const* const message =
-                    "Dispatcher returned null pointer for local instance in getInstance";
-                env::Trace::traceErrorFormat(
-                    "%s: Dispatcher returned null pointer for local instance in getInstance Status: %d",
-                    fl.name(), 1);
-                st = status(broker, CMPI_RC_ERR_FAILED, message);
-                done = false;
-                return;
-            }
-            rslt->ft->returnInstance(
-                rslt, CMPIHelper::ConvertVantrelInstanceToCmpiInstance(instance.get(), properties, broker));
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+        std::unique_ptr<CimInstance> const instance = d.getInstance(path);
+        if (instance == nullptr) {
+            char const* const message =
+                "Dispatcher returned null pointer for local instance in getInstance";
+            env::Trace::traceErrorFormat(
+                "%s: Dispatcher returned null pointer for local instance in getInstance Status: %d",
+                fl.name(), 1);
+            st = status(broker, CMPI_RC_ERR_FAILED, message);
             done = false;
+            return;
         }
+        rslt->ft->returnInstance(
+            rslt, CMPIHelper::ConvertVantrelInstanceToCmpiInstance(instance.get(), properties, broker));
     });
 }
 
@@ -348,20 +346,16 @@ CMPIStatus CMPIAdapter::modifyInstance(const void* mi, const CMPIContext* ctx,
                                        const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::modifyInstance");
     return request(fl.name(), mi && ctx && rslt && op && inst && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CimPropertyMap props;
-            CMPIHelper::GetPropertiesFromCmpiInstance(inst, &props);
-            CimInstance const instance(path, props);
-            if (d.updateInstance(path, instance) == nullptr) {
-                char const* const message =
-                    "Dispatcher returned null pointer for updateInstance in modifyInstance";
-                env::Trace::traceErrorFormat("%s: %s", fl.name(), message);
-                st = status(broker, CMPI_RC_ERR_FAILED, message);
-                done = false;
-            }
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+        CimPropertyMap props;
+        CMPIHelper::GetPropertiesFromCmpiInstance(inst, &props);
+        CimInstance const instance(path, props);
+        if (d.updateInstance(path, instance) == nullptr) {
+            char const* const message =
+                "Dispatcher returned null pointer for updateInstance in modifyInstance";
+            env::Trace::traceErrorFormat("%s: %s", fl.name(), message);
+            st = status(broker, CMPI_RC_ERR_FAILED, message);
             done = false;
         }
     });
@@ -372,16 +366,12 @@ CMPIStatus CMPIAdapter::enumInstanceNames(const void* mi, const CMPIContext* ctx
                                           const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::enumInstanceNames");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            auto names = d.instanceNames(path);
-            if (names == nullptr)
-                env::Trace::traceErrorFormat("%s: Provider returned NULL instance names", fl.name());
-            CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
-            done = false;
-        }
+        auto names = d.instanceNames(path);
+        if (names == nullptr)
+            env::Trace::traceErrorFormat("%s: Provider returned NULL instance names", fl.name());
+        CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
     });
 }
 
@@ -390,34 +380,30 @@ CMPIStatus CMPIAdapter::createInstance(const void* mi, const CMPIContext* ctx,
                                        const CMPIInstance* inst, const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::createInstance");
     return request(fl.name(), mi && ctx && rslt && op && inst && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CimPropertyMap props;
-            CMPIHelper::GetPropertiesFromCmpiInstance(inst, &props);
-            CimInstance const instance(path, props);
-            std::unique_ptr<CimObjectPath> const created = d.createInstance(path, instance);
-            if (created == nullptr) {
-                env::Trace::traceErrorFormat("%s: Dispatcher returned null pointer for localinstance",
-                                             fl.name());
-                st = status(broker, CMPI_RC_ERR_FAILED,
-                            "Dispatcher returned null pointer for localinstance in createInstance");
-                done = false;
-                return;
-            }
-            CMPIObjectPath* out = CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(*created, broker);
-            if (out == nullptr || out->hdl == nullptr) {
-                env::Trace::traceErrorFormat("%s: New ObjectPath could not be created. Status: %d",
-                                             fl.name(), 1);
-                st = status(broker, CMPI_RC_ERR_FAILED,
-                            "Error while creating object path in createInstance");
-                done = false;
-                return;
-            }
-            rslt->ft->returnObjectPath(rslt, out);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
+        CimPropertyMap props;
+        CMPIHelper::GetPropertiesFromCmpiInstance(inst, &props);
+        CimInstance const instance(path, props);
+        std::unique_ptr<CimObjectPath> const created = d.createInstance(path, instance);
+        if (created == nullptr) {
+            env::Trace::traceErrorFormat("%s: Dispatcher returned null pointer for localinstance",
+                                         fl.name());
+            st = status(broker, CMPI_RC_ERR_FAILED,
+                        "Dispatcher returned null pointer for localinstance in createInstance");
             done = false;
+            return;
         }
+        CMPIObjectPath* out = CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(*created, broker);
+        if (out == nullptr || out->hdl == nullptr) {
+            env::Trace::traceErrorFormat("%s: New ObjectPath could not be created. Status: %d",
+                                         fl.name(), 1);
+            st = status(broker, CMPI_RC_ERR_FAILED,
+                        "Error while creating object path in createInstance");
+            done = false;
+            return;
+        }
+        rslt->ft->returnObjectPath(rslt, out);
     });
 }
 
@@ -426,13 +412,9 @@ CMPIStatus CMPIAdapter::deleteInstance(const void* mi, const CMPIContext* ctx,
                                        const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::deleteInstance");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: Error deleting instance: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            d.deleteInstance(path);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Error deleting instance: Exception(%d): %s", e);
-            done = false;
-        }
+        d.deleteInstance(path);
     });
 }
 
@@ -442,25 +424,21 @@ CMPIStatus CMPIAdapter::invokeMethod(const void* mi, const CMPIContext* ctx, con
     env::FunctionLogger fl("CMPIAdapter::invokeMethod");
     return request(fl.name(), mi && ctx && rslt && op && method && in && out && broker, ctx, op,
                    rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CimPropertyMap inArgs;
-            CimPropertyMap outArgs;
-            CMPIHelper::ConvertCmpiArgsToMethodParameters(in, inArgs);
-            CimValue const result = d.executeMethod(path, method, inArgs, outArgs);
-            CMPIHelper::ConvertMethodParametersToCmpiArgs(out, outArgs, broker);
-            CMPIData const data = CMPIHelper::GetCMPIData(broker, &st, result);
-            if (st.rc != CMPI_RC_OK) {
-                env::Trace::traceDebugFormat("%s: GetCMPIValue failed", fl.name());
-                return;
-            }
-            st = rslt->ft->returnData(rslt, &data.value, data.type);
-            if (st.rc != CMPI_RC_OK)
-                env::Trace::traceDebugFormat("%s: CMReturnData failed", fl.name());
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
-            done = false;
+        CimPropertyMap inArgs;
+        CimPropertyMap outArgs;
+        CMPIHelper::ConvertCmpiArgsToMethodParameters(in, inArgs);
+        CimValue const result = d.executeMethod(path, method, inArgs, outArgs);
+        CMPIHelper::ConvertMethodParametersToCmpiArgs(out, outArgs, broker);
+        CMPIData const data = CMPIHelper::GetCMPIData(broker, &st, result);
+        if (st.rc != CMPI_RC_OK) {
+            env::Trace::traceDebugFormat("%s: GetCMPIValue failed", fl.name());
+            return;
         }
+        st = rslt->ft->returnData(rslt, &data.value, data.type);
+        if (st.rc != CMPI_RC_OK)
+            env::Trace::traceDebugFormat("%s: CMReturnData failed", fl.name());
     });
 }
 
@@ -471,17 +449,13 @@ CMPIStatus CMPIAdapter::associatorNames(const void* mi, const CMPIContext* ctx,
                                         const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::associatorNames");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CimObjectPath const assoc("", "", text(assocClass), {});
-            auto names = d.AssociatorNames(assoc, path, text(resultClass), text(role), text(resultRole));
-            if (names == nullptr)
-                env::Trace::traceErrorFormat("%s: Provider returned NULL associator names", fl.name());
-            CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
-            done = false;
-        }
+        CimObjectPath const assoc("", "", text(assocClass), {});
+        auto names = d.AssociatorNames(assoc, path, text(resultClass), text(role), text(resultRole));
+        if (names == nullptr)
+            env::Trace::traceErrorFormat("%s: Provider returned NULL associator names", fl.name());
+        CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
     });
 }
 
@@ -492,17 +466,13 @@ CMPIStatus CMPIAdapter::associators(const void* mi, const CMPIContext* ctx, cons
                                     const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::associators");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CimObjectPath const assoc("", "", text(assocClass), {});
-            auto found = d.Associators(assoc, path, text(resultClass), text(role), text(resultRole));
-            if (found == nullptr)
-                env::Trace::traceErrorFormat("%s: Provider returned NULL associators", fl.name());
-            CMPIHelper::ReturnCimInstances(std::move(found), properties, rslt, broker);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
-            done = false;
-        }
+        CimObjectPath const assoc("", "", text(assocClass), {});
+        auto found = d.Associators(assoc, path, text(resultClass), text(role), text(resultRole));
+        if (found == nullptr)
+            env::Trace::traceErrorFormat("%s: Provider returned NULL associators", fl.name());
+        CMPIHelper::ReturnCimInstances(std::move(found), properties, rslt, broker);
     });
 }
 
@@ -512,20 +482,16 @@ CMPIStatus CMPIAdapter::referenceNames(const void* mi, const CMPIContext* ctx,
                                        const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::referenceNames");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CimObjectPath const result =
-                resultClass != nullptr
-                    ? CimObjectPath(path.getHost(), path.getNameSpace(), resultClass, {})
-                    : CimObjectPath();
-            auto names = d.ReferenceNames(result, path, text(role));
-            if (names == nullptr)
-                env::Trace::traceErrorFormat("%s: Provider returned NULL reference names", fl.name());
-            CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
-            done = false;
-        }
+        CimObjectPath const result =
+            resultClass != nullptr
+                ? CimObjectPath(path.getHost(), path.getNameSpace(), resultClass, {})
+                : CimObjectPath();
+        auto names = d.ReferenceNames(result, path, text(role));
+        if (names == nullptr)
+            env::Trace::traceErrorFormat("%s: Provider returned NULL reference names", fl.name());
+        CMPIHelper::ReturnCimInstanceNames(std::move(names), rslt, broker);
     });
 }
 
@@ -535,20 +501,16 @@ CMPIStatus CMPIAdapter::references(const void* mi, const CMPIContext* ctx, const
                                    const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::references");
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
+                   "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        try {
-            CimObjectPath const result =
-                resultClass != nullptr
-                    ? CimObjectPath(path.getHost(), path.getNameSpace(), resultClass, {})
-                    : CimObjectPath();
-            auto found = d.References(result, path, text(role));
-            if (found == nullptr)
-                env::Trace::traceErrorFormat("%s: Provider returned NULL references", fl.name());
-            CMPIHelper::ReturnCimInstances(std::move(found), properties, rslt, broker);
-        } catch (CimException& e) {
-            st = fromException(broker, fl.name(), "%s: Exception(%d): %s", e);
-            done = false;
-        }
+        CimObjectPath const result =
+            resultClass != nullptr
+                ? CimObjectPath(path.getHost(), path.getNameSpace(), resultClass, {})
+                : CimObjectPath();
+        auto found = d.References(result, path, text(role));
+        if (found == nullptr)
+            env::Trace::traceErrorFormat("%s: Provider returned NULL references", fl.name());
+        CMPIHelper::ReturnCimInstances(std::move(found), properties, rslt, broker);
     });
 }
 

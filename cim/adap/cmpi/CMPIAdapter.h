@@ -118,7 +118,7 @@ private:
     template <typename Work>
     CMPIStatus request(const char* name, bool requiredPresent, const CMPIContext* ctx,
                        const CMPIObjectPath* op, const CMPIResult* rslt, const CMPIBroker* broker,
-                       Work&& work);
+                       const char* failureFormat, Work&& work);
 
     static env::Mutex m_Mutex;
     static env::Mutex m_FieldMutex;
