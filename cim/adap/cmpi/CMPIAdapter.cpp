@@ -72,6 +72,19 @@ CMPIStatus fromException(const CMPIBroker* broker, const char* name, const char*
 
 std::string text(const char* value) { return value != nullptr ? value : ""; }
 
+// Moves what an up-call's enumeration holds into `out`, converting each element; stops at the
+// first element that carries no object. `pick` chooses the member of the data union.
+template <typename Out, typename Pick, typename Convert>
+void drainEnumeration(CMPIEnumeration* en, Out& out, Pick pick, Convert convert) {
+    while (en->ft->hasNext(en, nullptr) != 0) {
+        CMPIData const data = en->ft->getNext(en, nullptr);
+        auto* item = pick(data);
+        if (item == nullptr)
+            break;
+        out.push_back(convert(item));
+    }
+}
+
 } // namespace
 
 CMPIAdapter::CMPIAdapter() : m_Broker(nullptr), m_Context(nullptr), m_IndicationContext(nullptr) {
@@ -544,12 +557,8 @@ std::unique_ptr<CimInstanceNames> CMPIAdapter::cimomInstanceNames(const CimObjec
         CMPIEnumeration* en = p.broker->bft->enumerateInstanceNames(p.broker, p.context, op, &st);
         if (en == nullptr || st.rc != CMPI_RC_OK)
             return names;
-        while (en->ft->hasNext(en, nullptr) != 0) {
-            CMPIData const data = en->ft->getNext(en, nullptr);
-            if (data.value.ref == nullptr)
-                break;
-            names->push_back(CMPIHelper::ConvertCmpiObjectPathToVantrelObjectPath(data.value.ref));
-        }
+        drainEnumeration(en, *names, [](CMPIData const& d) { return d.value.ref; },
+                         CMPIHelper::ConvertCmpiObjectPathToVantrelObjectPath);
         return names;
     });
 }
@@ -572,12 +581,8 @@ std::unique_ptr<CimInstances> CMPIAdapter::cimomEnumInstances(const CimObjectPat
         CMPIEnumeration* en = p.broker->bft->enumerateInstances(p.broker, p.context, op, nullptr, &st);
         if (en == nullptr || st.rc != CMPI_RC_OK)
             return instances;
-        while (en->ft->hasNext(en, nullptr) != 0) {
-            CMPIData const data = en->ft->getNext(en, nullptr);
-            if (data.value.inst == nullptr)
-                break;
-            instances->push_back(CMPIHelper::ConvertCmpiInstanceToVantrelInstance(data.value.inst));
-        }
+        drainEnumeration(en, *instances, [](CMPIData const& d) { return d.value.inst; },
+                         CMPIHelper::ConvertCmpiInstanceToVantrelInstance);
         return instances;
     });
 }
