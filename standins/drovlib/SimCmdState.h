@@ -58,6 +58,14 @@ struct EnclState {
     uint32_t generation = 1;             // SES generation code, bumped on every change
 };
 
+// A configuration the controller found on drives it does not own: arrays and logical drives with
+// the references and target ids they had; their drives are unconfigured and marked foreign.
+struct ForeignConfig {
+    std::vector<Array> arrays;
+    std::vector<LogicalDrive> lds;
+    std::map<uint16_t, uint64_t> arrayUsable;  // by array reference
+};
+
 struct CmdState {
     std::map<uint8_t, LdOps> ldOps;     // by target id
     std::map<uint16_t, PdOps> pdOps;    // by device id
@@ -81,7 +89,11 @@ struct CmdState {
     bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries
     uint32_t oldestEventSeq = 1;
     uint32_t clearEventSeq = 0;
+    std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
 };
+
+// True when the drive belongs to a foreign configuration.
+bool isForeignDrive(Controller& c, uint16_t deviceId);
 
 // The command state of a controller, created on first use.
 CmdState& cmdState(Controller& c);
