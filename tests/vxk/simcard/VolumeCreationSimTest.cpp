@@ -507,9 +507,9 @@ TEST_F(VolumeCreationSimTest, EveryFailingCommandEndsCleanly) {
     bool finished = false;
     for (uint32_t n = 1; n < 200 && !finished; ++n) {
         SCOPED_TRACE("failing command " + std::to_string(n));
-        restart();
+        stop();
         ASSERT_EQ(0, sim().loadTopologyText(TOPOLOGY));
-        restart();
+        start();
         std::string const poolOid = addPool("0:Pool:8", 1, 7, 1, descriptors({10, 11}));
         size_t const volumes = count<VirtualDisk>();
         g_JobCalls.clear();
