@@ -215,7 +215,7 @@ protected:
     }
     // A pool of controller 0 committed as the pool operations store one; returns its OID text.
     std::string addPool(std::string const& suffix, long long raidLevel, long long stripe, long long spanDepth,
-                        std::vector<std::string> const& drives) {
+                        std::vector<std::string> const& drives, std::vector<std::string> const& arrayOids = {}) {
         fwk::dtype::OID oid = computl::Util::makeOid(controller->getOID(), suffix.c_str());
         auto* pool = new Pool(oid, controller);
         pool->addAttribute(Pool::KEY_POOL_OID, computl::Util::makeOidStringValue(oid));
@@ -228,7 +228,9 @@ protected:
         auto* list = new fwk::dtype::CollectionAttribute();
         for (std::string const& drive : drives) list->addElement(computl::Util::makeStringValue(drive.c_str()));
         pool->addAttribute(Pool::KEY_DRIVES, list);
-        pool->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+        auto* arrays = new fwk::dtype::CollectionAttribute();
+        for (std::string const& array : arrayOids) arrays->addElement(computl::Util::makeStringValue(array.c_str()));
+        pool->addAttribute(Pool::KEY_ARRAY_REF, arrays);
         commitCreation(pool);
         fwk::rep::RepositoryReadLock lock;
         for (Pool* stored : objects<Pool>())
@@ -448,6 +450,13 @@ TEST_F(VolumeCreationSimTest, RefusalsSendNothingAndLeaveTheTargetIdAlone) {
         EXPECT_EQ(-7, targetId);
         EXPECT_EQ(sent, sim().commandCount(0, OP_ADD_CONFIG));
     }
+    // A pool whose array list names no Array object has nothing to place the volume on.
+    std::string const orphan = addPool("0:Pool:99", 0, 7, 1, {}, {"no such array"});
+    InternalController::StorageVolumeDescriptor orphanRequest = request(GIB_BLOCKS);
+    int orphanTarget = -7;
+    EXPECT_EQ(1u, facade->addVirtualDisk(orphan, &orphanRequest, controller, orphanTarget));
+    EXPECT_EQ(-7, orphanTarget);
+
     EXPECT_EQ(1u, ldCountOnCard());
     int targetId = -7;
     std::string jobId;
