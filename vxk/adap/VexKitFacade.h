@@ -418,6 +418,28 @@ public:
     // Initialisation of a logical drive (3/9): full or fast; a started one hands back its job id.
     virtual uint32_t startInitialization(uint32_t controllerId, uint8_t targetId, bool full, std::string& jobId);
 
+    // ---- commands the controller object's operations call; the family facades that serve them
+    // override these, the base forms refuse (code 2 "Object not found: ") ----
+
+    // Logical-drive reconstruction (3/12): migration with a drive list, expansion by a value.
+    virtual uint32_t startReconstruction(uint32_t ctrlId, uint8_t targetId, int type, uint32_t raidLevel,
+                                         std::list<std::string> drives);
+    virtual uint32_t startNewReconstruction(uint32_t ctrlId, uint8_t targetId, int type, int expansion,
+                                            uint32_t raidLevel);
+    virtual uint32_t stopInitialization(uint32_t ctrlId, uint8_t targetId);
+    virtual uint32_t abortBackgroundInitialization(uint32_t ctrlId, uint32_t targetId);
+    // The controller id comes last here.
+    virtual uint32_t spinUpDrives(int powerState, std::list<int> deviceIds, uint32_t ctrlId);
+    virtual uint32_t ShareHAVD(uint32_t ctrlId, bool share, uint8_t targetId);
+    virtual uint32_t formatSSD(uint32_t ctrlId, uint32_t moduleIndex);
+    virtual uint32_t formatDD(uint32_t ctrlId);
+    virtual uint32_t getSASFru(uint32_t ctrlId, uint16_t deviceId, std::string& fru);
+    virtual uint32_t getLDGUIDList(uint32_t ctrlId, uint8_t targetId, std::string& guid);
+    virtual uint32_t getBalmothString(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
+                                      std::string& assetTag, std::string& assetName);
+    virtual uint32_t setBalmothStringOutAssetTagPage(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
+                                                     std::string& assetTag, std::string& assetName);
+
 protected:
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)

@@ -543,6 +543,34 @@ public:
     // Volumes.
     uint32_t setDiskCachePolicy(int targetId, uint8_t policy);
 
+    // Controller-property and logical-drive changes. Statuses are the facade's, mapped only where
+    // said.
+    uint32_t clearBadBlocks(uint32_t targetId);
+    // Writes the default cache policy (low byte of `policy`) of the logical drive whose target id
+    // is the reference's low byte, then sets attribute 4 of the VirtualDisk `oid` to the policy's
+    // decimal text. A failed read answers its status (12 as 4098); nothing changes on a failure.
+    uint32_t setLdCachePolicy(int ldReference, int policy, fwk::dtype::OID oid);
+    // Read-modify-write of the controller properties into `work`; no write after a failed read.
+    uint32_t SetDefaultSpindownTime(_QV_CTRL_PROP& work, int minutes);
+    // Sets or clears the protection-information property bit (enable: bit 0; prevent import: bit
+    // 1, with `work` zeroed first) when the controller supports it; 0 without a write otherwise.
+    uint32_t setEnablePI(_QV_CTRL_PROP& work, uint32_t enable);
+    uint32_t setPreventPIImport(_QV_CTRL_PROP& work, uint32_t prevent);
+    // Both records zeroed and read; answers the information read's status.
+    uint32_t getQVCtrlPropAndInfo(_QV_CTRL_PROP& properties, _QV_CTRL_INFO& info);
+    // Statuses 3 and 2 of the library answer 5 (invalid parameter) and 1 (not supported).
+    uint32_t SetLinkSpeed(_QV_CTRL_PROP& work, int phy, int speed);
+    // Spins the drives up; on statuses 0x55 and 0x56 (still spinning up) waits 15 s before it
+    // answers.
+    uint32_t spinUpDrives(std::list<int> drives, int unused);
+    // Flash-card formatting, each inside an update transaction ended on every path.
+    uint32_t formatSSD(uint32_t moduleIndex);
+    uint32_t formatDD();
+    uint32_t ShareHAStorageVolume(uint8_t targetId, bool share);
+    // How spinUpDrives waits (milliseconds); null restores the real sleep. A test seam.
+    using SpinUpWait = void (*)(unsigned long long milliseconds);
+    static void setSpinUpWait(SpinUpWait wait);
+
     // The user-data and emulated block-size texts of a logical drive's or pool's drives.
     void getBlockSizedata(fwk::dtype::RepositoryObject* object, std::string& userBlockSize,
                           std::string& emulatedBlockSize);
@@ -592,6 +620,7 @@ protected:
     std::atomic<uint64_t> m_PoolCounter{0};
 
 private:
+    uint32_t setPIPropertyBit(_QV_CTRL_PROP& work, uint8_t bit, bool on, char const* failureText, char const* name);
     // Which identify text to take.
     enum class IdentifyText { MODEL, PART_NUMBER, VENDOR };
     uint32_t readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out, uint16_t blockSize);
