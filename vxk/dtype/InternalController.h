@@ -591,11 +591,41 @@ public:
     uint32_t getAllowedOperationsonPD(uint32_t& operations, uint32_t deviceId);
     // Texts from the drive's ATA identify data; `out` is emptied first and set only on status 0.
     // A 19-character model string (identify byte 54) names model, part number and vendor in its
-    // characters 6-23, 11-28 and 0-4; otherwise the model is its first 20 characters, the part
+    // characters 6-18, 11-18 and 0-4; otherwise the model is its first 20 characters, the part
     // number the 8 bytes from identify byte 82 and the vendor the 4 bytes from byte 90.
     uint32_t getDriveModelNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
     uint32_t getDrivePartNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
     uint32_t getDriveVendorName(uint8_t deviceId, std::string& out, uint16_t blockSize);
+    uint32_t getConfigAllowedOperations(_QV_CONFIG_ALLOWED_OPS& operations);
+    // Appends the device ids of the logical drive's drives in the library's order.
+    uint32_t getAssociatedPhysicalDrives(uint8_t targetId, std::vector<int>& deviceIds);
+    // Longest logical-drive name: 15 characters.
+    uint32_t getLDNameMaxLen();
+    // The first 8 characters of the SATA drive's firmware revision; `out` emptied first.
+    uint32_t getSataDriveFWVersion(uint8_t deviceId, std::string& out, uint16_t blockSize);
+    // FRU code of a SATA (interface type 3) or SAS (2) drive; another type answers STATUS_REFUSED
+    // and leaves `out`.
+    uint32_t getDriveFru(uint8_t deviceId, std::string& out, int interfaceType, uint16_t blockSize);
+    uint32_t getEnclosureStatus(uint32_t unused, uint16_t enclosureDeviceId, _VK_ENCL_STATUS_T*& status);
+    // Writes the enclosure's three strings, reads them back (asset tag and name into the caller's
+    // texts) and sets the Enclosure's service tag to the value read back; 1 when the read-back
+    // fails after the write.
+    uint32_t setBalmothStringOutAssetTagPage(uint16_t enclosureDeviceId, std::string& serviceTag,
+                                             std::string& assetTag, std::string& assetName,
+                                             fwk::dtype::OID enclosureOid);
+    uint32_t getAssociatedGUID(uint8_t targetId, std::string& guid);
+    // Byte 48 of the manufacturing defaults, or 4113 when they cannot be read.
+    uint32_t getEnableLDBBMProperty();
+    // Appends the names of the connectors behind the enclosure's two paths ("'" and "" when they
+    // cannot be told).
+    void getConnectorNameInfo(uint16_t deviceId, int deviceType, std::list<std::string>& names);
+    // "Internal", the connector's name, or "Unknown" for an entry without a name; `name` stays when
+    // the drive cannot be read.
+    void getConnectorNameByIndex(uint32_t controllerId, _QV_SAS_CONNECTORS const& table, uint16_t deviceId,
+                                 std::string& name);
+    bool isEnclDeviceInMultiPath(uint32_t controllerId, uint16_t deviceId, bool flag);
+    void getConnectorNameForDorvishMultiPathEncl(uint32_t controllerId, _QV_SAS_CONNECTORS const& table,
+                                                 uint16_t deviceId, std::string& name);
     // The flash-module record of a flash card's drive; on a non-zero status all 20 bytes are 0xFF.
     uint32_t getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info);
     // The drive's SMART summary; on a non-zero status all 32 bytes are 0xFF.
@@ -622,7 +652,7 @@ protected:
 private:
     uint32_t setPIPropertyBit(_QV_CTRL_PROP& work, uint8_t bit, bool on, char const* failureText, char const* name);
     // Which identify text to take.
-    enum class IdentifyText { MODEL, PART_NUMBER, VENDOR };
+    enum class IdentifyText { MODEL, PART_NUMBER, VENDOR, FW_VERSION, FRU };
     uint32_t readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out, uint16_t blockSize);
 };
 
