@@ -233,6 +233,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.temperatureROC = 55;
     info.temperatureCtrl = 40;
     info.adapterOperations9 = c.extLdSupport ? QV_ADAPTER_OPS9_EXT_LD : 0;
+    info.adapterOperations5 = c.piSupport ? 0x01 : 0;  // bit 0: protection information
 }
 
 }  // namespace drovsim

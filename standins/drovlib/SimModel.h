@@ -119,6 +119,7 @@ struct Controller {
     uint16_t pciSubDevId = 0x9261;
     uint8_t maxLDs = 64;
     bool extLdSupport = false;
+    bool piSupport = false;  // controller information byte 1956, bit 0
     uint64_t sasAddress = 0;
     uint16_t memorySizeMiB = 512;
     std::vector<Drive> drives;

@@ -547,8 +547,8 @@ public:
     // said.
     uint32_t clearBadBlocks(uint32_t targetId);
     // Writes the default cache policy (low byte of `policy`) of the logical drive whose target id
-    // is the reference's low byte, then sets attribute 4 of the VirtualDisk `oid` to the policy's
-    // decimal text. A failed read answers its status (12 as 4098); nothing changes on a failure.
+    // is the reference's low byte, then sets attribute 4 of the VirtualDisk `oid` to the byte
+    // written. A failed read answers its status (12 as 4098); nothing changes on a failure.
     uint32_t setLdCachePolicy(int ldReference, int policy, fwk::dtype::OID oid);
     // Read-modify-write of the controller properties into `work`; no write after a failed read.
     uint32_t SetDefaultSpindownTime(_QV_CTRL_PROP& work, int minutes);

@@ -9,7 +9,7 @@
 #include "env/FunctionLogger.h"
 #include "env/System.h"
 #include "env/Trace.h"
-#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -85,8 +85,11 @@ uint32_t InternalController::setLdCachePolicy(int ldReference, int policy, fwk::
         env::Trace::traceErrorFormat("%s - setLdCachePolicy failed.", fl.name());
         return status;
     }
+    // The stored VirtualDisk holds the policy byte as an integer (as discovery fills it); a text
+    // value would be refused by the repository as a change of kind after the firmware already
+    // took the policy, so the byte written is delivered as an integer.
     std::unique_ptr<VirtualDisk> change(new VirtualDisk(oid, this));
-    change->addAttribute(VD_KEY_DEFAULT_CACHE_POLICY, new fwk::dtype::StringValue(std::to_string(policy).c_str()));
+    change->addAttribute(VD_KEY_DEFAULT_CACHE_POLICY, new fwk::dtype::IntegralValue(properties.defaultCachePolicy));
     fwk::dvapi::UpdateTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.release());
     transaction.end();
