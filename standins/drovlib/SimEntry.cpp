@@ -344,7 +344,7 @@ int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {
     out->target = r.target;
     out->length = r.length;
     out->recorded = static_cast<uint32_t>(std::min<size_t>(r.data.size(), DROV_RECORDED_DATA));
-    std::memcpy(out->data, r.data.data(), out->recorded);
+    if (out->recorded != 0) std::memcpy(out->data, r.data.data(), out->recorded);
     return 0;
 }
 
