@@ -81,6 +81,15 @@ struct CmdState {
     bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries
     uint32_t oldestEventSeq = 1;
     uint32_t clearEventSeq = 0;
+    // Maintenance commands (SimCmdMaint.cpp).
+    std::vector<uint8_t> ttyLog;         // the controller's TTY log
+    uint32_t ttyChunk = 32760;           // bytes one read reports (more than its buffer: a faulty firmware)
+    uint64_t pinnedCache = 0;            // bit per logical drive with pinned cache
+    uint8_t personality = 1;             // 1 RAID, 2 HBA
+    std::map<uint8_t, uint8_t> linkSpeeds;  // speed code by phy
+    std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
+    uint32_t foreignConfigs = 0;         // foreign configurations the scan finds
+    uint32_t flushes = 0;
 };
 
 // The command state of a controller, created on first use.

@@ -152,7 +152,8 @@ public:
     virtual std::string getControllerSasAddress(uint32_t ctrlId);
     virtual uint32_t getTTYLog(uint32_t ctrlId, std::string& log);
     virtual uint32_t clearTTYLog(uint32_t ctrlId);
-    virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t targetId);
+    // Mode 0 and 1 address every logical drive, 2 the target id; any other mode sends zeros.
+    virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32_t targetId);
     virtual uint32_t getPinnedCacheList(uint32_t ctrlId, uint64_t& list);
     virtual uint32_t clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId);
     virtual void discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
@@ -441,6 +442,19 @@ public:
                                                      std::string& assetTag, std::string& assetName);
 
 protected:
+    // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the
+    // element name, loop control "4" and "5") per Controller object whose libtype is `libtype`,
+    // initiator-target controllers left out when `integratedRaidOnly`. None found is traced.
+    // Throws code 1 when a query result is not a Controller.
+    void createSelfCheckSettings(char const* loggerName, long long libtype, bool integratedRaidOnly,
+                                 char const* instancePrefix, char const* elementName);
+    // Consistency check of a logical drive (library command 3/6 with its sequence number) with its
+    // job: 1 when the controller or its top-level system is not in the repository (nothing sent);
+    // a failed sequence read is returned (nothing sent, no job); on success the job goes to the
+    // repository and its number to `jobId`.
+    uint32_t startCheckConsistencyJob(char const* loggerName, uint32_t ctrlId, uint8_t targetId, std::string& jobId,
+                                      std::string const& poolOid);
+
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)
     // and the extended enclosure list when the controller offers it; `withBattery` runs the
