@@ -81,6 +81,8 @@ struct CmdState {
     bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries
     uint32_t oldestEventSeq = 1;
     uint32_t clearEventSeq = 0;
+    std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::string securityKeyId;           // identifier of the lock key, empty without one
 };
 
 // The command state of a controller, created on first use.
@@ -149,6 +151,8 @@ constexpr uint16_t BBU_LEARN_STARTED = 150;
 constexpr uint16_t BBU_LEARN_DONE = 151;
 constexpr uint16_t ENCL_PS_OFF = 204;
 constexpr uint16_t ENCL_PS_ON = 205;
+constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = 215;
+constexpr uint16_t DIAG_SELF_CHECK_DONE = 217;
 constexpr uint16_t CTRL_PROP_CHANGED = 303;
 }  // namespace evt
 
