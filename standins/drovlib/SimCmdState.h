@@ -90,6 +90,8 @@ struct CmdState {
     std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
     uint32_t foreignConfigs = 0;         // foreign configurations the scan finds
     uint32_t flushes = 0;
+    std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::string securityKeyId;           // identifier of the lock key, empty without one
 };
 
 // The command state of a controller, created on first use.
@@ -158,6 +160,8 @@ constexpr uint16_t BBU_LEARN_STARTED = 150;
 constexpr uint16_t BBU_LEARN_DONE = 151;
 constexpr uint16_t ENCL_PS_OFF = 204;
 constexpr uint16_t ENCL_PS_ON = 205;
+constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = 215;
+constexpr uint16_t DIAG_SELF_CHECK_DONE = 217;
 constexpr uint16_t CTRL_PROP_CHANGED = 303;
 }  // namespace evt
 

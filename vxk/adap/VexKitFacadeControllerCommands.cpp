@@ -1,6 +1,6 @@
-// Base forms of the commands that the controller object's reconstruction, initialization,
-// spin-up, high-availability, flash-card and drive/enclosure identity operations send. A family
-// facade that serves a command overrides its slot; elsewhere the command is refused with code 2.
+// Base forms of the commands that the controller object's initialization abort and drive and
+// enclosure identity operations send. A family facade that serves a command overrides its slot;
+// elsewhere the command is refused with code 2.
 
 #include "env/FunctionLogger.h"
 #include "vxk/adap/FacadeSend.h"
@@ -13,22 +13,8 @@ namespace adap {
     env::FunctionLogger fl("VexKitFacade::" op); \
     facade::notFound(fl.name(), __LINE__, __FILE__)
 
-uint32_t VexKitFacade::startReconstruction(uint32_t, uint8_t, int, uint32_t, std::list<std::string>) {
-    QVK_REFUSED_COMMAND("startReconstruction");
-}
-uint32_t VexKitFacade::startNewReconstruction(uint32_t, uint8_t, int, int, uint32_t) {
-    QVK_REFUSED_COMMAND("startNewReconstruction");
-}
 uint32_t VexKitFacade::stopInitialization(uint32_t, uint8_t) { QVK_REFUSED_COMMAND("stopInitialization"); }
-uint32_t VexKitFacade::abortBackgroundInitialization(uint32_t, uint32_t) {
-    QVK_REFUSED_COMMAND("abortBackgroundInitialization");
-}
-uint32_t VexKitFacade::spinUpDrives(int, std::list<int>, uint32_t) { QVK_REFUSED_COMMAND("spinUpDrives"); }
-uint32_t VexKitFacade::ShareHAVD(uint32_t, bool, uint8_t) { QVK_REFUSED_COMMAND("ShareHAVD"); }
-uint32_t VexKitFacade::formatSSD(uint32_t, uint32_t) { QVK_REFUSED_COMMAND("formatSSD"); }
-uint32_t VexKitFacade::formatDD(uint32_t) { QVK_REFUSED_COMMAND("formatDD"); }
 uint32_t VexKitFacade::getSASFru(uint32_t, uint16_t, std::string&) { QVK_REFUSED_COMMAND("getSASFru"); }
-uint32_t VexKitFacade::getLDGUIDList(uint32_t, uint8_t, std::string&) { QVK_REFUSED_COMMAND("getLDGUIDList"); }
 uint32_t VexKitFacade::getBalmothString(uint32_t, uint16_t, std::string&, std::string&, std::string&) {
     QVK_REFUSED_COMMAND("getBalmothString");
 }

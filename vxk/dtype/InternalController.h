@@ -614,6 +614,8 @@ public:
                                              std::string& assetTag, std::string& assetName,
                                              fwk::dtype::OID enclosureOid);
     uint32_t getAssociatedGUID(uint8_t targetId, std::string& guid);
+    uint32_t getLDSmartInfo(uint8_t targetId, _QV_LD_SMART_INFO& info);
+    uint32_t getNvdramProp(_QV_NVDRAM_PROPERTIES& properties);
     // Byte 48 of the manufacturing defaults, or 4113 when they cannot be read.
     uint32_t getEnableLDBBMProperty();
     // Appends the names of the connectors behind the enclosure's two paths ("'" and "" when they

@@ -175,7 +175,7 @@ uint32_t InternalController::SetLinkSpeed(_QV_CTRL_PROP&, int phy, int speed) {
 uint32_t InternalController::spinUpDrives(std::list<int> drives, int) {
     env::FunctionLogger fl("InternalController::spinUpDrives");
     uint32_t const status = ctrl::withFacade(*this, fl.name(), [&](adap::VexKitFacade& facade, uint32_t id) {
-        return facade.spinUpDrives(0, drives, id);
+        return facade.spinUpDrives(QV_PD_POWER_STATE_ACTIVE, drives, id);
     });
     if (status == SPINUP_IN_PROGRESS_A || status == SPINUP_IN_PROGRESS_B) g_spinUpWait(SPINUP_WAIT_MS);
     return status;

@@ -240,6 +240,28 @@ uint32_t InternalController::getAssociatedGUID(uint8_t targetId, std::string& gu
     });
 }
 
+uint32_t InternalController::getLDSmartInfo(uint8_t targetId, _QV_LD_SMART_INFO& info) {
+    env::FunctionLogger fl("InternalController::getLDSmartInfo");
+    uint32_t const status = ctrl::withFacade(*this, fl.name(), [&](adap::VexKitFacade& facade, uint32_t id) {
+        return facade.getLDSmartInfo(id, targetId, info);
+    });
+    if (status != 0)
+        env::Trace::traceErrorFormat("%s - getLDSmartInfo() failed with retCode : %d.", fl.name(),
+                                     static_cast<int>(status));
+    return status;
+}
+
+uint32_t InternalController::getNvdramProp(_QV_NVDRAM_PROPERTIES& properties) {
+    env::FunctionLogger fl("InternalController::getNvdramProp");
+    uint32_t const status = ctrl::withFacade(*this, fl.name(), [&](adap::VexKitFacade& facade, uint32_t id) {
+        return facade.getNvdramProperties(id, properties);
+    });
+    if (status != 0)
+        env::Trace::traceErrorFormat("%s - getNvdramProperties() failed with retCode : %d.", fl.name(),
+                                     static_cast<int>(status));
+    return status;
+}
+
 // ---- manufacturing defaults ----
 
 uint32_t InternalController::getStripeSizeFromMFCDefaults() {

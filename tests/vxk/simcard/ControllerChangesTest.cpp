@@ -52,6 +52,7 @@ constexpr uint32_t OP_LD_INFO = 0x03020000;
 constexpr uint32_t OP_LD_SET_PROP = 0x03040000;
 constexpr uint32_t OP_CTRL_GET_PROP = 0x01020100;
 constexpr uint32_t OP_CTRL_SET_PROP = 0x01020200;
+constexpr uint32_t OP_PD_POWER_STATE = 0x020D0200;
 
 // A controller-line root whose drive entries of the configuration log can be made to fail: the
 // n-th call (counting from 1) answers `failStatus`.
@@ -85,29 +86,12 @@ public:
     void discoverBBU(unsigned, fwk::dtype::TopLevelSystem*) override {}
     void discoverConnectorData(unsigned, fwk::dtype::TopLevelSystem*) override {}
 
-    uint32_t startReconstruction(uint32_t, uint8_t targetId, int, uint32_t level, std::list<std::string> drives) override {
-        calls.push_back("recon " + std::to_string(targetId) + " " + std::to_string(level) + " " +
-                        std::to_string(drives.size()));
-        return reconStatus;
-    }
-    uint32_t startNewReconstruction(uint32_t, uint8_t targetId, int, int expansion, uint32_t) override {
-        calls.push_back("expand " + std::to_string(targetId) + " " + std::to_string(expansion));
-        return reconStatus;
-    }
     uint32_t startInitialization(uint32_t, uint8_t targetId, bool full, std::string& jobId) override {
         calls.push_back(std::string("init ") + std::to_string(targetId) + (full ? " full" : " fast"));
         jobId = "77";
         return 0;
     }
     uint32_t setLinkSpeed(uint32_t, uint32_t, uint32_t) override { return linkStatus; }
-    uint32_t spinUpDrives(int powerState, std::list<int> ids, uint32_t) override {
-        calls.push_back("spinup " + std::to_string(powerState) + " " + std::to_string(ids.size()));
-        return spinStatus;
-    }
-    uint32_t formatDD(uint32_t) override {
-        if (formatThrowsQela) throw QVK_EXCEPTION("TestFacade::formatDD", 0x800E, "refused");
-        throw std::runtime_error("library gone");
-    }
     uint32_t getPersonalityMode(uint32_t, _QV_CTRL_PERSONALITY_INFO& info) override {
         info.personality = personality;
         return personalityStatus;
@@ -175,10 +159,7 @@ public:
     }
 
     std::vector<std::string> calls;
-    uint32_t reconStatus = 0;
     uint32_t linkStatus = 0;
-    uint32_t spinStatus = 0;
-    bool formatThrowsQela = true;
     uint8_t personality = 1;
     uint32_t personalityStatus = 0;
     uint32_t connectorStatus = 0;
@@ -454,25 +435,42 @@ void recordWait(unsigned long long milliseconds) { g_waits.push_back(millisecond
 
 TEST_F(ControllerChangesTest, SpinUpWaitsOnlyWhileDrivesComeUp) {
     InternalController::setSpinUpWait(&recordWait);
+    vxk::adap::VexKitFacade::WaitTimes const saved = vxk::adap::VexKitFacade::waitTimes();
+    vxk::adap::VexKitFacade::WaitTimes quick;
+    quick.spinUpWaitMs = 0;
+    vxk::adap::VexKitFacade::setWaitTimes(quick);
     g_waits.clear();
-    for (uint32_t status : {0x54u, 0u, 0x55u, 0x56u}) {
-        m_Facade->spinStatus = status;
-        EXPECT_EQ(status, ctrl->spinUpDrives({1, 2}, 0));
+    struct Row {
+        uint8_t firmware;
+        size_t waits;
+    } const rows[] = {{0x56, 1}, {0x0C, 0}, {0x55, 1}, {0x54, 0}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.firmware);
+        sim().injectStatus(0, OP_PD_POWER_STATE, row.firmware, -1);
+        size_t const before = g_waits.size();
+        EXPECT_EQ(row.firmware, ctrl->spinUpDrives({1, 2}, 0));
+        EXPECT_EQ(row.waits, g_waits.size() - before);
+        sim().clearFaults();
     }
-    EXPECT_EQ((std::vector<unsigned long long>{15000, 15000}), g_waits);
-    EXPECT_EQ("spinup 0 2", m_Facade->calls.back());
+    for (unsigned long long wait : g_waits) EXPECT_EQ(15000u, wait);
+    vxk::adap::VexKitFacade::setWaitTimes(saved);
 }
 
-TEST_F(ControllerChangesTest, FormattingEndsItsTransactionWhenTheFacadeThrows) {
-    m_Facade->formatThrowsQela = true;
-    EXPECT_EQ(0x800E, failureCode([&] { ctrl->formatDD(); }));
+TEST_F(ControllerChangesTest, FlashCardFormattingEndsItsTransaction) {
+    // The card library serves no flash card: refused, and the transaction is ended.
+    EXPECT_EQ(0x800Eu, ctrl->formatDD());
+    EXPECT_EQ(0x800Eu, ctrl->formatSSD(0));
     EXPECT_TRUE(transactionsFree());
-    m_Facade->formatThrowsQela = false;
-    EXPECT_EQ(1, failureCode([&] { ctrl->formatDD(); }));
-    EXPECT_TRUE(transactionsFree());
-    // The facade base refuses the module format: code 2, and the transaction is ended too.
-    EXPECT_EQ(2, failureCode([&] { ctrl->formatSSD(0); }));
-    EXPECT_TRUE(transactionsFree());
+}
+
+TEST_F(ControllerChangesTest, VolumeSharedWithThePeerAndBack) {
+    uint8_t const before = firmwareLd(0).ldConfig.properties.haBits;
+    ASSERT_EQ(0u, ctrl->ShareHAStorageVolume(0, true));
+    uint8_t const shared = firmwareLd(0).ldConfig.properties.haBits;
+    EXPECT_NE(before, shared);
+    ASSERT_EQ(0u, ctrl->ShareHAStorageVolume(0, false));
+    EXPECT_EQ(before & ~shared, firmwareLd(0).ldConfig.properties.haBits & ~shared);
+    EXPECT_EQ(0, firmwareLd(0).ldConfig.properties.haBits & (before ^ shared));
 }
 
 // ---- logical-drive changes ----
@@ -513,50 +511,74 @@ TEST_F(ControllerChangesTest, DedicatedSpareReachesFirmwareAndRepository) {
 
 TEST_F(ControllerChangesTest, MigrationCreatesTwoJobsAndRefreshesTheVolume) {
     std::string jobId = "unchanged";
-    m_Facade->reconStatus = 0x0C;
-    EXPECT_EQ(0x0Cu, ctrl->startVolumeReconstruction(2, InternalController::RECONSTRUCTION_DEFAULT,
-                                                     InternalController::RAID_5, {"a"}, jobId));
+    // A descriptor that no drive carries is refused by the facade before anything is sent.
+    EXPECT_NE(0u, ctrl->startVolumeReconstruction(2, InternalController::RECONSTRUCTION_DEFAULT,
+                                                  InternalController::RAID_5, {"no such drive"}, jobId));
     EXPECT_EQ("unchanged", jobId);
     EXPECT_TRUE(objects<vxk::dtype::LdReconstructionJobComponent>().empty());
+    EXPECT_TRUE(objects<vxk::dtype::LdPoolExpansionJobComponent>().empty());
 
-    m_Facade->reconStatus = 0;
+    PhysicalDrive* added = byInt<PhysicalDrive>(PhysicalDrive::KEY_DEVICE_ID, 6);
+    ASSERT_NE(nullptr, added);
+    std::string const descriptor = strOf(*added, PhysicalDrive::KEY_DRIVE_DESCRIPTOR);
     ASSERT_EQ(0u, ctrl->startVolumeReconstruction(2, InternalController::RECONSTRUCTION_DEFAULT,
-                                                  InternalController::RAID_5, {"a", "b"}, jobId));
-    EXPECT_EQ("recon 2 5 2", m_Facade->calls.back());
+                                                  InternalController::RAID_5, {descriptor}, jobId));
     auto recon = jobNumbers(objects<vxk::dtype::LdReconstructionJobComponent>());
     auto expansion = jobNumbers(objects<vxk::dtype::LdPoolExpansionJobComponent>());
     ASSERT_EQ(1u, recon.size());
     ASSERT_EQ(1u, expansion.size());
     EXPECT_EQ(recon[0] + 1, expansion[0]);
     EXPECT_EQ(std::to_string(expansion[0]), jobId);
-    EXPECT_NE(nullptr, byInt<VirtualDisk>(VirtualDisk::KEY_TARGET_ID, 2));
+    // The firmware runs the reconstruction and the refreshed volume shows it.
+    EXPECT_NE(0, firmwareLd(2).reconstructActive);
     EXPECT_TRUE(transactionsFree());
 }
 
-TEST_F(ControllerChangesTest, ExpansionCreatesOneJobAndKeepsItWhenTheReadBackFails) {
+TEST_F(ControllerChangesTest, ExpansionCreatesOneJob) {
     std::string jobId;
-    ASSERT_EQ(0u, ctrl->startVolumeExpansion(1, InternalController::RECONSTRUCTION_DEFAULT,
-                                             InternalController::RAID_5, {}, jobId, 25));
-    EXPECT_EQ("expand 1 25", m_Facade->calls.back());
+    ASSERT_EQ(0u, ctrl->startVolumeExpansion(2, InternalController::RECONSTRUCTION_DEFAULT,
+                                             InternalController::RAID_1, {}, jobId, 25));
     auto recon = jobNumbers(objects<vxk::dtype::LdReconstructionJobComponent>());
     ASSERT_EQ(1u, recon.size());
     EXPECT_EQ(std::to_string(recon[0]), jobId);
     EXPECT_TRUE(objects<vxk::dtype::LdPoolExpansionJobComponent>().empty());
+    EXPECT_NE(0, firmwareLd(2).reconstructActive);
+}
 
-    // The operation was accepted: its job stays although the logical drive cannot be read back.
-    sim().injectStatus(0, OP_LD_INFO, 12, 1);
-    EXPECT_EQ(InternalController::STATUS_NO_SUCH_VOLUME,
-              ctrl->startVolumeExpansion(1, InternalController::RECONSTRUCTION_DEFAULT, InternalController::RAID_5,
-                                         {}, jobId, 10));
-    EXPECT_EQ(2u, objects<vxk::dtype::LdReconstructionJobComponent>().size());
+TEST_F(ControllerChangesTest, ReconstructionJobStaysWhenTheVolumeCannotBeReadBack) {
+    // Fail the 1st, 2nd, ... request with status 12 until the failure reaches the read-back after
+    // the accepted command: earlier failures leave no job and the raw status, that one 4098.
+    auto failNth = reinterpret_cast<void (*)(uint32_t, uint8_t, int)>(cardlibtest::simSymbol("DrovSimFailNthCommand"));
+    std::string jobId = "unchanged";
+    uint32_t status = 12;
+    for (uint32_t n = 1; n < 10 && status == 12; ++n) {
+        failNth(n, 12, 0);
+        status = ctrl->startVolumeExpansion(2, InternalController::RECONSTRUCTION_DEFAULT, InternalController::RAID_1,
+                                            {}, jobId, 10);
+        failNth(0, 0, 0);
+        if (status == 12) {
+            EXPECT_TRUE(objects<vxk::dtype::LdReconstructionJobComponent>().empty()) << n;
+            EXPECT_EQ("unchanged", jobId);
+        }
+    }
+    EXPECT_EQ(InternalController::STATUS_NO_SUCH_VOLUME, status);
+    auto recon = jobNumbers(objects<vxk::dtype::LdReconstructionJobComponent>());
+    ASSERT_EQ(1u, recon.size());
+    EXPECT_EQ(std::to_string(recon[0]), jobId);
+    EXPECT_TRUE(transactionsFree());
+}
 
-    // A target without a VirtualDisk object: code 1 after the jobs were delivered.
+TEST_F(ControllerChangesTest, ReconstructionOfAVolumeNotInTheRepositoryFailsAfterTheCommand) {
+    VirtualDisk* vd = byInt<VirtualDisk>(VirtualDisk::KEY_TARGET_ID, 2);
+    ASSERT_NE(nullptr, vd);
+    commitDeletion(new VirtualDisk(vd->getOID(), ctrl));
+    std::string jobId;
     EXPECT_EQ(1, failureCode([&] {
-                  ctrl->startVolumeReconstruction(9, InternalController::RECONSTRUCTION_DEFAULT,
-                                                  InternalController::RAID_1, {}, jobId);
+                  ctrl->startVolumeExpansion(2, InternalController::RECONSTRUCTION_DEFAULT,
+                                             InternalController::RAID_1, {}, jobId, 10);
               }));
-    EXPECT_EQ(3u, objects<vxk::dtype::LdReconstructionJobComponent>().size());
-    EXPECT_EQ(1u, objects<vxk::dtype::LdPoolExpansionJobComponent>().size());
+    EXPECT_EQ(1u, objects<vxk::dtype::LdReconstructionJobComponent>().size());
+    EXPECT_NE(0, firmwareLd(2).reconstructActive);
     EXPECT_TRUE(transactionsFree());
 }
 
@@ -567,9 +589,10 @@ TEST_F(ControllerChangesTest, InitializationAndItsAborts) {
     EXPECT_EQ("77", jobId);
     ASSERT_EQ(0u, ctrl->startVolumeInitialization(1, InternalController::INIT_FAST, jobId));
     EXPECT_EQ("init 1 fast", m_Facade->calls.back());
-    // The facade base sends neither abort: the refusal passes through.
+    // No facade stops an initialization yet: the refusal passes through.
     EXPECT_EQ(2, failureCode([&] { ctrl->abortVolumeInitialization(1); }));
-    EXPECT_EQ(2, failureCode([&] { ctrl->abortBackgroundInitialization(1); }));
+    // A logical drive without a background initialization: the firmware's refusal passes up.
+    EXPECT_NE(0u, ctrl->abortBackgroundInitialization(1));
 }
 
 // ---- drive, enclosure and controller reads ----
@@ -653,6 +676,15 @@ TEST_F(ControllerChangesTest, SmallReads) {
     ASSERT_EQ(0u, ctrl->getAssociatedPhysicalDrives(0, drives));
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), drives);
     EXPECT_EQ(15u, ctrl->getLDNameMaxLen());
+    std::string guid = "kept:";
+    EXPECT_EQ(0u, ctrl->getAssociatedGUID(0, guid));
+    EXPECT_EQ(0u, guid.rfind("kept:", 0));
+    _QV_LD_SMART_INFO smart{};
+    _QV_NVDRAM_PROPERTIES nvdram{};
+    sim().injectStatus(0, 0x03040060, 0x03, 1);
+    EXPECT_EQ(3u, ctrl->getLDSmartInfo(0, smart));
+    sim().injectStatus(0, 0x011E0100, 0x03, 1);
+    EXPECT_EQ(3u, ctrl->getNvdramProp(nvdram));
     _QV_CONFIG_ALLOWED_OPS operations{};
     EXPECT_EQ(0u, ctrl->getConfigAllowedOperations(operations));
 
