@@ -20,6 +20,7 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -125,6 +126,23 @@ public:
         fru = "FRU-SAS-1";
         return 0;
     }
+    // The enclosure's string pages: the strings written are kept, and read back unless refused.
+    uint32_t setBalmothStringOutAssetTagPage(uint32_t, uint16_t, std::string& serviceTag, std::string& assetTag,
+                                             std::string& assetName) override {
+        if (writeStatus != 0) return writeStatus;
+        pageStrings[0] = serviceTag;
+        pageStrings[1] = assetTag;
+        pageStrings[2] = assetName;
+        return 0;
+    }
+    uint32_t getBalmothString(uint32_t, uint16_t, std::string& serviceTag, std::string& assetTag,
+                              std::string& assetName) override {
+        if (readStatus != 0) return readStatus;
+        serviceTag = pageStrings[0];
+        assetTag = pageStrings[1];
+        assetName = pageStrings[2] + " (read back)";
+        return 0;
+    }
     // Stand-ins for the controller-line facade's direct firmware commands: the same commands, sent
     // to the simulated card.
     uint32_t getPatrolReadStatusInfo(uint32_t ctrlId, _QV_PR_STATUS& status) override {
@@ -164,6 +182,9 @@ public:
     uint32_t personalityStatus = 0;
     uint32_t connectorStatus = 0;
     uint32_t mfcStatus = 0;
+    uint32_t writeStatus = 0;
+    uint32_t readStatus = 0;
+    std::string pageStrings[3];
     std::vector<uint8_t> identify;
 };
 
@@ -669,6 +690,31 @@ TEST_F(ControllerChangesTest, ConnectorNamesAlwaysAppendTwoEntries) {
     names.clear();
     ctrl->getConnectorNameInfo(200, 0, names);  // no such device
     EXPECT_EQ((std::list<std::string>{"'", ""}), names);
+}
+
+TEST_F(ControllerChangesTest, EnclosureStringsWrittenReadBackAndRecorded) {
+    auto enclosures = objects<vxk::dtype::Enclosure>();
+    ASSERT_FALSE(enclosures.empty());
+    fwk::dtype::OID const oid = enclosures.front()->getOID();
+    auto serviceTag = [&] {
+        for (auto* object : objects<vxk::dtype::Enclosure>())
+            if (!(object->getOID() < oid) && !(oid < object->getOID())) return strOf(*object, 81);
+        return std::string("<no enclosure>");
+    };
+    std::string tag = "SVC1234", asset = "A-1", name = "rack 7";
+    ASSERT_EQ(0u, ctrl->setBalmothStringOutAssetTagPage(252, tag, asset, name, oid));
+    EXPECT_EQ("SVC1234", serviceTag());
+    EXPECT_EQ("rack 7 (read back)", name);  // the caller gets what the enclosure holds
+
+    // A refused write and a failed read-back leave the Enclosure as it was.
+    m_Facade->writeStatus = 0x800C;
+    tag = "OTHER";
+    EXPECT_EQ(0x800Cu, ctrl->setBalmothStringOutAssetTagPage(252, tag, asset, name, oid));
+    m_Facade->writeStatus = 0;
+    m_Facade->readStatus = 0x800C;
+    EXPECT_EQ(1u, ctrl->setBalmothStringOutAssetTagPage(252, tag, asset, name, oid));
+    EXPECT_EQ("SVC1234", serviceTag());
+    EXPECT_TRUE(transactionsFree());
 }
 
 TEST_F(ControllerChangesTest, SmallReads) {
