@@ -156,6 +156,17 @@ struct _QV_NVDRAM_PROPERTIES {
 static_assert(sizeof(_QV_NVDRAM_PROPERTIES) == 32, "NVDRAM properties are 32 bytes");
 static_assert(offsetof(_QV_NVDRAM_PROPERTIES, currentProgrammableIOSizeInMB) == 16, "NVDRAM properties layout");
 
+// One enclosure element as the library answers it (enclosure command 8/6) and the element
+// control record it sends (8/2); the bytes are the library's and pass through unchanged.
+struct _VK_ENCL_GET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_GET_ELEM_DATA_T) == 32, "enclosure element record is 32 bytes");
+struct _VK_ENCL_SET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_SET_ELEM_DATA_T) == 32, "enclosure element control record is 32 bytes");
+
 #pragma pack(pop)
 
 // Power state a drive is brought to; only 0 (spun up) is requested.

@@ -491,6 +491,11 @@ public:
                                       std::string& assetTag, std::string& assetName);
     virtual uint32_t setBalmothStringOutAssetTagPage(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
                                                      std::string& assetTag, std::string& assetName);
+    // Enclosure element read (8/6) and control (8/2) of the element type and index.
+    virtual uint32_t getEnclElemInfo(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType, uint8_t elementIndex,
+                                     _VK_ENCL_GET_ELEM_DATA_T& element);
+    virtual uint32_t setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType,
+                                     _VK_ENCL_SET_ELEM_DATA_T& element);
 
 protected:
     // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the

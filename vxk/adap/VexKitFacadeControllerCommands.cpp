@@ -23,6 +23,13 @@ uint32_t VexKitFacade::setBalmothStringOutAssetTagPage(uint32_t, uint16_t, std::
     QVK_REFUSED_COMMAND("setBalmothStringOutAssetTagPage");
 }
 
+uint32_t VexKitFacade::getEnclElemInfo(uint32_t, uint8_t, uint8_t, uint8_t, _VK_ENCL_GET_ELEM_DATA_T&) {
+    QVK_REFUSED_COMMAND("getEnclElemInfo");
+}
+uint32_t VexKitFacade::setEnclElemData(uint32_t, uint8_t, uint8_t, _VK_ENCL_SET_ELEM_DATA_T&) {
+    QVK_REFUSED_COMMAND("setEnclElemData");
+}
+
 #undef QVK_REFUSED_COMMAND
 
 }  // namespace adap

@@ -238,6 +238,15 @@ public:
         _FW_CONFIGLOG_PD_DATA pdData[CONFIGLOG_MAX_PDS];
     };
 
+    // An enclosure element as the library reports it, and the caller's element control record (its
+    // first two bytes are sent). The bytes are the library's.
+    struct _ENCL_ELEM_DATA {
+        uint8_t data[32];
+    };
+    struct _ENCL_ELEM_DATA_SET {
+        uint8_t data[32];
+    };
+
     // A pool request (owned by the caller).
     struct PoolDescriptor {
         RAIDLevel raidLevel;
@@ -607,6 +616,10 @@ public:
     // and leaves `out`.
     uint32_t getDriveFru(uint8_t deviceId, std::string& out, int interfaceType, uint16_t blockSize);
     uint32_t getEnclosureStatus(uint32_t unused, uint16_t enclosureDeviceId, _VK_ENCL_STATUS_T*& status);
+    // The element's 32 bytes into `element`, which is left as it was on a failure.
+    uint32_t getEnclElemInfo(uint8_t enclosure, uint8_t elementType, uint8_t elementIndex, _ENCL_ELEM_DATA& element);
+    // Sends a control record that is zero but for the caller's first two bytes.
+    uint32_t setEnclElemData(uint8_t enclosure, uint8_t elementType, _ENCL_ELEM_DATA_SET& element);
     // Writes the enclosure's three strings, reads them back (asset tag and name into the caller's
     // texts) and sets the Enclosure's service tag to the value read back; 1 when the read-back
     // fails after the write.

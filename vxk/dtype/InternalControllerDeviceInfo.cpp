@@ -166,6 +166,28 @@ uint32_t InternalController::getEnclosureStatus(uint32_t, uint16_t enclosureDevi
     });
 }
 
+uint32_t InternalController::getEnclElemInfo(uint8_t enclosure, uint8_t elementType, uint8_t elementIndex,
+                                            _ENCL_ELEM_DATA& element) {
+    env::FunctionLogger fl("InternalController::getEnclElemInfo");
+    _VK_ENCL_GET_ELEM_DATA_T record{};
+    uint32_t const status = ctrl::withFacade(*this, fl.name(), [&](adap::VexKitFacade& facade, uint32_t id) {
+        return facade.getEnclElemInfo(id, enclosure, elementType, elementIndex, record);
+    });
+    static_assert(sizeof(element) == sizeof(record), "element record copied whole");
+    if (status == 0) std::memcpy(&element, &record, sizeof record);
+    return status;
+}
+
+uint32_t InternalController::setEnclElemData(uint8_t enclosure, uint8_t elementType, _ENCL_ELEM_DATA_SET& element) {
+    env::FunctionLogger fl("InternalController::setEnclElemData");
+    _VK_ENCL_SET_ELEM_DATA_T record{};
+    record.data[0] = element.data[0];
+    record.data[1] = element.data[1];
+    return ctrl::withFacade(*this, fl.name(), [&](adap::VexKitFacade& facade, uint32_t id) {
+        return facade.setEnclElemData(id, enclosure, elementType, record);
+    });
+}
+
 uint32_t InternalController::setBalmothStringOutAssetTagPage(uint16_t enclosureDeviceId, std::string& serviceTag,
                                                              std::string& assetTag, std::string& assetName,
                                                              fwk::dtype::OID enclosureOid) {

@@ -143,6 +143,15 @@ public:
         assetName = pageStrings[2] + " (read back)";
         return 0;
     }
+    uint32_t getEnclElemInfo(uint32_t, uint8_t enclosure, uint8_t type, uint8_t index,
+                             _VK_ENCL_GET_ELEM_DATA_T& element) override {
+        for (size_t i = 0; i < sizeof element.data; ++i) element.data[i] = static_cast<uint8_t>(enclosure + type + index + i);
+        return elementStatus;
+    }
+    uint32_t setEnclElemData(uint32_t, uint8_t, uint8_t, _VK_ENCL_SET_ELEM_DATA_T& element) override {
+        sentElement = element;
+        return elementStatus;
+    }
     // Stand-ins for the controller-line facade's direct firmware commands: the same commands, sent
     // to the simulated card.
     uint32_t getPatrolReadStatusInfo(uint32_t ctrlId, _QV_PR_STATUS& status) override {
@@ -185,6 +194,8 @@ public:
     uint32_t writeStatus = 0;
     uint32_t readStatus = 0;
     std::string pageStrings[3];
+    uint32_t elementStatus = 0;
+    _VK_ENCL_SET_ELEM_DATA_T sentElement{};
     std::vector<uint8_t> identify;
 };
 
@@ -715,6 +726,27 @@ TEST_F(ControllerChangesTest, EnclosureStringsWrittenReadBackAndRecorded) {
     EXPECT_EQ(1u, ctrl->setBalmothStringOutAssetTagPage(252, tag, asset, name, oid));
     EXPECT_EQ("SVC1234", serviceTag());
     EXPECT_TRUE(transactionsFree());
+}
+
+TEST_F(ControllerChangesTest, EnclosureElementsPassThrough) {
+    InternalController::_ENCL_ELEM_DATA element;
+    std::memset(&element, 0xEE, sizeof element);
+    ASSERT_EQ(0u, ctrl->getEnclElemInfo(1, 2, 3, element));
+    for (size_t i = 0; i < sizeof element.data; ++i) ASSERT_EQ(static_cast<uint8_t>(6 + i), element.data[i]) << i;
+    m_Facade->elementStatus = 0x8019;
+    std::memset(&element, 0xEE, sizeof element);
+    EXPECT_EQ(0x8019u, ctrl->getEnclElemInfo(1, 2, 3, element));
+    EXPECT_EQ(0xEE, element.data[0]);
+
+    InternalController::_ENCL_ELEM_DATA_SET control;
+    std::memset(&control, 0x77, sizeof control);
+    control.data[0] = 0x80;
+    control.data[1] = 0x20;
+    m_Facade->elementStatus = 0;
+    ASSERT_EQ(0u, ctrl->setEnclElemData(1, 0, control));
+    EXPECT_EQ(0x80, m_Facade->sentElement.data[0]);
+    EXPECT_EQ(0x20, m_Facade->sentElement.data[1]);
+    for (size_t i = 2; i < sizeof m_Facade->sentElement.data; ++i) EXPECT_EQ(0, m_Facade->sentElement.data[i]) << i;
 }
 
 TEST_F(ControllerChangesTest, SmallReads) {
