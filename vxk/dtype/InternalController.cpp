@@ -165,9 +165,20 @@ void InternalController::refuse(char const* name, char const* extraText, unsigne
     throw env::QelaException(name, ctrl::OBJECT_NOT_FOUND, "Object not found: ", extraText, line, file);
 }
 
-bool InternalController::isITCtrlTLS() { return ctrl::flagOf(*this, KEY_IT_FLAG); }
-bool InternalController::isIR2CtrlTLS() { return ctrl::flagOf(*this, KEY_IR2_FLAG); }
-bool InternalController::isIR3CtrlTLS() { return ctrl::flagOf(*this, KEY_IR3_FLAG); }
+namespace {
+
+bool familyFlag(InternalController& controller, int key, char const* name) {
+    env::FunctionLogger fl(name);
+    bool const set = ctrl::flagOf(controller, key);
+    env::Trace::traceVerboseFormat("%s: retruning  : %d", fl.name(), set ? 1 : 0);
+    return set;
+}
+
+}  // namespace
+
+bool InternalController::isITCtrlTLS() { return familyFlag(*this, KEY_IT_FLAG, "InternalController::isITCtrlTLS"); }
+bool InternalController::isIR2CtrlTLS() { return familyFlag(*this, KEY_IR2_FLAG, "InternalController::isIR2CtrlTLS"); }
+bool InternalController::isIR3CtrlTLS() { return familyFlag(*this, KEY_IR3_FLAG, "InternalController::isIR3CtrlTLS"); }
 
 
 // ---- reads the storage objects ask of the controller ----
