@@ -43,7 +43,8 @@ public:
     uint32_t GetPatrolReadOpMode() override;
     uint32_t getPatrolReadStatusInfo(_QV_PR_STATUS& status) override;
     uint32_t checkConsistency(int targetId, std::string& jobId, std::string poolOid) override;
-    uint32_t checkVolumeConsistency(int targetId, std::string& jobId, std::string poolOid);
+    // The same as checkConsistency; a slot of this class of its own.
+    virtual uint32_t checkVolumeConsistency(int targetId, std::string& jobId, std::string poolOid);
     uint32_t startBatteryLearning() override;
     uint32_t startBatterySleep() override;
     // Property ids 0-3 change one field of the battery properties; another id answers 0x10004.
