@@ -90,6 +90,16 @@ struct CmdState {
     uint32_t oldestEventSeq = 1;
     uint32_t clearEventSeq = 0;
     std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
+    // Maintenance commands (SimCmdMaint.cpp).
+    std::vector<uint8_t> ttyLog;         // the controller's TTY log
+    uint32_t ttyChunk = 32760;           // bytes one read reports (more than its buffer: a faulty firmware)
+    uint64_t pinnedCache = 0;            // bit per logical drive with pinned cache
+    uint8_t personality = 1;             // 1 RAID, 2 HBA
+    std::map<uint8_t, uint8_t> linkSpeeds;  // speed code by phy
+    std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
+    uint32_t flushes = 0;
+    std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::string securityKeyId;           // identifier of the lock key, empty without one
 };
 
 // True when the drive belongs to a foreign configuration.
@@ -161,6 +171,8 @@ constexpr uint16_t BBU_LEARN_STARTED = 150;
 constexpr uint16_t BBU_LEARN_DONE = 151;
 constexpr uint16_t ENCL_PS_OFF = 204;
 constexpr uint16_t ENCL_PS_ON = 205;
+constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = 215;
+constexpr uint16_t DIAG_SELF_CHECK_DONE = 217;
 constexpr uint16_t CTRL_PROP_CHANGED = 303;
 }  // namespace evt
 

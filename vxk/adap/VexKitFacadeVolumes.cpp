@@ -36,7 +36,6 @@ using vxk::dtype::InternalController;
 
 // Statuses of the volume creation (besides 0 and the library's own).
 constexpr uint32_t STATUS_ARRAY_UNREADABLE = 1;
-constexpr uint32_t STATUS_DRIVES_UNUSABLE = 4097;
 constexpr uint32_t STATUS_SIZE_NOT_AVAILABLE = 4100;
 constexpr uint32_t STATUS_POOL_NOT_FOUND = 4101;
 constexpr uint32_t STATUS_DRIVE_COUNT = 4102;
@@ -291,12 +290,12 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
             if (pool.raidLevel == 10 || pool.raidLevel == 50 || pool.raidLevel == 60) count = pool.spanDepth;
             if (count == 0 || count > QV_MAX_SPANS) {
                 env::Trace::traceErrorFormat("%s: span depth %u not possible", name, count);
-                return STATUS_DRIVES_UNUSABLE;
+                return facade::STATUS_DRIVES_UNUSABLE;
             }
             if (freeArrays.size() < count) return STATUS_NO_ARRAY_REF;
             size_t const drives = pool.drives.size();
             size_t const perArray = drives / count;
-            if (perArray > QV_MAX_ARRAY_DRIVES || drives == 0 || drives % count != 0) return STATUS_DRIVES_UNUSABLE;
+            if (perArray > QV_MAX_ARRAY_DRIVES || drives == 0 || drives % count != 0) return facade::STATUS_DRIVES_UNUSABLE;
             std::vector<uint16_t> deviceIds;
             uint64_t sizePerDrive = UINT64_MAX;
             std::unique_ptr<_QV_PD_INFO> pd(new _QV_PD_INFO());
@@ -365,7 +364,7 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
         }
     } catch (env::QelaException const& e) {
         if (e.getErrorCode() != DESCRIPTOR_WITHOUT_DRIVE) throw;
-        return STATUS_DRIVES_UNUSABLE;
+        return facade::STATUS_DRIVES_UNUSABLE;
     }
 
     // 10-11. Capacity by the pool's RAID level.

@@ -14,6 +14,7 @@
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
+#include "vxk/dtype/InternalController.h"
 
 namespace vxk {
 namespace adap {
@@ -39,6 +40,11 @@ bool readMaxLds(VexKitFacade* facade, uint32_t controllerId, uint8_t& maxLds) {
         return false;
     maxLds = info->maxLDs;
     return true;
+}
+
+// Volume creation spins a pool's drives up through the controller's own drive power command.
+uint32_t spinUpForCreation(dtype::InternalController& controller, std::list<int> const& deviceIds) {
+    return controller.spinUpDrives(deviceIds, 0);
 }
 
 }  // namespace
@@ -242,6 +248,7 @@ void VexkitAdapter::startup() {
             names.push_back(word);
     }
     size_t failures = 0;
+    dtype::InternalController::setSpinUpHook(&spinUpForCreation);
     // The handler comes first: every facade constructor registers its controllers with it.
     m_AENHandler = new AENHandler();
     for (std::string const& name : names) {
