@@ -89,6 +89,13 @@ struct CmdState {
     std::map<uint8_t, uint8_t> linkSpeeds;  // speed code by phy
     std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
     uint32_t foreignConfigs = 0;         // foreign configurations the scan finds
+    // Drive self tests (SEND DIAGNOSTIC, REQUEST SENSE): the next test's length in sense requests
+    // and result, by device id, and the running ones.
+    struct SelfTest {
+        uint32_t polls = 1;
+        bool fails = false;
+    };
+    std::map<uint16_t, SelfTest> selfTestSetup, selfTests;
     uint32_t flushes = 0;
 };
 

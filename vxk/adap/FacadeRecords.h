@@ -133,6 +133,16 @@ struct _QV_FOREIGN_CFG_GUIDS {
 };
 static_assert(sizeof(_QV_FOREIGN_CFG_GUIDS) == 196, "foreign configuration list is 196 bytes");
 
+// One enclosure element's thresholds as library commands 8/6 (read) and 8/2 (set) carry them.
+struct _VK_ENCL_GET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_GET_ELEM_DATA_T) == 32, "enclosure element record is 32 bytes");
+struct _VK_ENCL_SET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_SET_ELEM_DATA_T) == 32, "enclosure element record is 32 bytes");
+
 #pragma pack(pop)
 
 #endif  // VXK_ADAP_FACADERECORDS_H

@@ -252,21 +252,6 @@ uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
     return fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
-uint32_t VexKitFacade::runDriveSelfCheck(uint32_t, uint16_t, std::string&) {
-    env::FunctionLogger fl("VexKitFacade::runDriveSelfCheck");
-    return facade::notSupported(fl.name());
-}
-
-uint32_t VexKitFacade::getDriveSku(uint32_t, uint16_t, std::string&) {
-    env::FunctionLogger fl("VexKitFacade::getDriveSku");
-    return facade::notSupported(fl.name());
-}
-
-uint32_t VexKitFacade::getDriveManufactureDate(uint32_t, uint16_t, std::string&) {
-    env::FunctionLogger fl("VexKitFacade::getDriveManufactureDate");
-    return facade::notSupported(fl.name());
-}
-
 // ---- logical drives ----
 
 uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t ctrlId, uint8_t targetId, _QV_LD_PROPERTIES& properties) {
