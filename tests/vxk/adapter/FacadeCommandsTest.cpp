@@ -342,7 +342,56 @@ TEST_F(FacadeCommands, EventCountOfAFailedReadIsZero) {
     EXPECT_EQ(0u, count);
 }
 
+TEST_F(FacadeCommands, EventListsAndEnclosureStatusBuffers) {
+    // The list's size follows the count the caller set: the head alone for 0.
+    for (uint32_t wanted : {0u, 3u}) {
+        SCOPED_TRACE(wanted);
+        std::vector<uint8_t> buffer(8 + 256 * 4, 0);
+        auto* list = reinterpret_cast<_QV_EVT_LIST*>(buffer.data());
+        list->count = wanted;
+        m_Qv->getEventDetails(0, 1, list);  // the log may hold no event: only the request counts
+        EXPECT_EQ(8 + 256 * wanted, lastRequest(0x01040300).length);
+    }
+    // A failed status read still hands over the buffer, which the caller frees.
+    SimCard::get().injectStatus(0, DROV_FRAME_KEY(4), 0x0C, -1);
+    _VK_ENCL_STATUS_T* status = nullptr;
+    EXPECT_NE(0u, m_Qv->getEnclosureStatus(0, 252, status));
+    EXPECT_NE(nullptr, status);
+    std::free(status);
+}
+
 // ---- integrated-RAID and initiator-target facades ----
+
+TEST_F(FacadeCommands, BatteryAndPatrolReadAreNotFoundOnIntegratedRaidFacades) {
+    VexKitFacade* ir2 = vxk::adap::VexkitAdapter::getFacadeInstance(IR2);
+    ASSERT_NE(nullptr, ir2);
+    auto status = std::make_unique<_QV_BBU_STATUS>();
+    _QV_BBU_PROPERTIES properties{};
+    _QV_PR_PROPERTIES patrol{};
+    std::string jobId;
+    struct Row {
+        char const* name;
+        std::function<void()> call;
+    } const rows[] = {
+        {"getBBUStatus", [&] { ir2->getBBUStatus(IR2, *status); }},
+        {"getBBUProperties", [&] { ir2->getBBUProperties(IR2, properties); }},
+        {"startBBULearning", [&] { ir2->startBBULearning(IR2); }},
+        {"getPatrolReadProperties", [&] { ir2->getPatrolReadProperties(IR2, patrol); }},
+        {"performPatrolReadOperation", [&] { ir2->performPatrolReadOperation(IR2, 1, false, jobId); }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        int code = 0;
+        try {
+            row.call();
+        } catch (env::QelaException& e) {
+            code = e.getErrorCode();
+            EXPECT_EQ("Object not found: ", e.getErrorString());
+        }
+        EXPECT_EQ(2, code);
+    }
+    for (uint8_t cmd = 0; cmd < 7; ++cmd) EXPECT_EQ(0u, tjPackets(5, cmd));
+}
 
 TEST_F(FacadeCommands, IntegratedRaidControllersGetSettingsInitiatorTargetOnesNone) {
     std::vector<std::string> ids;
