@@ -360,6 +360,57 @@ TEST_F(FacadeCommands, EventListsAndEnclosureStatusBuffers) {
     std::free(status);
 }
 
+// Every command of an operation fails in turn (the 1st, 2nd, ... firmware request): each run
+// ends in success or in the injected status, leaks nothing, and the run that reaches no fault
+// succeeds.
+TEST_F(FacadeCommands, EachFailingCommandEndsTheOperationCleanly) {
+    ASSERT_EQ(0, SIM(DrovSimCmdSetTtyLog)(0, reinterpret_cast<uint8_t const*>(std::string(40000, 'x').data()), 40000, 0));
+    struct Row {
+        char const* name;
+        std::function<uint32_t(vxk::adap::VexKitFacadeQV&)> call;
+    } const rows[] = {
+        {"global hot spare", [](auto& f) { return f.createGlobalHotspare(0, 10); }},
+        {"dedicated hot spare", [](auto& f) { return f.createDedicatedHotspare(0, 11, {0, 1}); }},
+        {"mirror view",
+         [](auto& f) {
+             _QV_CONFIG_DATA* view = nullptr;
+             uint32_t const status = f.viewMirrorBreak(0, 2, view);
+             std::free(view);
+             return status;
+         }},
+        {"TTY log",
+         [](auto& f) {
+             std::string log;
+             uint32_t const status = f.getTTYLog(0, log);
+             EXPECT_TRUE(status != 0 || log.size() == 40000);
+             return status;
+         }},
+        {"clear bad blocks", [](auto& f) { return f.clearBadBlocks(0, 0); }},
+        {"protection information", [](auto& f) { return f.disableLdPIState(0, 0); }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool reachedNoFault = false;
+        for (uint32_t n = 1; n < 20 && !reachedNoFault; ++n) {
+            SCOPED_TRACE(n);
+            SIM(DrovSimFailNthCommand)(n, 0x0C, 0);
+            uint32_t const status = row.call(*m_Qv);
+            bool const hit = SIM(DrovSimNthCommandFailed)() != 0;
+            SIM(DrovSimFailNthCommand)(0, 0, 0);
+            // A request of the event thread (the card library reading a new event) may take the
+            // armed fault instead: a success ends the sweep either way.
+            if (status != 0) {
+                EXPECT_EQ(0x0Cu, status);
+            }
+            if (!hit) {
+                EXPECT_EQ(0u, status);
+            }
+            reachedNoFault = status == 0;
+        }
+        EXPECT_TRUE(reachedNoFault);
+    }
+}
+
 // ---- integrated-RAID and initiator-target facades ----
 
 TEST_F(FacadeCommands, BatteryAndPatrolReadAreNotFoundOnIntegratedRaidFacades) {
