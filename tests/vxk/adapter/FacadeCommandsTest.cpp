@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "env/QelaException.h"
+#include "env/Trace.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/drovlib/SimCmdControl.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
@@ -330,6 +332,37 @@ TEST_F(FacadeCommands, ForeignConfigurationsAreScannedPreviewedImportedAndCleare
     ASSERT_EQ(0u, m_Qv->clearForeignConfig(0, 255));
     EXPECT_EQ(255, lastRequest(0x04060500).mbox[0]);
     EXPECT_EQ(0u, maintState().foreignConfigs);
+}
+
+// The foreign-configuration commands name the statuses they know; 29 only the import names.
+TEST_F(FacadeCommands, ForeignConfigurationFailuresAreTracedByStatus) {
+    ASSERT_EQ(0, SIM(DrovSimCmdSetForeignConfigs)(0, 1));
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    struct Row {
+        char const* name;
+        uint32_t opcode;
+        uint8_t status;
+        bool import;
+        char const* text;
+    } const rows[] = {
+        {"scan, incomplete", 0x04060100, 59, false, "scanForeignConfig:  Incomplete foreign configuration found"},
+        {"scan, recognition", 0x04060100, 29, false, "scanForeignConfig:  ProcessLibCommandCall failed ; rval = 0x1D"},
+        {"import, recognition", 0x04060400, 29, true, "importForeignConfig:  LD Recognition in Progress"},
+        {"import, parameter", 0x04060400, 3, true, "importForeignConfig:  Invalid parameter"},
+        {"import, other", 0x04060400, 12, true, "importForeignConfig:  ProcessLibCommandCall failed; rval = 0xC"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        envtest::removeLog();
+        SimCard::get().injectStatus(0, row.opcode, row.status, 1);
+        _QV_FOREIGN_CFG_GUIDS guids;
+        uint32_t const status = row.import ? m_Qv->importForeignConfig(0, 0) : m_Qv->scanForeignConfig(0, guids);
+        EXPECT_EQ(row.status, status);
+        bool traced = false;
+        for (std::string const& line : envtest::logLines()) traced = traced || line.find(row.text) != std::string::npos;
+        EXPECT_TRUE(traced);
+    }
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
 }
 
 TEST_F(FacadeCommands, EventCountOfAFailedReadIsZero) {
