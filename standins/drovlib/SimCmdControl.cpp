@@ -111,4 +111,13 @@ int DrovSimCmdMaintState(uint32_t ctrlId, DrovSimMaintState* out) {
     for (auto const& e : s.piDisabled) out->clearedByTarget[e.first] |= e.second ? 4 : 0;
     return 0;
 }
+
+int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, int fails) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr || drovsim::findDrive(*c, deviceId) == nullptr) return -1;
+    drovsim::cmdState(*c).selfTestSetup[deviceId] = drovsim::CmdState::SelfTest{polls, fails != 0};
+    return 0;
+}
 }

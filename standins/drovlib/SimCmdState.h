@@ -97,6 +97,13 @@ struct CmdState {
     uint8_t personality = 1;             // 1 RAID, 2 HBA
     std::map<uint8_t, uint8_t> linkSpeeds;  // speed code by phy
     std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
+    // Drive self tests (SEND DIAGNOSTIC, REQUEST SENSE): the next test's length in sense requests
+    // and result, by device id, and the running ones.
+    struct SelfTest {
+        uint32_t polls = 1;
+        bool fails = false;
+    };
+    std::map<uint16_t, SelfTest> selfTestSetup, selfTests;
     uint32_t flushes = 0;
     std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
     std::string securityKeyId;           // identifier of the lock key, empty without one

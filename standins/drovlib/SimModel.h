@@ -37,6 +37,12 @@ struct Drive {
     uint16_t fwState = 0;   // QV_PD_STATE_*
     uint8_t temperature = 30;
     uint64_t sasAddress = 0;
+    uint16_t rotationRate = 7200;  // VPD page B1h: rpm, 1 for solid state
+    std::string sku;               // vendor page DCh
+    uint32_t mfgYear = 2021;       // vendor page DCh: year, month, day
+    uint16_t mfgMonth = 12;
+    uint16_t mfgDay = 31;
+    int8_t bootPartition = -1;     // MBR entry marked bootable, -1 none
 };
 
 // SES element status codes: 1 OK, 2 critical, 3 non-critical, 4 unrecoverable, 5 not installed.
@@ -55,6 +61,12 @@ struct Enclosure {
     std::vector<uint8_t> temperatures;  // degrees Celsius per sensor
     std::vector<uint8_t> alarms;
     std::vector<uint8_t> sims;
+    std::string sku = "SIMSKU01";     // VPD page 01h bytes 8-15
+    std::string serialNo = "SIMENCSN0001";  // VPD page 01h bytes 20-31
+    std::string zoning = "ZN01";      // VPD page C3h bytes 8-11
+    std::string serviceTag = "SVCTAG0001";  // string-in page: 10, 10 and 32 characters
+    std::string assetTag = "ASSET00001";
+    std::string assetName = "sim enclosure";
 };
 
 struct Array {

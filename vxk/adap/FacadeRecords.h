@@ -156,8 +156,9 @@ struct _QV_NVDRAM_PROPERTIES {
 static_assert(sizeof(_QV_NVDRAM_PROPERTIES) == 32, "NVDRAM properties are 32 bytes");
 static_assert(offsetof(_QV_NVDRAM_PROPERTIES, currentProgrammableIOSizeInMB) == 16, "NVDRAM properties layout");
 
-// One enclosure element as the library answers it (enclosure command 8/6) and the element
-// control record it sends (8/2); the bytes are the library's and pass through unchanged.
+// One enclosure element as the library answers it (enclosure command 8/6: its status, or its
+// thresholds) and the element control record it sends (8/2); the bytes are the library's and
+// pass through unchanged.
 struct _VK_ENCL_GET_ELEM_DATA_T {
     uint8_t data[32];
 };

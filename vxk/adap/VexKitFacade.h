@@ -247,8 +247,15 @@ public:
     virtual uint32_t startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration);
     virtual uint32_t stopLocatePD(uint32_t ctrlId, uint16_t deviceId);
     virtual uint32_t removeHotspare(uint32_t ctrlId, uint16_t deviceId);
-    // Drive diagnostics and VPD reads by SCSI pass-through; the base forms answer 1.
+    // The drive's background short self test (SEND DIAGNOSTIC), polled by REQUEST SENSE every
+    // VK_CALL_INTERVAL ms (3500 when unset) while it runs, with a diagnostic job created when it
+    // starts and completed (7, 100 %) when it ends; `jobId` then holds the job's number. Blocks
+    // the caller for the whole test and holds no transaction while it waits. 1 when no
+    // controller object is found; 45 when the test ends with an error or does not end within
+    // DRIVE_SELF_TEST_LIMIT_MS, the job then marked failed.
     virtual uint32_t runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std::string& jobId);
+    // The SKU text and the manufacture date ("day month year") of vendor VPD page DCh; 45 with the
+    // text emptied when the drive does not list the page.
     virtual uint32_t getDriveSku(uint32_t ctrlId, uint16_t deviceId, std::string& sku);
     virtual uint32_t getDriveManufactureDate(uint32_t ctrlId, uint16_t deviceId, std::string& date);
     // Writes the logical drive's 32-byte properties (3/2).
@@ -337,6 +344,33 @@ public:
     // On success a new[] copy of the page with a NUL after it (caller frees with delete[]).
     uint32_t getBalmothStringInPage(uint32_t ctrlId, uint16_t deviceId, char*& page);
     uint32_t getBackplaneConfig(unsigned ctrlId, unsigned short deviceId, _VK_ENCL_CONFIG_T& config);
+
+    // ---- more SCSI pass-through queries ----
+
+    // REQUEST SENSE (20 bytes) into the caller's record, which must hold 64 + 20 bytes; the
+    // record is zeroed over those bytes first.
+    uint32_t requestSenseData(uint32_t ctrlId, uint16_t deviceId, _VK_SCSI_PASSTHRU_T*& record);
+    // The FRU text (standard INQUIRY bytes 114-125) of a drive of the OEM vendor "KLX-ESXS";
+    // any other vendor leaves `fru` unchanged.
+    virtual uint32_t getSASFru(uint32_t ctrlId, uint16_t deviceId, std::string& fru);
+    // Service tag, asset tag and asset name of the enclosure's string-in page.
+    virtual uint32_t getBalmothString(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
+                                      std::string& assetTag, std::string& assetName);
+    // Writes the non-empty values into the string-out page (SEND DIAGNOSTIC page 4), the other
+    // fields as the string-in page holds them. 0xFFFFFFFF, nothing sent, for a tag of more than
+    // 10 or a name of more than 32 characters.
+    virtual uint32_t setBalmothStringOutAssetTagPage(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
+                                                     std::string& assetTag, std::string& assetName);
+    // `destination` receives the `length` bytes of `source` in reverse order.
+    static void swapBytes(uint8_t const* source, uint8_t* destination, size_t length);
+    // Thresholds of one enclosure element (8/6) and setting them (8/2). Element type 0 is a
+    // temperature sensor, 1 a voltage and 2 a current sensor; any other is sent as code 0.
+    virtual uint32_t getEnclElemInfo(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType, uint8_t elementIndex,
+                                     _VK_ENCL_GET_ELEM_DATA_T& data);
+    virtual uint32_t setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType,
+                                     _VK_ENCL_SET_ELEM_DATA_T& data);
+    // Longest a drive self test is polled before it counts as failed, in milliseconds.
+    static constexpr uint64_t DRIVE_SELF_TEST_LIMIT_MS = 30u * 60u * 1000u;
     // Event-log sequence numbers (command 7/0).
     uint32_t getEventSequenceInfo(uint32_t ctrlId, _QV_EVT_LOG_INFO& info);
 
@@ -502,16 +536,6 @@ public:
 
     // Stops a logical drive's initialization (3/10).
     virtual uint32_t stopInitialization(uint32_t ctrlId, uint8_t targetId);
-    virtual uint32_t getSASFru(uint32_t ctrlId, uint16_t deviceId, std::string& fru);
-    virtual uint32_t getBalmothString(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
-                                      std::string& assetTag, std::string& assetName);
-    virtual uint32_t setBalmothStringOutAssetTagPage(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
-                                                     std::string& assetTag, std::string& assetName);
-    // Enclosure element read (8/6) and control (8/2) of the element type and index.
-    virtual uint32_t getEnclElemInfo(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType, uint8_t elementIndex,
-                                     _VK_ENCL_GET_ELEM_DATA_T& element);
-    virtual uint32_t setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType,
-                                     _VK_ENCL_SET_ELEM_DATA_T& element);
 
 protected:
     // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the
