@@ -83,6 +83,8 @@ struct CmdState {
     uint32_t clearEventSeq = 0;
     std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
     std::string securityKeyId;           // identifier of the lock key, empty without one
+    uint32_t selfTestPolls = 2;          // sense requests a drive self test stays in progress for
+    std::map<uint16_t, uint32_t> selfTestPollsLeft;  // running drive self tests, by device id
 };
 
 // The command state of a controller, created on first use.
@@ -159,6 +161,9 @@ constexpr uint16_t CTRL_PROP_CHANGED = 303;
 void logCtrlEvent(Controller& c, uint16_t code, uint16_t locale, const std::string& text);
 void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, const std::string& text);
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text);
+
+// SEND DIAGNOSTIC to a drive: starts its background self test (SimCmdDirect.cpp).
+uint8_t driveSelfTest(ScsiContext& ctx);
 
 // Configuration rules.
 LogicalDrive* findLd(Controller& c, uint8_t targetId);

@@ -246,8 +246,13 @@ public:
     virtual uint32_t startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration);
     virtual uint32_t stopLocatePD(uint32_t ctrlId, uint16_t deviceId);
     virtual uint32_t removeHotspare(uint32_t ctrlId, uint16_t deviceId);
-    // Drive diagnostics and VPD reads by SCSI pass-through; the base forms answer 1.
+    // The drive's short background self test (SEND DIAGNOSTIC), polled by sense requests until
+    // it ends. Once the test runs, its job object is in the repository and `jobId` holds its
+    // number; the job ends completed (0), or failed with 45 when the drive reports an error and
+    // with 1 when the test outlasts WaitTimes::diagnosticTimeoutMs. A failed start is returned as
+    // it is, 1 when the controller is not in the repository. Blocks for the whole test.
     virtual uint32_t runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std::string& jobId);
+    // VPD reads by SCSI pass-through; the base forms answer 1.
     virtual uint32_t getDriveSku(uint32_t ctrlId, uint16_t deviceId, std::string& sku);
     virtual uint32_t getDriveManufactureDate(uint32_t ctrlId, uint16_t deviceId, std::string& date);
     // Writes the logical drive's 32-byte properties (3/2).
@@ -459,7 +464,14 @@ public:
     // register their maker once at start-up. Without one, an operation makes a bare object of the
     // kind's class carrying its job number (attribute 0). The maker returns a new job owned by the
     // caller; null fails the operation's allocation check.
-    enum class JobKind { CHECK_CONSISTENCY, SELF_CHECK, PATROL_READ, FULL_INITIALIZATION, FAST_INITIALIZATION };
+    enum class JobKind {
+        CHECK_CONSISTENCY,
+        SELF_CHECK,
+        PATROL_READ,
+        FULL_INITIALIZATION,
+        FAST_INITIALIZATION,
+        DRIVE_DIAGNOSTIC
+    };
     struct JobRequest {
         JobKind kind;
         fwk::dtype::OID oid;
@@ -475,6 +487,11 @@ public:
     // default; tests shorten them.
     struct WaitTimes {
         unsigned long long spinUpWaitMs = 5000;
+        // Between sense requests of a drive self test; 0: the library call interval
+        // (env::System::getVkCallInterval, 3500 when it is not a number).
+        unsigned long long diagnosticPollMs = 0;
+        // A drive self test still in progress after this much waiting is given up as failed.
+        unsigned long long diagnosticTimeoutMs = 10 * 60 * 1000;
     };
     static void setWaitTimes(WaitTimes const& times);
     static WaitTimes waitTimes();

@@ -40,6 +40,8 @@ SimCard& SimCard::get() {
         c.clearFaults = reinterpret_cast<decltype(c.clearFaults)>(sym("DrovSimClearFaults"));
         c.commandCount = reinterpret_cast<decltype(c.commandCount)>(sym("DrovSimCommandCount"));
         c.lastDcmd = reinterpret_cast<decltype(c.lastDcmd)>(sym("DrovSimLastDcmd"));
+        c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
+        c.setSelfTestPolls = reinterpret_cast<decltype(c.setSelfTestPolls)>(sym("DrovSimCmdSetSelfTestPolls"));
         return c;
     }();
     return card;

@@ -93,6 +93,9 @@ fwk::dtype::JobComponent* recordingMaker(VexKitFacade::JobRequest const& request
     case VexKitFacade::JobKind::FAST_INITIALIZATION:
         job = new vxk::dtype::LdInitializationJobComponent(request.oid, request.system);
         break;
+    case VexKitFacade::JobKind::DRIVE_DIAGNOSTIC:
+        job = new vxk::dtype::DiskDefaultDiagnosticJobComponent(request.oid, request.system);
+        break;
     }
     job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(request.number));
     return job;
@@ -389,6 +392,56 @@ TEST_F(FacadeOps, InitializationRecordsItsJobOnlyWhenStarted) {
     ASSERT_FALSE(g_Requests.empty());
     EXPECT_EQ("StorageVolume", g_Requests[g_Requests.size() - 2].text);
     EXPECT_EQ(2, g_Requests.back().id);
+}
+
+// The drive self test polls by sense requests until the drive reports it done; the job is in the
+// repository once the test runs and its end goes out as a change, also when the drive reports an
+// error or the test outlasts the time-out.
+TEST_F(FacadeOps, DriveSelfTestEndsItsJobCompletedOrFailed) {
+    constexpr uint32_t PD_SCSI = 0xFF000000u | 4;  // SCSI frames to drives
+    struct Row {
+        char const* name;
+        uint32_t polls;            // sense requests the test stays in progress for
+        bool failDrive;
+        uint32_t expected;
+        long long state;           // of the job afterwards
+        long long errorCode;       // 0: none
+        uint32_t frames;           // SEND DIAGNOSTIC and the sense requests
+    } const rows[] = {
+        {"completes after two polls", 2, false, 0, 7, 0, 4},
+        {"drive reports a failed test", 1, true, 45, 10, 4, 3},
+        {"still running at the time-out", 1000, false, 1, 10, 1, 7},
+    };
+    VexKitFacade::WaitTimes times;
+    times.diagnosticPollMs = 1;
+    times.diagnosticTimeoutMs = 5;
+    VexKitFacade::setWaitTimes(times);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint16_t const device = row.failDrive ? 10 : DRIVE;
+        sim().setSelfTestPolls(CTRL, row.polls);
+        if (row.failDrive) {
+            ASSERT_EQ(0, sim().failDrive(CTRL, device));
+        }
+        uint32_t const before = count(PD_SCSI);
+        std::string jobId;
+        EXPECT_EQ(row.expected, m_Facade->runDriveSelfCheck(CTRL, device, jobId));
+        EXPECT_EQ(row.frames, count(PD_SCSI) - before);
+        RepositoryObject* job = jobNumbered(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId);
+        ASSERT_NE(nullptr, job);
+        EXPECT_EQ(row.state, job->getValueAttributeInt(5));
+        EXPECT_EQ(row.state == 7 ? 100 : 10, job->getValueAttributeInt(3));
+        if (row.errorCode != 0) {
+            EXPECT_EQ(row.errorCode, job->getValueAttributeInt(fwk::dtype::JOB_ERROR_CODE_KEY));
+        }
+    }
+    // A test that cannot start leaves no job.
+    size_t const jobs = objectsOf(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)).size();
+    answer(PD_SCSI, STATUS_INVALID);
+    std::string jobId = "unchanged";
+    EXPECT_EQ(STATUS_INVALID, m_Facade->runDriveSelfCheck(CTRL, DRIVE, jobId));
+    EXPECT_EQ("unchanged", jobId);
+    EXPECT_EQ(jobs, objectsOf(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)).size());
 }
 
 // ---- battery, connectors, patrol read ----
