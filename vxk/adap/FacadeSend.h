@@ -66,11 +66,28 @@ inline void putLe(uint8_t* at, uint32_t value, size_t width) {
 // helper, which drops the blanks.
 std::string failedReadText(char const* what, uint32_t status);
 
+// Fire a drive (logical-drive) command that names the drive by device id (target id) and its
+// current sequence number, read just before. A failed read is returned as it is and nothing is
+// sent; it is traced "%s - GetPDSequenceNumber failed : ..." when `traceFailure`.
+uint32_t fireWithPDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint16_t deviceId, _VK_LIB_CMD_PARAM_T& p);
+uint32_t fireWithLDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint8_t targetId, _VK_LIB_CMD_PARAM_T& p);
+
 // Which list of firmware status texts a direct command's failure is traced by: logical-drive
 // operations (consistency check, background initialisation, high-availability sharing), drive
 // operations (reconstruction, rebuild, copyback), patrol read, the SSD cache write, the GUID
-// list, the logical drive's SMART and the NVDRAM read.
-enum class StatusColumn { LD_OPERATION, DRIVE_OPERATION, PATROL_READ, SSD_CACHE_WRITE, GUID_LIST, LD_SMART, NVDRAM };
+// list, the logical drive's SMART, the NVDRAM read and the extended enclosure list.
+enum class StatusColumn {
+    LD_OPERATION,
+    DRIVE_OPERATION,
+    PATROL_READ,
+    SSD_CACHE_WRITE,
+    GUID_LIST,
+    LD_SMART,
+    NVDRAM,
+    ENCLOSURE_LIST
+};
 // Traces a non-zero status at ERROR by the column's text, or "%s fireDCMDPassthru failed;
 // rval = 0x%X\n" for a status the column does not name; 0 is not traced.
 void traceDirectStatus(StatusColumn column, char const* loggerName, uint32_t status);

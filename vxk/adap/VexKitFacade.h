@@ -260,7 +260,8 @@ public:
     virtual uint32_t startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t duration);
     virtual uint32_t stopLocateLD(uint32_t ctrlId, uint8_t targetId);
     virtual uint32_t abortCheckConsistency(uint32_t ctrlId, uint8_t targetId);
-    // Adds the target ids to / removes them from the logical drives the SSD cache serves.
+    // Adds the target ids to / removes them from the logical drives the SSD cache serves. The list
+    // holds 65 logical drives: an assignment beyond that answers 0x8019 and writes nothing.
     virtual uint32_t assignLD(uint32_t ctrlId, std::list<int> targetIds, int assign);
     virtual uint32_t getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds);
     virtual uint32_t locateEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);

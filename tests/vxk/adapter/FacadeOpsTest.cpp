@@ -268,6 +268,12 @@ TEST_F(FacadeOps, SsdCacheAssignmentWritesTheMergedList) {
     EXPECT_EQ((std::vector<uint8_t>{0, 2}), written());
     answer(FW_SSCD_SET, 50);
     EXPECT_EQ(50u, m_Facade->assignLD(CTRL, {}, 0));
+    // 66 logical drives do not fit the list's 65 places: refused, nothing written.
+    std::list<int> tooMany;
+    for (int id = 0; id < 66; ++id) tooMany.push_back(id);
+    uint32_t const writes = count(FW_SSCD_SET);
+    EXPECT_EQ(0x8019u, m_Facade->assignLD(CTRL, tooMany, 0));
+    EXPECT_EQ(writes, count(FW_SSCD_SET));
 }
 
 TEST_F(FacadeOps, SharingSetsOnlyTheSharedBitWithTheSequenceNumber) {
@@ -291,6 +297,9 @@ TEST_F(FacadeOps, SmartAndNvdramReads) {
     EXPECT_EQ(0, smart.isNonRotationalMediaType);  // drives 0-3 rotate
     EXPECT_EQ(1001u, smart.hostWrittenInGB);
     EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->getLDSmartInfo(CTRL, 99, smart));
+    _QV_PD_SMART_INFO pdSmart;
+    EXPECT_EQ(0u, m_Facade->getPdSmartInfo(CTRL, DRIVE, pdSmart));
+    EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->getPdSmartInfo(CTRL, 200, pdSmart));
     _QV_NVDRAM_PROPERTIES nvdram;
     ASSERT_EQ(0u, m_Facade->getNvdramProperties(CTRL, nvdram));
     EXPECT_EQ(4096u, nvdram.maxConfigureableSizeInMB);
