@@ -470,6 +470,30 @@ TEST_F(FacadeOps, DiscoveryBuildsTheBatteryAndConnectorsOfControllersThatHaveThe
     EXPECT_EQ(0x22u, m_Facade->getBBUFRUInfo(1, fru));
 }
 
+// Battery discovery by battery type: a controller without a battery gets only the status read,
+// a type 6 battery no capacity read.
+TEST(FacadeBatteryDiscovery, ReadsWhatTheBatteryTypeHas) {
+    AdapterSandbox sandbox;
+    ASSERT_EQ(0, SimCard::get().loadTopologyText(
+                     R"({"controllers": [{"battery": {"type": 1}}, {"battery": {"type": 6}}, {}]})"))
+        << SimCard::get().lastError();
+    sandbox.startup();
+    constexpr uint32_t FW_BBU_STATUS = 0x05010000, FW_BBU_CAPACITY = 0x05020000, FW_BBU_DESIGN = 0x05030000;
+    struct Row {
+        uint32_t ctrl;
+        bool capacityRead, designRead;
+    } const rows[] = {{0, true, true}, {1, false, true}, {2, false, false}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.ctrl);
+        EXPECT_NE(0u, SimCard::get().commandCount(row.ctrl, FW_BBU_STATUS));
+        EXPECT_EQ(row.capacityRead, SimCard::get().commandCount(row.ctrl, FW_BBU_CAPACITY) != 0);
+        EXPECT_EQ(row.designRead, SimCard::get().commandCount(row.ctrl, FW_BBU_DESIGN) != 0);
+    }
+    std::vector<std::string> const batteries = oidTexts(typeid(vxk::dtype::BBU));
+    ASSERT_EQ(2u, batteries.size());
+    for (std::string const& oid : batteries) EXPECT_EQ(std::string::npos, oid.find("Controller2:"));
+}
+
 TEST_F(FacadeOps, PatrolReadModesAndStartsWriteTheirProperties) {
     VexKitFacade::setJobFactory(&recordingMaker);
     auto written = [&] { return received(FW_PR_PROPS_SET); };
