@@ -15,6 +15,19 @@ constexpr uint8_t SCSI_SEND_DIAGNOSTIC = 0x1D;
 constexpr uint8_t PAGE_CONFIGURATION = 0x01;
 constexpr uint8_t PAGE_STATUS = 0x02;
 constexpr uint8_t PAGE_THRESHOLD = 0x05;
+constexpr uint8_t PAGE_STRING = 0x04;
+// The string-in page: 242 bytes; service tag, asset tag and asset name at 43, 55 and 67 (10, 10
+// and 32 bytes). The string-out page carries string-in bytes 33 to 132 from its byte 5, so the
+// same fields sit at 15, 27 and 39.
+constexpr size_t STRING_IN_SIZE = 242;
+constexpr size_t STRING_OUT_SIZE = 105;
+struct StringField {
+    std::string Enclosure::*text;
+    size_t inAt, width;
+};
+const StringField STRING_FIELDS[] = {
+    {&Enclosure::serviceTag, 43, 10}, {&Enclosure::assetTag, 55, 10}, {&Enclosure::assetName, 67, 32}};
+constexpr size_t STRING_SHIFT = 33 - 5;
 constexpr uint8_t SES_OK = 1;
 constexpr uint8_t SES_NOT_INSTALLED = 5;
 constexpr uint8_t SES_NOT_AVAILABLE = 7;
@@ -135,6 +148,32 @@ std::vector<uint8_t> thresholdPage(Controller& c, const Enclosure& e) {
     return p;
 }
 
+std::vector<uint8_t> stringInPage(const Enclosure& e) {
+    std::vector<uint8_t> p(STRING_IN_SIZE, 0);
+    p[0] = PAGE_STRING;
+    putBe16(p.data(), 2, static_cast<uint16_t>(STRING_IN_SIZE - 4));
+    for (const StringField& f : STRING_FIELDS)
+        std::memcpy(p.data() + f.inAt, (e.*f.text).data(), std::min(f.width, (e.*f.text).size()));
+    return p;
+}
+
+void applyStringOut(Enclosure& e, const uint8_t* page) {
+    for (const StringField& f : STRING_FIELDS) {
+        const char* at = reinterpret_cast<const char*>(page + f.inAt - STRING_SHIFT);
+        e.*f.text = std::string(at, strnlen(at, f.width));
+    }
+}
+
+// SEND DIAGNOSTIC to a drive: a background short self test (self-test code 1) starts.
+uint8_t driveSelfTest(ScsiContext& ctx) {
+    const Drive* d = ctx.physical ? findDrive(ctx.ctrl, ctx.target) : nullptr;
+    if (d == nullptr || (ctx.cdb[1] >> 5) != 1) return ctx.checkCondition(0x05, 0x24, 0x00);
+    CmdState& s = cmdState(ctx.ctrl);
+    s.selfTests[d->deviceId] = s.selfTestSetup[d->deviceId];
+    ctx.returned = 0;
+    return 0;
+}
+
 uint8_t receiveDiagnostic(ScsiContext& ctx) {
     Enclosure* e = ctx.physical ? enclosureOf(ctx.ctrl, ctx.target) : nullptr;
     if (e == nullptr || ctx.cdbLength < 6) return ctx.checkCondition(0x05, 0x20, 0x00);
@@ -144,6 +183,7 @@ uint8_t receiveDiagnostic(ScsiContext& ctx) {
         case PAGE_CONFIGURATION: page = configurationPage(ctx.ctrl, *e); break;
         case PAGE_STATUS: page = statusPage(ctx.ctrl, *e); break;
         case PAGE_THRESHOLD: page = thresholdPage(ctx.ctrl, *e); break;
+        case PAGE_STRING: page = stringInPage(*e); break;
         default: return ctx.checkCondition(0x05, 0x24, 0x00);
     }
     const size_t allocation = (size_t(ctx.cdb[3]) << 8) | ctx.cdb[4];
@@ -209,7 +249,7 @@ void applyThresholds(Controller& c, Enclosure& e, const uint8_t* page, size_t le
 
 uint8_t sendDiagnostic(ScsiContext& ctx) {
     Enclosure* e = ctx.physical ? enclosureOf(ctx.ctrl, ctx.target) : nullptr;
-    if (ctx.physical && e == nullptr) return driveSelfTest(ctx);
+    if (e == nullptr && ctx.cdbLength >= 6 && (ctx.cdb[1] & 0x10) == 0) return driveSelfTest(ctx);
     if (e == nullptr || ctx.cdbLength < 6) return ctx.checkCondition(0x05, 0x20, 0x00);
     const size_t length = std::min<size_t>((size_t(ctx.cdb[3]) << 8) | ctx.cdb[4], ctx.data.size);
     if (length < 8 || !(ctx.direction & VK_DIR_TO_DEVICE)) return ctx.checkCondition(0x05, 0x26, 0x00);
@@ -217,6 +257,10 @@ uint8_t sendDiagnostic(ScsiContext& ctx) {
     switch (page[0]) {
         case PAGE_STATUS: applyControl(ctx.ctrl, *e, page, length); break;
         case PAGE_THRESHOLD: applyThresholds(ctx.ctrl, *e, page, length); break;
+        case PAGE_STRING:
+            if (length < STRING_OUT_SIZE) return ctx.checkCondition(0x05, 0x26, 0x00);
+            applyStringOut(*e, page);
+            break;
         default: return ctx.checkCondition(0x05, 0x26, 0x00);
     }
     ++enclState(ctx.ctrl, *e).generation;

@@ -83,8 +83,22 @@ struct CmdState {
     uint32_t clearEventSeq = 0;
     std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
     std::string securityKeyId;           // identifier of the lock key, empty without one
-    uint32_t selfTestPolls = 2;          // sense requests a drive self test stays in progress for
-    std::map<uint16_t, uint32_t> selfTestPollsLeft;  // running drive self tests, by device id
+    // Maintenance commands (SimCmdMaint.cpp).
+    std::vector<uint8_t> ttyLog;         // the controller's TTY log
+    uint32_t ttyChunk = 32760;           // bytes one read reports (more than its buffer: a faulty firmware)
+    uint64_t pinnedCache = 0;            // bit per logical drive with pinned cache
+    uint8_t personality = 1;             // 1 RAID, 2 HBA
+    std::map<uint8_t, uint8_t> linkSpeeds;  // speed code by phy
+    std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
+    uint32_t foreignConfigs = 0;         // foreign configurations the scan finds
+    // Drive self tests (SEND DIAGNOSTIC, REQUEST SENSE): the next test's length in sense requests
+    // and result, by device id, and the running ones.
+    struct SelfTest {
+        uint32_t polls = 1;
+        bool fails = false;
+    };
+    std::map<uint16_t, SelfTest> selfTestSetup, selfTests;
+    uint32_t flushes = 0;
 };
 
 // The command state of a controller, created on first use.
@@ -161,9 +175,6 @@ constexpr uint16_t CTRL_PROP_CHANGED = 303;
 void logCtrlEvent(Controller& c, uint16_t code, uint16_t locale, const std::string& text);
 void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, const std::string& text);
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text);
-
-// SEND DIAGNOSTIC to a drive: starts its background self test (SimCmdDirect.cpp).
-uint8_t driveSelfTest(ScsiContext& ctx);
 
 // Configuration rules.
 LogicalDrive* findLd(Controller& c, uint8_t targetId);

@@ -56,18 +56,6 @@ uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area&
     return status;
 }
 
-// Keeps the direct command as it arrived (mailbox, then the data sent to the firmware), also when
-// an injected fault answers it.
-void recordDcmd(Controller& c, _QFI_IOCTL* request, const Area& area) {
-    auto* frame = reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame);
-    std::vector<uint8_t>& seen = c.lastDcmds[frame->opcode];
-    seen.assign(frame->mbox, frame->mbox + sizeof(frame->mbox));
-    Span span;
-    if (frame->hdr.sgeCount != 1 || !area.resolve(frame->sge, span)) return;
-    if (direction(frame->hdr) & VK_DIR_TO_DEVICE)
-        seen.insert(seen.end(), span.data, span.data + std::min(span.size, frame->hdr.dataTransferlength));
-}
-
 uint8_t runScsi(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& area) {
     auto* frame = reinterpret_cast<_QFI_SCSI_FRAME*>(request->frame);
     Span span;
@@ -141,6 +129,28 @@ uint8_t runStp(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& 
 
 void setError(const std::string& text) { Model::instance().lastError = text; }
 
+// Keeps what the request carries before anything runs, so a test sees what the firmware received
+// even when an injected fault answers it.
+void record(Controller& c, uint32_t key, _QFI_IOCTL* request, uint32_t requestSize) {
+    constexpr size_t RECORDED = 512;
+    RecordedRequest& r = c.lastRequests[key];
+    r = RecordedRequest{};
+    const auto* hdr = reinterpret_cast<const _QFI_FRAME_HEADER*>(request->frame);
+    r.direction = direction(*hdr);
+    r.length = hdr->dataTransferlength;
+    r.target = hdr->targetId;
+    if (hdr->cmd == QFI_CMD_DCMD) {
+        std::memcpy(r.mbox, reinterpret_cast<const _QFI_DCMD_FRAME*>(request->frame)->mbox, sizeof r.mbox);
+    } else if (hdr->cmd == QFI_CMD_LD_SCSI_IO || hdr->cmd == QFI_CMD_PD_SCSI_IO) {
+        const auto* frame = reinterpret_cast<const _QFI_SCSI_FRAME*>(request->frame);
+        std::memcpy(r.cdb, frame->cdb, sizeof r.cdb);
+        r.cdbLength = hdr->cdbLength;
+    }
+    const size_t area = requestSize - QFI_DATA_OFFSET;
+    const size_t n = std::min<size_t>({area, r.length, RECORDED});
+    r.data.assign(qfiData(request), qfiData(request) + n);
+}
+
 }  // namespace
 
 extern "C" {
@@ -165,10 +175,10 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
                                                   : DROV_FRAME_KEY(hdr->cmd);
     ++c->commandCounts[key];
+    record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
     const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
-    if (hdr->cmd == QFI_CMD_DCMD) recordDcmd(*c, request, area);
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
         switch (hdr->cmd) {
             case QFI_CMD_DCMD: status = runDcmd(*c, ctrlId, request, area); break;
@@ -318,16 +328,25 @@ uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key) {
     return it == c->commandCounts.end() ? 0 : it->second;
 }
 
-uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity) {
+int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {
+    if (out == nullptr) return -1;
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
-    if (c == nullptr) return 0;
-    auto it = c->lastDcmds.find(opcode);
-    if (it == c->lastDcmds.end()) return 0;
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(capacity, it->second.size()));
-    if (out != nullptr && n != 0) std::memcpy(out, it->second.data(), n);
-    return static_cast<uint32_t>(it->second.size());
+    if (c == nullptr) return -1;
+    auto it = c->lastRequests.find(key);
+    if (it == c->lastRequests.end()) return -1;
+    const RecordedRequest& r = it->second;
+    std::memset(out, 0, sizeof *out);
+    std::memcpy(out->mbox, r.mbox, sizeof out->mbox);
+    std::memcpy(out->cdb, r.cdb, sizeof out->cdb);
+    out->cdbLength = r.cdbLength;
+    out->direction = r.direction;
+    out->target = r.target;
+    out->length = r.length;
+    out->recorded = static_cast<uint32_t>(std::min<size_t>(r.data.size(), DROV_RECORDED_DATA));
+    if (out->recorded != 0) std::memcpy(out->data, r.data.data(), out->recorded);
+    return 0;
 }
 
 }  // extern "C"

@@ -37,6 +37,12 @@ struct Drive {
     uint16_t fwState = 0;   // QV_PD_STATE_*
     uint8_t temperature = 30;
     uint64_t sasAddress = 0;
+    uint16_t rotationRate = 7200;  // VPD page B1h: rpm, 1 for solid state
+    std::string sku;               // vendor page DCh
+    uint32_t mfgYear = 2021;       // vendor page DCh: year, month, day
+    uint16_t mfgMonth = 12;
+    uint16_t mfgDay = 31;
+    int8_t bootPartition = -1;     // MBR entry marked bootable, -1 none
 };
 
 // SES element status codes: 1 OK, 2 critical, 3 non-critical, 4 unrecoverable, 5 not installed.
@@ -55,6 +61,12 @@ struct Enclosure {
     std::vector<uint8_t> temperatures;  // degrees Celsius per sensor
     std::vector<uint8_t> alarms;
     std::vector<uint8_t> sims;
+    std::string sku = "SIMSKU01";     // VPD page 01h bytes 8-15
+    std::string serialNo = "SIMENCSN0001";  // VPD page 01h bytes 20-31
+    std::string zoning = "ZN01";      // VPD page C3h bytes 8-11
+    std::string serviceTag = "SVCTAG0001";  // string-in page: 10, 10 and 32 characters
+    std::string assetTag = "ASSET00001";
+    std::string assetName = "sim enclosure";
 };
 
 struct Array {
@@ -107,6 +119,17 @@ struct Event {
     uint8_t args[96] = {};      // argument block, laid out by argType
 };
 
+// The last request of one key as the firmware received it (DrovSimLastRequest).
+struct RecordedRequest {
+    uint8_t mbox[12] = {};
+    uint8_t cdb[16] = {};
+    uint8_t cdbLength = 0;
+    uint8_t direction = 0;
+    uint8_t target = 0;
+    uint32_t length = 0;
+    std::vector<uint8_t> data;  // the first bytes of the data area
+};
+
 struct Controller {
     std::string productName;
     std::string serialNo;
@@ -121,6 +144,7 @@ struct Controller {
     bool extLdSupport = false;
     uint64_t sasAddress = 0;
     uint16_t memorySizeMiB = 512;
+    bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;
@@ -133,9 +157,7 @@ struct Controller {
     _QV_CTRL_PROP props{};
     bool silent = false;
     std::map<uint32_t, uint32_t> commandCounts;  // by fault key
-    // The last direct command of each opcode as it arrived (mailbox, then the data sent to the
-    // firmware), for tests that check what the firmware received.
-    std::map<uint32_t, std::vector<uint8_t>> lastDcmds;
+    std::map<uint32_t, RecordedRequest> lastRequests;  // by fault key
     std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
 };
 

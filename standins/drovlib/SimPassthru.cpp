@@ -1,15 +1,24 @@
-// Pass-through targets of the simulated firmware: SCSI INQUIRY and TEST UNIT READY on drives
-// and logical drives, SMP REPORT GENERAL on expanders, ATA IDENTIFY DEVICE on SATA drives.
+// Pass-through targets of the simulated firmware: SCSI INQUIRY (standard data and the vital
+// product data pages of drives and enclosure-services devices), TEST UNIT READY, READ(10) of a
+// drive's block 0 and REQUEST SENSE; SMP REPORT GENERAL on expanders; ATA IDENTIFY DEVICE on SATA
+// drives, through STP or wrapped in ATA PASS-THROUGH(12).
 #include <algorithm>
 #include <cstring>
 
-#include "standins/drovlib/SimRegistry.h"
+#include "standins/drovlib/SimCmdState.h"
 
 namespace drovsim {
 namespace {
 
 constexpr uint8_t SCSI_TEST_UNIT_READY = 0x00;
 constexpr uint8_t SCSI_INQUIRY = 0x12;
+constexpr uint8_t SCSI_REQUEST_SENSE = 0x03;
+constexpr uint8_t SCSI_READ10 = 0x28;
+constexpr uint8_t SCSI_ATA_PASSTHROUGH12 = 0xA1;
+constexpr size_t INQUIRY_MAX = 512;
+// Standard INQUIRY: the FRU text of the OEM vendor's drives at bytes 114 to 125.
+constexpr size_t INQUIRY_STANDARD = 128;
+constexpr size_t INQUIRY_FRU = 114;
 constexpr uint8_t SMP_REPORT_GENERAL = 0x00;
 constexpr uint8_t ATA_IDENTIFY_DEVICE = 0xEC;
 
@@ -23,13 +32,55 @@ uint8_t testUnitReady(ScsiContext& ctx) {
     return 0;
 }
 
-// Standard data, or the supported-pages (00h), serial (80h) and identification (83h) pages.
+void putBe(uint8_t* p, size_t width, uint32_t v) {
+    for (size_t i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
+}
+
+const Enclosure* sesDevice(const Controller& c, uint8_t target) {
+    for (const Enclosure& e : c.enclosures)
+        if (e.deviceId == target) return &e;
+    return nullptr;
+}
+
+// Vendor pages: drives answer B1h (rotation rate) and DCh (SKU and manufacture date); enclosure-
+// services devices 01h (SKU and serial number) and C3h (zoning). 0 when the page is not theirs.
+size_t vendorPage(const Drive* d, const Enclosure* e, uint8_t page, uint8_t* out) {
+    out[1] = page;
+    if (d != nullptr && page == 0xB1) {
+        out[3] = 0x3C;
+        putBe(out + 4, 2, d->rotationRate);
+        return 64;
+    }
+    if (d != nullptr && page == 0xDC) {
+        putBe(out + 2, 2, 288);
+        putBe(out + 246, 4, d->mfgYear);
+        putBe(out + 250, 2, d->mfgMonth);
+        putBe(out + 252, 2, d->mfgDay);
+        std::memcpy(out + 262, d->sku.data(), std::min<size_t>(d->sku.size(), 24));
+        return 292;
+    }
+    if (e != nullptr && page == 0x01) {
+        out[3] = 60;
+        padded(out + 8, 8, e->sku);
+        padded(out + 20, 12, e->serialNo);
+        return 64;
+    }
+    if (e != nullptr && page == 0xC3) {
+        out[3] = 12;
+        std::memcpy(out + 8, e->zoning.data(), std::min<size_t>(e->zoning.size(), 4));
+        return 16;
+    }
+    return 0;
+}
+
+// Standard data, or the supported-pages (00h), serial (80h), identification (83h) and vendor pages.
 uint8_t inquiry(ScsiContext& ctx) {
     const bool evpd = ctx.cdbLength > 1 && (ctx.cdb[1] & 0x01);
     const uint8_t page = ctx.cdbLength > 2 ? ctx.cdb[2] : 0;
-    uint8_t out[96] = {};
+    uint8_t out[INQUIRY_MAX] = {};
     size_t length = 0;
     const Drive* d = ctx.physical ? findDrive(ctx.ctrl, ctx.target) : nullptr;
+    const Enclosure* e = ctx.physical && d == nullptr ? sesDevice(ctx.ctrl, ctx.target) : nullptr;
     const std::string vendor = d ? d->vendor : "SIMRAID";
     const std::string product = d ? d->product : "SIM-VIRTUAL";
     const std::string serial = d ? d->serial : ctx.ctrl.serialNo + "-LD" + std::to_string(ctx.target);
@@ -42,13 +93,18 @@ uint8_t inquiry(ScsiContext& ctx) {
         padded(out + 8, 8, vendor);
         padded(out + 16, 16, product);
         padded(out + 32, 4, d ? d->revision : "1.00");
-        length = 96;
+        if (d != nullptr) padded(out + INQUIRY_FRU, 12, "FRU" + d->serial);
+        length = INQUIRY_STANDARD;
     } else if (page == 0x00) {
-        const uint8_t pages[] = {0x00, 0x80, 0x83};
+        const uint8_t drivePages[] = {0x00, 0x80, 0x83, 0xB1, 0xDC};
+        const uint8_t sesPages[] = {0x00, 0x01, 0x80, 0x83, 0xC3};
+        const uint8_t plainPages[] = {0x00, 0x80, 0x83};
+        const uint8_t* pages = d != nullptr ? drivePages : e != nullptr ? sesPages : plainPages;
+        const size_t count = d != nullptr ? sizeof drivePages : e != nullptr ? sizeof sesPages : sizeof plainPages;
         out[1] = 0x00;
-        out[3] = sizeof(pages);
-        std::memcpy(out + 4, pages, sizeof(pages));
-        length = 4 + sizeof(pages);
+        out[3] = static_cast<uint8_t>(count);
+        std::memcpy(out + 4, pages, count);
+        length = 4 + count;
     } else if (page == 0x80) {
         out[1] = 0x80;
         out[3] = static_cast<uint8_t>(std::min<size_t>(serial.size(), 40));
@@ -62,7 +118,7 @@ uint8_t inquiry(ScsiContext& ctx) {
         out[7] = 8;
         for (int i = 0; i < 8; ++i) out[8 + i] = static_cast<uint8_t>(naa >> (56 - 8 * i));
         length = 16;
-    } else {
+    } else if ((length = vendorPage(d, e, page, out)) == 0) {
         return ctx.checkCondition(0x05, 0x24, 0x00);
     }
     const size_t allocation = ctx.cdbLength > 4 ? (size_t(ctx.cdb[3]) << 8 | ctx.cdb[4]) : length;
@@ -87,10 +143,9 @@ uint8_t reportGeneral(SmpContext& ctx) {
     return FW_OK;
 }
 
-// 512 bytes of IDENTIFY DEVICE data (ATA strings swap the bytes of each word) and a D2H FIS.
-uint8_t identifyDevice(StpContext& ctx) {
-    const Drive* d = findDrive(ctx.ctrl, ctx.target);
-    uint8_t id[512] = {};
+// 512 bytes of IDENTIFY DEVICE data (ATA strings swap the bytes of each word).
+void buildIdentify(const Drive* d, uint8_t (&id)[512]) {
+    std::memset(id, 0, sizeof id);
     auto ataString = [&](size_t word, size_t words, const std::string& s) {
         uint8_t* p = id + 2 * word;
         padded(p, 2 * words, s);
@@ -104,6 +159,12 @@ uint8_t identifyDevice(StpContext& ctx) {
         id[200 + 2 * i] = static_cast<uint8_t>(blocks >> (16 * i));
         id[201 + 2 * i] = static_cast<uint8_t>(blocks >> (16 * i + 8));
     }
+}
+
+// IDENTIFY DEVICE through STP, with a D2H FIS.
+uint8_t identifyDevice(StpContext& ctx) {
+    uint8_t id[512];
+    buildIdentify(findDrive(ctx.ctrl, ctx.target), id);
     const uint32_t n = std::min<uint32_t>(sizeof(id), ctx.data.size);
     std::memcpy(ctx.data.data, id, n);
     ctx.returned = n;
@@ -115,7 +176,68 @@ uint8_t identifyDevice(StpContext& ctx) {
     return FW_OK;
 }
 
-const ScsiRow SCSI_ROWS[] = {{SCSI_TEST_UNIT_READY, &testUnitReady}, {SCSI_INQUIRY, &inquiry}};
+// IDENTIFY DEVICE wrapped in ATA PASS-THROUGH(12) (command byte 9) to a SATA drive: 512 bytes.
+uint8_t ataPassthrough(ScsiContext& ctx) {
+    const Drive* d = ctx.physical ? findDrive(ctx.ctrl, ctx.target) : nullptr;
+    if (d == nullptr || !d->sata || ctx.cdbLength < 12 || ctx.cdb[9] != ATA_IDENTIFY_DEVICE)
+        return ctx.checkCondition(0x05, 0x20, 0x00);
+    uint8_t id[512];
+    buildIdentify(d, id);
+    const uint32_t n = std::min<uint32_t>(sizeof(id), ctx.data.size);
+    std::memcpy(ctx.data.data, id, n);
+    ctx.returned = n;
+    return 0;
+}
+
+// READ(10) of block 0: an MBR whose bootable entry is the drive's boot partition.
+uint8_t readBlockZero(ScsiContext& ctx) {
+    const Drive* d = ctx.physical ? findDrive(ctx.ctrl, ctx.target) : nullptr;
+    if (d == nullptr || ctx.cdbLength < 10 || ctx.cdb[2] != 0 || ctx.cdb[3] != 0 || ctx.cdb[4] != 0 || ctx.cdb[5] != 0)
+        return ctx.checkCondition(0x05, 0x21, 0x00);
+    std::memset(ctx.data.data, 0, ctx.data.size);
+    if (ctx.data.size >= 512) {
+        ctx.data.data[510] = 0x55;
+        ctx.data.data[511] = 0xAA;
+        if (d->bootPartition >= 0) ctx.data.data[446 + 16 * d->bootPartition] = 0x80;
+    }
+    ctx.returned = ctx.data.size;
+    return 0;
+}
+
+// REQUEST SENSE: a drive's self test in progress (not ready, 04h/09h) for as many requests as
+// the test runs, then its result (hardware error 40h/81h for a failing one) once, then no sense.
+uint8_t requestSense(ScsiContext& ctx) {
+    const Drive* d = ctx.physical ? findDrive(ctx.ctrl, ctx.target) : nullptr;
+    if (d == nullptr) return ctx.checkCondition(0x05, 0x20, 0x00);
+    uint8_t sense[20] = {};
+    sense[0] = 0x70;
+    sense[7] = 12;
+    CmdState& s = cmdState(ctx.ctrl);
+    auto it = s.selfTests.find(d->deviceId);
+    if (it != s.selfTests.end()) {
+        if (it->second.polls > 0) {
+            --it->second.polls;
+            sense[2] = 0x02;
+            sense[12] = 0x04;
+            sense[13] = 0x09;
+        } else {
+            if (it->second.fails) {
+                sense[2] = 0x04;
+                sense[12] = 0x40;
+                sense[13] = 0x81;
+            }
+            s.selfTests.erase(it);
+        }
+    }
+    const size_t n = std::min<size_t>({sizeof sense, ctx.cdbLength > 4 ? ctx.cdb[4] : sizeof sense, ctx.data.size});
+    std::memcpy(ctx.data.data, sense, n);
+    ctx.returned = static_cast<uint32_t>(n);
+    return 0;
+}
+
+const ScsiRow SCSI_ROWS[] = {{SCSI_TEST_UNIT_READY, &testUnitReady}, {SCSI_INQUIRY, &inquiry},
+                             {SCSI_READ10, &readBlockZero},          {SCSI_REQUEST_SENSE, &requestSense},
+                             {SCSI_ATA_PASSTHROUGH12, &ataPassthrough}};
 const ScsiRegistrar scsiRegistrar(SCSI_ROWS);
 const SmpRow SMP_ROWS[] = {{SMP_REPORT_GENERAL, &reportGeneral}};
 const SmpRegistrar smpRegistrar(SMP_ROWS);

@@ -147,6 +147,7 @@ Controller parseController(const json& jc, size_t index) {
     c.maxLDs = number<uint8_t>(jc, "maxLogicalDrives", 64);
     c.extLdSupport = jc.value("extendedLdSupport", false);
     c.memorySizeMiB = number<uint16_t>(jc, "memoryMiB", 512);
+    c.protectionInfo = jc.value("protectionInformation", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
     if (jc.contains("battery") && !jc["battery"].is_null()) {
@@ -181,6 +182,12 @@ Controller parseController(const json& jc, size_t index) {
             e.temperatures.assign(e.tempSensors.size(), 30);
             e.alarms = elements(je, "alarms");
             e.sims = elements(je, "sims");
+            e.sku = text(je, "sku", e.sku);
+            e.serialNo = text(je, "serialNo", e.serialNo);
+            e.zoning = text(je, "zoning", e.zoning);
+            e.serviceTag = text(je, "serviceTag", e.serviceTag);
+            e.assetTag = text(je, "assetTag", e.assetTag);
+            e.assetName = text(je, "assetName", e.assetName);
             c.enclosures.push_back(e);
         }
     }
@@ -213,6 +220,11 @@ Controller parseController(const json& jc, size_t index) {
             d.revision = text(jd, "revision", "A001");
             d.serial = text(jd, "serial", "SIMD" + n + "-" + std::to_string(d.deviceId));
             d.fwState = parseState(text(jd, "state", "unconfigured-good"));
+            d.rotationRate = number<uint16_t>(jd, "rotationRate", d.mediaType ? 1 : 7200);
+            d.sku = text(jd, "sku", "SKU-" + d.product);
+            d.blockSize = number<uint16_t>(jd, "blockSize", 512);
+            d.bootPartition = number<int8_t>(jd, "bootPartition", -1);
+            if (d.bootPartition > 3) fail("a boot partition is one of the four MBR entries");
             d.sasAddress = number<uint64_t>(jd, "sasAddress", 0x5000C50000000000ull + (uint64_t(index) << 16) + d.deviceId);
             c.drives.push_back(d);
         }

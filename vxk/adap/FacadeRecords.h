@@ -155,6 +155,15 @@ struct _QV_NVDRAM_PROPERTIES {
 };
 static_assert(sizeof(_QV_NVDRAM_PROPERTIES) == 32, "NVDRAM properties are 32 bytes");
 static_assert(offsetof(_QV_NVDRAM_PROPERTIES, currentProgrammableIOSizeInMB) == 16, "NVDRAM properties layout");
+// One enclosure element's thresholds as library commands 8/6 (read) and 8/2 (set) carry them.
+struct _VK_ENCL_GET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_GET_ELEM_DATA_T) == 32, "enclosure element record is 32 bytes");
+struct _VK_ENCL_SET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_SET_ELEM_DATA_T) == 32, "enclosure element record is 32 bytes");
 
 #pragma pack(pop)
 

@@ -226,7 +226,7 @@ uint32_t VexKitFacade::clearTTYLog(uint32_t) {
     env::FunctionLogger fl("VexKitFacade::clearTTYLog");
     return 4106;
 }
-uint32_t VexKitFacade::clearPinnedCache(uint32_t, uint32_t) {
+uint32_t VexKitFacade::clearPinnedCache(uint32_t, uint32_t, uint32_t) {
     env::FunctionLogger fl("VexKitFacade::clearPinnedCache");
     return 0x100A;
 }

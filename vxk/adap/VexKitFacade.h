@@ -155,7 +155,8 @@ public:
     virtual std::string getControllerSasAddress(uint32_t ctrlId);
     virtual uint32_t getTTYLog(uint32_t ctrlId, std::string& log);
     virtual uint32_t clearTTYLog(uint32_t ctrlId);
-    virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t targetId);
+    // Mode 0 and 1 address every logical drive, 2 the target id; any other mode sends zeros.
+    virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32_t targetId);
     virtual uint32_t getPinnedCacheList(uint32_t ctrlId, uint64_t& list);
     virtual uint32_t clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId);
     virtual void discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
@@ -246,13 +247,15 @@ public:
     virtual uint32_t startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration);
     virtual uint32_t stopLocatePD(uint32_t ctrlId, uint16_t deviceId);
     virtual uint32_t removeHotspare(uint32_t ctrlId, uint16_t deviceId);
-    // The drive's short background self test (SEND DIAGNOSTIC), polled by sense requests until
-    // it ends. Once the test runs, its job object is in the repository and `jobId` holds its
-    // number; the job ends completed (0), or failed with 45 when the drive reports an error and
-    // with 1 when the test outlasts WaitTimes::diagnosticTimeoutMs. A failed start is returned as
-    // it is, 1 when the controller is not in the repository. Blocks for the whole test.
+    // The drive's background short self test (SEND DIAGNOSTIC), polled by REQUEST SENSE every
+    // VK_CALL_INTERVAL ms (3500 when unset) while it runs, with a diagnostic job created when it
+    // starts and completed (7, 100 %) when it ends; `jobId` then holds the job's number. Blocks
+    // the caller for the whole test and holds no transaction while it waits. 1 when no
+    // controller object is found; 45 when the test ends with an error or does not end within
+    // DRIVE_SELF_TEST_LIMIT_MS, the job then marked failed.
     virtual uint32_t runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std::string& jobId);
-    // VPD reads by SCSI pass-through; the base forms answer 1.
+    // The SKU text and the manufacture date ("day month year") of vendor VPD page DCh; 45 with the
+    // text emptied when the drive does not list the page.
     virtual uint32_t getDriveSku(uint32_t ctrlId, uint16_t deviceId, std::string& sku);
     virtual uint32_t getDriveManufactureDate(uint32_t ctrlId, uint16_t deviceId, std::string& date);
     // Writes the logical drive's 32-byte properties (3/2).
@@ -342,6 +345,32 @@ public:
     // On success a new[] copy of the page with a NUL after it (caller frees with delete[]).
     uint32_t getBalmothStringInPage(uint32_t ctrlId, uint16_t deviceId, char*& page);
     uint32_t getBackplaneConfig(unsigned ctrlId, unsigned short deviceId, _VK_ENCL_CONFIG_T& config);
+
+    // ---- more SCSI pass-through queries ----
+
+    // REQUEST SENSE (20 bytes) into the caller's record, which must hold 64 + 20 bytes; the
+    // record is zeroed over those bytes first.
+    uint32_t requestSenseData(uint32_t ctrlId, uint16_t deviceId, _VK_SCSI_PASSTHRU_T*& record);
+    // The FRU text (standard INQUIRY bytes 114-125) of a drive of the OEM vendor "KLX-ESXS";
+    // any other vendor leaves `fru` unchanged.
+    uint32_t getSASFru(uint32_t ctrlId, uint16_t deviceId, std::string& fru);
+    // Service tag, asset tag and asset name of the enclosure's string-in page.
+    uint32_t getBalmothString(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag, std::string& assetTag,
+                              std::string& assetName);
+    // Writes the non-empty values into the string-out page (SEND DIAGNOSTIC page 4), the other
+    // fields as the string-in page holds them. 0xFFFFFFFF, nothing sent, for a tag of more than
+    // 10 or a name of more than 32 characters.
+    uint32_t setBalmothStringOutAssetTagPage(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
+                                             std::string& assetTag, std::string& assetName);
+    // `destination` receives the `length` bytes of `source` in reverse order.
+    static void swapBytes(uint8_t const* source, uint8_t* destination, size_t length);
+    // Thresholds of one enclosure element (8/6) and setting them (8/2). Element type 0 is a
+    // temperature sensor, 1 a voltage and 2 a current sensor; any other is sent as code 0.
+    uint32_t getEnclElemInfo(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType, uint8_t elementIndex,
+                             _VK_ENCL_GET_ELEM_DATA_T& data);
+    uint32_t setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType, _VK_ENCL_SET_ELEM_DATA_T& data);
+    // Longest a drive self test is polled before it counts as failed, in milliseconds.
+    static constexpr uint64_t DRIVE_SELF_TEST_LIMIT_MS = 30u * 60u * 1000u;
     // Event-log sequence numbers (command 7/0).
     uint32_t getEventSequenceInfo(uint32_t ctrlId, _QV_EVT_LOG_INFO& info);
 
@@ -470,8 +499,7 @@ public:
         SELF_CHECK,
         PATROL_READ,
         FULL_INITIALIZATION,
-        FAST_INITIALIZATION,
-        DRIVE_DIAGNOSTIC
+        FAST_INITIALIZATION
     };
     struct JobRequest {
         JobKind kind;
@@ -488,11 +516,6 @@ public:
     // default; tests shorten them.
     struct WaitTimes {
         unsigned long long spinUpWaitMs = 5000;
-        // Between sense requests of a drive self test; 0: the library call interval
-        // (env::System::getVkCallInterval, 3500 when it is not a number).
-        unsigned long long diagnosticPollMs = 0;
-        // A drive self test still in progress after this much waiting is given up as failed.
-        unsigned long long diagnosticTimeoutMs = 10 * 60 * 1000;
     };
     static void setWaitTimes(WaitTimes const& times);
     static WaitTimes waitTimes();
@@ -508,6 +531,18 @@ protected:
     // Hands a job that the command started to the repository as a creation and sets `jobId` to its
     // number.
     void recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId);
+    // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the
+    // element name, loop control "4" and "5") per Controller object whose libtype is `libtype`,
+    // initiator-target controllers left out when `integratedRaidOnly`. None found is traced.
+    // Throws code 1 when a query result is not a Controller.
+    void createSelfCheckSettings(char const* loggerName, long long libtype, bool integratedRaidOnly,
+                                 char const* instancePrefix, char const* elementName);
+    // Consistency check of a logical drive (library command 3/6 with its sequence number) with its
+    // job: 1 when the controller or its top-level system is not in the repository (nothing sent);
+    // a failed sequence read is returned (nothing sent, no job); on success the job goes to the
+    // repository and its number to `jobId`.
+    uint32_t startCheckConsistencyJob(char const* loggerName, uint32_t ctrlId, uint8_t targetId, std::string& jobId,
+                                      std::string const& poolOid);
 
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)

@@ -49,6 +49,27 @@ constexpr uint32_t OP_PATROL_SUSPEND_RESUME = 0x01070600;
 // Index of all foreign configurations.
 constexpr uint8_t ALL_FOREIGN = 255;
 
+// The foreign-configuration commands' own trace of a failure; `import` names status 29.
+void traceForeign(char const* name, uint32_t status, bool import) {
+    switch (status) {
+    case 0: return;
+    case 59: env::Trace::traceErrorFormat("%s:  Incomplete foreign configuration found", name); return;
+    case 0x800A: env::Trace::traceErrorFormat("%s:  Invalid controller", name); return;
+    case 3: env::Trace::traceErrorFormat("%s:  Invalid parameter", name); return;
+    case 29:
+        if (import) {
+            env::Trace::traceErrorFormat("%s:  LD Recognition in Progress", name);
+            return;
+        }
+        break;
+    default: break;
+    }
+    if (import)
+        env::Trace::traceErrorFormat("%s:  ProcessLibCommandCall failed; rval = 0x%X", name, status);
+    else
+        env::Trace::traceErrorFormat("%s:  ProcessLibCommandCall failed ; rval = 0x%X\n", name, status);
+}
+
 uint8_t resumeFlag(std::string const& state) { return state == "32770" ? 1 : 0; }
 
 uint32_t getLe32(uint8_t const* at) {
@@ -72,7 +93,9 @@ uint32_t VexKitFacade::setControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& p
 uint32_t VexKitFacade::scanForeignConfig(uint32_t ctrlId, _QV_FOREIGN_CFG_GUIDS& guids) {
     env::FunctionLogger fl("VexKitFacade::scanForeignConfig");
     _VK_LIB_CMD_PARAM_T p = facade::packet(4, 3, ctrlId, &guids, sizeof guids);
-    return fireVexkitCommand(p, fl.name());
+    uint32_t const status = fireVexkitCommand(p, fl.name());
+    traceForeign(fl.name(), status, false);
+    return status;
 }
 
 uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_CONFIG_DATA*& preview) {
@@ -82,14 +105,19 @@ uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_
     _VK_LIB_CMD_PARAM_T p = facade::packet(4, 5, ctrlId, probe.data(), static_cast<uint32_t>(probe.size()));
     p.devRef.foreign.configGuidIndex = index;
     uint32_t status = fireVexkitCommand(p, fl.name());
-    if (status != 0) return status;
+    if (status != 0) {
+        traceForeign(fl.name(), status, false);
+        return status;
+    }
     uint32_t const size = reinterpret_cast<_QV_CONFIG_DATA const*>(probe.data())->size;
+    env::Trace::traceDebugFormat("%s:  Foreign Config size: %u", fl.name(), size);
     // A size below the header's cannot hold a configuration; read at least the header.
     uint32_t const allocated = std::max<uint32_t>(size, sizeof(_QV_CONFIG_DATA));
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[allocated]());
     p = facade::packet(4, 5, ctrlId, buffer.get(), allocated);
     p.devRef.foreign.configGuidIndex = index;
     status = fireVexkitCommand(p, fl.name());
+    traceForeign(fl.name(), status, false);
     // The record must not claim more bytes than its buffer holds.
     auto* config = reinterpret_cast<_QV_CONFIG_DATA*>(buffer.get());
     config->size = std::min(config->size, allocated);
@@ -101,7 +129,9 @@ uint32_t VexKitFacade::importForeignConfig(uint32_t ctrlId, uint8_t index) {
     env::FunctionLogger fl("VexKitFacade::importForeignConfig");
     _VK_LIB_CMD_PARAM_T p = facade::packet(4, 6, ctrlId);
     p.devRef.foreign.configGuidIndex = index;
-    return fireVexkitCommand(p, fl.name());
+    uint32_t const status = fireVexkitCommand(p, fl.name());
+    traceForeign(fl.name(), status, true);
+    return status;
 }
 
 uint32_t VexKitFacade::clearForeignConfig(uint32_t ctrlId, uint8_t index) {
@@ -163,16 +193,6 @@ uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
     env::FunctionLogger fl("VexKitFacade::removeHotspare");
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 13, ctrlId);
     return facade::fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
-}
-
-uint32_t VexKitFacade::getDriveSku(uint32_t, uint16_t, std::string&) {
-    env::FunctionLogger fl("VexKitFacade::getDriveSku");
-    return facade::notSupported(fl.name());
-}
-
-uint32_t VexKitFacade::getDriveManufactureDate(uint32_t, uint16_t, std::string&) {
-    env::FunctionLogger fl("VexKitFacade::getDriveManufactureDate");
-    return facade::notSupported(fl.name());
 }
 
 // ---- logical drives ----
@@ -362,7 +382,9 @@ uint32_t VexKitFacade::getEventCount(uint32_t ctrlId, uint32_t& count, _QV_EVT_L
     env::FunctionLogger fl("VexKitFacade::getEventCount");
     std::memset(&info, 0, sizeof info);
     uint32_t const status = getEventSequenceInfo(ctrlId, info);
-    count = info.newestSeqNum - info.oldestSeqNum + 1;
+    // A failed read holds no sequence numbers: it counts no event, rather than the 1 that the
+    // zeroed record's difference would claim.
+    count = status == 0 ? info.newestSeqNum - info.oldestSeqNum + 1 : 0;
     env::Trace::traceDebugFormat("%s: ctrlId = %u, count = %u", fl.name(), ctrlId, count);
     return status;
 }

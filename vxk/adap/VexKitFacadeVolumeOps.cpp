@@ -126,7 +126,6 @@ fwk::dtype::JobComponent* VexKitFacade::makeJob(JobRequest const& request) {
     case JobKind::PATROL_READ: return bareJob<vxk::dtype::BadBlockScanJobComponent>(request);
     case JobKind::FULL_INITIALIZATION: return bareJob<vxk::dtype::ForegroundInitializationJobComponent>(request);
     case JobKind::FAST_INITIALIZATION: return bareJob<vxk::dtype::LdInitializationJobComponent>(request);
-    case JobKind::DRIVE_DIAGNOSTIC: return bareJob<vxk::dtype::DiskDefaultDiagnosticJobComponent>(request);
     }
     return nullptr;
 }

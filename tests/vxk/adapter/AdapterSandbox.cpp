@@ -39,9 +39,7 @@ SimCard& SimCard::get() {
         c.injectStatus = reinterpret_cast<decltype(c.injectStatus)>(sym("DrovSimInjectStatus"));
         c.clearFaults = reinterpret_cast<decltype(c.clearFaults)>(sym("DrovSimClearFaults"));
         c.commandCount = reinterpret_cast<decltype(c.commandCount)>(sym("DrovSimCommandCount"));
-        c.lastDcmd = reinterpret_cast<decltype(c.lastDcmd)>(sym("DrovSimLastDcmd"));
-        c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
-        c.setSelfTestPolls = reinterpret_cast<decltype(c.setSelfTestPolls)>(sym("DrovSimCmdSetSelfTestPolls"));
+        c.lastRequest = reinterpret_cast<decltype(c.lastRequest)>(sym("DrovSimLastRequest"));
         return c;
     }();
     return card;

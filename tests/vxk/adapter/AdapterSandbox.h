@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "standins/drovlib/DrovLib.h"
+
 namespace adaptertest {
 
 // The simulated card's control interface.
@@ -23,10 +25,8 @@ struct SimCard {
     void (*injectStatus)(uint32_t, uint32_t, uint8_t, int32_t);
     void (*clearFaults)();
     uint32_t (*commandCount)(uint32_t, uint32_t);
-    // The last direct command of an opcode: mailbox bytes, then the data sent (DrovLib.h).
-    uint32_t (*lastDcmd)(uint32_t, uint32_t, uint8_t*, uint32_t);
-    int (*failDrive)(uint32_t, uint16_t);
-    int (*setSelfTestPolls)(uint32_t, uint32_t);
+    // What the firmware received with the last request of a key (DrovLib.h).
+    int (*lastRequest)(uint32_t, uint32_t, DrovSimRequest*);
     static SimCard& get();
 };
 

@@ -93,9 +93,6 @@ fwk::dtype::JobComponent* recordingMaker(VexKitFacade::JobRequest const& request
     case VexKitFacade::JobKind::FAST_INITIALIZATION:
         job = new vxk::dtype::LdInitializationJobComponent(request.oid, request.system);
         break;
-    case VexKitFacade::JobKind::DRIVE_DIAGNOSTIC:
-        job = new vxk::dtype::DiskDefaultDiagnosticJobComponent(request.oid, request.system);
-        break;
     }
     job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(request.number));
     return job;
@@ -121,8 +118,10 @@ protected:
     static uint32_t count(uint32_t opcode) { return sim().commandCount(CTRL, opcode); }
     // Mailbox (12 bytes) and data of the last command with the opcode.
     static std::vector<uint8_t> received(uint32_t opcode) {
-        std::vector<uint8_t> bytes(sim().lastDcmd(CTRL, opcode, nullptr, 0));
-        sim().lastDcmd(CTRL, opcode, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        DrovSimRequest request;
+        if (sim().lastRequest(CTRL, opcode, &request) != 0) return {};
+        std::vector<uint8_t> bytes(request.mbox, request.mbox + sizeof request.mbox);
+        if (request.direction & VK_DIR_TO_DEVICE) bytes.insert(bytes.end(), request.data, request.data + request.recorded);
         return bytes;
     }
     uint16_t ldSequence(uint8_t target) {
@@ -403,56 +402,6 @@ TEST_F(FacadeOps, InitializationRecordsItsJobOnlyWhenStarted) {
     EXPECT_EQ(2, g_Requests.back().id);
 }
 
-// The drive self test polls by sense requests until the drive reports it done; the job is in the
-// repository once the test runs and its end goes out as a change, also when the drive reports an
-// error or the test outlasts the time-out.
-TEST_F(FacadeOps, DriveSelfTestEndsItsJobCompletedOrFailed) {
-    constexpr uint32_t PD_SCSI = 0xFF000000u | 4;  // SCSI frames to drives
-    struct Row {
-        char const* name;
-        uint32_t polls;            // sense requests the test stays in progress for
-        bool failDrive;
-        uint32_t expected;
-        long long state;           // of the job afterwards
-        long long errorCode;       // 0: none
-        uint32_t frames;           // SEND DIAGNOSTIC and the sense requests
-    } const rows[] = {
-        {"completes after two polls", 2, false, 0, 7, 0, 4},
-        {"drive reports a failed test", 1, true, 45, 10, 4, 3},
-        {"still running at the time-out", 1000, false, 1, 10, 1, 7},
-    };
-    VexKitFacade::WaitTimes times;
-    times.diagnosticPollMs = 1;
-    times.diagnosticTimeoutMs = 5;
-    VexKitFacade::setWaitTimes(times);
-    for (Row const& row : rows) {
-        SCOPED_TRACE(row.name);
-        uint16_t const device = row.failDrive ? 10 : DRIVE;
-        sim().setSelfTestPolls(CTRL, row.polls);
-        if (row.failDrive) {
-            ASSERT_EQ(0, sim().failDrive(CTRL, device));
-        }
-        uint32_t const before = count(PD_SCSI);
-        std::string jobId;
-        EXPECT_EQ(row.expected, m_Facade->runDriveSelfCheck(CTRL, device, jobId));
-        EXPECT_EQ(row.frames, count(PD_SCSI) - before);
-        RepositoryObject* job = jobNumbered(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId);
-        ASSERT_NE(nullptr, job);
-        EXPECT_EQ(row.state, job->getValueAttributeInt(5));
-        EXPECT_EQ(row.state == 7 ? 100 : 10, job->getValueAttributeInt(3));
-        if (row.errorCode != 0) {
-            EXPECT_EQ(row.errorCode, job->getValueAttributeInt(fwk::dtype::JOB_ERROR_CODE_KEY));
-        }
-    }
-    // A test that cannot start leaves no job.
-    size_t const jobs = objectsOf(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)).size();
-    answer(PD_SCSI, STATUS_INVALID);
-    std::string jobId = "unchanged";
-    EXPECT_EQ(STATUS_INVALID, m_Facade->runDriveSelfCheck(CTRL, DRIVE, jobId));
-    EXPECT_EQ("unchanged", jobId);
-    EXPECT_EQ(jobs, objectsOf(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)).size());
-}
-
 // ---- battery, connectors, patrol read ----
 
 TEST_F(FacadeOps, DiscoveryBuildsTheBatteryAndConnectorsOfControllersThatHaveThem) {
@@ -602,10 +551,13 @@ TEST_F(FacadeOps, ASelfCheckWindowEndingBelowItsStartIsRefusedWithoutReading) {
 
 TEST_F(FacadeOps, EveryControllerLineControllerGetsDefaultSelfCheckSettings) {
     std::vector<std::string> ids;
-    for (RepositoryObject* settings : objectsOf(typeid(vxk::dtype::SelfCheckSettings)))
-        ids.push_back(settings->getValueAttributeStr(vxk::dtype::SelfCheckSettings::KEY_INSTANCE_ID));
+    for (RepositoryObject* settings : objectsOf(typeid(vxk::dtype::SelfCheckSettings))) {
+        std::string const id = settings->getValueAttributeStr(vxk::dtype::SelfCheckSettings::KEY_INSTANCE_ID);
+        if (id.rfind("Quorvan:", 0) == 0) ids.push_back(id);
+    }
     std::sort(ids.begin(), ids.end());
-    // Controllers 0 and 1 are controller-line controllers; the integrated-RAID one gets none here.
+    // Controllers 0 and 1 are controller-line controllers; the integrated-RAID one gets its
+    // settings from its own facade.
     EXPECT_EQ((std::vector<std::string>{"Quorvan:SelfCheckTest0", "Quorvan:SelfCheckTest1"}), ids);
 }
 
