@@ -392,8 +392,14 @@ uint32_t VexKitFacade::getEventCount(uint32_t ctrlId, uint32_t& count, _QV_EVT_L
 uint32_t VexKitFacade::getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_LIST* list) {
     env::FunctionLogger fl("VexKitFacade::getEventDetails");
     if (list == nullptr) return 1;
-    uint32_t const wanted = list->count;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(7, 1, ctrlId, list, qvEvtListSize(wanted), false);
+    // The list holds the 8-byte head and as many 256-byte records as its count asks for; a count
+    // of 0 sends the head alone.
+    uint64_t const size = QV_EVT_LIST_HEADER_SIZE + uint64_t(256) * list->count;
+    if (size > UINT32_MAX) {
+        env::Trace::traceErrorFormat("%s - %u events do not fit one list", fl.name(), list->count);
+        return 0x8019;
+    }
+    _VK_LIB_CMD_PARAM_T p = facade::packet(7, 1, ctrlId, list, static_cast<uint32_t>(size), false);
     p.devRef.event.eventSeqNum = first;
     // The log is read whole: every class and every locale pass the filter word.
     p.cmdParam = qvEvtClassLocale(INT8_MIN, static_cast<uint16_t>(QV_EVT_LOCALE_ALL));

@@ -3,6 +3,7 @@
 // copyback abort, link speed, broken mirrors and hot spares. Each fills one _VK_DCMD_INPUT_T and
 // sends it as library command 6/3.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -201,6 +202,11 @@ uint32_t VexKitFacadeQV::getTTYLog(uint32_t ctrlId, std::string& log) {
         if (taken != 0) {
             char const* text = reinterpret_cast<char const*>(buffer.get() + TTY_HEAD);
             log.append(text, strnlen(text, taken));
+            // The mailbox offset is 32 bits wide: a log that claims more cannot be addressed.
+            if (offset > UINT32_MAX - taken) {
+                env::Trace::traceErrorFormat("%s - TTY log longer than a 32-bit offset reaches", fl.name());
+                break;
+            }
             offset += taken;
         }
         input.dataTransferlength = TTY_BUFFER;

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "env/QelaException.h"
+#include "env/Trace.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/drovlib/SimCmdControl.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
@@ -332,6 +334,37 @@ TEST_F(FacadeCommands, ForeignConfigurationsAreScannedPreviewedImportedAndCleare
     EXPECT_EQ(0u, maintState().foreignConfigs);
 }
 
+// The foreign-configuration commands name the statuses they know; 29 only the import names.
+TEST_F(FacadeCommands, ForeignConfigurationFailuresAreTracedByStatus) {
+    ASSERT_EQ(0, SIM(DrovSimCmdSetForeignConfigs)(0, 1));
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    struct Row {
+        char const* name;
+        uint32_t opcode;
+        uint8_t status;
+        bool import;
+        char const* text;
+    } const rows[] = {
+        {"scan, incomplete", 0x04060100, 59, false, "scanForeignConfig:  Incomplete foreign configuration found"},
+        {"scan, recognition", 0x04060100, 29, false, "scanForeignConfig:  ProcessLibCommandCall failed ; rval = 0x1D"},
+        {"import, recognition", 0x04060400, 29, true, "importForeignConfig:  LD Recognition in Progress"},
+        {"import, parameter", 0x04060400, 3, true, "importForeignConfig:  Invalid parameter"},
+        {"import, other", 0x04060400, 12, true, "importForeignConfig:  ProcessLibCommandCall failed; rval = 0xC"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        envtest::removeLog();
+        SimCard::get().injectStatus(0, row.opcode, row.status, 1);
+        _QV_FOREIGN_CFG_GUIDS guids;
+        uint32_t const status = row.import ? m_Qv->importForeignConfig(0, 0) : m_Qv->scanForeignConfig(0, guids);
+        EXPECT_EQ(row.status, status);
+        bool traced = false;
+        for (std::string const& line : envtest::logLines()) traced = traced || line.find(row.text) != std::string::npos;
+        EXPECT_TRUE(traced);
+    }
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+}
+
 TEST_F(FacadeCommands, EventCountOfAFailedReadIsZero) {
     uint32_t count = 77;
     _QV_EVT_LOG_INFO info;
@@ -342,7 +375,107 @@ TEST_F(FacadeCommands, EventCountOfAFailedReadIsZero) {
     EXPECT_EQ(0u, count);
 }
 
+TEST_F(FacadeCommands, EventListsAndEnclosureStatusBuffers) {
+    // The list's size follows the count the caller set: the head alone for 0.
+    for (uint32_t wanted : {0u, 3u}) {
+        SCOPED_TRACE(wanted);
+        std::vector<uint8_t> buffer(8 + 256 * 4, 0);
+        auto* list = reinterpret_cast<_QV_EVT_LIST*>(buffer.data());
+        list->count = wanted;
+        m_Qv->getEventDetails(0, 1, list);  // the log may hold no event: only the request counts
+        EXPECT_EQ(8 + 256 * wanted, lastRequest(0x01040300).length);
+    }
+    // A failed status read still hands over the buffer, which the caller frees.
+    SimCard::get().injectStatus(0, DROV_FRAME_KEY(4), 0x0C, -1);
+    _VK_ENCL_STATUS_T* status = nullptr;
+    EXPECT_NE(0u, m_Qv->getEnclosureStatus(0, 252, status));
+    EXPECT_NE(nullptr, status);
+    std::free(status);
+}
+
+// Every command of an operation fails in turn (the 1st, 2nd, ... firmware request): each run
+// ends in success or in the injected status, leaks nothing, and the run that reaches no fault
+// succeeds.
+TEST_F(FacadeCommands, EachFailingCommandEndsTheOperationCleanly) {
+    ASSERT_EQ(0, SIM(DrovSimCmdSetTtyLog)(0, reinterpret_cast<uint8_t const*>(std::string(40000, 'x').data()), 40000, 0));
+    struct Row {
+        char const* name;
+        std::function<uint32_t(vxk::adap::VexKitFacadeQV&)> call;
+    } const rows[] = {
+        {"global hot spare", [](auto& f) { return f.createGlobalHotspare(0, 10); }},
+        {"dedicated hot spare", [](auto& f) { return f.createDedicatedHotspare(0, 11, {0, 1}); }},
+        {"mirror view",
+         [](auto& f) {
+             _QV_CONFIG_DATA* view = nullptr;
+             uint32_t const status = f.viewMirrorBreak(0, 2, view);
+             std::free(view);
+             return status;
+         }},
+        {"TTY log",
+         [](auto& f) {
+             std::string log;
+             uint32_t const status = f.getTTYLog(0, log);
+             EXPECT_TRUE(status != 0 || log.size() == 40000);
+             return status;
+         }},
+        {"clear bad blocks", [](auto& f) { return f.clearBadBlocks(0, 0); }},
+        {"protection information", [](auto& f) { return f.disableLdPIState(0, 0); }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool reachedNoFault = false;
+        for (uint32_t n = 1; n < 20 && !reachedNoFault; ++n) {
+            SCOPED_TRACE(n);
+            SIM(DrovSimFailNthCommand)(n, 0x0C, 0);
+            uint32_t const status = row.call(*m_Qv);
+            bool const hit = SIM(DrovSimNthCommandFailed)() != 0;
+            SIM(DrovSimFailNthCommand)(0, 0, 0);
+            // A request of the event thread (the card library reading a new event) may take the
+            // armed fault instead: a success ends the sweep either way.
+            if (status != 0) {
+                EXPECT_EQ(0x0Cu, status);
+            }
+            if (!hit) {
+                EXPECT_EQ(0u, status);
+            }
+            reachedNoFault = status == 0;
+        }
+        EXPECT_TRUE(reachedNoFault);
+    }
+}
+
 // ---- integrated-RAID and initiator-target facades ----
+
+TEST_F(FacadeCommands, BatteryAndPatrolReadAreNotFoundOnIntegratedRaidFacades) {
+    VexKitFacade* ir2 = vxk::adap::VexkitAdapter::getFacadeInstance(IR2);
+    ASSERT_NE(nullptr, ir2);
+    auto status = std::make_unique<_QV_BBU_STATUS>();
+    _QV_BBU_PROPERTIES properties{};
+    _QV_PR_PROPERTIES patrol{};
+    std::string jobId;
+    struct Row {
+        char const* name;
+        std::function<void()> call;
+    } const rows[] = {
+        {"getBBUStatus", [&] { ir2->getBBUStatus(IR2, *status); }},
+        {"getBBUProperties", [&] { ir2->getBBUProperties(IR2, properties); }},
+        {"startBBULearning", [&] { ir2->startBBULearning(IR2); }},
+        {"getPatrolReadProperties", [&] { ir2->getPatrolReadProperties(IR2, patrol); }},
+        {"performPatrolReadOperation", [&] { ir2->performPatrolReadOperation(IR2, 1, false, jobId); }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        int code = 0;
+        try {
+            row.call();
+        } catch (env::QelaException& e) {
+            code = e.getErrorCode();
+            EXPECT_EQ("Object not found: ", e.getErrorString());
+        }
+        EXPECT_EQ(2, code);
+    }
+    for (uint8_t cmd = 0; cmd < 7; ++cmd) EXPECT_EQ(0u, tjPackets(5, cmd));
+}
 
 TEST_F(FacadeCommands, IntegratedRaidControllersGetSettingsInitiatorTargetOnesNone) {
     std::vector<std::string> ids;
