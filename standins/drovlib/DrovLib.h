@@ -83,8 +83,4 @@ typedef struct DrovSimRequest {
 } DrovSimRequest;
 // 0 with `out` filled, or -1 when the controller received no request with that key.
 DROV_EXPORT int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out);
-// The last direct command with that opcode the controller received: its 12 mailbox bytes, then
-// the data it carried to the firmware (none for reads). Copies at most `capacity` bytes to `out`
-// and returns the whole size, 0 when none was received.
-DROV_EXPORT uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity);
 }

@@ -202,4 +202,5 @@ const DcmdRow DIRECT_ROWS[] = {
 const DcmdRegistrar directRegistrar(DIRECT_ROWS);
 
 }  // namespace
+
 }  // namespace drovsim

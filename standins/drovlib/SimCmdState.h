@@ -90,6 +90,8 @@ struct CmdState {
     uint32_t oldestEventSeq = 1;
     uint32_t clearEventSeq = 0;
     std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
+    std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::string securityKeyId;           // identifier of the lock key, empty without one
     // Maintenance commands (SimCmdMaint.cpp).
     std::vector<uint8_t> ttyLog;         // the controller's TTY log
     uint32_t ttyChunk = 32760;           // bytes one read reports (more than its buffer: a faulty firmware)
@@ -105,8 +107,6 @@ struct CmdState {
     };
     std::map<uint16_t, SelfTest> selfTestSetup, selfTests;
     uint32_t flushes = 0;
-    std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
-    std::string securityKeyId;           // identifier of the lock key, empty without one
 };
 
 // True when the drive belongs to a foreign configuration.

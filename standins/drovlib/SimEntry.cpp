@@ -47,9 +47,6 @@ uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area&
         return FW_INVALID_PARAMETER;
     if (frame->hdr.dataTransferlength > span.size) return FW_INVALID_PARAMETER;
     span.size = frame->hdr.dataTransferlength;
-    std::vector<uint8_t>& seen = c.lastDcmds[frame->opcode];
-    seen.assign(frame->mbox, frame->mbox + sizeof(frame->mbox));
-    if (direction(frame->hdr) & VK_DIR_TO_DEVICE) seen.insert(seen.end(), span.data, span.data + span.size);
     DcmdHandler handler = findDcmd(frame->opcode);
     if (handler == nullptr) return FW_INVALID_OPCODE;
     DcmdContext ctx{c, ctrlId, frame->opcode, request->header.commandWord2, frame->mbox, direction(frame->hdr), span,
@@ -181,8 +178,8 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
+    const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
-        const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
         switch (hdr->cmd) {
             case QFI_CMD_DCMD: status = runDcmd(*c, ctrlId, request, area); break;
             case QFI_CMD_LD_SCSI_IO:
@@ -350,18 +347,6 @@ int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {
     out->recorded = static_cast<uint32_t>(std::min<size_t>(r.data.size(), DROV_RECORDED_DATA));
     if (out->recorded != 0) std::memcpy(out->data, r.data.data(), out->recorded);
     return 0;
-}
-
-uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity) {
-    Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
-    if (c == nullptr) return 0;
-    auto it = c->lastDcmds.find(opcode);
-    if (it == c->lastDcmds.end()) return 0;
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(capacity, it->second.size()));
-    if (out != nullptr && n != 0) std::memcpy(out, it->second.data(), n);
-    return static_cast<uint32_t>(it->second.size());
 }
 
 }  // extern "C"

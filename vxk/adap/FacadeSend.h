@@ -14,8 +14,17 @@
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
+namespace fwk {
+namespace dtype {
+class CollectionAttribute;
+}  // namespace dtype
+}  // namespace fwk
+
 namespace vxk {
 namespace adap {
+
+class VexKitFacade;
+
 namespace facade {
 
 // The status of a volume operation whose drives cannot be used as asked (too many for the record,
@@ -61,14 +70,38 @@ inline void putLe(uint8_t* at, uint32_t value, size_t width) {
 // helper, which drops the blanks.
 std::string failedReadText(char const* what, uint32_t status);
 
+// Fire a drive (logical-drive) command that names the drive by device id (target id) and its
+// current sequence number, read just before. A failed read is returned as it is and nothing is
+// sent; it is traced "%s - GetPDSequenceNumber failed : ..." when `traceFailure`.
+uint32_t fireWithPDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint16_t deviceId, _VK_LIB_CMD_PARAM_T& p);
+uint32_t fireWithLDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint8_t targetId, _VK_LIB_CMD_PARAM_T& p);
+
 // Which list of firmware status texts a direct command's failure is traced by: logical-drive
 // operations (consistency check, background initialisation, high-availability sharing), drive
 // operations (reconstruction, rebuild, copyback), patrol read, the SSD cache write, the GUID
-// list, the logical drive's SMART and the NVDRAM read.
-enum class StatusColumn { LD_OPERATION, DRIVE_OPERATION, PATROL_READ, SSD_CACHE_WRITE, GUID_LIST, LD_SMART, NVDRAM };
+// list, the logical drive's SMART, the NVDRAM read and the extended enclosure list.
+enum class StatusColumn {
+    LD_OPERATION,
+    DRIVE_OPERATION,
+    PATROL_READ,
+    SSD_CACHE_WRITE,
+    GUID_LIST,
+    LD_SMART,
+    NVDRAM,
+    ENCLOSURE_LIST
+};
 // Traces a non-zero status at ERROR by the column's text, or "%s fireDCMDPassthru failed;
 // rval = 0x%X\n" for a status the column does not name; 0 is not traced.
 void traceDirectStatus(StatusColumn column, char const* loggerName, uint32_t status);
+
+// Reads the controller's events `first` to `last` (both included) one at a time and adds the
+// decimal sequence number of each self-check result event to `results`; an event that cannot be
+// read is traced and left out. A window whose last number is below its first is refused (false,
+// traced, nothing read).
+bool collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t first, uint32_t last,
+                            fwk::dtype::CollectionAttribute& results, char const* loggerName);
 
 // Traces "%s: Object not found." and throws env::QelaException code 2 "Object not found: " with
 // the extra text "VexKitFacade".

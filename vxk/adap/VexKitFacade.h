@@ -263,7 +263,8 @@ public:
     virtual uint32_t startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t duration);
     virtual uint32_t stopLocateLD(uint32_t ctrlId, uint8_t targetId);
     virtual uint32_t abortCheckConsistency(uint32_t ctrlId, uint8_t targetId);
-    // Adds the target ids to / removes them from the logical drives the SSD cache serves.
+    // Adds the target ids to / removes them from the logical drives the SSD cache serves. The list
+    // holds 65 logical drives: an assignment beyond that answers 0x8019 and writes nothing.
     virtual uint32_t assignLD(uint32_t ctrlId, std::list<int> targetIds, int assign);
     virtual uint32_t getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds);
     virtual uint32_t locateEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);
@@ -510,7 +511,13 @@ public:
     // register their maker once at start-up. Without one, an operation makes a bare object of the
     // kind's class carrying its job number (attribute 0). The maker returns a new job owned by the
     // caller; null fails the operation's allocation check.
-    enum class JobKind { CHECK_CONSISTENCY, SELF_CHECK, PATROL_READ, FULL_INITIALIZATION, FAST_INITIALIZATION };
+    enum class JobKind {
+        CHECK_CONSISTENCY,
+        SELF_CHECK,
+        PATROL_READ,
+        FULL_INITIALIZATION,
+        FAST_INITIALIZATION
+    };
     struct JobRequest {
         JobKind kind;
         fwk::dtype::OID oid;
@@ -538,6 +545,16 @@ public:
     virtual uint32_t stopInitialization(uint32_t ctrlId, uint8_t targetId);
 
 protected:
+    // A new job of the request (through the registered maker, else the bare form); null only when
+    // the maker answers null.
+    static fwk::dtype::JobComponent* makeJob(JobRequest const& request);
+    // The top-level system of the controller's inventory object: null when there is none (traced
+    // "%s - TLS not found." when the controller exists). A first result that is not a Controller
+    // throws code 1 "repCtrl dynamic_cast failed" when `strict`, else counts as none.
+    static fwk::dtype::TopLevelSystem* controllerSystem(uint32_t ctrlId, char const* loggerName, bool strict = true);
+    // Hands a job that the command started to the repository as a creation and sets `jobId` to its
+    // number.
+    void recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId);
     // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the
     // element name, loop control "4" and "5") per Controller object whose libtype is `libtype`,
     // initiator-target controllers left out when `integratedRaidOnly`. None found is traced.
@@ -550,16 +567,6 @@ protected:
     // repository and its number to `jobId`.
     uint32_t startCheckConsistencyJob(char const* loggerName, uint32_t ctrlId, uint8_t targetId, std::string& jobId,
                                       std::string const& poolOid);
-    // A new job of the request (through the registered maker, else the bare form); null only when
-    // the maker answers null.
-    static fwk::dtype::JobComponent* makeJob(JobRequest const& request);
-    // The top-level system of the controller's inventory object: null when there is none (traced
-    // "%s - TLS not found." when the controller exists). A first result that is not a Controller
-    // throws code 1 "repCtrl dynamic_cast failed" when `strict`, else counts as none.
-    static fwk::dtype::TopLevelSystem* controllerSystem(uint32_t ctrlId, char const* loggerName, bool strict = true);
-    // Hands a job that the command started to the repository as a creation and sets `jobId` to its
-    // number.
-    void recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId);
 
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)

@@ -1,6 +1,7 @@
 // Controller-line consistency check, copyback and controller self check, and the default
 // self-check settings every controller-line controller gets at start-up.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/SelfCheckSettings.h"
 
 namespace vxk {
 namespace adap {
@@ -82,25 +82,7 @@ bool driveKnown(fwk::dtype::TopLevelSystem* system, uint32_t ref, char const* na
 uint32_t VexKitFacadeQV::startCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string& jobId,
                                                std::string poolOid) {
     env::FunctionLogger fl("VexKitFacadeQV::startCheckConsistency");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 6, ctrlId);
-    p.devRef.ld.ldTargetId = targetId;
-    fwk::dtype::TopLevelSystem* system = controllerSystem(ctrlId, fl.name());
-    if (system == nullptr) return 1;
-    auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
-    std::string const text = env::System::unsignedLongLongToString(number);
-    std::unique_ptr<fwk::dtype::JobComponent> job(makeJob(
-        {JobKind::CHECK_CONSISTENCY, computl::Util::makeOid(nullptr, text.c_str()), number, targetId, system, poolOid}));
-    QVK_VERIFY(job != nullptr, fl.name(), "memory allocatin for job faliure");
-    uint16_t sequence = 0;
-    uint32_t status = getLDSequenceNumber(ctrlId, targetId, sequence);
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s - %s", fl.name(), facade::failedReadText("GetLDSequenceNumber", status).c_str());
-        return status;
-    }
-    p.devRef.ld.ldSeqNum = sequence;
-    status = fireVexkitCommand(p, fl.name());
-    if (status == 0) recordJob(std::move(job), jobId);
-    return status;
+    return startCheckConsistencyJob(fl.name(), ctrlId, targetId, jobId, poolOid);
 }
 
 uint32_t VexKitFacadeQV::startCopyback(uint32_t ctrlId, uint32_t sourceRef, uint32_t destinationRef, std::string&) {
@@ -157,27 +139,9 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
         env::Trace::traceErrorFormat("%s - Failed to get post-job sequence number.", fl.name());
         return status;
     }
-    uint32_t const first = before.newestSeqNum;
-    uint32_t const last = after.newestSeqNum;
-    // A log that was cleared or wrapped during the test gives no window to read: walking from
-    // first up to a lower last would run through the whole 32-bit range.
-    if (last < first) {
-        env::Trace::traceErrorFormat("%s - event window %u to %u is not usable.", fl.name(), first, last);
-        return SELF_CHECK_WINDOW_REFUSED;
-    }
     auto results = std::make_unique<fwk::dtype::CollectionAttribute>();
-    std::vector<uint8_t> one(qvEvtListSize(1), 0);
-    auto* list = reinterpret_cast<_QV_EVT_LIST*>(one.data());
-    for (uint32_t seq = first;; ++seq) {
-        std::fill(one.begin(), one.end(), 0);
-        list->count = 1;
-        if (getEventDetails(ctrlId, seq, list) != 0)
-            env::Trace::traceErrorFormat("%s - Failed to get event information for seq no: %d.", fl.name(),
-                                         static_cast<int>(seq));
-        else if (list->count != 0 && isSelfCheckEvent(list->events[0].code))
-            results->addElement(computl::Util::makeStringValue(env::System::unsignedLongLongToString(seq).c_str()));
-        if (seq == last) break;
-    }
+    if (!facade::collectSelfCheckEvents(*this, ctrlId, before.newestSeqNum, after.newestSeqNum, *results, fl.name()))
+        return SELF_CHECK_WINDOW_REFUSED;
     job->addAttribute(KEY_JOB_SEQ_NUM, results.release());
     env::Trace::traceDebugFormat("%s - to add more attributes to job 2.", fl.name());
     job->updateJobComponent(JOB_COMPLETED, 100);
@@ -185,25 +149,33 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
     return status;
 }
 
+bool facade::collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t first, uint32_t last,
+                                    fwk::dtype::CollectionAttribute& results, char const* loggerName) {
+    // A log that was cleared or wrapped during the test gives no window to read: walking from
+    // first up to a lower last would run through the whole 32-bit range.
+    if (last < first) {
+        env::Trace::traceErrorFormat("%s - event window %u to %u is not usable.", loggerName, first, last);
+        return false;
+    }
+    std::vector<uint8_t> one(qvEvtListSize(1), 0);
+    auto* list = reinterpret_cast<_QV_EVT_LIST*>(one.data());
+    for (uint32_t seq = first;; ++seq) {
+        std::fill(one.begin(), one.end(), 0);
+        list->count = 1;
+        if (facade.getEventDetails(ctrlId, seq, list) != 0)
+            env::Trace::traceErrorFormat("%s - Failed to get event information for seq no: %d.", loggerName,
+                                         static_cast<int>(seq));
+        else if (list->count != 0 && isSelfCheckEvent(list->events[0].code))
+            results.addElement(computl::Util::makeStringValue(env::System::unsignedLongLongToString(seq).c_str()));
+        if (seq == last) break;
+    }
+    return true;
+}
+
 void VexKitFacadeQV::createDefaultSelfCheckSettings() {
     env::FunctionLogger fl("VexKitFacadeQV::createDefaultSelfCheckSettings");
-    fwk::dtype::IntegralValue const controllerLine(LIBTYPE_CONTROLLER_LINE);
-    std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-        controllerLine, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller)));
-    if (!found || found->empty()) {
-        env::Trace::traceErrorFormat("%s - Controller not found", fl.name());
-        return;
-    }
-    for (fwk::dtype::RepositoryObject* object : *found) {
-        auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
-        QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on controller failed");
-        std::string const instanceId =
-            "Quorvan:SelfCheckTest" + controller->getValueAttributeIntStr(vxk::dtype::Controller::KEY_CONTROLLER_ID);
-        auto* settings = new vxk::dtype::SelfCheckSettings(computl::Util::makeOid(nullptr, instanceId.c_str()),
-                                                           controller->getTopLevelSystem(), instanceId);
-        env::Trace::traceDebugFormat("%s - updating repository with new settings object", fl.name());
-        createOrModifyRepositoryObject(settings, false);
-    }
+    createSelfCheckSettings(fl.name(), LIBTYPE_CONTROLLER_LINE, false, "Quorvan:SelfCheckTest",
+                            "Quorvan self-check diagnostic");
 }
 
 }  // namespace adap

@@ -37,6 +37,7 @@ constexpr size_t SSCD_LIST_PLACES = SSCD_LIST_SIZE - SSCD_LIST_HEAD;
 constexpr uint32_t OP_SSCD_GET_LDS = 0x03100200;
 constexpr uint32_t OP_SSCD_SET_LDS = 0x03100100;
 constexpr uint32_t SSCD_ALL = 0xFF;
+constexpr uint32_t SSCD_LIST_FULL = 0x8019;  // the library's "invalid input parameter"
 
 // Suspend and resume commands.
 constexpr uint32_t OP_LD_CC_SUSPEND_RESUME = 0x03120200;
@@ -78,37 +79,6 @@ uint32_t getLe32(uint8_t const* at) {
 using facade::directCommand;
 using facade::failedReadText;
 using facade::putLe;
-
-// Fires a drive command that names the drive by id and current sequence number. A failed
-// sequence read is answered as it is and nothing is sent; it is traced when `traceFailure`.
-uint32_t fireWithPDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
-                            uint16_t deviceId, _VK_LIB_CMD_PARAM_T& p) {
-    uint16_t sequence = 0;
-    uint32_t const status = facade.getPDSequenceNumber(ctrlId, deviceId, sequence);
-    if (status != 0) {
-        if (traceFailure)
-            env::Trace::traceErrorFormat("%s - %s", name, failedReadText("GetPDSequenceNumber", status).c_str());
-        return status;
-    }
-    p.devRef.pd.pdDeviceId = deviceId;
-    p.devRef.pd.pdSeqNum = sequence;
-    return facade.fireVexkitCommand(p, name);
-}
-
-// The same for a logical-drive command, by target id.
-uint32_t fireWithLDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
-                            uint8_t targetId, _VK_LIB_CMD_PARAM_T& p) {
-    uint16_t sequence = 0;
-    uint32_t const status = facade.getLDSequenceNumber(ctrlId, targetId, sequence);
-    if (status != 0) {
-        if (traceFailure)
-            env::Trace::traceErrorFormat("%s - %s", name, failedReadText("GetLDSequenceNumber", status).c_str());
-        return status;
-    }
-    p.devRef.ld.ldSeqNum = sequence;
-    p.devRef.ld.ldTargetId = targetId;
-    return facade.fireVexkitCommand(p, name);
-}
 
 }  // namespace
 
@@ -178,7 +148,7 @@ uint32_t VexKitFacade::initiatePDAction(uint32_t ctrlId, uint16_t deviceId, int 
     if (action < 0 || action >= static_cast<int>(sizeof ACTION_COMMANDS)) return 1;
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, ACTION_COMMANDS[action], ctrlId);
     if (action < static_cast<int>(sizeof ACTION_STATES)) p.cmdParam = ACTION_STATES[action];
-    return fireWithPDSequence(*this, fl.name(), false, ctrlId, deviceId, p);
+    return facade::fireWithPDSequence(*this, fl.name(), false, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::setPDState(uint32_t ctrlId, uint16_t deviceId, int state) {
@@ -201,7 +171,7 @@ uint32_t VexKitFacade::replaceMissingPD(uint32_t ctrlId, uint16_t deviceId, uint
     env::FunctionLogger fl("VexKitFacade::replaceMissingPD");
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 3, ctrlId);
     p.cmdParam = uint64_t(arrayRef) | (uint64_t(row) << 16);
-    return fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
+    return facade::fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration) {
@@ -222,7 +192,7 @@ uint32_t VexKitFacade::stopLocatePD(uint32_t ctrlId, uint16_t deviceId) {
 uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
     env::FunctionLogger fl("VexKitFacade::removeHotspare");
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 13, ctrlId);
-    return fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
+    return facade::fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
 // ---- logical drives ----
@@ -230,7 +200,7 @@ uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
 uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t ctrlId, uint8_t targetId, _QV_LD_PROPERTIES& properties) {
     env::FunctionLogger fl("VexKitFacade::setVirtualDiskProperties");
     _VK_LIB_CMD_PARAM_T p = facade::packet(3, 2, ctrlId, &properties, sizeof properties, false);
-    return fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
+    return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
 uint32_t VexKitFacade::startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t duration) {
@@ -251,7 +221,7 @@ uint32_t VexKitFacade::stopLocateLD(uint32_t ctrlId, uint8_t targetId) {
 uint32_t VexKitFacade::abortCheckConsistency(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::abortCheckConsistency");
     _VK_LIB_CMD_PARAM_T p = facade::packet(3, 7, ctrlId);
-    return fireWithLDSequence(*this, fl.name(), false, ctrlId, targetId, p);
+    return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
 uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) {
@@ -270,7 +240,12 @@ uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) 
         uint8_t const target = static_cast<uint8_t>(id);
         if (std::find(list + SSCD_LIST_HEAD, list + SSCD_LIST_HEAD + count, target) != list + SSCD_LIST_HEAD + count)
             continue;
-        if (count == SSCD_LIST_PLACES) break;
+        // The list holds 65 logical drives: more are refused, not dropped, and nothing is written.
+        if (count == SSCD_LIST_PLACES) {
+            env::Trace::traceErrorFormat("%s - more than %u logical drives for the SSD cache", fl.name(),
+                                         static_cast<unsigned>(SSCD_LIST_PLACES));
+            return SSCD_LIST_FULL;
+        }
         list[SSCD_LIST_HEAD + count++] = target;
     }
     putLe(list, count + SSCD_LIST_HEAD, 4);
@@ -431,23 +406,58 @@ uint32_t VexKitFacade::getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_
     return fireVexkitCommand(p, fl.name());
 }
 
-// ---- status texts of the direct firmware commands ----
+// ---- shared command shapes ----
 
 namespace facade {
 
+// Fires a drive command that names the drive by id and current sequence number. A failed
+// sequence read is answered as it is and nothing is sent; it is traced when `traceFailure`.
+uint32_t fireWithPDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint16_t deviceId, _VK_LIB_CMD_PARAM_T& p) {
+    uint16_t sequence = 0;
+    uint32_t const status = facade.getPDSequenceNumber(ctrlId, deviceId, sequence);
+    if (status != 0) {
+        if (traceFailure)
+            env::Trace::traceErrorFormat("%s - %s", name, failedReadText("GetPDSequenceNumber", status).c_str());
+        return status;
+    }
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.devRef.pd.pdSeqNum = sequence;
+    return facade.fireVexkitCommand(p, name);
+}
+
+// The same for a logical-drive command, by target id.
+uint32_t fireWithLDSequence(VexKitFacade& facade, char const* name, bool traceFailure, uint32_t ctrlId,
+                            uint8_t targetId, _VK_LIB_CMD_PARAM_T& p) {
+    uint16_t sequence = 0;
+    uint32_t const status = facade.getLDSequenceNumber(ctrlId, targetId, sequence);
+    if (status != 0) {
+        if (traceFailure)
+            env::Trace::traceErrorFormat("%s - %s", name, failedReadText("GetLDSequenceNumber", status).c_str());
+        return status;
+    }
+    p.devRef.ld.ldSeqNum = sequence;
+    p.devRef.ld.ldTargetId = targetId;
+    return facade.fireVexkitCommand(p, name);
+}
+
+
+// ---- status texts of the direct firmware commands ----
+
 namespace {
 
-// One status with its trace text per column (LD, DRIVE, PATROL, SSD_WRITE, GUID, LD_SMART, NVDRAM);
-// null: the general text.
+// One status with its trace text per column (LD, DRIVE, PATROL, SSD_WRITE, GUID, LD_SMART, NVDRAM,
+// ENCLOSURE_LIST); null: the general text.
 struct StatusTexts {
     uint32_t status;
-    char const* texts[7];
+    char const* texts[8];
 };
 constexpr StatusTexts DIRECT_STATUS_TEXTS[] = {
     {1, {nullptr, nullptr, nullptr, nullptr, nullptr, "%s invalid command\n", "%s invalid command\n"}},
     {3,
      {"%s Parameters are not valid\n", "%s Parameters are not valid \n", "%s Parameters are not valid\n",
-      "%s targetId list is not valid\n", "%s targetId list is not valid\n", nullptr, nullptr}},
+      "%s targetId list is not valid\n", "%s targetId list is not valid\n", nullptr, nullptr,
+      "%s Input parameters are incorrect\n"}},
     {4,
      {nullptr, "%s sequence number is out of sync \n", nullptr, "%s sequence number is out of sync\n", nullptr, nullptr,
       nullptr}},
@@ -455,6 +465,7 @@ constexpr StatusTexts DIRECT_STATUS_TEXTS[] = {
      {"%s targetId is invalid \n", "%s deviceId is invalid \n", nullptr, "%s targetId is invalid \n",
       "%s targetId is invalid \n", "%s targetId is invalid \n", nullptr}},
     {29, {nullptr, nullptr, "%s CE/RLM is going on in the controller \n", nullptr, nullptr, nullptr, nullptr}},
+    {32, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "%s Memory not available \n"}},
     {39, {nullptr, nullptr, "%s Patrol mode is disabled \n", nullptr, nullptr, nullptr, nullptr}},
     {47, {"%s LD is reserved by peer \n", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
     {50,

@@ -165,8 +165,13 @@ uint32_t VexKitFacade::getEnclosureListExt(uint32_t ctrlId, _QV_ENCL_LIST_EXT*& 
     input.mbox[0] = 1;
     input.pData = list;
     uint32_t status = fireDCMDPassthru(ctrlId, input);
-    if (status != 0)
+    if (status != 0) {
+        if (status == 1 || status == 3 || status == 4 || status == 12 || status == 32 || status == 50)
+            facade::traceDirectStatus(facade::StatusColumn::ENCLOSURE_LIST, fl.name(), status);
+        else
+            env::Trace::traceErrorFormat("%s fireDCMDPassthru failed ; rval = 0x%X\n", fl.name(), status);
         return status;
+    }
     if (list->enclCount == 0) {
         env::Trace::traceDebugFormat("No EnclosureFound");
         return 0xFFFFFFFF;
@@ -188,6 +193,7 @@ uint32_t VexKitFacade::getEnclosureListExt(uint32_t ctrlId, _QV_ENCL_LIST_EXT*& 
     input.mbox[0] = 1;
     input.pData = list;
     status = fireDCMDPassthru(ctrlId, input);
+    facade::traceDirectStatus(facade::StatusColumn::ENCLOSURE_LIST, fl.name(), status);
     // A list whose own size field grew between the reads is read only as far as it was fetched.
     if (list->listSize > total)
         list->listSize = total;
@@ -345,14 +351,12 @@ uint32_t VexKitFacade::getSataDriveInfoUsingSCSI(uint32_t ctrlId, uint8_t device
 uint32_t VexKitFacade::getPdSmartInfo(uint32_t ctrlId, uint8_t deviceId, _QV_PD_SMART_INFO& info) {
     env::FunctionLogger fl("VexKitFacade::getPdSmartInfo");
     std::memset(&info, 0, sizeof info);
-    _VK_DCMD_INPUT_T input;
-    std::memset(&input, 0, sizeof input);
-    input.opcode = 0x02020100;
-    input.flags = VK_DIR_FROM_DEVICE;
-    input.dataTransferlength = sizeof info;
+    _VK_DCMD_INPUT_T input = facade::directCommand(0x02020100, VK_DIR_FROM_DEVICE, &info, sizeof info);
     qvSetLe16(input.mbox, 0, deviceId);
-    input.pData = &info;
-    return fireDCMDPassthru(ctrlId, input);
+    // The pass-through packet names the drive as well.
+    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
+    p.devRef.pd.pdDeviceId = deviceId;
+    return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::requestSenseData(uint32_t ctrlId, uint16_t deviceId, _VK_SCSI_PASSTHRU_T*& record) {
@@ -670,14 +674,8 @@ uint32_t VexKitFacade::setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8
 
 uint32_t VexKitFacade::createGlobalHotspare(uint32_t ctrlId, uint16_t deviceId) {
     env::FunctionLogger fl("VexKitFacade::createGlobalHotspare");
-    uint16_t sequence = 0;
-    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
-    if (status != 0)
-        return status;
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 10, ctrlId);
-    p.devRef.pd.pdDeviceId = deviceId;
-    p.devRef.pd.pdSeqNum = sequence;
-    return fireVexkitCommand(p, fl.name());
+    return facade::fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::clearConfiguration(uint32_t ctrlId) {
@@ -688,14 +686,8 @@ uint32_t VexKitFacade::clearConfiguration(uint32_t ctrlId) {
 
 uint32_t VexKitFacade::deleteLD(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::deleteLD");
-    uint16_t sequence = 0;
-    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
-    if (status != 0)
-        return status;
     _VK_LIB_CMD_PARAM_T p = facade::packet(3, 3, ctrlId);
-    p.devRef.ld.ldSeqNum = sequence;
-    p.devRef.ld.ldTargetId = targetId;
-    return fireVexkitCommand(p, fl.name());
+    return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
 }  // namespace adap

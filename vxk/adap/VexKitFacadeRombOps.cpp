@@ -12,6 +12,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeSend.h"
@@ -69,42 +70,26 @@ void VexKitFacade::createSelfCheckSettings(char const* loggerName, long long lib
 }
 
 uint32_t VexKitFacade::startCheckConsistencyJob(char const* loggerName, uint32_t ctrlId, uint8_t targetId,
-                                                std::string& jobId, std::string const&) {
+                                                std::string& jobId, std::string const& poolOid) {
     _VK_LIB_CMD_PARAM_T p = facade::packet(3, 6, ctrlId);
     p.devRef.ld.ldTargetId = targetId;
-
-    fwk::dtype::IntegralValue id(ctrlId);
-    std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-        id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
-    if (!controllers || controllers->empty()) return ROMB_CONTROLLER_NOT_FOUND;
-    auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
-    QVK_VERIFY(controller != nullptr, loggerName, "repCtrl dynamic_cast failed");
-    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
-    if (tls == nullptr) {
-        env::Trace::traceDebugFormat("%s - TLS not found.", loggerName);
-        return ROMB_CONTROLLER_NOT_FOUND;
-    }
-
-    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+    fwk::dtype::TopLevelSystem* tls = controllerSystem(ctrlId, loggerName);
+    if (tls == nullptr) return ROMB_CONTROLLER_NOT_FOUND;
+    auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
     std::string const numberText = std::to_string(number);
-    std::unique_ptr<vxk::dtype::CheckConsistencyJobComponent> job(
-        new vxk::dtype::CheckConsistencyJobComponent(computl::Util::makeOid("", numberText.c_str()), tls));
+    std::unique_ptr<fwk::dtype::JobComponent> job(makeJob({JobKind::CHECK_CONSISTENCY,
+                                                           computl::Util::makeOid(nullptr, numberText.c_str()), number,
+                                                           targetId, tls, poolOid}));
     QVK_VERIFY(job != nullptr, loggerName, "memory allocatin for job faliure");
-    job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(static_cast<long long>(number)));
-
     uint16_t sequence = 0;
     uint32_t status = getLDSequenceNumber(ctrlId, targetId, sequence);
     if (status != 0) {
-        std::stringstream text;
-        text << "GetLDSequenceNumber failed : returnValue = 0x" << std::hex << status;
-        env::Trace::traceErrorFormat("%s - %s", loggerName, fwk::utl::UtilDtype::stringStreamToString(text).c_str());
+        env::Trace::traceErrorFormat("%s - %s", loggerName, facade::failedReadText("GetLDSequenceNumber", status).c_str());
         return status;
     }
     p.devRef.ld.ldSeqNum = sequence;
     status = fireVexkitCommand(p, loggerName);
-    if (status != 0) return status;
-    jobId = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
-    createOrModifyRepositoryObject(job.release(), false);
+    if (status == 0) recordJob(std::move(job), jobId);
     return status;
 }
 

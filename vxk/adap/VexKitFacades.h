@@ -58,42 +58,6 @@ public:
     uint32_t setForeignSecurityKey(uint32_t ctrlId, std::string const& key) override;
     uint32_t makeVDSecure(uint32_t ctrlId, uint32_t targetId) override;
 
-    // ---- direct firmware commands of the controller line (VexKitFacadeLineOps.cpp) ----
-    // Sends any direct command (library command 6/3); the record and its buffer stay the caller's.
-    uint32_t fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input);
-    uint32_t getFirmwareTimeSeconds(uint32_t ctrlId, uint32_t& seconds) override;
-    uint32_t flushCache(uint32_t ctrlId) override;
-    uint32_t getMFCDefaultsFunc(uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults) override;
-    uint32_t getMFCManufacturingInfo(uint32_t ctrlId, _QV_MFC_MFG& info) override;
-    uint32_t getPersonalityMode(uint32_t ctrlId, _QV_CTRL_PERSONALITY_INFO& info) override;
-    // Reads the whole TTY log chunk by chunk into `log` (emptied first). A chunk whose byte count
-    // exceeds the read's 32760 data bytes is taken as far as the buffer holds and the next read
-    // goes on from there. Throws code 1 when the read buffer cannot be allocated.
-    uint32_t getTTYLog(uint32_t ctrlId, std::string& log) override;
-    uint32_t clearTTYLog(uint32_t ctrlId) override;
-    uint32_t getPinnedCacheList(uint32_t ctrlId, uint64_t& list) override;
-    uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32_t targetId) override;
-    uint32_t clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId) override;
-    uint32_t clearConfiguration(uint32_t ctrlId) override;
-    // The next four read the logical drive's sequence number first; a failed read is returned and
-    // nothing is sent.
-    uint32_t deleteLD(uint32_t ctrlId, uint8_t targetId) override;
-    uint32_t clearBadBlocks(uint32_t ctrlId, uint32_t targetId) override;
-    uint32_t rejoinMirrorDCMD(uint32_t ctrlId, uint8_t targetId, uint32_t copyData) override;
-    // Allocates the view (calloc, the configuration's size) into `view` once the configuration's
-    // size is known; from then on it is the caller's, who frees it with free, whatever the status.
-    uint32_t viewMirrorBreak(uint32_t ctrlId, uint32_t targetId, _QV_CONFIG_DATA*& view) override;
-    // 0 without a command when the controller has no protection information; 4 when the logical
-    // drive does not allow the change.
-    uint32_t disableLdPIState(uint32_t ctrlId, uint32_t targetId) override;
-    uint32_t abortCopyback(uint32_t ctrlId, uint32_t driveRef) override;
-    // Speeds 0, 1, 3, 6 and 12; any other answers 3 without a command.
-    uint32_t setLinkSpeed(uint32_t ctrlId, uint32_t phy, uint32_t speed) override;
-    uint32_t createGlobalHotspare(uint32_t ctrlId, uint16_t deviceId) override;
-    // More than 16 arrays do not fit the spare record: refused with 0xFFFFFFFF, nothing sent.
-    uint32_t createDedicatedHotspare(uint32_t ctrlId, uint16_t deviceId, std::vector<int> arrayRefs) override;
-    // The common body of the two hot-spare operations.
-    uint32_t createSpare(uint32_t ctrlId, uint16_t deviceId, std::vector<int> const& arrayRefs, char const* loggerName);
     // ---- battery, connectors and patrol read (VexKitFacadeBattery.cpp) ----
     // Reads zero the caller's record first; writes send the caller's record as it is.
     uint32_t getBBUStatus(uint32_t ctrlId, _QV_BBU_STATUS& status) override;
@@ -137,6 +101,42 @@ public:
     uint32_t runSelfCheckTest(uint32_t ctrlId, std::string testDuration, std::string& jobId) override;
     // One self-check settings object per controller-line controller in the repository.
     void createDefaultSelfCheckSettings() override;
+    // ---- direct firmware commands of the controller line (VexKitFacadeLineOps.cpp) ----
+    // Sends any direct command (library command 6/3); the record and its buffer stay the caller's.
+    uint32_t fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input);
+    uint32_t getFirmwareTimeSeconds(uint32_t ctrlId, uint32_t& seconds) override;
+    uint32_t flushCache(uint32_t ctrlId) override;
+    uint32_t getMFCDefaultsFunc(uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults) override;
+    uint32_t getMFCManufacturingInfo(uint32_t ctrlId, _QV_MFC_MFG& info) override;
+    uint32_t getPersonalityMode(uint32_t ctrlId, _QV_CTRL_PERSONALITY_INFO& info) override;
+    // Reads the whole TTY log chunk by chunk into `log` (emptied first). A chunk whose byte count
+    // exceeds the read's 32760 data bytes is taken as far as the buffer holds and the next read
+    // goes on from there. Throws code 1 when the read buffer cannot be allocated.
+    uint32_t getTTYLog(uint32_t ctrlId, std::string& log) override;
+    uint32_t clearTTYLog(uint32_t ctrlId) override;
+    uint32_t getPinnedCacheList(uint32_t ctrlId, uint64_t& list) override;
+    uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32_t targetId) override;
+    uint32_t clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId) override;
+    uint32_t clearConfiguration(uint32_t ctrlId) override;
+    // The next four read the logical drive's sequence number first; a failed read is returned and
+    // nothing is sent.
+    uint32_t deleteLD(uint32_t ctrlId, uint8_t targetId) override;
+    uint32_t clearBadBlocks(uint32_t ctrlId, uint32_t targetId) override;
+    uint32_t rejoinMirrorDCMD(uint32_t ctrlId, uint8_t targetId, uint32_t copyData) override;
+    // Allocates the view (calloc, the configuration's size) into `view` once the configuration's
+    // size is known; from then on it is the caller's, who frees it with free, whatever the status.
+    uint32_t viewMirrorBreak(uint32_t ctrlId, uint32_t targetId, _QV_CONFIG_DATA*& view) override;
+    // 0 without a command when the controller has no protection information; 4 when the logical
+    // drive does not allow the change.
+    uint32_t disableLdPIState(uint32_t ctrlId, uint32_t targetId) override;
+    uint32_t abortCopyback(uint32_t ctrlId, uint32_t driveRef) override;
+    // Speeds 0, 1, 3, 6 and 12; any other answers 3 without a command.
+    uint32_t setLinkSpeed(uint32_t ctrlId, uint32_t phy, uint32_t speed) override;
+    uint32_t createGlobalHotspare(uint32_t ctrlId, uint16_t deviceId) override;
+    // More than 16 arrays do not fit the spare record: refused with 0xFFFFFFFF, nothing sent.
+    uint32_t createDedicatedHotspare(uint32_t ctrlId, uint16_t deviceId, std::vector<int> arrayRefs) override;
+    // The common body of the two hot-spare operations.
+    uint32_t createSpare(uint32_t ctrlId, uint16_t deviceId, std::vector<int> const& arrayRefs, char const* loggerName);
 
 private:
     // Reads the logical drive's sequence number, puts the reference into mailbox bytes 0 to 3 and

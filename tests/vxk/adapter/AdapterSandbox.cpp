@@ -38,6 +38,8 @@ SimCard& SimCard::get() {
         c.lastError = reinterpret_cast<decltype(c.lastError)>(sym("DrovSimLastError"));
         c.injectStatus = reinterpret_cast<decltype(c.injectStatus)>(sym("DrovSimInjectStatus"));
         c.clearFaults = reinterpret_cast<decltype(c.clearFaults)>(sym("DrovSimClearFaults"));
+        c.commandCount = reinterpret_cast<decltype(c.commandCount)>(sym("DrovSimCommandCount"));
+        c.lastRequest = reinterpret_cast<decltype(c.lastRequest)>(sym("DrovSimLastRequest"));
         return c;
     }();
     return card;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "standins/drovlib/DrovLib.h"
+
 namespace adaptertest {
 
 // The simulated card's control interface.
@@ -22,6 +24,9 @@ struct SimCard {
     char const* (*lastError)();
     void (*injectStatus)(uint32_t, uint32_t, uint8_t, int32_t);
     void (*clearFaults)();
+    uint32_t (*commandCount)(uint32_t, uint32_t);
+    // What the firmware received with the last request of a key (DrovLib.h).
+    int (*lastRequest)(uint32_t, uint32_t, DrovSimRequest*);
     static SimCard& get();
 };
 
