@@ -30,6 +30,7 @@
 // the object's own mutex; the several writes of one operation are not atomic as a group.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 namespace fwk {
 namespace dtype {
 class CollectionAttribute;
+class ValueAttribute;
 }  // namespace dtype
 }  // namespace fwk
 
@@ -155,6 +157,7 @@ protected:
     long long jobState();
 
     // Writes only when the value differs: a refresh that changes nothing retires nothing.
+    bool holds(int key, std::function<bool(fwk::dtype::ValueAttribute const&)> const& equal);
     void setInt(int key, long long value);
     void setText(int key, std::string const& text);
 

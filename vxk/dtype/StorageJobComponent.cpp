@@ -12,6 +12,7 @@
 
 #include "cardlib/records/Endian.h"
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
 #include "env/System.h"
@@ -127,18 +128,28 @@ std::string StorageJobComponent::affectedElement() { return getValueAttributeStr
 
 long long StorageJobComponent::jobState() { return getValueAttributeInt(KEY_JOB_STATE); }
 
+bool StorageJobComponent::holds(int key, std::function<bool(fwk::dtype::ValueAttribute const&)> const& equal) {
+    // Looked at under the object's mutex without handing the attribute out, so that an attribute
+    // no reader asked for is freed, not retired, when it is replaced.
+    env::Lock lock(&m_Mutex);
+    auto it = m_Attributes.find(key);
+    if (it == m_Attributes.end() || it->second == nullptr) return false;
+    auto const* value = dynamic_cast<fwk::dtype::ValueAttribute const*>(it->second);
+    return value != nullptr && equal(*value);
+}
+
 void StorageJobComponent::setInt(int key, long long value) {
-    fwk::dtype::ValueAttribute* held = dynamic_cast<fwk::dtype::ValueAttribute*>(getAttribute(key));
-    if (held != nullptr && held->getKind() == fwk::dtype::ValueAttribute::KIND_INTEGER &&
-        getValueAttributeInt(key) == value)
+    if (holds(key, [&](fwk::dtype::ValueAttribute const& held) {
+            return held.getKind() == fwk::dtype::ValueAttribute::KIND_INTEGER && held.getIntValue() == value;
+        }))
         return;
     addAttribute(key, new fwk::dtype::IntegralValue(value));
 }
 
 void StorageJobComponent::setText(int key, std::string const& text) {
-    fwk::dtype::ValueAttribute* held = dynamic_cast<fwk::dtype::ValueAttribute*>(getAttribute(key));
-    if (held != nullptr && held->getKind() == fwk::dtype::ValueAttribute::KIND_STRING &&
-        getValueAttributeStr(key) == text)
+    if (holds(key, [&](fwk::dtype::ValueAttribute const& held) {
+            return held.getKind() == fwk::dtype::ValueAttribute::KIND_STRING && held.getStrValue(false) == text;
+        }))
         return;
     addAttribute(key, computl::Util::makeStringValue(text.c_str()));
 }
