@@ -59,4 +59,8 @@ DROV_EXPORT int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId);
 DROV_EXPORT int DrovSimSetSilent(uint32_t ctrlId, int silent);
 // Requests with that key the controller received (executed or answered by a fault).
 DROV_EXPORT uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key);
+// The last direct command with that opcode the controller received: its 12 mailbox bytes, then
+// the data it carried to the firmware (none for reads). Copies at most `capacity` bytes to `out`
+// and returns the whole size, 0 when none was received.
+DROV_EXPORT uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity);
 }
