@@ -58,6 +58,14 @@ struct EnclState {
     uint32_t generation = 1;             // SES generation code, bumped on every change
 };
 
+// A configuration the controller found on drives it does not own: arrays and logical drives with
+// the references and target ids they had; their drives are unconfigured and marked foreign.
+struct ForeignConfig {
+    std::vector<Array> arrays;
+    std::vector<LogicalDrive> lds;
+    std::map<uint16_t, uint64_t> arrayUsable;  // by array reference
+};
+
 struct CmdState {
     std::map<uint8_t, LdOps> ldOps;     // by target id
     std::map<uint16_t, PdOps> pdOps;    // by device id
@@ -85,7 +93,11 @@ struct CmdState {
     std::string securityKeyId;           // identifier of the lock key, empty without one
     uint32_t selfTestPolls = 2;          // sense requests a drive self test stays in progress for
     std::map<uint16_t, uint32_t> selfTestPollsLeft;  // running drive self tests, by device id
+    std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
 };
+
+// True when the drive belongs to a foreign configuration.
+bool isForeignDrive(Controller& c, uint16_t deviceId);
 
 // The command state of a controller, created on first use.
 CmdState& cmdState(Controller& c);

@@ -394,6 +394,22 @@ public:
     // 0x2001 when none of that controller's drives does (descriptors repeat across controllers).
     unsigned getDeviceIdFromDescriptor(unsigned ctrlId, std::string descriptor);
 
+    // ---- logical-drive creation ----
+
+    // Appends the free logical-drive target ids (0 to 255, ascending), from the logical-drive list
+    // query or, when that fails, from the configuration.
+    uint32_t getAvailableVolumeIds(unsigned ctrlId, std::vector<int>& ids);
+    // Appends the free array references (0 to 255, ascending) of the configuration.
+    uint32_t getAvailableArrayIds(unsigned ctrlId, std::vector<int>& ids);
+    // Creates one logical drive in the pool whose OID text is `poolOid` (command 4/1 with arrays
+    // built from the pool's drives, or placed in the free extent `freeSpaceIndex` of its arrays).
+    // Returns 0 and the new target id, the library's status (target id 0 when the add command
+    // failed), or one of the creation statuses (4097 to 4111, 1, 0xFFFFFFFF) with nothing sent
+    // and `targetId` untouched. A pool of more than 8 spans or 32 drives per array is refused.
+    // Changes nothing in the repository. `request` and `controller` are borrowed.
+    uint32_t addVirtualDisk(std::string poolOid, vxk::dtype::InternalController::StorageVolumeDescriptor* request,
+                            vxk::dtype::InternalController* controller, int& targetId);
+
     // ---- controller commands of the controller object's firmware operations ----
 
     // Controller reset (library command 1/26).
