@@ -516,7 +516,8 @@ public:
         SELF_CHECK,
         PATROL_READ,
         FULL_INITIALIZATION,
-        FAST_INITIALIZATION
+        FAST_INITIALIZATION,
+        DRIVE_DIAGNOSTIC
     };
     struct JobRequest {
         JobKind kind;

@@ -19,6 +19,7 @@
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeSend.h"
+#include "vxk/adap/VexkitAdapterConstants.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/JobComponents.h"
@@ -420,13 +421,14 @@ uint32_t VexKitFacade::runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std
 
     unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
     std::string const numberText = std::to_string(number);
-    auto job = std::make_unique<vxk::dtype::DiskDefaultDiagnosticJobComponent>(
-        computl::Util::makeOid("", numberText.c_str()), tls);
-    job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(static_cast<long long>(number)));
+    std::unique_ptr<fwk::dtype::JobComponent> job(
+        makeJob({JobKind::DRIVE_DIAGNOSTIC, computl::Util::makeOid("", numberText.c_str()),
+                 static_cast<uint32_t>(number), deviceId, tls, TEST_DURATION_DEFAULT_DIAGNOSTIC}));
+    QVK_VERIFY(job != nullptr, fl.name(), "memory allocation for job failed");
     job->updateJobComponent(10, 10);
+    std::string const jobNumber = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
     // The repository keeps the job; what follows changes it only through modifications.
     std::unique_ptr<vxk::dtype::DiskDefaultDiagnosticJobComponent> finished = bareJob(*job);
-    finished->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(static_cast<long long>(number)));
     createOrModifyRepositoryObject(job.release(), false);
 
     // A test that failed, never ended or could no longer be asked is a failed job, not one left
@@ -472,7 +474,7 @@ uint32_t VexKitFacade::runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std
     }
     env::Trace::traceInfoFormat("Diagnostic complete");
     finished->updateJobComponent(7, 100);
-    jobId = finished->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
+    jobId = jobNumber;
     createOrModifyRepositoryObject(finished.release(), true);
     return 0;
 }

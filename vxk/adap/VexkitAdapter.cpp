@@ -15,6 +15,7 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
 
 namespace vxk {
 namespace adap {
@@ -249,6 +250,8 @@ void VexkitAdapter::startup() {
     }
     size_t failures = 0;
     dtype::InternalController::setSpinUpHook(&spinUpForCreation);
+    // Drive actions that start a rebuild or a clear record their job through the job classes.
+    vxk::dtype::installJobFactories();
     // The handler comes first: every facade constructor registers its controllers with it.
     m_AENHandler = new AENHandler();
     for (std::string const& name : names) {

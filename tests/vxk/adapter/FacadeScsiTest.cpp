@@ -194,6 +194,16 @@ TEST_F(FacadeScsi, DriveSelfTestCompletesOrFailsItsJob) {
     ASSERT_EQ(0u, m_Facade->runDriveSelfCheck(0, 0, jobId));
     EXPECT_FALSE(jobId.empty());
     EXPECT_EQ(before + 1, jobs());
+    // The start-up installed the job classes' maker: the job carries the default test duration.
+    {
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
+            typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)));
+        fwk::dtype::RepositoryObject* made = nullptr;
+        for (auto* job : *list)
+            if (job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId) made = job;
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ("5", made->getValueAttributeStr(vxk::dtype::DiskDefaultDiagnosticJobComponent::KEY_TEST_DURATION));
+    }
     DrovSimRequest r;
     ASSERT_EQ(0, SIM(DrovSimLastRequest)(0, SCSI_FRAMES, &r));
     EXPECT_EQ((std::vector<uint8_t>{0x03, 0, 0, 0, 0x14, 0}), std::vector<uint8_t>(r.cdb, r.cdb + 6));
