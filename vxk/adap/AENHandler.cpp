@@ -109,6 +109,20 @@ void Gathered::deliver() {
     transaction.end();
 }
 
+bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId) {
+    if (facade == nullptr)
+        return false;
+    _QV_PR_STATUS status;
+    std::memset(&status, 0, sizeof status);
+    try {
+        return facade->getPatrolReadStatusInfo(ctrlId, status) == 0 && status.state == 2;
+    } catch (env::QelaException& e) {
+        env::Trace::traceDebugFormat("AENHandler - patrol-read status of controller %u not read: %s", ctrlId,
+                                     e.toStr().c_str());
+        return false;
+    }
+}
+
 void recordJobState(fwk::dtype::RepositoryObject* job, long long state, int percent) {
     if (auto* component = dynamic_cast<fwk::dtype::JobComponent*>(job))
         component->updateJobComponent(state, percent);
@@ -210,6 +224,21 @@ void AENHandler::waitIdle() {
         m_Idle.wait(&lock);
 }
 
+bool AENHandler::waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds) {
+    env::Lock lock(&m_Mutex);
+    for (int waited = 0; m_LastSequence[ctrlId] < seqNum || !m_Queue.empty() || m_Busy;) {
+        if (m_LastSequence[ctrlId] >= seqNum) {
+            m_Idle.wait(&lock);  // the wanted event is done; the rest of the queue follows
+            continue;
+        }
+        if (waited >= seconds)
+            return false;
+        if (!m_Idle.timed_wait(&lock, 1))
+            ++waited;
+    }
+    return true;
+}
+
 void AENHandler::processEventQueue() {
     env::FunctionLogger fl("AENHandler::processEventQueue");
     for (;;) {
@@ -242,6 +271,9 @@ void AENHandler::processEventQueue() {
         env::Lock lock(&m_Mutex);
         m_Busy = false;
         ++m_Processed;
+        uint32_t& last = m_LastSequence[event.ctrlId];
+        if (event.evtDetail.seqNum > last)
+            last = event.evtDetail.seqNum;
         m_Idle.notifyAll();
     }
 }

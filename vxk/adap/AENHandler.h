@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ public:
     std::size_t processedEvents();
     // Blocks until every event queued so far has been processed.
     void waitIdle();
+    // Blocks until an event of the controller with a sequence number of at least `seqNum` has
+    // been processed, or `seconds` have passed; whether it was. Lets a caller that knows what the
+    // controller logged wait for its handling (tests, diagnostics) without polling.
+    bool waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds);
 
     // ---- the event record (stateless; public for the alert layer and tests) ----
 
@@ -136,6 +141,7 @@ private:
     bool m_Run;
     bool m_Busy = false;           // an event is being processed
     std::size_t m_Processed = 0;
+    std::map<uint32_t, uint32_t> m_LastSequence;  // controller id -> highest processed sequence number
     std::unique_ptr<env::Thread> m_Thread;
 };
 

@@ -205,9 +205,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
         case 39:
         case 94: {
             if (facade != nullptr && activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
-                _QV_PR_STATUS status;
-                std::memset(&status, 0, sizeof status);
-                if (facade->getPatrolReadStatusInfo(ctrlId, status) == 0 && status.state == 2)
+                if (patrolReadRunning(facade, ctrlId))
                     facade->createOrModifyRepositoryObject(
                         newJob<Scan>(system, std::to_string(ctrlId & 0xFFFF)).release(), false);
             }

@@ -32,6 +32,9 @@ namespace adap {
 void refreshControllerPorts(vxk::dtype::Controller* controller, uint32_t ctrlId, std::string const& description,
                             char const* context, char const* failure);
 void rediscoverEnclosure(VexKitFacade* facade, vxk::dtype::Controller* controller, uint32_t ctrlId, uint16_t deviceId);
+void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,
+                    std::vector<_QV_ARRAY> const& records, char const* context);
+std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId);
 
 using namespace aen;
 using vxk::dtype::Controller;
@@ -291,9 +294,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             return static_cast<int>(createPhysicalDiskData(ctrlId, controller, args.deviceId));
         case 94: {
             if (activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
-                _QV_PR_STATUS status;
-                std::memset(&status, 0, sizeof status);
-                if (facade->getPatrolReadStatusInfo(ctrlId, status) == 0 && status.state == 2)
+                if (patrolReadRunning(facade, ctrlId))
                     facade->createOrModifyRepositoryObject(
                         newJob<Scan>(tls, decimal(ctrlId & 0xFFFF)).release(), false);
             }
@@ -397,27 +398,23 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 for (std::string const& oidText : arrayOids) {
                     List arrays = byAttr(oidText, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
                     QVK_VERIFY(!empty(arrays) && arrays->front() != nullptr, fl.name(), "Array Object is NULL");
-                    fwk::dtype::RepositoryObject* array = arrays->front();
-                    long long const index = intOr(array, vxk::dtype::Array::KEY_ARRAY_REF, -1);
-                    deleteRepositoryObject(array);
-                    List rest = allOf(tls, typeid(vxk::dtype::Array));
-                    if (rest)
-                        for (fwk::dtype::RepositoryObject* other : *rest)
-                            if (intOr(other, vxk::dtype::Array::KEY_ARRAY_REF, -1) > index) {
-                                setInt(other, vxk::dtype::Array::KEY_ARRAY_REF,
-                                       intOr(other, vxk::dtype::Array::KEY_ARRAY_REF, 0) - 1);
-                                env::Trace::traceDebugFormat("%s: array  : %s", fl.name(), other->toStr(0).c_str());
-                            }
+                    deleteRepositoryObject(arrays->front());
                 }
+                if (each == pool)
+                    pool = nullptr;
                 deleteRepositoryObject(each);
             }
-            pool = vxk::dtype::Pool::getPoolForDrive(descriptor, tls);
+            if (!emptied.empty())
+                renumberArrays(facade, ctrlId, tls, configArraysOf(facade, ctrlId), fl.name());
+            // The volumes of the pool that held the drive are re-read (the drive's descriptor has
+            // left every pool by now, so the pool is the one found before).
             if (pool != nullptr) {
                 fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
-                if (drives != nullptr && drives->numElements() > 1) {
+                if (drives != nullptr && drives->numElements() > 0) {
                     fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
                     QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
                     List volumes = allOf(typeid(vxk::dtype::VirtualDisk));
+                    std::vector<std::pair<vxk::dtype::VirtualDisk*, long long>> targets;
                     for (auto it = refs->iterator(); it.hasNext();) {
                         fwk::dtype::ValueAttribute* value = it.nextValue();
                         if (value == nullptr || !volumes)
@@ -425,22 +422,24 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                         for (fwk::dtype::RepositoryObject* object : *volumes) {
                             auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
                             QVK_VERIFY(volume != nullptr, fl.name(), "VD Object is NULL");
+                            env::Trace::traceDebugFormat("%s: Got the CollectionAttribute", fl.name());
                             fwk::dtype::CollectionAttribute* spans =
                                 volume->getCollectionAttribute(vxk::dtype::VirtualDisk::KEY_SPAN);
                             if (spans == nullptr || spans->numElements() == 0)
                                 continue;
                             fwk::dtype::TupleAttribute* first = spans->iterator().nextTuple();
-                            if (first == nullptr || first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) !=
-                                                        value->getStrValue(false))
+                            if (first == nullptr || first->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr ||
+                                first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != value->getStrValue(false))
                                 continue;
-                            long long const target = intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, 0);
-                            env::Trace::traceDebugFormat("%s: Targetid %d", fl.name(), static_cast<int>(target));
-                            refreshVirtualDiskData(ctrlId, controller, static_cast<unsigned char>(target),
-                                                   delta<vxk::dtype::VirtualDisk>(volume).release());
+                            targets.emplace_back(volume, intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, 0));
                         }
                     }
-                } else {
-                    deleteRepositoryObject(pool);
+                    // Gathered first: a refresh may replace the array the next volume names.
+                    for (auto const& target : targets) {
+                        env::Trace::traceDebugFormat("%s: Targetid %d", fl.name(), static_cast<int>(target.second));
+                        refreshVirtualDiskData(ctrlId, controller, static_cast<unsigned char>(target.second),
+                                               delta<vxk::dtype::VirtualDisk>(target.first).release());
+                    }
                 }
             }
             deleteRepositoryObject(drive);

@@ -190,6 +190,11 @@ bool updateActiveJob(VexKitFacade* facade, uint32_t ctrlId, int device, std::str
     return true;
 }
 
+// Whether the controller reports a running patrol read. A status that cannot be read (the
+// facades of the other families have no such query and throw "Object not found") counts as
+// none running.
+bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId);
+
 // Creates a job of class J unless one is active; returns whether one was created.
 template <class J>
 bool startJobUnlessActive(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,

@@ -2,6 +2,7 @@
 // that follow a volume that was created, re-read or deleted.
 
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "env/FunctionLogger.h"
@@ -128,6 +129,33 @@ Pool* poolByOidText(std::string const& text, char const* context, char const* li
 }
 
 }  // namespace
+
+void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,
+                    std::vector<_QV_ARRAY> const& records, char const* context) {
+    // The arrays that remain take their references from the controller's configuration, found
+    // by their identity: whether the firmware closes the gap an array left or keeps its numbers,
+    // the repository then holds the numbers the controller uses.
+    std::map<std::string, uint16_t> refs;
+    for (_QV_ARRAY record : records)
+        refs[computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record))] = record.arrayRef;
+    List rest = allOf(system, typeid(Array));
+    if (!rest)
+        return;
+    for (fwk::dtype::RepositoryObject* other : *rest) {
+        QVK_VERIFY(dynamic_cast<Array*>(other) != nullptr, context, "temparrayComp Object is NULL");
+        auto found = refs.find(computl::Util::makeOidBuf(other->getOID()));
+        if (found == refs.end() || intOr(other, Array::KEY_ARRAY_REF, -1) == found->second)
+            continue;
+        setInt(other, Array::KEY_ARRAY_REF, found->second);
+        env::Trace::traceDebugFormat("%s: array  : %s", context, other->toStr(0).c_str());
+    }
+}
+
+std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId) {
+    ConfigBuffer owner;
+    _QV_CONFIG_DATA* config = readConfig(facade, ctrlId, owner);
+    return config == nullptr ? std::vector<_QV_ARRAY>() : configArrays(config);
+}
 
 int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
     env::FunctionLogger fl("AENHandler::processVirtualDiskEvent");
@@ -417,6 +445,8 @@ void AENHandler::refreshVirtualDiskData(unsigned ctrlId, Controller* controller,
     owned->initializeVirtualDisk(*info);
     Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
     refreshArrays(ctrlId, controller->getTopLevelSystem(), owned.get(), 0, pool);
+    // The spans name their arrays as they are now (an array may have been replaced).
+    owned->initializeVirtualDisk(*info);
     refreshPools(ctrlId, controller, owned.get());
     modifyRepositoryObject(owned.release());
 }
@@ -578,6 +608,7 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
     std::vector<_QV_ARRAY> const records = configArrays(config);
     // Re-reads every array of the pool from the controller, as discovery builds it.
     auto rereadPoolArrays = [&](Pool* of) {
+        std::map<std::string, std::string> replaced;  // old array OID text -> new one
         fwk::dtype::CollectionAttribute* refs = of->getCollectionAttribute(Pool::KEY_ARRAY_REF);
         QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
         std::vector<std::string> oids;
@@ -598,9 +629,29 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
             for (_QV_ARRAY const& each : records)
                 if (each.arrayRef == arrayRef)
                     record = each;
+            fwk::dtype::OID const poolOid = oidOfText(strOr(array, Array::KEY_POOL_OID));
+            fwk::dtype::OID const now = facade->getArrayOid(ctrlId, system, record);
+            if (computl::Util::makeOidBuf(now) != computl::Util::makeOidBuf(array->getOID())) {
+                // The array's identity follows its drives (a drive replaced or gone): the object
+                // is replaced, as a discovery would name it, and its pool lists the new one.
+                auto made = std::make_unique<Array>(now, system, poolOid, record, *info);
+                replaced[text] = computl::Util::makeOidBuf(now);
+                deleteRepositoryObject(array);
+                createRepositoryObject(made.release());
+                continue;
+            }
             std::unique_ptr<Array> copy = delta<Array>(array);
-            copy->initializeArray(oidOfText(strOr(array, Array::KEY_POOL_OID)), record, *info);
+            copy->initializeArray(poolOid, record, *info);
             modifyRepositoryObject(copy.release());
+        }
+        if (!replaced.empty()) {
+            auto* list = new fwk::dtype::CollectionAttribute();
+            for (std::string const& text : oids)
+                list->addElement(new fwk::dtype::StringValue(
+                    (replaced.count(text) != 0 ? replaced[text] : text).c_str()));
+            std::unique_ptr<Pool> poolCopy = delta<Pool>(of);
+            poolCopy->addAttribute(Pool::KEY_ARRAY_REF, list);
+            modifyRepositoryObject(poolCopy.release());
         }
         return true;
     };
@@ -719,17 +770,10 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
                        "Array Object is NULL");
             fwk::dtype::RepositoryObject* array = arrays->front();
             long long const index = intOr(array, Array::KEY_ARRAY_REF, -1);
+            (void)index;
             deleteRepositoryObject(array);
-            if (List rest = allOf(system, typeid(Array)))
-                for (fwk::dtype::RepositoryObject* other : *rest) {
-                    QVK_VERIFY(dynamic_cast<Array*>(other) != nullptr, fl.name(), "temparrayComp Object is NULL");
-                    long long const otherRef = intOr(other, Array::KEY_ARRAY_REF, -1);
-                    if (otherRef > index) {
-                        setInt(other, Array::KEY_ARRAY_REF, otherRef - 1);
-                        env::Trace::traceDebugFormat("%s: array  : %s", fl.name(), other->toStr(0).c_str());
-                    }
-                }
         }
+        renumberArrays(facade, ctrlId, system, records, fl.name());
         if (of->didProviderDeleteVolume()) {
             deleteRepositoryObject(of);
         } else {
