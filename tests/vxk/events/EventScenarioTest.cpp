@@ -395,6 +395,12 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
              ASSERT_EQ(t.dcmd(0x03050100, t.volumeMbox(2)), 0u);
              t.settle();
              t.runVolumeOperation(2);
+             // The check's job was created at its start and completed at its end.
+             std::vector<RepositoryObject*> const checks = t.jobs(typeid(vxk::dtype::CheckConsistencyJobComponent));
+             ASSERT_EQ(checks.size(), 1u);
+             EXPECT_EQ(attr(checks[0], 4), "2");
+             EXPECT_EQ(attr(checks[0], 5), "7");
+             EXPECT_EQ(attr(checks[0], 3), "100");
          }},
     };
     for (Scenario const& scenario : scenarios) {
@@ -411,6 +417,81 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
         TearDown();
         SetUp();
     }
+}
+
+// Drives and volumes of controller 0 as the repository holds them.
+std::vector<long long> onController0(std::type_info const& type, int key, int stateKey = -1, long long state = 0) {
+    std::vector<long long> values;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+    if (!list)
+        return values;
+    for (RepositoryObject* object : *list) {
+        auto* root = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+        if (root == nullptr || root->getControllerId() != 0)
+            continue;
+        if (stateKey >= 0 && object->getValueAttributeInt(stateKey) != state)
+            continue;
+        values.push_back(object->getValueAttributeInt(key));
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+TEST_F(EventScenarioTest, RandomSequenceWithFixedSeedAgreesWithFreshDiscovery) {
+    std::mt19937 random(1919);
+    std::vector<uint16_t> pulled;
+    int changes = 0;  // operations that changed the card
+    auto pick = [&random](std::vector<long long> const& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    for (int step = 0; step < 16; ++step) {
+        int const operation = std::uniform_int_distribution<int>(0, 4)(random);
+        SCOPED_TRACE("step " + std::to_string(step) + " operation " + std::to_string(operation));
+        std::vector<long long> const unconfigured =
+            onController0(typeid(vxk::dtype::PhysicalDrive), 0, vxk::dtype::PhysicalDrive::KEY_FW_STATE, 0);
+        std::vector<long long> const online =
+            onController0(typeid(vxk::dtype::PhysicalDrive), 0, vxk::dtype::PhysicalDrive::KEY_FW_STATE, 24);
+        std::vector<long long> const volumes = onController0(typeid(vxk::dtype::VirtualDisk), 0);
+        switch (operation) {
+            case 0:
+                if (!unconfigured.empty()) {
+                    uint16_t const id = static_cast<uint16_t>(pick(unconfigured));
+                    ASSERT_EQ(SimEvents::get().pullDrive(0, id), 0);
+                    pulled.push_back(id);
+                    ++changes;
+                }
+                break;
+            case 1:
+                if (!pulled.empty()) {
+                    ASSERT_EQ(SimEvents::get().reinsertDrive(0, pulled.back()), 0);
+                    pulled.pop_back();
+                    ++changes;
+                }
+                break;
+            case 2:
+                if (unconfigured.size() >= 2) {
+                    ASSERT_EQ(createVolume(static_cast<uint16_t>(unconfigured[0]), static_cast<uint16_t>(unconfigured[1])),
+                              0u);
+                    ++changes;
+                }
+                break;
+            case 3:
+                if (!volumes.empty()) {
+                    ASSERT_EQ(dcmd(0x03090000, volumeMbox(static_cast<uint8_t>(pick(volumes)))), 0u);
+                    ++changes;
+                }
+                break;
+            case 4:
+                if (!online.empty()) {
+                    ASSERT_EQ(SimEvents::get().failDrive(0, static_cast<uint16_t>(pick(online))), 0);
+                    ++changes;
+                }
+                break;
+        }
+        settle();
+    }
+    EXPECT_GE(changes, 10);
+    expectAgreesWithFreshDiscovery();
 }
 
 }  // namespace
