@@ -149,6 +149,10 @@ AENHandler::~AENHandler() {
         if (g_Instance == this)
             g_Instance = nullptr;
     }
+    stopEventThread();
+}
+
+void AENHandler::stopEventThread() {
     {
         env::Lock lock(&m_Mutex);
         m_Run = false;

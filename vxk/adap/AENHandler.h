@@ -106,6 +106,12 @@ public:
     virtual int processEvent(_VK_EVENT_DETAIL_T const& event);
 
 protected:
+    // Stops the event thread as the destructor does: clears the run flag, lets the thread finish
+    // the event in hand and the queued ones, and joins it; later calls do nothing. A class that
+    // overrides processEvent calls it first in its own destructor, so that the thread never runs
+    // an override whose object is being destroyed.
+    void stopEventThread();
+
     int processGenericEvent(_VK_EVENT_DETAIL_T const& event);
     int processControllerEvent(_VK_EVENT_DETAIL_T const& event);
     int processConfigurationEvent(_VK_EVENT_DETAIL_T const& event);

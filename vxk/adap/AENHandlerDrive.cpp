@@ -360,9 +360,11 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                     return 0;
                 }
             }
-            // Every pool of the controller without the drive, gathered into one transaction; a
-            // pool left without drives goes with its arrays.
-            List pools = allOf(tls, typeid(vxk::dtype::Pool));
+            // Every pool without the drive, gathered into one transaction (each pool's change is
+            // a modification of its own; one commit instead of one per pool keeps the cost of a
+            // removal from growing with the pools); a pool left without drives goes with its
+            // arrays.
+            List pools = allOf(typeid(vxk::dtype::Pool));
             Gathered changes;
             std::vector<vxk::dtype::Pool*> emptied;
             if (pools) {
