@@ -274,10 +274,20 @@ int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
     Drive* d = c != nullptr ? findDrive(*c, deviceId) : nullptr;
     if (d == nullptr) return -1;
     uint16_t const from = d->fwState;
+    std::map<uint8_t, uint8_t> before;
+    for (const LogicalDrive& ld : c->lds) before[ld.targetId] = ld.state;
     d->fwState = QV_PD_STATE_FAILED;
     recomputeLdStates(*c);
     logPdEvent(*c, evt::PD_STATE_CHANGE, deviceId, CLASS_CRITICAL, "State change on PD " + std::to_string(deviceId));
     qvSetLe32(c->events.back().args, 4, from);
+    // The logical drives that degraded log their state change, as the firmware does.
+    for (const LogicalDrive& ld : c->lds) {
+        if (before[ld.targetId] == ld.state) continue;
+        logLdEvent(*c, evt::LD_STATE_CHANGE, ld.targetId, CLASS_WARNING, "State change on VD " + std::to_string(ld.targetId));
+        Event& e = c->events.back();
+        qvSetLe32(e.args, 4, before[ld.targetId]);
+        qvSetLe32(e.args, 8, ld.state);
+    }
     return 0;
 }
 

@@ -199,11 +199,12 @@ class EventScenarioTest : public ::testing::Test {
 public:
     void SetUp() override {
         m_Sandbox = std::make_unique<AdapterSandbox>(AdapterSandbox::CARD_ONLY);
-        ASSERT_EQ(adaptertest::SimCard::get().loadTopologyText(TOPOLOGY), 0) << adaptertest::SimCard::get().lastError();
+        ASSERT_EQ(adaptertest::SimCard::get().loadTopologyText(topology()), 0) << adaptertest::SimCard::get().lastError();
         m_Sandbox->startup();
         settleStartup();
     }
     void TearDown() override { m_Sandbox.reset(); }
+    virtual char const* topology() const { return TOPOLOGY; }
 
     vxk::adap::VexKitFacade& facade(uint32_t ctrlId = 0) {
         vxk::adap::VexKitFacade* f = VexkitAdapter::getFacadeInstance(ctrlId);
@@ -368,6 +369,9 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
              ASSERT_EQ(t.dcmd(0x02040100, t.driveMbox(7)), 0u);
              t.settle();
              t.runDriveOperation(7);
+             // No event made a rebuild job (the card reports no rebuild progress): the finished
+             // rebuild still moved the spare, the drive and the volumes.
+             EXPECT_TRUE(t.jobs(typeid(vxk::dtype::PdRebuildJobComponent)).empty());
          }},
         {"volume created and deleted",
          [](EventScenarioTest& t) {
@@ -417,6 +421,65 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
         TearDown();
         SetUp();
     }
+}
+
+// Spares on two controllers with the same device id, and a spare dedicated to two arrays.
+char const TWO_SPARES_TOPOLOGY[] = R"({"controllers":[
+ {"serialNo":"SIM00000001","sasAddress":"0x500605B000000000",
+  "drives":[{"deviceId":0},{"deviceId":1},{"deviceId":2},{"deviceId":3},{"deviceId":4},{"deviceId":5},
+            {"deviceId":7},{"deviceId":8},{"deviceId":9}],
+  "arrays":[{"ref":0,"drives":[0,1,2,3]},{"ref":1,"drives":[4,5]}],
+  "logicalDrives":[{"targetId":0,"raidLevel":5,"arrays":[0]},{"targetId":2,"raidLevel":1,"arrays":[1]}],
+  "spares":[{"deviceId":7},{"deviceId":9,"arrays":[0,1]}]},
+ {"serialNo":"SIM00000002","sasAddress":"0x500605B000000100",
+  "drives":[{"deviceId":0},{"deviceId":1},{"deviceId":7}],
+  "spares":[{"deviceId":7}]}]})";
+
+class SpareEventTest : public EventScenarioTest {
+public:
+    char const* topology() const override { return TWO_SPARES_TOPOLOGY; }
+};
+
+TEST_F(SpareEventTest, SpareEventsActOnTheirOwnControllerAndDedicatedSparesStayDedicated) {
+    // Controller 0 frees its spare 7: controller 1's spare 7 is another drive and stays.
+    ASSERT_EQ(dcmd(0x04050000, driveMbox(7)), 0u);
+    settle();
+    std::vector<std::string> spareDevices;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> spares(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Spare)));
+    ASSERT_TRUE(spares != nullptr);
+    for (RepositoryObject* spare : *spares)
+        spareDevices.push_back(oidText(spare));
+    EXPECT_EQ(spareDevices.size(), 2u);  // controller 0's spare 9 and controller 1's spare 7
+
+    // A dedicated spare is marked as such, not as a global one.
+    _QV_SPARE record;
+    std::memset(&record, 0, sizeof record);
+    uint16_t seq = 0;
+    ASSERT_EQ(facade().getPDSequenceNumber(0, 8, seq), 0u);
+    record.deviceId = 8;
+    record.seqNum = seq;
+    record.spareType = 1;
+    record.arrayCount = 1;
+    record.arrayRef[0] = 0;
+    ASSERT_EQ(dcmd(0x04040000, {}, &record, sizeof record, VK_DIR_TO_DEVICE), 0u);
+    settle();
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    bool checked = false;
+    for (RepositoryObject* drive : *drives) {
+        auto* root = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        if (root != nullptr && root->getControllerId() == 0 && drive->getValueAttributeInt(0) == 8) {
+            EXPECT_EQ(drive->getValueAttributeInt(19), 0);  // not a global spare
+            EXPECT_EQ(drive->getValueAttributeInt(20), 1);  // a spare
+            checked = true;
+        }
+    }
+    EXPECT_TRUE(checked);
+
+    // A refresh of the volume on array 1 leaves spare 9 dedicated to arrays 0 and 1.
+    ASSERT_EQ(SimEvents::get().failDrive(0, 4), 0);
+    expectAgreesWithFreshDiscovery();
 }
 
 // Drives and volumes of controller 0 as the repository holds them.
