@@ -58,6 +58,14 @@ struct EnclState {
     uint32_t generation = 1;             // SES generation code, bumped on every change
 };
 
+// A configuration the controller found on drives it does not own: arrays and logical drives with
+// the references and target ids they had; their drives are unconfigured and marked foreign.
+struct ForeignConfig {
+    std::vector<Array> arrays;
+    std::vector<LogicalDrive> lds;
+    std::map<uint16_t, uint64_t> arrayUsable;  // by array reference
+};
+
 struct CmdState {
     std::map<uint8_t, LdOps> ldOps;     // by target id
     std::map<uint16_t, PdOps> pdOps;    // by device id
@@ -81,7 +89,15 @@ struct CmdState {
     bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries
     uint32_t oldestEventSeq = 1;
     uint32_t clearEventSeq = 0;
+    std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::string securityKeyId;           // identifier of the lock key, empty without one
+    uint32_t selfTestPolls = 2;          // sense requests a drive self test stays in progress for
+    std::map<uint16_t, uint32_t> selfTestPollsLeft;  // running drive self tests, by device id
+    std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
 };
+
+// True when the drive belongs to a foreign configuration.
+bool isForeignDrive(Controller& c, uint16_t deviceId);
 
 // The command state of a controller, created on first use.
 CmdState& cmdState(Controller& c);
@@ -152,12 +168,17 @@ constexpr uint16_t BBU_LEARN_DONE = 151;
 constexpr uint16_t ENCL_COMMUNICATION_LOST = 166;
 constexpr uint16_t ENCL_PS_OFF = 204;
 constexpr uint16_t ENCL_PS_ON = 205;
+constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = 215;
+constexpr uint16_t DIAG_SELF_CHECK_DONE = 217;
 constexpr uint16_t CTRL_PROP_CHANGED = 303;
 }  // namespace evt
 
 void logCtrlEvent(Controller& c, uint16_t code, uint16_t locale, const std::string& text);
 void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, const std::string& text);
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text);
+
+// SEND DIAGNOSTIC to a drive: starts its background self test (SimCmdDirect.cpp).
+uint8_t driveSelfTest(ScsiContext& ctx);
 
 // Configuration rules.
 LogicalDrive* findLd(Controller& c, uint8_t targetId);

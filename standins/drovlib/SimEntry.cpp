@@ -1,8 +1,9 @@
 // The simulator library's exported entry points and control interface, and the execution of
 // one firmware request: frame kind, fault injection, then the registered handler.
 #include <algorithm>
-#include <map>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cardlib/core/VkStatus.h"
@@ -55,6 +56,18 @@ uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area&
     const uint8_t status = handler(ctx);
     if (ctx.direction & VK_DIR_FROM_DEVICE) frame->hdr.dataTransferlength = std::min(ctx.returned, span.size);
     return status;
+}
+
+// Keeps the direct command as it arrived (mailbox, then the data sent to the firmware), also when
+// an injected fault answers it.
+void recordDcmd(Controller& c, _QFI_IOCTL* request, const Area& area) {
+    auto* frame = reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame);
+    std::vector<uint8_t>& seen = c.lastDcmds[frame->opcode];
+    seen.assign(frame->mbox, frame->mbox + sizeof(frame->mbox));
+    Span span;
+    if (frame->hdr.sgeCount != 1 || !area.resolve(frame->sge, span)) return;
+    if (direction(frame->hdr) & VK_DIR_TO_DEVICE)
+        seen.insert(seen.end(), span.data, span.data + std::min(span.size, frame->hdr.dataTransferlength));
 }
 
 uint8_t runScsi(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& area) {
@@ -163,8 +176,9 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     ++c->commandCounts[key];
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
+    const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
+    if (hdr->cmd == QFI_CMD_DCMD) recordDcmd(*c, request, area);
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
-        const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
         switch (hdr->cmd) {
             case QFI_CMD_DCMD: status = runDcmd(*c, ctrlId, request, area); break;
             case QFI_CMD_LD_SCSI_IO:
@@ -359,6 +373,18 @@ uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key) {
     if (c == nullptr) return 0;
     auto it = c->commandCounts.find(key);
     return it == c->commandCounts.end() ? 0 : it->second;
+}
+
+uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return 0;
+    auto it = c->lastDcmds.find(opcode);
+    if (it == c->lastDcmds.end()) return 0;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(capacity, it->second.size()));
+    if (out != nullptr && n != 0) std::memcpy(out, it->second.data(), n);
+    return static_cast<uint32_t>(it->second.size());
 }
 
 }  // extern "C"

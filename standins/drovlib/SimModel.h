@@ -133,6 +133,9 @@ struct Controller {
     _QV_CTRL_PROP props{};
     bool silent = false;
     std::map<uint32_t, uint32_t> commandCounts;  // by fault key
+    // The last direct command of each opcode as it arrived (mailbox, then the data sent to the
+    // firmware), for tests that check what the firmware received.
+    std::map<uint32_t, std::vector<uint8_t>> lastDcmds;
     std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
 };
 

@@ -124,11 +124,9 @@ bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId) {
 }
 
 void recordJobState(fwk::dtype::RepositoryObject* job, long long state, int percent) {
-    if (auto* component = dynamic_cast<fwk::dtype::JobComponent*>(job))
-        component->updateJobComponent(state, percent);
-    setInt(job, JOB_KEY_STATE, state);
-    if (percent >= 0)
-        setInt(job, JOB_KEY_PERCENT, percent);
+    auto* component = dynamic_cast<fwk::dtype::JobComponent*>(job);
+    QVK_VERIFY(component != nullptr, "AENHandler::recordJobState", "Job pointer is null");
+    component->updateJobComponent(state, percent);
 }
 
 }  // namespace aen

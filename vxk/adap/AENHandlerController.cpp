@@ -207,7 +207,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
             if (facade != nullptr && activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
                 if (patrolReadRunning(facade, ctrlId))
                     facade->createOrModifyRepositoryObject(
-                        newJob<Scan>(system, std::to_string(ctrlId & 0xFFFF)).release(), false);
+                        newJob<Scan>(static_cast<unsigned short>(ctrlId & 0xFFFF), system).release(), false);
             }
             return closing();
         }

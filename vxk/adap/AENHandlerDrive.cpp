@@ -10,6 +10,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/AENHandlerSupport.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -273,7 +274,8 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
         case 84:
         case 85: {
             if (bits & PD_BIT_CLEAR)
-                startJobUnlessActive<Clear>(facade, ctrlId, device, clearKey, tls, clearKey);
+                startJobUnlessActive<Clear>(facade, ctrlId, device, clearKey, args.deviceId, tls,
+                                            std::string("DiskExtent"));
             if (code == 84)
                 return ending();
             VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
@@ -296,7 +298,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             if (activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
                 if (patrolReadRunning(facade, ctrlId))
                     facade->createOrModifyRepositoryObject(
-                        newJob<Scan>(tls, decimal(ctrlId & 0xFFFF)).release(), false);
+                        newJob<Scan>(static_cast<unsigned short>(ctrlId & 0xFFFF), tls).release(), false);
             }
             return ending();
         }
@@ -340,7 +342,9 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             if ((bits & PD_BIT_REBUILD) == 0)
                 return 0;
-            facade->createOrModifyRepositoryObject(newJob<Rebuild>(tls, decimal(args.deviceId)).release(), false);
+            std::unique_ptr<Rebuild> created = newJob<Rebuild>(args.deviceId, tls);
+            recordJobState(created.get(), 4, -1);
+            facade->createOrModifyRepositoryObject(created.release(), false);
             VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
             if (outcome == NO_VOLUME)
                 return 1;
@@ -559,7 +563,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             int const first = v.a16(0);
             if (activeJob<Copyback>(facade, ctrlId, first, "") == nullptr) {
                 facade->createOrModifyRepositoryObject(
-                    newJob<Copyback>(tls, decimal(static_cast<unsigned>(first))).release(), false);
+                    newJob<Copyback>(v.a16(4), static_cast<unsigned short>(first), tls).release(), false);
             }
             return ending();
         }
@@ -672,7 +676,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
         case 422:
         case 423:
             if (bits & PD_BIT_ERASE)
-                startJobUnlessActive<Erase>(facade, ctrlId, device, "", tls, decimal(args.deviceId));
+                startJobUnlessActive<Erase>(facade, ctrlId, device, "", args.deviceId, tls);
             return ending();
         case 424:
             updateActiveJob<Erase>(facade, ctrlId, device, "", 7, 100);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "cardlib/records/AenRecords.h"
@@ -149,22 +150,19 @@ constexpr int JOB_KEY_PERCENT = 3;
 constexpr int JOB_KEY_AFFECTED = 4;
 constexpr int JOB_KEY_STATE = 5;
 
-// The job's state change, on a bare job of the stored job's class: updateJobComponent, then the
-// state and the percent (when not negative) as attributes, so that the change reaches the stored
-// job whatever the class's own update records. Delivered by the caller.
+// The job's state change on a job object (a bare change carrier of the stored job's class, or the
+// stored job itself when the change is made in place): its updateJobComponent, which records the
+// state, the time of the change and, when not negative, the percent.
 void recordJobState(fwk::dtype::RepositoryObject* job, long long state, int percent);
 
-// A new running job of class J (progress 0), numbered by the job counter, with its affected
-// element; the caller delivers it as a creation.
-template <class J>
-std::unique_ptr<J> newJob(fwk::dtype::TopLevelSystem* system, std::string const& element) {
+// A new job of class J, numbered by the job counter, made with the class's creating constructor
+// from the number and `args` (the device and system, and what else the class takes); the caller
+// delivers it as a creation.
+template <class J, class... Args>
+std::unique_ptr<J> newJob(Args&&... args) {
     unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
-    auto job = std::make_unique<J>(
-        computl::Util::makeOid(static_cast<char const*>(nullptr), std::to_string(number).c_str()), system);
-    setInt(job.get(), JOB_KEY_ID, static_cast<long long>(number));
-    setStr(job.get(), JOB_KEY_AFFECTED, element);
-    recordJobState(job.get(), 4, 0);
-    return job;
+    return std::make_unique<J>(computl::Util::makeOid(static_cast<char const*>(nullptr), std::to_string(number).c_str()),
+                               static_cast<unsigned int>(number), std::forward<Args>(args)...);
 }
 
 // The active job of class J (states 2 to 5) of the controller, found by the facade.
@@ -195,13 +193,14 @@ bool updateActiveJob(VexKitFacade* facade, uint32_t ctrlId, int device, std::str
 // none running.
 bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId);
 
-// Creates a job of class J unless one is active; returns whether one was created.
-template <class J>
+// Creates a job of class J (newJob with `args`) unless one is active; returns whether one was
+// created.
+template <class J, class... Args>
 bool startJobUnlessActive(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,
-                          fwk::dtype::TopLevelSystem* system, std::string const& affected) {
+                          Args&&... args) {
     if (facade == nullptr || activeJob<J>(facade, ctrlId, device, element) != nullptr)
         return false;
-    facade->createOrModifyRepositoryObject(newJob<J>(system, affected).release(), false);
+    facade->createOrModifyRepositoryObject(newJob<J>(std::forward<Args>(args)...).release(), false);
     return true;
 }
 

@@ -250,11 +250,7 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
         bool const flagged = intOr(volume, VD_BAD_BLOCKS, 0) != 0;
         return flagged == set ? reread() : emptyModification();
     };
-    auto start = [&](auto* tag, uint8_t bit, std::string const& lookup) {
-        using J = std::remove_pointer_t<decltype(tag)>;
-        if (bits & bit)
-            startJobUnlessActive<J>(facade, ctrlId, device, lookup, tls, lookup.empty() ? key : lookup);
-    };
+    unsigned short const target16 = target;
 
     switch (code) {
         case 46: case 51:
@@ -267,7 +263,8 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1, 3);
             return rereadIf(false);
         case 52: case 53: case 410:
-            start(static_cast<Bgi*>(nullptr), LD_BIT_BGI, key);
+            if (bits & LD_BIT_BGI)
+                startJobUnlessActive<Bgi>(facade, ctrlId, device, key, target16, tls);
             return emptyModification();
         case 199:
             updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1, 5);
@@ -294,7 +291,9 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
                 env::Trace::traceErrorFormat("%s -  Invalid(NULL) Pool!!!", fl.name());
                 return 1;
             }
-            start(static_cast<Cc*>(nullptr), LD_BIT_CC, key);
+            if (bits & LD_BIT_CC)
+                startJobUnlessActive<Cc>(facade, ctrlId, device, key, target16, tls,
+                                         strOr(pool, Pool::KEY_POOL_OID));
             return emptyModification();
         }
         case 198:
@@ -310,10 +309,11 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             updateActiveJob<Fast>(facade, ctrlId, device, key, 10, -1);
             return emptyModification();
         case 69: case 71:
-            start(static_cast<Fgi*>(nullptr), LD_BIT_FGI, fgiKey);
+            if (bits & LD_BIT_FGI)
+                startJobUnlessActive<Fgi>(facade, ctrlId, device, fgiKey, target16, tls, std::string("StorageVolume"));
             return emptyModification();
         case 70:
-            startJobUnlessActive<Fast>(facade, ctrlId, device, key, tls, key);
+            startJobUnlessActive<Fast>(facade, ctrlId, device, key, target16, tls);
             return emptyModification();
         case 72: {
             updateActiveJob<Fast>(facade, ctrlId, device, key, 7, 100);
@@ -335,8 +335,10 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             updateActiveJob<Recon>(facade, ctrlId, device, key, 10, -1, 3);
             return rereadIf(false);
         case 77: case 78: case 80:
-            start(static_cast<Recon*>(nullptr), LD_BIT_RECON, key);
-            start(static_cast<Expansion*>(nullptr), LD_BIT_RECON, key);
+            if (bits & LD_BIT_RECON) {
+                startJobUnlessActive<Recon>(facade, ctrlId, device, key, target16, tls);
+                startJobUnlessActive<Expansion>(facade, ctrlId, device, key, target16, tls);
+            }
             return emptyModification();
         case 411:
             updateActiveJob<Recon>(facade, ctrlId, device, key, 5, -1);
@@ -345,7 +347,8 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             updateActiveJob<Erase>(facade, ctrlId, device, key, 9, -1);
             return emptyModification();
         case 427: case 428: case 430:
-            start(static_cast<Erase*>(nullptr), LD_BIT_ERASE, key);
+            if (bits & LD_BIT_ERASE)
+                startJobUnlessActive<Erase>(facade, ctrlId, device, key, target16, tls);
             return emptyModification();
         case 429:
             updateActiveJob<Erase>(facade, ctrlId, device, key, 7, 100);

@@ -89,6 +89,34 @@ struct _QV_PD_PROGRESS {
 };
 static_assert(sizeof(_QV_PD_PROGRESS) == 32, "drive progress is 32 bytes");
 
+// The fields of the two progress records: byte 0 holds one active bit per operation, and each
+// operation's progress is a pair of little-endian u16 at its offset, {progress (65535 = 100 %),
+// seconds elapsed}. A secure erase reports in the pair of the consistency check (volume) or of
+// the clear (drive), a copyback in the pair of the rebuild.
+namespace qvprogress {
+constexpr uint8_t LD_CONSISTENCY_CHECK = 0x01;
+constexpr uint8_t LD_BACKGROUND_INIT = 0x02;
+constexpr uint8_t LD_FOREGROUND_INIT = 0x04;
+constexpr uint8_t LD_RECONSTRUCTION = 0x08;
+constexpr uint8_t LD_SECURE_ERASE = 0x10;
+constexpr uint8_t LD_CONSISTENCY_CHECK_PAIR = 4;
+constexpr uint8_t LD_BACKGROUND_INIT_PAIR = 8;
+constexpr uint8_t LD_FOREGROUND_INIT_PAIR = 12;
+constexpr uint8_t LD_RECONSTRUCTION_PAIR = 16;
+constexpr uint8_t PD_REBUILD = 0x01;
+constexpr uint8_t PD_PATROL_READ = 0x02;
+constexpr uint8_t PD_CLEAR = 0x04;
+constexpr uint8_t PD_COPYBACK = 0x08;
+constexpr uint8_t PD_SECURE_ERASE = 0x10;
+constexpr uint8_t PD_REBUILD_PAIR = 4;
+constexpr uint8_t PD_PATROL_READ_PAIR = 8;
+constexpr uint8_t PD_CLEAR_PAIR = 12;
+}  // namespace qvprogress
+static_assert(qvprogress::LD_RECONSTRUCTION_PAIR + 4 <= sizeof(_QV_LD_PROGRESS), "pairs lie inside the record");
+static_assert(qvprogress::PD_CLEAR_PAIR + 4 <= sizeof(_QV_PD_PROGRESS), "pairs lie inside the record");
+// The patrol-read state of _QV_PR_STATUS::state while a patrol read runs.
+constexpr uint8_t QV_PR_STATE_ACTIVE = 2;
+
 // The drive list of command 1/4: a header and 256 entries.
 struct _QV_PD_LIST {
     _QV_PD_LIST_HEADER header;
@@ -133,6 +161,32 @@ struct _QV_FOREIGN_CFG_GUIDS {
 };
 static_assert(sizeof(_QV_FOREIGN_CFG_GUIDS) == 196, "foreign configuration list is 196 bytes");
 
+// SMART summary of a logical drive (firmware command 0x03040060).
+struct _QV_LD_SMART_INFO {
+    uint8_t reserved0[4];
+    uint8_t isNonRotationalMediaType;  // 4: every drive of it is solid state
+    uint8_t reserved5[11];
+    uint64_t hostWrittenInGB;  // 16: data written by the host
+    uint8_t reserved24[104];
+};
+static_assert(sizeof(_QV_LD_SMART_INFO) == 128, "logical-drive SMART record is 128 bytes");
+static_assert(offsetof(_QV_LD_SMART_INFO, hostWrittenInGB) == 16, "logical-drive SMART layout");
+
+// Non-volatile DRAM sizes of the controller (firmware command 0x011E0100), in MB.
+struct _QV_NVDRAM_PROPERTIES {
+    uint32_t reserved0;
+    uint32_t maxConfigureableSizeInMB;        // 4
+    uint32_t minConfigureableSizeInMB;        // 8
+    uint32_t currentConfiguredTotalSizeinMB;  // 12
+    uint32_t currentProgrammableIOSizeInMB;   // 16
+    uint8_t reserved20[12];
+};
+static_assert(sizeof(_QV_NVDRAM_PROPERTIES) == 32, "NVDRAM properties are 32 bytes");
+static_assert(offsetof(_QV_NVDRAM_PROPERTIES, currentProgrammableIOSizeInMB) == 16, "NVDRAM properties layout");
+
 #pragma pack(pop)
+
+// Power state a drive is brought to; only 0 (spun up) is requested.
+enum _QV_PD_POWER_STATE : uint8_t { QV_PD_POWER_STATE_ACTIVE = 0 };
 
 #endif  // VXK_ADAP_FACADERECORDS_H

@@ -28,6 +28,12 @@ void notFound(char const* loggerName, unsigned line, char const* file) {
     throw env::QelaException(loggerName, 2, "Object not found: ", "VexKitFacade", line, file);
 }
 
+std::string failedReadText(char const* what, uint32_t status) {
+    std::stringstream text;
+    text << what << " failed : returnValue = 0x" << std::hex << status;
+    return fwk::utl::UtilDtype::stringStreamToString(text);
+}
+
 uint32_t notSupported(char const* loggerName, bool debug) {
     if (debug)
         env::Trace::traceDebugFormat("%s: not supported.", loggerName);

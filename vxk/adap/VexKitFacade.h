@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -43,12 +44,14 @@
 #include "env/Mutex.h"
 #include "fwk/dtype/OID.h"
 #include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerRecords.h"
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/Pool.h"
 
 namespace fwk {
 namespace dtype {
+class JobComponent;
 class RepositoryObject;
 class TopLevelSystem;
 }  // namespace dtype
@@ -249,8 +252,13 @@ public:
     virtual uint32_t startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration);
     virtual uint32_t stopLocatePD(uint32_t ctrlId, uint16_t deviceId);
     virtual uint32_t removeHotspare(uint32_t ctrlId, uint16_t deviceId);
-    // Drive diagnostics and VPD reads by SCSI pass-through; the base forms answer 1.
+    // The drive's short background self test (SEND DIAGNOSTIC), polled by sense requests until
+    // it ends. Once the test runs, its job object is in the repository and `jobId` holds its
+    // number; the job ends completed (0), or failed with 45 when the drive reports an error and
+    // with 1 when the test outlasts WaitTimes::diagnosticTimeoutMs. A failed start is returned as
+    // it is, 1 when the controller is not in the repository. Blocks for the whole test.
     virtual uint32_t runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std::string& jobId);
+    // VPD reads by SCSI pass-through; the base forms answer 1.
     virtual uint32_t getDriveSku(uint32_t ctrlId, uint16_t deviceId, std::string& sku);
     virtual uint32_t getDriveManufactureDate(uint32_t ctrlId, uint16_t deviceId, std::string& date);
     // Writes the logical drive's 32-byte properties (3/2).
@@ -392,6 +400,22 @@ public:
     // 0x2001 when none of that controller's drives does (descriptors repeat across controllers).
     unsigned getDeviceIdFromDescriptor(unsigned ctrlId, std::string descriptor);
 
+    // ---- logical-drive creation ----
+
+    // Appends the free logical-drive target ids (0 to 255, ascending), from the logical-drive list
+    // query or, when that fails, from the configuration.
+    uint32_t getAvailableVolumeIds(unsigned ctrlId, std::vector<int>& ids);
+    // Appends the free array references (0 to 255, ascending) of the configuration.
+    uint32_t getAvailableArrayIds(unsigned ctrlId, std::vector<int>& ids);
+    // Creates one logical drive in the pool whose OID text is `poolOid` (command 4/1 with arrays
+    // built from the pool's drives, or placed in the free extent `freeSpaceIndex` of its arrays).
+    // Returns 0 and the new target id, the library's status (target id 0 when the add command
+    // failed), or one of the creation statuses (4097 to 4111, 1, 0xFFFFFFFF) with nothing sent
+    // and `targetId` untouched. A pool of more than 8 spans or 32 drives per array is refused.
+    // Changes nothing in the repository. `request` and `controller` are borrowed.
+    uint32_t addVirtualDisk(std::string poolOid, vxk::dtype::InternalController::StorageVolumeDescriptor* request,
+                            vxk::dtype::InternalController* controller, int& targetId);
+
     // ---- controller commands of the controller object's firmware operations ----
 
     // Controller reset (library command 1/26).
@@ -421,10 +445,91 @@ public:
     static bool m_IsIR2Loaded;
     static bool m_IsIR3Loaded;
 
-    // Initialisation of a logical drive (3/9): full or fast; a started one hands back its job id.
+    // Initialisation of a logical drive (3/9): full or fast. On success the job object that reports
+    // it is in the repository and `jobId` holds its number; on failure no job is left and `jobId`
+    // is unchanged. 1 when the controller or its system is not in the repository.
     virtual uint32_t startInitialization(uint32_t controllerId, uint8_t targetId, bool full, std::string& jobId);
 
+    // ---- reconstruction, format of flash modules (library commands) ----
+
+    // RAID-level migration or drive addition (3/12) with up to 32 drives named by descriptor:
+    // 0x1001 for more drives or a descriptor no drive of the controller carries, 0x1006 for a
+    // RAID level without a firmware code; both before anything is sent.
+    uint32_t startReconstruction(uint32_t ctrlId, uint8_t targetId, vxk::dtype::InternalController::ReconstructionType type,
+                                 vxk::dtype::InternalController::RAIDLevel level, std::list<std::string> descriptors);
+    // Expansion of a logical drive without new drives (3/12, the low byte of `expansion`).
+    uint32_t startNewReconstruction(uint32_t ctrlId, uint8_t targetId, vxk::dtype::InternalController::ReconstructionType type,
+                                    int expansion, vxk::dtype::InternalController::RAIDLevel level);
+    uint32_t formatSSD(uint32_t ctrlId, uint32_t moduleIndex);  // 10/0
+    uint32_t formatDD(uint32_t ctrlId);                         // 10/1
+
+    // ---- direct firmware commands without a library command of their own ----
+
+    // Appends the GUID (lower-case hexadecimal, 0xFF bytes left out) of the logical drive to
+    // `guid`; 0 and `guid` unchanged when the list has no such logical drive.
+    uint32_t getLDGUIDList(uint32_t ctrlId, uint8_t targetId, std::string& guid);
+    uint32_t abortBackgroundInitialization(uint32_t ctrlId, uint32_t targetId);
+    // Brings the drives to power state 0 and waits until the firmware reports all of them done:
+    // 0x800E for another state, an empty list or more drives than the request holds (65); 1 for a
+    // partial transition; otherwise the last attempt's status. Blocks for the wait after every
+    // attempt (WaitTimes::spinUpWaitMs).
+    uint32_t spinUpDrives(_QV_PD_POWER_STATE state, std::list<int> deviceIds, uint32_t ctrlId);
+    // Sets or clears the logical drive's "shared with the peer controller" bit (read, modify,
+    // write of its properties).
+    uint32_t ShareHAVD(uint32_t ctrlId, bool share, uint8_t targetId);
+    uint32_t getLDSmartInfo(uint32_t ctrlId, uint32_t targetId, _QV_LD_SMART_INFO& info);
+    uint32_t getNvdramProperties(uint32_t ctrlId, _QV_NVDRAM_PROPERTIES& properties);
+
+    // ---- job objects of the operations ----
+
+    // Job objects of the operations that start long-running work belong to the job classes, which
+    // register their maker once at start-up. Without one, an operation makes a bare object of the
+    // kind's class carrying its job number (attribute 0). The maker returns a new job owned by the
+    // caller; null fails the operation's allocation check.
+    enum class JobKind {
+        CHECK_CONSISTENCY,
+        SELF_CHECK,
+        PATROL_READ,
+        FULL_INITIALIZATION,
+        FAST_INITIALIZATION,
+        DRIVE_DIAGNOSTIC
+    };
+    struct JobRequest {
+        JobKind kind;
+        fwk::dtype::OID oid;
+        uint32_t number;
+        uint16_t id;                          // target id, or the controller id as a device id
+        fwk::dtype::TopLevelSystem* system;   // the controller's top-level system
+        std::string text;                     // pool OID, test duration or affected-element prefix
+    };
+    using JobFactory = fwk::dtype::JobComponent* (*)(JobRequest const& request);
+    static void setJobFactory(JobFactory factory);
+
+    // Waits of the operations that poll the firmware, in milliseconds. Production values by
+    // default; tests shorten them.
+    struct WaitTimes {
+        unsigned long long spinUpWaitMs = 5000;
+        // Between sense requests of a drive self test; 0: the library call interval
+        // (env::System::getVkCallInterval, 3500 when it is not a number).
+        unsigned long long diagnosticPollMs = 0;
+        // A drive self test still in progress after this much waiting is given up as failed.
+        unsigned long long diagnosticTimeoutMs = 10 * 60 * 1000;
+    };
+    static void setWaitTimes(WaitTimes const& times);
+    static WaitTimes waitTimes();
+
 protected:
+    // A new job of the request (through the registered maker, else the bare form); null only when
+    // the maker answers null.
+    static fwk::dtype::JobComponent* makeJob(JobRequest const& request);
+    // The top-level system of the controller's inventory object: null when there is none (traced
+    // "%s - TLS not found." when the controller exists). A first result that is not a Controller
+    // throws code 1 "repCtrl dynamic_cast failed" when `strict`, else counts as none.
+    static fwk::dtype::TopLevelSystem* controllerSystem(uint32_t ctrlId, char const* loggerName, bool strict = true);
+    // Hands a job that the command started to the repository as a creation and sets `jobId` to its
+    // number.
+    void recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId);
+
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)
     // and the extended enclosure list when the controller offers it; `withBattery` runs the

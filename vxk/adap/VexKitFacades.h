@@ -58,6 +58,50 @@ public:
     uint32_t setForeignSecurityKey(uint32_t ctrlId, std::string const& key) override;
     uint32_t makeVDSecure(uint32_t ctrlId, uint32_t targetId) override;
 
+    // ---- battery, connectors and patrol read (VexKitFacadeBattery.cpp) ----
+    // Reads zero the caller's record first; writes send the caller's record as it is.
+    uint32_t getBBUStatus(uint32_t ctrlId, _QV_BBU_STATUS& status) override;
+    uint32_t getBBUCapacityInfo(uint32_t ctrlId, _QV_BBU_CAPACITY_INFO& capacity) override;
+    uint32_t getBBUDesignInfo(uint32_t ctrlId, _QV_BBU_DESIGN_INFO& design) override;
+    uint32_t startBBULearning(uint32_t ctrlId) override;
+    uint32_t getBBUProperties(uint32_t ctrlId, _QV_BBU_PROPERTIES& properties) override;
+    uint32_t setBBUProperties(uint32_t ctrlId, _QV_BBU_PROPERTIES& properties) override;
+    uint32_t startBBUSleep(uint32_t ctrlId) override;
+    uint32_t getBBUFRUInfo(uint32_t ctrlId, _QV_MFC_MFG_2& fru) override;
+    uint32_t getConnectorInfo(uint32_t ctrlId, _QV_SAS_CONNECTORS& connectors) override;
+    uint32_t getSASPHYConnections(uint32_t ctrlId, _QV_SAS_PHY_CONNECTIONS& connections) override;
+    uint32_t getPatrolReadStatusInfo(uint32_t ctrlId, _QV_PR_STATUS& status) override;
+    uint32_t getPatrolReadProperties(uint32_t ctrlId, _QV_PR_PROPERTIES& properties) override;
+    uint32_t getPatrolReadPropertiesExt(uint32_t ctrlId, _QV_PR_PROPERTIES_EXT& properties) override;
+    // Both carry the controller properties' sequence number; a failed read of it is returned.
+    uint32_t setPatrolReadProperties(uint32_t ctrlId, _QV_PR_PROPERTIES& properties) override;
+    uint32_t setPatrolReadPropertiesExt(uint32_t ctrlId, _QV_PR_PROPERTIES_EXT& properties) override;
+    // Discovery: a battery object unless the controller reports none (status 0x22) or the status
+    // read fails; one connector object per reported connector (a failed read throws the status).
+    void discoverBBU(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls) override;
+    void updateRepositoryBBU(unsigned ctrlId, _QV_BBU_CONTAINER& bbu, fwk::dtype::TopLevelSystem* tls) override;
+    void discoverConnectorData(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls) override;
+    void updateRepositoryConnector(unsigned ctrlId, _QV_SAS_CONNECTOR_INFO& info, fwk::dtype::TopLevelSystem* tls,
+                                   int index) override;
+    // Start (action 0; manual when `flag`) or stop (1) patrol read. A start records its job and
+    // hands back its number; a failed start leaves no job. 1 when the controller is not known.
+    uint32_t performPatrolReadOperation(uint32_t ctrlId, int action, bool flag, std::string& jobId) override;
+    // Mode 0 manual, 1 automatic, any other disabled.
+    uint32_t performPatrolReadOpMode(uint32_t ctrlId, int mode) override;
+
+    // ---- consistency check, copyback, self check (VexKitFacadeChecks.cpp) ----
+    // A started consistency check or self check is recorded as a job whose number goes to
+    // `jobId`; a failure leaves no job and `jobId` unchanged.
+    uint32_t startCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string& jobId, std::string poolOid) override;
+    // Starts the copyback; the event handler records its job when the controller reports it, so
+    // `jobId` stays unchanged. The command's status is returned.
+    uint32_t startCopyback(uint32_t ctrlId, uint32_t sourceRef, uint32_t destinationRef, std::string& jobId) override;
+    // Runs the controller self check and records it as a completed job carrying the sequence
+    // numbers of the self-check events logged while it ran.
+    uint32_t runSelfCheckTest(uint32_t ctrlId, std::string testDuration, std::string& jobId) override;
+    // One self-check settings object per controller-line controller in the repository.
+    void createDefaultSelfCheckSettings() override;
+
 private:
     // Sets lockKeyAssigned on every Controller object that carries the controller's SAS address.
     void markLockKey(uint32_t ctrlId, int assigned, char const* name);

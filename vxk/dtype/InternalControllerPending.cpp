@@ -11,11 +11,6 @@ namespace dtype {
 
 #define QVK_PENDING(name) refuse("InternalController::" name, "InternalController", __LINE__, __FILE__)
 
-// Volume creation.
-uint32_t InternalController::createVolume(std::string, StorageVolumeDescriptor&, int&, std::string&) {
-    QVK_PENDING("createVolume");
-}
-
 // Rebuild refresh, manufacturing defaults, mirror and personality.
 uint32_t InternalController::getStripeSizeFromMFCDefaults() { QVK_PENDING("getStripeSizeFromMFCDefaults"); }
 uint32_t InternalController::rejoinMirror(uint8_t, uint32_t) { QVK_PENDING("rejoinMirror"); }

@@ -138,7 +138,8 @@ TEST_F(Security, TextsLongerThanTheirFieldsAreRefused) {
         char const* name;
         std::string newKey, keyId, current, phrase;
     } rows[] = {
-        {"new key of 34", tooLong34, "id", "", "phrase"},
+        {"new key of 33", fits33, "id", "", "phrase"},
+        {"new key of 33 replacing one", fits33, "", "old", ""},
         {"pass phrase of 34", "key", "id", "", tooLong34},
         {"key identifier of 257", "key", std::string(257, 'i'), "", "phrase"},
         {"current key of 34", "key", "", tooLong34, ""},
@@ -151,7 +152,7 @@ TEST_F(Security, TextsLongerThanTheirFieldsAreRefused) {
     }
     for (long long value : lockKeyValues()) EXPECT_EQ(0, value);
 
-    std::string key = fits33, id = "id", none, phrase = fits33;
+    std::string key(32, 'k'), id = "id", none, phrase = fits33;
     answer(OP_CREATE_KEY, 0);
     EXPECT_EQ(0u, m_Qv->initiateSecurity(key, id, none, phrase));
 
