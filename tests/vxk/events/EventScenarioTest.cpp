@@ -393,6 +393,11 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
                  ASSERT_EQ(t.dcmd(0x01070100, {}, status, sizeof status, VK_DIR_FROM_DEVICE), 0u);
                  t.settle();
              }
+             // The patrol read's job was created at its start and completed at its end.
+             std::vector<RepositoryObject*> const scans = t.jobs(typeid(vxk::dtype::BadBlockScanJobComponent));
+             ASSERT_EQ(scans.size(), 1u);
+             EXPECT_EQ(attr(scans[0], 4), "0");
+             EXPECT_EQ(attr(scans[0], 5), "7");
          }},
         {"consistency check runs to its end",
          [](EventScenarioTest& t) {
