@@ -188,7 +188,11 @@ void AENHandler::registerControllerCallback(_VK_CTRL_LIST_T list, VexKitFacade* 
 
 int AENHandler::handleEvent(_VK_EVENT_DETAIL_T* event) {
     env::FunctionLogger fl("AENHandler::eventFunc");
-    QVK_VERIFY(event != nullptr, fl.name(), "event is NULL");
+    if (event == nullptr) {
+        // A caller's programming error; the library's thread must not see an exception of ours.
+        env::Trace::traceErrorFormat("%s - event is NULL", fl.name());
+        return 0;
+    }
     env::Lock instance(&instanceMutex());
     AENHandler* handler = g_Instance;
     if (handler == nullptr)
