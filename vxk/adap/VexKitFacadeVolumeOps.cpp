@@ -147,7 +147,7 @@ fwk::dtype::TopLevelSystem* VexKitFacade::controllerSystem(uint32_t ctrlId, char
 }
 
 void VexKitFacade::recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId) {
-    std::string const number = job->getValueAttributeIntStr(fwk::dtype::JOB_ID_KEY);
+    std::string const number = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
     createOrModifyRepositoryObject(job.release(), false);
     jobId = number;
 }

@@ -458,7 +458,13 @@ public:
 // InternalController::setDriveJobFactory; the caller owns the job.
 fwk::dtype::JobComponent* makeDriveActionJob(InternalController::DriveJobKind kind, fwk::dtype::OID oid,
                                              uint32_t number, uint16_t deviceId, fwk::dtype::TopLevelSystem* system);
-// Registers the job makers with the controller object (once at start-up; idempotent).
+// The maker of the job a volume operation starts (the new volume's fast initialisation), for
+// InternalController::setVolumeJobFactory; the caller owns the job.
+fwk::dtype::JobComponent* makeVolumeOperationJob(InternalController::VolumeJobKind kind, fwk::dtype::OID oid,
+                                                 uint32_t number, uint16_t targetId, fwk::dtype::TopLevelSystem* system);
+// Registers the job makers with the controller object and the facades (once at start-up;
+// idempotent). The facades' maker builds the job of each operation they start (consistency
+// check, self check, patrol read, full and fast initialisation, drive diagnostic).
 void installJobFactories();
 
 }  // namespace dtype

@@ -389,7 +389,40 @@ fwk::dtype::JobComponent* makeDriveActionJob(InternalController::DriveJobKind ki
                                                     ForegroundInitializationJobComponent::KIND_DRIVE);
 }
 
-void installJobFactories() { InternalController::setDriveJobFactory(&makeDriveActionJob); }
+fwk::dtype::JobComponent* makeVolumeOperationJob(InternalController::VolumeJobKind, fwk::dtype::OID oid,
+                                                 uint32_t number, uint16_t targetId,
+                                                 fwk::dtype::TopLevelSystem* system) {
+    // The one volume job a volume operation of the controller object starts: the new volume's
+    // fast initialisation.
+    return new LdInitializationJobComponent(oid, number, targetId, system);
+}
+
+fwk::dtype::JobComponent* makeFacadeOperationJob(adap::VexKitFacade::JobRequest const& request) {
+    using Kind = adap::VexKitFacade::JobKind;
+    switch (request.kind) {
+    case Kind::CHECK_CONSISTENCY:
+        return new CheckConsistencyJobComponent(request.oid, request.number, request.id, request.system, request.text);
+    case Kind::SELF_CHECK:
+        return new SelfCheckJobComponent(request.oid, request.number, request.id, request.system, request.text);
+    case Kind::PATROL_READ:
+        return new BadBlockScanJobComponent(request.oid, request.number, request.id, request.system);
+    case Kind::FULL_INITIALIZATION:
+        return new ForegroundInitializationJobComponent(request.oid, request.number, request.id, request.system,
+                                                        request.text);
+    case Kind::FAST_INITIALIZATION:
+        return new LdInitializationJobComponent(request.oid, request.number, request.id, request.system);
+    case Kind::DRIVE_DIAGNOSTIC:
+        return new DiskDefaultDiagnosticJobComponent(request.oid, request.number, request.id, request.system,
+                                                     request.text);
+    }
+    return nullptr;
+}
+
+void installJobFactories() {
+    InternalController::setDriveJobFactory(&makeDriveActionJob);
+    InternalController::setVolumeJobFactory(&makeVolumeOperationJob);
+    adap::VexKitFacade::setJobFactory(&makeFacadeOperationJob);
+}
 
 }  // namespace dtype
 }  // namespace vxk

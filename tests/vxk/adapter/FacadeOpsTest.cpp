@@ -74,7 +74,7 @@ std::vector<std::string> oidTexts(std::type_info const& type) {
 // The job of the type whose number is the text, or null.
 RepositoryObject* jobNumbered(std::type_info const& type, std::string const& number) {
     for (RepositoryObject* job : objectsOf(type))
-        if (job->getValueAttributeIntStr(fwk::dtype::JOB_ID_KEY) == number) return job;
+        if (job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == number) return job;
     return nullptr;
 }
 

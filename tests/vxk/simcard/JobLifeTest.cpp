@@ -57,6 +57,7 @@ struct FirmwareDouble {
     std::vector<std::string> requests;       // "<operation> <id> <request>"
     std::map<unsigned, _QV_PD_PROGRESS> pd;  // injected drive progress, by device id
     std::map<unsigned, _QV_LD_PROGRESS> ld;  // injected volume progress, by target id
+    bool firmwareSuspends = false;           // suspend and resume go to the simulated card
 };
 FirmwareDouble* g_Firmware = nullptr;
 
@@ -124,13 +125,15 @@ public:
         return cardlibtest::send(1, action == InternalController::PATROL_READ_STOP ? 18 : 17, ctrlId, nullptr, 0);
     }
     uint32_t abortCopyback(uint32_t, uint32_t reference) override { return JobTestHba::record("abortCopyback", reference, ""); }
-    uint32_t suspendResumePdRebuild(uint32_t, uint8_t id, std::string state) override {
+    uint32_t suspendResumePdRebuild(uint32_t ctrlId, uint8_t id, std::string state) override {
+        if (g_Firmware->firmwareSuspends) return VexKitFacade::suspendResumePdRebuild(ctrlId, id, state);
         return JobTestHba::record("rebuild", id, state);
     }
     uint32_t suspendResumeCopyback(uint32_t, uint8_t id, std::string state) override {
         return JobTestHba::record("copyback", id, state);
     }
-    uint32_t suspendResumeCheckConsistency(uint32_t, uint8_t id, std::string state) override {
+    uint32_t suspendResumeCheckConsistency(uint32_t ctrlId, uint8_t id, std::string state) override {
+        if (g_Firmware->firmwareSuspends) return VexKitFacade::suspendResumeCheckConsistency(ctrlId, id, state);
         return JobTestHba::record("cc", id, state);
     }
     uint32_t suspendResumeBackgroundInit(uint32_t, uint8_t id, std::string state) override {
@@ -339,6 +342,34 @@ TEST_F(JobLifeTest, RebuildCancelStopsTheFirmwareAndRefusalChangesNothing) {
     m_Firmware.clock = START + 10 * DAY;
     job->updateJobComponent(4, -1);
     EXPECT_FALSE(job->isExpired());
+}
+
+TEST_F(JobLifeTest, SuspendAndResumeReachTheSimulatedFirmware) {
+    m_Firmware.firmwareSuspends = true;
+    ASSERT_EQ(0, sim().failDrive(0, 1));
+    std::string number;
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(1, InternalController::DRIVE_START_REBUILD, number));
+    auto* rebuild = dynamic_cast<vxk::dtype::PdRebuildJobComponent*>(
+        fwk::rep::RepositoryQueryIntf::getInstance(oidOf(std::stoul(number)), false));
+    ASSERT_NE(nullptr, rebuild);
+    ASSERT_EQ(0u, ldCmd(6, 2, ldSeq(2)));
+    auto* check = store(new vxk::dtype::CheckConsistencyJobComponent(oidOf(650), 650, 2, ctrl, "p"));
+    uint32_t const drives = sim().commandCount(0, 0x020E0100);
+    uint32_t const volumes = sim().commandCount(0, 0x03120200);
+    EXPECT_EQ(0u, rebuild->suspendResumeJob("3"));
+    EXPECT_EQ(0u, check->suspendResumeJob("3"));
+    EXPECT_EQ(5, num(rebuild, 5));
+    EXPECT_EQ(5, num(check, 5));
+    EXPECT_EQ(0u, rebuild->suspendResumeJob("32770"));
+    EXPECT_EQ(0u, check->suspendResumeJob("32770"));
+    EXPECT_EQ(4, num(rebuild, 5));
+    EXPECT_EQ(4, num(check, 5));
+    EXPECT_EQ(drives + 2, sim().commandCount(0, 0x020E0100));
+    EXPECT_EQ(volumes + 2, sim().commandCount(0, 0x03120200));
+    // A refusal of the firmware changes nothing.
+    sim().injectStatus(0, 0x020E0100, 0x0C, 1);
+    EXPECT_NE(0u, rebuild->suspendResumeJob("3"));
+    EXPECT_EQ(4, num(rebuild, 5));
 }
 
 TEST_F(JobLifeTest, ElementGoneEndsALiveJobAndOnlyClearsAFinishedOne) {

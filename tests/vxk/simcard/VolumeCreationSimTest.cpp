@@ -654,14 +654,15 @@ TEST_F(JobLookupSimTest, LiveJobOfADeviceIsFoundByTargetIdOrKey) {
     ASSERT_NE(nullptr, other);
     fwk::dtype::JobComponent* running = addJob(controller, "901", "7", 4);
     addJob(controller, "902", "8", 7);  // finished
-    fwk::dtype::JobComponent* elsewhere = addJob(other, "903", "9", 4);
+    // On a drive the other controller has: a job whose drive is gone ends at its first refresh.
+    fwk::dtype::JobComponent* elsewhere = addJob(other, "903", "1", 4);
     fwk::dtype::JobComponent* suspended = addJob(controller, "904", "Disk 3", 5);
     ASSERT_NE(nullptr, running);
 
     EXPECT_EQ(running, find(0, 7));
     EXPECT_EQ(nullptr, find(0, 8));
-    EXPECT_EQ(nullptr, find(0, 9));
-    EXPECT_EQ(elsewhere, find(1, 9));
+    EXPECT_EQ(nullptr, find(0, 1));
+    EXPECT_EQ(elsewhere, find(1, 1));
     EXPECT_EQ(suspended, find(0, 0, "Disk 3"));
     EXPECT_EQ(nullptr, find(0, 4711));
 
