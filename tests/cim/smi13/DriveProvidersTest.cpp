@@ -122,6 +122,12 @@ PhysicalDrive* copyOf(PhysicalDrive* drive) {
     return copy;
 }
 
+// Firmware opcodes the simulated card answers for the drive methods.
+constexpr uint32_t OP_LOCATE_START = 0x02070100;
+constexpr uint32_t OP_SET_STATE = 0x02030100;
+constexpr uint32_t OP_ERASE_PD_START = 0x020F0100;
+constexpr uint32_t OP_ERASE_PD_STOP = 0x020F0200;
+
 class DriveProvidersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -208,10 +214,10 @@ TEST_F(DriveProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
     }
     std::string const sas = sasOf(0);
     std::string const tape = itemWith(instances("QVK_TapeDrive").items, "252_11");
-    EXPECT_TRUE(contains(tape, "Name = \"Tape Drive_252_11\"")) << tape;
-    EXPECT_TRUE(contains(tape, "TapeDrive_InstanceId = \"" + sas + "_252_11\"")) << tape;
-    EXPECT_TRUE(contains(tape, "AffectedComponent = \"" + sas + "11\"")) << tape;
-    EXPECT_TRUE(contains(tape, "ElementName = \"Tape Slot 11 Tray 252\"")) << tape;
+    EXPECT_TRUE(contains(tape, "Name = Tape Drive_252_11")) << tape;
+    EXPECT_TRUE(contains(tape, "TapeDrive_InstanceId = " + sas + "_252_11")) << tape;
+    EXPECT_TRUE(contains(tape, "AffectedComponent = " + sas + "11")) << tape;
+    EXPECT_TRUE(contains(tape, "ElementName = Tape Slot 11 Tray 252")) << tape;
     // A tape drive's DeviceID and SystemName also name it as a disk drive: the path road does not
     // test the device type.
     cimhost::Answer const asDisk = m_Host->getInstance("root/qvk:QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\","
@@ -226,36 +232,37 @@ TEST_F(DriveProvidersTest, DiskDriveAndItsNeighboursCarryTheSameIdentityTexts) {
     ASSERT_EQ(16u, sas.size());
     std::string const disk = itemWith(instances("QVK_DiskDrive").items, "DeviceID=\"252_4\"");
     ASSERT_NE("", disk);
-    for (std::string const& expected : std::vector<std::string>{"ElementName = \"Disk Slot 4 Tray 252\"", "Name = \"Disk Drive_252_4\"",
-          std::string("Tag = \"") + sas + "_252_4\"", std::string("DiskDrive_InstanceId = \"") + sas + "_252_4\"",
-          std::string("AffectedComponent = \"") + sas + "4\"", std::string("SystemName=\"") + sas + "\"",
+    for (std::string const& expected : std::vector<std::string>{"ElementName = Disk Slot 4 Tray 252", "Name = Disk Drive_252_4",
+          std::string("Tag = ") + sas + "_252_4", std::string("DiskDrive_InstanceId = ") + sas + "_252_4",
+          std::string("AffectedComponent = ") + sas + "4", std::string("SystemName=\"") + sas + "\"",
           std::string("SystemCreationClassName=\"QVK_QuorvanHBA\""), std::string("DefaultBlockSize = 512")}) {
         EXPECT_TRUE(contains(disk, expected)) << expected << "\n" << disk;
     }
     std::string const extent = itemWith(instances("QVK_DiskExtent").items, "DeviceID=\"252_4\"");
-    EXPECT_TRUE(contains(extent, "ElementName = \"DiskExtent_252_4\"")) << extent;
-    EXPECT_TRUE(contains(extent, "Primordial = TRUE")) << extent;
+    EXPECT_TRUE(contains(extent, "ElementName = DiskExtent_252_4")) << extent;
+    EXPECT_TRUE(contains(extent, "Primordial = true")) << extent;
     EXPECT_TRUE(contains(extent, "ExtentStatus = {2}")) << extent;
-    EXPECT_TRUE(contains(extent, "StorageRedundancySet_InstanceID = \"" + sas + "_Local Redundancy Set_")) << extent;
+    EXPECT_TRUE(contains(extent, "StorageRedundancySet_InstanceID = " + sas + "_Local Redundancy Set_")) << extent;
     std::string const package = itemWith(instances("QVK_PhysicalDrive").items, "Tag=\"" + sas + "_252_4\"");
-    EXPECT_TRUE(contains(package, "DiskDrive_DeviceID = \"252_4\"")) << package;
-    EXPECT_TRUE(contains(package, "ChassisTag = \"" + sas + "_252\"")) << package;
+    EXPECT_TRUE(contains(package, "DiskDrive_DeviceID = 252_4")) << package;
+    EXPECT_TRUE(contains(package, "ChassisTag = " + sas + "_252")) << package;
     std::string const firmware = itemWith(instances("QVK_DriveFirmwareIdentity").items, "InstanceID=\"" + sas + "_252_4\"");
     EXPECT_TRUE(contains(firmware, "Classifications = {10}")) << firmware;
-    EXPECT_TRUE(contains(firmware, "IdentityInfoValue = {\"Sim RAID 8i\",\"primary\"}")) << firmware;
+    EXPECT_TRUE(contains(firmware, "IdentityInfoValue = {Sim RAID 8i,primary}")) << firmware;
     std::string const capabilities =
         itemWith(instances("QVK_DiskDriveOperationalCapabilities").items, "InstanceID=\"" + sas + "_252_4\"");
     EXPECT_TRUE(contains(capabilities, "CurrentlySupportedOperations = {0")) << capabilities;
     // The hot spare's extent names its redundancy set.
     std::string const spare = itemWith(instances("QVK_DiskExtent").items, "DeviceID=\"252_7\"");
     EXPECT_TRUE(contains(spare, "ExtentStatus = {13}")) << spare;
-    EXPECT_TRUE(contains(spare, "SpareRedundancySet_InstanceID = \"" + sas + "_Global Redundancy Set7\"")) << spare;
+    EXPECT_TRUE(contains(spare, "SpareRedundancySet_InstanceID = " + sas + "_Global Redundancy Set7")) << spare;
 }
 
 TEST_F(DriveProvidersTest, ADriveThatCannotBeFilledIsLeftOutAndTheOthersListed) {
     // A drive that lost attributes every class reads, as a faulty discovery could leave it.
     PhysicalDrive* drive = driveOf(0, 6);
     ASSERT_NE(nullptr, drive);
+    PhysicalDrive* broken = nullptr;
     inTransaction([&](fwk::dvapi::TransactionId id) {
         PhysicalDrive* copy = new PhysicalDrive(drive->getOID(), false, drive->getTopLevelSystem());
         drive->forEachAttribute([copy](int key, fwk::dtype::Attribute* attribute) {
@@ -264,8 +271,9 @@ TEST_F(DriveProvidersTest, ADriveThatCannotBeFilledIsLeftOutAndTheOthersListed) 
                 copy->addAttribute(key, attribute->deepCopy());
         });
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new PhysicalDrive(drive->getOID(), drive->getTopLevelSystem()));
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, copy);
+        broken = copy;
     });
+    inTransaction([&](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, broken); });
     std::size_t const all = drives().size();
     for (const char* className : {"QVK_DiskDrive", "QVK_DiskExtent", "QVK_PhysicalDrive", "QVK_DriveFirmwareIdentity",
                                   "QVK_DiskDriveOperationalCapabilities"}) {
@@ -279,43 +287,51 @@ TEST_F(DriveProvidersTest, ADriveThatCannotBeFilledIsLeftOutAndTheOthersListed) 
 }
 
 
-// Firmware opcodes the simulated card answers for the drive methods.
-constexpr uint32_t OP_LOCATE_START = 0x02070100;
-constexpr uint32_t OP_ERASE_PD_START = 0x020F0100;
-constexpr uint32_t OP_ERASE_PD_STOP = 0x020F0200;
 
 TEST_F(DriveProvidersTest, RequestStateChangeOnSuccessAndFailurePaths) {
+    // Drive 10 is unconfigured good, drive 4 online in an array; the firmware allows the online
+    // drive to go offline or failed, and neither of the two to come online.
     std::string const drive10 = diskPath(10);
+    std::string const drive4 = diskPath(4);
     ASSERT_NE("", drive10);
+    ASSERT_NE("", drive4);
     struct Row {
         const char* name;
+        std::string path;
         std::vector<std::string> args;
+        uint8_t injected;  // firmware status of the next drive-state command, 0: none
         const char* result;
+        long long state;   // drive 4's state afterwards
     };
     Row const rows[] = {
-        {"no RequestedState", {}, "return = 5"},
-        {"lower-case name is another parameter", {"requestedstate:uint16=32772"}, "return = 5"},
-        {"no digits", {"RequestedState:uint16=abc"}, "return = 5"},
-        {"not a state", {"RequestedState:uint16=3"}, "return = 5"},
-        {"time-out before the state test", {"RequestedState:uint16=3", "TimeoutPeriod:datetime=00000000000010.000000:000"}, "return = 4099"},
-        // Failed (17) needs an allowed-operations bit the firmware does not give this drive.
-        {"state the controller refuses", {"RequestedState:uint16=32768"}, "return = 4294967295"},
-        {"unconfigured bad", {"RequestedState:uint16=32772", "TimeoutPeriod:datetime=00000000000000.000000:000"}, "return = 0"},
-        {"unconfigured good again", {"RequestedState:uint16=32771"}, "return = 0"},
+        {"no RequestedState", drive10, {}, 0, "return = 5", 24},
+        {"lower-case name is another parameter", drive10, {"requestedstate:uint16=2"}, 0, "return = 5", 24},
+        {"no digits", drive10, {"RequestedState=abc"}, 0, "return = 5", 24},
+        {"not a state", drive10, {"RequestedState:uint16=3"}, 0, "return = 5", 24},
+        {"time-out before the state test", drive10,
+         {"RequestedState:uint16=3", "TimeoutPeriod:datetime=00000000000010.000000:000"}, 0, "return = 4099", 24},
+        {"digits then letters, beyond 32 bits", drive10, {"RequestedState=4294967298x"}, 0, "return = 1", 24},
+        {"state the controller refuses", drive10, {"RequestedState:uint16=32768"}, 0, "return = 4294967295", 24},
+        {"firmware busy on a state", drive4, {"RequestedState:uint16=32768"}, 50, "return = 4097", 24},
+        {"firmware refuses a state", drive4, {"RequestedState:uint16=32768"}, 3, "return = 4097", 24},
+        {"firmware busy on an action", drive4, {"RequestedState:uint16=6"}, 50, "return = 50", 24},
+        {"offline", drive4, {"RequestedState:uint16=6", "TimeoutPeriod:datetime=00000000000000.000000:000"}, 0,
+         "return = 0", 16},
     };
-    long long const states[] = {0, 0, 0, 0, 0, 0, 1, 0};
-    int i = 0;
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.result, invoke(drive10, "RequestStateChange", row.args));
-        EXPECT_EQ(states[i++], driveOf(0, 10)->getValueAttributeInt(dl::pdattr::FW_STATE));
+        if (row.injected != 0)
+            adaptertest::SimCard::get().injectStatus(0, OP_SET_STATE, row.injected, 1);
+        EXPECT_EQ(row.result, invoke(row.path, "RequestStateChange", row.args));
+        EXPECT_EQ(row.state, driveOf(0, 4)->getValueAttributeInt(dl::pdattr::FW_STATE));
+        adaptertest::SimCard::get().clearFaults();
     }
-    // Any spelling of the name; a path that names no drive.
     EXPECT_EQ("return = 5", invoke(drive10, "REQUESTSTATECHANGE", {}));
+    EXPECT_EQ("return = 1", invoke(drive10, "NoSuchMethod", {}));
+    // A path that names no drive is refused before the provider's method runs.
     std::string missing = drive10;
     missing.replace(missing.find("252_10"), 6, "252_99");
-    EXPECT_EQ("return = 4", invoke(missing, "RequestStateChange", {"RequestedState:uint16=2"}));
-    EXPECT_EQ("return = 1", invoke(drive10, "NoSuchMethod", {}));
+    EXPECT_EQ(6, m_Host->invokeMethod(missing, "RequestStateChange", {"RequestedState:uint16=2"}).rc);
 }
 
 TEST_F(DriveProvidersTest, TapeAndCdRomDrivesAnswerOnlyTheStateChange) {
@@ -323,13 +339,16 @@ TEST_F(DriveProvidersTest, TapeAndCdRomDrivesAnswerOnlyTheStateChange) {
     modifyDrive(driveOf(0, 10), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
     std::string const tape = itemWith(names("QVK_TapeDrive").items, "252_11");
     std::string const cdrom = itemWith(names("QVK_CDROMDrive").items, "252_10");
+    modifyDrive(driveOf(0, 4), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
+    std::string const online = itemWith(names("QVK_CDROMDrive").items, "252_4");
     ASSERT_NE("", tape);
     ASSERT_NE("", cdrom);
     EXPECT_EQ("return = 1", invoke(tape, "SetLocationIndicator", {"IndicatorOn:boolean=true"}));
     EXPECT_EQ("return = 1", invoke(cdrom, "FormatSSD", {}));
     EXPECT_EQ("return = 5", invoke(tape, "RequestStateChange", {"RequestedState:uint16=7"}));
-    EXPECT_EQ("return = 0", invoke(cdrom, "RequestStateChange", {"RequestedState:uint16=32772"}));
-    EXPECT_EQ(1, driveOf(0, 10)->getValueAttributeInt(dl::pdattr::FW_STATE));
+    EXPECT_EQ("return = 1", invoke(cdrom, "RequestStateChange", {"RequestedState:uint16=2"}));
+    EXPECT_EQ("return = 0", invoke(online, "RequestStateChange", {"RequestedState:uint16=6"}));
+    EXPECT_EQ(16, driveOf(0, 4)->getValueAttributeInt(dl::pdattr::FW_STATE));
 }
 
 TEST_F(DriveProvidersTest, LocationIndicatorAndDriveLock) {
@@ -435,7 +454,7 @@ TEST_F(DriveProvidersTest, FruQueryKeepsTheFullDeviceIdWidth) {
     cimhost::Answer const one =
         m_Host->getInstance("root/qvk:QVK_PhysicalDrive.CreationClassName=\"QVK_PhysicalDrive\",Tag=\"" + sas + "_252_260\"");
     ASSERT_EQ(0, one.rc) << one.message;
-    EXPECT_TRUE(contains(one.items[0], "FRUNumber = \"AB-123\"")) << one.items[0];
+    EXPECT_TRUE(contains(one.items[0], "FRUNumber = AB-123")) << one.items[0];
     ASSERT_EQ(1u, asked.size());
     EXPECT_EQ(260, asked[0]);
 }
@@ -449,7 +468,7 @@ TEST_F(DriveProvidersTest, DriveEventsRaiseIndicationsOfTheirOwnClassOnly) {
     modifyDrive(driveOf(0, 4), {{dl::pdattr::FW_STATE, 17}});
     auto failed = indicationsOf(mark, "QVK_InstModification", "QVK_DiskDrive");
     ASSERT_EQ(1u, failed.size());
-    EXPECT_TRUE(contains(failed[0], "IndicationIdentifier = \"" + sas + "_LifecycleIndication_")) << failed[0];
+    EXPECT_TRUE(contains(failed[0], "IndicationIdentifier = " + sas + "_LifecycleIndication_")) << failed[0];
     EXPECT_TRUE(contains(failed[0], "HealthState = 25")) << failed[0];
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstModification", "QVK_DiskExtent").size());
 
@@ -496,9 +515,9 @@ TEST_F(DriveProvidersTest, AssigningAndRemovingASpareModifiesItsExtent) {
     EXPECT_TRUE(indicationsOf(mark, "QVK_InstCreation", "QVK_DiskExtent").empty());
     auto assigned = indicationsOf(mark, "QVK_InstModification", "QVK_DiskExtent");
     ASSERT_EQ(1u, assigned.size());
-    EXPECT_TRUE(contains(assigned[0], "SpareRedundancySet_InstanceID = \"" + sas + "_Local Redundancy Set_10\""))
+    EXPECT_TRUE(contains(assigned[0], "SpareRedundancySet_InstanceID = " + sas + "_Local Redundancy Set_10"))
         << assigned[0];
-    EXPECT_TRUE(contains(assigned[0], "SpareRedundancySet_InstanceID = \"" + sas + "_Global Redundancy Set10\""))
+    EXPECT_TRUE(contains(assigned[0], "SpareRedundancySet_InstanceID = " + sas + "_Global Redundancy Set10"))
         << assigned[0];
 
     // Spare removed.

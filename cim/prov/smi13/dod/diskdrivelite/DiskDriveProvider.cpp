@@ -4,6 +4,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProviderImpl.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/UtilDtype.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/JobComponents.h"
 
 namespace cim {
@@ -161,7 +162,14 @@ void DiskDriveProvider::addClassProperties(cim::adap::CimPropertyMap& properties
 
     bool const flashCard = inventory->isTidelane();
     env::Trace::traceDebugFormat("%s -  isTJ %d", context, flashCard ? 1 : 0);
-    long long const smart = drive->getValueAttributeInt(pdattr::SMART_SUPPORTED);
+    // Drives of the integrated-RAID families are built without the SMART flag; they have no
+    // SMART data, so the flag counts as clear instead of costing the drive its whole instance.
+    long long smart = 0;
+    if (fwk::dtype::ValueAttribute* flag = drive->getValueAttributePermissive(pdattr::SMART_SUPPORTED))
+        smart = flag->getIntValue();
+    else
+        env::Trace::traceErrorFormat("%s: drive %s has no SMART flag, taken as clear", context,
+                                     text(pdattr::REF_DEVICE_ID).c_str());
     env::Trace::traceDebugFormat("%s -  smartSupported %d", context, static_cast<int>(smart));
     for (SsdPropertyRow const& row : SSD_PROPERTIES)
         if ((flashCard && row.onFlashCard) || (smart != 0 && row.withSmart))
