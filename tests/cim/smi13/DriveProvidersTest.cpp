@@ -507,7 +507,7 @@ TEST_F(DriveProvidersTest, AssigningAndRemovingASpareModifiesItsExtent) {
     unsigned char const oidBytes[] = "spare-10";
     fwk::dtype::OID const spareOid(oidBytes, sizeof oidBytes - 1);
     inTransaction([&](fwk::dvapi::TransactionId id) {
-        auto* spare = new vxk::dtype::Spare(spareOid, false, drive->getTopLevelSystem());
+        auto* spare = new vxk::dtype::Spare(spareOid, drive->getTopLevelSystem());
         spare->addAttribute(vxk::dtype::Spare::KEY_DEVICE_ID, new fwk::dtype::IntegralValue(10));
         spare->addAttribute(vxk::dtype::Spare::KEY_IS_DEDICATED, new fwk::dtype::IntegralValue(1));
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, spare);
