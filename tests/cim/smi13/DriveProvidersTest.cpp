@@ -125,6 +125,7 @@ PhysicalDrive* copyOf(PhysicalDrive* drive) {
 // Firmware opcodes the simulated card answers for the drive methods.
 constexpr uint32_t OP_LOCATE_START = 0x02070100;
 constexpr uint32_t OP_SET_STATE = 0x02030100;
+constexpr uint32_t OP_PD_ALLOWED_OPS = 0x020A0000;
 constexpr uint32_t OP_ERASE_PD_START = 0x020F0100;
 constexpr uint32_t OP_ERASE_PD_STOP = 0x020F0200;
 
@@ -529,6 +530,61 @@ TEST_F(DriveProvidersTest, AssigningAndRemovingASpareModifiesItsExtent) {
     });
     EXPECT_TRUE(indicationsOf(mark, "QVK_InstDeletion", "QVK_DiskExtent").empty());
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstModification", "QVK_DiskExtent").size());
+}
+
+TEST_F(DriveProvidersTest, ASparesDriveIsLookedUpUnderItsOwnControllerOnly) {
+    enableIndications();
+    // Controller 1 has no drive 10; controller 0 has. A spare of controller 1 naming device 10
+    // must not touch controller 0's drive.
+    PhysicalDrive* other = driveOf(1, 0);
+    ASSERT_NE(nullptr, other);
+    ASSERT_NE(nullptr, driveOf(0, 10));
+    ASSERT_EQ(nullptr, driveOf(1, 10));
+    // Controller 0's drive 10 is a hot spare, so a dedicated spare would change its extent.
+    modifyDrive(driveOf(0, 10), {{dl::pdattr::FW_STATE, 2}});
+    std::size_t const mark = m_Host->indications().size();
+    unsigned char const oidBytes[] = "spare-c1-10";
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* spare = new vxk::dtype::Spare(fwk::dtype::OID(oidBytes, sizeof oidBytes - 1), other->getTopLevelSystem());
+        spare->addAttribute(vxk::dtype::Spare::KEY_DEVICE_ID, new fwk::dtype::IntegralValue(10));
+        spare->addAttribute(vxk::dtype::Spare::KEY_IS_DEDICATED, new fwk::dtype::IntegralValue(1));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, spare);
+    });
+    EXPECT_EQ(mark, m_Host->indications().size());
+}
+
+TEST_F(DriveProvidersTest, ClassWordsAndAllowedOperationsFollowTheController) {
+    cimhost::Answer const disks = names("QVK_DiskDrive");
+    EXPECT_NE("", itemWith(disks.items, "SystemCreationClassName=\"QVK_IntegratedRAIDController\""));
+    EXPECT_NE("", itemWith(disks.items, "SystemCreationClassName=\"QVK_QuorvanHBA\""));
+    EXPECT_NE("", itemWith(names("QVK_DiskExtent").items, "SystemCreationClassName=\"QVK_IntegratedRAID\""));
+    std::string const sas = sasOf(0);
+    // Online drive 4: bits 1, 2 and 11 allowed, bit 16 clear (listed as 17 because it reads the
+    // other way round), the rebuild and copyback bits clear.
+    cimhost::Answer const capabilities = m_Host->getInstance(
+        "root/qvk:QVK_DiskDriveOperationalCapabilities.InstanceID=\"" + sas + "_252_4\"");
+    ASSERT_EQ(0, capabilities.rc) << capabilities.message;
+    for (const char* expected : {"CurrentlySupportedOperations = {0,2,3,12,17}", "SuspendRebuild = 0",
+                                 "ResumeCopyback = 0", "ElementName = Disk Slot 4 Tray 1 Current Capabilities"})
+        EXPECT_TRUE(contains(capabilities.items[0], expected)) << expected << "\n" << capabilities.items[0];
+    // The allowed operations cannot be read (the firmware refuses the query, so the card library
+    // computes none): only "0", and no flag properties.
+    adaptertest::SimCard::get().injectStatus(0, OP_PD_ALLOWED_OPS, 12, -1);
+    cimhost::Answer const unread = m_Host->getInstance(
+        "root/qvk:QVK_DiskDriveOperationalCapabilities.InstanceID=\"" + sas + "_252_4\"");
+    adaptertest::SimCard::get().clearFaults();
+    ASSERT_EQ(0, unread.rc) << unread.message;
+    EXPECT_TRUE(contains(unread.items[0], "CurrentlySupportedOperations = {0}\n")) << unread.items[0];
+    EXPECT_FALSE(contains(unread.items[0], "SuspendRebuild")) << unread.items[0];
+    // Keys that name nothing.
+    for (std::string const& key : {std::string(""), sas + "_252_99", "X" + sas + "_252_4"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDriveOperationalCapabilities.InstanceID=\"" + key + "\"").rc);
+    }
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_PhysicalDrive.CreationClassName=\"QVK_PhysicalDrive\",Tag=\"" + sas +
+                                     "_252\"").rc);
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"2524\","
+                                     "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"").rc);
 }
 
 } // namespace
