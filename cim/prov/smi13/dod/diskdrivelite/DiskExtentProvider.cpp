@@ -400,13 +400,13 @@ bool DiskExtentProvider::handleSpareEvent(fwk::dtype::OID oid, bool created) {
         if (!extentIsDisk(drive))
             return true;
         cim::adap::CimPropertyMap keys;
-        populateKeyAttributes(keys, drive);
+        populateKeyAttributes(keys, object);
         cim::adap::CimObjectPath const path(env::System::getHostName(), getDispatcher()->getNameSpace(),
                                             getCreationClassName(), keys);
         cim::adap::CimPropertyMap withSpare = keys;
         cim::adap::CimPropertyMap withoutSpare = keys;
-        fillNonKeys(withSpare, drive, nullptr);
-        fillNonKeys(withoutSpare, drive, &oid);
+        fillNonKeys(withSpare, object, nullptr);
+        fillNonKeys(withoutSpare, object, &oid);
         if (!ProviderFacade::getIsIndicationsEnabled()) {
             env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.", fl.name());
             return true;
