@@ -20,6 +20,11 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Spare.h"
+#include "vxk/dtype/JobComponents.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/smi13/ProviderRows.h"
+#include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 #include "env/QelaException.h"
 
 #include <gtest/gtest.h>
@@ -585,6 +590,55 @@ TEST_F(DriveProvidersTest, ClassWordsAndAllowedOperationsFollowTheController) {
                                      "_252\"").rc);
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"2524\","
                                      "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"").rc);
+}
+
+// The secure-erase job's CIM class, as its provider keys it: InstanceID = the job's id.
+class ErasedJobKeys : public cim::prov::InstanceProvider {
+public:
+    using cim::prov::InstanceProvider::InstanceProvider;
+    std::string getCreationClassName() override { return "QVK_PdSecureEraseJob"; }
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath*) override {
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    }
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* job) override {
+        properties.emplace("InstanceID", cim::adap::CimValue(job->getValueAttributeStr(0), cim::adap::STRING));
+    }
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap&, fwk::dtype::RepositoryObject*) override {}
+};
+
+TEST(DriveSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
+    adaptertest::AdapterSandbox sandbox;
+    sandbox.startup();
+    cim::prov::smi13::ProviderRow const rows[] = {
+        {"diskdrive", "DiskDriveProvider", &cim::prov::smi13::createListeningProvider<dl::DiskDriveProvider>, nullptr, 0},
+        {"pdsecureerasejob", "ErasedJobKeys", &cim::prov::smi13::createProvider<ErasedJobKeys>, nullptr, 0},
+    };
+    cim::prov::smi13::VantrelInternalDispatcher dispatcher("root/qvk", cim::prov::smi13::ProviderRows{rows, 2});
+    std::string const sas = sasOf(0);
+    cim::adap::CimObjectPath const path("", "root/qvk", "QVK_DiskDrive",
+                                        {{"DeviceID", cim::adap::CimValue("252_10", cim::adap::STRING)},
+                                         {"SystemName", cim::adap::CimValue(sas, cim::adap::STRING)}});
+    cim::prov::Provider* provider = dispatcher.getProvider(path);
+    ASSERT_NE(nullptr, provider);
+    adaptertest::SimCard::get().injectStatus(0, OP_ERASE_PD_START, 0, 1);
+    cim::adap::CimPropertyMap in{{"EraseType", cim::adap::CimValue("2", cim::adap::UINT32)},
+                                 {"ErasePatternA", cim::adap::CimValue("00000001", cim::adap::STRING)}};
+    cim::adap::CimPropertyMap out;
+    cim::adap::CimValue const result = provider->executeMethod(path, "SecureEraseStart", in, out);
+    EXPECT_EQ("0", result.getValue());
+    ASSERT_EQ(1u, out.count("Job"));
+    EXPECT_EQ(cim::adap::REF, out.at("Job").getType());
+    std::string const job = out.at("Job").getValue();
+    EXPECT_EQ(0u, job.find("//")) << job;
+    EXPECT_TRUE(contains(job, "/root/qvk:QVK_PdSecureEraseJob.InstanceID=\"")) << job;
+    // The job the reference names is in the repository, for drive 10.
+    std::string const id = job.substr(job.find("InstanceID=\"") + 12, job.size() - job.find("InstanceID=\"") - 13);
+    fwk::rep::RepositoryReadLock lock;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PdSecureEraseJobComponent)));
+    ASSERT_TRUE(jobs != nullptr);
+    ASSERT_EQ(1u, jobs->size());
+    EXPECT_EQ(id, jobs->front()->getValueAttributeStr(0));
 }
 
 } // namespace

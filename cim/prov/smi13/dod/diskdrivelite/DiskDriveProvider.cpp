@@ -315,7 +315,14 @@ CimValue DiskDriveProvider::secureEraseStart(vxk::dtype::PhysicalDrive*& drive, 
         if (jobCreated) {
             std::string const className = env::VENDOR_STRING + "_PdSecureEraseJob";
             std::string const nameSpace = getDispatcher()->getNameSpace();
-            ObjectList jobs = objectsWithText(nullptr, jobId, 0, typeid(vxk::dtype::PdSecureEraseJobComponent));
+            // Compared as text: the controller files the job id as a number, and an attribute
+            // query with a text value on a numeric attribute fails outright.
+            ObjectList jobs = ownedList(new fwk::rep::RepositoryObjectList());
+            ObjectList erases = ownedList(
+                fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PdSecureEraseJobComponent)));
+            for (fwk::dtype::RepositoryObject* candidate : *erases)
+                if (candidate->getValueAttributeStr(0) == jobId)
+                    jobs->push_back(candidate);
             if (jobs->empty()) {
                 env::Trace::traceErrorFormat("%s -  Job List is null", fl.name());
                 throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Job List is null", __LINE__,
