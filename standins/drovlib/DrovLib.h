@@ -59,4 +59,26 @@ DROV_EXPORT int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId);
 DROV_EXPORT int DrovSimSetSilent(uint32_t ctrlId, int silent);
 // Requests with that key the controller received (executed or answered by a fault).
 DROV_EXPORT uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key);
+
+// What the firmware received with the last request of a key: the mailbox of a direct command or
+// the CDB of a SCSI frame, the transfer direction and length, and the first bytes of the data
+// area as they arrived (data sent to the device; zeros for a read).
+#define DROV_RECORDED_DATA 512
+typedef struct DrovSimRequest {
+    uint8_t mbox[12];
+    uint8_t cdb[16];
+    uint8_t cdbLength;
+    uint8_t direction;
+    uint8_t target;
+    uint8_t reserved;
+    uint32_t length;
+    uint32_t recorded;  // bytes of `data` filled, at most DROV_RECORDED_DATA
+    uint8_t data[DROV_RECORDED_DATA];
+} DrovSimRequest;
+// 0 with `out` filled, or -1 when the controller received no request with that key.
+DROV_EXPORT int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out);
+// The last direct command with that opcode the controller received: its 12 mailbox bytes, then
+// the data it carried to the firmware (none for reads). Copies at most `capacity` bytes to `out`
+// and returns the whole size, 0 when none was received.
+DROV_EXPORT uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity);
 }

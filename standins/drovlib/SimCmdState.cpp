@@ -212,6 +212,8 @@ void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info) {
     }
     info.activeBits = active;
     info.reconstructActive = ops.recon.active ? 1 : 0;
+    // Bit 2: protection information may be switched off on this logical drive.
+    if (c.protectionInfo && !cmdState(c).piDisabled[ld.targetId]) info.ldFeatureBits |= 0x04;
     // Page 0x83 as the logical drive's INQUIRY answers it: one binary NAA identifier.
     const uint8_t head[8] = {0x00, 0x83, 0x00, 0x0C, 0x01, 0x03, 0x00, 0x08};
     std::memcpy(info.ldVpdPage83, head, sizeof head);

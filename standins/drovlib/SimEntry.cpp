@@ -1,6 +1,7 @@
 // The simulator library's exported entry points and control interface, and the execution of
 // one firmware request: frame kind, fault injection, then the registered handler.
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +47,9 @@ uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area&
         return FW_INVALID_PARAMETER;
     if (frame->hdr.dataTransferlength > span.size) return FW_INVALID_PARAMETER;
     span.size = frame->hdr.dataTransferlength;
+    std::vector<uint8_t>& seen = c.lastDcmds[frame->opcode];
+    seen.assign(frame->mbox, frame->mbox + sizeof(frame->mbox));
+    if (direction(frame->hdr) & VK_DIR_TO_DEVICE) seen.insert(seen.end(), span.data, span.data + span.size);
     DcmdHandler handler = findDcmd(frame->opcode);
     if (handler == nullptr) return FW_INVALID_OPCODE;
     DcmdContext ctx{c, ctrlId, frame->opcode, request->header.commandWord2, frame->mbox, direction(frame->hdr), span,
@@ -128,6 +132,28 @@ uint8_t runStp(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& 
 
 void setError(const std::string& text) { Model::instance().lastError = text; }
 
+// Keeps what the request carries before anything runs, so a test sees what the firmware received
+// even when an injected fault answers it.
+void record(Controller& c, uint32_t key, _QFI_IOCTL* request, uint32_t requestSize) {
+    constexpr size_t RECORDED = 512;
+    RecordedRequest& r = c.lastRequests[key];
+    r = RecordedRequest{};
+    const auto* hdr = reinterpret_cast<const _QFI_FRAME_HEADER*>(request->frame);
+    r.direction = direction(*hdr);
+    r.length = hdr->dataTransferlength;
+    r.target = hdr->targetId;
+    if (hdr->cmd == QFI_CMD_DCMD) {
+        std::memcpy(r.mbox, reinterpret_cast<const _QFI_DCMD_FRAME*>(request->frame)->mbox, sizeof r.mbox);
+    } else if (hdr->cmd == QFI_CMD_LD_SCSI_IO || hdr->cmd == QFI_CMD_PD_SCSI_IO) {
+        const auto* frame = reinterpret_cast<const _QFI_SCSI_FRAME*>(request->frame);
+        std::memcpy(r.cdb, frame->cdb, sizeof r.cdb);
+        r.cdbLength = hdr->cdbLength;
+    }
+    const size_t area = requestSize - QFI_DATA_OFFSET;
+    const size_t n = std::min<size_t>({area, r.length, RECORDED});
+    r.data.assign(qfiData(request), qfiData(request) + n);
+}
+
 }  // namespace
 
 extern "C" {
@@ -152,6 +178,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
                                                   : DROV_FRAME_KEY(hdr->cmd);
     ++c->commandCounts[key];
+    record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
@@ -302,6 +329,39 @@ uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key) {
     if (c == nullptr) return 0;
     auto it = c->commandCounts.find(key);
     return it == c->commandCounts.end() ? 0 : it->second;
+}
+
+int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {
+    if (out == nullptr) return -1;
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    auto it = c->lastRequests.find(key);
+    if (it == c->lastRequests.end()) return -1;
+    const RecordedRequest& r = it->second;
+    std::memset(out, 0, sizeof *out);
+    std::memcpy(out->mbox, r.mbox, sizeof out->mbox);
+    std::memcpy(out->cdb, r.cdb, sizeof out->cdb);
+    out->cdbLength = r.cdbLength;
+    out->direction = r.direction;
+    out->target = r.target;
+    out->length = r.length;
+    out->recorded = static_cast<uint32_t>(std::min<size_t>(r.data.size(), DROV_RECORDED_DATA));
+    if (out->recorded != 0) std::memcpy(out->data, r.data.data(), out->recorded);
+    return 0;
+}
+
+uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return 0;
+    auto it = c->lastDcmds.find(opcode);
+    if (it == c->lastDcmds.end()) return 0;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(capacity, it->second.size()));
+    if (out != nullptr && n != 0) std::memcpy(out, it->second.data(), n);
+    return static_cast<uint32_t>(it->second.size());
 }
 
 }  // extern "C"
