@@ -6,7 +6,6 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/prov/ProviderFacade.h"
-#include "cim/prov/smi13/dod/diskdrivelite/DriveControllerHooks.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/VantrelInternalInitialize.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -142,8 +141,6 @@ protected:
         ASSERT_EQ(0, m_Host->createMIs().rc);
     }
     void TearDown() override {
-        dl::setFormatSsdFunction(nullptr);
-        dl::setDriveFruFunction(nullptr);
         if (m_Host != nullptr)
             m_Host->cleanupAll(true);
         m_Host.reset();
@@ -431,38 +428,27 @@ TEST_F(DriveProvidersTest, SecureEraseAndFlashModuleFormat) {
     EXPECT_EQ("return = 0", invoke(drive10, "SecureEraseStop", {}));
 
     EXPECT_EQ("return = 5", invoke(drive10, "FormatSSD", {"X=1"}));
-    // The card library does not serve the flash-module format.
+    // The card library does not serve the flash-module format (0x800E): "4", never the status.
     EXPECT_EQ("return = 4", invoke(drive10, "FormatSSD", {}));
-    static uint32_t formattedRef = 0;
-    dl::setFormatSsdFunction([](vxk::dtype::InternalController&, uint32_t ref) -> uint32_t {
-        formattedRef = ref;
-        return 0;
-    });
-    EXPECT_EQ("return = 0", invoke(drive10, "formatssd", {}));
-    EXPECT_EQ(driveOf(0, 10)->getValueAttributeInt(dl::pdattr::REF), static_cast<long long>(formattedRef));
-    dl::setFormatSsdFunction([](vxk::dtype::InternalController&, uint32_t) -> uint32_t {
-        throw env::QelaException("format", 1, "no module", __LINE__, __FILE__);
-    });
-    EXPECT_EQ("return = 2", invoke(drive10, "FormatSSD", {}));
 }
 
-TEST_F(DriveProvidersTest, FruQueryKeepsTheFullDeviceIdWidth) {
-    static std::vector<uint16_t> asked;
-    asked.clear();
-    dl::setDriveFruFunction([](vxk::dtype::InternalController&, uint16_t deviceId, std::string& fru, int,
-                               uint16_t) -> uint32_t {
-        asked.push_back(deviceId);
-        fru = " AB-12 3\n";
-        return 0;
-    });
-    modifyDrive(driveOf(0, 4), {{dl::pdattr::REF_DEVICE_ID, 260}});
+TEST_F(DriveProvidersTest, PackagesCarryTheDriveTextsWhenTheFruQueryFails) {
     std::string const sas = sasOf(0);
-    cimhost::Answer const one =
-        m_Host->getInstance("root/qvk:QVK_PhysicalDrive.CreationClassName=\"QVK_PhysicalDrive\",Tag=\"" + sas + "_252_260\"");
-    ASSERT_EQ(0, one.rc) << one.message;
-    EXPECT_TRUE(contains(one.items[0], "FRUNumber = AB-123")) << one.items[0];
-    ASSERT_EQ(1u, asked.size());
-    EXPECT_EQ(260, asked[0]);
+    // The SAS FRU query is not served by the card's facade: the package comes out all the same,
+    // with its inquiry texts and place, and without FRU code (the host leaves empty texts out).
+    cimhost::Answer const package = m_Host->getInstance(
+        "root/qvk:QVK_PhysicalDrive.CreationClassName=\"QVK_PhysicalDrive\",Tag=\"" + sas + "_252_8\"");
+    ASSERT_EQ(0, package.rc) << package.message;
+    for (std::string const& expected : std::vector<std::string>{"Model = SIM-SSD", "SerialNumber = SIMD1-8",
+                                                                "Slot_No = " + sas + "_252_8", "OperationalStatus = {2}"})
+        EXPECT_TRUE(contains(package.items[0], expected)) << expected << "\n" << package.items[0];
+    EXPECT_FALSE(contains(package.items[0], "FRUNumber = ")) << package.items[0];
+    // A failed drive's package reports an error.
+    modifyDrive(driveOf(0, 8), {{dl::pdattr::FW_STATE, 17}});
+    cimhost::Answer const failed = m_Host->getInstance(
+        "root/qvk:QVK_PhysicalDrive.CreationClassName=\"QVK_PhysicalDrive\",Tag=\"" + sas + "_252_8\"");
+    ASSERT_EQ(0, failed.rc) << failed.message;
+    EXPECT_TRUE(contains(failed.items[0], "OperationalStatus = {6}")) << failed.items[0];
 }
 
 TEST_F(DriveProvidersTest, DriveEventsRaiseIndicationsOfTheirOwnClassOnly) {

@@ -1,6 +1,5 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 
-#include "cim/prov/smi13/dod/diskdrivelite/DriveControllerHooks.h"
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProviderImpl.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/UtilDtype.h"
@@ -374,7 +373,7 @@ CimValue DiskDriveProvider::formatSSD(vxk::dtype::PhysicalDrive*& drive, const c
     return answerTwoOnFailure(fl.name(), [&]() {
         vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "Top level system was not found");
         std::uint32_t const status =
-            formatSsd(*controller, static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF)));
+            controller->formatSSD(static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF)));
         env::Trace::traceDebugFormat("%s: formatSSD returned: %u", fl.name(), status);
         return uint32Result(status == 0 ? RETURN_JOB_COMPLETED_WITH_NO_ERROR : RETURN_FAILED);
     });

@@ -1,7 +1,6 @@
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
-#include "cim/prov/smi13/dod/diskdrivelite/DriveControllerHooks.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -85,7 +84,7 @@ void PhysicalDriveProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& 
     controller->getDriveSku(deviceId, sku);
     properties.emplace("SKU", CimValue(sku, cim::adap::STRING));
     std::string fru;
-    driveFru(*controller, deviceId, fru, static_cast<int>(drive->getValueAttributeInt(pdattr::STATE_DDF_INTF)),
+    controller->getDriveFru(deviceId, fru, static_cast<int>(drive->getValueAttributeInt(pdattr::STATE_DDF_INTF)),
              static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::RAW_BLOCK_SIZE)));
     std::string printable;
     for (char c : fru)
