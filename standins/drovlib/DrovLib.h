@@ -51,10 +51,18 @@ DROV_EXPORT void DrovSimFailNthCommand(uint32_t n, uint8_t status, int forGood);
 DROV_EXPORT int DrovSimNthCommandFailed(void);
 // Clears injected statuses, the armed n-th request fault and silent controllers.
 DROV_EXPORT void DrovSimClearFaults(void);
-// A drive fails (state failed, its logical drives degrade); 0, or -1 when it does not exist.
+// A drive fails (state failed, its logical drives degrade) and the controller logs the state
+// change; 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);
-// A drive is pulled (gone from the lists, missing in its array); 0 or -1.
+// A drive is pulled (gone from the lists, missing in its array) and the controller logs its
+// removal; 0 or -1.
 DROV_EXPORT int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId);
+// A drive pulled before is inserted again, unconfigured good, and the controller logs its
+// insertion; 0, or -1 when no such drive was pulled.
+DROV_EXPORT int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId);
+// An enclosure that holds no drive stops answering: it is gone from the lists and the controller
+// logs the lost communication (with the enclosure's device id as drive argument); 0 or -1.
+DROV_EXPORT int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);
 // The controller stops (silent != 0) or resumes answering; 0 or -1.
 DROV_EXPORT int DrovSimSetSilent(uint32_t ctrlId, int silent);
 // Requests with that key the controller received (executed or answered by a fault).

@@ -2,12 +2,14 @@
 // one firmware request: frame kind, fault injection, then the registered handler.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <sstream>
 
 #include "cardlib/core/VkStatus.h"
 #include "cardlib/records/DriveRecords.h"
 #include "standins/drovlib/DrovLib.h"
+#include "standins/drovlib/SimCmdState.h"
 #include "standins/drovlib/SimEvents.h"
 #include "standins/drovlib/SimRegistry.h"
 
@@ -154,6 +156,13 @@ void record(Controller& c, uint32_t key, _QFI_IOCTL* request, uint32_t requestSi
     r.data.assign(qfiData(request), qfiData(request) + n);
 }
 
+
+// Drives pulled by DrovSimPullDrive, by controller and device id, so that they can be inserted
+// again. Guarded by the model's mutex.
+std::map<std::pair<uint32_t, uint16_t>, Drive>& pulledDrives() {
+    static std::map<std::pair<uint32_t, uint16_t>, Drive> drives;
+    return drives;
+}
 }  // namespace
 
 extern "C" {
@@ -291,8 +300,21 @@ int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
     Controller* c = model.controller(ctrlId);
     Drive* d = c != nullptr ? findDrive(*c, deviceId) : nullptr;
     if (d == nullptr) return -1;
+    uint16_t const from = d->fwState;
+    std::map<uint8_t, uint8_t> before;
+    for (const LogicalDrive& ld : c->lds) before[ld.targetId] = ld.state;
     d->fwState = QV_PD_STATE_FAILED;
     recomputeLdStates(*c);
+    logPdEvent(*c, evt::PD_STATE_CHANGE, deviceId, CLASS_CRITICAL, "State change on PD " + std::to_string(deviceId));
+    qvSetLe32(c->events.back().args, 4, from);
+    // The logical drives that degraded log their state change, as the firmware does.
+    for (const LogicalDrive& ld : c->lds) {
+        if (before[ld.targetId] == ld.state) continue;
+        logLdEvent(*c, evt::LD_STATE_CHANGE, ld.targetId, CLASS_WARNING, "State change on VD " + std::to_string(ld.targetId));
+        Event& e = c->events.back();
+        qvSetLe32(e.args, 4, before[ld.targetId]);
+        qvSetLe32(e.args, 8, ld.state);
+    }
     return 0;
 }
 
@@ -301,6 +323,10 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
     std::lock_guard<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr || findDrive(*c, deviceId) == nullptr) return -1;
+    logPdEvent(*c, evt::PD_REMOVED, deviceId, CLASS_WARNING, "Removed: PD " + std::to_string(deviceId));
+    Drive pulled = *findDrive(*c, deviceId);
+    pulled.fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
+    pulledDrives()[{ctrlId, deviceId}] = pulled;
     c->drives.erase(std::remove_if(c->drives.begin(), c->drives.end(),
                                    [deviceId](const Drive& d) { return d.deviceId == deviceId; }),
                     c->drives.end());
@@ -310,6 +336,37 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
                                    [deviceId](const Spare& s) { return s.deviceId == deviceId; }),
                     c->spares.end());
     recomputeLdStates(*c);
+    return 0;
+}
+
+int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    auto pulled = pulledDrives().find({ctrlId, deviceId});
+    if (c == nullptr || pulled == pulledDrives().end() || findDrive(*c, deviceId) != nullptr) return -1;
+    c->drives.push_back(pulled->second);
+    pulledDrives().erase(pulled);
+    logPdEvent(*c, evt::PD_INSERTED, deviceId, CLASS_INFO, "Inserted: PD " + std::to_string(deviceId));
+    return 0;
+}
+
+int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    auto enclosure = std::find_if(c->enclosures.begin(), c->enclosures.end(),
+                                  [enclDeviceId](const Enclosure& e) { return e.deviceId == enclDeviceId; });
+    if (enclosure == c->enclosures.end()) return -1;
+    for (const Drive& d : c->drives)
+        if (d.enclDeviceId == enclDeviceId) return -1;
+    c->enclosures.erase(enclosure);
+    logEvent(*c, evt::ENCL_COMMUNICATION_LOST, LOCALE_ENCL, CLASS_CRITICAL,
+             "Enclosure " + std::to_string(enclDeviceId) + " communication lost");
+    Event& e = c->events.back();
+    e.argType = ARGS_PD;
+    qvSetLe16(e.args, 0, enclDeviceId);
     return 0;
 }
 

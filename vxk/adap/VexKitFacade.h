@@ -98,6 +98,12 @@ struct _Vxk_System_Info {
 using vxk::dtype::PoolDataMap;
 using vxk::dtype::_POOL_DATA_CONTAINER;
 
+// The text a drive's OID is made of: the controller's serial number, trimmed of surrounding
+// blanks but kept whole, then ":PD" and the device id in decimal. Discovery and the event
+// handler both name drives through it, so a drive gets one OID whichever path made it, and two
+// drives of one controller never share one.
+std::string driveOidText(std::string serialNo, unsigned deviceId);
+
 class VexKitFacade {
 public:
     // Result of a base form that the family does not implement ("not supported").
