@@ -637,8 +637,8 @@ public:
     // The first 8 characters of the SATA drive's firmware revision; `out` emptied first.
     uint32_t getSataDriveFWVersion(uint8_t deviceId, std::string& out, uint16_t blockSize);
     // FRU code of a SATA (interface type 3) or SAS (2) drive; another type answers STATUS_REFUSED
-    // and leaves `out`.
-    uint32_t getDriveFru(uint8_t deviceId, std::string& out, int interfaceType, uint16_t blockSize);
+    // and leaves `out`. The device id keeps its 16 bits: a narrower one would ask another drive.
+    uint32_t getDriveFru(uint16_t deviceId, std::string& out, int interfaceType, uint16_t blockSize);
     uint32_t getEnclosureStatus(uint32_t unused, uint16_t enclosureDeviceId, _VK_ENCL_STATUS_T*& status);
     // The element's 32 bytes into `element`, which is left as it was on a failure.
     uint32_t getEnclElemInfo(uint8_t enclosure, uint8_t elementType, uint8_t elementIndex, _ENCL_ELEM_DATA& element);

@@ -141,10 +141,11 @@ uint32_t InternalController::getSataDriveFWVersion(uint8_t deviceId, std::string
     return readIdentifyText(IdentifyText::FW_VERSION, deviceId, out, blockSize);
 }
 
-uint32_t InternalController::getDriveFru(uint8_t deviceId, std::string& out, int interfaceType, uint16_t blockSize) {
+uint32_t InternalController::getDriveFru(uint16_t deviceId, std::string& out, int interfaceType, uint16_t blockSize) {
     env::FunctionLogger fl("InternalController::getDriveFru");
     if (interfaceType == INTERFACE_SATA) {
-        uint32_t const status = readIdentifyText(IdentifyText::FRU, deviceId, out, blockSize);
+        // The ATA pass-through addresses drives by an 8-bit id.
+        uint32_t const status = readIdentifyText(IdentifyText::FRU, static_cast<uint8_t>(deviceId), out, blockSize);
         if (status == 0) env::Trace::traceDebugFormat("%s: drivefru %s", fl.name(), out.c_str());
         return status;
     }

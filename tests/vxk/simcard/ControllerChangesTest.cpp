@@ -122,7 +122,8 @@ public:
         identify = this->identify;
         return 0;
     }
-    uint32_t getSASFru(uint32_t, uint16_t, std::string& fru) override {
+    uint32_t getSASFru(uint32_t, uint16_t deviceId, std::string& fru) override {
+        sasFruDevice = deviceId;
         fru = "FRU-SAS-1";
         return 0;
     }
@@ -197,6 +198,7 @@ public:
     uint32_t elementStatus = 0;
     _VK_ENCL_SET_ELEM_DATA_T sentElement{};
     std::vector<uint8_t> identify;
+    uint16_t sasFruDevice = 0;
 };
 
 // Identify data with the model text at byte 54 and fixed-column fields at 46, 74, 82 and 90.
@@ -660,6 +662,9 @@ TEST_F(ControllerChangesTest, SataIdentityTexts) {
     EXPECT_EQ("kept", fru);
     ASSERT_EQ(0u, ctrl->getDriveFru(0, fru, 2, 512));
     EXPECT_EQ("FRU-SAS-1", fru);
+    // A device id above 255 reaches the SAS query whole.
+    ASSERT_EQ(0u, ctrl->getDriveFru(260, fru, 2, 512));
+    EXPECT_EQ(260, m_Facade->sasFruDevice);
 }
 
 TEST_F(ControllerChangesTest, PersonalityTexts) {
