@@ -349,6 +349,32 @@ TEST_F(ControllerOpsTest, FormatReturnsItsJob) {
     EXPECT_EQ(std::to_string(g_DriveJobCalls[0].number), job);
 }
 
+TEST_F(ControllerOpsTest, RemovalAndFormatAbortNeedNoAllowedBit) {
+    // Drive 10 is unconfigured: the bits of the other actions are clear on it (online, offline,
+    // rebuild, format), yet preparing it for removal, undoing that and aborting a format are sent.
+    uint32_t allowed = 0;
+    ASSERT_EQ(0u, m_Facade->getPDAllowedOperations(0, 10, allowed));
+    EXPECT_EQ(0u, allowed & ((1u << 1) | (1u << 12)));
+    struct Case {
+        InternalController::DriveAction action;
+        uint32_t opcode;
+    };
+    Case const cases[] = {
+        {InternalController::DRIVE_PREPARE_REMOVAL, 0x02090100},
+        {InternalController::DRIVE_UNDO_PREPARE_REMOVAL, 0x02090200},
+        {InternalController::DRIVE_ABORT_FORMAT, 0x02050200},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.action));
+        uint32_t const before = sim().commandCount(0, c.opcode);
+        std::string job = "kept";
+        ctrl->initiateDriveAction(10, c.action, job);  // the firmware's answer is its own
+        EXPECT_EQ(before + 1, sim().commandCount(0, c.opcode));
+        EXPECT_EQ("kept", job);
+    }
+    EXPECT_TRUE(transactionsFree());
+}
+
 TEST_F(ControllerOpsTest, LocateAndReplaceReachTheFirmware) {
     uint32_t const locates = sim().commandCount(0, 0x02070100);
     EXPECT_EQ(0u, ctrl->locateDrive(3, 10));
@@ -549,6 +575,32 @@ TEST_F(ControllerOpsTest, ConfigurationLogOfALogicalDrive) {
     EXPECT_STREQ((policy & 0x60) ? "Cached IO" : "Direct IO", ld.cachePolicy[2]);
 
     EXPECT_EQ(1, failureCode([&] { ctrl->getConfigLogLdData(9, ld); }));
+}
+
+// ---- deletion of every volume ----
+
+TEST_F(ControllerOpsTest, DeletingAllVolumesKillsOnlyThisControllersRunningJobs) {
+    constexpr int STATE_KEY = 5;  // the job's CIM JobState
+    InternalController* other = controllerObject(1);
+    ASSERT_NE(nullptr, other);
+    auto runningJob = [](char const* oidText, InternalController* system) {
+        fwk::dtype::OID oid = computl::Util::makeOid(nullptr, oidText);
+        auto* job = new vxk::dtype::PdRebuildJobComponent(oid, system);
+        job->addAttribute(STATE_KEY, new fwk::dtype::IntegralValue(InternalController::JOB_STATE_RUNNING));
+        commitCreation(job);
+        return oid;
+    };
+    fwk::dtype::OID const own = runningJob("job-own", ctrl);
+    fwk::dtype::OID const foreign = runningJob("job-other", other);
+    ASSERT_EQ(0u, ctrl->deleteAllVolumes());
+    EXPECT_TRUE(objects<VirtualDisk>().empty());
+    fwk::rep::RepositoryReadLock lock;
+    fwk::dtype::RepositoryObject* killed = fwk::rep::RepositoryQueryIntf::getInstance(own, false);
+    fwk::dtype::RepositoryObject* untouched = fwk::rep::RepositoryQueryIntf::getInstance(foreign, false);
+    ASSERT_NE(nullptr, killed);
+    ASSERT_NE(nullptr, untouched);
+    EXPECT_EQ(std::to_string(InternalController::JOB_STATE_KILLED), intOf(*killed, STATE_KEY));
+    EXPECT_EQ(std::to_string(InternalController::JOB_STATE_RUNNING), intOf(*untouched, STATE_KEY));
 }
 
 // ---- foreign configurations ----
