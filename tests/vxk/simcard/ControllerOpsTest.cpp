@@ -331,6 +331,24 @@ TEST_F(ControllerOpsTest, RebuildRecordsTheJobAndRefreshesVolumesAndDrive) {
     EXPECT_TRUE(transactionsFree());
 }
 
+TEST_F(ControllerOpsTest, RebuildUnderAVolumeTheRepositoryLacksRecordsOnlyTheJob) {
+    InternalController::setDriveJobFactory(&makeTestJob);
+    VirtualDisk* vd = byInt<VirtualDisk>(VirtualDisk::KEY_TARGET_ID, 0);
+    ASSERT_NE(nullptr, vd);
+    commitDeletion(new VirtualDisk(vd->getOID(), ctrl));
+    std::string const stateBefore = intOf(*drive(1), PhysicalDrive::KEY_FW_STATE);
+    ASSERT_EQ(0, sim().failDrive(0, 1));
+    std::string job;
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(1, InternalController::DRIVE_START_REBUILD, job));
+    EXPECT_EQ(QV_PD_STATE_REBUILD, firmwareState(1));
+    auto jobs = objects<vxk::dtype::PdRebuildJobComponent>();
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(job, strOf(*jobs.front(), 0));
+    // The refresh stops at the first volume it cannot find: the drive keeps what it showed.
+    EXPECT_EQ(stateBefore, intOf(*drive(1), PhysicalDrive::KEY_FW_STATE));
+    EXPECT_TRUE(transactionsFree());
+}
+
 TEST_F(ControllerOpsTest, FormatReturnsItsJob) {
     InternalController::setDriveJobFactory(&makeTestJob);
     std::string job = "kept";
