@@ -410,6 +410,66 @@ TEST_F(ConfigOpsSimTest, SpannedPoolsNeedTwoMatchingUnspannedChildren) {
     EXPECT_EQ(2, children->numElements());
 }
 
+TEST_F(ConfigOpsSimTest, ConcreteAndSpannedPoolsRefuseChanges) {
+    // A pool with arrays refuses a change before the request is looked at: an unknown RAID level
+    // would be refused later with another code.
+    std::string const concrete = poolOidOfArray(0);
+    InternalController::PoolDescriptor before{};
+    ASSERT_EQ(0u, controller->getStoragePool(concrete, before));
+    InternalController::PoolDescriptor change{};
+    change.raidLevel = static_cast<InternalController::RAIDLevel>(99);
+    change.poolName = "renamed";
+    EXPECT_EQ(4107u, controller->modifyStoragePool(concrete, change));
+    InternalController::PoolDescriptor after{};
+    ASSERT_EQ(0u, controller->getStoragePool(concrete, after));
+    EXPECT_EQ(before.poolName, after.poolName);
+    EXPECT_EQ(before.raidLevel, after.raidLevel);
+
+    auto makePool = [&](uint16_t drive) {
+        InternalController::PoolDescriptor request{};
+        request.raidLevel = InternalController::RAID_0;
+        request.stripeSize = 7;
+        request.spanDepth = 1;
+        request.drives = {descriptorOf(drive)};
+        std::string oid;
+        EXPECT_EQ(0u, controller->createStoragePool(request, oid));
+        return oid;
+    };
+    std::string const a = makePool(8);
+    std::string const b = makePool(9);
+    std::string spanned;
+    ASSERT_EQ(0u, controller->createSpannedStoragePool({a, b}, spanned));
+    // A pool of a spanned RAID level is no child of a spanned pool.
+    fwk::dtype::OID const raid10Oid = computl::Util::makeOid(controller->getOID(), "0:Pool:50");
+    auto* raid10 = new Pool(raid10Oid, controller);
+    raid10->addAttribute(Pool::KEY_POOL_OID, computl::Util::makeOidStringValue(raid10Oid));
+    raid10->addAttribute(Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(0));
+    raid10->addAttribute(Pool::KEY_STRIPE_SIZE, new fwk::dtype::IntegralValue(7));
+    raid10->addAttribute(Pool::KEY_IS_SPANNED, new fwk::dtype::IntegralValue(1));
+    commitCreation(raid10);
+    std::string refused = "unchanged";
+    EXPECT_EQ(4101u, controller->createSpannedStoragePool({a, computl::Util::makeOidBuf(raid10Oid)}, refused));
+    EXPECT_EQ("unchanged", refused);
+    // Pools without a drive list of their own hold no drive: drives are still checked against
+    // the other pools, and new pools can still be made.
+    EXPECT_TRUE(controller->hasAssociatedPool(descriptorOf(8), b));
+    EXPECT_FALSE(controller->hasAssociatedPool(descriptorOf(10), b));
+    std::string const c = makePool(10);
+    EXPECT_FALSE(c.empty());
+    // A spanned pool has no array list of its own: changing or deleting it fails its check.
+    size_t const pools = count<Pool>();
+    InternalController::PoolDescriptor valid{};
+    valid.raidLevel = InternalController::RAID_0;
+    valid.stripeSize = 7;
+    valid.spanDepth = 1;
+    valid.drives = {descriptorOf(8)};
+    EXPECT_EQ(1, failureCode([&] { controller->modifyStoragePool(spanned, valid); }));
+    EXPECT_EQ(1, failureCode([&] { controller->deleteStoragePool(spanned, true); }));
+    EXPECT_EQ(pools, count<Pool>());
+    fwk::dvapi::UpdateTransaction probe;  // no transaction was left open
+    probe.end();
+}
+
 TEST_F(ConfigOpsSimTest, PoolRequestsAreCheckedAgainstDrivesAndController) {
     struct Case {
         char const* name;
