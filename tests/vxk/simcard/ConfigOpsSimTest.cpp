@@ -34,6 +34,7 @@
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/CommandParameters.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
+#include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -777,6 +778,63 @@ TEST_F(ConfigOpsSimTest, FamilyVolumeOperationsRefuseInTheirBaseForm) {
 }
 
 // ---- sizes, partitions, reconciliation ----
+
+TEST_F(ConfigOpsSimTest, RefreshedPoolTakesItsLevelFromTheVolume) {
+    // Volume 0 is a RAID 1 over array 0 of two drives; copies of it with other primary levels,
+    // span depths and cache flags refresh array 0 and the pool with the level those give.
+    struct Case {
+        char const* name;
+        long long primary, spanDepth, sscd, sscdec;
+        char const* level;  // nullptr: no pool in the list
+    } const cases[] = {
+        {"raid 0", 0, 1, 0, 0, "0"},
+        {"raid 1 of two drives", 1, 1, 0, 0, "1"},
+        {"raid 1 spanned", 1, 2, 0, 0, "10"},
+        {"raid 5", 5, 1, 0, 0, "5"},
+        {"raid 5 spanned", 5, 2, 0, 0, "50"},
+        {"raid 6 spanned", 6, 2, 0, 0, "60"},
+        {"cache volume on both caches", 17, 1, 1, 1, "207"},
+        {"cache volume on one", 17, 1, 0, 1, "1"},
+        {"cache volume spanned", 17, 2, 1, 0, "10"},
+        {"level the pool cannot show", 3, 1, 0, 0, nullptr},
+    };
+    std::unique_ptr<fwk::dtype::RepositoryObject> stored;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        for (VirtualDisk* vd : objects<VirtualDisk>())
+            if (vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == 0) stored.reset(vd->deepCopy(false));
+    }
+    ASSERT_NE(nullptr, stored);
+    std::string const poolOid = poolOidOfArray(0);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<fwk::dtype::RepositoryObject> copy(
+            dynamic_cast<fwk::dtype::Component&>(*stored).deepCopy(false));
+        auto* vd = dynamic_cast<VirtualDisk*>(copy.get());
+        ASSERT_NE(nullptr, vd);
+        vd->addAttribute(VirtualDisk::KEY_PRL, new fwk::dtype::IntegralValue(c.primary));
+        vd->addAttribute(VirtualDisk::KEY_SPAN_DEPTH, new fwk::dtype::IntegralValue(c.spanDepth));
+        vd->addAttribute(VirtualDisk::KEY_IS_SSCD, new fwk::dtype::IntegralValue(c.sscd));
+        vd->addAttribute(VirtualDisk::KEY_IS_SSCDEC, new fwk::dtype::IntegralValue(c.sscdec));
+        vxk::dtype::ctrl::OwnedObjects refreshed(controller->refreshArrays(vd));
+        ASSERT_NE(nullptr, refreshed);
+        size_t arrays = 0;
+        Pool* pool = nullptr;
+        for (fwk::dtype::RepositoryObject* object : *refreshed) {
+            if (dynamic_cast<Array*>(object) != nullptr) ++arrays;
+            if (auto* p = dynamic_cast<Pool*>(object)) pool = p;
+        }
+        EXPECT_EQ(1u, arrays);
+        if (c.level == nullptr) {
+            EXPECT_EQ(nullptr, pool);
+            continue;
+        }
+        ASSERT_NE(nullptr, pool);
+        EXPECT_EQ(poolOid, computl::Util::makeOidBuf(pool->getOID()));
+        EXPECT_EQ(c.level, intOf(*pool, Pool::KEY_RAID_LEVEL));
+        EXPECT_EQ(2, pool->getCollectionAttribute(Pool::KEY_DRIVES)->numElements());
+    }
+}
 
 TEST_F(ConfigOpsSimTest, PossibleVolumeSizes) {
     std::vector<uint64_t> sizes{123};
