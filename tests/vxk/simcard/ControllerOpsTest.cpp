@@ -781,5 +781,63 @@ TEST_F(ForeignTest, ClearingTriesEveryIndexAndReportsTheLast) {
     EXPECT_TRUE(transactionsFree());
 }
 
+// ---- write atomicity ----
+
+// The simulated firmware never offers the atomicity bit of a logical drive's allowed operations:
+// this facade adds it to the library's answer when asked to.
+class AtomicFacade : public SimLibFacade {
+public:
+    bool offerAtomicity = true;
+    uint32_t getLDAllowedOperations(uint32_t ctrlId, uint8_t targetId, uint32_t& operations) override {
+        uint32_t const status = SimLibFacade::getLDAllowedOperations(ctrlId, targetId, operations);
+        if (status == 0 && offerAtomicity) operations |= 1u << 31;
+        return status;
+    }
+};
+
+class AtomicityTest : public ControllerOpsTest {
+protected:
+    void SetUp() override {
+        ControllerOpsTest::SetUp();
+        // Key 272 of the inventory object: the controller supports write atomicity.
+        auto* inventory = byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+        ASSERT_NE(nullptr, inventory);
+        auto* change = new vxk::dtype::Controller(inventory->getOID(), ctrl);
+        change->addAttribute(272, new fwk::dtype::IntegralValue(1));
+        commitModification(change);
+    }
+    SimLibFacade* makeFacade() override { return m_Atomic = new AtomicFacade(); }
+    uint8_t atomicByte(uint8_t targetId) {
+        _QV_LD_INFO info{};
+        EXPECT_EQ(0u, ldCmd(0, targetId, 0, &info, sizeof info));
+        return info.ldConfig.properties.atomicBits;
+    }
+    AtomicFacade* m_Atomic = nullptr;
+};
+
+TEST_F(AtomicityTest, TypeGoesIntoTheTwoLowBitsAndTheRestOfTheByteStays) {
+    ASSERT_EQ(1u, ctrl->isAtomicitySupported());
+    // Bits 2-7 of the byte set on the card first: the change must keep them.
+    _QV_LD_INFO info{};
+    ASSERT_EQ(0u, m_Facade->getVirtualDiskInfo(0, 0, info));
+    info.ldConfig.properties.atomicBits = 0xA8;
+    ASSERT_EQ(0u, m_Facade->setVirtualDiskProperties(0, 0, info.ldConfig.properties));
+    ASSERT_EQ(0xA8, atomicByte(0));
+
+    ASSERT_EQ(0u, ctrl->enableOrDisableAtomicWrite(0, static_cast<_QV_ATOMICITY_TYPE>(5)));
+    EXPECT_EQ(0xA9, atomicByte(0));
+    ASSERT_EQ(0u, ctrl->enableOrDisableAtomicWrite(0, static_cast<_QV_ATOMICITY_TYPE>(2)));
+    EXPECT_EQ(0xAA, atomicByte(0));
+
+    // Without the logical drive's bit nothing is written.
+    m_Atomic->offerAtomicity = false;
+    EXPECT_EQ(InternalController::STATUS_NOT_SUPPORTED,
+              ctrl->enableOrDisableAtomicWrite(0, static_cast<_QV_ATOMICITY_TYPE>(1)));
+    EXPECT_EQ(0xAA, atomicByte(0));
+    m_Atomic->offerAtomicity = true;
+    uint32_t const status = ctrl->enableOrDisableAtomicWrite(9, static_cast<_QV_ATOMICITY_TYPE>(1));
+    EXPECT_EQ(12u, status);  // the allowed-operations read of a missing volume, passed on
+}
+
 }  // namespace
 }  // namespace vxktest
