@@ -777,6 +777,53 @@ TEST_F(ConfigOpsSimTest, FamilyVolumeOperationsRefuseInTheirBaseForm) {
     EXPECT_EQ(4106u, base.InternalController::clearPinnedCache(0, 0));
 }
 
+// ---- configuration log ----
+
+// Spanned and unspanned volumes of each level the configuration log names.
+class ConfigLogSimTest : public ConfigOpsSimTest {
+protected:
+    char const* topology() const override {
+        return R"({"controllers": [{
+          "drives": [{"deviceId": 0}, {"deviceId": 1}, {"deviceId": 2}, {"deviceId": 3}, {"deviceId": 4},
+                     {"deviceId": 5}, {"deviceId": 6}, {"deviceId": 7}, {"deviceId": 8}, {"deviceId": 9},
+                     {"deviceId": 10}, {"deviceId": 11}, {"deviceId": 12}],
+          "arrays": [{"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}, {"ref": 2, "drives": [4, 5, 6, 7]},
+                     {"ref": 3, "drives": [8, 9, 10]}, {"ref": 4, "drives": [11]}, {"ref": 5, "drives": [12]}],
+          "logicalDrives": [{"targetId": 0, "raidLevel": 1, "arrays": [0, 1], "sizeGiB": 10},
+                            {"targetId": 1, "raidLevel": 6, "arrays": [2], "sizeGiB": 10},
+                            {"targetId": 2, "raidLevel": 5, "arrays": [3], "sizeGiB": 10},
+                            {"targetId": 3, "raidLevel": 0, "arrays": [4, 5], "sizeGiB": 10}]
+        }]})";
+    }
+};
+
+TEST_F(ConfigLogSimTest, LevelsStatesAndSizesOfTheVolumes) {
+    struct Case {
+        uint16_t targetId;
+        char const* level;
+    } const cases[] = {{0, "10"}, {1, "6"}, {2, "5"}, {3, "0"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.level);
+        InternalController::_FW_CONFIGLOG_LD_DATA data;
+        std::memset(&data, 0, sizeof data);
+        ASSERT_EQ(0u, controller->getConfigLogLdData(c.targetId, data));
+        EXPECT_STREQ(c.level, data.raidLevel);
+        EXPECT_STREQ("OPTIMAL", data.state);
+        EXPECT_EQ(10u * 1024, data.sizeMB);  // 512-byte blocks
+        _QV_LD_INFO info{};
+        ASSERT_EQ(0u, facade.getVirtualDiskInfo(0, static_cast<uint8_t>(c.targetId), info));
+        EXPECT_EQ(512u << info.ldConfig.stripeSize, data.stripeSize);
+        ASSERT_EQ(3, data.cachePolicyCount);
+    }
+    // A failed read leaves the record as it was.
+    sim().injectStatus(0, 0x03020000, 0x0C, 1);
+    InternalController::_FW_CONFIGLOG_LD_DATA kept;
+    std::memset(&kept, 0x5A, sizeof kept);
+    EXPECT_EQ(0x0Cu, controller->getConfigLogLdData(1, kept));
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(kept.raidLevel[0]));
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(kept.state[0]));
+}
+
 // ---- sizes, partitions, reconciliation ----
 
 TEST_F(ConfigOpsSimTest, RefreshedPoolTakesItsLevelFromTheVolume) {
