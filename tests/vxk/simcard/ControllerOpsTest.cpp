@@ -7,6 +7,9 @@
 #include "tests/vxk/VxkTestSupport.h"
 
 #include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/os/OsMapping.h"
+#include "cardlib/os/PartitionTable.h"
+#include "cardlib/records/Endian.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
@@ -837,6 +840,76 @@ TEST_F(AtomicityTest, TypeGoesIntoTheTwoLowBitsAndTheRestOfTheByteStays) {
     m_Atomic->offerAtomicity = true;
     uint32_t const status = ctrl->enableOrDisableAtomicWrite(9, static_cast<_QV_ATOMICITY_TYPE>(1));
     EXPECT_EQ(12u, status);  // the allowed-operations read of a missing volume, passed on
+}
+
+// ---- partition tables ----
+
+// The simulated card shows no drive as an OS device: this facade's physical-drive distribution
+// names drive 3 twice (the last entry counts) and its partition read answers a table of
+// `partitionCount` entries, the first bootable.
+class PartitionFacade : public SimLibFacade {
+public:
+    uint32_t partitionCount = 2;
+    uint32_t partitionStatus = 0;
+    std::vector<std::pair<uint8_t, uint8_t>> reads;  // OS device number and id of each read
+    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T& distribution) override {
+        std::memset(&distribution, 0, sizeof distribution);
+        distribution.count = 2;
+        distribution.drives[0].number = 3;
+        distribution.drives[0].osDriveNumber = 2;
+        std::strcpy(distribution.drives[0].osDeviceName, "/dev/sdc");
+        distribution.drives[1].number = 3;
+        distribution.drives[1].osDriveNumber = 3;
+        std::strcpy(distribution.drives[1].osDeviceName, "/dev/sdd");
+        return 0;
+    }
+    uint32_t getPartitionInfo(uint32_t, uint8_t osDevice, uint8_t id, uint8_t*& buffer) override {
+        reads.emplace_back(osDevice, id);
+        if (partitionStatus != 0) return partitionStatus;
+        using namespace __QVK_VELTOLIB__;
+        qvSetLe32(buffer, 0, VK_PARTITION_STYLE_MBR);
+        qvSetLe32(buffer, 4, partitionCount);
+        uint32_t const filled = std::min(partitionCount, vxk::adap::VK_PARTITION_INFO_ENTRIES);
+        for (uint32_t i = 0; i < filled; ++i) {
+            uint8_t* entry = buffer + VK_PARTITION_INFO_HEAD_SIZE + i * VK_PARTITION_ENTRY_SIZE;
+            entry[VK_PART_BOOT_FLAG_OFF] = i == 0 ? 0x80 : 0;
+            qvSetLe64(entry, VK_PART_SIZE_MB_OFF, i == 0 ? 100 : (uint64_t(1) << 32) + 5000 + i);
+        }
+        return 0;
+    }
+};
+
+class PartitionTest : public ControllerOpsTest {
+protected:
+    SimLibFacade* makeFacade() override { return m_Partitions = new PartitionFacade(); }
+    PartitionFacade* m_Partitions = nullptr;
+};
+
+TEST_F(PartitionTest, TableOfTheDevicesThatShowADrive) {
+    std::unique_ptr<InternalController::_DiskPartitionInfo> info(ctrl->getPhysicalDiskPartitionInfo(3));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ("/dev/sdd", info->deviceName);
+    ASSERT_EQ(1u, m_Partitions->reads.size());
+    EXPECT_EQ(std::make_pair(uint8_t(3), uint8_t(3)), m_Partitions->reads[0]);
+    ASSERT_EQ(2u, info->numPartitions);
+    ASSERT_EQ(2u, info->partitions.size());
+    EXPECT_EQ(std::make_pair(1u, 100u), info->partitions[0]);
+    EXPECT_EQ(std::make_pair(0u, 5001u), info->partitions[1]);  // the low 32 bits of the MiB value
+
+    // A drive no device shows: no table, and nothing read.
+    EXPECT_EQ(nullptr, ctrl->getPhysicalDiskPartitionInfo(5));
+    EXPECT_EQ(1u, m_Partitions->reads.size());
+
+    // A count beyond the entries the record holds is cut there.
+    m_Partitions->partitionCount = 1000;
+    info.reset(ctrl->getPhysicalDiskPartitionInfo(3));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(vxk::adap::VK_PARTITION_INFO_ENTRIES, info->numPartitions);
+    EXPECT_EQ(vxk::adap::VK_PARTITION_INFO_ENTRIES, info->partitions.size());
+
+    // A failed partition read gives no table.
+    m_Partitions->partitionStatus = 0x8005;
+    EXPECT_EQ(nullptr, ctrl->getPhysicalDiskPartitionInfo(3));
 }
 
 }  // namespace
