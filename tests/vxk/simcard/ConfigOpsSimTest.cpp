@@ -965,5 +965,33 @@ TEST_F(ConfigOpsSimTest, ReconciliationAddsWhatTheRepositoryLacks) {
     EXPECT_EQ(3u, arrays().size());
 }
 
+TEST_F(ConfigOpsSimTest, ReconciliationRemovesNothingTheConfigurationLacks) {
+    // The card loses its whole configuration behind the repository's back: the reconciliation
+    // only adds, so volumes, arrays and pools stay, and the drives are read again.
+    ASSERT_EQ(0u, facade.clearConfiguration(0));
+    size_t const pools = count<Pool>();
+    _QV_CONFIG_DATA* config = nullptr;
+    ASSERT_EQ(0u, facade.getConfigurationData(0, config, true, 0));
+    std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
+    ASSERT_EQ(0u, config->arrayCount);
+    ASSERT_EQ(0u, config->ldCount);
+    uint32_t const driveReads = sendCount(0x02020000);
+    controller->compareAndUpdateRepository(config);
+    EXPECT_EQ(3u, count<VirtualDisk>());
+    EXPECT_EQ(3u, arrays().size());
+    EXPECT_EQ(pools, count<Pool>());
+    EXPECT_GE(sendCount(0x02020000), driveReads + 11);
+    // The drives show what the card now says: the array members are unconfigured.
+    fwk::rep::RepositoryReadLock lock;
+    int seen = 0;
+    for (vxk::dtype::PhysicalDrive* drive : objects<vxk::dtype::PhysicalDrive>()) {
+        if (drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_DEVICE_ID) != 0) continue;
+        ++seen;
+        EXPECT_EQ(std::to_string(QV_PD_STATE_UNCONFIGURED_GOOD),
+                  intOf(*drive, vxk::dtype::PhysicalDrive::KEY_FW_STATE));
+    }
+    EXPECT_EQ(1, seen);
+}
+
 }  // namespace
 }  // namespace vxktest
