@@ -508,6 +508,8 @@ bool InternalController::hasAssociatedPool(std::string driveDescriptor, std::str
         auto* pool = dynamic_cast<Pool*>(object);
         QVK_VERIFY(pool != nullptr, fl.name(), "pool Object is NULL");
         std::string const own = textOr(*pool, Pool::KEY_POOL_OID, std::string());
+        // A spanned pool made of child pools has no drive list of its own and holds no drive.
+        if (pool->getAttribute(Pool::KEY_DRIVES) == nullptr) continue;
         fwk::dtype::CollectionAttribute* drives = collectionOf(*pool, Pool::KEY_DRIVES);
         QVK_VERIFY(drives != nullptr, fl.name(), "driveDescList Object is NULL");
         if (own == poolOid) continue;

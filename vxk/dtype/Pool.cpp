@@ -259,6 +259,8 @@ Pool* Pool::getPoolForDrive(std::string descriptor, fwk::dtype::TopLevelSystem* 
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name(), system);
     for (fwk::dtype::RepositoryObject* object : *pools) {
         auto* pool = static_cast<Pool*>(object);
+        // A spanned pool made of child pools has no drive list of its own and holds no drive.
+        if (pool->getAttribute(KEY_DRIVES) == nullptr) continue;
         fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(KEY_DRIVES);
         QVK_VERIFY(drives != nullptr, fl.name(), "allPD Object is NULL");
         fwk::dtype::CollectionIterator it = drives->iterator();

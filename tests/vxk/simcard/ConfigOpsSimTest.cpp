@@ -34,6 +34,7 @@
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/CommandParameters.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
+#include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -410,6 +411,66 @@ TEST_F(ConfigOpsSimTest, SpannedPoolsNeedTwoMatchingUnspannedChildren) {
     EXPECT_EQ(2, children->numElements());
 }
 
+TEST_F(ConfigOpsSimTest, ConcreteAndSpannedPoolsRefuseChanges) {
+    // A pool with arrays refuses a change before the request is looked at: an unknown RAID level
+    // would be refused later with another code.
+    std::string const concrete = poolOidOfArray(0);
+    InternalController::PoolDescriptor before{};
+    ASSERT_EQ(0u, controller->getStoragePool(concrete, before));
+    InternalController::PoolDescriptor change{};
+    change.raidLevel = static_cast<InternalController::RAIDLevel>(99);
+    change.poolName = "renamed";
+    EXPECT_EQ(4107u, controller->modifyStoragePool(concrete, change));
+    InternalController::PoolDescriptor after{};
+    ASSERT_EQ(0u, controller->getStoragePool(concrete, after));
+    EXPECT_EQ(before.poolName, after.poolName);
+    EXPECT_EQ(before.raidLevel, after.raidLevel);
+
+    auto makePool = [&](uint16_t drive) {
+        InternalController::PoolDescriptor request{};
+        request.raidLevel = InternalController::RAID_0;
+        request.stripeSize = 7;
+        request.spanDepth = 1;
+        request.drives = {descriptorOf(drive)};
+        std::string oid;
+        EXPECT_EQ(0u, controller->createStoragePool(request, oid));
+        return oid;
+    };
+    std::string const a = makePool(8);
+    std::string const b = makePool(9);
+    std::string spanned;
+    ASSERT_EQ(0u, controller->createSpannedStoragePool({a, b}, spanned));
+    // A pool of a spanned RAID level is no child of a spanned pool.
+    fwk::dtype::OID const raid10Oid = computl::Util::makeOid(controller->getOID(), "0:Pool:50");
+    auto* raid10 = new Pool(raid10Oid, controller);
+    raid10->addAttribute(Pool::KEY_POOL_OID, computl::Util::makeOidStringValue(raid10Oid));
+    raid10->addAttribute(Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(0));
+    raid10->addAttribute(Pool::KEY_STRIPE_SIZE, new fwk::dtype::IntegralValue(7));
+    raid10->addAttribute(Pool::KEY_IS_SPANNED, new fwk::dtype::IntegralValue(1));
+    commitCreation(raid10);
+    std::string refused = "unchanged";
+    EXPECT_EQ(4101u, controller->createSpannedStoragePool({a, computl::Util::makeOidBuf(raid10Oid)}, refused));
+    EXPECT_EQ("unchanged", refused);
+    // Pools without a drive list of their own hold no drive: drives are still checked against
+    // the other pools, and new pools can still be made.
+    EXPECT_TRUE(controller->hasAssociatedPool(descriptorOf(8), b));
+    EXPECT_FALSE(controller->hasAssociatedPool(descriptorOf(10), b));
+    std::string const c = makePool(10);
+    EXPECT_FALSE(c.empty());
+    // A spanned pool has no array list of its own: changing or deleting it fails its check.
+    size_t const pools = count<Pool>();
+    InternalController::PoolDescriptor valid{};
+    valid.raidLevel = InternalController::RAID_0;
+    valid.stripeSize = 7;
+    valid.spanDepth = 1;
+    valid.drives = {descriptorOf(8)};
+    EXPECT_EQ(1, failureCode([&] { controller->modifyStoragePool(spanned, valid); }));
+    EXPECT_EQ(1, failureCode([&] { controller->deleteStoragePool(spanned, true); }));
+    EXPECT_EQ(pools, count<Pool>());
+    fwk::dvapi::UpdateTransaction probe;  // no transaction was left open
+    probe.end();
+}
+
 TEST_F(ConfigOpsSimTest, PoolRequestsAreCheckedAgainstDrivesAndController) {
     struct Case {
         char const* name;
@@ -716,7 +777,138 @@ TEST_F(ConfigOpsSimTest, FamilyVolumeOperationsRefuseInTheirBaseForm) {
     EXPECT_EQ(4106u, base.InternalController::clearPinnedCache(0, 0));
 }
 
+// ---- configuration log ----
+
+// Spanned and unspanned volumes of each level the configuration log names.
+class ConfigLogSimTest : public ConfigOpsSimTest {
+protected:
+    char const* topology() const override {
+        return R"({"controllers": [{
+          "drives": [{"deviceId": 0}, {"deviceId": 1}, {"deviceId": 2}, {"deviceId": 3}, {"deviceId": 4},
+                     {"deviceId": 5}, {"deviceId": 6}, {"deviceId": 7}, {"deviceId": 8}, {"deviceId": 9},
+                     {"deviceId": 10}, {"deviceId": 11}, {"deviceId": 12}],
+          "arrays": [{"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}, {"ref": 2, "drives": [4, 5, 6, 7]},
+                     {"ref": 3, "drives": [8, 9, 10]}, {"ref": 4, "drives": [11]}, {"ref": 5, "drives": [12]}],
+          "logicalDrives": [{"targetId": 0, "raidLevel": 1, "arrays": [0, 1], "sizeGiB": 10},
+                            {"targetId": 1, "raidLevel": 6, "arrays": [2], "sizeGiB": 10},
+                            {"targetId": 2, "raidLevel": 5, "arrays": [3], "sizeGiB": 10},
+                            {"targetId": 3, "raidLevel": 0, "arrays": [4, 5], "sizeGiB": 10}]
+        }]})";
+    }
+};
+
+TEST_F(ConfigLogSimTest, LevelsStatesAndSizesOfTheVolumes) {
+    struct Case {
+        uint16_t targetId;
+        char const* level;
+    } const cases[] = {{0, "10"}, {1, "6"}, {2, "5"}, {3, "0"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.level);
+        InternalController::_FW_CONFIGLOG_LD_DATA data;
+        std::memset(&data, 0, sizeof data);
+        ASSERT_EQ(0u, controller->getConfigLogLdData(c.targetId, data));
+        EXPECT_STREQ(c.level, data.raidLevel);
+        EXPECT_STREQ("OPTIMAL", data.state);
+        EXPECT_EQ(10u * 1024, data.sizeMB);  // 512-byte blocks
+        _QV_LD_INFO info{};
+        ASSERT_EQ(0u, facade.getVirtualDiskInfo(0, static_cast<uint8_t>(c.targetId), info));
+        EXPECT_EQ(512u << info.ldConfig.stripeSize, data.stripeSize);
+        ASSERT_EQ(3, data.cachePolicyCount);
+    }
+    // A failed read leaves the record as it was.
+    sim().injectStatus(0, 0x03020000, 0x0C, 1);
+    InternalController::_FW_CONFIGLOG_LD_DATA kept;
+    std::memset(&kept, 0x5A, sizeof kept);
+    EXPECT_EQ(0x0Cu, controller->getConfigLogLdData(1, kept));
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(kept.raidLevel[0]));
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(kept.state[0]));
+}
+
+TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndRenumbersTheRest) {
+    std::vector<std::pair<std::string, long long>> const before = arrays();
+    ASSERT_EQ(6u, before.size());
+    std::string const poolOid = poolOidOfArray(0);
+    ASSERT_EQ(0u, controller->deleteVolume(0));  // over arrays 0 and 1
+    EXPECT_EQ(3u, ldCountOnCard());
+    std::vector<std::pair<std::string, long long>> const after = arrays();
+    ASSERT_EQ(4u, after.size());
+    // The second array was numbered 0 once the first was gone; the others moved down by two.
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(before[i + 2].first, after[i].first);
+        EXPECT_EQ(static_cast<long long>(i), after[i].second);
+    }
+    // The card keeps the other arrays, in the same order.
+    _QV_CONFIG_DATA* config = nullptr;
+    ASSERT_EQ(0u, facade.getConfigurationData(0, config, true, 0));
+    std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
+    ASSERT_EQ(4u, config->arrayCount);
+    uint16_t const firstDrives[] = {4, 8, 11, 12};
+    auto const* records = reinterpret_cast<_QV_ARRAY const*>(reinterpret_cast<uint8_t const*>(config) + sizeof *config);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(firstDrives[i], records[i].drives[0].deviceId);
+    InternalController::PoolDescriptor read{};
+    ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
+    EXPECT_TRUE(read.arrays.empty());
+    EXPECT_EQ(4u, read.drives.size());  // the pool keeps its drives
+}
+
 // ---- sizes, partitions, reconciliation ----
+
+TEST_F(ConfigOpsSimTest, RefreshedPoolTakesItsLevelFromTheVolume) {
+    // Volume 0 is a RAID 1 over array 0 of two drives; copies of it with other primary levels,
+    // span depths and cache flags refresh array 0 and the pool with the level those give.
+    struct Case {
+        char const* name;
+        long long primary, spanDepth, sscd, sscdec;
+        char const* level;  // nullptr: no pool in the list
+    } const cases[] = {
+        {"raid 0", 0, 1, 0, 0, "0"},
+        {"raid 1 of two drives", 1, 1, 0, 0, "1"},
+        {"raid 1 spanned", 1, 2, 0, 0, "10"},
+        {"raid 5", 5, 1, 0, 0, "5"},
+        {"raid 5 spanned", 5, 2, 0, 0, "50"},
+        {"raid 6 spanned", 6, 2, 0, 0, "60"},
+        {"cache volume on both caches", 17, 1, 1, 1, "207"},
+        {"cache volume on one", 17, 1, 0, 1, "1"},
+        {"cache volume spanned", 17, 2, 1, 0, "10"},
+        {"level the pool cannot show", 3, 1, 0, 0, nullptr},
+    };
+    std::unique_ptr<fwk::dtype::RepositoryObject> stored;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        for (VirtualDisk* vd : objects<VirtualDisk>())
+            if (vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == 0) stored.reset(vd->deepCopy(false));
+    }
+    ASSERT_NE(nullptr, stored);
+    std::string const poolOid = poolOidOfArray(0);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<fwk::dtype::RepositoryObject> copy(
+            dynamic_cast<fwk::dtype::Component&>(*stored).deepCopy(false));
+        auto* vd = dynamic_cast<VirtualDisk*>(copy.get());
+        ASSERT_NE(nullptr, vd);
+        vd->addAttribute(VirtualDisk::KEY_PRL, new fwk::dtype::IntegralValue(c.primary));
+        vd->addAttribute(VirtualDisk::KEY_SPAN_DEPTH, new fwk::dtype::IntegralValue(c.spanDepth));
+        vd->addAttribute(VirtualDisk::KEY_IS_SSCD, new fwk::dtype::IntegralValue(c.sscd));
+        vd->addAttribute(VirtualDisk::KEY_IS_SSCDEC, new fwk::dtype::IntegralValue(c.sscdec));
+        vxk::dtype::ctrl::OwnedObjects refreshed(controller->refreshArrays(vd));
+        ASSERT_NE(nullptr, refreshed);
+        size_t arrays = 0;
+        Pool* pool = nullptr;
+        for (fwk::dtype::RepositoryObject* object : *refreshed) {
+            if (dynamic_cast<Array*>(object) != nullptr) ++arrays;
+            if (auto* p = dynamic_cast<Pool*>(object)) pool = p;
+        }
+        EXPECT_EQ(1u, arrays);
+        if (c.level == nullptr) {
+            EXPECT_EQ(nullptr, pool);
+            continue;
+        }
+        ASSERT_NE(nullptr, pool);
+        EXPECT_EQ(poolOid, computl::Util::makeOidBuf(pool->getOID()));
+        EXPECT_EQ(c.level, intOf(*pool, Pool::KEY_RAID_LEVEL));
+        EXPECT_EQ(2, pool->getCollectionAttribute(Pool::KEY_DRIVES)->numElements());
+    }
+}
 
 TEST_F(ConfigOpsSimTest, PossibleVolumeSizes) {
     std::vector<uint64_t> sizes{123};
@@ -798,6 +990,34 @@ TEST_F(ConfigOpsSimTest, ReconciliationAddsWhatTheRepositoryLacks) {
     controller->compareAndUpdateRepository(config);
     EXPECT_EQ(3u, count<VirtualDisk>());
     EXPECT_EQ(3u, arrays().size());
+}
+
+TEST_F(ConfigOpsSimTest, ReconciliationRemovesNothingTheConfigurationLacks) {
+    // The card loses its whole configuration behind the repository's back: the reconciliation
+    // only adds, so volumes, arrays and pools stay, and the drives are read again.
+    ASSERT_EQ(0u, facade.clearConfiguration(0));
+    size_t const pools = count<Pool>();
+    _QV_CONFIG_DATA* config = nullptr;
+    ASSERT_EQ(0u, facade.getConfigurationData(0, config, true, 0));
+    std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
+    ASSERT_EQ(0u, config->arrayCount);
+    ASSERT_EQ(0u, config->ldCount);
+    uint32_t const driveReads = sendCount(0x02020000);
+    controller->compareAndUpdateRepository(config);
+    EXPECT_EQ(3u, count<VirtualDisk>());
+    EXPECT_EQ(3u, arrays().size());
+    EXPECT_EQ(pools, count<Pool>());
+    EXPECT_GE(sendCount(0x02020000), driveReads + 11);
+    // The drives show what the card now says: the array members are unconfigured.
+    fwk::rep::RepositoryReadLock lock;
+    int seen = 0;
+    for (vxk::dtype::PhysicalDrive* drive : objects<vxk::dtype::PhysicalDrive>()) {
+        if (drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_DEVICE_ID) != 0) continue;
+        ++seen;
+        EXPECT_EQ(std::to_string(QV_PD_STATE_UNCONFIGURED_GOOD),
+                  intOf(*drive, vxk::dtype::PhysicalDrive::KEY_FW_STATE));
+    }
+    EXPECT_EQ(1, seen);
 }
 
 }  // namespace

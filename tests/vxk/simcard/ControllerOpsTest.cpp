@@ -7,6 +7,9 @@
 #include "tests/vxk/VxkTestSupport.h"
 
 #include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/os/OsMapping.h"
+#include "cardlib/os/PartitionTable.h"
+#include "cardlib/records/Endian.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
@@ -331,6 +334,24 @@ TEST_F(ControllerOpsTest, RebuildRecordsTheJobAndRefreshesVolumesAndDrive) {
     EXPECT_TRUE(transactionsFree());
 }
 
+TEST_F(ControllerOpsTest, RebuildUnderAVolumeTheRepositoryLacksRecordsOnlyTheJob) {
+    InternalController::setDriveJobFactory(&makeTestJob);
+    VirtualDisk* vd = byInt<VirtualDisk>(VirtualDisk::KEY_TARGET_ID, 0);
+    ASSERT_NE(nullptr, vd);
+    commitDeletion(new VirtualDisk(vd->getOID(), ctrl));
+    std::string const stateBefore = intOf(*drive(1), PhysicalDrive::KEY_FW_STATE);
+    ASSERT_EQ(0, sim().failDrive(0, 1));
+    std::string job;
+    ASSERT_EQ(0u, ctrl->initiateDriveAction(1, InternalController::DRIVE_START_REBUILD, job));
+    EXPECT_EQ(QV_PD_STATE_REBUILD, firmwareState(1));
+    auto jobs = objects<vxk::dtype::PdRebuildJobComponent>();
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(job, strOf(*jobs.front(), 0));
+    // The refresh stops at the first volume it cannot find: the drive keeps what it showed.
+    EXPECT_EQ(stateBefore, intOf(*drive(1), PhysicalDrive::KEY_FW_STATE));
+    EXPECT_TRUE(transactionsFree());
+}
+
 TEST_F(ControllerOpsTest, FormatReturnsItsJob) {
     InternalController::setDriveJobFactory(&makeTestJob);
     std::string job = "kept";
@@ -347,6 +368,32 @@ TEST_F(ControllerOpsTest, FormatReturnsItsJob) {
     EXPECT_EQ(InternalController::DriveJobKind::FORMAT, g_DriveJobCalls[0].kind);
     EXPECT_EQ(10, g_DriveJobCalls[0].deviceId);
     EXPECT_EQ(std::to_string(g_DriveJobCalls[0].number), job);
+}
+
+TEST_F(ControllerOpsTest, RemovalAndFormatAbortNeedNoAllowedBit) {
+    // Drive 10 is unconfigured: the bits of the other actions are clear on it (online, offline,
+    // rebuild, format), yet preparing it for removal, undoing that and aborting a format are sent.
+    uint32_t allowed = 0;
+    ASSERT_EQ(0u, m_Facade->getPDAllowedOperations(0, 10, allowed));
+    EXPECT_EQ(0u, allowed & ((1u << 1) | (1u << 12)));
+    struct Case {
+        InternalController::DriveAction action;
+        uint32_t opcode;
+    };
+    Case const cases[] = {
+        {InternalController::DRIVE_PREPARE_REMOVAL, 0x02090100},
+        {InternalController::DRIVE_UNDO_PREPARE_REMOVAL, 0x02090200},
+        {InternalController::DRIVE_ABORT_FORMAT, 0x02050200},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.action));
+        uint32_t const before = sim().commandCount(0, c.opcode);
+        std::string job = "kept";
+        ctrl->initiateDriveAction(10, c.action, job);  // the firmware's answer is its own
+        EXPECT_EQ(before + 1, sim().commandCount(0, c.opcode));
+        EXPECT_EQ("kept", job);
+    }
+    EXPECT_TRUE(transactionsFree());
 }
 
 TEST_F(ControllerOpsTest, LocateAndReplaceReachTheFirmware) {
@@ -551,6 +598,32 @@ TEST_F(ControllerOpsTest, ConfigurationLogOfALogicalDrive) {
     EXPECT_EQ(1, failureCode([&] { ctrl->getConfigLogLdData(9, ld); }));
 }
 
+// ---- deletion of every volume ----
+
+TEST_F(ControllerOpsTest, DeletingAllVolumesKillsOnlyThisControllersRunningJobs) {
+    constexpr int STATE_KEY = 5;  // the job's CIM JobState
+    InternalController* other = controllerObject(1);
+    ASSERT_NE(nullptr, other);
+    auto runningJob = [](char const* oidText, InternalController* system) {
+        fwk::dtype::OID oid = computl::Util::makeOid(nullptr, oidText);
+        auto* job = new vxk::dtype::PdRebuildJobComponent(oid, system);
+        job->addAttribute(STATE_KEY, new fwk::dtype::IntegralValue(InternalController::JOB_STATE_RUNNING));
+        commitCreation(job);
+        return oid;
+    };
+    fwk::dtype::OID const own = runningJob("job-own", ctrl);
+    fwk::dtype::OID const foreign = runningJob("job-other", other);
+    ASSERT_EQ(0u, ctrl->deleteAllVolumes());
+    EXPECT_TRUE(objects<VirtualDisk>().empty());
+    fwk::rep::RepositoryReadLock lock;
+    fwk::dtype::RepositoryObject* killed = fwk::rep::RepositoryQueryIntf::getInstance(own, false);
+    fwk::dtype::RepositoryObject* untouched = fwk::rep::RepositoryQueryIntf::getInstance(foreign, false);
+    ASSERT_NE(nullptr, killed);
+    ASSERT_NE(nullptr, untouched);
+    EXPECT_EQ(std::to_string(InternalController::JOB_STATE_KILLED), intOf(*killed, STATE_KEY));
+    EXPECT_EQ(std::to_string(InternalController::JOB_STATE_RUNNING), intOf(*untouched, STATE_KEY));
+}
+
 // ---- foreign configurations ----
 
 TEST_F(ControllerOpsTest, NoForeignConfigurationChangesNothing) {
@@ -709,6 +782,134 @@ TEST_F(ForeignTest, ClearingTriesEveryIndexAndReportsTheLast) {
     EXPECT_EQ(0u, ctrl->clearForeignConfiguration());
     EXPECT_EQ((std::vector<int>{0, 1}), m_Foreign->cleared);
     EXPECT_TRUE(transactionsFree());
+}
+
+// ---- write atomicity ----
+
+// The simulated firmware never offers the atomicity bit of a logical drive's allowed operations:
+// this facade adds it to the library's answer when asked to.
+class AtomicFacade : public SimLibFacade {
+public:
+    bool offerAtomicity = true;
+    uint32_t getLDAllowedOperations(uint32_t ctrlId, uint8_t targetId, uint32_t& operations) override {
+        uint32_t const status = SimLibFacade::getLDAllowedOperations(ctrlId, targetId, operations);
+        if (status == 0 && offerAtomicity) operations |= 1u << 31;
+        return status;
+    }
+};
+
+class AtomicityTest : public ControllerOpsTest {
+protected:
+    void SetUp() override {
+        ControllerOpsTest::SetUp();
+        // Key 272 of the inventory object: the controller supports write atomicity.
+        auto* inventory = byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+        ASSERT_NE(nullptr, inventory);
+        auto* change = new vxk::dtype::Controller(inventory->getOID(), ctrl);
+        change->addAttribute(272, new fwk::dtype::IntegralValue(1));
+        commitModification(change);
+    }
+    SimLibFacade* makeFacade() override { return m_Atomic = new AtomicFacade(); }
+    uint8_t atomicByte(uint8_t targetId) {
+        _QV_LD_INFO info{};
+        EXPECT_EQ(0u, ldCmd(0, targetId, 0, &info, sizeof info));
+        return info.ldConfig.properties.atomicBits;
+    }
+    AtomicFacade* m_Atomic = nullptr;
+};
+
+TEST_F(AtomicityTest, TypeGoesIntoTheTwoLowBitsAndTheRestOfTheByteStays) {
+    ASSERT_EQ(1u, ctrl->isAtomicitySupported());
+    // Bits 2-7 of the byte set on the card first: the change must keep them.
+    _QV_LD_INFO info{};
+    ASSERT_EQ(0u, m_Facade->getVirtualDiskInfo(0, 0, info));
+    info.ldConfig.properties.atomicBits = 0xA8;
+    ASSERT_EQ(0u, m_Facade->setVirtualDiskProperties(0, 0, info.ldConfig.properties));
+    ASSERT_EQ(0xA8, atomicByte(0));
+
+    ASSERT_EQ(0u, ctrl->enableOrDisableAtomicWrite(0, static_cast<_QV_ATOMICITY_TYPE>(5)));
+    EXPECT_EQ(0xA9, atomicByte(0));
+    ASSERT_EQ(0u, ctrl->enableOrDisableAtomicWrite(0, static_cast<_QV_ATOMICITY_TYPE>(2)));
+    EXPECT_EQ(0xAA, atomicByte(0));
+
+    // Without the logical drive's bit nothing is written.
+    m_Atomic->offerAtomicity = false;
+    EXPECT_EQ(InternalController::STATUS_NOT_SUPPORTED,
+              ctrl->enableOrDisableAtomicWrite(0, static_cast<_QV_ATOMICITY_TYPE>(1)));
+    EXPECT_EQ(0xAA, atomicByte(0));
+    m_Atomic->offerAtomicity = true;
+    uint32_t const status = ctrl->enableOrDisableAtomicWrite(9, static_cast<_QV_ATOMICITY_TYPE>(1));
+    EXPECT_EQ(12u, status);  // the allowed-operations read of a missing volume, passed on
+}
+
+// ---- partition tables ----
+
+// The simulated card shows no drive as an OS device: this facade's physical-drive distribution
+// names drive 3 twice (the last entry counts) and its partition read answers a table of
+// `partitionCount` entries, the first bootable.
+class PartitionFacade : public SimLibFacade {
+public:
+    uint32_t partitionCount = 2;
+    uint32_t partitionStatus = 0;
+    std::vector<std::pair<uint8_t, uint8_t>> reads;  // OS device number and id of each read
+    uint32_t getPDDistribution(uint32_t, _VK_DRIVE_DISTRIBUTION_T& distribution) override {
+        std::memset(&distribution, 0, sizeof distribution);
+        distribution.count = 2;
+        distribution.drives[0].number = 3;
+        distribution.drives[0].osDriveNumber = 2;
+        std::strcpy(distribution.drives[0].osDeviceName, "/dev/sdc");
+        distribution.drives[1].number = 3;
+        distribution.drives[1].osDriveNumber = 3;
+        std::strcpy(distribution.drives[1].osDeviceName, "/dev/sdd");
+        return 0;
+    }
+    uint32_t getPartitionInfo(uint32_t, uint8_t osDevice, uint8_t id, uint8_t*& buffer) override {
+        reads.emplace_back(osDevice, id);
+        if (partitionStatus != 0) return partitionStatus;
+        using namespace __QVK_VELTOLIB__;
+        qvSetLe32(buffer, 0, VK_PARTITION_STYLE_MBR);
+        qvSetLe32(buffer, 4, partitionCount);
+        uint32_t const filled = std::min(partitionCount, vxk::adap::VK_PARTITION_INFO_ENTRIES);
+        for (uint32_t i = 0; i < filled; ++i) {
+            uint8_t* entry = buffer + VK_PARTITION_INFO_HEAD_SIZE + i * VK_PARTITION_ENTRY_SIZE;
+            entry[VK_PART_BOOT_FLAG_OFF] = i == 0 ? 0x80 : 0;
+            qvSetLe64(entry, VK_PART_SIZE_MB_OFF, i == 0 ? 100 : (uint64_t(1) << 32) + 5000 + i);
+        }
+        return 0;
+    }
+};
+
+class PartitionTest : public ControllerOpsTest {
+protected:
+    SimLibFacade* makeFacade() override { return m_Partitions = new PartitionFacade(); }
+    PartitionFacade* m_Partitions = nullptr;
+};
+
+TEST_F(PartitionTest, TableOfTheDevicesThatShowADrive) {
+    std::unique_ptr<InternalController::_DiskPartitionInfo> info(ctrl->getPhysicalDiskPartitionInfo(3));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ("/dev/sdd", info->deviceName);
+    ASSERT_EQ(1u, m_Partitions->reads.size());
+    EXPECT_EQ(std::make_pair(uint8_t(3), uint8_t(3)), m_Partitions->reads[0]);
+    ASSERT_EQ(2u, info->numPartitions);
+    ASSERT_EQ(2u, info->partitions.size());
+    EXPECT_EQ(std::make_pair(1u, 100u), info->partitions[0]);
+    EXPECT_EQ(std::make_pair(0u, 5001u), info->partitions[1]);  // the low 32 bits of the MiB value
+
+    // A drive no device shows: no table, and nothing read.
+    EXPECT_EQ(nullptr, ctrl->getPhysicalDiskPartitionInfo(5));
+    EXPECT_EQ(1u, m_Partitions->reads.size());
+
+    // A count beyond the entries the record holds is cut there.
+    m_Partitions->partitionCount = 1000;
+    info.reset(ctrl->getPhysicalDiskPartitionInfo(3));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(vxk::adap::VK_PARTITION_INFO_ENTRIES, info->numPartitions);
+    EXPECT_EQ(vxk::adap::VK_PARTITION_INFO_ENTRIES, info->partitions.size());
+
+    // A failed partition read gives no table.
+    m_Partitions->partitionStatus = 0x8005;
+    EXPECT_EQ(nullptr, ctrl->getPhysicalDiskPartitionInfo(3));
 }
 
 }  // namespace
