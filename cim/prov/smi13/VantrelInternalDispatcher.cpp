@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
+#include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
 #include "env/FunctionLogger.h"
 
 #include <iterator>
@@ -10,6 +11,8 @@ namespace prov {
 namespace smi13 {
 
 ProviderMap VantrelInternalDispatcher::m_Providers;
+
+namespace jc = dod::jobcontrol;
 
 namespace {
 
@@ -87,17 +90,17 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", nullptr, nullptr, 0},  // 19
     {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
-    {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", nullptr, nullptr, 0},  // 21
-    {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", nullptr, nullptr, 0},  // 22
-    {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", nullptr, nullptr, 0},  // 23
-    {"copybackjob", "jobcontrol::CopybackJobProvider", nullptr, nullptr, 0},  // 24
+    {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", &createListeningProvider<jc::LdInitializationJobProvider>, nullptr, 0},  // 21
+    {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", &createListeningProvider<jc::ForegroundInitializationJobProvider>, nullptr, 0},  // 22
+    {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", &createListeningProvider<jc::BackgroundInitializationJobProvider>, nullptr, 0},  // 23
+    {"copybackjob", "jobcontrol::CopybackJobProvider", &createListeningProvider<jc::CopybackJobProvider>, nullptr, 0},  // 24
     {"failoverstorageextentscollection", "disksparing::FailoverStorageExtentsCollectionProvider", nullptr, nullptr, 0},  // 25
     {"quorvanhba", "base::QuorvanHBAProvider", nullptr, nullptr, 0},  // 26
     {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", nullptr, nullptr, 0},  // 27
     {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", nullptr, nullptr, 0},  // 28
     {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
-    {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", nullptr, nullptr, 0},  // 30
-    {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", nullptr, nullptr, 0},  // 31
+    {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
+    {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", nullptr, nullptr, 0},  // 32
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", nullptr, nullptr, 0},  // 34
@@ -107,7 +110,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", nullptr, nullptr, 0},  // 40
-    {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", nullptr, nullptr, 0},  // 41
+    {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
     {"eventlog", "logs::EventLogProvider", nullptr, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
     {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
@@ -121,7 +124,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
     {"diskextent", "diskdrivelite::DiskExtentProvider", nullptr, nullptr, 0},  // 53
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", nullptr, nullptr, 0},  // 54
-    {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", nullptr, nullptr, 0},  // 55
+    {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", &createListeningProvider<jc::CheckConsistencyJobProvider>, nullptr, 0},  // 55
     {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
     {"basedon", "association::BasedOnProvider", nullptr, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", nullptr, nullptr, 0},  // 58
@@ -141,7 +144,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
     {"daport", "ports::directattach::DAPortProvider", nullptr, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 74
-    {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", nullptr, nullptr, 0},  // 75
+    {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", nullptr, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
@@ -160,7 +163,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", nullptr, nullptr, 0},  // 91
     {"diskdrive", "diskdrivelite::DiskDriveProvider", nullptr, nullptr, 0},  // 92
     {"componentextent", "extentcomposition::ComponentExtentProvider", nullptr, nullptr, 0},  // 93
-    {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", nullptr, nullptr, 0},  // 94
+    {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", &createListeningProvider<jc::SelfCheckJobProvider>, nullptr, 0},  // 94
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", nullptr, nullptr, 0},  // 96
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
@@ -219,7 +222,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", nullptr, nullptr, 0},  // 150
     {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", nullptr, nullptr, 0},  // 151
     {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", nullptr, nullptr, 0},  // 152
-    {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", nullptr, nullptr, 0},  // 153
+    {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153
     {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
     {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", nullptr, nullptr, 0},  // 155
     {"targetsataport", "ports::TargetSATAPortProvider", nullptr, nullptr, 0},  // 156
@@ -251,8 +254,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182
     {"dataencryptionservice", "base::DataEncryptionServiceProvider", nullptr, nullptr, 0},  // 183
     {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", nullptr, nullptr, 0},  // 184
-    {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", nullptr, nullptr, 0},  // 185
-    {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", nullptr, nullptr, 0},  // 186
+    {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", &createListeningProvider<jc::PdSecureEraseJobProvider>, nullptr, 0},  // 185
+    {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", nullptr, nullptr, 0},  // 187
     {"backplanechassis", "physical::BackplaneChassisProvider", nullptr, nullptr, 0},  // 188
     {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", nullptr, nullptr, 0},  // 189
