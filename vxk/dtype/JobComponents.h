@@ -128,6 +128,9 @@ public:
     // errorCode (the class's key) = code.
     void setErrorCode(int code);
 
+    // Whether a method parameter of this name holds a secret (a security key, key identifier or
+    // pass phrase), whose value is never recorded or shown in the clear.
+    static bool isSecretParameterName(std::string const& name);
     // The integer of the affected element's digits: the whole text, or for the drive clear /
     // full initialisation and the volume erase's progress the text after the last "_".
     static int elementNumber(std::string const& element, bool afterLastUnderscore);

@@ -1,6 +1,8 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
+#include "cim/prov/smi13/dod/jobcontrol/ConcreteJobCapabilitiesProviders.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
+#include "cim/prov/smi13/dod/jobcontrol/MethodResultProviders.h"
 #include "env/FunctionLogger.h"
 
 #include <iterator>
@@ -228,26 +230,26 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"targetsataport", "ports::TargetSATAPortProvider", nullptr, nullptr, 0},  // 156
     {"targetsasport", "ports::TargetSASPortProvider", nullptr, nullptr, 0},  // 157
     {"sasconnector", "ports::sasinitiator::SASConnectorProvider", nullptr, nullptr, 0},  // 158
-    {"badblockscanmethodresult", "jobcontrol::BadBlockScanMethodResultProvider", nullptr, nullptr, 0},  // 159
-    {"checkconsistencymethodresult", "jobcontrol::CheckConsistencyMethodResultProvider", nullptr, nullptr, 0},  // 160
-    {"copybackmethodresult", "jobcontrol::CopybackMethodResultProvider", nullptr, nullptr, 0},  // 161
-    {"diskdefaultdiagnosticmethodresult", "jobcontrol::DiskDefaultDiagnosticMethodResultProvider", nullptr, nullptr, 0},  // 162
-    {"foregroundinitializationmethodresult", "jobcontrol::ForegroundInitializationMethodResultProvider", nullptr, nullptr, 0},  // 163
-    {"ldinitializationmethodresult", "jobcontrol::LdInitializationMethodResultProvider", nullptr, nullptr, 0},  // 164
-    {"ldreconstructionmethodresult", "jobcontrol::LdReconstructionMethodResultProvider", nullptr, nullptr, 0},  // 165
-    {"pdrebuildmethodresult", "jobcontrol::PdRebuildMethodResultProvider", nullptr, nullptr, 0},  // 166
-    {"selfcheckmethodresult", "jobcontrol::SelfCheckMethodResultProvider", nullptr, nullptr, 0},  // 167
+    {"badblockscanmethodresult", "jobcontrol::BadBlockScanMethodResultProvider", &createProvider<jc::BadBlockScanMethodResultProvider>, nullptr, 0},  // 159
+    {"checkconsistencymethodresult", "jobcontrol::CheckConsistencyMethodResultProvider", &createProvider<jc::CheckConsistencyMethodResultProvider>, nullptr, 0},  // 160
+    {"copybackmethodresult", "jobcontrol::CopybackMethodResultProvider", &createProvider<jc::CopybackMethodResultProvider>, nullptr, 0},  // 161
+    {"diskdefaultdiagnosticmethodresult", "jobcontrol::DiskDefaultDiagnosticMethodResultProvider", &createProvider<jc::DiskDefaultDiagnosticMethodResultProvider>, nullptr, 0},  // 162
+    {"foregroundinitializationmethodresult", "jobcontrol::ForegroundInitializationMethodResultProvider", &createProvider<jc::ForegroundInitializationMethodResultProvider>, nullptr, 0},  // 163
+    {"ldinitializationmethodresult", "jobcontrol::LdInitializationMethodResultProvider", &createProvider<jc::LdInitializationMethodResultProvider>, nullptr, 0},  // 164
+    {"ldreconstructionmethodresult", "jobcontrol::LdReconstructionMethodResultProvider", &createProvider<jc::LdReconstructionMethodResultProvider>, nullptr, 0},  // 165
+    {"pdrebuildmethodresult", "jobcontrol::PdRebuildMethodResultProvider", &createProvider<jc::PdRebuildMethodResultProvider>, nullptr, 0},  // 166
+    {"selfcheckmethodresult", "jobcontrol::SelfCheckMethodResultProvider", &createProvider<jc::SelfCheckMethodResultProvider>, nullptr, 0},  // 167
     {"affectedcopybackdrives", "association::AffectedCopybackDrivesProvider", nullptr, nullptr, 0},  // 168
-    {"backgroundinitializationconcretejobcapabilities", "jobcontrol::BackgroundInitializationConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 169
-    {"badblockscanconcretejobcapabilities", "jobcontrol::BadBlockScanConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 170
-    {"batterylearnconcretejobcapabilities", "jobcontrol::BatteryLearnConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 171
-    {"checkconsistencyconcretejobcapabilities", "jobcontrol::CheckConsistencyConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 172
-    {"copybackconcretejobcapabilities", "jobcontrol::CopybackConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 173
-    {"foregroundinitializationconcretejobcapabilities", "jobcontrol::ForegroundInitializationConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 174
-    {"ldreconstructionconcretejobcapabilities", "jobcontrol::LdReconstructionConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 175
-    {"pdrebuildconcretejobcapabilities", "jobcontrol::PdRebuildConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 176
-    {"selfcheckconcretejobcapabilities", "jobcontrol::SelfCheckConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 177
-    {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 178
+    {"backgroundinitializationconcretejobcapabilities", "jobcontrol::BackgroundInitializationConcreteJobCapabilitiesProvider", &createProvider<jc::BackgroundInitializationConcreteJobCapabilitiesProvider>, nullptr, 0},  // 169
+    {"badblockscanconcretejobcapabilities", "jobcontrol::BadBlockScanConcreteJobCapabilitiesProvider", &createProvider<jc::BadBlockScanConcreteJobCapabilitiesProvider>, nullptr, 0},  // 170
+    {"batterylearnconcretejobcapabilities", "jobcontrol::BatteryLearnConcreteJobCapabilitiesProvider", &createProvider<jc::BatteryLearnConcreteJobCapabilitiesProvider>, nullptr, 0},  // 171
+    {"checkconsistencyconcretejobcapabilities", "jobcontrol::CheckConsistencyConcreteJobCapabilitiesProvider", &createProvider<jc::CheckConsistencyConcreteJobCapabilitiesProvider>, nullptr, 0},  // 172
+    {"copybackconcretejobcapabilities", "jobcontrol::CopybackConcreteJobCapabilitiesProvider", &createProvider<jc::CopybackConcreteJobCapabilitiesProvider>, nullptr, 0},  // 173
+    {"foregroundinitializationconcretejobcapabilities", "jobcontrol::ForegroundInitializationConcreteJobCapabilitiesProvider", &createProvider<jc::ForegroundInitializationConcreteJobCapabilitiesProvider>, nullptr, 0},  // 174
+    {"ldreconstructionconcretejobcapabilities", "jobcontrol::LdReconstructionConcreteJobCapabilitiesProvider", &createProvider<jc::LdReconstructionConcreteJobCapabilitiesProvider>, nullptr, 0},  // 175
+    {"pdrebuildconcretejobcapabilities", "jobcontrol::PdRebuildConcreteJobCapabilitiesProvider", &createProvider<jc::PdRebuildConcreteJobCapabilitiesProvider>, nullptr, 0},  // 176
+    {"selfcheckconcretejobcapabilities", "jobcontrol::SelfCheckConcreteJobCapabilitiesProvider", &createProvider<jc::SelfCheckConcreteJobCapabilitiesProvider>, nullptr, 0},  // 177
+    {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", &createProvider<jc::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider>, nullptr, 0},  // 178
     {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 179
     {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 180
     {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 181
