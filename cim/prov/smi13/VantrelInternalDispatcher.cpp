@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
+#include "cim/prov/smi13/dod/jobcontrol/BatteryLearnJobProvider.h"
 #include "cim/prov/smi13/dod/jobcontrol/ConcreteJobCapabilitiesProviders.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
 #include "cim/prov/smi13/dod/jobcontrol/MethodResultProviders.h"
@@ -215,7 +216,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", nullptr, nullptr, 0},  // 141
     {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", nullptr, nullptr, 0},  // 142
     {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", nullptr, nullptr, 0},  // 143
-    {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", nullptr, nullptr, 0},  // 144
+    {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
     {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 145
     {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
     {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147

@@ -13,6 +13,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/BBU.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -499,6 +500,99 @@ TEST_F(JobProvidersTest, JobsOfAControllerWithoutClockAreStillShown) {
     store(new vxk::dtype::LdReconstructionJobComponent(oidOf(9201), 9201, 0, roms.front()));
     std::string const instance = get("QVK_LdReconstructionJob", "9201");
     EXPECT_EQ("Job 9201", prop(instance, "Name"));
+}
+
+} // namespace
+
+namespace {
+
+// The battery learn job of controller 0's battery: its instance, the learn mode switches, the
+// learn delay, and the refusals.
+TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
+    std::vector<vxk::dtype::BBU*> batteries;
+    for (auto* battery : objectsOf<vxk::dtype::BBU>())
+        if (dynamic_cast<InternalController*>(battery->getTopLevelSystem())->getControllerId() == 0)
+            batteries.push_back(battery);
+    ASSERT_FALSE(batteries.empty());
+    vxk::dtype::BBU* battery = batteries.front();
+    std::string const id = sasOf(0) + "_BatteryLearn";
+    std::string const instance = get("QVK_BatteryLearnJob", id);
+    EXPECT_EQ("Battery Learn Job", prop(instance, "ElementName"));
+    EXPECT_EQ("Job" + id, prop(instance, "Name"));
+    EXPECT_EQ(sasOf(0), prop(instance, "SystemName"));
+    EXPECT_EQ("00000000000000.000000:000", prop(instance, "TimeBeforeRemoval"));
+    EXPECT_EQ("BatteryLearn Job Capabilities", prop(get("QVK_BatteryLearnConcreteJobCapabilities", id), "ElementName"));
+    // Any text after the first "_" names the same battery.
+    EXPECT_EQ(prop(instance, "SystemName"), prop(get("QVK_BatteryLearnJob", sasOf(0) + "_anything"), "SystemName"));
+
+    auto invoke = [&](std::vector<std::string> args) {
+        cimhost::Answer const a = m_Host->invokeMethod(jobPath("QVK_BatteryLearnJob", id), "RequestStateChange", args);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items.empty() ? std::string() : a.items[0].substr(a.items[0].find("= ") + 2);
+    };
+    struct Row {
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    Row const refusals[] = {
+        {{}, "5"},
+        {{"RequestedState:uint16=3"}, "5"},
+        {{"RequestedState:uint16=5"}, "5"},
+        {{"RequestedState:uint16=32771"}, "5"},
+        // 2^32 + 2 would be "Start" if it were cut to 32 bits.
+        {{"RequestedState:uint64=4294967298"}, "5"},
+        {{"RequestedState:uint16=2", "TimeoutPeriod:datetime=00000000000001.000000:000"}, "4099"},
+        {{"RequestedState:uint16=7", "TimeoutPeriod:datetime=00000000000001.000000:000"}, "4099"},
+    };
+    for (Row const& row : refusals) {
+        SCOPED_TRACE(row.args.empty() ? "no arguments" : row.args[0]);
+        EXPECT_EQ(row.answer, invoke(row.args));
+    }
+    cimhost::Answer const getError = m_Host->invokeMethod(jobPath("QVK_BatteryLearnJob", id), "GETERROR", {});
+    ASSERT_FALSE(getError.items.empty());
+    EXPECT_EQ("return = 1", getError.items[0]);
+
+    // Learn mode switches reach the controller and the repository at once.
+    struct Mode {
+        const char* requested;
+        const char* jobState;
+        const char* jobStatus;
+        long long stored;
+    };
+    Mode const modes[] = {{"32768", "32768", "LearnDisabled", 1}, {"32769", "32769", "Warning", 2},
+                          {"32770", "32770", "Scheduled", 0}};
+    for (Mode const& mode : modes) {
+        SCOPED_TRACE(mode.requested);
+        ASSERT_EQ("0", invoke({std::string("RequestedState:uint16=") + mode.requested}));
+        EXPECT_EQ(mode.stored, battery->getValueAttributeInt(3));
+        std::string const shownNow = get("QVK_BatteryLearnJob", id);
+        EXPECT_EQ(mode.jobState, prop(shownNow, "JobState"));
+        EXPECT_EQ(mode.jobStatus, prop(shownNow, "JobStatus"));
+        EXPECT_EQ(mode.stored == 0 ? "{1,2,17}" : "{2,17}", prop(shownNow, "OperationalStatus"));
+    }
+
+    // DelayStart: above one byte is an invalid parameter, not cut; 40 is stored.
+    EXPECT_EQ(4, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"DelayStart:uint16=300"}).rc);
+    EXPECT_EQ(4, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"DelayStart:uint16=256"}).rc);
+    EXPECT_EQ(0, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"DelayStart:uint16=40"}).rc);
+    EXPECT_EQ(40, battery->getValueAttributeInt(2));
+    EXPECT_EQ("40", prop(get("QVK_BatteryLearnJob", id), "DelayStart"));
+    // Without DelayStart nothing changes and the client gets the general failure.
+    EXPECT_EQ(1, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"ElementName=x"}).rc);
+    // Battery learn jobs are not deleted by clients.
+    EXPECT_EQ(7, m_Host->deleteInstance(jobPath("QVK_BatteryLearnJob", id)).rc);
+
+    // A running learn cycle is shown running, not completed, and refuses further changes.
+    ASSERT_EQ("0", invoke({"RequestedState:uint16=2"}));
+    battery->addAttribute(57, new fwk::dtype::IntegralValue(1));
+    std::string const learning = get("QVK_BatteryLearnJob", id);
+    ASSERT_EQ(1, battery->getValueAttributeInt(57));
+    EXPECT_EQ("4", prop(learning, "JobState"));
+    EXPECT_EQ("Running", prop(learning, "JobStatus"));
+    EXPECT_EQ("{2}", prop(learning, "OperationalStatus"));
+    EXPECT_EQ("{Running}", prop(learning, "StatusDescriptions"));
+    EXPECT_EQ("6", invoke({"RequestedState:uint16=2"}));
+    EXPECT_EQ("6", invoke({"RequestedState:uint16=32768"}));
 }
 
 } // namespace

@@ -30,10 +30,6 @@ using vxk::dtype::StorageJobComponent;
 
 namespace {
 
-CimValue code(const std::string& text) {
-    return CimValue(text, cim::adap::UINT32);
-}
-
 // Seconds between the job's start and its end, or now while it runs. A job that ended keeps the
 // span it had (its completion time is its end), so its elapsed time stops growing. False when the
 // controller's clock cannot be read: an integrated-RAID controller may not answer, and that must
@@ -73,20 +69,20 @@ CimValue JobProvider::executeMethod(const cim::adap::CimObjectPath& path, const 
                                     const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("JobProvider::executeMethod");
     if (cim::adap::toLowerAscii(methodName) != REQUEST_STATE_CHANGE)
-        return code(RETURN_NOT_SUPPORTED);
+        return methodReturn(RETURN_NOT_SUPPORTED);
     auto const found = inArgs.find(REQUESTED_STATE);
     if (found == inArgs.end()) {
         env::Trace::traceErrorFormat("%s: Error::REQUESTED_STATE not populated in input param list.", fl.name());
-        return code(RETURN_NOT_SUPPORTED);
+        return methodReturn(RETURN_NOT_SUPPORTED);
     }
     std::string const requested = found->second.getValue();
     if (requested != TERMINATE_STATE && requested != SUSPEND && requested != KILL_STATE && requested != RESUME) {
         env::Trace::traceErrorFormat("%s: Error::REQUESTED_STATE is Invalid.", fl.name());
-        return code(RETURN_NOT_SUPPORTED);
+        return methodReturn(RETURN_NOT_SUPPORTED);
     }
     std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
     if (list == nullptr || list->empty())
-        return code(RETURN_NOT_SUPPORTED);
+        return methodReturn(RETURN_NOT_SUPPORTED);
     struct Cleanup {
         JobProvider* provider;
         fwk::rep::RepositoryObjectList* list;
@@ -151,10 +147,14 @@ CimValue JobProvider::requestStateChange(fwk::rep::RepositoryObjectList* objects
         status = job->cancelJob(vxk::dtype::InternalController::JOB_STATE_ENUM(8));
     else if (requestedState == SUSPEND || requestedState == RESUME)
         status = job->suspendResumeJob(requestedState);
-    return code(status != 0 ? RETURN_FAILED : RETURN_SUCCESS);
+    return methodReturn(status != 0 ? RETURN_FAILED : RETURN_SUCCESS);
 }
 
 // ---- shared pieces ----
+
+CimValue methodReturn(const std::string& text) {
+    return CimValue(text, cim::adap::UINT32);
+}
 
 fwk::dtype::JobComponent* asJob(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
     auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);

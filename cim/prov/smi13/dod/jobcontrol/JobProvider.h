@@ -79,6 +79,9 @@ public:
 
 // ---- shared pieces of job instances ----
 
+// A method's return code: the text as a UINT32 value.
+cim::adap::CimValue methodReturn(const std::string& text);
+
 // The job as a job object; else verify fails with `message` in `context`.
 fwk::dtype::JobComponent* asJob(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
 // The job as one of the storage layer's job classes (which carry their attribute layout).
