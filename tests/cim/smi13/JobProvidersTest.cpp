@@ -5,6 +5,7 @@
 
 #include "cim/adap/CimText.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
+#include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -189,6 +190,14 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
     EXPECT_EQ(sasOf(0), prop(running, "CardName"));
     EXPECT_EQ("Drive Rebuild Job", prop(running, "ElementName"));
     EXPECT_EQ(prop(running, "StartTime"), prop(running, "TimeSubmitted"));
+    // A controller whose clock cannot be read costs the instance its elapsed time, not the request.
+    bool clockAnswers = false;
+    try {
+        uint32_t seconds = 0;
+        clockAnswers = m_Ctrl->getFirmwareTimeSeconds(seconds) == 0;
+    } catch (const env::QelaException&) {
+    }
+    EXPECT_EQ(clockAnswers, prop(running, "ElapsedTime") != "<absent>");
     // Each refreshing read advances the simulated rebuild: the percentage grows.
     std::string const before = prop(running, "PercentComplete");
     running = get("QVK_PdRebuildJob", number);
@@ -447,6 +456,26 @@ TEST_F(JobProvidersTest, LifecycleIndicationsFollowTheJobObjects) {
     ASSERT_EQ(1u, created.size());
     EXPECT_TRUE(contains(created[0], "InstanceID=\\\"9001\\\"") || contains(created[0], "9001")) << created[0];
     EXPECT_TRUE(contains(created[0], "Pool Reconstruction Job")) << created[0];
+    // A change committed as the event handler commits it: the previous and the current job.
+    {
+        auto* change = new vxk::dtype::LdPoolExpansionJobComponent(oidOf(9001), m_Ctrl);
+        change->addAttribute(5, new fwk::dtype::IntegralValue(8));
+        fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+    }
+    std::vector<std::string> const changed = indicationsOf(mark, "QVK_InstModification", "QVK_LdPoolExpansionJob");
+    ASSERT_EQ(1u, changed.size());
+    std::string const& modification = changed[0];
+    std::string::size_type const previous = modification.find("PreviousInstance");
+    std::string::size_type const source = modification.find("SourceInstance");
+    ASSERT_NE(std::string::npos, previous);
+    ASSERT_NE(std::string::npos, source);
+    std::string const before = previous < source ? modification.substr(previous, source - previous) : modification.substr(previous);
+    std::string const after = source < previous ? modification.substr(source, previous - source) : modification.substr(source);
+    EXPECT_TRUE(contains(before, "JobState = 4")) << modification;
+    EXPECT_TRUE(contains(after, "JobState = 8")) << modification;
+    EXPECT_TRUE(contains(after, "JobStatus = Terminated")) << modification;
     EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_LdPoolExpansionJob", "9001")).rc);
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstDeletion", "QVK_LdPoolExpansionJob").size());
     // The other kinds' providers are not told.
@@ -500,6 +529,7 @@ TEST_F(JobProvidersTest, JobsOfAControllerWithoutClockAreStillShown) {
     store(new vxk::dtype::LdReconstructionJobComponent(oidOf(9201), 9201, 0, roms.front()));
     std::string const instance = get("QVK_LdReconstructionJob", "9201");
     EXPECT_EQ("Job 9201", prop(instance, "Name"));
+    EXPECT_NE("<absent>", prop(instance, "ElapsedTime"));  // this controller's clock answers
 }
 
 } // namespace
