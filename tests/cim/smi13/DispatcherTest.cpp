@@ -10,6 +10,8 @@
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,18 @@ TEST_F(DispatcherTest, CreationTableHoldsEveryProviderAndKey) {
 
 // The production dispatcher maps exactly the rows whose provider is built; the others are traced.
 TEST_F(DispatcherTest, RowsWithoutProviderAreSkipped) {
+    // As at start-up, the repository and its event distributor exist before the dispatcher: the
+    // providers that send lifecycle indications register as listeners while they are built.
+    struct RepositoryScope {
+        RepositoryScope() {
+            fwk::rep::Repository::createInstance();
+            fwk::rep::EventDistributor::createInstance();
+        }
+        ~RepositoryScope() {
+            fwk::rep::EventDistributor::cleanup();
+            fwk::rep::Repository::cleanup();
+        }
+    } repository;
     env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
     ProviderRows const table = VantrelInternalDispatcher::creationTable();
     std::size_t expectedKeys = 0;

@@ -498,6 +498,12 @@ TEST_F(JobProvidersTest, MethodResultsShowTheRecordedCall) {
     EXPECT_TRUE(contains(r, "vol=1")) << r;
     EXPECT_TRUE(contains(r, "4096")) << r;
     EXPECT_EQ(1u, enumerate("QVK_PdRebuildMethodResult").items.size());
+    // A record that holds a secret in the clear (restored from an older file, say) is still shown
+    // masked.
+    rebuild->addAttribute(rebuild->traits().inParamKey, params({"Passphrase=clearsecret", "Level=5"}));
+    std::string const masked = get("QVK_PdRebuildMethodResult", "9101");
+    EXPECT_FALSE(contains(masked, "clearsecret")) << masked;
+    EXPECT_TRUE(contains(masked, std::string("Passphrase = ") + StorageJobComponent::MASKED_VALUE)) << masked;
     get("QVK_CopybackMethodResult", "9101", &rc);
     EXPECT_EQ(6, rc);
 
