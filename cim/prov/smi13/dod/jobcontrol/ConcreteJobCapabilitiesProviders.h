@@ -63,24 +63,50 @@ extern const CapabilitiesKind COPYBACK_CAPABILITIES;
 extern const CapabilitiesKind LDRECONSTRUCTION_CAPABILITIES;
 extern const CapabilitiesKind SELFCHECK_CAPABILITIES;
 
-#define QVK_CAPABILITIES_PROVIDER(Class, Kind)                                                          \
-    class Class : public ConcreteJobCapabilitiesProvider {                                              \
-    public:                                                                                             \
-        explicit Class(cim::prov::ProviderFacade* dispatcher)                                           \
-            : ConcreteJobCapabilitiesProvider(dispatcher, Kind) {}                                      \
-    };
+// The provider of descriptor `Kind`.
+template <const CapabilitiesKind& Kind>
+class ConcreteJobCapabilitiesProviderOf : public ConcreteJobCapabilitiesProvider {
+public:
+    explicit ConcreteJobCapabilitiesProviderOf(cim::prov::ProviderFacade* dispatcher)
+        : ConcreteJobCapabilitiesProvider(dispatcher, Kind) {}
+};
 
-QVK_CAPABILITIES_PROVIDER(BackgroundInitializationConcreteJobCapabilitiesProvider, BACKGROUND_INITIALIZATION_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(BadBlockScanConcreteJobCapabilitiesProvider, BADBLOCKSCAN_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(CheckConsistencyConcreteJobCapabilitiesProvider, CHECKCONSISTENCY_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(ForegroundInitializationConcreteJobCapabilitiesProvider, FOREGROUND_INITIALIZATION_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(PdRebuildConcreteJobCapabilitiesProvider, PDREBUILD_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(DiskDefaultDiagnosticConcreteJobCapabilitiesProvider, DISKDEFAULTDIAGNOSTIC_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(CopybackConcreteJobCapabilitiesProvider, COPYBACK_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(LdReconstructionConcreteJobCapabilitiesProvider, LDRECONSTRUCTION_CAPABILITIES)
-QVK_CAPABILITIES_PROVIDER(SelfCheckConcreteJobCapabilitiesProvider, SELFCHECK_CAPABILITIES)
-
-#undef QVK_CAPABILITIES_PROVIDER
+class BackgroundInitializationConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<BACKGROUND_INITIALIZATION_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class BadBlockScanConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<BADBLOCKSCAN_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class CheckConsistencyConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<CHECKCONSISTENCY_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class ForegroundInitializationConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<FOREGROUND_INITIALIZATION_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class PdRebuildConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<PDREBUILD_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class DiskDefaultDiagnosticConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<DISKDEFAULTDIAGNOSTIC_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class CopybackConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<COPYBACK_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class LdReconstructionConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<LDRECONSTRUCTION_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class SelfCheckConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<SELFCHECK_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
 
 // One instance per battery, keyed by its controller's SAS address, "_" and "BatteryLearn"; never
 // offers a requested state.

@@ -98,25 +98,57 @@ extern const JobKind PD_SECURE_ERASE_KIND;
 extern const JobKind DISK_DEFAULT_DIAGNOSTIC_KIND;
 extern const JobKind CHECK_CONSISTENCY_KIND;
 
-#define QVK_JOB_KIND_PROVIDER(Class, Kind)                                                              \
-    class Class : public JobKindProvider {                                                              \
-    public:                                                                                             \
-        explicit Class(cim::prov::ProviderFacade* dispatcher) : JobKindProvider(dispatcher, Kind) {}    \
-    };
+// A kind that differs only in data: the provider of descriptor `Kind`.
+template <const JobKind& Kind>
+class JobKindProviderOf : public JobKindProvider {
+public:
+    explicit JobKindProviderOf(cim::prov::ProviderFacade* dispatcher) : JobKindProvider(dispatcher, Kind) {}
+};
 
-QVK_JOB_KIND_PROVIDER(ForegroundInitializationJobProvider, FOREGROUND_INITIALIZATION_KIND)
-QVK_JOB_KIND_PROVIDER(BackgroundInitializationJobProvider, BACKGROUND_INITIALIZATION_KIND)
-QVK_JOB_KIND_PROVIDER(LdReconstructionJobProvider, LD_RECONSTRUCTION_KIND)
-QVK_JOB_KIND_PROVIDER(LdPoolExpansionJobProvider, LD_POOL_EXPANSION_KIND)
-QVK_JOB_KIND_PROVIDER(PdRebuildJobProvider, PD_REBUILD_KIND)
-QVK_JOB_KIND_PROVIDER(SelfCheckJobProvider, SELF_CHECK_KIND)
-QVK_JOB_KIND_PROVIDER(BadBlockScanJobProvider, BAD_BLOCK_SCAN_KIND)
-QVK_JOB_KIND_PROVIDER(CopybackJobProvider, COPYBACK_KIND)
-QVK_JOB_KIND_PROVIDER(LdInitializationJobProvider, LD_INITIALIZATION_KIND)
-QVK_JOB_KIND_PROVIDER(LdSecureEraseJobProvider, LD_SECURE_ERASE_KIND)
-QVK_JOB_KIND_PROVIDER(PdSecureEraseJobProvider, PD_SECURE_ERASE_KIND)
-
-#undef QVK_JOB_KIND_PROVIDER
+class ForegroundInitializationJobProvider : public JobKindProviderOf<FOREGROUND_INITIALIZATION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class BackgroundInitializationJobProvider : public JobKindProviderOf<BACKGROUND_INITIALIZATION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdReconstructionJobProvider : public JobKindProviderOf<LD_RECONSTRUCTION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdPoolExpansionJobProvider : public JobKindProviderOf<LD_POOL_EXPANSION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class PdRebuildJobProvider : public JobKindProviderOf<PD_REBUILD_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class SelfCheckJobProvider : public JobKindProviderOf<SELF_CHECK_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class BadBlockScanJobProvider : public JobKindProviderOf<BAD_BLOCK_SCAN_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class CopybackJobProvider : public JobKindProviderOf<COPYBACK_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdInitializationJobProvider : public JobKindProviderOf<LD_INITIALIZATION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdSecureEraseJobProvider : public JobKindProviderOf<LD_SECURE_ERASE_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class PdSecureEraseJobProvider : public JobKindProviderOf<PD_SECURE_ERASE_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
 
 // The consistency check: its job instance has its own property order and set (no LocalOrUtcTime
 // or TimeSubmitted), and deletion also refuses ids that name a pool.

@@ -23,29 +23,26 @@ namespace jobcontrol {
 using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
 
-#define QVK_METHOD_RESULT_JOB_TYPE(Class, JobClass)                                                      \
-    const std::type_info& Class::jobType() const { return typeid(vxk::dtype::JobClass##JobComponent); }
-
-QVK_METHOD_RESULT_JOB_TYPE(BadBlockScanMethodResultProvider, BadBlockScan)
-QVK_METHOD_RESULT_JOB_TYPE(CheckConsistencyMethodResultProvider, CheckConsistency)
-QVK_METHOD_RESULT_JOB_TYPE(CopybackMethodResultProvider, Copyback)
-QVK_METHOD_RESULT_JOB_TYPE(DiskDefaultDiagnosticMethodResultProvider, DiskDefaultDiagnostic)
-QVK_METHOD_RESULT_JOB_TYPE(ForegroundInitializationMethodResultProvider, ForegroundInitialization)
-QVK_METHOD_RESULT_JOB_TYPE(LdInitializationMethodResultProvider, LdInitialization)
-QVK_METHOD_RESULT_JOB_TYPE(LdReconstructionMethodResultProvider, LdReconstruction)
-QVK_METHOD_RESULT_JOB_TYPE(PdRebuildMethodResultProvider, PdRebuild)
-QVK_METHOD_RESULT_JOB_TYPE(SelfCheckMethodResultProvider, SelfCheck)
-
-#undef QVK_METHOD_RESULT_JOB_TYPE
+// clang-format off
+const MethodResultKind BADBLOCKSCAN_METHOD_RESULT{"BadBlockScanMethodResult", &typeid(vxk::dtype::BadBlockScanJobComponent), false};
+const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT{"CheckConsistencyMethodResult", &typeid(vxk::dtype::CheckConsistencyJobComponent), false};
+const MethodResultKind COPYBACK_METHOD_RESULT{"CopybackMethodResult", &typeid(vxk::dtype::CopybackJobComponent), false};
+const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT{"DiskDefaultDiagnosticMethodResult", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), false};
+const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT{"ForegroundInitializationMethodResult", &typeid(vxk::dtype::ForegroundInitializationJobComponent), false};
+const MethodResultKind LDINITIALIZATION_METHOD_RESULT{"LdInitializationMethodResult", &typeid(vxk::dtype::LdInitializationJobComponent), true};
+const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT{"LdReconstructionMethodResult", &typeid(vxk::dtype::LdReconstructionJobComponent), false};
+const MethodResultKind PDREBUILD_METHOD_RESULT{"PdRebuildMethodResult", &typeid(vxk::dtype::PdRebuildJobComponent), false};
+const MethodResultKind SELFCHECK_METHOD_RESULT{"SelfCheckMethodResult", &typeid(vxk::dtype::SelfCheckJobComponent), false};
+// clang-format on
 
 MethodResultProvider::~MethodResultProvider() = default;
 
 std::string MethodResultProvider::context(const char* operation) const {
-    return std::string(classWord()) + "Provider::" + operation;
+    return std::string(m_Kind.classWord) + "Provider::" + operation;
 }
 
 std::string MethodResultProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + classWord();
+    return env::VENDOR_STRING + UNDERSCORE + m_Kind.classWord;
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> MethodResultProvider::getMappedObjectList(
@@ -53,11 +50,11 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> MethodResultProvider::getMappedO
     std::string const name = context("getMappedObjectList");
     env::FunctionLogger fl(name.c_str());
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs =
-        path == nullptr ? allOfType(jobType()) : jobsById(jobType(), path->getKey(INSTANCEID).getValue());
+        path == nullptr ? allOfType(*m_Kind.jobType) : jobsById(*m_Kind.jobType, path->getKey(INSTANCEID).getValue());
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *jobs) {
         auto* job = dynamic_cast<StorageJobComponent*>(object);
-        QVK_VERIFY(job != nullptr && typeid(*job) == jobType(), fl.name(), "dynamic_cast on job failed");
+        QVK_VERIFY(job != nullptr && typeid(*job) == *m_Kind.jobType, fl.name(), "dynamic_cast on job failed");
         int const key = job->traits().methodNameKey;
         if (key >= 0 && !job->getValueAttributeStr(key).empty())
             result->push_back(job);
@@ -76,7 +73,7 @@ void MethodResultProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& p
     std::string const name = context("populateNonKeyAttributes");
     env::FunctionLogger fl(name.c_str());
     auto* job = dynamic_cast<StorageJobComponent*>(object);
-    QVK_VERIFY(job != nullptr && typeid(*job) == jobType(), fl.name(), "dynamic_cast on job failed");
+    QVK_VERIFY(job != nullptr && typeid(*job) == *m_Kind.jobType, fl.name(), "dynamic_cast on job failed");
     const vxk::dtype::JobTraits& keys = job->traits();
     QVK_VERIFY(keys.methodNameKey >= 0, fl.name(), "dynamic_cast on job failed");
     std::string const method = job->getValueAttributeStr(keys.methodNameKey);
@@ -85,7 +82,7 @@ void MethodResultProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& p
         getInstMethodCall(method, "", job->getCollectionAttribute(keys.inParamKey), cim::adap::BOOLEAN_TRUE);
     std::unique_ptr<cim::adap::CimInstance> post =
         getInstMethodCall(method, returnCode, job->getCollectionAttribute(keys.outParamKey), cim::adap::BOOLEAN_FALSE);
-    if (callsAsText()) {
+    if (m_Kind.callsAsText) {
         std::string const preText = pre->toStr("");
         std::string const postText = post->toStr("");
         env::Trace::traceDebugFormat("The value of preCallString = %s\n and postCallString = %s\n", preText.c_str(),

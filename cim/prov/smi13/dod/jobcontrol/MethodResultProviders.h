@@ -35,9 +35,18 @@ namespace smi13 {
 namespace dod {
 namespace jobcontrol {
 
+// What a method-result kind is made of: its class word, its job class, and whether the calls are
+// given as their text.
+struct MethodResultKind {
+    const char* classWord;
+    const std::type_info* jobType;
+    bool callsAsText;
+};
+
 class MethodResultProvider : public cim::prov::InstanceProvider {
 public:
-    explicit MethodResultProvider(cim::prov::ProviderFacade* dispatcher) : InstanceProvider(dispatcher) {}
+    MethodResultProvider(cim::prov::ProviderFacade* dispatcher, const MethodResultKind& kind)
+        : InstanceProvider(dispatcher), m_Kind(kind) {}
     ~MethodResultProvider() override;
 
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
@@ -55,41 +64,67 @@ public:
                                                               fwk::dtype::CollectionAttribute* parameters,
                                                               const std::string& preCall);
 
-protected:
-    // The kind: its class word, its job class, and whether the calls are given as text.
-    virtual const char* classWord() const = 0;
-    virtual const std::type_info& jobType() const = 0;
-    virtual bool callsAsText() const { return false; }
-    std::string context(const char* operation) const;
-
-public:
     std::string getCreationClassName() override;
+
+private:
+    std::string context(const char* operation) const;
+    const MethodResultKind& m_Kind;
 };
 
-#define QVK_METHOD_RESULT_PROVIDER(Class, Word, JobClass, AsText)                                        \
-    class Class : public MethodResultProvider {                                                         \
-    public:                                                                                             \
-        explicit Class(cim::prov::ProviderFacade* dispatcher) : MethodResultProvider(dispatcher) {}     \
-                                                                                                        \
-    protected:                                                                                          \
-        const char* classWord() const override { return Word; }                                        \
-        const std::type_info& jobType() const override;                                                 \
-        bool callsAsText() const override { return AsText; }                                            \
-    };
+// The kinds, as data.
+extern const MethodResultKind BADBLOCKSCAN_METHOD_RESULT;
+extern const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT;
+extern const MethodResultKind COPYBACK_METHOD_RESULT;
+extern const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT;
+extern const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT;
+extern const MethodResultKind LDINITIALIZATION_METHOD_RESULT;
+extern const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT;
+extern const MethodResultKind PDREBUILD_METHOD_RESULT;
+extern const MethodResultKind SELFCHECK_METHOD_RESULT;
 
-QVK_METHOD_RESULT_PROVIDER(BadBlockScanMethodResultProvider, "BadBlockScanMethodResult", BadBlockScan, false)
-QVK_METHOD_RESULT_PROVIDER(CheckConsistencyMethodResultProvider, "CheckConsistencyMethodResult", CheckConsistency, false)
-QVK_METHOD_RESULT_PROVIDER(CopybackMethodResultProvider, "CopybackMethodResult", Copyback, false)
-QVK_METHOD_RESULT_PROVIDER(DiskDefaultDiagnosticMethodResultProvider, "DiskDefaultDiagnosticMethodResult",
-                           DiskDefaultDiagnostic, false)
-QVK_METHOD_RESULT_PROVIDER(ForegroundInitializationMethodResultProvider, "ForegroundInitializationMethodResult",
-                           ForegroundInitialization, false)
-QVK_METHOD_RESULT_PROVIDER(LdInitializationMethodResultProvider, "LdInitializationMethodResult", LdInitialization, true)
-QVK_METHOD_RESULT_PROVIDER(LdReconstructionMethodResultProvider, "LdReconstructionMethodResult", LdReconstruction, false)
-QVK_METHOD_RESULT_PROVIDER(PdRebuildMethodResultProvider, "PdRebuildMethodResult", PdRebuild, false)
-QVK_METHOD_RESULT_PROVIDER(SelfCheckMethodResultProvider, "SelfCheckMethodResult", SelfCheck, false)
+// The provider of descriptor `Kind`.
+template <const MethodResultKind& Kind>
+class MethodResultProviderOf : public MethodResultProvider {
+public:
+    explicit MethodResultProviderOf(cim::prov::ProviderFacade* dispatcher) : MethodResultProvider(dispatcher, Kind) {}
+};
 
-#undef QVK_METHOD_RESULT_PROVIDER
+class BadBlockScanMethodResultProvider : public MethodResultProviderOf<BADBLOCKSCAN_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class CheckConsistencyMethodResultProvider : public MethodResultProviderOf<CHECKCONSISTENCY_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class CopybackMethodResultProvider : public MethodResultProviderOf<COPYBACK_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class DiskDefaultDiagnosticMethodResultProvider : public MethodResultProviderOf<DISKDEFAULTDIAGNOSTIC_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class ForegroundInitializationMethodResultProvider : public MethodResultProviderOf<FOREGROUNDINITIALIZATION_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class LdInitializationMethodResultProvider : public MethodResultProviderOf<LDINITIALIZATION_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class LdReconstructionMethodResultProvider : public MethodResultProviderOf<LDRECONSTRUCTION_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class PdRebuildMethodResultProvider : public MethodResultProviderOf<PDREBUILD_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class SelfCheckMethodResultProvider : public MethodResultProviderOf<SELFCHECK_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
 
 } // namespace jobcontrol
 } // namespace dod
