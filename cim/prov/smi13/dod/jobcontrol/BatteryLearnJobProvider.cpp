@@ -12,6 +12,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
@@ -80,14 +81,9 @@ BBU* asBattery(fwk::dtype::RepositoryObject* object, const char* context, const 
 
 // Stores a change the controller accepted: the partial battery as a modification.
 void storeChange(BBU* partial) {
-    fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-    try {
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, partial);
-    } catch (...) {
-        fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
-        throw;
-    }
-    fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), partial);
+    transaction.end();
 }
 
 long long learnModeOf(unsigned long long requested) {

@@ -13,6 +13,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -252,20 +253,14 @@ void deleteJob(const cim::adap::CimObjectPath& path, const DeletionRules& rules)
                 throw cim::adap::CimException(name, 1, "Job is running, Cannot be deleted.", __LINE__, __FILE__);
             }
         }
-        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-        bool gone = false;
-        try {
-            // The job monitor or the event thread may have removed the job since the look-up; now
-            // that the transaction holds the distributor's lock nobody else can.
-            std::unique_ptr<fwk::rep::RepositoryObjectList> again = jobsById(*rules.type, id);
-            gone = std::find(again->begin(), again->end(), job) == again->end();
-            if (!gone)
-                fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, job);
-        } catch (...) {
-            fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
-            throw;
-        }
-        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+        fwk::dvapi::UpdateTransaction transaction;
+        // The job monitor or the event thread may have removed the job since the look-up; now
+        // that the transaction holds the distributor's lock nobody else can.
+        std::unique_ptr<fwk::rep::RepositoryObjectList> again = jobsById(*rules.type, id);
+        bool const gone = std::find(again->begin(), again->end(), job) == again->end();
+        if (!gone)
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), job);
+        transaction.end();
         if (gone) {
             env::Trace::traceErrorFormat("%s: job object not found", name);
             throw cim::adap::CimException(name, 1, "job object not found", __LINE__, __FILE__);
