@@ -26,6 +26,23 @@ std::vector<std::unique_ptr<Obj>>& arena() { return t_Arena; }
 
 void clearArena() { t_Arena.clear(); }
 
+// Where the arena stood at each attachThread of this thread: a detach frees only what the thread
+// made since its attach, so a delivery from a thread that is running a request (an indication a
+// request's own repository change causes) leaves the request's objects alone, as a server's nested
+// attach does.
+thread_local std::vector<std::size_t> t_AttachMarks;
+
+void releaseSinceAttach() {
+    if (t_AttachMarks.empty()) {
+        clearArena();
+        return;
+    }
+    std::size_t const mark = t_AttachMarks.back();
+    t_AttachMarks.pop_back();
+    if (t_Arena.size() > mark)
+        t_Arena.resize(mark);
+}
+
 template <typename T>
 T* make() {
     T* p = new T();
@@ -554,13 +571,14 @@ CMPIBrokerFT brokerFT = {
     // attachThread
     [](const CMPIBroker* b, const CMPIContext*) {
         Host::Impl* h = implOf(b);
+        t_AttachMarks.push_back(t_Arena.size());
         std::lock_guard<std::mutex> lock(h->mutex);
         ++h->attaches;
         return st(0);
     },
-    // detachThread: the thread's objects are freed
+    // detachThread: the objects the thread made since its attach are freed
     [](const CMPIBroker*, const CMPIContext*) {
-        clearArena();
+        releaseSinceAttach();
         return st(0);
     },
     // deliverIndication

@@ -128,6 +128,9 @@ public:
     // errorCode (the class's key) = code.
     void setErrorCode(int code);
 
+    // Whether a method parameter of this name holds a secret (a security key, key identifier or
+    // pass phrase), whose value is never recorded or shown in the clear.
+    static bool isSecretParameterName(std::string const& name);
     // The integer of the affected element's digits: the whole text, or for the drive clear /
     // full initialisation and the volume erase's progress the text after the last "_".
     static int elementNumber(std::string const& element, bool afterLastUnderscore);
@@ -206,6 +209,10 @@ public:
     static int const numAttributes;
     PdRebuildJobComponent();
     PdRebuildJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    // The previous version the repository hands to change listeners keeps the class.
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new PdRebuildJobComponent(oid, system);
+    }
     PdRebuildJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                           fwk::dtype::TopLevelSystem* system);
     // Stops the rebuild (drive action 4); on 0 the given state.
@@ -228,6 +235,9 @@ public:
     static int const numAttributes;
     CopybackJobComponent();
     CopybackJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new CopybackJobComponent(oid, system);
+    }
     CopybackJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short sourceDeviceId,
                          unsigned short destDeviceId, fwk::dtype::TopLevelSystem* system);
     // Aborts the copyback by the destination drive's reference; 1 when that drive is gone.
@@ -247,6 +257,9 @@ public:
     static int const numAttributes;
     BadBlockScanJobComponent();
     BadBlockScanJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new BadBlockScanJobComponent(oid, system);
+    }
     BadBlockScanJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
                              fwk::dtype::TopLevelSystem* system);
     // Stops the controller's patrol read.
@@ -267,6 +280,9 @@ public:
     static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     PdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new PdSecureEraseJobComponent(oid, system);
+    }
     PdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                               fwk::dtype::TopLevelSystem* system);
     // secureEraseStopPD of the controller.
@@ -288,6 +304,9 @@ public:
     static int const numAttributes;
     LdInitializationJobComponent();
     LdInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new LdInitializationJobComponent(oid, system);
+    }
     LdInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                  fwk::dtype::TopLevelSystem* system);
     // abortVolumeInitialization of the target.
@@ -309,6 +328,9 @@ public:
     static int const numAttributes;
     ForegroundInitializationJobComponent();
     ForegroundInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new ForegroundInitializationJobComponent(oid, system);
+    }
     // `kind` "StorageVolume" (also when empty) or "DiskExtent".
     ForegroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                                          fwk::dtype::TopLevelSystem* system, std::string kind);
@@ -335,6 +357,9 @@ public:
     static int const numAttributes;
     BackgroundInitializationJobComponent();
     BackgroundInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new BackgroundInitializationJobComponent(oid, system);
+    }
     BackgroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                          fwk::dtype::TopLevelSystem* system);
     // abortBackgroundInitialization by the volume's reference; 1 when no such volume.
@@ -358,6 +383,9 @@ public:
     static int const numAttributes;
     CheckConsistencyJobComponent();
     CheckConsistencyJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new CheckConsistencyJobComponent(oid, system);
+    }
     CheckConsistencyJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                  fwk::dtype::TopLevelSystem* system, std::string poolOid);
     unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
@@ -379,6 +407,9 @@ public:
     static int const numAttributes;
     LdReconstructionJobComponent();
     LdReconstructionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new LdReconstructionJobComponent(oid, system);
+    }
     LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                  fwk::dtype::TopLevelSystem* system);
     using JobComponent::getJobStatus;
@@ -395,6 +426,9 @@ public:
     static int const numAttributes;
     LdPoolExpansionJobComponent();
     LdPoolExpansionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new LdPoolExpansionJobComponent(oid, system);
+    }
     LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                 fwk::dtype::TopLevelSystem* system);
     using JobComponent::getJobStatus;
@@ -411,6 +445,9 @@ public:
     static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     LdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new LdSecureEraseJobComponent(oid, system);
+    }
     LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                               fwk::dtype::TopLevelSystem* system);
     // secureEraseStopLD of the controller.
@@ -435,6 +472,9 @@ public:
     static int const numAttributes;
     SelfCheckJobComponent();
     SelfCheckJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new SelfCheckJobComponent(oid, system);
+    }
     SelfCheckJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
                           fwk::dtype::TopLevelSystem* system, std::string testDuration);
     // The sequence numbers of the result events; null is ignored; takes it over.
@@ -450,6 +490,9 @@ public:
     static int const numAttributes;
     DiskDefaultDiagnosticJobComponent();
     DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new DiskDefaultDiagnosticJobComponent(oid, system);
+    }
     DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                                       fwk::dtype::TopLevelSystem* system, std::string testDuration);
 };

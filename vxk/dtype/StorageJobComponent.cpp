@@ -83,6 +83,8 @@ fwk::dtype::CollectionAttribute* jobMaskedParameters(fwk::dtype::CollectionAttri
 
 char const* const StorageJobComponent::MASKED_VALUE = "********";
 
+bool StorageJobComponent::isSecretParameterName(std::string const& name) { return jobIsSecretName(name); }
+
 StorageJobComponent::StorageJobComponent(JobTraits const& traits) : JobComponent(), m_Traits(&traits) {}
 
 StorageJobComponent::StorageJobComponent(JobTraits const& traits, fwk::dtype::OID oid,

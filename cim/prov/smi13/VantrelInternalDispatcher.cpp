@@ -1,5 +1,9 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
+#include "cim/prov/smi13/dod/jobcontrol/BatteryLearnJobProvider.h"
+#include "cim/prov/smi13/dod/jobcontrol/ConcreteJobCapabilitiesProviders.h"
+#include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
+#include "cim/prov/smi13/dod/jobcontrol/MethodResultProviders.h"
 #include "env/FunctionLogger.h"
 
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
@@ -18,6 +22,8 @@ namespace prov {
 namespace smi13 {
 
 ProviderMap VantrelInternalDispatcher::m_Providers;
+
+namespace jc = dod::jobcontrol;
 
 namespace {
 
@@ -95,17 +101,17 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", nullptr, nullptr, 0},  // 19
     {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
-    {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", nullptr, nullptr, 0},  // 21
-    {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", nullptr, nullptr, 0},  // 22
-    {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", nullptr, nullptr, 0},  // 23
-    {"copybackjob", "jobcontrol::CopybackJobProvider", nullptr, nullptr, 0},  // 24
+    {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", &createListeningProvider<jc::LdInitializationJobProvider>, nullptr, 0},  // 21
+    {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", &createListeningProvider<jc::ForegroundInitializationJobProvider>, nullptr, 0},  // 22
+    {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", &createListeningProvider<jc::BackgroundInitializationJobProvider>, nullptr, 0},  // 23
+    {"copybackjob", "jobcontrol::CopybackJobProvider", &createListeningProvider<jc::CopybackJobProvider>, nullptr, 0},  // 24
     {"failoverstorageextentscollection", "disksparing::FailoverStorageExtentsCollectionProvider", nullptr, nullptr, 0},  // 25
     {"quorvanhba", "base::QuorvanHBAProvider", nullptr, nullptr, 0},  // 26
     {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", nullptr, nullptr, 0},  // 27
     {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", nullptr, nullptr, 0},  // 28
     {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
-    {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", nullptr, nullptr, 0},  // 30
-    {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", nullptr, nullptr, 0},  // 31
+    {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
+    {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", nullptr, nullptr, 0},  // 32
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", nullptr, nullptr, 0},  // 34
@@ -115,7 +121,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", nullptr, nullptr, 0},  // 40
-    {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", nullptr, nullptr, 0},  // 41
+    {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
     {"eventlog", "logs::EventLogProvider", nullptr, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
     {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
@@ -129,7 +135,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
     {"diskextent", "diskdrivelite::DiskExtentProvider", &createListeningProvider<dod::diskdrivelite::DiskExtentProvider>, nullptr, 0},  // 53
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", nullptr, nullptr, 0},  // 54
-    {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", nullptr, nullptr, 0},  // 55
+    {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", &createListeningProvider<jc::CheckConsistencyJobProvider>, nullptr, 0},  // 55
     {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
     {"basedon", "association::BasedOnProvider", nullptr, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", nullptr, nullptr, 0},  // 58
@@ -149,7 +155,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
     {"daport", "ports::directattach::DAPortProvider", nullptr, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 74
-    {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", nullptr, nullptr, 0},  // 75
+    {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", nullptr, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
@@ -168,7 +174,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", &createListeningProvider<dod::mediaaccessdevice::CDROMDriveProvider>, nullptr, 0},  // 91
     {"diskdrive", "diskdrivelite::DiskDriveProvider", &createListeningProvider<dod::diskdrivelite::DiskDriveProvider>, nullptr, 0},  // 92
     {"componentextent", "extentcomposition::ComponentExtentProvider", nullptr, nullptr, 0},  // 93
-    {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", nullptr, nullptr, 0},  // 94
+    {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", &createListeningProvider<jc::SelfCheckJobProvider>, nullptr, 0},  // 94
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", nullptr, nullptr, 0},  // 96
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
@@ -218,7 +224,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", nullptr, nullptr, 0},  // 141
     {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", nullptr, nullptr, 0},  // 142
     {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", nullptr, nullptr, 0},  // 143
-    {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", nullptr, nullptr, 0},  // 144
+    {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
     {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 145
     {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
     {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147
@@ -227,40 +233,40 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", nullptr, nullptr, 0},  // 150
     {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", nullptr, nullptr, 0},  // 151
     {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", nullptr, nullptr, 0},  // 152
-    {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", nullptr, nullptr, 0},  // 153
+    {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153
     {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
     {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", nullptr, nullptr, 0},  // 155
     {"targetsataport", "ports::TargetSATAPortProvider", nullptr, nullptr, 0},  // 156
     {"targetsasport", "ports::TargetSASPortProvider", nullptr, nullptr, 0},  // 157
     {"sasconnector", "ports::sasinitiator::SASConnectorProvider", nullptr, nullptr, 0},  // 158
-    {"badblockscanmethodresult", "jobcontrol::BadBlockScanMethodResultProvider", nullptr, nullptr, 0},  // 159
-    {"checkconsistencymethodresult", "jobcontrol::CheckConsistencyMethodResultProvider", nullptr, nullptr, 0},  // 160
-    {"copybackmethodresult", "jobcontrol::CopybackMethodResultProvider", nullptr, nullptr, 0},  // 161
-    {"diskdefaultdiagnosticmethodresult", "jobcontrol::DiskDefaultDiagnosticMethodResultProvider", nullptr, nullptr, 0},  // 162
-    {"foregroundinitializationmethodresult", "jobcontrol::ForegroundInitializationMethodResultProvider", nullptr, nullptr, 0},  // 163
-    {"ldinitializationmethodresult", "jobcontrol::LdInitializationMethodResultProvider", nullptr, nullptr, 0},  // 164
-    {"ldreconstructionmethodresult", "jobcontrol::LdReconstructionMethodResultProvider", nullptr, nullptr, 0},  // 165
-    {"pdrebuildmethodresult", "jobcontrol::PdRebuildMethodResultProvider", nullptr, nullptr, 0},  // 166
-    {"selfcheckmethodresult", "jobcontrol::SelfCheckMethodResultProvider", nullptr, nullptr, 0},  // 167
+    {"badblockscanmethodresult", "jobcontrol::BadBlockScanMethodResultProvider", &createProvider<jc::BadBlockScanMethodResultProvider>, nullptr, 0},  // 159
+    {"checkconsistencymethodresult", "jobcontrol::CheckConsistencyMethodResultProvider", &createProvider<jc::CheckConsistencyMethodResultProvider>, nullptr, 0},  // 160
+    {"copybackmethodresult", "jobcontrol::CopybackMethodResultProvider", &createProvider<jc::CopybackMethodResultProvider>, nullptr, 0},  // 161
+    {"diskdefaultdiagnosticmethodresult", "jobcontrol::DiskDefaultDiagnosticMethodResultProvider", &createProvider<jc::DiskDefaultDiagnosticMethodResultProvider>, nullptr, 0},  // 162
+    {"foregroundinitializationmethodresult", "jobcontrol::ForegroundInitializationMethodResultProvider", &createProvider<jc::ForegroundInitializationMethodResultProvider>, nullptr, 0},  // 163
+    {"ldinitializationmethodresult", "jobcontrol::LdInitializationMethodResultProvider", &createProvider<jc::LdInitializationMethodResultProvider>, nullptr, 0},  // 164
+    {"ldreconstructionmethodresult", "jobcontrol::LdReconstructionMethodResultProvider", &createProvider<jc::LdReconstructionMethodResultProvider>, nullptr, 0},  // 165
+    {"pdrebuildmethodresult", "jobcontrol::PdRebuildMethodResultProvider", &createProvider<jc::PdRebuildMethodResultProvider>, nullptr, 0},  // 166
+    {"selfcheckmethodresult", "jobcontrol::SelfCheckMethodResultProvider", &createProvider<jc::SelfCheckMethodResultProvider>, nullptr, 0},  // 167
     {"affectedcopybackdrives", "association::AffectedCopybackDrivesProvider", nullptr, nullptr, 0},  // 168
-    {"backgroundinitializationconcretejobcapabilities", "jobcontrol::BackgroundInitializationConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 169
-    {"badblockscanconcretejobcapabilities", "jobcontrol::BadBlockScanConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 170
-    {"batterylearnconcretejobcapabilities", "jobcontrol::BatteryLearnConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 171
-    {"checkconsistencyconcretejobcapabilities", "jobcontrol::CheckConsistencyConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 172
-    {"copybackconcretejobcapabilities", "jobcontrol::CopybackConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 173
-    {"foregroundinitializationconcretejobcapabilities", "jobcontrol::ForegroundInitializationConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 174
-    {"ldreconstructionconcretejobcapabilities", "jobcontrol::LdReconstructionConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 175
-    {"pdrebuildconcretejobcapabilities", "jobcontrol::PdRebuildConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 176
-    {"selfcheckconcretejobcapabilities", "jobcontrol::SelfCheckConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 177
-    {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 178
+    {"backgroundinitializationconcretejobcapabilities", "jobcontrol::BackgroundInitializationConcreteJobCapabilitiesProvider", &createProvider<jc::BackgroundInitializationConcreteJobCapabilitiesProvider>, nullptr, 0},  // 169
+    {"badblockscanconcretejobcapabilities", "jobcontrol::BadBlockScanConcreteJobCapabilitiesProvider", &createProvider<jc::BadBlockScanConcreteJobCapabilitiesProvider>, nullptr, 0},  // 170
+    {"batterylearnconcretejobcapabilities", "jobcontrol::BatteryLearnConcreteJobCapabilitiesProvider", &createProvider<jc::BatteryLearnConcreteJobCapabilitiesProvider>, nullptr, 0},  // 171
+    {"checkconsistencyconcretejobcapabilities", "jobcontrol::CheckConsistencyConcreteJobCapabilitiesProvider", &createProvider<jc::CheckConsistencyConcreteJobCapabilitiesProvider>, nullptr, 0},  // 172
+    {"copybackconcretejobcapabilities", "jobcontrol::CopybackConcreteJobCapabilitiesProvider", &createProvider<jc::CopybackConcreteJobCapabilitiesProvider>, nullptr, 0},  // 173
+    {"foregroundinitializationconcretejobcapabilities", "jobcontrol::ForegroundInitializationConcreteJobCapabilitiesProvider", &createProvider<jc::ForegroundInitializationConcreteJobCapabilitiesProvider>, nullptr, 0},  // 174
+    {"ldreconstructionconcretejobcapabilities", "jobcontrol::LdReconstructionConcreteJobCapabilitiesProvider", &createProvider<jc::LdReconstructionConcreteJobCapabilitiesProvider>, nullptr, 0},  // 175
+    {"pdrebuildconcretejobcapabilities", "jobcontrol::PdRebuildConcreteJobCapabilitiesProvider", &createProvider<jc::PdRebuildConcreteJobCapabilitiesProvider>, nullptr, 0},  // 176
+    {"selfcheckconcretejobcapabilities", "jobcontrol::SelfCheckConcreteJobCapabilitiesProvider", &createProvider<jc::SelfCheckConcreteJobCapabilitiesProvider>, nullptr, 0},  // 177
+    {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", &createProvider<jc::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider>, nullptr, 0},  // 178
     {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 179
     {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", &createProvider<dod::diskdrivelite::DiskDriveOperationalCapabilitiesProvider>, nullptr, 0},  // 180
     {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 181
     {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182
     {"dataencryptionservice", "base::DataEncryptionServiceProvider", nullptr, nullptr, 0},  // 183
     {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", nullptr, nullptr, 0},  // 184
-    {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", nullptr, nullptr, 0},  // 185
-    {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", nullptr, nullptr, 0},  // 186
+    {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", &createListeningProvider<jc::PdSecureEraseJobProvider>, nullptr, 0},  // 185
+    {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", nullptr, nullptr, 0},  // 187
     {"backplanechassis", "physical::BackplaneChassisProvider", nullptr, nullptr, 0},  // 188
     {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", nullptr, nullptr, 0},  // 189

@@ -1,0 +1,333 @@
+#include "cim/prov/smi13/dod/jobcontrol/BatteryLearnJobProvider.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimInstance.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/BBU.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace jobcontrol {
+
+using cim::adap::CimValue;
+using vxk::dtype::BBU;
+
+namespace {
+
+// Battery attributes.
+constexpr int NEXT_LEARN_PERIOD = 1;
+constexpr int LEARN_DELAY_INTERVAL = 2;
+constexpr int AUTO_LEARN_MODE = 3;
+constexpr int LEARN_CYCLE_ACTIVE = 57;
+constexpr int LEARN_CYCLE_FAILED = 58;
+constexpr int LEARN_CYCLE_TIMEOUT = 59;
+// Controller inventory attribute: a battery is present.
+constexpr int HW_PRESENT_BBU = 35;
+
+const char* const BATTERY_LEARN = "BatteryLearn";
+
+// The whole text as an unsigned decimal number; false for anything else (signs, blanks, letters,
+// or a value beyond 64 bits).
+bool parseUnsigned(const std::string& text, unsigned long long& value) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+// The seconds of a timeout: the leading digits of its text (an interval's days and clock digits up
+// to its "."), as a number.
+unsigned long long leadingSeconds(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            break;
+        digits += c;
+    }
+    unsigned long long value = 0;
+    return parseUnsigned(digits, value) ? value : 0;
+}
+
+BBU* asBattery(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
+    auto* battery = dynamic_cast<BBU*>(object);
+    QVK_VERIFY(battery != nullptr, context, message);
+    return battery;
+}
+
+// Stores a change the controller accepted: the partial battery as a modification.
+void storeChange(BBU* partial) {
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), partial);
+    transaction.end();
+}
+
+long long learnModeOf(unsigned long long requested) {
+    return requested == BatteryLearnJobProvider::MANUAL     ? BatteryLearnJobProvider::LEARN_DISABLED
+           : requested == BatteryLearnJobProvider::WARNONLY ? BatteryLearnJobProvider::LEARN_WARN
+                                                            : BatteryLearnJobProvider::LEARN_AUTO;
+}
+
+} // namespace
+
+BatteryLearnJobProvider::~BatteryLearnJobProvider() = default;
+
+std::string BatteryLearnJobProvider::getCreationClassName() {
+    return env::VENDOR_STRING + UNDERSCORE + "BatteryLearnJob";
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> BatteryLearnJobProvider::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    env::FunctionLogger fl("BatteryLearnJobProvider::getMappedObjectList");
+    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries = allOfType(typeid(BBU));
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    if (path == nullptr) {
+        for (fwk::dtype::RepositoryObject* object : *batteries) {
+            asBattery(object, fl.name(), "BBU object is NULL");
+            vxk::dtype::InternalController* controller =
+                jobController(object, fl.name(), "internalController pointer is NULL");
+            fwk::dtype::IntegralValue const id(controller->getControllerId());
+            std::unique_ptr<fwk::rep::RepositoryObjectList> inventory(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+            QVK_VERIFY(inventory != nullptr && !inventory->empty(), fl.name(), "controller object is null");
+            if (inventory->front()->getValueAttributeInt(HW_PRESENT_BBU) != 0)
+                result->push_back(object);
+        }
+        return result;
+    }
+    std::string const id = path->getKey(INSTANCEID).getValue();
+    std::string::size_type const underscore = id.find('_');
+    if (id.empty() || underscore == std::string::npos)
+        return result;
+    std::string const wanted = id.substr(0, underscore);
+    for (fwk::dtype::RepositoryObject* object : *batteries) {
+        asBattery(object, fl.name(), "BBU object is NULL");
+        if (sasAddressOf(jobController(object, fl.name(), "QuorvanHBA pointer is NULL")) == wanted) {
+            result->push_back(object);
+            break;
+        }
+    }
+    return result;
+}
+
+void BatteryLearnJobProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                    fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("BatteryLearnJobProvider::populateKeyAttributes");
+    asBattery(object, fl.name(), "Enclosure FanSensor object is NULL");
+    vxk::dtype::InternalController* controller = jobController(object, fl.name(), "Toplevelsystem Object is NULL");
+    properties.emplace(INSTANCEID, CimValue(sasAddressOf(controller) + UNDERSCORE + BATTERY_LEARN, cim::adap::STRING));
+}
+
+void BatteryLearnJobProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                       fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("BatteryLearnJobProvider::populateNonKeyAttributess");
+    BBU* battery = asBattery(asBattery(object, fl.name(), "Enclosure FanSensor object is NULL")->refresh(), fl.name(),
+                             "Enclosure FanSensor object is NULL");
+    std::string const sas = sasAddressOf(jobController(battery, fl.name(), "quorvanHba Object is NULL"));
+    properties.emplace(SYSTEMNAME, CimValue(sas, cim::adap::STRING));
+    properties.emplace(ELEMENTNAME, CimValue("Battery Learn Job", cim::adap::STRING));
+    properties.emplace(NAME, CimValue("Job" + sas + UNDERSCORE + BATTERY_LEARN, cim::adap::STRING));
+    properties.emplace("DeleteOnCompletion", CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
+    long long const mode = battery->getValueAttributeInt(AUTO_LEARN_MODE);
+    long long const delay = battery->getValueAttributeInt(LEARN_DELAY_INTERVAL);
+    if (mode == LEARN_AUTO) {
+        uint32_t const start = static_cast<uint32_t>(battery->getValueAttributeInt(NEXT_LEARN_PERIOD)) +
+                               static_cast<uint32_t>(delay);
+        properties.emplace("RunMonth", CimValue(std::to_string(vxk::dtype::InternalController::getMonthFromMilliSec(start)),
+                                                cim::adap::UINT8));
+        properties.emplace("RunDay", CimValue(std::to_string(vxk::dtype::InternalController::getDateFromMilliSec(start)),
+                                              cim::adap::SINT8));
+        properties.emplace("RunStartInterval",
+                           CimValue(vxk::dtype::InternalController::convertFirmwareTimeToDateTime(start), cim::adap::DATETIME));
+    }
+    properties.emplace("RunDayOfWeek", CimValue("0", cim::adap::SINT8));
+    properties.emplace("JobRunTimes", CimValue("0", cim::adap::UINT32));
+    properties.emplace("LocalOrUtcTime", CimValue("2", cim::adap::UINT16));
+    properties.emplace("TimeBeforeRemoval", CimValue(env::System::getTimeIntervalFromTimeMillis(0), cim::adap::DATETIME));
+    properties.emplace("DelayStart", CimValue(std::to_string(delay), cim::adap::UINT16));
+
+    bool const active = battery->getValueAttributeInt(LEARN_CYCLE_ACTIVE) != 0;
+    std::vector<std::string> status;
+    if (active) {
+        properties.emplace("JobState", CimValue("4", cim::adap::UINT16));
+        properties.emplace(JOBSTATUS, CimValue("Running", cim::adap::STRING));
+    } else if (mode == LEARN_DISABLED) {
+        properties.emplace("JobState", CimValue("32768", cim::adap::UINT16));
+        properties.emplace(JOBSTATUS, CimValue("LearnDisabled", cim::adap::STRING));
+    } else if (mode == LEARN_WARN) {
+        properties.emplace("JobState", CimValue("32769", cim::adap::UINT16));
+        properties.emplace(JOBSTATUS, CimValue("Warning", cim::adap::STRING));
+    } else if (mode == LEARN_AUTO) {
+        properties.emplace("JobState", CimValue("32770", cim::adap::UINT16));
+        properties.emplace(JOBSTATUS, CimValue("Scheduled", cim::adap::STRING));
+        status.push_back(OTHER);
+    } else {
+        properties.emplace("JobState", CimValue("", cim::adap::UINT16));
+        properties.emplace(JOBSTATUS, CimValue());
+    }
+
+    bool const failed = battery->getValueAttributeInt(LEARN_CYCLE_FAILED) != 0;
+    bool const timedOut = battery->getValueAttributeInt(LEARN_CYCLE_TIMEOUT) != 0;
+    std::string description;
+    if (active) {
+        // A cycle that runs is healthy but not completed.
+        status.push_back(OPERATIONALSTATUS_OK);
+        description = "Running";
+        properties.emplace("ErrorCode", CimValue("0", cim::adap::UINT16));
+        properties.emplace("ErrorDescription", CimValue("0", cim::adap::STRING));
+    } else if (!failed && !timedOut) {
+        status.push_back(OPERATIONALSTATUS_OK);
+        status.push_back(OPERATIONALSTATUS_COMPLETED);
+        description = COMPLETED;
+        properties.emplace("ErrorCode", CimValue("0", cim::adap::UINT16));
+        properties.emplace("ErrorDescription", CimValue("0", cim::adap::STRING));
+    } else {
+        status.push_back(OPERATIONALSTATUS_ERROR);
+        status.push_back(OPERATIONALSTATUS_COMPLETED);
+        description = STR_ERROR;
+        properties.emplace("ErrorCode", CimValue(timedOut ? "2" : "1", cim::adap::UINT16));
+        properties.emplace("ErrorDescription",
+                           CimValue(timedOut ? "Learn cycle timeout" : "Learn cycle failed", cim::adap::STRING));
+    }
+    properties.emplace(OPERATIONALSTATUS, CimValue(status, cim::adap::UINT16));
+    properties.emplace("StatusDescriptions", CimValue(std::vector<std::string>{description}, cim::adap::STRING));
+}
+
+CimValue BatteryLearnJobProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                                const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("BatteryLearnJob::executeMethod");
+    try {
+        std::string const method = cim::adap::toLowerAscii(methodName);
+        if (method == "geterror")
+            return methodReturn(RETURN_NOT_SUPPORTED);
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
+        if (list == nullptr || list->empty()) {
+            env::Trace::traceErrorFormat("%s - Method: %s, bbu not found", fl.name(), methodName.c_str());
+            return methodReturn(RETURN_FAILED);
+        }
+        BBU* battery = asBattery(list->front(), fl.name(), "bbu Object is NULL");
+        jobController(battery, fl.name(), "quorvanHba Object is NULL");
+        if (method == REQUEST_STATE_CHANGE)
+            return requestStateChange(*battery, inArgs);
+        return methodReturn(RETURN_NOT_SUPPORTED);
+    } catch (const cim::adap::CimException& e) {
+        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+        throw;
+    } catch (const env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException(e.getErrorCode(), e);
+    } catch (...) {
+        env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
+        throw cim::adap::CimException(fl.name(), 1, "Failed", __LINE__, __FILE__);
+    }
+}
+
+CimValue BatteryLearnJobProvider::requestStateChange(BBU& battery, const cim::adap::CimPropertyMap& inArgs) {
+    env::FunctionLogger fl("BatteryLearnJob::requestStateChange");
+    auto const requested = inArgs.find(REQUESTED_STATE);
+    if (requested == inArgs.end()) {
+        env::Trace::traceDebugFormat("%s: Parameter RequestedState not found", fl.name());
+        return methodReturn(RETURN_INVALID_PARAMETER);
+    }
+    if (requested->second.getType() == cim::adap::NUL) {
+        env::Trace::traceDebugFormat("%s: Parameter RequestedState is Null", fl.name());
+        return methodReturn(RETURN_INVALID_PARAMETER);
+    }
+    auto const timeout = inArgs.find(TIMEOUT_PERIOD);
+    if (timeout != inArgs.end() && timeout->second.getType() != cim::adap::NUL &&
+        leadingSeconds(timeout->second.getValue()) != 0) {
+        env::Trace::traceDebugFormat("%s: Use of TimeOutPeriod is not supported", fl.name());
+        return methodReturn(RETURN_USE_OF_TIMEOUT_PARAMETER_NOT_SUPPORTED);
+    }
+    // The whole text must be a state: a number beyond 32 bits does not wrap onto a valid one.
+    unsigned long long state = 0;
+    if (!parseUnsigned(requested->second.getValue(), state) || state > std::numeric_limits<uint32_t>::max())
+        return methodReturn(RETURN_INVALID_PARAMETER);
+    bool const active = battery.getValueAttributeInt(LEARN_CYCLE_ACTIVE) != 0;
+    vxk::dtype::InternalController* controller = jobController(&battery, fl.name(), "quorvanHba Object is NULL");
+    if (state == START) {
+        if (active)
+            return methodReturn(RETURN_IN_USE);
+        return methodReturn(controller->startBatteryLearning() == 0 ? RETURN_SUCCESS : RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR);
+    }
+    if (state != MANUAL && state != WARNONLY && state != AUTOMATIC)
+        return methodReturn(RETURN_INVALID_PARAMETER);
+    if (active)
+        return methodReturn(RETURN_IN_USE);
+    std::unique_ptr<BBU> partial(new BBU(battery.getOID(), battery.getTopLevelSystem()));
+    partial->addAttribute(AUTO_LEARN_MODE, new fwk::dtype::IntegralValue(static_cast<long long>(state)));
+    if (controller->setBatteryProperties(AUTO_LEARN_MODE, partial->getValueAttribute(AUTO_LEARN_MODE)) != 0)
+        return methodReturn(RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR);
+    partial->addAttribute(AUTO_LEARN_MODE, new fwk::dtype::IntegralValue(learnModeOf(state)));
+    storeChange(partial.release());
+    return methodReturn(RETURN_SUCCESS);
+}
+
+std::unique_ptr<cim::adap::CimObjectPath> BatteryLearnJobProvider::updateInstance(const cim::adap::CimObjectPath& path,
+                                                                                  const cim::adap::CimInstance& instance) {
+    env::FunctionLogger fl("BatteyLearnJobProvider::updateInstance");
+    try {
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
+        BBU* stored = asBattery(list == nullptr || list->empty() ? nullptr : list->front(), fl.name(),
+                                "batteryLearnJob Object is NULL");
+        BBU* battery = asBattery(stored->refresh(), fl.name(), "Enclosure FanSensor object is NULL");
+        vxk::dtype::InternalController* controller = jobController(battery, fl.name(), "quorvanHba Object is NULL");
+        CimValue const delay = instance.getProperty("DelayStart");
+        if (delay.getType() == cim::adap::NUL) {
+            env::Trace::traceErrorFormat("%s: DELAY_START is NULL", fl.name());
+            return nullptr;
+        }
+        // The controller keeps one byte: a larger delay would be cut to another delay silently.
+        unsigned long long value = 0;
+        if (!parseUnsigned(delay.getValue(), value) || value > MAX_DELAY_START) {
+            env::Trace::traceErrorFormat("%s: DelayStart out of range: %s", fl.name(), delay.getValue().c_str());
+            throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_INVALID_PARAMETER,
+                                          "DelayStart must be a number from 0 to 255", __LINE__, __FILE__);
+        }
+        if (battery->getValueAttributeInt(AUTO_LEARN_MODE) != LEARN_AUTO ||
+            battery->getValueAttributeInt(LEARN_CYCLE_ACTIVE) != 0)
+            return nullptr;
+        std::unique_ptr<BBU> partial(new BBU(battery->getOID(), battery->getTopLevelSystem()));
+        partial->addAttribute(LEARN_DELAY_INTERVAL, new fwk::dtype::IntegralValue(static_cast<long long>(value)));
+        if (controller->setBatteryProperties(LEARN_DELAY_INTERVAL, partial->getValueAttribute(LEARN_DELAY_INTERVAL)) != 0)
+            return nullptr;
+        storeChange(partial.release());
+        return std::make_unique<cim::adap::CimObjectPath>(path);
+    } catch (const cim::adap::CimException& e) {
+        if (e.getErrorCode() == cim::adap::CIM_STATUS_INVALID_PARAMETER)
+            throw;
+        throw cim::adap::CimException(fl.name(), 1, "update operation failed", __LINE__, __FILE__);
+    } catch (...) {
+        throw cim::adap::CimException(fl.name(), 1, "update operation failed", __LINE__, __FILE__);
+    }
+}
+
+} // namespace jobcontrol
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,74 @@
+#ifndef CIM_PROV_SMI13_DOD_JOBCONTROL_BATTERYLEARNJOBPROVIDER_H
+#define CIM_PROV_SMI13_DOD_JOBCONTROL_BATTERYLEARNJOBPROVIDER_H
+
+// The learn cycle of every controller battery as a concrete job: one instance per battery, keyed
+// by its controller's SAS address, "_" and "BatteryLearn", its state, schedule and outcome read
+// from the battery's learn properties. RequestStateChange starts a learn cycle (2) or switches the
+// automatic learn mode (32768 disabled, 32769 warning only, 32770 scheduled); ModifyInstance of
+// DelayStart moves the next scheduled cycle. Accepted changes are stored on the battery object in
+// one repository transaction. Battery learn jobs send no lifecycle indications and cannot be
+// created or deleted by clients.
+//
+// Threads: no state; requests run under the template's repository read lock; the changes run
+// without it and take the update delivery's lock for their transaction.
+
+#include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
+
+namespace vxk {
+namespace dtype {
+class BBU;
+}
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace jobcontrol {
+
+class BatteryLearnJobProvider : public JobProvider {
+public:
+    // Learn modes of the battery and the requested states that select them.
+    static constexpr long long LEARN_AUTO = 0;
+    static constexpr long long LEARN_DISABLED = 1;
+    static constexpr long long LEARN_WARN = 2;
+    static constexpr unsigned long long START = 2;
+    static constexpr unsigned long long MANUAL = 32768;
+    static constexpr unsigned long long WARNONLY = 32769;
+    static constexpr unsigned long long AUTOMATIC = 32770;
+    // The controller keeps the learn delay in one byte.
+    static constexpr unsigned long long MAX_DELAY_START = 255;
+
+    explicit BatteryLearnJobProvider(cim::prov::ProviderFacade* dispatcher) : JobProvider(dispatcher) {}
+    ~BatteryLearnJobProvider() override;
+
+    std::string getCreationClassName() override;
+    // Without a path: the batteries whose controller reports a battery present. With one: the
+    // first battery of the controller whose SAS address precedes the first "_" of "InstanceID".
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+    // "GetError": "1"; "RequestStateChange": the learn cycle change; others "1"; no battery "4".
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+    // DelayStart only, in automatic mode without a running cycle; a value above 255 or not a
+    // number is refused with CIM status 4 (invalid parameter). Null when nothing was changed.
+    std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance) override;
+
+    // The learn cycle change on `battery`: "5" missing, null, unreadable or unknown state (a value
+    // beyond 32 bits included), "4099" a timeout of a second or more, "6" while a cycle runs, "0"
+    // accepted, "2" refused by the controller.
+    using JobProvider::requestStateChange;
+    cim::adap::CimValue requestStateChange(vxk::dtype::BBU& battery, const cim::adap::CimPropertyMap& inArgs);
+};
+
+} // namespace jobcontrol
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_JOBCONTROL_BATTERYLEARNJOBPROVIDER_H

@@ -1,0 +1,130 @@
+#ifndef CIM_PROV_SMI13_DOD_JOBCONTROL_CONCRETEJOBCAPABILITIESPROVIDERS_H
+#define CIM_PROV_SMI13_DOD_JOBCONTROL_CONCRETEJOBCAPABILITIESPROVIDERS_H
+
+// Concrete job capabilities: for every job of a kind (for the battery learn kind: every battery),
+// one read-only instance keyed like the job that tells which state changes a client may request
+// of it (RequestedStatesSupported), that DeleteOnCompletion and TimeBeforeRemoval cannot be
+// edited, and a display name. The job kinds differ only in data (one descriptor each); the battery
+// learn member maps batteries and is written out.
+//
+// Threads: no state; requests run under the template's repository read lock.
+
+#include "cim/prov/InstanceProvider.h"
+
+#include <string>
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace jobcontrol {
+
+// Which requested states a member offers.
+enum class OfferedStates {
+    SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV,  // 3 and 4, running job on a controller-line controller
+    TERMINATE_WHILE_RUNNING,                    // 4 while the job runs, whatever the controller
+    NONE_PUT,                                   // the property is not put at all
+};
+
+struct CapabilitiesKind {
+    const char* classWord;
+    const char* jobWord;
+    const std::type_info* jobType;
+    OfferedStates offered;
+    const char* controllerMessage;
+};
+
+class ConcreteJobCapabilitiesProvider : public cim::prov::InstanceProvider {
+public:
+    ConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher, const CapabilitiesKind& kind)
+        : InstanceProvider(dispatcher), m_Kind(kind) {}
+    ~ConcreteJobCapabilitiesProvider() override;
+
+    std::string getCreationClassName() override;
+    // Without a path: every job of the kind. With one: the job whose number is exactly the path's
+    // "InstanceID"; an empty id maps nothing (ERROR trace).
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+private:
+    std::string context(const char* operation) const;
+    const CapabilitiesKind& m_Kind;
+};
+
+extern const CapabilitiesKind BACKGROUND_INITIALIZATION_CAPABILITIES;
+extern const CapabilitiesKind BADBLOCKSCAN_CAPABILITIES;
+extern const CapabilitiesKind CHECKCONSISTENCY_CAPABILITIES;
+extern const CapabilitiesKind FOREGROUND_INITIALIZATION_CAPABILITIES;
+extern const CapabilitiesKind PDREBUILD_CAPABILITIES;
+extern const CapabilitiesKind DISKDEFAULTDIAGNOSTIC_CAPABILITIES;
+extern const CapabilitiesKind COPYBACK_CAPABILITIES;
+extern const CapabilitiesKind LDRECONSTRUCTION_CAPABILITIES;
+extern const CapabilitiesKind SELFCHECK_CAPABILITIES;
+
+// The provider of descriptor `Kind`.
+template <const CapabilitiesKind& Kind>
+class ConcreteJobCapabilitiesProviderOf : public ConcreteJobCapabilitiesProvider {
+public:
+    explicit ConcreteJobCapabilitiesProviderOf(cim::prov::ProviderFacade* dispatcher)
+        : ConcreteJobCapabilitiesProvider(dispatcher, Kind) {}
+};
+
+class BackgroundInitializationConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<BACKGROUND_INITIALIZATION_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class BadBlockScanConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<BADBLOCKSCAN_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class CheckConsistencyConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<CHECKCONSISTENCY_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class ForegroundInitializationConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<FOREGROUND_INITIALIZATION_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class PdRebuildConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<PDREBUILD_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class DiskDefaultDiagnosticConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<DISKDEFAULTDIAGNOSTIC_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class CopybackConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<COPYBACK_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class LdReconstructionConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<LDRECONSTRUCTION_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+class SelfCheckConcreteJobCapabilitiesProvider : public ConcreteJobCapabilitiesProviderOf<SELFCHECK_CAPABILITIES> {
+public:
+    using ConcreteJobCapabilitiesProviderOf::ConcreteJobCapabilitiesProviderOf;
+};
+
+// One instance per battery, keyed by its controller's SAS address, "_" and "BatteryLearn"; never
+// offers a requested state.
+class BatteryLearnConcreteJobCapabilitiesProvider : public cim::prov::InstanceProvider {
+public:
+    explicit BatteryLearnConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
+        : InstanceProvider(dispatcher) {}
+    ~BatteryLearnConcreteJobCapabilitiesProvider() override;
+    std::string getCreationClassName() override;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+};
+
+} // namespace jobcontrol
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_JOBCONTROL_CONCRETEJOBCAPABILITIESPROVIDERS_H

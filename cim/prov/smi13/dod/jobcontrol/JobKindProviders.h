@@ -1,0 +1,180 @@
+#ifndef CIM_PROV_SMI13_DOD_JOBCONTROL_JOBKINDPROVIDERS_H
+#define CIM_PROV_SMI13_DOD_JOBCONTROL_JOBKINDPROVIDERS_H
+
+// The concrete-job providers, one CIM class per kind of job object. The kinds differ only in data
+// (class word, job class, element name, how AffectedComponent is formed, which properties they
+// add, which deletion guards apply, whether they send lifecycle indications), so they are thin
+// named classes over one descriptor each, served by JobKindProvider. The consistency check, the
+// drive diagnostic and the battery learn job differ in behaviour and are written out.
+//
+// Attribute keys are never assumed: every kind reads the error code, the time of the last state
+// change, the remaining time and the method record under the keys its job class declares
+// (StorageJobComponent::traits), so one key always carries one meaning.
+//
+// Listening: construct the indication-sending kinds as cim::prov::ListeningProvider<Kind>, which
+// registers once built and unregisters before destruction (ProviderRows' createListeningProvider).
+//
+// Threads: no state of their own; requests run under the template's repository read lock, the
+// indication hooks on the committing thread.
+
+#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
+
+#include <string>
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace jobcontrol {
+
+// How a kind forms its "AffectedComponent".
+enum class AffectedForm {
+    NONE,               // the property is absent
+    ELEMENT,            // the job's affectedElement text
+    SAS_AND_ELEMENT,    // the controller's SAS address followed directly by affectedElement
+    DISK_EXTENT,        // "DiskExtent_<controller id>_<affectedElement>"
+};
+
+// What a kind adds beyond the template's properties.
+enum class KindExtra { NONE, TEST_DURATION, PATROL_READ, COPYBACK_DRIVES, DRIVE_UNDER_TEST };
+
+struct JobKind {
+    const char* classWord;          // "ForegroundInitializationJob"
+    const char* providerName;       // "ForegroundInitializationJobProvider", for traces and contexts
+    const std::type_info* jobType;  // the kind's job class
+    const char* elementName;
+    AffectedForm affected;
+    KindExtra extra;
+    bool timeLeft;                  // TimeLeft present (from the remaining time while running)
+    bool indications;               // lifecycle indications for the kind's job objects
+    bool defaultNameGuard;          // deletion refuses "Quorvan:SelfCheckTest"
+    bool stateGuard;                // deletion only once the job ended (7, 8, 9)
+    const char* listenerName;       // description given at registration
+    const char* noControllerMessage;
+};
+
+class JobKindProvider : public JobProvider, public cim::prov::IndicationProvider {
+public:
+    JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind);
+    ~JobKindProvider() override;
+
+    std::string getCreationClassName() override;
+    // With a path: the kind's job whose number is the path's "InstanceID"; without: all of them.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void deleteInstance(const cim::adap::CimObjectPath& path) override;
+
+    // Registers for the kind's job class when the kind sends indications.
+    void registerAsListener() override;
+    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
+                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
+    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
+                                       cim::adap::CimPropertyMap& properties) override;
+
+    const JobKind& kind() const { return m_Kind; }
+
+protected:
+    std::string context(const char* operation) const;
+    // The kind's additions after the base's properties.
+    virtual void addKindProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::StorageJobComponent* job);
+
+private:
+    const JobKind& m_Kind;
+};
+
+extern const JobKind FOREGROUND_INITIALIZATION_KIND;
+extern const JobKind BACKGROUND_INITIALIZATION_KIND;
+extern const JobKind LD_RECONSTRUCTION_KIND;
+extern const JobKind LD_POOL_EXPANSION_KIND;
+extern const JobKind PD_REBUILD_KIND;
+extern const JobKind SELF_CHECK_KIND;
+extern const JobKind BAD_BLOCK_SCAN_KIND;
+extern const JobKind COPYBACK_KIND;
+extern const JobKind LD_INITIALIZATION_KIND;
+extern const JobKind LD_SECURE_ERASE_KIND;
+extern const JobKind PD_SECURE_ERASE_KIND;
+extern const JobKind DISK_DEFAULT_DIAGNOSTIC_KIND;
+extern const JobKind CHECK_CONSISTENCY_KIND;
+
+// A kind that differs only in data: the provider of descriptor `Kind`.
+template <const JobKind& Kind>
+class JobKindProviderOf : public JobKindProvider {
+public:
+    explicit JobKindProviderOf(cim::prov::ProviderFacade* dispatcher) : JobKindProvider(dispatcher, Kind) {}
+};
+
+class ForegroundInitializationJobProvider : public JobKindProviderOf<FOREGROUND_INITIALIZATION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class BackgroundInitializationJobProvider : public JobKindProviderOf<BACKGROUND_INITIALIZATION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdReconstructionJobProvider : public JobKindProviderOf<LD_RECONSTRUCTION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdPoolExpansionJobProvider : public JobKindProviderOf<LD_POOL_EXPANSION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class PdRebuildJobProvider : public JobKindProviderOf<PD_REBUILD_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class SelfCheckJobProvider : public JobKindProviderOf<SELF_CHECK_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class BadBlockScanJobProvider : public JobKindProviderOf<BAD_BLOCK_SCAN_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class CopybackJobProvider : public JobKindProviderOf<COPYBACK_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdInitializationJobProvider : public JobKindProviderOf<LD_INITIALIZATION_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class LdSecureEraseJobProvider : public JobKindProviderOf<LD_SECURE_ERASE_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+class PdSecureEraseJobProvider : public JobKindProviderOf<PD_SECURE_ERASE_KIND> {
+public:
+    using JobKindProviderOf::JobKindProviderOf;
+};
+
+// The consistency check: its job instance has its own property order and set (no LocalOrUtcTime
+// or TimeSubmitted), and deletion also refuses ids that name a pool.
+class CheckConsistencyJobProvider : public JobKindProvider {
+public:
+    explicit CheckConsistencyJobProvider(cim::prov::ProviderFacade* dispatcher);
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void deleteInstance(const cim::adap::CimObjectPath& path) override;
+};
+
+// The drive default diagnostic: its path match is exact (no blanks dropped) and a path without
+// "InstanceID" maps nothing; it refuses every extrinsic method; it names the drive under test
+// ("Tag", "DriveID") and has no TimeLeft.
+class DiskDefaultDiagnosticJobProvider : public JobKindProvider {
+public:
+    explicit DiskDefaultDiagnosticJobProvider(cim::prov::ProviderFacade* dispatcher);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+};
+
+} // namespace jobcontrol
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_JOBCONTROL_JOBKINDPROVIDERS_H

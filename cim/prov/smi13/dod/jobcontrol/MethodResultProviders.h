@@ -1,0 +1,135 @@
+#ifndef CIM_PROV_SMI13_DOD_JOBCONTROL_METHODRESULTPROVIDERS_H
+#define CIM_PROV_SMI13_DOD_JOBCONTROL_METHODRESULTPROVIDERS_H
+
+// Method results: for every job object on which the CIM method call that started it was recorded,
+// one instance keyed like the job, whose "PreCallIndication" and "PostCallIndication" hold the
+// call as made and as ended, each a "CIM_InstMethodCall" instance (its text form for the volume
+// initialisation kind). The kinds differ only in data, so they are thin named classes over one
+// descriptor each; the method record is read under the keys the job class declares.
+//
+// Ownership: the call instances are built as unique_ptr and handed to the INSTANCE value, which
+// shares them; the last value referring to one frees it. Nothing is left without an owner.
+//
+// Secrets: the job objects record secret parameters masked; a parameter whose name marks it as a
+// secret is shown masked here as well, whatever the record holds, so neither a reply nor a trace
+// carries it in the clear.
+//
+// Threads: no state; requests run under the template's repository read lock.
+
+#include "cim/adap/CimInstance.h"
+#include "cim/prov/InstanceProvider.h"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace fwk {
+namespace dtype {
+class CollectionAttribute;
+}
+} // namespace fwk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace jobcontrol {
+
+// What a method-result kind is made of: its class word, its job class, and whether the calls are
+// given as their text.
+struct MethodResultKind {
+    const char* classWord;
+    const std::type_info* jobType;
+    bool callsAsText;
+};
+
+class MethodResultProvider : public cim::prov::InstanceProvider {
+public:
+    MethodResultProvider(cim::prov::ProviderFacade* dispatcher, const MethodResultKind& kind)
+        : InstanceProvider(dispatcher), m_Kind(kind) {}
+    ~MethodResultProvider() override;
+
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    // "InstanceID" = the job number.
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+    // The "<vendor>_<method>MethodParameters" instance of one recorded collection. An element
+    // without "=" throws CimException code 4 "malformed parameter".
+    std::unique_ptr<cim::adap::CimInstance> getMethodParameters(const std::string& methodName,
+                                                                fwk::dtype::CollectionAttribute* parameters);
+    // The "CIM_InstMethodCall" instance of the call.
+    std::unique_ptr<cim::adap::CimInstance> getInstMethodCall(const std::string& methodName,
+                                                              const std::string& returnValue,
+                                                              fwk::dtype::CollectionAttribute* parameters,
+                                                              const std::string& preCall);
+
+    std::string getCreationClassName() override;
+
+private:
+    std::string context(const char* operation) const;
+    const MethodResultKind& m_Kind;
+};
+
+// The kinds, as data.
+extern const MethodResultKind BADBLOCKSCAN_METHOD_RESULT;
+extern const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT;
+extern const MethodResultKind COPYBACK_METHOD_RESULT;
+extern const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT;
+extern const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT;
+extern const MethodResultKind LDINITIALIZATION_METHOD_RESULT;
+extern const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT;
+extern const MethodResultKind PDREBUILD_METHOD_RESULT;
+extern const MethodResultKind SELFCHECK_METHOD_RESULT;
+
+// The provider of descriptor `Kind`.
+template <const MethodResultKind& Kind>
+class MethodResultProviderOf : public MethodResultProvider {
+public:
+    explicit MethodResultProviderOf(cim::prov::ProviderFacade* dispatcher) : MethodResultProvider(dispatcher, Kind) {}
+};
+
+class BadBlockScanMethodResultProvider : public MethodResultProviderOf<BADBLOCKSCAN_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class CheckConsistencyMethodResultProvider : public MethodResultProviderOf<CHECKCONSISTENCY_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class CopybackMethodResultProvider : public MethodResultProviderOf<COPYBACK_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class DiskDefaultDiagnosticMethodResultProvider : public MethodResultProviderOf<DISKDEFAULTDIAGNOSTIC_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class ForegroundInitializationMethodResultProvider : public MethodResultProviderOf<FOREGROUNDINITIALIZATION_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class LdInitializationMethodResultProvider : public MethodResultProviderOf<LDINITIALIZATION_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class LdReconstructionMethodResultProvider : public MethodResultProviderOf<LDRECONSTRUCTION_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class PdRebuildMethodResultProvider : public MethodResultProviderOf<PDREBUILD_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+class SelfCheckMethodResultProvider : public MethodResultProviderOf<SELFCHECK_METHOD_RESULT> {
+public:
+    using MethodResultProviderOf::MethodResultProviderOf;
+};
+
+} // namespace jobcontrol
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_JOBCONTROL_METHODRESULTPROVIDERS_H

@@ -1,0 +1,634 @@
+// The job providers, method results and job capabilities through the CIM host stand-in, over the
+// real storage adapter and the simulated card. Jobs are started through the controller object
+// where the simulated firmware runs the operation (rebuild, consistency check); the other kinds
+// are created as the controller event handler creates them, in a repository transaction.
+
+#include "cim/adap/CimText.h"
+#include "cim/adap/cmpi/CMPIAdapter.h"
+#include "env/QelaException.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/BBU.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/QuorvanHba.h"
+#include "vxk/dtype/RombController.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+extern "C" {
+CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+}
+
+namespace {
+
+using vxk::dtype::InternalController;
+using vxk::dtype::StorageJobComponent;
+
+cimhost::ProviderEntries linkedProvider() {
+    cimhost::ProviderEntries e;
+    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
+    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
+    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
+    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
+    return e;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The value text of `property` in an instance text ("  name = value" lines); "<absent>" when the
+// instance has no such line.
+std::string prop(const std::string& instance, const std::string& property) {
+    std::string const marker = "\n  " + property + " = ";
+    std::string::size_type const at = instance.find(marker);
+    if (at == std::string::npos)
+        return "<absent>";
+    std::string::size_type const begin = at + marker.size();
+    return instance.substr(begin, instance.find('\n', begin) - begin);
+}
+
+template <class T>
+std::vector<T*> objectsOf() {
+    fwk::rep::RepositoryReadLock lock;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
+    std::vector<T*> result;
+    if (list != nullptr)
+        for (auto* object : *list)
+            result.push_back(dynamic_cast<T*>(object));
+    return result;
+}
+
+std::string sasOf(unsigned controllerId) {
+    return InternalController::getControllerSasAddress(controllerId);
+}
+
+// How the host shows a value: an empty one is left out.
+std::string shown(const std::string& value) {
+    return value.empty() ? "<absent>" : value;
+}
+
+constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
+
+class JobProvidersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+        for (auto* hba : objectsOf<vxk::dtype::QuorvanHba>())
+            if (hba->getControllerId() == 0)
+                m_Ctrl = hba;
+        ASSERT_NE(nullptr, m_Ctrl);
+    }
+    void TearDown() override {
+        if (m_Host != nullptr)
+            m_Host->cleanupAll(true);
+        m_Host.reset();
+        m_Sandbox.reset();
+    }
+
+    static std::string jobPath(const std::string& className, const std::string& id) {
+        return "root/qvk:" + className + ".InstanceID=\"" + id + "\"";
+    }
+    std::string get(const std::string& className, const std::string& id, int* rc = nullptr) {
+        cimhost::Answer const a = m_Host->getInstance(jobPath(className, id));
+        if (rc != nullptr)
+            *rc = a.rc;
+        else
+            EXPECT_EQ(0, a.rc) << className << " " << id << ": " << a.message;
+        return a.items.empty() ? "" : a.items[0];
+    }
+    cimhost::Answer enumerate(const std::string& className) {
+        return m_Host->enumerateInstances("root/qvk:" + className);
+    }
+    // RequestStateChange's return value, "" when the call itself failed.
+    std::string requestState(const std::string& className, const std::string& id, const std::string& state) {
+        cimhost::Answer const a =
+            m_Host->invokeMethod(jobPath(className, id), "RequestStateChange", {"RequestedState:uint16=" + state});
+        if (a.rc != 0 || a.items.empty())
+            return "";
+        return a.items[0].substr(a.items[0].find("= ") + 2);
+    }
+    void enableIndications() {
+        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
+            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
+        ASSERT_EQ(0, m_Host->enableIndications().rc);
+    }
+    std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className) {
+        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> result;
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))
+                result.push_back(all[i]);
+        return result;
+    }
+
+    // Stores `job` as the event handler does: one transaction with a creation event.
+    template <class Job>
+    Job* store(Job* job) {
+        fwk::dtype::OID const oid = job->getOID();
+        fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, job);
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+        return dynamic_cast<Job*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
+    }
+    static fwk::dtype::OID oidOf(unsigned number) {
+        return computl::Util::makeOid("", std::to_string(number).c_str());
+    }
+    // Sets integer attributes in place, as the job objects record their own state changes.
+    static void setInts(fwk::dtype::RepositoryObject* job, std::vector<std::pair<int, long long>> values) {
+        for (auto const& v : values)
+            job->addAttribute(v.first, new fwk::dtype::IntegralValue(v.second));
+    }
+    static fwk::dtype::CollectionAttribute* params(std::vector<std::string> texts) {
+        auto* collection = new fwk::dtype::CollectionAttribute();
+        for (auto const& t : texts)
+            collection->addElement(new fwk::dtype::StringValue(t.c_str()));
+        return collection;
+    }
+
+    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
+    std::unique_ptr<cimhost::Host> m_Host;
+    InternalController* m_Ctrl = nullptr;
+};
+
+// A rebuild started through the controller object, watched through its states to the end.
+TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 1));
+    std::string number;
+    ASSERT_EQ(0u, m_Ctrl->initiateDriveAction(1, InternalController::DRIVE_START_REBUILD, number));
+    std::string running = get("QVK_PdRebuildJob", number);
+    EXPECT_EQ("{3,4}", prop(get("QVK_PdRebuildConcreteJobCapabilities", number), "RequestedStatesSupported"));
+    EXPECT_EQ("Rebuild Job Capabilities", prop(get("QVK_PdRebuildConcreteJobCapabilities", number), "ElementName"));
+    EXPECT_EQ("Job " + number, prop(running, "Name"));
+    EXPECT_EQ("4", prop(running, "JobState"));
+    EXPECT_EQ("{8}", prop(running, "OperationalStatus"));
+    EXPECT_EQ("{Starting/Running}", prop(running, "StatusDescriptions"));
+    EXPECT_EQ("Starting/Running", prop(running, "JobStatus"));
+    EXPECT_EQ("00000001000000.000000:000", prop(running, "TimeBeforeRemoval"));
+    EXPECT_EQ("2", prop(running, "LocalOrUtcTime"));
+    EXPECT_EQ("DiskExtent_0_1", prop(running, "AffectedComponent"));
+    EXPECT_EQ(sasOf(0), prop(running, "CardName"));
+    EXPECT_EQ("Drive Rebuild Job", prop(running, "ElementName"));
+    EXPECT_EQ(prop(running, "StartTime"), prop(running, "TimeSubmitted"));
+    // A controller whose clock cannot be read costs the instance its elapsed time, not the request.
+    bool clockAnswers = false;
+    try {
+        uint32_t seconds = 0;
+        clockAnswers = m_Ctrl->getFirmwareTimeSeconds(seconds) == 0;
+    } catch (const env::QelaException&) {
+    }
+    EXPECT_EQ(clockAnswers, prop(running, "ElapsedTime") != "<absent>");
+    // Each refreshing read advances the simulated rebuild: the percentage grows.
+    std::string const before = prop(running, "PercentComplete");
+    running = get("QVK_PdRebuildJob", number);
+    EXPECT_LT(std::stoi(before), std::stoi(prop(running, "PercentComplete")));
+    EXPECT_NE(ZERO_INTERVAL, prop(running, "TimeLeft"));
+
+    // Suspend: the suspended row, not the error row.
+    EXPECT_EQ("0", requestState("QVK_PdRebuildJob", number, "3"));
+    std::string const suspended = get("QVK_PdRebuildJob", number);
+    EXPECT_EQ("5", prop(suspended, "JobState"));
+    EXPECT_EQ("{1}", prop(suspended, "OperationalStatus"));
+    EXPECT_EQ("{Suspended}", prop(suspended, "StatusDescriptions"));
+    EXPECT_EQ("Suspended", prop(suspended, "JobStatus"));
+    EXPECT_EQ(ZERO_INTERVAL, prop(suspended, "TimeLeft"));
+    EXPECT_EQ("0", requestState("QVK_PdRebuildJob", number, "32770"));
+    EXPECT_EQ("4", prop(get("QVK_PdRebuildJob", number), "JobState"));
+
+    // The completion event ends it; its elapsed time stops at its completion time.
+    auto* job = dynamic_cast<StorageJobComponent*>(fwk::rep::RepositoryQueryIntf::getInstance(oidOf(std::stoul(number)), false));
+    ASSERT_NE(nullptr, job);
+    job->updateJobComponent(7, 100);
+    long long const start = job->getValueAttributeInt(1);
+    setInts(job, {{2, start + 90}});
+    std::string const done = get("QVK_PdRebuildJob", number);
+    EXPECT_EQ("{2,17}", prop(done, "OperationalStatus"));
+    EXPECT_EQ("{Completed}", prop(done, "StatusDescriptions"));
+    EXPECT_EQ("Completed", prop(done, "JobStatus"));
+    EXPECT_EQ("100", prop(done, "PercentComplete"));
+    EXPECT_EQ(ZERO_INTERVAL, prop(done, "TimeLeft"));
+    EXPECT_EQ("00000000000130.000000:000", prop(done, "ElapsedTime"));
+
+    // Rebuild jobs may be deleted in any state and send no lifecycle indication.
+    enableIndications();
+    std::size_t const mark = m_Host->indications().size();
+    EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_PdRebuildJob", number)).rc);
+    int rc = 0;
+    get("QVK_PdRebuildJob", number, &rc);
+    EXPECT_EQ(6, rc);
+    EXPECT_EQ(mark, m_Host->indications().size());
+    cimhost::Answer const again = m_Host->deleteInstance(jobPath("QVK_PdRebuildJob", number));
+    EXPECT_EQ(1, again.rc);
+    EXPECT_TRUE(contains(again.message, "job object not found")) << again.message;
+}
+
+// A terminate request the controller accepts, through the host.
+TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 2));
+    std::string number;
+    ASSERT_EQ(0u, m_Ctrl->initiateDriveAction(2, InternalController::DRIVE_START_REBUILD, number));
+    EXPECT_EQ("0", requestState("QVK_PdRebuildJob", number, "4"));
+    std::string const stopped = get("QVK_PdRebuildJob", number);
+    EXPECT_EQ("8", prop(stopped, "JobState"));
+    EXPECT_EQ("{10}", prop(stopped, "OperationalStatus"));
+    EXPECT_EQ("{Stopped}", prop(stopped, "StatusDescriptions"));
+    EXPECT_EQ("Terminated", prop(stopped, "JobStatus"));
+}
+
+// A consistency check started through the controller object: remaining time and time of the last
+// state change each under their own key; kill; the deletion guards; the deletion indication.
+TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
+    // Every refreshing read advances the simulated check a quarter, and every event and look-up
+    // reads: by the time a request reaches the job, the firmware has finished the check. The
+    // controller then refuses the kill: "4", and the job keeps its state.
+    std::string killedNumber;
+    ASSERT_EQ(0u, m_Ctrl->checkConsistency(0, killedNumber, "pool-0"));
+    EXPECT_EQ("4", requestState("QVK_CheckConsistencyJob", killedNumber, "5"));
+    EXPECT_EQ("4", prop(get("QVK_CheckConsistencyJob", killedNumber), "JobState"));
+    // A kill the controller accepts (as the job object records it) shows the aborted row.
+    std::string number0;
+    ASSERT_EQ(0u, m_Ctrl->checkConsistency(0, number0, "pool-0"));
+    auto* first = dynamic_cast<StorageJobComponent*>(
+        fwk::rep::RepositoryQueryIntf::getInstance(oidOf(std::stoul(number0)), false));
+    ASSERT_NE(nullptr, first);
+    ASSERT_EQ(0u, first->cancelJob(InternalController::JOB_STATE_ENUM(9)));
+    killedNumber = number0;
+    std::string const killed = get("QVK_CheckConsistencyJob", killedNumber);
+    EXPECT_EQ("9", prop(killed, "JobState"));
+    EXPECT_EQ("{14}", prop(killed, "OperationalStatus"));
+    EXPECT_EQ("Aborted", prop(killed, "JobStatus"));
+    EXPECT_EQ(ZERO_INTERVAL, prop(killed, "TimeLeft"));
+    // An ended job offers no state change.
+    std::string const caps = get("QVK_CheckConsistencyConcreteJobCapabilities", killedNumber);
+    EXPECT_EQ("<absent>", prop(caps, "RequestedStatesSupported"));
+    EXPECT_EQ("CheckConsistency Job Capabilities", prop(caps, "ElementName"));
+    EXPECT_EQ("false", cim::adap::toLowerAscii(prop(caps, "DeleteOnCompletionEditSupported")));
+
+    std::string number;
+    ASSERT_EQ(0u, m_Ctrl->checkConsistency(0, number, "pool-0"));
+    auto* job = dynamic_cast<vxk::dtype::CheckConsistencyJobComponent*>(
+        fwk::rep::RepositoryQueryIntf::getInstance(oidOf(std::stoul(number)), false));
+    ASSERT_NE(nullptr, job);
+    std::string const stateChange = InternalController::convertFirmwareTimeToDateTime(
+        static_cast<uint32_t>(job->getValueAttributeInt(vxk::dtype::CheckConsistencyJobComponent::KEY_LAST_STATE_CHANGE)));
+    std::string const running = get("QVK_CheckConsistencyJob", number);  // refreshes: remaining time set
+    long long const remaining = job->getValueAttributeInt(12);
+    EXPECT_GT(remaining, 0);
+    EXPECT_EQ("4", prop(running, "JobState"));
+    EXPECT_EQ("{8}", prop(running, "OperationalStatus"));
+    EXPECT_EQ("Volume CheckConsistency Job", prop(running, "ElementName"));
+    EXPECT_EQ(sasOf(0) + "0", prop(running, "AffectedComponent"));
+    // The remaining time does not stand in for the time of the last state change.
+    EXPECT_EQ(shown(stateChange), prop(running, "TimeOfLastStateChange"));
+    EXPECT_NE(ZERO_INTERVAL, prop(running, "TimeLeft"));
+    EXPECT_EQ("<absent>", prop(running, "TimeSubmitted"));
+    EXPECT_EQ("{3,4}", prop(get("QVK_CheckConsistencyConcreteJobCapabilities", number), "RequestedStatesSupported"));
+
+    // Guards before any look-up, then the deletion with its indication.
+    for (const char* refused : {"Quorvan:SelfCheckTest", "Pool_1"}) {
+        cimhost::Answer const a = m_Host->deleteInstance(jobPath("QVK_CheckConsistencyJob", refused));
+        EXPECT_EQ(1, a.rc) << refused;
+    }
+    enableIndications();
+    std::size_t const mark = m_Host->indications().size();
+    EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_CheckConsistencyJob", killedNumber)).rc);
+    std::vector<std::string> const deleted = indicationsOf(mark, "QVK_InstDeletion", "QVK_CheckConsistencyJob");
+    ASSERT_EQ(1u, deleted.size());
+    EXPECT_TRUE(contains(deleted[0], "IndicationIdentifier = " + sasOf(0) + "_LifecycleIndication_")) << deleted[0];
+    EXPECT_TRUE(contains(deleted[0], "JobState = 9")) << deleted[0];
+    int rc = 0;
+    get("QVK_CheckConsistencyJob", killedNumber, &rc);
+    EXPECT_EQ(6, rc);
+}
+
+// The status rows of every state, over the kinds whose jobs the simulated firmware does not run.
+TEST_F(JobProvidersTest, StatusRowsOfEveryStateForEachKind) {
+    struct Kind {
+        const char* className;
+        std::function<StorageJobComponent*(unsigned)> make;
+        bool timeLeft;
+    };
+    InternalController* c = m_Ctrl;
+    std::vector<Kind> const kinds = {
+        {"QVK_LdReconstructionJob", [c](unsigned n) { return new vxk::dtype::LdReconstructionJobComponent(oidOf(n), n, 0, c); }, true},
+        {"QVK_LdPoolExpansionJob", [c](unsigned n) { return new vxk::dtype::LdPoolExpansionJobComponent(oidOf(n), n, 0, c); }, true},
+        {"QVK_BackgroundInitializationJob", [c](unsigned n) { return new vxk::dtype::BackgroundInitializationJobComponent(oidOf(n), n, 0, c); }, true},
+        {"QVK_LdSecureEraseJob", [c](unsigned n) { return new vxk::dtype::LdSecureEraseJobComponent(oidOf(n), n, 0, c); }, true},
+        {"QVK_CopybackJob", [c](unsigned n) { return new vxk::dtype::CopybackJobComponent(oidOf(n), n, 2, 3, c); }, true},
+        {"QVK_SelfCheckJob", [c](unsigned n) { return new vxk::dtype::SelfCheckJobComponent(oidOf(n), n, 0, c, "5"); }, false},
+        {"QVK_LdInitializationJob", [c](unsigned n) { return new vxk::dtype::LdInitializationJobComponent(oidOf(n), n, 0, c); }, false},
+    };
+    struct Row {
+        long long state, error;
+        const char *status, *descriptions, *jobStatus;
+    };
+    Row const rows[] = {{7, 0, "{2,17}", "{Completed}", "Completed"},  {7, 1, "{6,17}", "{Error}", "Exception"},
+                        {5, 0, "{1}", "{Suspended}", "Suspended"},    {9, 0, "{14}", "{Aborted}", "Aborted"},
+                        {8, 0, "{10}", "{Stopped}", "Terminated"},    {10, 0, "{6,17}", "{Error}", "Exception"}};
+    unsigned number = 5000;
+    for (Kind const& kind : kinds) {
+        SCOPED_TRACE(kind.className);
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.state);
+            StorageJobComponent* job = store(kind.make(++number));
+            ASSERT_NE(nullptr, job);
+            setInts(job, {{5, row.state}, {job->traits().errorCodeKey, row.error}});
+            std::string const instance = get(kind.className, std::to_string(number));
+            EXPECT_EQ(row.status, prop(instance, "OperationalStatus"));
+            EXPECT_EQ(row.descriptions, prop(instance, "StatusDescriptions"));
+            EXPECT_EQ(row.jobStatus, prop(instance, "JobStatus"));
+            EXPECT_EQ(kind.timeLeft ? ZERO_INTERVAL : "<absent>", prop(instance, "TimeLeft"));
+            EXPECT_EQ("Job " + std::to_string(number), prop(instance, "Name"));
+        }
+    }
+}
+
+// Kind-specific properties: the copyback's keys (error code on 8, remaining time on 12 while the
+// method name sits on 14), the self check's duration, the secure erase's remaining time.
+TEST_F(JobProvidersTest, KindPropertiesReadTheirOwnKeys) {
+    auto* copyback = store(new vxk::dtype::CopybackJobComponent(oidOf(6001), 6001, 2, 3, m_Ctrl));
+    copyback->updateMethodParamInfo("copyback", params({"Source=a"}), nullptr, "4096");
+    setInts(copyback, {{12, 90}});
+    std::string const c = get("QVK_CopybackJob", "6001");
+    EXPECT_EQ("Drive Copyback Job", prop(c, "ElementName"));
+    EXPECT_EQ(sasOf(0) + "3", prop(c, "AffectedComponent"));
+    EXPECT_EQ("DiskExtent_0_2", prop(c, "SourceDrive"));
+    EXPECT_EQ("DiskExtent_0_3", prop(c, "DestDrive"));
+    EXPECT_EQ(copyback->getValueAttributeStr(8), prop(c, "ErrorCode"));
+    EXPECT_EQ("{4}", prop(get("QVK_CopybackConcreteJobCapabilities", "6001"), "RequestedStatesSupported"));
+
+    auto* check = store(new vxk::dtype::SelfCheckJobComponent(oidOf(6002), 6002, 0, m_Ctrl, "5"));
+    std::string const s = get("QVK_SelfCheckJob", "6002");
+    EXPECT_EQ("5", prop(s, "TestDuration"));
+    EXPECT_EQ("<absent>", prop(s, "AffectedComponent"));
+    EXPECT_EQ("<absent>", prop(s, "TimeLeft"));
+    EXPECT_EQ(shown(InternalController::convertFirmwareTimeToDateTime(static_cast<uint32_t>(check->getValueAttributeInt(13)))),
+              prop(s, "TimeOfLastStateChange"));
+    EXPECT_EQ("<absent>", prop(get("QVK_SelfCheckConcreteJobCapabilities", "6002"), "RequestedStatesSupported"));
+
+    auto* scan = store(new vxk::dtype::BadBlockScanJobComponent(oidOf(6003), 6003, 0, m_Ctrl));
+    ASSERT_NE(nullptr, scan);
+    std::string const b = get("QVK_BadBlockScanJob", "6003");
+    EXPECT_EQ("<absent>", prop(b, "AffectedComponent"));
+    EXPECT_NE("<absent>", prop(b, "PatrolReadIterations"));
+
+    store(new vxk::dtype::ForegroundInitializationJobComponent(oidOf(6004), 6004, 0, m_Ctrl, "StorageVolume"));
+    EXPECT_EQ("StorageVolume_0_0", prop(get("QVK_ForegroundInitializationJob", "6004"), "AffectedComponent"));
+}
+
+// Deletion guards per kind, ModifyInstance refused as not supported, methods refused.
+TEST_F(JobProvidersTest, DeletionGuardsModificationAndMethodRefusals) {
+    auto* fgi = store(new vxk::dtype::ForegroundInitializationJobComponent(oidOf(7001), 7001, 0, m_Ctrl, ""));
+    cimhost::Answer running = m_Host->deleteInstance(jobPath("QVK_ForegroundInitializationJob", "7001"));
+    EXPECT_EQ(1, running.rc);
+    EXPECT_TRUE(contains(running.message, "Job is running, Cannot be deleted.")) << running.message;
+    // No default-name guard on this kind: the default name is just not found.
+    cimhost::Answer const named = m_Host->deleteInstance(jobPath("QVK_ForegroundInitializationJob", "Quorvan:SelfCheckTest"));
+    EXPECT_TRUE(contains(named.message, "job object not found")) << named.message;
+    cimhost::Answer const guarded = m_Host->deleteInstance(jobPath("QVK_LdReconstructionJob", "Quorvan:SelfCheckTest"));
+    EXPECT_TRUE(contains(guarded.message, "cannot delete default instance")) << guarded.message;
+    // Another kind's number is not found.
+    cimhost::Answer const other = m_Host->deleteInstance(jobPath("QVK_CopybackJob", "7001"));
+    EXPECT_TRUE(contains(other.message, "job object not found")) << other.message;
+    setInts(fgi, {{5, 8}});
+    EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_ForegroundInitializationJob", "7001")).rc);
+
+    store(new vxk::dtype::LdReconstructionJobComponent(oidOf(7002), 7002, 0, m_Ctrl));
+    EXPECT_EQ(7, m_Host->modifyInstance(jobPath("QVK_LdReconstructionJob", "7002"), {"ElementName=x"}).rc);
+    // Reconstruction jobs cannot be stopped: the job answers non-zero, the method 4.
+    EXPECT_EQ("4", requestState("QVK_LdReconstructionJob", "7002", "5"));
+    // Start (2) is not a request the jobs take; nor is another method.
+    EXPECT_EQ("1", requestState("QVK_LdReconstructionJob", "7002", "2"));
+    cimhost::Answer const method = m_Host->invokeMethod(jobPath("QVK_LdReconstructionJob", "7002"), "GetError", {});
+    ASSERT_FALSE(method.items.empty());
+    EXPECT_EQ("return = 1", method.items[0]);
+    // Suspend on a job class without suspend: the provider facade answers 4.
+    EXPECT_EQ("4", requestState("QVK_LdReconstructionJob", "7002", "3"));
+    EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_LdReconstructionJob", "7002")).rc);  // running, no state guard
+}
+
+// Drive diagnostic jobs: exact key match, the drive under test named, every method refused,
+// deletion only once ended.
+TEST_F(JobProvidersTest, DriveDiagnosticJobNamesItsDriveAndRefusesMethods) {
+    auto* job = store(new vxk::dtype::DiskDefaultDiagnosticJobComponent(oidOf(8001), 8001, 1, m_Ctrl, "5"));
+    std::string const d = get("QVK_DiskDefaultDiagnosticJob", "8001");
+    EXPECT_EQ("5", prop(d, "TestDuration"));
+    EXPECT_EQ("Disk Default Diagnostic Job", prop(d, "ElementName"));
+    EXPECT_TRUE(contains(prop(d, "Tag"), sasOf(0) + "_")) << d;
+    EXPECT_TRUE(contains(prop(d, "DriveID"), "_1")) << d;
+    EXPECT_EQ("<absent>", prop(d, "TimeLeft"));
+    int rc = 0;
+    get("QVK_DiskDefaultDiagnosticJob", " 8001", &rc);
+    EXPECT_EQ(6, rc);
+    EXPECT_EQ("1", requestState("QVK_DiskDefaultDiagnosticJob", "8001", "5"));
+    EXPECT_EQ("4", prop(get("QVK_DiskDefaultDiagnosticJob", "8001"), "JobState"));
+    EXPECT_EQ(1, m_Host->deleteInstance(jobPath("QVK_DiskDefaultDiagnosticJob", "8001")).rc);
+    setInts(job, {{5, 7}});
+    EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_DiskDefaultDiagnosticJob", "8001")).rc);
+}
+
+// Lifecycle indications of a kind: creation and deletion, with the job's own properties.
+TEST_F(JobProvidersTest, LifecycleIndicationsFollowTheJobObjects) {
+    enableIndications();
+    std::size_t const mark = m_Host->indications().size();
+    store(new vxk::dtype::LdPoolExpansionJobComponent(oidOf(9001), 9001, 0, m_Ctrl));
+    std::vector<std::string> const created = indicationsOf(mark, "QVK_InstCreation", "QVK_LdPoolExpansionJob");
+    ASSERT_EQ(1u, created.size());
+    EXPECT_TRUE(contains(created[0], "InstanceID=\\\"9001\\\"") || contains(created[0], "9001")) << created[0];
+    EXPECT_TRUE(contains(created[0], "Pool Reconstruction Job")) << created[0];
+    // A change committed as the event handler commits it: the previous and the current job.
+    {
+        auto* change = new vxk::dtype::LdPoolExpansionJobComponent(oidOf(9001), m_Ctrl);
+        change->addAttribute(5, new fwk::dtype::IntegralValue(8));
+        fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+    }
+    std::vector<std::string> const changed = indicationsOf(mark, "QVK_InstModification", "QVK_LdPoolExpansionJob");
+    ASSERT_EQ(1u, changed.size());
+    std::string const& modification = changed[0];
+    std::string::size_type const previous = modification.find("PreviousInstance");
+    std::string::size_type const source = modification.find("SourceInstance");
+    ASSERT_NE(std::string::npos, previous);
+    ASSERT_NE(std::string::npos, source);
+    std::string const before = previous < source ? modification.substr(previous, source - previous) : modification.substr(previous);
+    std::string const after = source < previous ? modification.substr(source, previous - source) : modification.substr(source);
+    EXPECT_TRUE(contains(before, "JobState = 4")) << modification;
+    EXPECT_TRUE(contains(after, "JobState = 8")) << modification;
+    EXPECT_TRUE(contains(after, "JobStatus = Terminated")) << modification;
+    EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_LdPoolExpansionJob", "9001")).rc);
+    EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstDeletion", "QVK_LdPoolExpansionJob").size());
+    // The other kinds' providers are not told.
+    EXPECT_TRUE(indicationsOf(mark, "QVK_InstCreation", "QVK_LdReconstructionJob").empty());
+}
+
+// Method results: present only once a call is recorded, read under each kind's keys, the call's
+// parameters instance keeps only the first "=" as separator and secrets masked.
+TEST_F(JobProvidersTest, MethodResultsShowTheRecordedCall) {
+    auto* rebuild = store(new vxk::dtype::PdRebuildJobComponent(oidOf(9101), 9101, 1, m_Ctrl));
+    int rc = 0;
+    get("QVK_PdRebuildMethodResult", "9101", &rc);
+    EXPECT_EQ(6, rc);  // nothing recorded yet
+    rebuild->updateMethodParamInfo("rebuildstorageextent", params({"ElementName=vol=1", "SecurityKey=topsecret"}),
+                                   params({"Job=ref"}), "4096");
+    std::string const r = get("QVK_PdRebuildMethodResult", "9101");
+    EXPECT_FALSE(contains(r, "topsecret")) << r;
+    EXPECT_TRUE(contains(r, "CIM_InstMethodCall")) << r;
+    EXPECT_TRUE(contains(r, "QVK_rebuildstorageextentMethodParameters")) << r;
+    EXPECT_TRUE(contains(r, "vol=1")) << r;
+    EXPECT_TRUE(contains(r, "4096")) << r;
+    EXPECT_EQ(1u, enumerate("QVK_PdRebuildMethodResult").items.size());
+    // A record that holds a secret in the clear (restored from an older file, say) is still shown
+    // masked.
+    rebuild->addAttribute(rebuild->traits().inParamKey, params({"Passphrase=clearsecret", "Level=5"}));
+    std::string const masked = get("QVK_PdRebuildMethodResult", "9101");
+    EXPECT_FALSE(contains(masked, "clearsecret")) << masked;
+    EXPECT_TRUE(contains(masked, std::string("Passphrase = ") + StorageJobComponent::MASKED_VALUE)) << masked;
+    get("QVK_CopybackMethodResult", "9101", &rc);
+    EXPECT_EQ(6, rc);
+
+    // Copyback: the method name lives on its own key, the remaining time does not hide it.
+    auto* copyback = store(new vxk::dtype::CopybackJobComponent(oidOf(9102), 9102, 2, 3, m_Ctrl));
+    setInts(copyback, {{12, 45}});
+    EXPECT_TRUE(enumerate("QVK_CopybackMethodResult").items.empty());
+    copyback->updateMethodParamInfo("copyback", nullptr, nullptr, "0");
+    EXPECT_EQ(1u, enumerate("QVK_CopybackMethodResult").items.size());
+
+    // Volume initialisation gives the calls as text.
+    auto* init = store(new vxk::dtype::LdInitializationJobComponent(oidOf(9103), 9103, 0, m_Ctrl));
+    init->updateMethodParamInfo("createormodifyelementfromstoragepool", params({"Size=1024"}), nullptr, "4096");
+    std::string const i = get("QVK_LdInitializationMethodResult", "9103");
+    EXPECT_TRUE(contains(i, "PreCallIndication = ")) << i;
+    EXPECT_TRUE(contains(i, "Size")) << i;
+
+    // A malformed record fails a single request with invalid parameter.
+    init->updateMethodParamInfo("createormodifyelementfromstoragepool", params({"nonsense"}), nullptr, "4096");
+    get("QVK_LdInitializationMethodResult", "9103", &rc);
+    EXPECT_EQ(4, rc);
+}
+
+// An integrated-RAID controller whose clock cannot be read still shows its jobs.
+TEST_F(JobProvidersTest, JobsOfAControllerWithoutClockAreStillShown) {
+    std::vector<vxk::dtype::RombController*> const roms = objectsOf<vxk::dtype::RombController>();
+    if (roms.empty())
+        GTEST_SKIP() << "no integrated-RAID controller on the simulated card";
+    store(new vxk::dtype::LdReconstructionJobComponent(oidOf(9201), 9201, 0, roms.front()));
+    std::string const instance = get("QVK_LdReconstructionJob", "9201");
+    EXPECT_EQ("Job 9201", prop(instance, "Name"));
+    EXPECT_NE("<absent>", prop(instance, "ElapsedTime"));  // this controller's clock answers
+}
+
+} // namespace
+
+namespace {
+
+// The battery learn job of controller 0's battery: its instance, the learn mode switches, the
+// learn delay, and the refusals.
+TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
+    std::vector<vxk::dtype::BBU*> batteries;
+    for (auto* battery : objectsOf<vxk::dtype::BBU>())
+        if (dynamic_cast<InternalController*>(battery->getTopLevelSystem())->getControllerId() == 0)
+            batteries.push_back(battery);
+    ASSERT_FALSE(batteries.empty());
+    vxk::dtype::BBU* battery = batteries.front();
+    std::string const id = sasOf(0) + "_BatteryLearn";
+    std::string const instance = get("QVK_BatteryLearnJob", id);
+    EXPECT_EQ("Battery Learn Job", prop(instance, "ElementName"));
+    EXPECT_EQ("Job" + id, prop(instance, "Name"));
+    EXPECT_EQ(sasOf(0), prop(instance, "SystemName"));
+    EXPECT_EQ("00000000000000.000000:000", prop(instance, "TimeBeforeRemoval"));
+    EXPECT_EQ("BatteryLearn Job Capabilities", prop(get("QVK_BatteryLearnConcreteJobCapabilities", id), "ElementName"));
+    // Any text after the first "_" names the same battery.
+    EXPECT_EQ(prop(instance, "SystemName"), prop(get("QVK_BatteryLearnJob", sasOf(0) + "_anything"), "SystemName"));
+
+    auto invoke = [&](std::vector<std::string> args) {
+        cimhost::Answer const a = m_Host->invokeMethod(jobPath("QVK_BatteryLearnJob", id), "RequestStateChange", args);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items.empty() ? std::string() : a.items[0].substr(a.items[0].find("= ") + 2);
+    };
+    struct Row {
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    Row const refusals[] = {
+        {{}, "5"},
+        {{"RequestedState:uint16=3"}, "5"},
+        {{"RequestedState:uint16=5"}, "5"},
+        {{"RequestedState:uint16=32771"}, "5"},
+        // 2^32 + 2 would be "Start" if it were cut to 32 bits.
+        {{"RequestedState:uint64=4294967298"}, "5"},
+        {{"RequestedState:uint16=2", "TimeoutPeriod:datetime=00000000000001.000000:000"}, "4099"},
+        {{"RequestedState:uint16=7", "TimeoutPeriod:datetime=00000000000001.000000:000"}, "4099"},
+    };
+    for (Row const& row : refusals) {
+        SCOPED_TRACE(row.args.empty() ? "no arguments" : row.args[0]);
+        EXPECT_EQ(row.answer, invoke(row.args));
+    }
+    cimhost::Answer const getError = m_Host->invokeMethod(jobPath("QVK_BatteryLearnJob", id), "GETERROR", {});
+    ASSERT_FALSE(getError.items.empty());
+    EXPECT_EQ("return = 1", getError.items[0]);
+
+    // Learn mode switches reach the controller and the repository at once.
+    struct Mode {
+        const char* requested;
+        const char* jobState;
+        const char* jobStatus;
+        long long stored;
+    };
+    Mode const modes[] = {{"32768", "32768", "LearnDisabled", 1}, {"32769", "32769", "Warning", 2},
+                          {"32770", "32770", "Scheduled", 0}};
+    for (Mode const& mode : modes) {
+        SCOPED_TRACE(mode.requested);
+        ASSERT_EQ("0", invoke({std::string("RequestedState:uint16=") + mode.requested}));
+        EXPECT_EQ(mode.stored, battery->getValueAttributeInt(3));
+        std::string const shownNow = get("QVK_BatteryLearnJob", id);
+        EXPECT_EQ(mode.jobState, prop(shownNow, "JobState"));
+        EXPECT_EQ(mode.jobStatus, prop(shownNow, "JobStatus"));
+        EXPECT_EQ(mode.stored == 0 ? "{1,2,17}" : "{2,17}", prop(shownNow, "OperationalStatus"));
+    }
+
+    // DelayStart: above one byte is an invalid parameter, not cut; 40 is stored.
+    EXPECT_EQ(4, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"DelayStart:uint16=300"}).rc);
+    EXPECT_EQ(4, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"DelayStart:uint16=256"}).rc);
+    EXPECT_EQ(0, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"DelayStart:uint16=40"}).rc);
+    EXPECT_EQ(40, battery->getValueAttributeInt(2));
+    EXPECT_EQ("40", prop(get("QVK_BatteryLearnJob", id), "DelayStart"));
+    // Without DelayStart nothing changes and the client gets the general failure.
+    EXPECT_EQ(1, m_Host->modifyInstance(jobPath("QVK_BatteryLearnJob", id), {"ElementName=x"}).rc);
+    // Battery learn jobs are not deleted by clients.
+    EXPECT_EQ(7, m_Host->deleteInstance(jobPath("QVK_BatteryLearnJob", id)).rc);
+
+    // A running learn cycle is shown running, not completed, and refuses further changes.
+    ASSERT_EQ("0", invoke({"RequestedState:uint16=2"}));
+    battery->addAttribute(57, new fwk::dtype::IntegralValue(1));
+    std::string const learning = get("QVK_BatteryLearnJob", id);
+    ASSERT_EQ(1, battery->getValueAttributeInt(57));
+    EXPECT_EQ("4", prop(learning, "JobState"));
+    EXPECT_EQ("Running", prop(learning, "JobStatus"));
+    EXPECT_EQ("{2}", prop(learning, "OperationalStatus"));
+    EXPECT_EQ("{Running}", prop(learning, "StatusDescriptions"));
+    EXPECT_EQ("6", invoke({"RequestedState:uint16=2"}));
+    EXPECT_EQ("6", invoke({"RequestedState:uint16=32768"}));
+}
+
+} // namespace
