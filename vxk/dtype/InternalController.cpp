@@ -105,13 +105,13 @@ uint32_t InternalController::getControllerId() {
 
 std::string InternalController::getControllerSasAddress(uint32_t controllerId) {
     env::FunctionLogger fl("InternalController::getControllerSasAddress");
-    std::string address;
-    ctrl::withController(controllerId, [&](fwk::dtype::RepositoryObject* first) {
-        auto* controller = dynamic_cast<Controller*>(first);
-        QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on Controller failed");
-        address = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
-    });
-    return address;
+    // No read lock of its own: the providers ask while filling an instance under the request's
+    // read lock, and a second hold by the same thread deadlocks against a waiting writer.
+    ctrl::ObjectList list = ctrl::controllersWithId(controllerId);
+    if (list->empty()) return std::string();
+    auto* controller = dynamic_cast<Controller*>(list->front());
+    QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on Controller failed");
+    return controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
 }
 
 void InternalController::createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* object, bool modify) {

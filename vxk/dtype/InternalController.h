@@ -463,6 +463,7 @@ public:
     virtual uint32_t deleteVolume(int targetId);
     virtual uint32_t isAtomicitySupported();
     virtual uint32_t enableOrDisableAtomicWrite(int targetId, _QV_ATOMICITY_TYPE type);
+    // The caller holds the repository read lock: this call takes none.
     virtual uint32_t isDLCEnabled();
     virtual uint32_t assignUnassigncacheRail(std::list<int> targetIds, int assign);
     virtual uint32_t deleteAllVolumes();
@@ -529,6 +530,8 @@ public:
     // failure of getValueAttributeInt.
     uint32_t getControllerId();
     // The SAS address text of the Controller object of that controller id; empty when none.
+    // The caller holds the repository read lock (or runs where no commit can free objects, as
+    // event delivery does): this call takes none.
     static std::string getControllerSasAddress(uint32_t controllerId);
     // Hands the object to the facade, which puts it into the repository in a transaction of its
     // own (a creation, or a modification when `modify`).

@@ -107,15 +107,6 @@ inline Controller* inventoryOf(uint32_t controllerId, char const* context, char 
     return controller;
 }
 
-// Runs body(first Controller object, or null) under a repository read lock; for readers that run
-// no command. The read lock must not already be held by this thread.
-template <typename Body>
-void withController(uint32_t controllerId, Body&& body) {
-    fwk::rep::RepositoryReadLock lock;
-    ObjectList list = controllersWithId(controllerId);
-    if (!list->empty()) body(list->front());
-}
-
 // A list that owns its objects too: what the refresh operations return. Objects still in it when
 // it goes are freed.
 struct OwningListDeleter {

@@ -50,12 +50,17 @@ uint32_t rewriteProperties(adap::VexKitFacade& facade, uint32_t controllerId, ui
 
 uint32_t reportedReadStatus(uint32_t status) { return status == LD_NOT_FOUND ? InternalController::STATUS_NO_SUCH_VOLUME : status; }
 
-// The Controller object's flag under `key`, read under a read lock; a missing object fails the
-// checks.
-uint32_t controllerFlag(uint32_t controllerId, int key, char const* context) {
-    fwk::rep::RepositoryReadLock lock;
+// The Controller object's flag under `key` for a caller that holds the repository read lock; a
+// missing object fails the checks.
+uint32_t heldControllerFlag(uint32_t controllerId, int key, char const* context) {
     Controller* controller = ctrl::inventoryOf(controllerId, context, "Controler list is empty", "Controller Object is NULL");
     return ctrl::flagOf(*controller, key) ? 1 : 0;
+}
+
+// The same under a read lock of its own.
+uint32_t controllerFlag(uint32_t controllerId, int key, char const* context) {
+    fwk::rep::RepositoryReadLock lock;
+    return heldControllerFlag(controllerId, key, context);
 }
 
 }  // namespace
@@ -123,7 +128,9 @@ uint32_t InternalController::isAtomicitySupported() {
 
 uint32_t InternalController::isDLCEnabled() {
     env::FunctionLogger fl("InternalController::isDLCEnabled");
-    return controllerFlag(getControllerId(), KEY_DLC_SUPPORTED, fl.name());
+    // Asked by the drive providers while they fill an instance under the request's read lock: a
+    // second hold by this thread would deadlock against a waiting writer.
+    return heldControllerFlag(getControllerId(), KEY_DLC_SUPPORTED, fl.name());
 }
 
 uint32_t InternalController::assignUnassigncacheRail(std::list<int> targetIds, int assign) {

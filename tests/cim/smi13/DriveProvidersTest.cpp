@@ -428,10 +428,9 @@ TEST_F(DriveProvidersTest, SecureEraseAndFlashModuleFormat) {
         EXPECT_EQ(row.result, invoke(drive10, "SecureEraseStop", {}));
     }
     EXPECT_EQ("return = 5", invoke(drive10, "SecureEraseStop", {"EraseType:uint32=1"}));
-    // The firmware starts the erase and the controller files its job; the job's CIM class has no
-    // provider in this library yet, so no reference can be built: "2".
+    // The firmware starts the erase and the controller files its job, whose reference is answered.
     adaptertest::SimCard::get().injectStatus(0, OP_ERASE_PD_START, 0, 1);
-    EXPECT_EQ("return = 2", invoke(drive10, "SecureEraseStart", {"EraseType:uint32=0"}));
+    EXPECT_EQ("return = 0", invoke(drive10, "SecureEraseStart", {"EraseType:uint32=0"}));
     adaptertest::SimCard::get().injectStatus(0, OP_ERASE_PD_STOP, 0, 1);
     EXPECT_EQ("return = 0", invoke(drive10, "SecureEraseStop", {}));
 

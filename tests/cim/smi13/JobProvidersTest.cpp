@@ -88,6 +88,10 @@ std::string shown(const std::string& value) {
 
 constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
 
+// The simulated firmware's progress reads of a drive and of a logical drive.
+constexpr uint32_t OP_PD_PROGRESS = 0x02060000;
+constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
+
 class JobProvidersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,6 +131,21 @@ protected:
         if (a.rc != 0 || a.items.empty())
             return "";
         return a.items[0].substr(a.items[0].find("= ") + 2);
+    }
+    // Starts a rebuild of a failed drive with the events of the card handled around it: the
+    // drive's failure before the start, as on a card (handled later, its state change would end
+    // the new job), and the start's own. Every progress read moves the simulated rebuild a
+    // quarter and the event thread reads too, so the drives' progress reads are refused from
+    // the start on: the rebuild stays at its start until a test lets reads through
+    // (holdProgress(false)).
+    void startRebuild(uint16_t deviceId, std::string& number) {
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        holdProgress(true);
+        ASSERT_EQ(0u, m_Ctrl->initiateDriveAction(deviceId, InternalController::DRIVE_START_REBUILD, number));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    }
+    static void holdProgress(bool hold) {
+        adaptertest::SimCard::get().injectStatus(0, OP_PD_PROGRESS, 3, hold ? -1 : 0);
     }
     void enableIndications() {
         for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
@@ -175,7 +194,7 @@ protected:
 TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
     ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 1));
     std::string number;
-    ASSERT_EQ(0u, m_Ctrl->initiateDriveAction(1, InternalController::DRIVE_START_REBUILD, number));
+    startRebuild(1, number);
     std::string running = get("QVK_PdRebuildJob", number);
     EXPECT_EQ("{3,4}", prop(get("QVK_PdRebuildConcreteJobCapabilities", number), "RequestedStatesSupported"));
     EXPECT_EQ("Rebuild Job Capabilities", prop(get("QVK_PdRebuildConcreteJobCapabilities", number), "ElementName"));
@@ -200,7 +219,9 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
     EXPECT_EQ(clockAnswers, prop(running, "ElapsedTime") != "<absent>");
     // Each refreshing read advances the simulated rebuild: the percentage grows.
     std::string const before = prop(running, "PercentComplete");
+    holdProgress(false);
     running = get("QVK_PdRebuildJob", number);
+    holdProgress(true);
     EXPECT_LT(std::stoi(before), std::stoi(prop(running, "PercentComplete")));
     EXPECT_NE(ZERO_INTERVAL, prop(running, "TimeLeft"));
 
@@ -236,7 +257,9 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
     int rc = 0;
     get("QVK_PdRebuildJob", number, &rc);
     EXPECT_EQ(6, rc);
-    EXPECT_EQ(mark, m_Host->indications().size());
+    // (The card's events of the drive may raise indications of other classes meanwhile.)
+    for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
+        EXPECT_TRUE(indicationsOf(mark, kind, "QVK_PdRebuildJob").empty()) << kind;
     cimhost::Answer const again = m_Host->deleteInstance(jobPath("QVK_PdRebuildJob", number));
     EXPECT_EQ(1, again.rc);
     EXPECT_TRUE(contains(again.message, "job object not found")) << again.message;
@@ -246,13 +269,19 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
 TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
     ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 2));
     std::string number;
-    ASSERT_EQ(0u, m_Ctrl->initiateDriveAction(2, InternalController::DRIVE_START_REBUILD, number));
+    startRebuild(2, number);
     EXPECT_EQ("0", requestState("QVK_PdRebuildJob", number, "4"));
+    // The request records the job terminated; the firmware's "aborted by user" event that the stop
+    // logs may reach the job while it still runs and record it aborted instead. Either way the job
+    // has ended, and its status row is the one of the state it holds.
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     std::string const stopped = get("QVK_PdRebuildJob", number);
-    EXPECT_EQ("8", prop(stopped, "JobState"));
-    EXPECT_EQ("{10}", prop(stopped, "OperationalStatus"));
-    EXPECT_EQ("{Stopped}", prop(stopped, "StatusDescriptions"));
-    EXPECT_EQ("Terminated", prop(stopped, "JobStatus"));
+    bool const terminated = prop(stopped, "JobState") == "8";
+    if (!terminated)
+        EXPECT_EQ("9", prop(stopped, "JobState"));
+    EXPECT_EQ(terminated ? "{10}" : "{14}", prop(stopped, "OperationalStatus"));
+    EXPECT_EQ(terminated ? "{Stopped}" : "{Aborted}", prop(stopped, "StatusDescriptions"));
+    EXPECT_EQ(terminated ? "Terminated" : "Aborted", prop(stopped, "JobStatus"));
 }
 
 // A consistency check started through the controller object: remaining time and time of the last
@@ -261,17 +290,23 @@ TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
     // Every refreshing read advances the simulated check a quarter, and every event and look-up
     // reads: by the time a request reaches the job, the firmware has finished the check. The
     // controller then refuses the kill: "4", and the job keeps its state.
+    // The card's end of the check, once the event thread has handled it, completes the job.
     std::string killedNumber;
     ASSERT_EQ(0u, m_Ctrl->checkConsistency(0, killedNumber, "pool-0"));
     EXPECT_EQ("4", requestState("QVK_CheckConsistencyJob", killedNumber, "5"));
-    EXPECT_EQ("4", prop(get("QVK_CheckConsistencyJob", killedNumber), "JobState"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ("7", prop(get("QVK_CheckConsistencyJob", killedNumber), "JobState"));
     // A kill the controller accepts (as the job object records it) shows the aborted row.
+    // The event thread's refreshes read the progress too: refused progress reads keep this check
+    // running on the card until the kill.
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 3, -1);
     std::string number0;
     ASSERT_EQ(0u, m_Ctrl->checkConsistency(0, number0, "pool-0"));
     auto* first = dynamic_cast<StorageJobComponent*>(
         fwk::rep::RepositoryQueryIntf::getInstance(oidOf(std::stoul(number0)), false));
     ASSERT_NE(nullptr, first);
     ASSERT_EQ(0u, first->cancelJob(InternalController::JOB_STATE_ENUM(9)));
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 0, 0);
     killedNumber = number0;
     std::string const killed = get("QVK_CheckConsistencyJob", killedNumber);
     EXPECT_EQ("9", prop(killed, "JobState"));

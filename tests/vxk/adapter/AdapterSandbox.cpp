@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <typeinfo>
@@ -14,11 +15,24 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "tests/env/EnvSandbox.h"
+#include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Pool.h"
 
 namespace adaptertest {
+
+bool settleControllerEvents(uint32_t ctrlId, int seconds) {
+    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrlId);
+    if (handler == nullptr || facade == nullptr)
+        return false;
+    _QV_EVT_LOG_INFO info;
+    std::memset(&info, 0, sizeof info);
+    if (facade->getEventSequenceInfo(ctrlId, info) != 0)
+        return false;
+    return handler->waitForSequence(ctrlId, info.newestSeqNum, seconds);
+}
 
 SimCard& SimCard::get() {
     static SimCard card = [] {
@@ -40,6 +54,7 @@ SimCard& SimCard::get() {
         c.clearFaults = reinterpret_cast<decltype(c.clearFaults)>(sym("DrovSimClearFaults"));
         c.commandCount = reinterpret_cast<decltype(c.commandCount)>(sym("DrovSimCommandCount"));
         c.lastRequest = reinterpret_cast<decltype(c.lastRequest)>(sym("DrovSimLastRequest"));
+        c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
         return c;
     }();
     return card;

@@ -27,6 +27,7 @@ struct SimCard {
     uint32_t (*commandCount)(uint32_t, uint32_t);
     // What the firmware received with the last request of a key (DrovLib.h).
     int (*lastRequest)(uint32_t, uint32_t, DrovSimRequest*);
+    int (*failDrive)(uint32_t, uint16_t);
     static SimCard& get();
 };
 
@@ -58,6 +59,10 @@ private:
     std::string m_FirstDir;
     bool m_Started = false;
 };
+
+// Waits until the event thread has handled everything the controller logged so far; false when
+// the handler, the facade or the log cannot be reached or `seconds` pass first.
+bool settleControllerEvents(uint32_t ctrlId, int seconds = 30);
 
 }  // namespace adaptertest
 

@@ -188,6 +188,7 @@ TEST_F(ControllerOpsTest, UnreadableInformationLeavesTheFamilyFlagsOut) {
 }
 
 TEST_F(ControllerOpsTest, SasAddressOfTheInventoryObject) {
+    fwk::rep::RepositoryReadLock lock;  // as the providers that ask hold it
     std::string const address = InternalController::getControllerSasAddress(0);
     EXPECT_FALSE(address.empty());
     EXPECT_EQ(address, strOf(*byInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0),
@@ -604,15 +605,20 @@ TEST_F(ControllerOpsTest, DeletingAllVolumesKillsOnlyThisControllersRunningJobs)
     constexpr int STATE_KEY = 5;  // the job's CIM JobState
     InternalController* other = controllerObject(1);
     ASSERT_NE(nullptr, other);
-    auto runningJob = [](char const* oidText, InternalController* system) {
+    // Stored jobs refresh as rebuild jobs when read: they need a job id, and with no affected
+    // element the refresh leaves them as they are.
+    using vxk::dtype::StorageJobComponent;
+    auto runningJob = [](char const* oidText, char const* jobId, InternalController* system) {
         fwk::dtype::OID oid = computl::Util::makeOid(nullptr, oidText);
         auto* job = new vxk::dtype::PdRebuildJobComponent(oid, system);
+        job->addAttribute(StorageJobComponent::KEY_JOB_ID, computl::Util::makeStringValue(jobId));
+        job->addAttribute(StorageJobComponent::KEY_AFFECTED_ELEMENT, computl::Util::makeStringValue(""));
         job->addAttribute(STATE_KEY, new fwk::dtype::IntegralValue(InternalController::JOB_STATE_RUNNING));
         commitCreation(job);
         return oid;
     };
-    fwk::dtype::OID const own = runningJob("job-own", ctrl);
-    fwk::dtype::OID const foreign = runningJob("job-other", other);
+    fwk::dtype::OID const own = runningJob("job-own", "7", ctrl);
+    fwk::dtype::OID const foreign = runningJob("job-other", "8", other);
     ASSERT_EQ(0u, ctrl->deleteAllVolumes());
     EXPECT_TRUE(objects<VirtualDisk>().empty());
     fwk::rep::RepositoryReadLock lock;
