@@ -1,9 +1,11 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
+#include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "env/FunctionLogger.h"
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -77,7 +79,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", nullptr, nullptr, 0},  // 11
-    {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider", nullptr,
+    {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider",
+     &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
      DEFAULT_ASSOCIATION_ALIASES, std::size(DEFAULT_ASSOCIATION_ALIASES)},  // 12
     {"diskpartition", "blockservices::DiskPartitionProvider", nullptr, nullptr, 0},  // 13
     {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
@@ -267,12 +270,34 @@ ProviderRows VantrelInternalDispatcher::creationTable() {
     return ProviderRows{CREATION_TABLE, std::size(CREATION_TABLE)};
 }
 
+namespace {
+
+// Rows that start-up creates after the creation table (test hook; empty in the product).
+std::vector<ProviderRow> extraRowsForTest;
+
+ProviderRows startupRows(std::vector<ProviderRow>& storage) {
+    if (extraRowsForTest.empty())
+        return VantrelInternalDispatcher::creationTable();
+    storage.assign(std::begin(CREATION_TABLE), std::end(CREATION_TABLE));
+    storage.insert(storage.end(), extraRowsForTest.begin(), extraRowsForTest.end());
+    return ProviderRows{storage.data(), storage.size()};
+}
+
+} // namespace
+
+void VantrelInternalDispatcher::setExtraRowsForTest(ProviderRows rows) {
+    extraRowsForTest.assign(rows.rows, rows.rows + rows.count);
+}
+
 VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace)
-    : VantrelInternalDispatcher(std::move(nameSpace), creationTable()) {}
+    : VantrelInternalDispatcher(std::move(nameSpace), ProviderRows{nullptr, 0}) {}
 
 VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows) {
     env::FunctionLogger fl("VantrelInternalDispatcher::VantrelInternalDispatcher");
     m_NameSpace = std::move(nameSpace);
+    std::vector<ProviderRow> storage;
+    if (rows.rows == nullptr)
+        rows = startupRows(storage);
     ProviderTable const created = buildProviders(this, rows, m_Providers, fl.name());
     try {
         populateAssociationProviders(created);
