@@ -224,6 +224,19 @@ TEST_F(AssociationHostTest, NamedParentClassAnswersOnlyItsSubclasses) {
     EXPECT_TRUE(none.items.empty());
 }
 
+// A far end that its provider cannot build costs the request that end only.
+TEST_F(AssociationHostTest, FarEndThatCannotBeBuiltIsSkipped) {
+    assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "V1"}, {"SystemName", "500605B9"}},
+                      {{"StoragePool_InstanceID", "Pool_0"}, {"FailGet", "yes"}});
+    cimhost::Answer const refs = m_Host->referenceNames(POOL0, "QVK_TestMember", nullptr);
+    ASSERT_EQ(0, refs.rc) << refs.message;
+    EXPECT_EQ(2u, refs.items.size());
+    cimhost::Answer const far = m_Host->associatorNames(POOL0, "QVK_TestMember", nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, far.rc) << far.message;
+    EXPECT_EQ(far.items, (std::vector<std::string>{
+                             "root/QVK:QVK_StorageVolume.DeviceID=\"V0\",SystemName=\"500605B0\""}));
+}
+
 // ---- References, ReferenceNames and the instance operations ----
 
 TEST_F(AssociationHostTest, ReferencesCarryTheLowerCaseRelationAsClassAndReadBackByGetInstance) {

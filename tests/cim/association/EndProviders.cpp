@@ -1,5 +1,6 @@
 #include "tests/cim/association/EndProviders.h"
 
+#include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationProvider.h"
 #include "cim/prov/ProviderFacade.h"
@@ -65,9 +66,14 @@ std::unique_ptr<CimInstanceNames> EndProvider::instanceNames(const CimObjectPath
 
 std::unique_ptr<CimInstance> EndProvider::getInstance(const CimObjectPath& path) {
     std::string const word = cim::adap::toLowerAscii(m_ClassName.substr(m_ClassName.find('_') + 1));
-    for (CimInstance const& stored : endInstances()[word])
-        if (stored.getObjectPath() == path)
-            return located(stored, path);
+    for (CimInstance const& stored : endInstances()[word]) {
+        if (!(stored.getObjectPath() == path))
+            continue;
+        if (stored.findProperty("FailGet") != nullptr)
+            throw cim::adap::CimException("EndProvider::getInstance", cim::adap::CIM_STATUS_NOT_FOUND,
+                                          "Object Path could not be resolved", __LINE__, __FILE__);
+        return located(stored, path);
+    }
     return nullptr;
 }
 

@@ -37,7 +37,8 @@ public:
         const cim::adap::CimObjectPath& path) override;
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
-    // A copy of the instance whose path equals `path` (stored path on the left), or null.
+    // A copy of the instance whose path equals `path` (stored path on the left), or null; an
+    // instance with a property "FailGet" fails with CIM status 6 instead.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     std::string getCreationClassName() override { return m_ClassName; }
 
