@@ -30,48 +30,6 @@ using cim::adap::CimValue;
 using cim::adap::cimBoundary;
 using cim::adap::toLowerAscii;
 
-namespace {
-
-// Error code of an end provider or end instance that cannot be had.
-constexpr int END_NOT_FOUND_CODE = 2;
-
-// The two class words whose instances the CIM server itself serves for this system.
-bool isRegisteredProfileWord(const std::string& word) {
-    std::string const lower = toLowerAscii(word);
-    return lower == "registeredprofile" || lower == "registeredsubprofile";
-}
-
-// The texts an end offers for the pairing: a wild card (one empty text) for an empty key name,
-// the texts of the key property otherwise. False (the row fails for this pair) when the property
-// is missing (WARN) or NUL (silent).
-bool keyValues(const char* name, const std::string& key, const CimInstance& instance,
-               const char* side, std::vector<std::string>& values) {
-    values.clear();
-    if (key.empty()) {
-        if (associationDebug())
-            env::Trace::traceDebugFormat("%s:   Found empty (wild-card) %s property name", name, side);
-        values.emplace_back();
-        return true;
-    }
-    CimValue const* value = instance.findProperty(key);
-    if (value == nullptr) {
-        env::Trace::traceWarnFormat("%s:   prop \"%s\" not found in %s property map for %s", name,
-                                    key.c_str(), side, pathText(instance.getObjectPath()).c_str());
-        return false;
-    }
-    if (value->isNul())
-        return false;
-    if (value->isEmbeddedInstance())
-        return false;
-    if (value->isCollection())
-        values = value->getValueCollection();
-    else
-        values.push_back(value->getValue());
-    return true;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- rows
 
 AssociationProvider::AssociationXRef::AssociationXRef(std::string relation, CimObjectPath classA,
@@ -215,40 +173,8 @@ bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::stri
 
 Provider* AssociationProvider::findProvider(CimObjectPath& classPath) {
     env::FunctionLogger fl("AssociationProvider::findProvider");
-    return associationInner(QVK_CALL_SITE(fl.name()), [&]() -> Provider* {
-        Provider* provider = getDispatcher()->getProvider(classPath);
-        if (provider == nullptr) {
-            std::string const text = pathText(classPath);
-            env::Trace::traceInfoFormat("%s -  Provider not found for %s, checking other dispatcher",
-                                        fl.name(), text.c_str());
-            ProviderFacade* other =
-                ProviderFacade::findDispatcher(trimClassNamePrefix(classPath.getClassName(), true));
-            if (other == nullptr) {
-                env::Trace::traceErrorFormat("%s -  Other Dispatcher not found", fl.name());
-                env::Trace::traceErrorFormat(
-                    "%s -  No \"other\" dispatcher, Provider not found (might be potential error in "
-                    "XRef table entries)",
-                    fl.name());
-                return nullptr;
-            }
-            provider = other->getProvider(classPath);
-            if (provider == nullptr) {
-                env::Trace::traceErrorFormat("%s -  Provider not found in other dispatcher for %s",
-                                             fl.name(), text.c_str());
-                throw QVK_EXCEPTION(fl.name(), END_NOT_FOUND_CODE,
-                                    "Provider not found (potential error in XRef table entries): ",
-                                    text);
-            }
-            std::string const nameSpace = other->getNameSpace();
-            env::Trace::traceDebugFormat("%s -  found prov for %s in other provider namespace %s",
-                                         fl.name(), text.c_str(), nameSpace.c_str());
-            classPath.setNameSpace(nameSpace);
-        }
-        if (associationDebug())
-            env::Trace::traceDebugFormat("%s -  prov = %s", fl.name(),
-                                         provider->getProviderClassName().c_str());
-        return provider;
-    });
+    return associationInner(QVK_CALL_SITE(fl.name()),
+                            [&]() { return findEndProvider(fl.name(), getDispatcher(), classPath); });
 }
 
 bool AssociationProvider::getProviderPair(AssociationXRef& row, Provider*& providerA,
@@ -260,84 +186,6 @@ bool AssociationProvider::getProviderPair(AssociationXRef& row, Provider*& provi
         return true;
     });
 }
-
-namespace {
-
-std::string namespaceOf(Provider* provider) {
-    return provider != nullptr && provider->getDispatcher() != nullptr
-               ? provider->getDispatcher()->getNameSpace()
-               : std::string();
-}
-
-CimObjectPath vendorClassPath(const CimObjectPath& classPath) {
-    CimObjectPath copy = classPath;
-    if (copy.getClassName().find('_') == std::string::npos)
-        copy.setClassName(env::VENDOR_STRING + "_" + copy.getClassName());
-    return copy;
-}
-
-// The instances of an end that no provider of the system serves, from the CIM server's interop
-// namespace; `copy` is changed, never the row.
-std::unique_ptr<CimInstances> fetchFromCimom(const char* name, CimObjectPath& copy) {
-    if (associationDebug())
-        env::Trace::traceDebugFormat("%s - Fetching the instance for class %s from CIMOM", name,
-                                     pathText(copy).c_str());
-    std::string const word = trimClassNamePrefix(copy.getClassName(), false);
-    if (!isRegisteredProfileWord(word))
-        env::Trace::traceErrorFormat("%s - Cannot get instance for this provider: %s from CIMOM",
-                                     name, pathText(copy).c_str());
-    copy.setClassName("CIM_" + word);
-    copy.setNameSpace(env::INTEROP_NAMESPACE);
-    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
-    if (cimom == nullptr)
-        return nullptr;
-    std::unique_ptr<CimInstances> list = cimom->cimomEnumInstances(copy);
-    if (list != nullptr && list->size() == 0)
-        env::Trace::traceErrorFormat(
-            "%s - Unable to get static instance of this provider: %s                         "
-            "                          even from CIMOM",
-            name, pathText(copy).c_str());
-    return list;
-}
-
-// Fetches one end's list when the caller passed none, then checks and completes it: false for a
-// missing or empty list or a null entry; instances without a namespace get that of their
-// provider's dispatcher (or, for a list from the CIM server, that of the fetched path).
-bool fetchEnd(const char* name, Provider* provider, CimObjectPath& copy,
-              std::unique_ptr<CimInstances>& list, const char* nullText, const char* tag,
-              bool verboseDump) {
-    if (list == nullptr)
-        list = provider != nullptr ? provider->enumerateInstances(copy) : fetchFromCimom(name, copy);
-    if (list == nullptr) {
-        if (associationDebug())
-            env::Trace::traceDebugFormat("%s -  Got NULL %s for %s", name, nullText,
-                                         pathText(copy).c_str());
-        return false;
-    }
-    if (associationDebug())
-        env::Trace::traceDebugFormat("%s -  Got %d instances for %s", name,
-                                     static_cast<int>(list->size()), pathText(copy).c_str());
-    if (list->size() == 0)
-        return false;
-    std::string const nameSpace = provider != nullptr ? namespaceOf(provider) : copy.getNameSpace();
-    for (auto& instance : *list) {
-        if (instance == nullptr)
-            return false;
-        if (instance->getNameSpace().empty()) {
-            CimObjectPath path = instance->getObjectPath();
-            path.setNameSpace(nameSpace);
-            instance->setObjectPath(path);
-        }
-        if (verboseDump)
-            dumpCimInstance(instance.get(), tag);
-        else if (associationDebug())
-            env::Trace::traceDebugFormat("%s -    %s path = %s", name, tag,
-                                         pathText(instance->getObjectPath()).c_str());
-    }
-    return true;
-}
-
-} // namespace
 
 bool AssociationProvider::getInstanceListPair(AssociationXRef& row,
                                               std::unique_ptr<CimInstances>& listA,
@@ -620,39 +468,6 @@ void AssociationProvider::getAssociationPathData(CimInstance* instance, CimObjec
     });
 }
 
-namespace {
-
-// One end of an association instance, fetched afresh: this dispatcher, else the dispatcher that
-// serves the class word, else (registered profiles only) the CIM server.
-std::unique_ptr<CimInstance> lookUpEnd(const char* name, ProviderFacade* own, CimObjectPath end,
-                                       const char* side, const char* failure) {
-    std::unique_ptr<CimInstance> found = own->getInstance(end);
-    if (found == nullptr) {
-        std::string const word = trimClassNamePrefix(end.getClassName(), false);
-        ProviderFacade* other = ProviderFacade::findDispatcher(word);
-        if (other != nullptr) {
-            end.setNameSpace(other->getNameSpace());
-            found = other->getInstance(end);
-        } else {
-            env::Trace::traceInfoFormat("%s -  Proceeding to get %s class: %s instance from CIMOM",
-                                        name, side, word.c_str());
-            if (!isRegisteredProfileWord(word))
-                throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE,
-                                    "Cannot getInstance for this provider from CIMOM Facade", word);
-            cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
-            if (cimom != nullptr)
-                found = cimom->cimomGetInstance(end);
-            if (found == nullptr)
-                throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE,
-                                    "Unable to getInstance of provider even from CIMOM Facade", word);
-        }
-    }
-    QVK_VERIFY(found != nullptr, name, failure, pathText(end));
-    return found;
-}
-
-} // namespace
-
 void AssociationProvider::getAssociationInstanceData(CimInstance* instance,
                                                      std::unique_ptr<CimInstance>& antecedent,
                                                      std::unique_ptr<CimInstance>& dependent) {
@@ -686,23 +501,7 @@ void AssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimInstance
 
 bool AssociationProvider::servesAssociationClass(const char* name, const CimObjectPath& rootPath,
                                                  const CimObjectPath& assocClass) {
-    if (assocClass.getClassName().empty())
-        return true;
-    std::string const own = getCreationClassName();
-    if (own.empty())
-        return true;
-    std::string const asked = assocClass.getClassName();
-    if (toLowerAscii(own) == toLowerAscii(asked))
-        return true;
-    CimObjectPath ownClass;
-    ownClass.setClassName(own);
-    ownClass.setNameSpace(rootPath.getNameSpace().empty() ? getDispatcher()->getNameSpace()
-                                                          : rootPath.getNameSpace());
-    if (SubClassCache::isSubClass(ownClass, asked))
-        return true;
-    env::Trace::traceDebugFormat("%s: %s is not %s nor one of its subclasses: nothing to answer",
-                                 name, own.c_str(), asked.c_str());
-    return false;
+    return servesNamedClass(name, getCreationClassName(), getDispatcher(), rootPath, assocClass);
 }
 
 std::unique_ptr<CimInstances> AssociationProvider::enumerateInstances(const CimObjectPath&) {

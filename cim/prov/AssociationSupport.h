@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -79,6 +80,57 @@ std::unique_ptr<cim::adap::CimInstanceNames> namesOf(std::unique_ptr<cim::adap::
 // DEBUG dump of a whole instance (path, property count, each property), reached only through the
 // engines' debug switches.
 void dumpCimInstance(const cim::adap::CimInstance* instance, const std::string& prefix);
+
+// ---- the end look-ups both engines make ----
+
+class Provider;
+class ProviderFacade;
+
+// Error code of an end provider or end instance that cannot be had.
+constexpr int END_NOT_FOUND_CODE = 2;
+
+// True for the two class words whose instances the CIM server itself serves ("registeredprofile",
+// "registeredsubprofile", any case).
+bool isRegisteredProfileWord(const std::string& word);
+
+// The texts an end offers for the pairing: a wild card (one empty text) for an empty key name,
+// the texts of the key property otherwise (each element of a collection). False, and the row
+// fails for this pair, when the property is missing (WARN trace, `side` names the end) or NUL.
+bool keyValues(const char* name, const std::string& key, const cim::adap::CimInstance& instance,
+               const char* side, std::vector<std::string>& values);
+
+// The namespace of the provider's dispatcher; empty for a null provider.
+std::string namespaceOf(Provider* provider);
+
+// A copy of a row's class path with "<vendor>_" in front of a class word without "_".
+cim::adap::CimObjectPath vendorClassPath(const cim::adap::CimObjectPath& classPath);
+
+// The provider of `classPath`'s class: `own`'s, else the first other dispatcher's that maps the
+// class word (then `classPath` takes that namespace); null when none maps it (two ERROR traces);
+// env::QelaException code 2 when a dispatcher maps the word but has no provider.
+Provider* findEndProvider(const char* name, ProviderFacade* own, cim::adap::CimObjectPath& classPath);
+
+// Fetches one end's list unless the caller passed one (from `provider`, or from the CIM server's
+// interop namespace as "CIM_" and the class word when `provider` is null), then checks and
+// completes it: false for a missing or empty list or a null entry; instances without a namespace
+// take that of their provider's dispatcher (or of the path the list was fetched with). Traces
+// each path under `tag`, or dumps each instance when `verboseDump`.
+bool fetchEnd(const char* name, Provider* provider, cim::adap::CimObjectPath& copy,
+              std::unique_ptr<cim::adap::CimInstances>& list, const char* nullText, const char* tag,
+              bool verboseDump);
+
+// A fresh copy of one end of an association instance: from `own`, else from the dispatcher that
+// serves the class word, else (registered profiles only) from the CIM server. env::QelaException
+// code 2 when no one may be asked, code 1 `failure` (extra text the path) when no one answers.
+std::unique_ptr<cim::adap::CimInstance> lookUpEnd(const char* name, ProviderFacade* own,
+                                                  cim::adap::CimObjectPath end, const char* side,
+                                                  const char* failure);
+
+// True when a request that names `assocClass` concerns a provider whose class is `own`: no class
+// named, a provider of many classes (`own` empty), or `own` is the named class or one of its
+// subclasses (asked of the CIM server in the root's namespace, else the dispatcher's; cached).
+bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* dispatcher,
+                      const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass);
 
 // Debug switches of the binary and the ternary engine: false unless a developer sets them; when
 // set, fetched end instances are dumped whole instead of traced by path.

@@ -303,6 +303,42 @@ TEST_F(AssociationHostTest, EnumerationSpellsTheRequestedClassAndEmptyRelationsA
     }
 }
 
+// ---- a three-ended association ----
+
+TEST_F(AssociationHostTest, ThreeEndedAssociationAnswersFromEachEnd) {
+    constexpr char PORT[] = "root/qvk:QVK_PortController.DeviceID=\"PC0\",SystemName=\"500605B0\"";
+    constexpr char VOLUME[] = "root/qvk:QVK_StorageVolume.DeviceID=\"V0\",SystemName=\"500605B0\"";
+    cimhost::Answer const refs = m_Host->referenceNames(PORT, "QVK_TestPath", nullptr);
+    ASSERT_EQ(0, refs.rc) << refs.message;
+    ASSERT_EQ(1u, refs.items.size());
+    EXPECT_EQ(0u, refs.items[0].find("root/QVK:QVK_TestPath.Initiator=")) << refs.items[0];
+    // Keys in name order Initiator, LogicalUnit, Target: each end goes back to its own slot.
+    cimhost::Answer const one = m_Host->getInstance(refs.items[0]);
+    ASSERT_EQ(0, one.rc) << one.message;
+    ASSERT_EQ(1u, one.items.size());
+    struct Case {
+        const char* name;
+        const char* root;
+        const char* role;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"antecedent root", PORT, nullptr, {"root/QVK:QVK_StorageVolume.DeviceID=\"V0\",SystemName=\"500605B0\""}},
+        {"dependent root", VOLUME, "Target", {"root/QVK:QVK_PortController.DeviceID=\"PC0\",SystemName=\"500605B0\""}},
+        {"dependent root, other role", VOLUME, "Initiator", {}},
+        {"logical-unit root: both other ends", POOL0, "LogicalUnit",
+         {"root/QVK:QVK_PortController.DeviceID=\"PC0\",SystemName=\"500605B0\"",
+          "root/QVK:QVK_StorageVolume.DeviceID=\"V0\",SystemName=\"500605B0\""}},
+        {"second controller's port", "root/qvk:QVK_PortController.DeviceID=\"PC1\",SystemName=\"500605B1\"",
+         nullptr, {}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        cimhost::Answer const a = m_Host->associatorNames(c.root, "QVK_TestPath", nullptr, c.role, nullptr);
+        ASSERT_EQ(0, a.rc) << a.message;
+        EXPECT_EQ(c.expected, a.items);
+    }
+}
+
 // ---- the interop namespace's own table ----
 
 TEST_F(AssociationHostTest, SubprofilesRequireTheirProfileInTheInteropNamespace) {

@@ -4,6 +4,7 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationProvider.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/TernaryAssociationProvider.h"
 
 #include <iterator>
 
@@ -104,6 +105,33 @@ public:
     }
 };
 
+// A three-ended association as the specific providers build one: a port controller, a volume of
+// its controller and the volume's pool.
+class TestPathProvider : public cim::prov::TernaryAssociationProvider {
+public:
+    explicit TestPathProvider(cim::prov::ProviderFacade* dispatcher) : TernaryAssociationProvider(dispatcher) {
+        addToXRefTable("", CimObjectPath("PortController"), "SystemName", CimObjectPath("StorageVolume"),
+                       "StoragePool_InstanceID", CimObjectPath("StoragePool"), "InstanceID", "Initiator",
+                       "Target", "LogicalUnit");
+    }
+    std::string getCreationClassName() override { return "QVK_TestPath"; }
+    std::unique_ptr<CimInstances> enumerateInstances(const CimObjectPath& path) override {
+        return getBaseInstances(path, m_XRefTable);
+    }
+    std::unique_ptr<CimInstance> getInstance(const CimObjectPath& path) override {
+        std::unique_ptr<cim::adap::CimTernaryAssociationInstance> instance = associationInstanceFromPath(path);
+        if (instance == nullptr)
+            return nullptr;
+        std::unique_ptr<CimInstance> a;
+        std::unique_ptr<CimInstance> b;
+        std::unique_ptr<CimInstance> c;
+        getAssociationInstanceData(instance.get(), a, b, c);
+        if (!isInstancePairAssociated("", a.get(), b.get(), c.get()))
+            return nullptr;
+        return instance;
+    }
+};
+
 constexpr const char* END_CLASSES[] = {"QVK_QuorvanHBA", "QVK_PortController", "QVK_DiskDrive",
                                        "QVK_StoragePool", "QVK_StorageVolume"};
 
@@ -120,6 +148,8 @@ constexpr cim::prov::smi13::ProviderRow END_ROWS[] = {
     {"storagevolume", "test::EndProvider", &makeEnd<4>, nullptr, 0},
     {"testmember", "test::TestMemberProvider",
      &cim::prov::smi13::createProvider<TestMemberProvider>, nullptr, 0},
+    {"testpath", "test::TestPathProvider", &cim::prov::smi13::createProvider<TestPathProvider>,
+     nullptr, 0},
 };
 
 } // namespace

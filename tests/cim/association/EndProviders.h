@@ -51,7 +51,9 @@ private:
 // Dispatcher rows for end providers of the classes QVK_QuorvanHBA, QVK_PortController,
 // QVK_DiskDrive, QVK_StoragePool and QVK_StorageVolume, and of the test-only specific association
 // provider QVK_TestMember (StoragePool.InstanceID to StorageVolume.StoragePool_InstanceID, roles
-// Collection / Member).
+// Collection / Member) and the test-only three-ended QVK_TestPath (PortController.SystemName,
+// StorageVolume.StoragePool_InstanceID, StoragePool.InstanceID; roles Initiator, Target,
+// LogicalUnit).
 cim::prov::smi13::ProviderRows endProviderRows();
 
 } // namespace assoctest
