@@ -60,7 +60,8 @@ std::unique_ptr<CimInstances> EndProvider::enumerateInstances(const CimObjectPat
 
 std::unique_ptr<CimInstanceNames> EndProvider::instanceNames(const CimObjectPath& path) {
     auto names = std::make_unique<CimInstanceNames>();
-    for (auto const& instance : *enumerateInstances(path))
+    std::unique_ptr<CimInstances> const instances = enumerateInstances(path);
+    for (auto const& instance : *instances)
         names->push_back(std::make_unique<CimObjectPath>(instance->getObjectPath()));
     return names;
 }
