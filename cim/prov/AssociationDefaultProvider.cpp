@@ -144,11 +144,7 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::Associators(const CimO
                                                                       std::string resultRole) {
     env::FunctionLogger fl("AssociationDefaultProvider::Associators");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        env::Trace::traceDebugFormat("%s:   params: assocClass = %s, resultClass = %s", fl.name(),
-                                     pathText(assocClass).c_str(), resultClass.c_str());
-        env::Trace::traceDebugFormat("%s:   params: role = %s, resultRole = %s", fl.name(),
-                                     role.c_str(), resultRole.c_str());
-        env::Trace::traceDebugFormat("%s:   params: rootPath = %s", fl.name(), pathText(rootPath).c_str());
+        traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
         auto result = std::make_unique<CimInstances>();
         std::unique_ptr<CimInstances> root = rootList(getDispatcher(), rootPath);
         std::unique_ptr<XRefTable> const rows =
@@ -194,9 +190,7 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::References(const CimOb
                                                                      std::string role) {
     env::FunctionLogger fl("AssociationDefaultProvider::References");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        env::Trace::traceDebugFormat("%s:   params: assocClass = %s, role = %s", fl.name(),
-                                     pathText(assocClass).c_str(), role.c_str());
-        env::Trace::traceDebugFormat("%s:   params: rootPath = %s", fl.name(), pathText(rootPath).c_str());
+        traceReferenceParams(fl.name(), assocClass, role, rootPath);
         auto result = std::make_unique<CimInstances>();
         std::unique_ptr<XRefTable> const rows =
             filterXrefEntries(assocClass, rootPath, role, CimObjectPath(), "");

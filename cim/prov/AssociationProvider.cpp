@@ -83,14 +83,9 @@ std::unique_ptr<AssociationProvider::XRefTable> AssociationProvider::filterXrefE
     std::string const ownClass = named ? getCreationClassName() : std::string();
     for (auto const& entry : m_XRefTable) {
         AssociationXRef const& row = entry.second;
-        if (named) {
-            CimObjectPath rowClass;
-            rowClass.setClassName(row.m_relation.empty() ? ownClass
-                                                         : env::VENDOR_STRING + "_" + row.m_relation);
-            rowClass.setNameSpace(source.getNameSpace());
-            if (!SubClassCache::isSubClass(rowClass, assocClass.getClassName()))
-                continue;
-        }
+        if (named && !rowClassIsRequested(row.m_relation, ownClass, source.getNameSpace(),
+                                          assocClass.getClassName()))
+            continue;
         if (rowMatches(row, sourceClass, lowerRole, lowerResult, lowerResultRole))
             result->emplace(entry.first, row);
     }
@@ -227,13 +222,7 @@ std::unique_ptr<CimInstances> AssociationProvider::getBaseInstances(const CimObj
     env::FunctionLogger fl("AssociationProvider::getBaseInstances");
     return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
         auto result = std::make_unique<CimInstances>();
-        CimObjectPath completed = path;
-        if (path.getNameSpace().empty())
-            completed.setNameSpace(getDispatcher()->getNameSpace());
-        if (path.getHost().empty())
-            completed.setHost(env::System::getHostName());
-        if (path.getClassName().empty())
-            completed.setClassName(getCreationClassName());
+        CimObjectPath const completed = completedRequestPath(path, getDispatcher(), getCreationClassName());
         for (auto const& entry : table) {
             AssociationXRef copy = entry.second;
             std::unique_ptr<CimInstances> listA;
@@ -371,41 +360,11 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         std::vector<std::string> keyNames;
         // Keys in the path's key order: key 0 is the bytewise smallest key name, which need not be
         // the antecedent's role (it is the dependent's in OwnedElement/OwningElement).
+        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
         for (auto const& key : path.getKeys()) {
-            std::string const text = key.second.getValue();
-            env::Trace::traceDebugFormat("%s:   Parse path for pathString %s", fl.name(), text.c_str());
             CimObjectPath end;
-            try {
-                end = CimObjectPath(text);
-            } catch (env::QelaException& e) {
-                env::Trace::traceErrorFormat("%s:   failed to parse path: %s", fl.name(), text.c_str());
-                env::Trace::traceErrorFormat("%s:   msg: %s", fl.name(), e.toStr().c_str());
+            if (!checkPathEnd(fl.name(), getDispatcher(), find, key.second.getValue(), end))
                 return nullptr;
-            }
-            CimObjectPath lookup;
-            lookup.setClassName(end.getClassName());
-            lookup.setNameSpace(getDispatcher()->getNameSpace());
-            env::Trace::traceDebugFormat("%s:   Find provider for %s", fl.name(), pathText(lookup).c_str());
-            Provider* provider = findProvider(lookup);
-            std::unique_ptr<CimInstance> found;
-            if (provider != nullptr) {
-                found = provider->getInstance(end);
-                if (found == nullptr) {
-                    env::Trace::traceErrorFormat("%s:   Instance not found for %s", fl.name(),
-                                                 pathText(end).c_str());
-                    return nullptr;
-                }
-            } else {
-                env::Trace::traceInfoFormat("%s -  Proceeding to get class: %s instance from CIMOM",
-                                            fl.name(), end.getClassName().c_str());
-                end.setNameSpace(env::INTEROP_NAMESPACE);
-                cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
-                if (cimom != nullptr)
-                    found = cimom->cimomGetInstance(end);
-                if (found == nullptr)
-                    throw QVK_EXCEPTION(fl.name(), END_NOT_FOUND_CODE,
-                                        "Provider not found even from CIMOM: ", end.getClassName());
-            }
             ends.push_back(end);
             keyNames.push_back(key.first);
         }
@@ -518,10 +477,7 @@ std::unique_ptr<CimInstance> AssociationProvider::getInstance(const CimObjectPat
     env::FunctionLogger fl("AssociationProvider::getInstance");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT,
                        [&]() -> std::unique_ptr<CimInstance> {
-        env::Trace::traceErrorFormat("%s:   Superclass method called for %s, should be overridden",
-                                     fl.name(), path.getClassName().c_str());
-        QVK_VERIFY(false, fl.name(), "Innvalid Superclass method called");
-        return nullptr;
+        refuseBaseGetInstance(fl.name(), path);
     });
 }
 
@@ -555,9 +511,7 @@ std::unique_ptr<CimInstances> AssociationProvider::References(const CimObjectPat
                                                               std::string role) {
     env::FunctionLogger fl("AssociationProvider::References");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        env::Trace::traceDebugFormat("%s:   params: assocClass = %s, role = %s", fl.name(),
-                                     pathText(assocClass).c_str(), role.c_str());
-        env::Trace::traceDebugFormat("%s:   params: rootPath = %s", fl.name(), pathText(rootPath).c_str());
+        traceReferenceParams(fl.name(), assocClass, role, rootPath);
         auto result = std::make_unique<CimInstances>();
         if (!servesAssociationClass(fl.name(), rootPath, assocClass))
             return result;
@@ -603,11 +557,7 @@ std::unique_ptr<CimInstances> AssociationProvider::Associators(const CimObjectPa
                                                                std::string resultRole) {
     env::FunctionLogger fl("AssociationProvider::Associators");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        env::Trace::traceDebugFormat("%s:   params: assocClass = %s, resultClass = %s", fl.name(),
-                                     pathText(assocClass).c_str(), resultClass.c_str());
-        env::Trace::traceDebugFormat("%s:   params: role = %s, resultRole = %s", fl.name(),
-                                     role.c_str(), resultRole.c_str());
-        env::Trace::traceDebugFormat("%s:   params: rootPath = %s", fl.name(), pathText(rootPath).c_str());
+        traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
         auto result = std::make_unique<CimInstances>();
         std::unique_ptr<CimInstances> refs;
         if (isFilteringInstances())
@@ -621,6 +571,7 @@ std::unique_ptr<CimInstances> AssociationProvider::Associators(const CimObjectPa
         env::Trace::traceDebugFormat("%s -    references got %d instances", fl.name(),
                                      static_cast<int>(refs->size()));
         QVK_VERIFY(cim::adap::CimomFacade::getCimom() != nullptr, fl.name(), "Invalid Cimom pointer");
+        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
         for (auto const& entry : *refs) {
             auto* assoc = dynamic_cast<CimAssociationInstance*>(entry.get());
             QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
@@ -662,33 +613,9 @@ std::unique_ptr<CimInstances> AssociationProvider::Associators(const CimObjectPa
                                              pathText(dep).c_str());
                 continue;
             }
-            QVK_VERIFY(getDispatcher() != nullptr, fl.name(), "Internal inconsistency, null m_Dispatcher");
-            CimObjectPath lookup;
-            lookup.setClassName(targetClass);
-            lookup.setNameSpace(getDispatcher()->getNameSpace());
-            Provider* provider = findProvider(lookup);
-            if (provider == nullptr) {
-                env::Trace::traceErrorFormat("%s -  Provider not found for %s", fl.name(), targetClass.c_str());
-                throw QVK_EXCEPTION(fl.name(), END_NOT_FOUND_CODE, "Provider not found: ", targetClass);
-            }
-            if (associationDebug())
-                env::Trace::traceDebugFormat("%s -  prov = %s", fl.name(),
-                                             provider->getProviderClassName().c_str());
-            // One far end that cannot be built must not cost the request the others.
-            std::unique_ptr<CimInstance> far;
-            try {
-                far = provider->getInstance(target);
-            } catch (env::QelaException& e) {
-                env::Trace::traceErrorFormat("%s:   getInstance failed on %s: %s", fl.name(),
-                                             pathText(target).c_str(), e.toStr().c_str());
-                continue;
-            }
-            if (far == nullptr) {
-                env::Trace::traceErrorFormat("%s:   getInstance returned null on %s", fl.name(),
-                                             pathText(target).c_str());
-                continue;
-            }
-            result->push_back(std::move(far));
+            std::unique_ptr<CimInstance> far = fetchFarEnd(fl.name(), getDispatcher(), find, target);
+            if (far != nullptr)
+                result->push_back(std::move(far));
         }
         env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
         return result;

@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimText.h"
 #include "cim/adap/CimomFacade.h"
+#include "env/System.h"
 #include "env/Lock.h"
 #include "env/Constants.h"
 #include "env/Mutex.h"
@@ -319,6 +320,115 @@ bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* 
     env::Trace::traceDebugFormat("%s: %s is not %s nor one of its subclasses: nothing to answer",
                                  name, own.c_str(), asked.c_str());
     return false;
+}
+
+CimObjectPath completedRequestPath(const CimObjectPath& path, ProviderFacade* dispatcher,
+                                   const std::string& creationClass) {
+    CimObjectPath completed = path;
+    if (path.getNameSpace().empty())
+        completed.setNameSpace(dispatcher->getNameSpace());
+    if (path.getHost().empty())
+        completed.setHost(env::System::getHostName());
+    if (path.getClassName().empty())
+        completed.setClassName(creationClass);
+    return completed;
+}
+
+bool rowClassIsRequested(const std::string& relation, const std::string& ownClass,
+                         const std::string& nameSpace, const std::string& requested) {
+    CimObjectPath rowClass;
+    rowClass.setClassName(relation.empty() ? ownClass : env::VENDOR_STRING + "_" + relation);
+    rowClass.setNameSpace(nameSpace);
+    return SubClassCache::isSubClass(rowClass, requested);
+}
+
+bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder& find,
+                  const std::string& text, CimObjectPath& end) {
+    env::Trace::traceDebugFormat("%s:   Parse path for pathString %s", name, text.c_str());
+    try {
+        end = CimObjectPath(text);
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s:   failed to parse path: %s", name, text.c_str());
+        env::Trace::traceErrorFormat("%s:   msg: %s", name, e.toStr().c_str());
+        return false;
+    }
+    CimObjectPath lookup;
+    lookup.setClassName(end.getClassName());
+    lookup.setNameSpace(own->getNameSpace());
+    env::Trace::traceDebugFormat("%s:   Find provider for %s", name, pathText(lookup).c_str());
+    Provider* provider = find(lookup);
+    if (provider != nullptr) {
+        if (provider->getInstance(end) == nullptr) {
+            env::Trace::traceErrorFormat("%s:   Instance not found for %s", name, pathText(end).c_str());
+            return false;
+        }
+        return true;
+    }
+    env::Trace::traceInfoFormat("%s -  Proceeding to get class: %s instance from CIMOM", name,
+                                end.getClassName().c_str());
+    end.setNameSpace(env::INTEROP_NAMESPACE);
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    if (cimom == nullptr || cimom->cimomGetInstance(end) == nullptr)
+        throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE, "Provider not found even from CIMOM: ",
+                            end.getClassName());
+    return true;
+}
+
+std::unique_ptr<CimInstance> fetchFarEnd(const char* name, ProviderFacade* own,
+                                         const EndProviderFinder& find, const CimObjectPath& target) {
+    QVK_VERIFY(own != nullptr, name, "Internal inconsistency, null m_Dispatcher");
+    std::string const targetClass = target.getClassName();
+    CimObjectPath lookup;
+    lookup.setClassName(targetClass);
+    lookup.setNameSpace(own->getNameSpace());
+    Provider* provider = find(lookup);
+    if (provider == nullptr) {
+        env::Trace::traceErrorFormat("%s -  Provider not found for %s", name, targetClass.c_str());
+        throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE, "Provider not found: ", targetClass);
+    }
+    if (associationDebug())
+        env::Trace::traceDebugFormat("%s -  prov = %s", name, provider->getProviderClassName().c_str());
+    // One far end that cannot be built must not cost the request the others.
+    std::unique_ptr<CimInstance> far;
+    try {
+        far = provider->getInstance(target);
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s:   getInstance failed on %s: %s", name,
+                                     pathText(target).c_str(), e.toStr().c_str());
+        return nullptr;
+    }
+    if (far == nullptr)
+        env::Trace::traceErrorFormat("%s:   getInstance returned null on %s", name,
+                                     pathText(target).c_str());
+    return far;
+}
+
+void traceAssociatorParams(const char* name, const CimObjectPath& assocClass,
+                           const std::string& resultClass, const std::string& role,
+                           const std::string& resultRole, const CimObjectPath& rootPath) {
+    if (!associationDebug())
+        return;
+    env::Trace::traceDebugFormat("%s:   params: assocClass = %s, resultClass = %s", name,
+                                 pathText(assocClass).c_str(), resultClass.c_str());
+    env::Trace::traceDebugFormat("%s:   params: role = %s, resultRole = %s", name, role.c_str(),
+                                 resultRole.c_str());
+    env::Trace::traceDebugFormat("%s:   params: rootPath = %s", name, pathText(rootPath).c_str());
+}
+
+void traceReferenceParams(const char* name, const CimObjectPath& assocClass, const std::string& role,
+                          const CimObjectPath& rootPath) {
+    if (!associationDebug())
+        return;
+    env::Trace::traceDebugFormat("%s:   params: assocClass = %s, role = %s", name,
+                                 pathText(assocClass).c_str(), role.c_str());
+    env::Trace::traceDebugFormat("%s:   params: rootPath = %s", name, pathText(rootPath).c_str());
+}
+
+void refuseBaseGetInstance(const char* name, const CimObjectPath& path) {
+    env::Trace::traceErrorFormat("%s:   Superclass method called for %s, should be overridden", name,
+                                 path.getClassName().c_str());
+    QVK_VERIFY(false, name, "Innvalid Superclass method called");
+    throw QVK_EXCEPTION(name, 1, "Innvalid Superclass method called");
 }
 
 } // namespace prov

@@ -15,6 +15,7 @@
 #include "env/Trace.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,49 @@ std::unique_ptr<cim::adap::CimInstance> lookUpEnd(const char* name, ProviderFaca
 // subclasses (asked of the CIM server in the root's namespace, else the dispatcher's; cached).
 bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* dispatcher,
                       const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass);
+
+// ---- steps both engines take alike ----
+
+// Finds the provider of a class path (the engine's own virtual findProvider).
+using EndProviderFinder = std::function<Provider*(cim::adap::CimObjectPath&)>;
+
+// The request path of an enumeration completed with the dispatcher's namespace, the local host
+// name and `creationClass` where it has none.
+cim::adap::CimObjectPath completedRequestPath(const cim::adap::CimObjectPath& path,
+                                              ProviderFacade* dispatcher,
+                                              const std::string& creationClass);
+
+// The row test of the full scan: true when the row's association class ("<vendor>_<relation>",
+// or `ownClass` for an empty relation) in `nameSpace` is the requested class or a subclass.
+bool rowClassIsRequested(const std::string& relation, const std::string& ownClass,
+                         const std::string& nameSpace, const std::string& requested);
+
+// One reference of an association path checked to exist: `text` parsed into `end`, fetched from
+// its provider (own dispatcher first) or, for a class no dispatcher serves, from the CIM server's
+// interop namespace (then `end` carries that namespace). False, after ERROR traces, when the text
+// does not parse or the provider has no such instance; env::QelaException code 2 "Provider not
+// found even from CIMOM: " when the server has none either.
+bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder& find,
+                  const std::string& text, cim::adap::CimObjectPath& end);
+
+// The far end of one reference for Associators, fetched from its own provider. A class that no
+// dispatcher serves fails with env::QelaException code 2 "Provider not found: "; a provider that
+// has no such instance or fails to build it gives null after an ERROR trace, so that the request
+// goes on with its other references.
+std::unique_ptr<cim::adap::CimInstance> fetchFarEnd(const char* name, ProviderFacade* own,
+                                                    const EndProviderFinder& find,
+                                                    const cim::adap::CimObjectPath& target);
+
+// The DEBUG lines of the parameters of Associators and of References.
+void traceAssociatorParams(const char* name, const cim::adap::CimObjectPath& assocClass,
+                           const std::string& resultClass, const std::string& role,
+                           const std::string& resultRole, const cim::adap::CimObjectPath& rootPath);
+void traceReferenceParams(const char* name, const cim::adap::CimObjectPath& assocClass,
+                          const std::string& role, const cim::adap::CimObjectPath& rootPath);
+
+// The base getInstance of an engine that a subclass must override: ERROR trace, then
+// env::QelaException code 1 "Innvalid Superclass method called".
+[[noreturn]] void refuseBaseGetInstance(const char* name, const cim::adap::CimObjectPath& path);
 
 // Debug switches of the binary and the ternary engine: false unless a developer sets them; when
 // set, fetched end instances are dumped whole instead of traced by path.

@@ -89,14 +89,9 @@ std::unique_ptr<TernaryAssociationProvider::TXRefTable> TernaryAssociationProvid
     std::string const ownClass = named ? getCreationClassName() : std::string();
     for (auto const& entry : m_XRefTable) {
         AssociationTXRef const& row = entry.second;
-        if (named) {
-            CimObjectPath rowClass;
-            rowClass.setClassName(row.m_relation.empty() ? ownClass
-                                                         : env::VENDOR_STRING + "_" + row.m_relation);
-            rowClass.setNameSpace(path1.getNameSpace());
-            if (!SubClassCache::isSubClass(rowClass, assocClass.getClassName()))
-                continue;
-        }
+        if (named && !rowClassIsRequested(row.m_relation, ownClass, path1.getNameSpace(),
+                                          assocClass.getClassName()))
+            continue;
         if (rowMatches(row, class1, r1, class2, r2, class3, r3))
             result->emplace(entry.first, row);
     }
@@ -237,13 +232,7 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::getBaseInstances(const
     env::FunctionLogger fl("TernaryAssociationProvider::getBaseInstances");
     return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
         auto result = std::make_unique<CimInstances>();
-        CimObjectPath completed = path;
-        if (path.getNameSpace().empty())
-            completed.setNameSpace(getDispatcher()->getNameSpace());
-        if (path.getHost().empty())
-            completed.setHost(env::System::getHostName());
-        if (path.getClassName().empty())
-            completed.setClassName(getCreationClassName());
+        CimObjectPath const completed = completedRequestPath(path, getDispatcher(), getCreationClassName());
         for (auto const& entry : table) {
             AssociationTXRef copy = entry.second;
             std::unique_ptr<CimInstances> listA;
@@ -393,39 +382,11 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
         env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
         std::vector<CimObjectPath> ends;
         std::vector<std::string> names;
+        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
         for (auto const& key : path.getKeys()) {
-            std::string const text = key.second.getValue();
             CimObjectPath end;
-            try {
-                end = CimObjectPath(text);
-            } catch (env::QelaException& e) {
-                env::Trace::traceErrorFormat("%s:   failed to parse path: %s", fl.name(), text.c_str());
-                env::Trace::traceErrorFormat("%s:   msg: %s", fl.name(), e.toStr().c_str());
+            if (!checkPathEnd(fl.name(), getDispatcher(), find, key.second.getValue(), end))
                 return nullptr;
-            }
-            CimObjectPath lookup;
-            lookup.setClassName(end.getClassName());
-            lookup.setNameSpace(getDispatcher()->getNameSpace());
-            Provider* provider = findProvider(lookup);
-            std::unique_ptr<CimInstance> found;
-            if (provider != nullptr) {
-                found = provider->getInstance(end);
-                if (found == nullptr) {
-                    env::Trace::traceErrorFormat("%s:   Instance not found for %s", fl.name(),
-                                                 pathText(end).c_str());
-                    return nullptr;
-                }
-            } else {
-                env::Trace::traceInfoFormat("%s -  Proceeding to get class: %s instance from CIMOM",
-                                            fl.name(), end.getClassName().c_str());
-                end.setNameSpace(env::INTEROP_NAMESPACE);
-                cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
-                if (cimom != nullptr)
-                    found = cimom->cimomGetInstance(end);
-                if (found == nullptr)
-                    throw QVK_EXCEPTION(fl.name(), END_NOT_FOUND_CODE,
-                                        "Provider not found even from CIMOM: ", end.getClassName());
-            }
             ends.push_back(end);
             names.push_back(key.first);
         }
@@ -544,10 +505,7 @@ std::unique_ptr<CimInstance> TernaryAssociationProvider::getInstance(const CimOb
     env::FunctionLogger fl("TernaryAssociationProvider::getInstance");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT,
                        [&]() -> std::unique_ptr<CimInstance> {
-        env::Trace::traceErrorFormat("%s:   Superclass method called for %s, should be overridden",
-                                     fl.name(), path.getClassName().c_str());
-        QVK_VERIFY(false, fl.name(), "Innvalid Superclass method called");
-        return nullptr;
+        refuseBaseGetInstance(fl.name(), path);
     });
 }
 
@@ -594,9 +552,7 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::References(const CimOb
                                                                      std::string role) {
     env::FunctionLogger fl("TernaryAssociationProvider::References");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        env::Trace::traceDebugFormat("%s:   params: assocClass = %s, role = %s", fl.name(),
-                                     pathText(assocClass).c_str(), role.c_str());
-        env::Trace::traceDebugFormat("%s:   params: rootPath = %s", fl.name(), pathText(rootPath).c_str());
+        traceReferenceParams(fl.name(), assocClass, role, rootPath);
         auto result = std::make_unique<CimInstances>();
         if (!servesNamedClass(fl.name(), getCreationClassName(), getDispatcher(), rootPath, assocClass))
             return result;
@@ -637,10 +593,7 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::Associators(const CimO
                                                                       std::string resultRole) {
     env::FunctionLogger fl("TernaryAssociationProvider::Associators");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        env::Trace::traceDebugFormat("%s:   params: assocClass = %s, resultClass = %s", fl.name(),
-                                     pathText(assocClass).c_str(), resultClass.c_str());
-        env::Trace::traceDebugFormat("%s:   params: role = %s, resultRole = %s", fl.name(),
-                                     role.c_str(), resultRole.c_str());
+        traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
         auto result = std::make_unique<CimInstances>();
         std::unique_ptr<CimInstances> refs;
         if (isFilteringInstances())
@@ -654,6 +607,7 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::Associators(const CimO
         env::Trace::traceDebugFormat("%s -    references got %d instances", fl.name(),
                                      static_cast<int>(refs->size()));
         QVK_VERIFY(cim::adap::CimomFacade::getCimom() != nullptr, fl.name(), "Invalid Cimom pointer");
+        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
         for (auto const& entry : *refs) {
             auto* assoc = dynamic_cast<CimTernaryAssociationInstance*>(entry.get());
             QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
@@ -687,30 +641,9 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::Associators(const CimO
                                                  target.second.c_str(), resultRole.c_str());
                     continue;
                 }
-                QVK_VERIFY(getDispatcher() != nullptr, fl.name(), "Internal inconsistency, null m_Dispatcher");
-                CimObjectPath lookup;
-                lookup.setClassName(targetClass);
-                lookup.setNameSpace(getDispatcher()->getNameSpace());
-                Provider* provider = findProvider(lookup);
-                if (provider == nullptr) {
-                    env::Trace::traceErrorFormat("%s -  Provider not found for %s", fl.name(),
-                                                 targetClass.c_str());
-                    throw QVK_EXCEPTION(fl.name(), END_NOT_FOUND_CODE, "Provider not found: ", targetClass);
-                }
-                std::unique_ptr<CimInstance> far;
-                try {
-                    far = provider->getInstance(target.first);
-                } catch (env::QelaException& e) {
-                    env::Trace::traceErrorFormat("%s:   getInstance failed on %s: %s", fl.name(),
-                                                 pathText(target.first).c_str(), e.toStr().c_str());
-                    continue;
-                }
-                if (far == nullptr) {
-                    env::Trace::traceErrorFormat("%s:   getInstance returned null on %s", fl.name(),
-                                                 pathText(target.first).c_str());
-                    continue;
-                }
-                result->push_back(std::move(far));
+                std::unique_ptr<CimInstance> far = fetchFarEnd(fl.name(), getDispatcher(), find, target.first);
+                if (far != nullptr)
+                    result->push_back(std::move(far));
             }
         }
         env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
