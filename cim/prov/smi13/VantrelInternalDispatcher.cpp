@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
+#include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "env/FunctionLogger.h"
 
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
@@ -10,8 +11,11 @@
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -85,7 +89,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", nullptr, nullptr, 0},  // 11
-    {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider", nullptr,
+    {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider",
+     &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
      DEFAULT_ASSOCIATION_ALIASES, std::size(DEFAULT_ASSOCIATION_ALIASES)},  // 12
     {"diskpartition", "blockservices::DiskPartitionProvider", nullptr, nullptr, 0},  // 13
     {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
@@ -275,12 +280,42 @@ ProviderRows VantrelInternalDispatcher::creationTable() {
     return ProviderRows{CREATION_TABLE, std::size(CREATION_TABLE)};
 }
 
+namespace {
+
+// Rows that start-up creates after the creation table (test hook; empty in the product).
+std::vector<ProviderRow> extraRowsForTest;
+
+ProviderRows startupRows(std::vector<ProviderRow>& storage) {
+    if (extraRowsForTest.empty())
+        return VantrelInternalDispatcher::creationTable();
+    // A test row stands in for the product's row of the same key, which is then not built: two
+    // providers filed under one key would leave the first one unowned.
+    storage.clear();
+    for (ProviderRow const& row : CREATION_TABLE) {
+        bool const replaced = std::any_of(extraRowsForTest.begin(), extraRowsForTest.end(),
+                                          [&row](ProviderRow const& extra) { return std::strcmp(extra.key, row.key) == 0; });
+        if (!replaced)
+            storage.push_back(row);
+    }
+    storage.insert(storage.end(), extraRowsForTest.begin(), extraRowsForTest.end());
+    return ProviderRows{storage.data(), storage.size()};
+}
+
+} // namespace
+
+void VantrelInternalDispatcher::setExtraRowsForTest(ProviderRows rows) {
+    extraRowsForTest.assign(rows.rows, rows.rows + rows.count);
+}
+
 VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace)
-    : VantrelInternalDispatcher(std::move(nameSpace), creationTable()) {}
+    : VantrelInternalDispatcher(std::move(nameSpace), ProviderRows{nullptr, 0}) {}
 
 VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows) {
     env::FunctionLogger fl("VantrelInternalDispatcher::VantrelInternalDispatcher");
     m_NameSpace = std::move(nameSpace);
+    std::vector<ProviderRow> storage;
+    if (rows.rows == nullptr)
+        rows = startupRows(storage);
     ProviderTable const created = buildProviders(this, rows, m_Providers, fl.name());
     try {
         populateAssociationProviders(created);
