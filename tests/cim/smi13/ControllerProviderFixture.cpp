@@ -1,6 +1,7 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "cardlib/records/VkPacket.h"
+#include "standins/drovlib/SimCmdControl.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -8,6 +9,8 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <dlfcn.h>
 
@@ -95,6 +98,30 @@ void setSilent(uint32_t ctrlId, bool silent) {
     fn(ctrlId, silent ? 1 : 0);
 }
 
+namespace {
+DrovSimMaintState maintState(uint32_t ctrlId) {
+    using Fn = int (*)(uint32_t, DrovSimMaintState*);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdMaintState"));
+    DrovSimMaintState state{};
+    EXPECT_EQ(0, fn(ctrlId, &state));
+    return state;
+}
+} // namespace
+
+int linkSpeedCode(uint32_t ctrlId, int phy) {
+    return maintState(ctrlId).linkSpeed[phy];
+}
+
+uint32_t foreignConfigs(uint32_t ctrlId) {
+    return maintState(ctrlId).foreignConfigs;
+}
+
+void setForeignConfigs(uint32_t ctrlId, uint32_t count) {
+    using Fn = int (*)(uint32_t, uint32_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetForeignConfigs"));
+    EXPECT_EQ(0, fn(ctrlId, count));
+}
+
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     using Fn = uint32_t (*)(uint8_t, uint8_t, _VK_LIB_CMD_PARAM_T*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjLastPacket"));
@@ -177,6 +204,39 @@ void ControllerProviderTest::setControllerAttributes(uint32_t ctrlId, std::vecto
         for (auto const& c : changes)
             change.addAttribute(c.first, new fwk::dtype::IntegralValue(c.second));
     });
+}
+
+namespace {
+
+// The first object of class T under controller `ctrlId`'s system gets attribute `id` = `value`.
+template <typename T>
+void setFirstOf(uint32_t ctrlId, int id, long long value) {
+    vxk::dtype::Controller* controller = storedController(ctrlId);
+    ASSERT_NE(nullptr, controller);
+    T* first = nullptr;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller->getTopLevelSystem(), typeid(T)));
+        ASSERT_TRUE(list != nullptr && !list->empty());
+        first = dynamic_cast<T*>(list->front());
+    }
+    ASSERT_NE(nullptr, first);
+    fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+    auto* change = new T(first->getOID(), first->getTopLevelSystem());
+    change->addAttribute(id, new fwk::dtype::IntegralValue(value));
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change);
+    fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+}
+
+} // namespace
+
+void ControllerProviderTest::setFirstVolumeAttribute(uint32_t ctrlId, int id, long long value) {
+    setFirstOf<vxk::dtype::VirtualDisk>(ctrlId, id, value);
+}
+
+void ControllerProviderTest::setFirstDriveAttribute(uint32_t ctrlId, int id, long long value) {
+    setFirstOf<vxk::dtype::PhysicalDrive>(ctrlId, id, value);
 }
 
 void ControllerProviderTest::enableIndications() {

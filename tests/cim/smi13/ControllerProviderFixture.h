@@ -37,6 +37,11 @@ std::vector<uint8_t> lastDcmd(uint32_t ctrlId, uint32_t opcode);
 uint32_t dcmdCount(uint32_t ctrlId, uint32_t opcode);
 // The simulated controller stops (true) or resumes answering.
 void setSilent(uint32_t ctrlId, bool silent);
+// The simulated card's maintenance-command state: a phy's speed code (-1 never set) and the
+// foreign configurations the scan finds.
+int linkSpeedCode(uint32_t ctrlId, int phy);
+uint32_t foreignConfigs(uint32_t ctrlId);
+void setForeignConfigs(uint32_t ctrlId, uint32_t count);
 // Packets of type/command the integrated-RAID stand-in received.
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd);
 
@@ -56,6 +61,9 @@ protected:
     void setControllerAttributes(uint32_t ctrlId, std::vector<std::pair<int, long long>> changes);
     // Sets a text attribute of the Controller object of `ctrlId` in one transaction.
     void setControllerText(uint32_t ctrlId, int id, const std::string& text);
+    // Sets integer attribute `id` of the first volume, resp. drive, of controller `ctrlId`.
+    void setFirstVolumeAttribute(uint32_t ctrlId, int id, long long value);
+    void setFirstDriveAttribute(uint32_t ctrlId, int id, long long value);
     void enableIndications();
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className);
 
