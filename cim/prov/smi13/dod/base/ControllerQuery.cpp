@@ -1,9 +1,12 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
+#include "env/System.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
@@ -109,6 +112,27 @@ std::string rollUp(const std::vector<std::string>& summaries) {
         allOk = allOk && s == OPERATIONALSTATUS_OK;
     }
     return allOk ? OPERATIONALSTATUS_OK : OPERATIONALSTATUS_DEGRADED;
+}
+
+cim::adap::CimException updateFailed(const char* context) {
+    return cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, UPDATE_OPERATION_FAILED, __LINE__, __FILE__);
+}
+
+void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sasAddress,
+                    const std::string& creationClassName) {
+    properties.emplace(SYSTEMCREATIONCLASSNAME, single(env::VENDOR_STRING + UNDERSCORE + QUORVANHBA, cim::adap::STRING));
+    properties.emplace(SYSTEMNAME, single(sasAddress, cim::adap::STRING));
+    properties.emplace(CREATIONCLASSNAME, single(creationClassName, cim::adap::STRING));
+    properties.emplace(NAME, single(sasAddress, cim::adap::STRING));
+}
+
+void describeForIndication(cim::prov::InstanceProvider& provider, fwk::dtype::RepositoryObject* controller,
+                           cim::adap::CimObjectPath& path, cim::adap::CimPropertyMap& properties, std::string& idText) {
+    provider.populateKeyAttributes(properties, controller);
+    path = cim::adap::CimObjectPath(env::System::getHostName(), provider.getDispatcher()->getNameSpace(),
+                                    provider.getCreationClassName(), properties);
+    provider.populateNonKeyAttributes(properties, controller);
+    idText = attrText(controller, cattr::SAS_ADDRESS);
 }
 
 SecretText::~SecretText() {

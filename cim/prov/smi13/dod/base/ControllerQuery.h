@@ -12,8 +12,11 @@
 //
 // Threads: stateless; safe for concurrent use.
 
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
+#include "env/Trace.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <memory>
@@ -35,6 +38,7 @@ class InternalController;
 
 namespace cim {
 namespace prov {
+class InstanceProvider;
 namespace smi13 {
 namespace dod {
 namespace base {
@@ -142,6 +146,25 @@ constexpr int DLC_SUPPORTED = 275;
 // The one message of every failed controller ModifyInstance.
 inline constexpr char UPDATE_OPERATION_FAILED[] = "update operation failed";
 
+// The CimException of a failed controller ModifyInstance, with `context` (the logger's name).
+cim::adap::CimException updateFailed(const char* context);
+
+// Runs the body of a controller ModifyInstance: a CimException the body raised passes unchanged;
+// every other failure is traced and leaves as updateFailed(context).
+template <typename Body>
+auto guardedUpdate(const char* context, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (cim::adap::CimException&) {
+        throw;
+    } catch (env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", context, e.toStr().c_str());
+    } catch (...) {
+        env::Trace::traceDebugFormat("%s: caught unexpected exception", context);
+    }
+    throw updateFailed(context);
+}
+
 // Personalities (Controller attribute 248).
 constexpr long long PERSONALITY_CONTROLLER_LINE = 1;
 constexpr long long PERSONALITY_INTEGRATED_RAID = 2;
@@ -202,6 +225,17 @@ public:
     SecretText& operator=(const SecretText&) = delete;
     std::string value;
 };
+
+// The four keys of a service of a controller-line system: SystemCreationClassName QVK_QuorvanHBA,
+// SystemName and Name the SAS address, CreationClassName the service's class.
+void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sasAddress,
+                    const std::string& creationClassName);
+
+// What a lifecycle indication of a controller class carries: the provider's keys and properties
+// of `controller`, a path on the local host in the provider's namespace, and the SAS address as
+// the identifying text.
+void describeForIndication(cim::prov::InstanceProvider& provider, fwk::dtype::RepositoryObject* controller,
+                           cim::adap::CimObjectPath& path, cim::adap::CimPropertyMap& properties, std::string& idText);
 
 // Class name of the controller's own system class: the vendor prefix, "_" and "QuorvanHBA" for
 // the controller line, else `itWord` when `isIT`, else "IntegratedRAID".

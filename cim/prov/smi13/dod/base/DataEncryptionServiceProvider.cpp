@@ -151,11 +151,7 @@ void DataEncryptionServiceProvider::populateKeyAttributes(CimPropertyMap& proper
                                                           fwk::dtype::RepositoryObject* object) {
     env::FunctionLogger fl("DataEncryptionServiceProvider::populateKeyAttributes");
     vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    std::string const sas = attrText(c, cattr::SAS_ADDRESS);
-    properties.emplace(SYSTEMCREATIONCLASSNAME, single(env::VENDOR_STRING + UNDERSCORE + QUORVANHBA, cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, single(sas, cim::adap::STRING));
-    properties.emplace(CREATIONCLASSNAME, single(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(NAME, single(sas, cim::adap::STRING));
+    putServiceKeys(properties, attrText(c, cattr::SAS_ADDRESS), getCreationClassName());
 }
 
 void DataEncryptionServiceProvider::populateNonKeyAttributes(CimPropertyMap& properties,

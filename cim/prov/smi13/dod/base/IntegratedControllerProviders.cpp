@@ -206,11 +206,7 @@ void IntegratedControllerSystemProvider::populateIndicationEvent(fwk::dtype::OID
     vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
     if (attrInt(c, cattr::LIBTYPE) == vxk::dtype::Controller::LIBTYPE_QV)
         return;
-    populateKeyAttributes(properties, c);
-    path = cim::adap::CimObjectPath(env::System::getHostName(), InstanceProvider::getDispatcher()->getNameSpace(),
-                                    getCreationClassName(), properties);
-    populateNonKeyAttributes(properties, c);
-    idText = attrText(c, cattr::SAS_ADDRESS);
+    describeForIndication(*this, c, path, properties, idText);
 }
 
 void IntegratedControllerSystemProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,

@@ -244,10 +244,8 @@ void PortControllerProvider::populateNonKeyAttributes(CimPropertyMap& properties
 std::unique_ptr<cim::adap::CimObjectPath> PortControllerProvider::updateInstance(const cim::adap::CimObjectPath& path,
                                                                                  const cim::adap::CimInstance& instance) {
     env::FunctionLogger fl("PortControllerProvider::updateInstance");
-    auto fail = [&]() {
-        return cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, UPDATE_OPERATION_FAILED, __LINE__, __FILE__);
-    };
-    try {
+    auto fail = [&]() { return updateFailed(fl.name()); };
+    return guardedUpdate(fl.name(), [&]() -> std::unique_ptr<cim::adap::CimObjectPath> {
         vxk::dtype::InternalController* root = nullptr;
         bool supportSecurity = false;
         {
@@ -305,15 +303,7 @@ std::unique_ptr<cim::adap::CimObjectPath> PortControllerProvider::updateInstance
         if (root->setControllerProperties(record) != 0)
             throw fail();
         return std::make_unique<cim::adap::CimObjectPath>(path);
-    } catch (cim::adap::CimException&) {
-        throw;
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw fail();
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
-        throw fail();
-    }
+    });
 }
 
 void PortControllerProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
@@ -321,12 +311,8 @@ void PortControllerProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::a
     env::FunctionLogger fl("PortControllerProvider::populateIndicationEvent");
     fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
     QVK_VERIFY(object != nullptr, fl.name(), "Repository Object is NULL");
-    populateKeyAttributes(properties, object);
-    path = cim::adap::CimObjectPath(env::System::getHostName(), InstanceProvider::getDispatcher()->getNameSpace(),
-                                    getCreationClassName(), properties);
-    populateNonKeyAttributes(properties, object);
-    vxk::dtype::Controller* c = asController(object, fl.name(), "dynamic cast on controller object is failed");
-    idText = attrText(c, cattr::SAS_ADDRESS);
+    asController(object, fl.name(), "dynamic cast on controller object is failed");
+    describeForIndication(*this, object, path, properties, idText);
 }
 
 void PortControllerProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,

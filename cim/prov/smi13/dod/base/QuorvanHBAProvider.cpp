@@ -168,8 +168,8 @@ void QuorvanHBAProvider::populateNonKeyAttributes(CimPropertyMap& properties, fw
 std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(const cim::adap::CimObjectPath& path,
                                                                              const cim::adap::CimInstance& instance) {
     env::FunctionLogger fl("QuorvanHBAProvider::updateInstance");
-    auto fail = [&]() { return cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, UPDATE_OPERATION_FAILED, __LINE__, __FILE__); };
-    try {
+    auto fail = [&]() { return updateFailed(fl.name()); };
+    return guardedUpdate(fl.name(), [&]() -> std::unique_ptr<cim::adap::CimObjectPath> {
         vxk::dtype::InternalController* root = nullptr;
         vxk::dtype::InternalController::_CTRL_PROPERTIES record{};
         {
@@ -220,15 +220,7 @@ std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(con
         if (root->setControllerProperties(record) != 0)
             throw fail();
         return std::make_unique<cim::adap::CimObjectPath>(path);
-    } catch (cim::adap::CimException&) {
-        throw;
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw fail();
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
-        throw fail();
-    }
+    });
 }
 
 void QuorvanHBAProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
@@ -239,11 +231,7 @@ void QuorvanHBAProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap:
     vxk::dtype::Controller* controller = asController(object, fl.name(), "Controller Object is NULL");
     if (attrInt(controller, cattr::LIBTYPE) != vxk::dtype::Controller::LIBTYPE_QV)
         return;
-    populateKeyAttributes(properties, controller);
-    path = cim::adap::CimObjectPath(env::System::getHostName(), InstanceProvider::getDispatcher()->getNameSpace(),
-                                    getCreationClassName(), properties);
-    populateNonKeyAttributes(properties, controller);
-    idText = attrText(controller, cattr::SAS_ADDRESS);
+    describeForIndication(*this, controller, path, properties, idText);
 }
 
 void QuorvanHBAProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
