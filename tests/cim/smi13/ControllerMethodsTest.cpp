@@ -17,6 +17,7 @@ constexpr uint32_t OP_GET_PROP = 0x01020100;
 constexpr uint32_t OP_SET_PROP = 0x01020200;
 constexpr uint32_t OP_CREATE_KEY = 0x01150100;
 constexpr uint32_t OP_DISABLE_SECURITY = 0x01150900;
+constexpr uint32_t OP_LINK_SPEED = 0x07050000;
 constexpr std::size_t MBOX = 12;  // the recorded mailbox comes before the data
 
 // Byte `offset` of the settings record the firmware last received.
@@ -197,6 +198,9 @@ TEST_F(ControllerProviderTest, ControllerServiceMethodsMapTheirParametersAndStat
     EXPECT_EQ(8, linkSpeedCode(0, 3));
     ASSERT_EQ("0", invoke(path, "setlinkspeed", {"linkspeed:uint32=6"}));
     EXPECT_EQ(4, linkSpeedCode(0, 0));  // no PHY given: PHY 0
+    adaptertest::SimCard::get().injectStatus(0, OP_LINK_SPEED, 0x0C, 1);
+    EXPECT_EQ("4", invoke(path, "setlinkspeed", {"phyindex:uint32=1", "linkspeed:uint32=3"}));
+    EXPECT_EQ(-1, linkSpeedCode(0, 1));
 
     // The PI getters on a controller without PI: "4" and an empty out-parameter.
     std::vector<std::string> out;
@@ -308,8 +312,11 @@ TEST_F(ControllerProviderTest, EncryptionServiceChecksKeysAndMapsFirmwareStatuse
     EXPECT_EQ("5", invoke(path, "disable", {}));
     EXPECT_EQ(0u, dcmdCount(0, OP_DISABLE_SECURITY));
     setFirstVolumeAttribute(0, 44, 0);
+    adaptertest::SimCard::get().injectStatus(0, OP_DISABLE_SECURITY, 0x01, 1);
+    EXPECT_EQ("3", invoke(path, "disable", {}));
+    EXPECT_EQ("true", prop(instanceOf("QVK_PortController", sas), "EncryptionInitialized"));
     ASSERT_EQ("0", invoke(path, "disable", {}));
-    EXPECT_EQ(1u, dcmdCount(0, OP_DISABLE_SECURITY));
+    EXPECT_EQ(2u, dcmdCount(0, OP_DISABLE_SECURITY));
     EXPECT_EQ("false", prop(instanceOf("QVK_PortController", sas), "EncryptionInitialized"));
     EXPECT_EQ(6, m_Host->invokeMethod(encryptionPath("unknown"), "disable", {}).rc);
     // Another family has no security operations.
