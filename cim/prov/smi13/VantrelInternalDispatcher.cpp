@@ -11,6 +11,19 @@
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
 
+#include "cim/prov/smi13/dod/base/DataEncryptionServiceProvider.h"
+#include "cim/prov/smi13/dod/base/IntegratedControllerProviders.h"
+#include "cim/prov/smi13/dod/base/PortControllerCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/base/PortControllerOperationalCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/base/PortControllerProvider.h"
+#include "cim/prov/smi13/dod/base/QuorvanHBAAdvanceSoftwareProvider.h"
+#include "cim/prov/smi13/dod/base/QuorvanHBAProvider.h"
+#include "cim/prov/smi13/dod/base/QuorvanHBAServiceProvider.h"
+#include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
+#include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
+#include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/import/ImportableStorageServiceProvider.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -105,9 +118,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", nullptr, nullptr, 0},  // 23
     {"copybackjob", "jobcontrol::CopybackJobProvider", nullptr, nullptr, 0},  // 24
     {"failoverstorageextentscollection", "disksparing::FailoverStorageExtentsCollectionProvider", nullptr, nullptr, 0},  // 25
-    {"quorvanhba", "base::QuorvanHBAProvider", nullptr, nullptr, 0},  // 26
-    {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", nullptr, nullptr, 0},  // 27
-    {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", nullptr, nullptr, 0},  // 28
+    {"quorvanhba", "base::QuorvanHBAProvider", &createListeningProvider<dod::base::QuorvanHBAProvider>, nullptr, 0},  // 26
+    {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", &createListeningProvider<dod::base::IntegratedRAIDControllerProvider>, nullptr, 0},  // 27
+    {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", &createListeningProvider<dod::base::InitiatorTargetControllerProvider>, nullptr, 0},  // 28
     {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
     {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", nullptr, nullptr, 0},  // 30
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", nullptr, nullptr, 0},  // 31
@@ -179,7 +192,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
     {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", nullptr, nullptr, 0},  // 98
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", nullptr, nullptr, 0},  // 99
-    {"portcontroller", "base::PortControllerProvider", nullptr, nullptr, 0},  // 100
+    {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101
     {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
     {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
@@ -187,12 +200,12 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"erasuresetting", "erasure::ErasureSettingProvider", nullptr, nullptr, 0},  // 105
     {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", nullptr, nullptr, 0},  // 106
     {"erasureservice", "erasure::ErasureServiceProvider", nullptr, nullptr, 0},  // 107
-    {"importableconfiguration", "import::ImportableConfigurationProvider", nullptr, nullptr, 0},  // 108
-    {"importablestorageservice", "import::ImportableStorageServiceProvider", nullptr, nullptr, 0},  // 109
-    {"foreignextentscollection", "import::ForeignExtentsCollectionProvider", nullptr, nullptr, 0},  // 110
-    {"importablestoragecapabilities", "import::ImportableStorageCapabilitiesProvider", nullptr, nullptr, 0},  // 111
-    {"portcontrollercapabilities", "base::PortControllerCapabilitiesProvider", nullptr, nullptr, 0},  // 112
-    {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", nullptr, nullptr, 0},  // 113
+    {"importableconfiguration", "import::ImportableConfigurationProvider", &createProvider<dod::import::ImportableConfigurationProvider>, nullptr, 0},  // 108
+    {"importablestorageservice", "import::ImportableStorageServiceProvider", &createProvider<dod::import::ImportableStorageServiceProvider>, nullptr, 0},  // 109
+    {"foreignextentscollection", "import::ForeignExtentsCollectionProvider", &createProvider<dod::import::ForeignExtentsCollectionProvider>, nullptr, 0},  // 110
+    {"importablestoragecapabilities", "import::ImportableStorageCapabilitiesProvider", &createProvider<dod::import::ImportableStorageCapabilitiesProvider>, nullptr, 0},  // 111
+    {"portcontrollercapabilities", "base::PortControllerCapabilitiesProvider", &createProvider<dod::base::PortControllerCapabilitiesProvider>, nullptr, 0},  // 112
+    {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", &createProvider<dod::base::QuorvanHBAAdvanceSoftwareProvider>, nullptr, 0},  // 113
     {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
     {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
     {"serverbackplanecard", "physical::ServerBackplaneCardProvider", nullptr, nullptr, 0},  // 116
@@ -260,10 +273,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 178
     {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 179
     {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", &createProvider<dod::diskdrivelite::DiskDriveOperationalCapabilitiesProvider>, nullptr, 0},  // 180
-    {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 181
+    {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", &createProvider<dod::base::PortControllerOperationalCapabilitiesProvider>, nullptr, 0},  // 181
     {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182
-    {"dataencryptionservice", "base::DataEncryptionServiceProvider", nullptr, nullptr, 0},  // 183
-    {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", nullptr, nullptr, 0},  // 184
+    {"dataencryptionservice", "base::DataEncryptionServiceProvider", &createProvider<dod::base::DataEncryptionServiceProvider>, nullptr, 0},  // 183
+    {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", &createProvider<dod::base::QuorvanHBAServiceProvider>, nullptr, 0},  // 184
     {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", nullptr, nullptr, 0},  // 185
     {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", nullptr, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", nullptr, nullptr, 0},  // 187
