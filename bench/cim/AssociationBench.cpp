@@ -20,6 +20,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -32,13 +33,6 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
-
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
 
 namespace {
 
@@ -161,12 +155,7 @@ Setup& setup() {
         made->sandbox = new adaptertest::AdapterSandbox();
         cim::prov::smi13::VantrelInternalDispatcher::setExtraRowsForTest(
             cim::prov::smi13::ProviderRows{ROWS, std::size(ROWS)});
-        cimhost::ProviderEntries e;
-        e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-        e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-        e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-        e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-        made->host = new cimhost::Host(e);
+        made->host = new cimhost::Host(cimtest::linkedProvider());
         cimhost::Answer const created = made->host->createMIs();
         if (created.rc != 0)
             std::fprintf(stderr, "provider start-up: %d %s\n", created.rc, created.message.c_str());

@@ -13,6 +13,7 @@
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/association/EndProviders.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,9 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
-
 namespace {
+
+using cimtest::linkedProvider;
 
 using cim::prov::smi13::VantrelInternalDispatcher;
 
@@ -68,15 +64,6 @@ void addTopology() {
     assoctest::addEnd("QVK_StoragePool", {{"InstanceID", "Pool_0"}}, {{"ComputerSystem_Name", "500605B0"}});
     assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "V0"}, {"SystemName", "500605B0"}},
                       {{"StoragePool_InstanceID", "Pool_0"}});
-}
-
-cimhost::ProviderEntries linkedProvider() {
-    cimhost::ProviderEntries e;
-    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-    return e;
 }
 
 class AssociationHostTest : public ::testing::Test {

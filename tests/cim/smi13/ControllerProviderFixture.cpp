@@ -20,25 +20,9 @@
 #include <stdexcept>
 #include <typeinfo>
 
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
-
 namespace ctrltest {
 
 namespace {
-
-cimhost::ProviderEntries linkedProvider() {
-    cimhost::ProviderEntries e;
-    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-    return e;
-}
 
 // A symbol of a library already loaded in the process (the simulated card, the stand-in).
 void* loadedSymbol(const char* library, const char* name) {
@@ -54,21 +38,6 @@ void* loadedSymbol(const char* library, const char* name) {
 }
 
 } // namespace
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string itemWith(const std::vector<std::string>& items, const std::string& part) {
-    for (auto const& item : items)
-        if (contains(item, part))
-            return item;
-    return "";
-}
-
-std::string pathOf(const std::string& instance) {
-    return instance.substr(0, instance.find('\n'));
-}
 
 std::string prop(const std::string& instance, const std::string& name) {
     std::string const marker = "\n  " + name + " = ";

@@ -8,6 +8,7 @@
 // does (a modification transaction), inject firmware statuses and read what the firmware got.
 
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,10 @@ namespace ctrltest {
 constexpr uint32_t IR_ID = 0x02000000;
 constexpr uint32_t IT_ID = 0x02000001;
 
-bool contains(const std::string& text, const std::string& part);
-// The item of `items` that holds `part`, or "".
-std::string itemWith(const std::vector<std::string>& items, const std::string& part);
-// The first line of an instance text: its path.
-std::string pathOf(const std::string& instance);
+using cimtest::contains;
+using cimtest::itemWith;
+using cimtest::linkedProvider;
+using cimtest::pathOf;
 // The printed value of property `name` of an instance text; "<absent>" when it has none.
 std::string prop(const std::string& instance, const std::string& name);
 

@@ -49,7 +49,6 @@ using vxk::dtype::VirtualDisk;
 namespace vxktest {
 namespace {
 
-constexpr uint32_t OP_LD_INFO = 0x03020000;
 constexpr uint32_t OP_LD_SET_PROP = 0x03040000;
 constexpr uint32_t OP_CTRL_GET_PROP = 0x01020100;
 constexpr uint32_t OP_CTRL_SET_PROP = 0x01020200;
