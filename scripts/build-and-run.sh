@@ -34,7 +34,7 @@ QVK_CONF_FILE="$run/QVK_CONF" LD_LIBRARY_PATH="$run/lib" "$OLDPWD/build/release/
     echo "(the provider answered with errors, shown above)"
 cd "$OLDPWD"
 
-# The storage classes' CIM providers are not built yet, so the CIM counts above stay 0; what the
+# The pool and volume providers are not built yet, so those CIM counts above stay 0; what the
 # start-up discovered and persisted shows in the repository file the provider wrote at unload.
 echo
 echo "== persisted storage objects in repository.xml (controllers and pools of the discovery)"

@@ -48,6 +48,13 @@ public:
     // The property (exact name), or a NUL value.
     virtual CimValue getProperty(const std::string& name) const;
     virtual std::size_t getPropertyCount() const { return m_Properties.size(); }
+    // The property (exact name) borrowed in place, valid while the instance is unchanged; null
+    // when the instance has no such property (unlike getProperty, which cannot tell a missing
+    // property from a NUL one).
+    const CimValue* findProperty(const std::string& name) const {
+        auto const it = m_Properties.find(name);
+        return it == m_Properties.end() ? nullptr : &it->second;
+    }
 
     // Sets `name` to a single STRING value, replacing any property of that name.
     void addProperty(const std::string& name, const std::string& value);

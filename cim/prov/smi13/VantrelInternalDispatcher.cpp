@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
+#include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/jobcontrol/BatteryLearnJobProvider.h"
 #include "cim/prov/smi13/dod/jobcontrol/ConcreteJobCapabilitiesProviders.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
@@ -14,8 +15,24 @@
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
 
+#include "cim/prov/smi13/dod/base/DataEncryptionServiceProvider.h"
+#include "cim/prov/smi13/dod/base/IntegratedControllerProviders.h"
+#include "cim/prov/smi13/dod/base/PortControllerCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/base/PortControllerOperationalCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/base/PortControllerProvider.h"
+#include "cim/prov/smi13/dod/base/QuorvanHBAAdvanceSoftwareProvider.h"
+#include "cim/prov/smi13/dod/base/QuorvanHBAProvider.h"
+#include "cim/prov/smi13/dod/base/QuorvanHBAServiceProvider.h"
+#include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
+#include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
+#include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/import/ImportableStorageServiceProvider.h"
+
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -91,7 +108,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", nullptr, nullptr, 0},  // 11
-    {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider", nullptr,
+    {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider",
+     &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
      DEFAULT_ASSOCIATION_ALIASES, std::size(DEFAULT_ASSOCIATION_ALIASES)},  // 12
     {"diskpartition", "blockservices::DiskPartitionProvider", nullptr, nullptr, 0},  // 13
     {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
@@ -106,9 +124,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", &createListeningProvider<jc::BackgroundInitializationJobProvider>, nullptr, 0},  // 23
     {"copybackjob", "jobcontrol::CopybackJobProvider", &createListeningProvider<jc::CopybackJobProvider>, nullptr, 0},  // 24
     {"failoverstorageextentscollection", "disksparing::FailoverStorageExtentsCollectionProvider", nullptr, nullptr, 0},  // 25
-    {"quorvanhba", "base::QuorvanHBAProvider", nullptr, nullptr, 0},  // 26
-    {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", nullptr, nullptr, 0},  // 27
-    {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", nullptr, nullptr, 0},  // 28
+    {"quorvanhba", "base::QuorvanHBAProvider", &createListeningProvider<dod::base::QuorvanHBAProvider>, nullptr, 0},  // 26
+    {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", &createListeningProvider<dod::base::IntegratedRAIDControllerProvider>, nullptr, 0},  // 27
+    {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", &createListeningProvider<dod::base::InitiatorTargetControllerProvider>, nullptr, 0},  // 28
     {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
     {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
@@ -180,7 +198,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
     {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", nullptr, nullptr, 0},  // 98
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", nullptr, nullptr, 0},  // 99
-    {"portcontroller", "base::PortControllerProvider", nullptr, nullptr, 0},  // 100
+    {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101
     {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
     {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
@@ -188,12 +206,12 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"erasuresetting", "erasure::ErasureSettingProvider", nullptr, nullptr, 0},  // 105
     {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", nullptr, nullptr, 0},  // 106
     {"erasureservice", "erasure::ErasureServiceProvider", nullptr, nullptr, 0},  // 107
-    {"importableconfiguration", "import::ImportableConfigurationProvider", nullptr, nullptr, 0},  // 108
-    {"importablestorageservice", "import::ImportableStorageServiceProvider", nullptr, nullptr, 0},  // 109
-    {"foreignextentscollection", "import::ForeignExtentsCollectionProvider", nullptr, nullptr, 0},  // 110
-    {"importablestoragecapabilities", "import::ImportableStorageCapabilitiesProvider", nullptr, nullptr, 0},  // 111
-    {"portcontrollercapabilities", "base::PortControllerCapabilitiesProvider", nullptr, nullptr, 0},  // 112
-    {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", nullptr, nullptr, 0},  // 113
+    {"importableconfiguration", "import::ImportableConfigurationProvider", &createProvider<dod::import::ImportableConfigurationProvider>, nullptr, 0},  // 108
+    {"importablestorageservice", "import::ImportableStorageServiceProvider", &createProvider<dod::import::ImportableStorageServiceProvider>, nullptr, 0},  // 109
+    {"foreignextentscollection", "import::ForeignExtentsCollectionProvider", &createProvider<dod::import::ForeignExtentsCollectionProvider>, nullptr, 0},  // 110
+    {"importablestoragecapabilities", "import::ImportableStorageCapabilitiesProvider", &createProvider<dod::import::ImportableStorageCapabilitiesProvider>, nullptr, 0},  // 111
+    {"portcontrollercapabilities", "base::PortControllerCapabilitiesProvider", &createProvider<dod::base::PortControllerCapabilitiesProvider>, nullptr, 0},  // 112
+    {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", &createProvider<dod::base::QuorvanHBAAdvanceSoftwareProvider>, nullptr, 0},  // 113
     {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
     {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
     {"serverbackplanecard", "physical::ServerBackplaneCardProvider", nullptr, nullptr, 0},  // 116
@@ -261,10 +279,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", &createProvider<jc::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider>, nullptr, 0},  // 178
     {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 179
     {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", &createProvider<dod::diskdrivelite::DiskDriveOperationalCapabilitiesProvider>, nullptr, 0},  // 180
-    {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 181
+    {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", &createProvider<dod::base::PortControllerOperationalCapabilitiesProvider>, nullptr, 0},  // 181
     {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182
-    {"dataencryptionservice", "base::DataEncryptionServiceProvider", nullptr, nullptr, 0},  // 183
-    {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", nullptr, nullptr, 0},  // 184
+    {"dataencryptionservice", "base::DataEncryptionServiceProvider", &createProvider<dod::base::DataEncryptionServiceProvider>, nullptr, 0},  // 183
+    {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", &createProvider<dod::base::QuorvanHBAServiceProvider>, nullptr, 0},  // 184
     {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", &createListeningProvider<jc::PdSecureEraseJobProvider>, nullptr, 0},  // 185
     {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", nullptr, nullptr, 0},  // 187
@@ -281,12 +299,42 @@ ProviderRows VantrelInternalDispatcher::creationTable() {
     return ProviderRows{CREATION_TABLE, std::size(CREATION_TABLE)};
 }
 
+namespace {
+
+// Rows that start-up creates after the creation table (test hook; empty in the product).
+std::vector<ProviderRow> extraRowsForTest;
+
+ProviderRows startupRows(std::vector<ProviderRow>& storage) {
+    if (extraRowsForTest.empty())
+        return VantrelInternalDispatcher::creationTable();
+    // A test row stands in for the product's row of the same key, which is then not built: two
+    // providers filed under one key would leave the first one unowned.
+    storage.clear();
+    for (ProviderRow const& row : CREATION_TABLE) {
+        bool const replaced = std::any_of(extraRowsForTest.begin(), extraRowsForTest.end(),
+                                          [&row](ProviderRow const& extra) { return std::strcmp(extra.key, row.key) == 0; });
+        if (!replaced)
+            storage.push_back(row);
+    }
+    storage.insert(storage.end(), extraRowsForTest.begin(), extraRowsForTest.end());
+    return ProviderRows{storage.data(), storage.size()};
+}
+
+} // namespace
+
+void VantrelInternalDispatcher::setExtraRowsForTest(ProviderRows rows) {
+    extraRowsForTest.assign(rows.rows, rows.rows + rows.count);
+}
+
 VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace)
-    : VantrelInternalDispatcher(std::move(nameSpace), creationTable()) {}
+    : VantrelInternalDispatcher(std::move(nameSpace), ProviderRows{nullptr, 0}) {}
 
 VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows) {
     env::FunctionLogger fl("VantrelInternalDispatcher::VantrelInternalDispatcher");
     m_NameSpace = std::move(nameSpace);
+    std::vector<ProviderRow> storage;
+    if (rows.rows == nullptr)
+        rows = startupRows(storage);
     ProviderTable const created = buildProviders(this, rows, m_Providers, fl.name());
     try {
         populateAssociationProviders(created);

@@ -28,7 +28,8 @@ public:
     // Creates the providers of the creation table. A provider constructor's exception passes on
     // unchanged after the providers already created are deleted.
     explicit VantrelInternalDispatcher(std::string nameSpace);
-    // Test hook: the same with `rows` in place of the creation table.
+    // Test hook: the same with `rows` in place of the creation table (null rows: the start-up
+    // rows, that is the creation table and the extra rows below).
     VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows);
     ~VantrelInternalDispatcher() override;
 
@@ -42,6 +43,11 @@ public:
 
     // The creation table: every profile provider of the system, in creation order.
     static ProviderRows creationTable();
+    // Test hook: rows (copied) that the dispatchers start-up creates afterwards are built after
+    // the creation table, so that tests can serve end classes of their own; a creation-table row
+    // with the key of such a row is left out. Empty rows remove them. Called while no dispatcher
+    // is being built.
+    static void setExtraRowsForTest(ProviderRows rows);
 
     // Key to provider; written only by the constructor and the destructor.
     static ProviderMap m_Providers;

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 
+#include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 #include "cim/prov/smi13/interop/RegisteredSubProfileProvider.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
@@ -28,8 +29,8 @@ constexpr ProviderRow INTEROP_CREATION_TABLE[] = {
     {"softwareidentity", "interop::SoftwareIdentityProvider",
      &createProvider<interop::SoftwareIdentityProvider>, nullptr, 0},
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", nullptr, nullptr, 0},
-    {"elementconformstoprofile", "association::QuorvanHBAAssociationDefaultProvider", nullptr,
-     INTEROP_ASSOCIATION_ALIASES, std::size(INTEROP_ASSOCIATION_ALIASES)},
+    {"elementconformstoprofile", "association::QuorvanHBAAssociationDefaultProvider",
+     &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>, INTEROP_ASSOCIATION_ALIASES, std::size(INTEROP_ASSOCIATION_ALIASES)},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,9 @@
 #include <memory>
 #include <string>
 
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
-
 namespace {
+
+using cimtest::linkedProvider;
 
 using cim::adap::cmpi::CMPIAdapter;
 
@@ -43,15 +39,6 @@ std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeEmptyAdapter() {
 }
 std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeFailingAdapter() {
     throw std::runtime_error("no card");
-}
-
-cimhost::ProviderEntries linkedProvider() {
-    cimhost::ProviderEntries e;
-    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-    return e;
 }
 
 class CmpiHostTest : public ::testing::Test {

@@ -261,8 +261,12 @@ TEST_F(DispatcherTest, InteropDispatcherFilesItsBuiltProviders) {
         std::set<std::string> keys;
         for (auto const& entry : map)
             keys.insert(entry.first);
-        EXPECT_EQ(keys, (std::set<std::string>{"registeredprofile", "registeredsubprofile",
-                                                "softwareidentity"}));
+        EXPECT_EQ(keys, (std::set<std::string>{"elementconformstoprofile", "hostedaccesspoint",
+                                                "registeredprofile", "registeredsubprofile",
+                                                "softwareidentity", "subprofilerequiresprofile"}));
+        // The default association provider: one object under its three keys.
+        EXPECT_EQ(map.at("hostedaccesspoint"), map.at("elementconformstoprofile"));
+        EXPECT_EQ(map.at("subprofilerequiresprofile"), map.at("elementconformstoprofile"));
         EXPECT_EQ(dispatcher.getNameSpace(), "root/pg_interop");
         EXPECT_FALSE(dispatcher.isExternal());
         struct Case {
@@ -285,10 +289,14 @@ TEST_F(DispatcherTest, InteropDispatcherFilesItsBuiltProviders) {
             path.setClassName(c.className);
             EXPECT_EQ(dispatcher.getProvider(path), c.key == nullptr ? nullptr : map.at(c.key));
         }
-        EXPECT_TRUE(dispatcher.getAssociationProviders().empty());
+        ASSERT_EQ(dispatcher.getAssociationProviders().size(), 1u);
+        EXPECT_EQ(dispatcher.getAssociationProviders()[0], map.at("elementconformstoprofile"));
     }
-    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting "), 3u);
-    EXPECT_EQ(countLines("VantrelInteropDispatcher::VantrelInteropDispatcher - skipping "), 3u);
+    // Deleted once, under its first key in key order; its two other keys are "Already deleted".
+    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting "), 4u);
+    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting elementconformstoprofile provider"), 1u);
+    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - Already deleted "), 2u);
+    EXPECT_EQ(countLines("VantrelInteropDispatcher::VantrelInteropDispatcher - skipping "), 2u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -43,43 +44,15 @@
 #include <typeinfo>
 #include <vector>
 
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
-
 namespace {
+
+using cimtest::contains;
+using cimtest::itemWith;
+using cimtest::linkedProvider;
+using cimtest::pathOf;
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using vxk::dtype::PhysicalDrive;
-
-cimhost::ProviderEntries linkedProvider() {
-    cimhost::ProviderEntries e;
-    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-    return e;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// The item of `items` that holds `part`, or "".
-std::string itemWith(const std::vector<std::string>& items, const std::string& part) {
-    for (auto const& item : items)
-        if (contains(item, part))
-            return item;
-    return "";
-}
-
-// The first line of an instance text: its path.
-std::string pathOf(const std::string& instance) {
-    return instance.substr(0, instance.find('\n'));
-}
 
 // Drives of the repository, controller 0 first.
 std::vector<PhysicalDrive*> drives() {
@@ -660,14 +633,7 @@ struct SimDriveFaults {
 
 // Waits until the event thread has handled everything controller 0 logged so far.
 void settleControllerEvents() {
-    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
-    ASSERT_NE(nullptr, handler);
-    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
-    ASSERT_NE(nullptr, facade);
-    _QV_EVT_LOG_INFO info;
-    std::memset(&info, 0, sizeof info);
-    ASSERT_EQ(0u, facade->getEventSequenceInfo(0, info));
-    ASSERT_TRUE(handler->waitForSequence(0, info.newestSeqNum, 30));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
 }
 
 TEST_F(DriveProvidersTest, CardEventsOfFailedPulledAndInsertedDrivesBecomeDriveIndications) {

@@ -13,6 +13,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -29,30 +30,12 @@
 #include <typeinfo>
 #include <vector>
 
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
-
 namespace {
 
+using cimtest::contains;
+using cimtest::linkedProvider;
 using vxk::dtype::InternalController;
 using vxk::dtype::StorageJobComponent;
-
-cimhost::ProviderEntries linkedProvider() {
-    cimhost::ProviderEntries e;
-    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-    return e;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The value text of `property` in an instance text ("  name = value" lines); "<absent>" when the
 // instance has no such line.

@@ -130,7 +130,8 @@ TEST_F(StartupTest, StartsAndUnloadsTwiceInOneProcess) {
         EXPECT_EQ(countLines("ProviderFacade::initialize(): Create System Dispatcher root/qvk, size = " +
                              std::to_string(builtInternalKeys())),
                   1u);
-        EXPECT_EQ(countLines("ProviderFacade::initialize(): Create Interop Dispatcher root/pg_interop, size = 3"),
+        // Three interop providers and the default association provider under its three keys.
+        EXPECT_EQ(countLines("ProviderFacade::initialize(): Create Interop Dispatcher root/pg_interop, size = 6"),
                   1u);
         EXPECT_LT(lineOf("Create System Dispatcher"), lineOf("Create Interop Dispatcher"));
         EXPECT_EQ(countLines("ProviderFacade::initialize(): Vexkit Init: End Time   = "), 1u);

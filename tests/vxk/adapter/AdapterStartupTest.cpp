@@ -16,6 +16,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -32,6 +33,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -44,6 +46,7 @@ namespace {
 
 using adaptertest::AdapterSandbox;
 using fwk::dtype::RepositoryObject;
+using vxk::adap::VexKitFacade;
 using vxk::adap::VexkitAdapter;
 
 constexpr uint32_t IR_ID = 0x02000000;
@@ -374,6 +377,66 @@ TEST_F(AdapterStartup, DescriptorLookUpsStayOnTheirController) {
     auto* root0 = static_cast<fwk::dtype::TopLevelSystem*>(byOid(R8));
     EXPECT_NE(nullptr, vxk::dtype::Pool::getPoolForDrive("0:0", root0));
     EXPECT_EQ(nullptr, vxk::dtype::Pool::getPoolForDrive("0:0", root1));
+}
+
+TEST_F(AdapterStartup, VolumeCreationSpinsThePoolsDrivesUpOnAControllerThatAsks) {
+    m_Sandbox.startup();
+    VexKitFacade::WaitTimes const saved = VexKitFacade::waitTimes();
+    VexKitFacade::WaitTimes quick;
+    quick.spinUpWaitMs = 0;
+    VexKitFacade::setWaitTimes(quick);
+    auto* root = dynamic_cast<vxk::dtype::InternalController*>(byOid(R8));
+    ASSERT_NE(nullptr, root);
+    // Controller 0 asks for its drives to be spun up before use.
+    RepositoryObject* inventory = nullptr;
+    for (RepositoryObject* object : objectsOf(typeid(vxk::dtype::Controller)))
+        if (object->getTopLevelSystem() == root) inventory = object;
+    ASSERT_NE(nullptr, inventory);
+    auto* asks = new vxk::dtype::Controller(inventory->getOID(), root);
+    asks->addAttribute(210, new fwk::dtype::IntegralValue(1));
+    // A pool of its unconfigured drives 10 and 11.
+    fwk::dtype::OID const poolOid = computl::Util::makeOid(root->getOID(), "0:Pool:spun");
+    auto* pool = new vxk::dtype::Pool(poolOid, root);
+    pool->addAttribute(vxk::dtype::Pool::KEY_POOL_OID, computl::Util::makeOidStringValue(poolOid));
+    pool->addAttribute(vxk::dtype::Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(1));
+    pool->addAttribute(vxk::dtype::Pool::KEY_STRIPE_SIZE, new fwk::dtype::IntegralValue(7));
+    pool->addAttribute(vxk::dtype::Pool::KEY_SPAN_DEPTH, new fwk::dtype::IntegralValue(1));
+    pool->addAttribute(vxk::dtype::Pool::KEY_ENCRYPTION, new fwk::dtype::IntegralValue(0));
+    pool->addAttribute(vxk::dtype::Pool::KEY_PI_TYPE, new fwk::dtype::IntegralValue(0));
+    pool->addAttribute(vxk::dtype::Pool::KEY_POOL_NAME, computl::Util::makeStringValue(vxk::dtype::Pool::POOL_NAME_DEFAULT));
+    auto* drives = new fwk::dtype::CollectionAttribute();
+    for (char const* drive : {"PD10", "PD11"}) {
+        std::string const descriptor =
+            str(byOid(R8 + "SIM00000001:" + drive), vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR);
+        drives->addElement(computl::Util::makeStringValue(descriptor.c_str()));
+    }
+    pool->addAttribute(vxk::dtype::Pool::KEY_DRIVES, drives);
+    pool->addAttribute(vxk::dtype::Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), asks);
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), pool);
+        transaction.end();
+    }
+
+    constexpr uint32_t OP_PD_POWER_STATE = 0x020D0200;
+    uint32_t const before = adaptertest::SimCard::get().commandCount(0, OP_PD_POWER_STATE);
+    vxk::dtype::InternalController::StorageVolumeDescriptor d{};
+    d.volSize = 2097152;  // 1 GiB of 512-byte blocks
+    d.stripeSize = 7;
+    d.useStripeSizeFromPool = true;
+    d.volName = "spun";
+    int targetId = -1;
+    std::string jobId;
+    RepositoryObject* stored = fwk::rep::RepositoryQueryIntf::getInstance(poolOid, false);
+    ASSERT_NE(nullptr, stored);
+    ASSERT_EQ(0u, root->createVolume(str(stored, vxk::dtype::Pool::KEY_POOL_OID), d, targetId, jobId));
+    EXPECT_EQ(before + 1, adaptertest::SimCard::get().commandCount(0, OP_PD_POWER_STATE));
+    DrovSimRequest sent;
+    ASSERT_EQ(0, adaptertest::SimCard::get().lastRequest(0, OP_PD_POWER_STATE, &sent));
+    EXPECT_EQ(10, sent.data[10]);  // the device ids follow the list's 10-byte head
+    EXPECT_EQ(11, sent.data[12]);
+    VexKitFacade::setWaitTimes(saved);
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+#include "cim/prov/AssociationDefaultProvider.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/AssociationSupport.h"
+#include "cim/prov/ProviderFacade.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+
+#include <iterator>
+#include <utility>
+
+namespace cim {
+namespace prov {
+
+using cim::adap::CimExceptionStep;
+using cim::adap::CimInstance;
+using cim::adap::CimInstanceNames;
+using cim::adap::CimInstances;
+using cim::adap::CimObjectPath;
+using cim::adap::cimBoundary;
+using cim::adap::toLowerAscii;
+
+AssociationDefaultProvider* AssociationDefaultProvider::m_Instance = nullptr;
+
+AssociationDefaultProvider::AssociationDefaultProvider(ProviderFacade* facade)
+    : AssociationProvider(facade) {
+    // A virtual call from a constructor reaches this class's own (empty) version; the subclass
+    // fills the table from its own constructor.
+    AssociationDefaultProvider::populateXRefTable();
+}
+
+AssociationDefaultProvider::~AssociationDefaultProvider() {
+    // Only the object the pointer names may clear it; another object is not ours to delete.
+    if (m_Instance == this)
+        m_Instance = nullptr;
+}
+
+AssociationDefaultProvider* AssociationDefaultProvider::Instance(ProviderFacade* facade) {
+    if (m_Instance == nullptr)
+        m_Instance = new AssociationDefaultProvider(facade);
+    return m_Instance;
+}
+
+namespace {
+
+// The root object as its own dispatcher serves it, alone in a list (a null entry when the
+// dispatcher has no provider for the class or the object does not exist: every row then fails).
+std::unique_ptr<CimInstances> rootList(ProviderFacade* dispatcher, const CimObjectPath& rootPath) {
+    auto list = std::make_unique<CimInstances>();
+    list->push_back(dispatcher->getInstance(rootPath));
+    return list;
+}
+
+CimObjectPath classOnly(const std::string& className) {
+    CimObjectPath path;
+    path.setClassName(className);
+    return path;
+}
+
+} // namespace
+
+std::unique_ptr<CimInstances> AssociationDefaultProvider::enumerateInstances(const CimObjectPath& path) {
+    env::FunctionLogger fl("AssociationDefaultProvider::enumerateInstances");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
+        ProviderFacade* dispatcher = getDispatcher();
+        std::string const nameSpace =
+            path.getNameSpace().empty() ? dispatcher->getNameSpace() : path.getNameSpace();
+        bool const external = dispatcher->isExternal();
+        std::string const className = path.getClassName();
+        auto result = std::make_unique<CimInstances>();
+        auto const range = m_XRefTable.equal_range(trimClassNamePrefix(className, true));
+        env::Trace::traceDebugFormat("%s:   XRefTable lookup for class: %s, %d entries", fl.name(),
+                                     className.c_str(),
+                                     static_cast<int>(std::distance(range.first, range.second)));
+        for (auto it = range.first; it != range.second; ++it) {
+            // A copy: the namespaces found for this request never reach the stored row.
+            AssociationXRef row = it->second;
+            row.m_classA.setNameSpace(nameSpace);
+            row.m_classB.setNameSpace(nameSpace);
+            if (external) {
+                env::Trace::traceDebugFormat(
+                    "%s:   External association, lookup namespaces for antecedent and depependent",
+                    fl.name());
+                ProviderFacade* ante = ProviderFacade::findDispatcher(row.m_classA.getClassName());
+                QVK_VERIFY(ante != nullptr, fl.name(), "Failed to lookup Dispatcher for antecedent class: ",
+                           pathText(row.m_classA));
+                row.m_classA.setNameSpace(ante->getNameSpace());
+                ProviderFacade* dep = ProviderFacade::findDispatcher(row.m_classB.getClassName());
+                QVK_VERIFY(dep != nullptr, fl.name(), "Failed to lookup Dispatcher for dependent class: ",
+                           pathText(row.m_classB));
+                row.m_classB.setNameSpace(dep->getNameSpace());
+            }
+            std::unique_ptr<CimInstances> listA;
+            std::unique_ptr<CimInstances> listB;
+            if (!getInstanceListPair(row, listA, listB)) {
+                env::Trace::traceInfoFormat("%s:     getInstanceListPair returned NotOK", fl.name());
+                continue;
+            }
+            CimObjectPath const assnPath(path.getHost(), nameSpace, className, path.getKeys());
+            defaultFilter(row, listA.get(), listB.get(), assnPath, result.get());
+            env::Trace::traceInfoFormat("%s:     defaultFilter returned %d instances", fl.name(),
+                                        static_cast<int>(result->size()));
+        }
+        env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(),
+                                    static_cast<int>(result->size()));
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstanceNames> AssociationDefaultProvider::instanceNames(const CimObjectPath& path) {
+    env::FunctionLogger fl("AssociationDefaultProvider::instanceNames");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
+                       [&]() { return namesOf(enumerateInstances(path)); });
+}
+
+std::unique_ptr<CimInstance> AssociationDefaultProvider::getInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("AssociationDefaultProvider::getInstance");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
+                       [&]() -> std::unique_ptr<CimInstance> {
+        env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
+        std::unique_ptr<cim::adap::CimAssociationInstance> instance = associationInstanceFromPath(path);
+        if (instance == nullptr) {
+            env::Trace::traceErrorFormat("%s: associationInstanceFromPath returned NULL", fl.name());
+            return nullptr;
+        }
+        std::unique_ptr<CimInstance> antecedent;
+        std::unique_ptr<CimInstance> dependent;
+        getAssociationInstanceData(instance.get(), antecedent, dependent);
+        if (!isInstancePairAssociated(trimClassNamePrefix(path.getClassName(), true),
+                                      antecedent.get(), dependent.get()))
+            return nullptr;
+        return instance;
+    });
+}
+
+std::unique_ptr<CimInstances> AssociationDefaultProvider::Associators(const CimObjectPath& rootPath,
+                                                                      const CimObjectPath& assocClass,
+                                                                      const std::string& resultClass,
+                                                                      std::string role,
+                                                                      std::string resultRole) {
+    env::FunctionLogger fl("AssociationDefaultProvider::Associators");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
+        auto result = std::make_unique<CimInstances>();
+        std::unique_ptr<CimInstances> root = rootList(getDispatcher(), rootPath);
+        std::unique_ptr<XRefTable> const rows =
+            filterXrefEntries(assocClass, rootPath, role, classOnly(resultClass), resultRole);
+        std::string const rootName = trimClassNamePrefix(rootPath.getClassName(), true);
+        for (auto const& entry : *rows) {
+            AssociationXRef row = entry.second;
+            bool const rootIsA = rootName == toLowerAscii(row.m_classA.getClassName());
+            if (!rootIsA && rootName != toLowerAscii(row.m_classB.getClassName()))
+                continue;
+            std::unique_ptr<CimInstances> other;
+            bool const ok = rootIsA ? getInstanceListPair(row, root, other)
+                                    : getInstanceListPair(row, other, root);
+            if (!ok || root->size() != 1 || other == nullptr)
+                continue;
+            CimInstance const* self = root->begin()->get();
+            for (auto const& candidate : *other) {
+                bool const associated =
+                    rootIsA ? isInstancePairAssociated(row.m_relation, self, candidate.get())
+                            : isInstancePairAssociated(row.m_relation, candidate.get(), self);
+                if (!associated)
+                    continue;
+                env::Trace::traceDebugFormat("%s: Adding an instance to the Associator list", fl.name());
+                result->push_back(std::make_unique<CimInstance>(*candidate));
+            }
+        }
+        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstanceNames> AssociationDefaultProvider::AssociatorNames(
+    const CimObjectPath& rootPath, const CimObjectPath& assocClass, const std::string& resultClass,
+    std::string role, std::string resultRole) {
+    env::FunctionLogger fl("AssociationDefaultProvider::AssociatorNames");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
+    });
+}
+
+std::unique_ptr<CimInstances> AssociationDefaultProvider::References(const CimObjectPath& rootPath,
+                                                                     const CimObjectPath& assocClass,
+                                                                     std::string role) {
+    env::FunctionLogger fl("AssociationDefaultProvider::References");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        traceReferenceParams(fl.name(), assocClass, role, rootPath);
+        auto result = std::make_unique<CimInstances>();
+        std::unique_ptr<XRefTable> const rows =
+            filterXrefEntries(assocClass, rootPath, role, CimObjectPath(), "");
+        std::unique_ptr<CimInstances> root = rootList(getDispatcher(), rootPath);
+        std::string const rootName = trimClassNamePrefix(rootPath.getClassName(), true);
+        for (auto const& entry : *rows) {
+            AssociationXRef row = entry.second;
+            bool const rootIsA = rootName == toLowerAscii(row.m_classA.getClassName());
+            if (!rootIsA && rootName != toLowerAscii(row.m_classB.getClassName()))
+                continue;
+            CimObjectPath const assnPath(rootPath.getHost(), rootPath.getNameSpace(),
+                                         env::VENDOR_STRING + "_" + row.m_relation, {});
+            std::unique_ptr<CimInstances> other;
+            if (rootIsA) {
+                if (getInstanceListPair(row, root, other))
+                    defaultFilter(row, root.get(), other.get(), assnPath, result.get());
+            } else if (getInstanceListPair(row, other, root)) {
+                defaultFilter(row, other.get(), root.get(), assnPath, result.get());
+            }
+        }
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstanceNames> AssociationDefaultProvider::ReferenceNames(
+    const CimObjectPath& rootPath, const CimObjectPath& assocClass, std::string role) {
+    env::FunctionLogger fl("AssociationDefaultProvider::ReferenceNames");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
+                       [&]() { return namesOf(References(rootPath, assocClass, role)); });
+}
+
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,626 @@
+#include "cim/prov/AssociationProvider.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimText.h"
+#include "cim/adap/CimomFacade.h"
+#include "cim/prov/AssociationSupport.h"
+#include "cim/prov/ProviderFacade.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace cim {
+namespace prov {
+
+using cim::adap::CimAssociationInstance;
+using cim::adap::CimException;
+using cim::adap::CimExceptionStep;
+using cim::adap::CimInstance;
+using cim::adap::CimInstanceNames;
+using cim::adap::CimInstances;
+using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
+using cim::adap::CimValue;
+using cim::adap::cimBoundary;
+using cim::adap::toLowerAscii;
+
+// ---------------------------------------------------------------- rows
+
+AssociationProvider::AssociationXRef::AssociationXRef(std::string relation, CimObjectPath classA,
+                                                      std::string keyA, CimObjectPath classB,
+                                                      std::string keyB, std::string roleA,
+                                                      std::string roleB)
+    : m_relation(std::move(relation)), m_classA(std::move(classA)), m_keyA(std::move(keyA)),
+      m_classB(std::move(classB)), m_keyB(std::move(keyB)), m_roleA(std::move(roleA)),
+      m_roleB(std::move(roleB)) {}
+
+std::string AssociationProvider::AssociationXRef::toStr() const {
+    return m_relation + ":" + pathText(m_classA) + ":" + m_keyA + ":" + pathText(m_classB) + ":" +
+           m_keyB + ":" + m_roleA + ":" + m_roleB;
+}
+
+AssociationProvider::AssociationProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
+
+AssociationProvider::~AssociationProvider() = default;
+
+void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath classA, std::string keyA,
+                                         CimObjectPath classB, std::string keyB, std::string roleA,
+                                         std::string roleB) {
+    env::catchConvention(QVK_CALL_SITE("addToXRefTable"), [&]() {
+        AssociationXRef row(relation, std::move(classA), std::move(keyA), std::move(classB),
+                            std::move(keyB), std::move(roleA), std::move(roleB));
+        m_XRefTable.emplace(std::move(relation), std::move(row));
+    });
+}
+
+// ---------------------------------------------------------------- row selection
+
+std::unique_ptr<AssociationProvider::XRefTable> AssociationProvider::filterXrefEntries(
+    const CimObjectPath& assocClass, const CimObjectPath& source, std::string role,
+    const CimObjectPath& resultClass, std::string resultRole) {
+    auto result = std::make_unique<XRefTable>();
+    std::string const assocName = toLowerAscii(assocClass.getClassName());
+    std::string const sourceClass = toLowerAscii(source.getClassName());
+    std::string const lowerRole = toLowerAscii(role);
+    std::string const lowerResult = toLowerAscii(resultClass.getClassName());
+    std::string const lowerResultRole = toLowerAscii(resultRole);
+    std::string const key = trimClassNamePrefix(assocName, false);
+
+    auto const range = m_XRefTable.equal_range(key);
+    if (range.first != range.second) {
+        for (auto it = range.first; it != range.second; ++it)
+            if (rowMatches(it->second, sourceClass, lowerRole, lowerResult, lowerResultRole))
+                result->emplace(it->first, it->second);
+        return result;
+    }
+    bool const named = !assocClass.isEmpty();
+    std::string const ownClass = named ? getCreationClassName() : std::string();
+    for (auto const& entry : m_XRefTable) {
+        AssociationXRef const& row = entry.second;
+        if (named && !rowClassIsRequested(row.m_relation, ownClass, source.getNameSpace(),
+                                          assocClass.getClassName()))
+            continue;
+        if (rowMatches(row, sourceClass, lowerRole, lowerResult, lowerResultRole))
+            result->emplace(entry.first, row);
+    }
+    return result;
+}
+
+bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::string& sourceClass,
+                                     const std::string& role, const std::string& resultClass,
+                                     const std::string& resultRole) {
+    env::FunctionLogger fl("AssociationProvider::rowMatches");
+    std::string const source = trimClassNamePrefix(sourceClass, false);
+    std::string const classA = toLowerAscii(row.m_classA.getClassName());
+    std::string const classB = toLowerAscii(row.m_classB.getClassName());
+    std::string const roleA = toLowerAscii(row.m_roleA);
+    std::string const roleB = toLowerAscii(row.m_roleB);
+    if (associationDebug())
+        env::Trace::traceDebugFormat(
+            "%s - matching row (%s, %s, %s, %s) vs input (%s, %s, %s, %s)", fl.name(),
+            classA.c_str(), roleA.c_str(), classB.c_str(), roleB.c_str(), sourceClass.c_str(),
+            role.c_str(), resultClass.c_str(), resultRole.c_str());
+
+    bool sourceIsA = source == classA;
+    bool sourceIsB = source == classB;
+    if (!sourceIsA && !sourceIsB) {
+        env::Trace::traceDebugFormat("%s - failed to match source class", fl.name());
+        return false;
+    }
+    if (!resultClass.empty()) {
+        CimObjectPath const& other = sourceIsA ? row.m_classB : row.m_classA;
+        std::string const otherWord = sourceIsA ? classB : classA;
+        bool matched = trimClassNamePrefix(resultClass, false) == otherWord;
+        if (!matched) {
+            std::string const word = trimClassNamePrefix(other.getClassName(), false);
+            ProviderFacade* dispatcher = ProviderFacade::findDispatcher(word);
+            if (dispatcher != nullptr) {
+                CimObjectPath vendorClass = other;
+                vendorClass.setClassName(env::VENDOR_STRING + "_" + word);
+                vendorClass.setNameSpace(dispatcher->getNameSpace());
+                matched = SubClassCache::isSubClass(vendorClass, resultClass);
+            }
+        }
+        if (!matched) {
+            env::Trace::traceDebugFormat("%s - failed to match result class", fl.name());
+            return false;
+        }
+    }
+    if (!role.empty()) {
+        bool matched;
+        if (sourceIsA && sourceIsB) {
+            sourceIsB = role != roleA && role == roleB;
+            sourceIsA = role == roleA;
+            matched = sourceIsA || sourceIsB;
+        } else {
+            matched = sourceIsA ? role == roleA : role == roleB;
+        }
+        if (!matched) {
+            env::Trace::traceDebugFormat("%s - failed to match source role", fl.name());
+            return false;
+        }
+    }
+    if (!resultRole.empty()) {
+        bool matched;
+        if (sourceIsA && sourceIsB) {
+            sourceIsA = resultRole == roleB;
+            sourceIsB = !sourceIsA && resultRole == roleA;
+            matched = sourceIsA || sourceIsB;
+        } else {
+            matched = sourceIsA ? resultRole == roleB : resultRole == roleA;
+        }
+        if (!matched) {
+            env::Trace::traceDebugFormat("%s - failed to match result role", fl.name());
+            return false;
+        }
+    }
+    env::Trace::traceDebugFormat("%s - Found a match", fl.name());
+    return true;
+}
+
+// ---------------------------------------------------------------- end providers and lists
+
+Provider* AssociationProvider::findProvider(CimObjectPath& classPath) {
+    env::FunctionLogger fl("AssociationProvider::findProvider");
+    return associationInner(QVK_CALL_SITE(fl.name()),
+                            [&]() { return findEndProvider(fl.name(), getDispatcher(), classPath); });
+}
+
+bool AssociationProvider::getProviderPair(AssociationXRef& row, Provider*& providerA,
+                                          Provider*& providerB) {
+    env::FunctionLogger fl("AssociationProvider::getProviderPair");
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        providerA = findProvider(row.m_classA);
+        providerB = findProvider(row.m_classB);
+        return true;
+    });
+}
+
+bool AssociationProvider::getInstanceListPair(AssociationXRef& row,
+                                              std::unique_ptr<CimInstances>& listA,
+                                              std::unique_ptr<CimInstances>& listB) {
+    env::FunctionLogger fl("AssociationProvider::getInstanceListPair");
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        Provider* providerA = nullptr;
+        Provider* providerB = nullptr;
+        if (!getProviderPair(row, providerA, providerB))
+            return false;
+        CimObjectPath copyA = vendorClassPath(row.m_classA);
+        CimObjectPath copyB = vendorClassPath(row.m_classB);
+        std::string const own = namespaceOf(this);
+        std::string const spaceA = namespaceOf(providerA);
+        std::string const spaceB = namespaceOf(providerB);
+        if (!spaceA.empty() && !spaceB.empty() && spaceA != own && spaceB != own) {
+            // Both ends belong to another namespace's own association provider. A list the caller
+            // passed in (the root instance of Associators and References) is kept for its later
+            // rows; only missing lists become empty ones.
+            if (listA == nullptr)
+                listA = std::make_unique<CimInstances>();
+            if (listB == nullptr)
+                listB = std::make_unique<CimInstances>();
+            return true;
+        }
+        if (!fetchEnd(fl.name(), providerA, copyA, listA, "instancelist", "ant", verbose))
+            return false;
+        if (!fetchEnd(fl.name(), providerB, copyB, listB, "instance list", "dep", verbose))
+            return false;
+        env::Trace::traceDebugFormat("%s: Returning instances: %d antecedent, %d dependent",
+                                     fl.name(), static_cast<int>(listA->size()),
+                                     static_cast<int>(listB->size()));
+        return true;
+    });
+}
+
+std::unique_ptr<CimInstances> AssociationProvider::getBaseInstances(const CimObjectPath& path,
+                                                                    const XRefTable& table) {
+    env::FunctionLogger fl("AssociationProvider::getBaseInstances");
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        auto result = std::make_unique<CimInstances>();
+        CimObjectPath const completed = completedRequestPath(path, getDispatcher(), getCreationClassName());
+        for (auto const& entry : table) {
+            AssociationXRef copy = entry.second;
+            std::unique_ptr<CimInstances> listA;
+            std::unique_ptr<CimInstances> listB;
+            if (getInstanceListPair(copy, listA, listB))
+                defaultFilter(copy, listA.get(), listB.get(), completed, result.get());
+        }
+        env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(),
+                                    static_cast<int>(result->size()));
+        return result;
+    });
+}
+
+// ---------------------------------------------------------------- pairing
+
+CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,
+                                                 CimInstances* antecedentInstances,
+                                                 CimInstances* dependentInstances,
+                                                 CimObjectPath path, CimInstances* instances) {
+    env::FunctionLogger fl("AssociationProvider::defaultFilter");
+    return env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
+        QVK_VERIFY(antecedentInstances != nullptr, fl.name(),
+                   "Internal inconsistency, null antecedentInstances list");
+        QVK_VERIFY(dependentInstances != nullptr, fl.name(),
+                   "Internal inconsistency, null dependentInstances list");
+        QVK_VERIFY(instances != nullptr, fl.name(), "Internal inconsistency, null instances list");
+        std::string const name =
+            getCreationClassName().empty() ? trimClassNamePrefix(path.getClassName(), true) : "";
+        for (auto const& antecedent : *antecedentInstances) {
+            for (auto const& dependent : *dependentInstances) {
+                if (antecedent == nullptr || dependent == nullptr)
+                    continue;
+                if (!isInstancePairAssociated(name, antecedent.get(), dependent.get()))
+                    continue;
+                // One pair that cannot be written as an association instance (an end whose path
+                // has no text form) must not cost the request the other pairs.
+                try {
+                    CimObjectPath const antePath = antecedent->getObjectPath();
+                    CimObjectPath const depPath = dependent->getObjectPath();
+                    CimPropertyMap keys;
+                    keys.emplace(row.m_roleA, CimValue(antePath.toStr(false), cim::adap::REF));
+                    keys.emplace(row.m_roleB, CimValue(depPath.toStr(false), cim::adap::REF));
+                    CimObjectPath const assnPath(path.getHost(), path.getNameSpace(),
+                                                 path.getClassName(), keys);
+                    if (associationDebug())
+                        env::Trace::traceDebugFormat("%s -    assnPath = %s", fl.name(),
+                                                     assnPath.toStr(false).c_str());
+                    instances->push_back(std::make_unique<CimAssociationInstance>(
+                        assnPath, antePath, depPath, row.m_roleA, row.m_roleB, keys));
+                } catch (env::QelaException& e) {
+                    env::Trace::traceErrorFormat("%s: skipping a pair that cannot be built: %s",
+                                                 fl.name(), e.toStr().c_str());
+                }
+            }
+        }
+        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(),
+                                     static_cast<int>(instances->size()));
+        return instances;
+    });
+}
+
+bool AssociationProvider::isInstancePairAssociated(std::string assnClassName,
+                                                   const CimInstance* antecedent,
+                                                   const CimInstance* dependent) {
+    env::FunctionLogger fl("AssociationProvider::isInstancePairAssociated");
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        QVK_VERIFY(antecedent != nullptr, fl.name(), "Antecedent instance is NULL");
+        QVK_VERIFY(dependent != nullptr, fl.name(), "Dependent instance is NULL");
+        bool const debug = associationDebug();
+        if (debug) {
+            env::Trace::traceDebugFormat("%s: Input: assnClassName = %s", fl.name(),
+                                         assnClassName.c_str());
+            env::Trace::traceDebugFormat("%s: Input: antecedent inst path = %s", fl.name(),
+                                         pathText(antecedent->getObjectPath()).c_str());
+            env::Trace::traceDebugFormat("%s: Input: dependent inst path = %s", fl.name(),
+                                         pathText(dependent->getObjectPath()).c_str());
+        }
+        std::string const anteClass = trimClassNamePrefix(antecedent->getClassName(), false);
+        std::string const depClass = trimClassNamePrefix(dependent->getClassName(), false);
+        auto const range = m_XRefTable.equal_range(assnClassName);
+        if (debug)
+            env::Trace::traceDebugFormat("%s:   Found %d XRef entries for \"%s\"", fl.name(),
+                                         static_cast<int>(std::distance(range.first, range.second)),
+                                         assnClassName.c_str());
+        std::vector<std::string> anteValues;
+        std::vector<std::string> depValues;
+        for (auto it = range.first; it != range.second; ++it) {
+            AssociationXRef const& row = it->second;
+            std::string const rowA = trimClassNamePrefix(row.m_classA.getClassName(), false);
+            std::string const rowB = trimClassNamePrefix(row.m_classB.getClassName(), false);
+            if (toLowerAscii(rowA) != toLowerAscii(anteClass) ||
+                toLowerAscii(rowB) != toLowerAscii(depClass)) {
+                if (debug)
+                    env::Trace::traceDebugFormat("%s:   No classname pair match for %s:%s, %s:%s",
+                                                 fl.name(), rowA.c_str(), anteClass.c_str(),
+                                                 rowB.c_str(), depClass.c_str());
+                continue;
+            }
+            if (!keyValues(fl.name(), row.m_keyA, *antecedent, "antecedent", anteValues))
+                continue;
+            if (!keyValues(fl.name(), row.m_keyB, *dependent, "dependent", depValues))
+                continue;
+            for (std::string const& a : anteValues) {
+                for (std::string const& d : depValues) {
+                    if (a.empty() || d.empty()) {
+                        if (debug)
+                            env::Trace::traceDebugFormat("%s:   Wild card match on \"%s\", \"%s\"",
+                                                         fl.name(), d.c_str(), a.c_str());
+                        return true;
+                    }
+                    if (toLowerAscii(d) == toLowerAscii(a)) {
+                        if (debug)
+                            env::Trace::traceDebugFormat("%s:   XRef property match on \"%s\", \"%s\"",
+                                                         fl.name(), d.c_str(), a.c_str());
+                        return true;
+                    }
+                    if (debug)
+                        env::Trace::traceDebugFormat("%s:   \"%s\" != \"%s\": no match", fl.name(),
+                                                     toLowerAscii(d).c_str(), toLowerAscii(a).c_str());
+                }
+            }
+        }
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------- association instances and paths
+
+std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstanceFromPath(
+    const CimObjectPath& path) {
+    env::FunctionLogger fl("AssociationProvider::associationInstanceFromPath");
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() -> std::unique_ptr<CimAssociationInstance> {
+        env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
+        std::vector<CimObjectPath> ends;
+        std::vector<std::string> keyNames;
+        // Keys in the path's key order: key 0 is the bytewise smallest key name, which need not be
+        // the antecedent's role (it is the dependent's in OwnedElement/OwningElement).
+        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
+        for (auto const& key : path.getKeys()) {
+            CimObjectPath end;
+            if (!checkPathEnd(fl.name(), getDispatcher(), find, key.second.getValue(), end))
+                return nullptr;
+            ends.push_back(end);
+            keyNames.push_back(key.first);
+        }
+        if (ends.size() != 2) {
+            env::Trace::traceErrorFormat("%s:   assn path existence check failed", fl.name());
+            return nullptr;
+        }
+        env::Trace::traceDebugFormat("%s:   Found both instances OK - role[0]=%s, role[1]=%s",
+                                     fl.name(), keyNames[0].c_str(), keyNames[1].c_str());
+        CimObjectPath assocClass;
+        assocClass.setClassName(path.getClassName());
+        std::unique_ptr<XRefTable> const rows =
+            filterXrefEntries(assocClass, ends[0], keyNames[0], ends[1], keyNames[1]);
+        if (rows->empty())
+            return nullptr;
+        AssociationXRef const& row = rows->begin()->second;
+        std::size_t const ante = keyNames[0] == row.m_roleA ? 0 : 1;
+        std::size_t const dep = 1 - ante;
+        return std::make_unique<CimAssociationInstance>(path, ends[ante], ends[dep], keyNames[ante],
+                                                        keyNames[dep]);
+    });
+}
+
+void AssociationProvider::getAssociationPathData(CimInstance* instance, CimObjectPath& antecedent,
+                                                 CimObjectPath& dependent) {
+    env::FunctionLogger fl("AssociationProvider::getAssociationPathData");
+    associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        QVK_VERIFY(instance != nullptr, fl.name(), "Association instance is NULL");
+        std::string const className = instance->getClassName();
+        std::string const word = trimClassNamePrefix(className, true);
+        env::Trace::traceDebugFormat("%s: Lookup %s XRef properties based on %s", fl.name(),
+                                     className.c_str(), word.c_str());
+        QVK_VERIFY(!m_XRefTable.empty(), fl.name(), "Empty XRef table for class", className);
+        AssociationXRef const* row = nullptr;
+        if (m_XRefTable.begin()->first.empty()) {
+            row = &m_XRefTable.begin()->second;
+        } else {
+            auto const range = m_XRefTable.equal_range(word);
+            env::Trace::traceDebugFormat("%s:   Found %d XRef entries for %s", fl.name(),
+                                         static_cast<int>(std::distance(range.first, range.second)),
+                                         className.c_str());
+            QVK_VERIFY(range.first != range.second, fl.name(), "No XRef table entries for class: ",
+                       word);
+            row = &range.first->second;
+        }
+        env::Trace::traceDebugFormat("%s:   %s: %s", fl.name(), row->m_relation.c_str(),
+                                     row->toStr().c_str());
+        CimValue const ante = instance->getKey(row->m_roleA);
+        QVK_VERIFY(!ante.isNul(), fl.name(), "Did not find instance antecedent key property",
+                   row->m_roleA);
+        CimValue const dep = instance->getKey(row->m_roleB);
+        QVK_VERIFY(!dep.isNul(), fl.name(), "Did not find instance dependent key property",
+                   row->m_roleB);
+        antecedent = CimObjectPath(ante.toStr(false));
+        dependent = CimObjectPath(dep.toStr(false));
+        env::Trace::traceDebugFormat("%s:   Found antecedent %s = %s", fl.name(),
+                                     row->m_roleA.c_str(), pathText(antecedent).c_str());
+        env::Trace::traceDebugFormat("%s:   Found dependent %s = %s", fl.name(),
+                                     row->m_roleB.c_str(), pathText(dependent).c_str());
+    });
+}
+
+void AssociationProvider::getAssociationInstanceData(CimInstance* instance,
+                                                     std::unique_ptr<CimInstance>& antecedent,
+                                                     std::unique_ptr<CimInstance>& dependent) {
+    env::FunctionLogger fl("AssociationProvider::getAssociationInstanceData");
+    associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        QVK_VERIFY(instance != nullptr, fl.name(), "Association instance is NULL");
+        CimObjectPath antePath;
+        CimObjectPath depPath;
+        if (auto* assoc = dynamic_cast<CimAssociationInstance*>(instance)) {
+            antePath = assoc->getAntecedentRef();
+            depPath = assoc->getDependentRef();
+        } else {
+            env::Trace::traceDebugFormat(
+                "%s: dynamic_cast failed, not a CimAssociationInstance: acquiring "
+                "antecedent/dependent information manually",
+                fl.name());
+            getAssociationPathData(instance, antePath, depPath);
+        }
+        antecedent = lookUpEnd(fl.name(), getDispatcher(), antePath, "antecedent",
+                               "Antecedent instance lookup failed");
+        dependent = lookUpEnd(fl.name(), getDispatcher(), depPath, "dependent",
+                              "Dependent instance lookup failed");
+    });
+}
+
+void AssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimInstance>&) {
+    env::FunctionLogger fl("AssociationProvider::addClassSpecificAttributes");
+}
+
+// ---------------------------------------------------------------- request operations
+
+bool AssociationProvider::servesAssociationClass(const char* name, const CimObjectPath& rootPath,
+                                                 const CimObjectPath& assocClass) {
+    return servesNamedClass(name, getCreationClassName(), getDispatcher(), rootPath, assocClass);
+}
+
+std::unique_ptr<CimInstances> AssociationProvider::enumerateInstances(const CimObjectPath&) {
+    return std::make_unique<CimInstances>();
+}
+
+std::unique_ptr<CimInstances> AssociationProvider::enumerateInstances(
+    const CimObjectPath&, const CimObjectPath& assocClass, const std::string&, std::string,
+    std::string) {
+    return enumerateInstances(assocClass);
+}
+
+std::unique_ptr<CimInstance> AssociationProvider::getInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("AssociationProvider::getInstance");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT,
+                       [&]() -> std::unique_ptr<CimInstance> {
+        refuseBaseGetInstance(fl.name(), path);
+    });
+}
+
+std::unique_ptr<CimInstanceNames> AssociationProvider::instanceNames(const CimObjectPath& path) {
+    env::FunctionLogger fl("AssociationProvider::instanceNames");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        return namesOf(enumerateInstances(path));
+    });
+}
+
+std::unique_ptr<CimInstanceNames> AssociationProvider::AssociatorNames(
+    const CimObjectPath& rootPath, const CimObjectPath& assocClass, const std::string& resultClass,
+    std::string role, std::string resultRole) {
+    env::FunctionLogger fl("AssociationProvider::AssociatorNames");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
+    });
+}
+
+std::unique_ptr<CimInstanceNames> AssociationProvider::ReferenceNames(const CimObjectPath& rootPath,
+                                                                      const CimObjectPath& assocClass,
+                                                                      std::string role) {
+    env::FunctionLogger fl("AssociationProvider::ReferenceNames");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        return namesOf(References(rootPath, assocClass, role));
+    });
+}
+
+std::unique_ptr<CimInstances> AssociationProvider::References(const CimObjectPath& rootPath,
+                                                              const CimObjectPath& assocClass,
+                                                              std::string role) {
+    env::FunctionLogger fl("AssociationProvider::References");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        traceReferenceParams(fl.name(), assocClass, role, rootPath);
+        auto result = std::make_unique<CimInstances>();
+        if (!servesAssociationClass(fl.name(), rootPath, assocClass))
+            return result;
+        std::unique_ptr<CimInstances> list =
+            isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
+                                   : enumerateInstances(assocClass);
+        if (list == nullptr)
+            list = std::make_unique<CimInstances>();
+        env::Trace::traceDebugFormat("%s: enum got %d instances", fl.name(), static_cast<int>(list->size()));
+        for (auto const& entry : *list) {
+            auto* assoc = dynamic_cast<CimAssociationInstance*>(entry.get());
+            QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
+            CimObjectPath const ante = assoc->getAntecedentRef();
+            CimObjectPath const dep = assoc->getDependentRef();
+            std::string sourceRole;
+            CimObjectPath const* source = nullptr;
+            if (endMatches(ante, rootPath)) {
+                source = &ante;
+                sourceRole = assoc->getAntecedentPropName();
+            } else if (endMatches(dep, rootPath)) {
+                source = &dep;
+                sourceRole = assoc->getDependentPropName();
+            } else {
+                env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", fl.name());
+                continue;
+            }
+            if (!role.empty() && sourceRole != role) {
+                env::Trace::traceDebugFormat("%s:     Role not a match: %s != %s, for %s", fl.name(),
+                                             sourceRole.c_str(), role.c_str(), pathText(*source).c_str());
+                continue;
+            }
+            result->push_back(std::make_unique<CimAssociationInstance>(*assoc));
+        }
+        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstances> AssociationProvider::Associators(const CimObjectPath& rootPath,
+                                                               const CimObjectPath& assocClass,
+                                                               const std::string& resultClass,
+                                                               std::string role,
+                                                               std::string resultRole) {
+    env::FunctionLogger fl("AssociationProvider::Associators");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
+        auto result = std::make_unique<CimInstances>();
+        std::unique_ptr<CimInstances> refs;
+        if (isFilteringInstances())
+            refs = servesAssociationClass(fl.name(), rootPath, assocClass)
+                       ? enumerateInstances(rootPath, assocClass, resultClass, role, resultRole)
+                       : nullptr;
+        else
+            refs = References(rootPath, assocClass, role);
+        if (refs == nullptr)
+            refs = std::make_unique<CimInstances>();
+        env::Trace::traceDebugFormat("%s -    references got %d instances", fl.name(),
+                                     static_cast<int>(refs->size()));
+        QVK_VERIFY(cim::adap::CimomFacade::getCimom() != nullptr, fl.name(), "Invalid Cimom pointer");
+        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
+        for (auto const& entry : *refs) {
+            auto* assoc = dynamic_cast<CimAssociationInstance*>(entry.get());
+            QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
+            CimObjectPath const ante = assoc->getAntecedentRef();
+            CimObjectPath const dep = assoc->getDependentRef();
+            CimObjectPath target;
+            std::string targetRole;
+            const char* side;
+            if (endMatches(ante, rootPath)) {
+                target = dep;
+                targetRole = assoc->getDependentPropName();
+                side = "antecedent";
+            } else if (endMatches(dep, rootPath)) {
+                target = ante;
+                targetRole = assoc->getAntecedentPropName();
+                side = "dependent";
+            } else {
+                env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", fl.name());
+                continue;
+            }
+            std::string const targetClass = target.getClassName();
+            env::Trace::traceDebugFormat("%s -    Root path is %s: target class %s, resRole %s",
+                                         fl.name(), side, targetClass.c_str(), targetRole.c_str());
+            if (!resultClass.empty()) {
+                bool const sub = SubClassCache::isSubClass(target, resultClass);
+                env::Trace::traceDebugFormat("%s -    %s subClass of %s: %s", fl.name(),
+                                             targetClass.c_str(), resultClass.c_str(),
+                                             sub ? "true" : "false");
+                if (!sub) {
+                    env::Trace::traceDebugFormat("%s -    ResultClass not a match: %s != %s, for %s",
+                                                 fl.name(), targetClass.c_str(), resultClass.c_str(),
+                                                 pathText(target).c_str());
+                    continue;
+                }
+            }
+            if (!resultRole.empty() && targetRole != resultRole) {
+                env::Trace::traceDebugFormat("%s -    ResultRole not a match: %s != %s, for %s",
+                                             fl.name(), targetRole.c_str(), resultRole.c_str(),
+                                             pathText(dep).c_str());
+                continue;
+            }
+            std::unique_ptr<CimInstance> far = fetchFarEnd(fl.name(), getDispatcher(), find, target);
+            if (far != nullptr)
+                result->push_back(std::move(far));
+        }
+        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
+        return result;
+    });
+}
+
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,184 @@
+#ifndef CIM_PROV_ASSOCIATIONPROVIDER_H
+#define CIM_PROV_ASSOCIATIONPROVIDER_H
+
+// The engine of two-ended association classes. A provider derived from this class knows its
+// association classes only through a cross-reference table: each row names the association (its
+// lower-case class word without vendor prefix, or "" in a provider that serves one class), the
+// classes at end A (the antecedent end) and end B (the dependent end), the key property of each
+// end, and the role (reference property name) of each end. From a row the engine fetches every
+// instance of both end classes from their providers (in this namespace, in another dispatcher's,
+// or from the CIM server), pairs the instances whose key values agree and builds the association
+// instances, whose keys are the two roles holding REF values with the ends' path texts.
+//
+// On top of the building blocks this class answers Associators, AssociatorNames, References,
+// ReferenceNames and EnumerateInstanceNames from the subclass's own enumerateInstances. A
+// concrete subclass fills the table in its constructor (addToXRefTable) and overrides
+// getCreationClassName, the one-argument enumerateInstances and getInstance.
+//
+// Ownership: every collection or instance returned is new and the caller's; lists passed in stay
+// the caller's. The table is written only while the subclass is constructed; every request works
+// on copies of its rows, so a namespace found during a request never reaches a stored row.
+//
+// Errors: the request operations let only cim::adap::CimException leave (an env::QelaException
+// becomes CIM status 1 with its texts, anything else status 1 "Unexpected system exception").
+// The building blocks trace and pass on what they catch (AssociationSupport.h).
+//
+// Threads: after construction the provider is read-only; any number of request threads may run
+// its operations at once without a lock. End providers take their own locks.
+
+#include "cim/adap/CimAssociationInstance.h"
+#include "cim/adap/CimInstance.h"
+#include "cim/adap/CimInstances.h"
+#include "cim/adap/CimObjectPath.h"
+#include "cim/prov/Provider.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace cim {
+namespace prov {
+
+class AssociationProvider : public Provider {
+public:
+    // One row of the table; a value that never changes once stored.
+    struct AssociationXRef {
+        AssociationXRef(std::string relation, cim::adap::CimObjectPath classA, std::string keyA,
+                        cim::adap::CimObjectPath classB, std::string keyB, std::string roleA,
+                        std::string roleB);
+        // The seven fields joined by ":" (class paths as their one-line text).
+        std::string toStr() const;
+
+        std::string m_relation;
+        cim::adap::CimObjectPath m_classA;  // a bare class word, no namespace, host or keys
+        std::string m_keyA;                 // "" is the wild card of the pairing
+        cim::adap::CimObjectPath m_classB;
+        std::string m_keyB;
+        std::string m_roleA;
+        std::string m_roleB;
+    };
+    // Association name to rows; rows under one name keep the order they were added in.
+    using XRefTable = std::multimap<std::string, AssociationXRef>;
+
+    // `dispatcher` is borrowed: the dispatcher owns the provider and outlives it.
+    explicit AssociationProvider(ProviderFacade* dispatcher);
+    ~AssociationProvider() override;
+
+    // ---- request operations ----
+    std::unique_ptr<cim::adap::CimInstanceNames> AssociatorNames(
+        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
+        const std::string& resultClass, std::string role, std::string resultRole) override;
+    // The far end of every reference of the root (References, or the filtering enumeration), each
+    // fetched from its own provider; an entry whose far end cannot be had is skipped with an
+    // ERROR trace. A far-end class that no dispatcher serves fails the request.
+    std::unique_ptr<cim::adap::CimInstances> Associators(
+        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
+        const std::string& resultClass, std::string role, std::string resultRole) override;
+    // The base answers an empty collection; a concrete subclass returns every association instance
+    // of its class.
+    std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
+        const cim::adap::CimObjectPath& path) override;
+    // The base always fails with CIM status 1 "Innvalid Superclass method called".
+    std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
+    std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
+        const cim::adap::CimObjectPath& path) override;
+    std::unique_ptr<cim::adap::CimInstanceNames> ReferenceNames(
+        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
+        std::string role) override;
+    // Copies of the enumerated association instances one of whose ends is the root, the role
+    // naming the root's reference property (exact) when given. When the request names an
+    // association class, a provider of one class answers only when its class is that class or a
+    // subclass of it; otherwise it answers nothing.
+    std::unique_ptr<cim::adap::CimInstances> References(
+        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
+        std::string role) override;
+    bool isAssociationProvider() const override { return true; }
+
+    // ---- building blocks (virtual, so that a subclass may replace one) ----
+    // Stores one row unchanged under `relation`, after the rows already stored under it.
+    virtual void addToXRefTable(std::string relation, cim::adap::CimObjectPath classA,
+                                std::string keyA, cim::adap::CimObjectPath classB, std::string keyB,
+                                std::string roleA, std::string roleB);
+    // The provider of the class `classPath` names: this dispatcher's, else the first other
+    // dispatcher's that maps the class word (then `classPath` gets that namespace); null when no
+    // dispatcher maps it. A dispatcher that maps the word without a provider: env::QelaException
+    // code 2. Callers pass row copies, never a stored row.
+    virtual Provider* findProvider(cim::adap::CimObjectPath& classPath);
+    // findProvider for both end classes of `row` (a copy); true.
+    virtual bool getProviderPair(AssociationXRef& row, Provider*& providerA, Provider*& providerB);
+    // The instance lists of both ends of `row` (a copy). A list null on entry is fetched (from the
+    // end provider, or the CIM server for an end without one); a list present on entry is kept.
+    // False when a list is missing, empty or holds a null entry. When both ends live in other
+    // namespaces, the lists null on entry become empty lists and the answer is true. Lists in the
+    // out-parameters are the caller's, also after a failure.
+    virtual bool getInstanceListPair(AssociationXRef& row,
+                                     std::unique_ptr<cim::adap::CimInstances>& listA,
+                                     std::unique_ptr<cim::adap::CimInstances>& listB);
+    // Appends to `instances` one association instance per (A, B) pair that the table associates,
+    // on `path`'s host, namespace and class with the keys roleA and roleB. A pair whose instance
+    // cannot be built is skipped with an ERROR trace. Returns `instances`.
+    virtual cim::adap::CimInstances* defaultFilter(const AssociationXRef& row,
+                                                   cim::adap::CimInstances* antecedentInstances,
+                                                   cim::adap::CimInstances* dependentInstances,
+                                                   cim::adap::CimObjectPath path,
+                                                   cim::adap::CimInstances* instances);
+    // Every association instance of every row of `table`, on the request path completed with the
+    // dispatcher's namespace, the local host name and getCreationClassName where it has none.
+    virtual std::unique_ptr<cim::adap::CimInstances> getBaseInstances(
+        const cim::adap::CimObjectPath& path, const XRefTable& table);
+    // The two end paths written in the keys of a plain instance of an association class.
+    virtual void getAssociationPathData(cim::adap::CimInstance* instance,
+                                        cim::adap::CimObjectPath& antecedent,
+                                        cim::adap::CimObjectPath& dependent);
+    // Fresh copies of the two ends an association instance refers to; the antecedent is stored
+    // before the dependent is looked up. Both out-parameters are the caller's.
+    virtual void getAssociationInstanceData(cim::adap::CimInstance* instance,
+                                            std::unique_ptr<cim::adap::CimInstance>& antecedent,
+                                            std::unique_ptr<cim::adap::CimInstance>& dependent);
+    // Hook for a subclass's own properties; the base leaves the instance unchanged.
+    virtual void addClassSpecificAttributes(std::unique_ptr<cim::adap::CimInstance>& instance);
+    // True when a row stored under `assnClassName` fits both classes and the two key properties
+    // share a value (lower-cased; an empty key name or an empty value is a wild card).
+    virtual bool isInstancePairAssociated(std::string assnClassName,
+                                          const cim::adap::CimInstance* antecedent,
+                                          const cim::adap::CimInstance* dependent);
+    virtual bool isFilteringInstances() { return false; }
+    // The filtering enumeration; the base returns the one-argument enumeration of `assocClass`.
+    virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
+        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
+        const std::string& resultClass, std::string role, std::string resultRole);
+    // The association instance an association path names, after checking that both ends exist;
+    // null when they do not, when the path has not exactly two references or no row fits.
+    virtual std::unique_ptr<cim::adap::CimAssociationInstance> associationInstanceFromPath(
+        const cim::adap::CimObjectPath& path);
+
+    // ---- row selection ----
+    // New table of copies of the rows that fit a request (association class, source, role,
+    // result class, result role; each may be empty); never null.
+    std::unique_ptr<XRefTable> filterXrefEntries(const cim::adap::CimObjectPath& assocClass,
+                                                 const cim::adap::CimObjectPath& source,
+                                                 std::string role,
+                                                 const cim::adap::CimObjectPath& resultClass,
+                                                 std::string resultRole);
+    // The row test of filterXrefEntries; the four texts lower-cased by the caller.
+    bool rowMatches(const AssociationXRef& row, const std::string& sourceClass,
+                    const std::string& role, const std::string& resultClass,
+                    const std::string& resultRole);
+
+    // The stored table, read-only.
+    const XRefTable& getXRefTable() const { return m_XRefTable; }
+
+protected:
+    // True when a request that names `assocClass` concerns this provider: no class named, a
+    // provider of many classes (empty creation class name), or its class is the named class or
+    // one of its subclasses (asked of the CIM server in the root's namespace, cached).
+    bool servesAssociationClass(const char* name, const cim::adap::CimObjectPath& rootPath,
+                                const cim::adap::CimObjectPath& assocClass);
+
+    XRefTable m_XRefTable;
+};
+
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_ASSOCIATIONPROVIDER_H

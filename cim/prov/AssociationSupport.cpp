@@ -1,0 +1,435 @@
+#include "cim/prov/AssociationSupport.h"
+
+#include "cim/adap/CimText.h"
+#include "cim/adap/CimomFacade.h"
+#include "env/System.h"
+#include "env/Lock.h"
+#include "env/Constants.h"
+#include "env/Mutex.h"
+#include "cim/prov/Provider.h"
+#include "cim/prov/ProviderFacade.h"
+
+#include <map>
+#include <vector>
+
+namespace cim {
+namespace prov {
+
+bool verbose = false;
+bool verbose1 = false;
+
+std::string trimClassNamePrefix(std::string name, bool lower) {
+    std::string::size_type const underscore = name.find('_');
+    if (underscore != std::string::npos)
+        name.erase(0, underscore + 1);
+    return lower ? cim::adap::toLowerAscii(std::move(name)) : name;
+}
+
+namespace {
+
+struct AnswerCache {
+    env::Mutex mutex;
+    cim::adap::CimomFacade* cimom QVK_GUARDED_BY(mutex) = nullptr;
+    std::map<std::string, bool> answers QVK_GUARDED_BY(mutex);
+};
+
+// Built on first use and never destroyed: requests may still run while statics are torn down.
+AnswerCache& answerCache() {
+    static AnswerCache* cache = new AnswerCache();
+    return *cache;
+}
+
+} // namespace
+
+bool SubClassCache::isSubClass(const cim::adap::CimObjectPath& path, const std::string& className) {
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    if (cimom == nullptr)
+        return false;
+    std::string const key = cim::adap::toLowerAscii(path.getNameSpace() + "\n" + path.getClassName() +
+                                                    "\n" + className);
+    AnswerCache& cache = answerCache();
+    {
+        env::Lock lock(&cache.mutex);
+        if (cache.cimom != cimom) {
+            cache.answers.clear();
+            cache.cimom = cimom;
+        }
+        auto const it = cache.answers.find(key);
+        if (it != cache.answers.end())
+            return it->second;
+    }
+    // Asked without the lock: the server's up-call may take its own time and locks.
+    cim::adap::CimObjectPath asked = path;
+    bool const answer = cimom->isSubClass(asked, className);
+    env::Lock lock(&cache.mutex);
+    if (cache.cimom == cimom) {
+        if (cache.answers.size() >= ANSWER_LIMIT)
+            cache.answers.clear();
+        cache.answers[key] = answer;
+    }
+    return answer;
+}
+
+std::size_t SubClassCache::size() {
+    AnswerCache& cache = answerCache();
+    env::Lock lock(&cache.mutex);
+    return cache.answers.size();
+}
+
+void SubClassCache::clear() {
+    AnswerCache& cache = answerCache();
+    env::Lock lock(&cache.mutex);
+    cache.answers.clear();
+    cache.cimom = nullptr;
+}
+
+bool endMatches(const cim::adap::CimObjectPath& ref, const cim::adap::CimObjectPath& root) {
+    return cim::adap::toLowerAscii(ref.getClassName()) == cim::adap::toLowerAscii(root.getClassName()) &&
+           ref == root;
+}
+
+std::string pathText(const cim::adap::CimObjectPath& path) {
+    try {
+        return path.toStr(false);
+    } catch (env::QelaException&) {
+        return path.getNameSpace() + ":" + path.getClassName() + ".<keys not printable>";
+    }
+}
+
+std::unique_ptr<cim::adap::CimInstanceNames> namesOf(std::unique_ptr<cim::adap::CimInstances> instances) {
+    auto names = std::make_unique<cim::adap::CimInstanceNames>();
+    if (instances != nullptr)
+        for (auto const& instance : *instances)
+            if (instance != nullptr)
+                names->push_back(std::make_unique<cim::adap::CimObjectPath>(instance->getObjectPath()));
+    return names;
+}
+
+void dumpCimInstance(const cim::adap::CimInstance* instance, const std::string& prefix) {
+    if (instance == nullptr || !associationDebug())
+        return;
+    env::Trace::traceDebugFormat("    %s: path = %s", prefix.c_str(),
+                                 pathText(instance->getObjectPath()).c_str());
+    std::unique_ptr<cim::adap::CimPropertyMap> const props = instance->getProperties();
+    env::Trace::traceDebugFormat("      nProps = %d", static_cast<int>(props->size()));
+    for (auto const& prop : *props)
+        env::Trace::traceDebugFormat("        prop = %s  %s", prop.first.c_str(),
+                                     prop.second.toStr(false).c_str());
+}
+
+using cim::adap::CimInstance;
+using cim::adap::CimInstances;
+using cim::adap::CimObjectPath;
+using cim::adap::CimValue;
+using cim::adap::toLowerAscii;
+
+// Error code of an end provider or end instance that cannot be had.
+
+// The two class words whose instances the CIM server itself serves for this system.
+bool isRegisteredProfileWord(const std::string& word) {
+    std::string const lower = toLowerAscii(word);
+    return lower == "registeredprofile" || lower == "registeredsubprofile";
+}
+
+// The texts an end offers for the pairing: a wild card (one empty text) for an empty key name,
+// the texts of the key property otherwise. False (the row fails for this pair) when the property
+// is missing (WARN) or NUL (silent).
+bool keyValues(const char* name, const std::string& key, const CimInstance& instance,
+               const char* side, std::vector<std::string>& values) {
+    values.clear();
+    if (key.empty()) {
+        if (associationDebug())
+            env::Trace::traceDebugFormat("%s:   Found empty (wild-card) %s property name", name, side);
+        values.emplace_back();
+        return true;
+    }
+    CimValue const* value = instance.findProperty(key);
+    if (value == nullptr) {
+        env::Trace::traceWarnFormat("%s:   prop \"%s\" not found in %s property map for %s", name,
+                                    key.c_str(), side, pathText(instance.getObjectPath()).c_str());
+        return false;
+    }
+    if (value->isNul())
+        return false;
+    if (value->isEmbeddedInstance())
+        return false;
+    if (value->isCollection())
+        values = value->getValueCollection();
+    else
+        values.push_back(value->getValue());
+    return true;
+}
+
+std::string namespaceOf(Provider* provider) {
+    return provider != nullptr && provider->getDispatcher() != nullptr
+               ? provider->getDispatcher()->getNameSpace()
+               : std::string();
+}
+
+CimObjectPath vendorClassPath(const CimObjectPath& classPath) {
+    CimObjectPath copy = classPath;
+    if (copy.getClassName().find('_') == std::string::npos)
+        copy.setClassName(env::VENDOR_STRING + "_" + copy.getClassName());
+    return copy;
+}
+
+namespace {
+
+// The instances of an end that no provider of the system serves, from the CIM server's interop
+// namespace; `copy` is changed, never the row.
+std::unique_ptr<CimInstances> fetchFromCimom(const char* name, CimObjectPath& copy) {
+    if (associationDebug())
+        env::Trace::traceDebugFormat("%s - Fetching the instance for class %s from CIMOM", name,
+                                     pathText(copy).c_str());
+    std::string const word = trimClassNamePrefix(copy.getClassName(), false);
+    if (!isRegisteredProfileWord(word))
+        env::Trace::traceErrorFormat("%s - Cannot get instance for this provider: %s from CIMOM",
+                                     name, pathText(copy).c_str());
+    copy.setClassName("CIM_" + word);
+    copy.setNameSpace(env::INTEROP_NAMESPACE);
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    if (cimom == nullptr)
+        return nullptr;
+    std::unique_ptr<CimInstances> list = cimom->cimomEnumInstances(copy);
+    if (list != nullptr && list->size() == 0)
+        env::Trace::traceErrorFormat(
+            "%s - Unable to get static instance of this provider: %s                         "
+            "                          even from CIMOM",
+            name, pathText(copy).c_str());
+    return list;
+}
+
+} // namespace
+
+// Fetches one end's list when the caller passed none, then checks and completes it: false for a
+// missing or empty list or a null entry; instances without a namespace get that of their
+// provider's dispatcher (or, for a list from the CIM server, that of the fetched path).
+bool fetchEnd(const char* name, Provider* provider, CimObjectPath& copy,
+              std::unique_ptr<CimInstances>& list, const char* nullText, const char* tag,
+              bool verboseDump) {
+    if (list == nullptr)
+        list = provider != nullptr ? provider->enumerateInstances(copy) : fetchFromCimom(name, copy);
+    if (list == nullptr) {
+        if (associationDebug())
+            env::Trace::traceDebugFormat("%s -  Got NULL %s for %s", name, nullText,
+                                         pathText(copy).c_str());
+        return false;
+    }
+    if (associationDebug())
+        env::Trace::traceDebugFormat("%s -  Got %d instances for %s", name,
+                                     static_cast<int>(list->size()), pathText(copy).c_str());
+    if (list->size() == 0)
+        return false;
+    std::string const nameSpace = provider != nullptr ? namespaceOf(provider) : copy.getNameSpace();
+    for (auto& instance : *list) {
+        if (instance == nullptr)
+            return false;
+        if (instance->getNameSpace().empty()) {
+            CimObjectPath path = instance->getObjectPath();
+            path.setNameSpace(nameSpace);
+            instance->setObjectPath(path);
+        }
+        if (verboseDump)
+            dumpCimInstance(instance.get(), tag);
+        else if (associationDebug())
+            env::Trace::traceDebugFormat("%s -    %s path = %s", name, tag,
+                                         pathText(instance->getObjectPath()).c_str());
+    }
+    return true;
+}
+
+// One end of an association instance, fetched afresh: this dispatcher, else the dispatcher that
+// serves the class word, else (registered profiles only) the CIM server.
+std::unique_ptr<CimInstance> lookUpEnd(const char* name, ProviderFacade* own, CimObjectPath end,
+                                       const char* side, const char* failure) {
+    std::unique_ptr<CimInstance> found = own->getInstance(end);
+    if (found == nullptr) {
+        std::string const word = trimClassNamePrefix(end.getClassName(), false);
+        ProviderFacade* other = ProviderFacade::findDispatcher(word);
+        if (other != nullptr) {
+            end.setNameSpace(other->getNameSpace());
+            found = other->getInstance(end);
+        } else {
+            env::Trace::traceInfoFormat("%s -  Proceeding to get %s class: %s instance from CIMOM",
+                                        name, side, word.c_str());
+            if (!isRegisteredProfileWord(word))
+                throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE,
+                                    "Cannot getInstance for this provider from CIMOM Facade", word);
+            cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+            if (cimom != nullptr)
+                found = cimom->cimomGetInstance(end);
+            if (found == nullptr)
+                throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE,
+                                    "Unable to getInstance of provider even from CIMOM Facade", word);
+        }
+    }
+    QVK_VERIFY(found != nullptr, name, failure, pathText(end));
+    return found;
+}
+
+Provider* findEndProvider(const char* name, ProviderFacade* own, cim::adap::CimObjectPath& classPath) {
+    Provider* provider = own->getProvider(classPath);
+    if (provider == nullptr) {
+        std::string const text = pathText(classPath);
+        env::Trace::traceInfoFormat("%s -  Provider not found for %s, checking other dispatcher",
+                                    name, text.c_str());
+        ProviderFacade* other =
+            ProviderFacade::findDispatcher(trimClassNamePrefix(classPath.getClassName(), true));
+        if (other == nullptr) {
+            env::Trace::traceErrorFormat("%s -  Other Dispatcher not found", name);
+            env::Trace::traceErrorFormat(
+                "%s -  No \"other\" dispatcher, Provider not found (might be potential error in "
+                "XRef table entries)",
+                name);
+            return nullptr;
+        }
+        provider = other->getProvider(classPath);
+        if (provider == nullptr) {
+            env::Trace::traceErrorFormat("%s -  Provider not found in other dispatcher for %s",
+                                         name, text.c_str());
+            throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE,
+                                "Provider not found (potential error in XRef table entries): ",
+                                text);
+        }
+        std::string const nameSpace = other->getNameSpace();
+        env::Trace::traceDebugFormat("%s -  found prov for %s in other provider namespace %s",
+                                     name, text.c_str(), nameSpace.c_str());
+        classPath.setNameSpace(nameSpace);
+    }
+    if (associationDebug())
+        env::Trace::traceDebugFormat("%s -  prov = %s", name,
+                                     provider->getProviderClassName().c_str());
+    return provider;
+}
+
+bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* dispatcher,
+                      const CimObjectPath& rootPath, const CimObjectPath& assocClass) {
+    if (assocClass.getClassName().empty())
+        return true;
+    if (own.empty())
+        return true;
+    std::string const asked = assocClass.getClassName();
+    if (toLowerAscii(own) == toLowerAscii(asked))
+        return true;
+    CimObjectPath ownClass;
+    ownClass.setClassName(own);
+    ownClass.setNameSpace(rootPath.getNameSpace().empty() ? dispatcher->getNameSpace()
+                                                          : rootPath.getNameSpace());
+    if (SubClassCache::isSubClass(ownClass, asked))
+        return true;
+    env::Trace::traceDebugFormat("%s: %s is not %s nor one of its subclasses: nothing to answer",
+                                 name, own.c_str(), asked.c_str());
+    return false;
+}
+
+CimObjectPath completedRequestPath(const CimObjectPath& path, ProviderFacade* dispatcher,
+                                   const std::string& creationClass) {
+    CimObjectPath completed = path;
+    if (path.getNameSpace().empty())
+        completed.setNameSpace(dispatcher->getNameSpace());
+    if (path.getHost().empty())
+        completed.setHost(env::System::getHostName());
+    if (path.getClassName().empty())
+        completed.setClassName(creationClass);
+    return completed;
+}
+
+bool rowClassIsRequested(const std::string& relation, const std::string& ownClass,
+                         const std::string& nameSpace, const std::string& requested) {
+    CimObjectPath rowClass;
+    rowClass.setClassName(relation.empty() ? ownClass : env::VENDOR_STRING + "_" + relation);
+    rowClass.setNameSpace(nameSpace);
+    return SubClassCache::isSubClass(rowClass, requested);
+}
+
+bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder& find,
+                  const std::string& text, CimObjectPath& end) {
+    env::Trace::traceDebugFormat("%s:   Parse path for pathString %s", name, text.c_str());
+    try {
+        end = CimObjectPath(text);
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s:   failed to parse path: %s", name, text.c_str());
+        env::Trace::traceErrorFormat("%s:   msg: %s", name, e.toStr().c_str());
+        return false;
+    }
+    CimObjectPath lookup;
+    lookup.setClassName(end.getClassName());
+    lookup.setNameSpace(own->getNameSpace());
+    env::Trace::traceDebugFormat("%s:   Find provider for %s", name, pathText(lookup).c_str());
+    Provider* provider = find(lookup);
+    if (provider != nullptr) {
+        if (provider->getInstance(end) == nullptr) {
+            env::Trace::traceErrorFormat("%s:   Instance not found for %s", name, pathText(end).c_str());
+            return false;
+        }
+        return true;
+    }
+    env::Trace::traceInfoFormat("%s -  Proceeding to get class: %s instance from CIMOM", name,
+                                end.getClassName().c_str());
+    end.setNameSpace(env::INTEROP_NAMESPACE);
+    cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
+    if (cimom == nullptr || cimom->cimomGetInstance(end) == nullptr)
+        throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE, "Provider not found even from CIMOM: ",
+                            end.getClassName());
+    return true;
+}
+
+std::unique_ptr<CimInstance> fetchFarEnd(const char* name, ProviderFacade* own,
+                                         const EndProviderFinder& find, const CimObjectPath& target) {
+    QVK_VERIFY(own != nullptr, name, "Internal inconsistency, null m_Dispatcher");
+    std::string const targetClass = target.getClassName();
+    CimObjectPath lookup;
+    lookup.setClassName(targetClass);
+    lookup.setNameSpace(own->getNameSpace());
+    Provider* provider = find(lookup);
+    if (provider == nullptr) {
+        env::Trace::traceErrorFormat("%s -  Provider not found for %s", name, targetClass.c_str());
+        throw QVK_EXCEPTION(name, END_NOT_FOUND_CODE, "Provider not found: ", targetClass);
+    }
+    if (associationDebug())
+        env::Trace::traceDebugFormat("%s -  prov = %s", name, provider->getProviderClassName().c_str());
+    // One far end that cannot be built must not cost the request the others.
+    std::unique_ptr<CimInstance> far;
+    try {
+        far = provider->getInstance(target);
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s:   getInstance failed on %s: %s", name,
+                                     pathText(target).c_str(), e.toStr().c_str());
+        return nullptr;
+    }
+    if (far == nullptr)
+        env::Trace::traceErrorFormat("%s:   getInstance returned null on %s", name,
+                                     pathText(target).c_str());
+    return far;
+}
+
+void traceAssociatorParams(const char* name, const CimObjectPath& assocClass,
+                           const std::string& resultClass, const std::string& role,
+                           const std::string& resultRole, const CimObjectPath& rootPath) {
+    if (!associationDebug())
+        return;
+    env::Trace::traceDebugFormat("%s:   params: assocClass = %s, resultClass = %s", name,
+                                 pathText(assocClass).c_str(), resultClass.c_str());
+    env::Trace::traceDebugFormat("%s:   params: role = %s, resultRole = %s", name, role.c_str(),
+                                 resultRole.c_str());
+    env::Trace::traceDebugFormat("%s:   params: rootPath = %s", name, pathText(rootPath).c_str());
+}
+
+void traceReferenceParams(const char* name, const CimObjectPath& assocClass, const std::string& role,
+                          const CimObjectPath& rootPath) {
+    if (!associationDebug())
+        return;
+    env::Trace::traceDebugFormat("%s:   params: assocClass = %s, role = %s", name,
+                                 pathText(assocClass).c_str(), role.c_str());
+    env::Trace::traceDebugFormat("%s:   params: rootPath = %s", name, pathText(rootPath).c_str());
+}
+
+void refuseBaseGetInstance(const char* name, const CimObjectPath& path) {
+    env::Trace::traceErrorFormat("%s:   Superclass method called for %s, should be overridden", name,
+                                 path.getClassName().c_str());
+    QVK_VERIFY(false, name, "Innvalid Superclass method called");
+    throw QVK_EXCEPTION(name, 1, "Innvalid Superclass method called");
+}
+
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,151 @@
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "env/Constants.h"
+#include "env/QelaException.h"
+#include "env/SecureWipe.h"
+#include "env/System.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/StringValue.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <typeinfo>
+#include <utility>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace base {
+
+using cim::adap::CimValue;
+
+ObjectList ownedList(fwk::rep::RepositoryObjectList* list) {
+    ObjectList owned(list);
+    if (owned == nullptr)
+        owned = std::make_unique<fwk::rep::RepositoryObjectList>();
+    return owned;
+}
+
+ObjectList allControllers() {
+    return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+}
+
+ObjectList controllersWhere(int attributeId, long long value) {
+    fwk::dtype::IntegralValue const wanted(value);
+    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, attributeId,
+                                                                          typeid(vxk::dtype::Controller)));
+}
+
+ObjectList controllersBySasAddress(const std::string& sasAddress) {
+    fwk::dtype::StringValue const wanted(sasAddress.c_str());
+    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, cattr::SAS_ADDRESS,
+                                                                          typeid(vxk::dtype::Controller)));
+}
+
+std::string keyText(const cim::adap::CimObjectPath& path, const std::string& name) {
+    return path.getKey(name).getValue();
+}
+
+std::string keyTextOrEmpty(const cim::adap::CimObjectPath& path, const std::string& name) {
+    CimValue const value = path.getKey(name);
+    return value.isNul() ? std::string() : value.getValue();
+}
+
+std::string afterFirst(const std::string& text, char separator) {
+    std::string::size_type const at = text.find(separator);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+vxk::dtype::Controller* asController(fwk::dtype::RepositoryObject* object, const char* context,
+                                     const char* message) {
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
+    QVK_VERIFY(controller != nullptr, context, message);
+    return controller;
+}
+
+vxk::dtype::InternalController* controllerObjectOf(fwk::dtype::RepositoryObject* object,
+                                                   const char* context, const char* message) {
+    vxk::dtype::InternalController* root =
+        object == nullptr ? nullptr : dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+    QVK_VERIFY(root != nullptr, context, message);
+    return root;
+}
+
+std::string attrText(fwk::dtype::RepositoryObject* object, int id) {
+    return object->getValueAttributeStr(id);
+}
+
+long long attrInt(fwk::dtype::RepositoryObject* object, int id) {
+    return object->getValueAttributeInt(id);
+}
+
+CimValue single(const std::string& text, cim::adap::CimValueType type) {
+    return CimValue(text, type);
+}
+
+CimValue array(std::vector<std::string> texts, cim::adap::CimValueType type) {
+    return CimValue(std::move(texts), type);
+}
+
+CimValue boolean(bool value) {
+    return CimValue(value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN);
+}
+
+std::string controllerElementName(fwk::dtype::RepositoryObject* controller) {
+    std::string product = attrText(controller, cattr::PRODUCT_NAME);
+    if (product.empty())
+        product = RAIDCONTROLLER;
+    return product + "(" + attrText(controller, cattr::PCI_BUS) + "," + attrText(controller, cattr::PCI_DEVICE) +
+           ")";
+}
+
+std::string rollUp(const std::vector<std::string>& summaries) {
+    bool allOk = true;
+    for (auto const& s : summaries) {
+        if (s == OPERATIONALSTATUS_ERROR)
+            return OPERATIONALSTATUS_ERROR;
+        allOk = allOk && s == OPERATIONALSTATUS_OK;
+    }
+    return allOk ? OPERATIONALSTATUS_OK : OPERATIONALSTATUS_DEGRADED;
+}
+
+cim::adap::CimException updateFailed(const char* context) {
+    return cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, UPDATE_OPERATION_FAILED, __LINE__, __FILE__);
+}
+
+void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sasAddress,
+                    const std::string& creationClassName) {
+    properties.emplace(SYSTEMCREATIONCLASSNAME, single(env::VENDOR_STRING + UNDERSCORE + QUORVANHBA, cim::adap::STRING));
+    properties.emplace(SYSTEMNAME, single(sasAddress, cim::adap::STRING));
+    properties.emplace(CREATIONCLASSNAME, single(creationClassName, cim::adap::STRING));
+    properties.emplace(NAME, single(sasAddress, cim::adap::STRING));
+}
+
+void describeForIndication(cim::prov::InstanceProvider& provider, fwk::dtype::RepositoryObject* controller,
+                           cim::adap::CimObjectPath& path, cim::adap::CimPropertyMap& properties, std::string& idText) {
+    provider.populateKeyAttributes(properties, controller);
+    path = cim::adap::CimObjectPath(env::System::getHostName(), provider.getDispatcher()->getNameSpace(),
+                                    provider.getCreationClassName(), properties);
+    provider.populateNonKeyAttributes(properties, controller);
+    idText = attrText(controller, cattr::SAS_ADDRESS);
+}
+
+SecretText::~SecretText() {
+    env::secureWipe(value);
+}
+
+std::string systemClassName(bool controllerLine, bool isIT, const std::string& itWord) {
+    std::string word = controllerLine ? QUORVANHBA : (isIT ? itWord : INTEGRATED_RAID);
+    return env::VENDOR_STRING + UNDERSCORE + word;
+}
+
+} // namespace base
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,201 @@
+#include "cim/prov/smi13/dod/base/DataEncryptionServiceProvider.h"
+
+#include "cim/adap/CimText.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace base {
+
+using cim::adap::CimPropertyMap;
+using cim::adap::CimValue;
+
+namespace {
+
+constexpr char DATA_ENCRYPTION_SERVICE[] = "DataEncryptionService";
+constexpr int ENCRYPTION_TYPE = 44;  // VirtualDisk: non-zero when secured with the lock key
+
+// Longest texts the controller's fields hold: keys and pass phrase in 33-byte fields with their
+// terminator, the key identifier in 256 bytes. A longer text is refused, never cut.
+constexpr std::size_t KEY_MAX = 32;
+constexpr std::size_t KEY_ID_MAX = 255;
+
+// The text of an optional parameter; absent or NUL leaves it empty.
+void optionalText(const CimPropertyMap& in, const char* name, std::string& out) {
+    auto const it = in.find(name);
+    if (it != in.end() && !it->second.isNul())
+        out = it->second.getValue();
+}
+
+// What a method needs of its controller, read under the repository read lock: the controller
+// object (null when the Controller has none) and whether a lock key is assigned.
+struct Target {
+    vxk::dtype::InternalController* root = nullptr;
+    long long lockKeyAssigned = 0;
+};
+
+std::string initialize(const Target& target, const CimPropertyMap& in, const char* name) {
+    env::Trace::traceDebugFormat(" entered into initialize method of %s", name);
+    SecretText newKey, currentKey, keyId, passPhrase;
+    auto const given = in.find("NewSecurityKey");
+    if (given == in.end()) {
+        env::Trace::traceDebugFormat("%s - Execute Method failed invalid parameters", name);
+        return INVALID_PARAMETER_COMBINATION;
+    }
+    if (given->second.isNul()) {
+        env::Trace::traceDebugFormat("%s - Execute Method failed newsecurity key not available", name);
+        return INVALID_PARAMETER_COMBINATION;
+    }
+    newKey.value = given->second.getValue();
+    optionalText(in, "CurrentSecurityKey", currentKey.value);
+    optionalText(in, "SecurityKeyId", keyId.value);
+    optionalText(in, "PassPhrase", passPhrase.value);
+    // An empty new key would reach the controller as a lock key; an over-long text would be cut
+    // into a key the client never asked for. Both are refused before anything is sent.
+    if (newKey.value.empty() || newKey.value.size() > KEY_MAX || currentKey.value.size() > KEY_MAX ||
+        passPhrase.value.size() > KEY_MAX || keyId.value.size() > KEY_ID_MAX) {
+        env::Trace::traceDebugFormat("%s - a security text is empty or longer than its field", name);
+        return SECURITY_KEY_FORMAT_ERROR;
+    }
+    QVK_VERIFY(target.root != nullptr, name, "internalController Object is NULL");
+    uint32_t const status = target.root->initiateSecurity(newKey.value, keyId.value, currentKey.value, passPhrase.value);
+    env::Trace::traceDebugFormat(" %s , returncode for initialize method %d ", name, static_cast<int>(status));
+    switch (status) {
+    case 0:
+        return RETURN_SUCCESS;
+    case 3:
+        return INVALID_PARAMETER_COMBINATION;
+    case 67:
+        return ERROR_ACCESS_DENIED;
+    case 82:
+        return SECURITY_KEY_FORMAT_ERROR;
+    default:
+        return ERROR_FAILED;
+    }
+}
+
+std::string disable(const Target& target, const char* name) {
+    QVK_VERIFY(target.root != nullptr, name, "InternalController Object is NULL");
+    vxk::dtype::InternalController* root = target.root;
+    int const id = static_cast<int>(root->getControllerId());
+    long long const assigned = target.lockKeyAssigned;
+    if (assigned == 0) {
+        env::Trace::traceDebugFormat("%s - encryption is not initialized on controller -%d-", name, id);
+        return ERROR_ENCRYPTION_NOT_INITIALIZED;
+    }
+    env::Trace::traceDebugFormat("%s - Lock key Assigned/NotAssigned[1/0] -%d-", name, static_cast<int>(assigned));
+    {
+        fwk::rep::RepositoryReadLock lock;
+        ObjectList volumes = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(root, typeid(vxk::dtype::VirtualDisk)));
+        if (volumes->empty())
+            env::Trace::traceDebugFormat("%s - no volume found on controller -%d-", name, id);
+        for (fwk::dtype::RepositoryObject* object : *volumes) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, name, "VirtualDisk Object is NULL");
+            if (attrInt(object, ENCRYPTION_TYPE) != 0) {
+                env::Trace::traceDebugFormat(
+                    "%s - secured volume with lok key , can not disable encryption on controller --%d--", name, id);
+                return ERROR_ENCRYPTED_STORAGE_VOLUME_EXIST;
+            }
+        }
+    }
+    if (root->disableSecurity() != 0) {
+        env::Trace::traceDebugFormat("%s  failed disableSecurity() ", name);
+        return ERROR_FAILED;
+    }
+    env::Trace::traceDebugFormat("%s Successfully invoked disableSecurity()", name);
+    return RETURN_SUCCESS;
+}
+
+} // namespace
+
+DataEncryptionServiceProvider::DataEncryptionServiceProvider(cim::prov::ProviderFacade* dispatcher)
+    : cim::prov::InstanceProvider(dispatcher) {}
+
+DataEncryptionServiceProvider::~DataEncryptionServiceProvider() = default;
+
+std::string DataEncryptionServiceProvider::getCreationClassName() {
+    return env::VENDOR_STRING + UNDERSCORE + DATA_ENCRYPTION_SERVICE;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> DataEncryptionServiceProvider::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    env::FunctionLogger fl("DataEncryptionServiceProvider::getMappedObjectList");
+    if (path != nullptr)
+        return controllersBySasAddress(keyText(*path, SYSTEMNAME));
+    ObjectList line = controllersWhere(cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
+    auto kept = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::RepositoryObject* object : *line) {
+        vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
+        if (attrInt(c, cattr::SUPPORT_SECURITY) != 0)
+            kept->push_back(c);
+    }
+    return kept;
+}
+
+void DataEncryptionServiceProvider::populateKeyAttributes(CimPropertyMap& properties,
+                                                          fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("DataEncryptionServiceProvider::populateKeyAttributes");
+    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
+    putServiceKeys(properties, attrText(c, cattr::SAS_ADDRESS), getCreationClassName());
+}
+
+void DataEncryptionServiceProvider::populateNonKeyAttributes(CimPropertyMap& properties,
+                                                             fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("DataEncryptionServiceProvider::populateNonKeyAttributes");
+    asController(object, fl.name(), "Controller Object is NULL");
+    properties.emplace(ELEMENTNAME, single(DATA_ENCRYPTION_SERVICE, cim::adap::STRING));
+}
+
+CimValue DataEncryptionServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                                      const CimPropertyMap& inArgs, CimPropertyMap&) {
+    env::FunctionLogger fl("DataEncryptionServiceProvider::executeMethod");
+    std::string result;
+    try {
+        std::string const method = cim::adap::toLowerAscii(methodName);
+        Target target;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            ObjectList found = controllersBySasAddress(keyText(path, SYSTEMNAME));
+            if (found->empty()) {
+                env::Trace::traceInfo("Controller not found", "", env::INTERNAL);
+                throw QVK_EXCEPTION(fl.name(), 4, "Controller not found");
+            }
+            vxk::dtype::Controller* controller =
+                asController(found->front(), fl.name(), "dynamic cast on controller object is failed");
+            target.root = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
+            if (method == "disable")
+                target.lockKeyAssigned = attrInt(controller, cattr::LOCK_KEY_ASSIGNED);
+        }
+        if (method == "initialize")
+            result = initialize(target, inArgs, fl.name());
+        else if (method == "disable")
+            result = disable(target, fl.name());
+        else
+            result = RETURN_NOT_SUPPORTED;
+    } catch (...) {
+        env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
+        result = RETURN_FAILED;
+    }
+    return CimValue(result, cim::adap::UINT32);
+}
+
+} // namespace base
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,77 @@
+#ifndef CIM_PROV_SMI13_DOD_BASE_PORTCONTROLLERPROVIDER_H
+#define CIM_PROV_SMI13_DOD_BASE_PORTCONTROLLERPROVIDER_H
+
+// QVK_PortController: every controller, of any family, as a port controller with its PCI
+// identity, link speed and protocol, background-task rates, switches and volume health; its
+// settings are writable through ModifyInstance (read, change the given fields, write the whole
+// record back once), and its Controller objects' changes become lifecycle indications.
+//
+// Threads: stateless beyond the indication base; instance operations and updateInstance may run
+// on several request threads at once, the indication hooks on the committing thread.
+
+#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/InstanceProvider.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace base {
+
+class PortControllerProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+public:
+    static const std::string OTHER_CONTROLLER_TYPE;
+    static const std::string OTHER;
+    static const std::string CONTROLLER_TYPE;
+    static const std::string SAS_3G;
+    static const std::string SAS_6G;
+    static const std::string SAS_12G;
+    static const std::string PREDICTIVE_FAILURE_POLL_RATE;
+    static const std::string CACHE_FLUSH_INTERVAL;
+    static const std::string ENABLE_CLUSTER_SUPPORT;
+    static const std::string ENABLE_AUTO_REBUILD_SUPPORT;
+    static const std::string ENABLE_HOT_SPARE_RESTORE;
+    static const std::string ENABLE_CONTROLLER_ALARM;
+    static const std::string ENABLE_BATTERY_WARNING;
+    static const std::string RECONSTRUCTION_RATE;
+    static const std::string COPY_BACK_ENABLE;
+    static const std::string USE_FDE_ONLY;
+    static const std::string ENCRYPTION_INITIALIZED;
+    static const std::string MAX_NO_CONTROLLED;
+    static const std::string PROTOCOL_SUPPORT;
+    static const std::string PROTOCOL_DESC;
+
+    explicit PortControllerProvider(cim::prov::ProviderFacade* dispatcher);
+    ~PortControllerProvider() override;
+
+    // Writes the given settings. Null when the path's "DeviceID" names no controller. A number
+    // that does not fit its field (or a switch coded otherwise than 0/1 where a number codes
+    // it) is refused with CimException code 4 before anything is written; every other failure
+    // is CimException code 1 "update operation failed", and nothing is written unless every
+    // check passed.
+    std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance) override;
+    std::string getCreationClassName() override;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
+                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
+    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
+                                       cim::adap::CimPropertyMap& properties) override;
+    // Registers for Controller events unless the dispatcher is external.
+    void registerAsListener() override;
+    // 1 when the repository's copy of the object has offline volumes, else 0.
+    int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
+    static bool isGoodEvent(int n) { return n == 0; }
+    static bool isBadEvent(int n) { return !isGoodEvent(n); }
+};
+
+} // namespace base
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_BASE_PORTCONTROLLERPROVIDER_H

@@ -1,0 +1,212 @@
+#include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
+
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "vxk/dtype/Controller.h"
+
+#include <memory>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace import {
+
+using cim::adap::CimPropertyMap;
+using namespace cim::prov::smi13::dod::base;
+using Details = ImportableConfigurationProvider::ImportableConfigurationDetails;
+using Configuration = vxk::dtype::InternalController::_ImportableConfiguration;
+
+namespace {
+
+// Owns the records a foreign-configuration query filled: frees them however the caller leaves.
+class RecordsGuard {
+public:
+    explicit RecordsGuard(Configuration& configuration) : m_Configuration(configuration) {}
+    ~RecordsGuard() {
+        for (auto* array : m_Configuration.arrays)
+            delete array;
+        for (auto* spare : m_Configuration.spares)
+            delete spare;
+        m_Configuration.arrays.clear();
+        m_Configuration.spares.clear();
+    }
+    RecordsGuard(const RecordsGuard&) = delete;
+    RecordsGuard& operator=(const RecordsGuard&) = delete;
+
+private:
+    Configuration& m_Configuration;
+};
+
+void append(fwk::rep::RepositoryObjectList& out, const std::string& sas, const std::string& configId, bool spare,
+            const std::string& missing, const std::list<uint32_t>& drives) {
+    auto details = std::make_unique<Details>();
+    details->sasAddress = sas;
+    details->configId = configId;
+    details->isSpare = spare;
+    details->missingExtentCount = missing;
+    details->driveRefs = drives;
+    out.push_back(details.release());
+}
+
+Details* asDetails(fwk::dtype::RepositoryObject* object, const char* context) {
+    auto* details = dynamic_cast<Details*>(object);
+    QVK_VERIFY(details != nullptr, context, "ImportableConfigurationDetails Object is NULL");
+    return details;
+}
+
+} // namespace
+
+ImportableConfigurationProvider::ImportableConfigurationDetails::~ImportableConfigurationDetails() = default;
+
+ImportableConfigurationProvider::ImportableConfigurationProvider(cim::prov::ProviderFacade* dispatcher)
+    : cim::prov::InstanceProvider(dispatcher) {}
+
+ImportableConfigurationProvider::~ImportableConfigurationProvider() = default;
+
+std::string ImportableConfigurationProvider::getCreationClassName() {
+    return env::VENDOR_STRING + UNDERSCORE + "ImportableConfiguration";
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableConfigurationProvider::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    env::FunctionLogger fl("ImportableConfigurationProvider::getMappedObjectList");
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    try {
+        std::string instanceId;
+        ObjectList controllers;
+        if (path == nullptr) {
+            controllers = allControllers();
+        } else {
+            instanceId = keyText(*path, INSTANCEID);
+            std::string::size_type const first = instanceId.find(' ');
+            std::string::size_type const last = instanceId.rfind(' ');
+            if (first == last)
+                return result;
+            controllers = controllersBySasAddress(instanceId.substr(first + 1, last - first - 1));
+        }
+        for (fwk::dtype::RepositoryObject* object : *controllers) {
+            asController(object, fl.name(), "Controller Object is NULL");
+            populateImportableConfigurationDetails(object, *result, instanceId);
+        }
+    } catch (...) {
+        // The details made so far belong to no one else yet.
+        do_cleanup(result.get());
+        throw;
+    }
+    return result;
+}
+
+bool ImportableConfigurationProvider::populateImportableConfigurationDetails(fwk::dtype::RepositoryObject* object,
+                                                                             fwk::rep::RepositoryObjectList& out,
+                                                                             const std::string& instanceId) {
+    env::FunctionLogger fl("ImportableConfigurationProvider::populateImportableConfigurationDetails");
+    vxk::dtype::Controller* controller = asController(object, fl.name(), "Controller Object is NULL");
+    vxk::dtype::InternalController* root = controllerObjectOf(controller, fl.name(), "topLevelSystem Object is NULL");
+    std::string const sas = attrText(controller, cattr::SAS_ADDRESS);
+    Configuration configuration;
+    uint32_t status = 0;
+    try {
+        status = root->getImportableConfiguration(configuration);
+    } catch (...) {
+        RecordsGuard guard(configuration);
+        throw;
+    }
+    if (status != 0) {
+        RecordsGuard guard(configuration);
+        env::Trace::traceErrorFormat("%s - getImportableConfiguration failed", fl.name());
+        return false;
+    }
+    return detailsFromConfiguration(sas, configuration, instanceId, out, fl.name());
+}
+
+bool ImportableConfigurationProvider::detailsFromConfiguration(const std::string& sas, Configuration& configuration,
+                                                               const std::string& instanceId,
+                                                               fwk::rep::RepositoryObjectList& out,
+                                                               const char* context) {
+    RecordsGuard guard(configuration);
+    if (instanceId.empty()) {
+        for (auto const* array : configuration.arrays) {
+            if (array->drives.empty()) {
+                // Every drive of it is missing: nothing names it, and nothing of it can be imported.
+                env::Trace::traceDebugFormat("%s - foreign array %u has no drive present; not listed", context,
+                                             static_cast<unsigned>(array->arrayRef));
+                continue;
+            }
+            append(out, sas, std::to_string(array->drives.front()), false, std::to_string(array->missingDrives),
+                   array->drives);
+        }
+        for (auto const* spare : configuration.spares)
+            append(out, sas, std::to_string(spare->deviceId), true, "0", {spare->deviceId});
+        return true;
+    }
+    std::string::size_type const last = instanceId.rfind(' ');
+    if (last == std::string::npos) {
+        env::Trace::traceErrorFormat("%s - Malformed InstanceID: %s", context, instanceId.c_str());
+        return false;
+    }
+    uint32_t const wanted = env::System::stringToUnsignedInt(instanceId.substr(last + 1));
+    std::string const wantedText = std::to_string(wanted);
+    if (instanceId.find("Array ") != std::string::npos) {
+        for (auto const* array : configuration.arrays) {
+            for (uint32_t drive : array->drives) {
+                if (drive != wanted)
+                    continue;
+                append(out, sas, wantedText, false, std::to_string(array->missingDrives), array->drives);
+                env::Trace::traceDebugFormat("%s - Foreign Array found for InstanceID: %s", context, instanceId.c_str());
+            }
+        }
+    } else if (instanceId.find("Spare ") != std::string::npos) {
+        for (auto const* spare : configuration.spares) {
+            if (spare->deviceId != wanted)
+                continue;
+            append(out, sas, wantedText, true, "0", {wanted});
+            env::Trace::traceDebugFormat("%s - Foreign Spare found for InstanceID: %s", context, instanceId.c_str());
+        }
+    } else {
+        env::Trace::traceDebugFormat("%s - Foreign Config not found for InstanceID: %s", context, instanceId.c_str());
+    }
+    return true;
+}
+
+void ImportableConfigurationProvider::populateKeyAttributes(CimPropertyMap& properties,
+                                                            fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("ImportableConfigurationProvider::populateKeyAttributes");
+    Details* d = asDetails(object, fl.name());
+    properties.emplace(INSTANCEID, single((d->isSpare ? "Spare " : "Array ") + d->sasAddress + " " + d->configId,
+                                          cim::adap::STRING));
+}
+
+void ImportableConfigurationProvider::populateNonKeyAttributes(CimPropertyMap& properties,
+                                                               fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("ImportableConfigurationProvider::populateNonKeyAttributes");
+    Details* d = asDetails(object, fl.name());
+    properties.emplace(SYSTEMNAME, single(d->sasAddress, cim::adap::STRING));
+    properties.emplace(ELEMENTNAME, single("Foreign Configuration: " + d->configId, cim::adap::STRING));
+    properties.emplace("MissingExtentCount", single(d->missingExtentCount, cim::adap::UINT16));
+    properties.emplace("ElementType", single(d->isSpare ? SIX : FOUR, cim::adap::UINT16));
+    std::vector<std::string> drives;
+    for (uint32_t drive : d->driveRefs)
+        drives.push_back(std::to_string(drive));
+    properties.emplace("DriveRef", drives.empty() ? cim::adap::CimValue() : array(drives, cim::adap::STRING));
+}
+
+void ImportableConfigurationProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
+    if (list == nullptr)
+        return;
+    for (fwk::dtype::RepositoryObject* object : *list)
+        delete object;
+    list->clear();
+}
+
+} // namespace import
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

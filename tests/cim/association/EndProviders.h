@@ -1,0 +1,61 @@
+#ifndef TESTS_CIM_ASSOCIATION_ENDPROVIDERS_H
+#define TESTS_CIM_ASSOCIATION_ENDPROVIDERS_H
+
+// Test-only end providers for the association tests: one provider class per end class whose real
+// provider is not built yet, each serving a fixed list of instances that the test sets. Paths keep
+// their keys as STRING values, as the CIM server hands them back; a request's host and namespace
+// (or the dispatcher's namespace) are put on every copy.
+//
+// Threads: the instance lists are set before start-up and only read by requests.
+
+#include "cim/adap/CimInstance.h"
+#include "cim/adap/CimInstances.h"
+#include "cim/prov/Provider.h"
+#include "cim/prov/smi13/ProviderRows.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace assoctest {
+
+// Instances by lower-case class word.
+std::map<std::string, std::vector<cim::adap::CimInstance>>& endInstances();
+
+// Adds an instance of `className` ("QVK_" and the word) with the given keys and further
+// properties (the keys are properties too); all values are STRING.
+void addEnd(const std::string& className,
+            const std::vector<std::pair<std::string, std::string>>& keys,
+            const std::vector<std::pair<std::string, std::string>>& properties = {});
+
+class EndProvider : public cim::prov::Provider {
+public:
+    EndProvider(cim::prov::ProviderFacade* dispatcher, std::string className);
+    std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
+        const cim::adap::CimObjectPath& path) override;
+    std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
+        const cim::adap::CimObjectPath& path) override;
+    // A copy of the instance whose path equals `path` (stored path on the left), or null; an
+    // instance with a property "FailGet" fails with CIM status 6 instead.
+    std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
+    std::string getCreationClassName() override { return m_ClassName; }
+
+private:
+    std::unique_ptr<cim::adap::CimInstance> located(const cim::adap::CimInstance& stored,
+                                                   const cim::adap::CimObjectPath& request);
+    std::string m_ClassName;
+};
+
+// Dispatcher rows for end providers of the classes QVK_QuorvanHBA, QVK_PortController,
+// QVK_DiskDrive, QVK_StoragePool and QVK_StorageVolume, and of the test-only specific association
+// provider QVK_TestMember (StoragePool.InstanceID to StorageVolume.StoragePool_InstanceID, roles
+// Collection / Member) and the test-only three-ended QVK_TestPath (PortController.SystemName,
+// StorageVolume.StoragePool_InstanceID, StoragePool.InstanceID; roles Initiator, Target,
+// LogicalUnit).
+cim::prov::smi13::ProviderRows endProviderRows();
+
+} // namespace assoctest
+
+#endif // TESTS_CIM_ASSOCIATION_ENDPROVIDERS_H

@@ -1,0 +1,78 @@
+#ifndef TESTS_CIM_SMI13_CONTROLLERPROVIDERFIXTURE_H
+#define TESTS_CIM_SMI13_CONTROLLERPROVIDERFIXTURE_H
+
+// The controller providers through the CIM host stand-in, over the real storage adapter with the
+// simulated card (controller-line controllers 0 and 1) and the integrated-RAID stand-in
+// (integrated-RAID controller 0x02000000, initiator-target controller 0x02000001). Tests read
+// instances as the host prints them, change Controller attributes the way the controller object
+// does (a modification transaction), inject firmware statuses and read what the firmware got.
+
+#include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ctrltest {
+
+constexpr uint32_t IR_ID = 0x02000000;
+constexpr uint32_t IT_ID = 0x02000001;
+
+using cimtest::contains;
+using cimtest::itemWith;
+using cimtest::linkedProvider;
+using cimtest::pathOf;
+// The printed value of property `name` of an instance text; "<absent>" when it has none.
+std::string prop(const std::string& instance, const std::string& name);
+
+// The last direct command with `opcode` controller `ctrlId` of the simulated card received: its
+// 12 mailbox bytes, then the first bytes of the data it carried to the firmware; empty when none.
+std::vector<uint8_t> lastDcmd(uint32_t ctrlId, uint32_t opcode);
+uint32_t dcmdCount(uint32_t ctrlId, uint32_t opcode);
+// The simulated controller stops (true) or resumes answering.
+void setSilent(uint32_t ctrlId, bool silent);
+// The simulated card's maintenance-command state: a phy's speed code (-1 never set) and the
+// foreign configurations the scan finds.
+int linkSpeedCode(uint32_t ctrlId, int phy);
+uint32_t foreignConfigs(uint32_t ctrlId);
+void setForeignConfigs(uint32_t ctrlId, uint32_t count);
+// Packets of type/command the integrated-RAID stand-in received.
+uint32_t tjPacketCount(uint8_t type, uint8_t cmd);
+
+class ControllerProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    cimhost::Answer names(const std::string& className);
+    cimhost::Answer instances(const std::string& className);
+    // The one instance of `className` whose path holds `sas`.
+    std::string instanceOf(const std::string& className, const std::string& sas);
+    // The method's return value ("return = ..." removed); the answer's other items in `out`.
+    std::string invoke(const std::string& path, const std::string& method, const std::vector<std::string>& args,
+                       std::vector<std::string>* out = nullptr);
+    // Changes integer attributes of the Controller object of `ctrlId` in one transaction.
+    void setControllerAttributes(uint32_t ctrlId, std::vector<std::pair<int, long long>> changes);
+    // Sets a text attribute of the Controller object of `ctrlId` in one transaction.
+    void setControllerText(uint32_t ctrlId, int id, const std::string& text);
+    // Sets integer attribute `id` of the first volume, resp. drive, of controller `ctrlId`.
+    void setFirstVolumeAttribute(uint32_t ctrlId, int id, long long value);
+    void setFirstDriveAttribute(uint32_t ctrlId, int id, long long value);
+    void enableIndications();
+    std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className);
+
+    static std::string sasOf(uint32_t ctrlId);
+
+    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
+    std::unique_ptr<cimhost::Host> m_Host;
+};
+
+} // namespace ctrltest
+
+#endif // TESTS_CIM_SMI13_CONTROLLERPROVIDERFIXTURE_H

@@ -1,0 +1,298 @@
+// The controller classes' instances through the CIM host: every class enumerates, every name gets
+// its instance back, and the values follow the Controller objects and the controllers' answers.
+
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+namespace ctrltest {
+namespace {
+
+namespace cattr = cim::prov::smi13::dod::base::cattr;
+
+constexpr uint32_t OP_PR_STATUS = 0x01070100;
+constexpr uint32_t OP_PERSONALITY = 0x011C0100;
+constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
+
+TEST_F(ControllerProviderTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+    // Controller 0 gets security support so that the encryption service lists one controller.
+    setControllerAttributes(0, {{cattr::SUPPORT_SECURITY, 1}});
+    struct Row {
+        const char* className;
+        std::size_t count;
+    };
+    Row const rows[] = {{"QVK_QuorvanHBA", 2},
+                        {"QVK_QuorvanHBAAdvanceSoftware", 2},
+                        {"QVK_QuorvanHBAService", 2},
+                        {"QVK_IntegratedRAIDController", 1},
+                        {"QVK_InitiatorTargetController", 1},
+                        {"QVK_PortController", 4},
+                        {"QVK_PortControllerCapabilities", 4},
+                        {"QVK_PortControllerOperationalCapabilities", 4},
+                        {"QVK_DataEncryptionService", 1},
+                        {"QVK_ImportableStorageService", 4},
+                        {"QVK_ImportableStorageCapabilities", 4},
+                        {"QVK_ForeignExtentsCollection", 4},
+                        {"QVK_ImportableConfiguration", 0}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.className);
+        cimhost::Answer const listed = names(row.className);
+        ASSERT_EQ(0, listed.rc) << listed.message;
+        EXPECT_EQ(row.count, listed.items.size());
+        cimhost::Answer const full = instances(row.className);
+        ASSERT_EQ(0, full.rc) << full.message;
+        EXPECT_EQ(row.count, full.items.size());
+        for (auto const& name : listed.items) {
+            SCOPED_TRACE(name);
+            cimhost::Answer const one = m_Host->getInstance(name);
+            ASSERT_EQ(0, one.rc) << one.message;
+            ASSERT_EQ(1u, one.items.size());
+            EXPECT_EQ(name, pathOf(one.items[0]));
+            EXPECT_EQ(one.items[0], itemWith(full.items, name + "\n"));
+        }
+    }
+    // A name that matches no controller is not resolved.
+    cimhost::Answer const unknown = m_Host->getInstance("root/qvk:QVK_PortControllerCapabilities.InstanceID=\"nobody\"");
+    EXPECT_EQ(6, unknown.rc) << unknown.message;
+}
+
+TEST_F(ControllerProviderTest, RaidControllerSystemShowsIdentityHealthAndTopology) {
+    std::string const sas = sasOf(0);
+    std::string hba = instanceOf("QVK_QuorvanHBA", sas);
+    EXPECT_EQ("Sim RAID 8i(0,0)", prop(hba, "ElementName"));
+    EXPECT_EQ("{0}", prop(hba, "OtherIdentifyingInfo"));
+    EXPECT_EQ("{ControllerID_0}", prop(hba, "IdentifyingDescriptions"));
+    EXPECT_EQ("{2}", prop(hba, "OperationalStatus"));
+    EXPECT_EQ("1", prop(hba, "PrimaryStatus"));
+    EXPECT_EQ("{OK}", prop(hba, "StatusDescriptions"));
+    EXPECT_EQ("5", prop(hba, "HealthState"));
+    EXPECT_EQ("None", prop(hba, "TopologyType"));
+    EXPECT_EQ("<absent>", prop(hba, "SpinDownTime"));  // no power-state support
+    EXPECT_EQ("<absent>", prop(hba, "DomainId"));
+    EXPECT_NE("<absent>", prop(hba, "PatrolReadIterations"));
+
+    // An empty product name on bus 3, device 0; pinned cache; safe mode; a two-node cluster.
+    setControllerText(0, cattr::PRODUCT_NAME, "");
+    setControllerAttributes(0, {{cattr::PCI_BUS, 3}, {cattr::PCI_DEVICE, 0}, {cattr::CACHE_PINNED, 1},
+                                {cattr::SAFE_MODE_BOOT, 1}, {cattr::MAX_HA_NODES, 2}, {cattr::PEER_IS_PRESENT, 1},
+                                {cattr::SUPPORT_POWER_STATE, 1}, {cattr::SPIN_DOWN_TIME, 45}});
+    hba = instanceOf("QVK_QuorvanHBA", sas);
+    EXPECT_EQ("RAID Controller(3,0)", prop(hba, "ElementName"));
+    EXPECT_EQ("{2,32768}", prop(hba, "OperationalStatus"));
+    EXPECT_EQ("30", prop(hba, "HealthState"));
+    EXPECT_EQ("ServerStorageCluster", prop(hba, "TopologyType"));
+    EXPECT_EQ("1", prop(hba, "ClusterActive"));
+    EXPECT_EQ(prop(hba, "PeerIsPresent"), prop(hba, "ClusterActive"));
+    EXPECT_NE("<absent>", prop(hba, "DomainId"));
+    EXPECT_NE("<absent>", prop(hba, "SupportCluster"));
+    EXPECT_EQ("45", prop(hba, "SpinDownTime"));
+
+    // A single node; a controller that does not answer its patrol-read status.
+    setControllerAttributes(0, {{cattr::MAX_HA_NODES, 1}});
+    adaptertest::SimCard::get().injectStatus(0, OP_PR_STATUS, 0x01, -1);
+    hba = instanceOf("QVK_QuorvanHBA", sas);
+    EXPECT_EQ("SingleServer", prop(hba, "TopologyType"));
+    EXPECT_EQ("<absent>", prop(hba, "DomainId"));
+    EXPECT_EQ("<absent>", prop(hba, "PatrolReadIterations"));
+    EXPECT_EQ("30", prop(hba, "HealthState"));
+}
+
+TEST_F(ControllerProviderTest, RaidControllerSystemOfAnotherFamilyIsFoundByNameButCannotBeBuilt) {
+    // Not enumerated, but found by its name; only the controller line reports patrol reads.
+    EXPECT_EQ("", itemWith(instances("QVK_QuorvanHBA").items, sasOf(IR_ID)));
+    cimhost::Answer const ir = m_Host->getInstance("root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" +
+                                                   sasOf(IR_ID) + "\"");
+    EXPECT_EQ(1, ir.rc) << ir.message;
+}
+
+TEST_F(ControllerProviderTest, AdvanceSoftwareShowsPersonalityAndItsGroupsOnlyWhenTheyApply) {
+    std::string const sas = sasOf(0);
+    std::string soft = instanceOf("QVK_QuorvanHBAAdvanceSoftware", sas);
+    EXPECT_EQ("0", prop(soft, "SupportPersonalityChange"));
+    EXPECT_EQ("<absent>", prop(soft, "PersonalityMode"));
+    EXPECT_EQ(0u, dcmdCount(0, OP_PERSONALITY));  // not asked without personality support
+    for (const char* p : {"MaximumControllerNodes", "PeerIsActive", "ClusterActive", "CtrlCompatibility"})
+        EXPECT_EQ("<absent>", prop(soft, p)) << p;
+
+    setControllerAttributes(0, {{cattr::SUPPORT_PERSONALITY_CHANGE, 1}, {cattr::MAX_HA_NODES, 2},
+                                {cattr::PEER_IS_PRESENT, 1}, {cattr::EXCLUSIVE_LD_NOT_SUPPORTED, 1},
+                                {cattr::HW_INCOMPATIBLE, 1}});
+    soft = instanceOf("QVK_QuorvanHBAAdvanceSoftware", sas);
+    EXPECT_EQ(1u, dcmdCount(0, OP_PERSONALITY));
+    EXPECT_NE("<absent>", prop(soft, "PersonalityMode"));
+    EXPECT_EQ("2", prop(soft, "MaximumControllerNodes"));
+    EXPECT_EQ("1", prop(soft, "PeerIsActive"));
+    EXPECT_EQ(prop(soft, "PeerIsActive"), prop(soft, "ClusterActive"));
+    EXPECT_EQ("1", prop(soft, "HardwareIncompatible"));
+    EXPECT_EQ(prop(soft, "HardwareIncompatible"), prop(soft, "CtrlCompatibility"));
+    EXPECT_NE("<absent>", prop(soft, "MultipathingGuid"));
+    EXPECT_NE("<absent>", prop(soft, "AutoBalanceSupport"));
+
+    // A personality the controller cannot report leaves only that property out.
+    adaptertest::SimCard::get().injectStatus(0, OP_PERSONALITY, 0x01, -1);
+    soft = instanceOf("QVK_QuorvanHBAAdvanceSoftware", sas);
+    EXPECT_EQ("<absent>", prop(soft, "PersonalityMode"));
+    EXPECT_EQ("2", prop(soft, "MaximumControllerNodes"));
+}
+
+TEST_F(ControllerProviderTest, IntegratedControllersAreNumberedAfterEveryControllerLineController) {
+    std::string ir = instanceOf("QVK_IntegratedRAIDController", sasOf(IR_ID));
+    std::string it = instanceOf("QVK_InitiatorTargetController", sasOf(IT_ID));
+    // Number in the family, then two controller-line controllers, then two of the family.
+    EXPECT_EQ("{4}", prop(ir, "OtherIdentifyingInfo"));
+    EXPECT_EQ("{5}", prop(it, "OtherIdentifyingInfo"));
+    EXPECT_EQ("Sim IR 2i(0,0)", prop(ir, "ElementName"));
+    EXPECT_EQ("VexKitIR", prop(it, "DeviceType"));
+    EXPECT_NE("<absent>", prop(ir, "enablePI"));
+    EXPECT_EQ("<absent>", prop(it, "enablePI"));
+    // The stand-in does not report NVDRAM sizes: none is shown, the instance is whole.
+    EXPECT_EQ("<absent>", prop(ir, "MaxConfigureableSizeInMB"));
+    EXPECT_EQ("{2}", prop(ir, "OperationalStatus"));
+
+    // Degraded health changes the operational status, never the health state.
+    setControllerAttributes(IR_ID, {{cattr::PCI_DEV_ID, 126}, {cattr::TL_CONTROLLER_TYPE, 1},
+                                    {cattr::TL_DD_STATUS, 0}, {cattr::TL_AUX_POWER_PRESENT, 1},
+                                    {cattr::TL_LIFE_CURVE_STATUS, 0}, {cattr::TL_SSD_LIFE_LEFT, 90},
+                                    {cattr::TL_TEMPERATURE, 40}});
+    ir = instanceOf("QVK_IntegratedRAIDController", sasOf(IR_ID));
+    EXPECT_EQ("90", prop(ir, "ControllerSSDLifeLeft"));
+    EXPECT_EQ("1", prop(ir, "ControllerType"));
+    EXPECT_EQ("<absent>", prop(ir, "MaxConfigureableSizeInMB"));
+
+    // A name of another personality is answered under the requested class.
+    cimhost::Answer const asIr = m_Host->getInstance(
+        "root/qvk:QVK_IntegratedRAIDController.CreationClassName=\"QVK_IntegratedRAIDController\",Name=\"" +
+        sasOf(IT_ID) + "\"");
+    ASSERT_EQ(0, asIr.rc) << asIr.message;
+    EXPECT_EQ("QVK_IntegratedRAIDController", prop(asIr.items[0], "CreationClassName"));
+}
+
+TEST_F(ControllerProviderTest, PortControllerFollowsFamilyLinkSpeedAndCoercion) {
+    std::string qv = instanceOf("QVK_PortController", sasOf(0));
+    std::string ir = instanceOf("QVK_PortController", sasOf(IR_ID));
+    std::string it = instanceOf("QVK_PortController", sasOf(IT_ID));
+    EXPECT_TRUE(contains(pathOf(qv), "SystemCreationClassName=\"QVK_QuorvanHBA\""));
+    EXPECT_TRUE(contains(pathOf(ir), "SystemCreationClassName=\"QVK_IntegratedRAID\""));
+    EXPECT_TRUE(contains(pathOf(it), "SystemCreationClassName=\"QVK_InitiatorTargetController\""));
+    EXPECT_NE("<absent>", prop(qv, "EnableSSDPatrolRead"));
+    EXPECT_NE("<absent>", prop(qv, "EncryptionInitialized"));
+    EXPECT_EQ("<absent>", prop(qv, "UseFdeOnly"));  // no security support
+    for (const char* p : {"EnableSMARTSSDCopyback", "EnableSSDPatrolRead", "UseFdeOnly", "EncryptionInitialized"})
+        EXPECT_EQ("<absent>", prop(ir, p)) << p;
+    EXPECT_EQ("1024", prop(ir, "CoercionSize"));  // mode 0 on the 0x02 family
+    EXPECT_EQ("0", prop(qv, "CoercionSize"));
+
+    // 12G and 3G together: the element name follows 12G, the other controller type 3G.
+    setControllerAttributes(0, {{cattr::SAS_12G, 1}, {cattr::SAS_3G, 1}, {cattr::COERCION_MODE, 3}});
+    qv = instanceOf("QVK_PortController", sasOf(0));
+    EXPECT_EQ("SAS 12G (Gen2)", prop(qv, "ProtocolDescription"));
+    EXPECT_EQ("Gen2", prop(qv, "ElementName"));
+    EXPECT_EQ("SAS 3G", prop(qv, "OtherControllerType"));
+    EXPECT_EQ("<absent>", prop(qv, "CoercionSize"));  // empty text of a number: not sent
+}
+
+TEST_F(ControllerProviderTest, PortControllerCapabilitiesNameTheEncryptionKindAndReadFailuresAsUnsupported) {
+    std::string qv = instanceOf("QVK_PortControllerCapabilities", sasOf(0));
+    std::string ir = instanceOf("QVK_PortControllerCapabilities", sasOf(IR_ID));
+    EXPECT_EQ("Sim RAID 8i(0,0) Capabilities", prop(qv, "ElementName"));
+    EXPECT_EQ("0", prop(qv, "DataEncryptionTypes"));
+    EXPECT_EQ("<absent>", prop(ir, "DataEncryptionTypes"));
+    EXPECT_EQ("false", prop(qv, "BadBlockManagementSupported"));
+
+    struct Case {
+        const char* name;
+        long long allowCtrl, support, fdeOnly;
+        const char* expected;
+    };
+    Case const cases[] = {{"controller based", 1, 0, 0, "2"}, {"drive based", 0, 1, 1, "1"}, {"none", 0, 1, 0, "0"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        setControllerAttributes(0, {{cattr::ALLOW_CTRL_ENCRYPTION, c.allowCtrl}, {cattr::SUPPORT_SECURITY, c.support},
+                                    {cattr::USE_FDE_ONLY, c.fdeOnly}});
+        EXPECT_EQ(c.expected, prop(instanceOf("QVK_PortControllerCapabilities", sasOf(0)), "DataEncryptionTypes"));
+    }
+    // Empty product name: bus and device run together.
+    setControllerText(0, cattr::PRODUCT_NAME, "");
+    setControllerAttributes(0, {{cattr::PCI_BUS, 3}, {cattr::PCI_DEVICE, 0}, {cattr::CC_RATE, 0}});
+    qv = instanceOf("QVK_PortControllerCapabilities", sasOf(0));
+    EXPECT_EQ("RAID Controller(30) Capabilities", prop(qv, "ElementName"));
+    EXPECT_EQ("false", prop(qv, "CheckConsistencySupported"));
+
+    // The manufacturing defaults cannot be read: the failure status is not a set flag.
+    setControllerAttributes(0, {{cattr::CC_RATE, 30}});
+    adaptertest::SimCard::get().injectStatus(0, OP_MFC_DEFAULTS, 0x01, -1);
+    qv = instanceOf("QVK_PortControllerCapabilities", sasOf(0));
+    EXPECT_EQ("false", prop(qv, "BadBlockManagementSupported"));
+    EXPECT_EQ("true", prop(qv, "CheckConsistencySupported"));
+}
+
+TEST_F(ControllerProviderTest, OperationalCapabilitiesListAllowedOperationsLiveAndNameTheKind) {
+    EXPECT_EQ("{0,1,2}", prop(instanceOf("QVK_PortControllerOperationalCapabilities", sasOf(0)),
+                              "CurrentlySupportedOperations"));
+    EXPECT_EQ("{0,1}", prop(instanceOf("QVK_PortControllerOperationalCapabilities", sasOf(1)),
+                            "CurrentlySupportedOperations"));
+    EXPECT_EQ("Intitiator Target Controller Current Capabilities",
+              prop(instanceOf("QVK_PortControllerOperationalCapabilities", sasOf(IT_ID)), "ElementName"));
+    EXPECT_EQ(" Current Capabilities",
+              prop(instanceOf("QVK_PortControllerOperationalCapabilities", sasOf(IR_ID)), "ElementName"));
+    // A controller that does not answer: the query fails, the instance stays with "0" alone.
+    setSilent(0, true);
+    EXPECT_EQ("{0}", prop(instanceOf("QVK_PortControllerOperationalCapabilities", sasOf(0)),
+                          "CurrentlySupportedOperations"));
+    setSilent(0, false);
+    setControllerAttributes(0, {{cattr::SAS_3G, 1}});
+    EXPECT_EQ("SAS RAID Controller Current Capabilities",
+              prop(instanceOf("QVK_PortControllerOperationalCapabilities", sasOf(0)), "ElementName"));
+    cimhost::Answer const empty =
+        m_Host->getInstance("root/qvk:QVK_PortControllerOperationalCapabilities.InstanceID=\"\"");
+    EXPECT_EQ(6, empty.rc) << empty.message;
+}
+
+TEST_F(ControllerProviderTest, ServiceAndCollectionKeysNameTheControllerBySasAddress) {
+    std::string const sas = sasOf(1);
+    cimhost::Answer const service = m_Host->getInstance(
+        "root/qvk:QVK_QuorvanHBAService.CreationClassName=\"x\",Name=\"y\",SystemCreationClassName=\"z\",SystemName=\"" +
+        sas + "\"");
+    ASSERT_EQ(0, service.rc) << service.message;
+    EXPECT_EQ("QuorvanHBAService", prop(service.items[0], "ElementName"));
+    // The collection's prefix is not checked; without "_" the whole text is the address.
+    for (std::string const& id : {"Foreign_" + sas, "Anything_" + sas, sas}) {
+        SCOPED_TRACE(id);
+        cimhost::Answer const one =
+            m_Host->getInstance("root/qvk:QVK_ForeignExtentsCollection.InstanceID=\"" + id + "\"");
+        ASSERT_EQ(0, one.rc) << one.message;
+        EXPECT_EQ(sas, prop(one.items[0], "SystemName"));
+    }
+    // The encryption service answers a named controller without security support too.
+    cimhost::Answer const encryption = m_Host->getInstance(
+        "root/qvk:QVK_DataEncryptionService.CreationClassName=\"QVK_DataEncryptionService\",Name=\"" + sas +
+        "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"");
+    ASSERT_EQ(0, encryption.rc) << encryption.message;
+    EXPECT_EQ("DataEncryptionService", prop(encryption.items[0], "ElementName"));
+}
+
+TEST_F(ControllerProviderTest, ControllerChangesBecomeLifecycleIndicationsOfTheirFamiliesClasses) {
+    enableIndications();
+    std::size_t const start = m_Host->indications().size();
+    // One change the system class shows and one the port controller shows.
+    setControllerAttributes(0, {{cattr::PEER_IS_PRESENT, 1}, {cattr::LOAD_BALANCE_MODE, 1}});
+    std::vector<std::string> const system = indicationsOf(start, "QVK_InstModification", "QVK_QuorvanHBA");
+    ASSERT_EQ(1u, system.size());
+    EXPECT_TRUE(contains(system[0], "IndicationIdentifier = " + sasOf(0) + "_LifecycleIndication_"));
+    EXPECT_EQ(1u, indicationsOf(start, "QVK_InstModification", "QVK_PortController").size());
+    EXPECT_EQ(0u, indicationsOf(start, "QVK_InstModification", "QVK_IntegratedRAIDController").size());
+
+    std::size_t const second = m_Host->indications().size();
+    setControllerAttributes(IT_ID, {{cattr::DDF_SIZE, 1024}});
+    // Both integrated classes announce every controller outside the controller line.
+    EXPECT_EQ(1u, indicationsOf(second, "QVK_InstModification", "QVK_IntegratedRAIDController").size());
+    EXPECT_EQ(1u, indicationsOf(second, "QVK_InstModification", "QVK_InitiatorTargetController").size());
+    EXPECT_EQ(0u, indicationsOf(second, "QVK_InstModification", "QVK_QuorvanHBA").size());
+    // A change no instance shows raises nothing.
+    std::size_t const third = m_Host->indications().size();
+    setControllerAttributes(IT_ID, {{cattr::DDF_SIZE, 1024}});
+    EXPECT_EQ(third, m_Host->indications().size());
+}
+
+} // namespace
+} // namespace ctrltest
