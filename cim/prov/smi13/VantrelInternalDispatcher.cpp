@@ -9,6 +9,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 
 #include <iterator>
 #include <utility>
@@ -110,7 +111,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", nullptr, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
-    {"storagepool", "blockservices::StoragePoolProvider", nullptr, nullptr, 0},  // 36
+    {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
