@@ -9,6 +9,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
+#include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 
 #include <iterator>
@@ -152,7 +153,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", nullptr, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
-    {"parentstoragepool", "blockservices::ParentStoragePoolProvider", nullptr, nullptr, 0},  // 77
+    {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80

@@ -52,20 +52,22 @@ namespace {
 
 // Disk-type candidates in the order they are tried; a later match wins.
 enum DiskKind { K_GLOBAL, K_HDD, K_SSD, K_SAS, K_SATA, K_SASHDD, K_SATAHDD, K_SASSSD, K_SATASSD, K_DFF, K_COUNT };
-const char* const DISK_KIND_NAMES[K_COUNT] = {"Global", "HDD", "SSD", "SAS", "SATA",
+const char* const DISK_KIND_NAMES[K_COUNT] = {"Global", "HDD",     "SSD",    "SAS",     "SATA",
                                               "SASHDD", "SATAHDD", "SASSSD", "SATASSD", "DFF"};
 
 // Candidates per mix flags A (116), B (115), C (113), indexed A*4 + B*2 + C.
-constexpr unsigned bit(DiskKind k) { return 1u << k; }
+constexpr unsigned bit(DiskKind k) {
+    return 1u << k;
+}
 constexpr unsigned DISK_TYPE_CANDIDATES[8] = {
-    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF),  // A0 B0 C0
-    bit(K_HDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF),                      // A0 B0 C1
-    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SSD) | bit(K_DFF),                      // A0 B1 C0
-    bit(K_HDD) | bit(K_SSD) | bit(K_DFF),                                          // A0 B1 C1
-    bit(K_SAS) | bit(K_SATA) | bit(K_DFF),                                         // A1 B0 C0
-    bit(K_HDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF),                      // A1 B0 C1
-    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SSD) | bit(K_DFF),                      // A1 B1 C0
-    bit(K_GLOBAL) | bit(K_DFF),                                                    // A1 B1 C1
+    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF), // A0 B0 C0
+    bit(K_HDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF),                     // A0 B0 C1
+    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SSD) | bit(K_DFF),                     // A0 B1 C0
+    bit(K_HDD) | bit(K_SSD) | bit(K_DFF),                                         // A0 B1 C1
+    bit(K_SAS) | bit(K_SATA) | bit(K_DFF),                                        // A1 B0 C0
+    bit(K_HDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF),                     // A1 B0 C1
+    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SSD) | bit(K_DFF),                     // A1 B1 C0
+    bit(K_GLOBAL) | bit(K_DFF),                                                   // A1 B1 C1
 };
 
 bool driveMatches(DiskKind kind, long long media, long long intf) {
@@ -132,7 +134,8 @@ vxk::dtype::PhysicalDrive* firstKnownDrive(const std::vector<std::string>& descr
 
 // The array OID of a volume's first span; "" when it has none.
 std::string firstSpanArrayOid(fwk::dtype::RepositoryObject* volume) {
-    auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
+    auto* spans =
+        dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
     if (spans == nullptr)
         return "";
     fwk::dtype::CollectionIterator it = spans->iterator();
@@ -199,8 +202,8 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
     return true;
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> StoragePoolProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
+std::unique_ptr<fwk::rep::RepositoryObjectList>
+StoragePoolProvider::getMappedObjectList(const cim::adap::CimObjectPath* path) {
     env::FunctionLogger fl("StoragePoolProvider::getMappedObjectList");
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     dl::ObjectList candidates;
@@ -295,8 +298,8 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     if (!arrayOids.empty()) {
         spans = arrayOids.size();
         for (auto const& arrayOid : arrayOids) {
-            dl::ObjectList arrays = dl::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID,
-                                                        typeid(vxk::dtype::Array));
+            dl::ObjectList arrays =
+                dl::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
             if (arrays->empty()) {
                 env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", fl.name());
                 break;
@@ -378,7 +381,8 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     std::string status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
     int worst = 0;
     bool found = false;
-    dl::ObjectList volumes = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    dl::ObjectList volumes =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
     for (auto const& arrayOid : arrayOids) {
         for (fwk::dtype::RepositoryObject* volume : *volumes) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, fl.name(), "VD Object is NULL");
@@ -412,9 +416,9 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
         env::Trace::traceDebugFormat("%s -  Pool contains one Volume", fl.name());
         vxk::dtype::VirtualDisk* volume = lds->front();
         QVK_VERIFY(volume != nullptr, fl.name(), "VirtualDisk object not found");
-        properties.emplace(AFFECTEDCOMPONENT,
-                           CimValue(sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID),
-                                    cim::adap::STRING));
+        properties.emplace(
+            AFFECTEDCOMPONENT,
+            CimValue(sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID), cim::adap::STRING));
     }
 }
 
@@ -468,7 +472,8 @@ int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, ci
     QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
     std::string const sas = dl::sasAddressOf(controller);
     std::string const poolOid = previous->getValueAttributeStr(Pool::KEY_POOL_OID);
-    dl::ObjectList volumes = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    dl::ObjectList volumes =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
     for (fwk::dtype::RepositoryObject* volume : *volumes) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, fl.name(), "vd Object is NULL");
         std::string const arrayOid = firstSpanArrayOid(volume);
@@ -644,7 +649,8 @@ int StoragePoolProvider::objectpath2RaidLevel(const cim::adap::CimObjectPath& se
     if (className != cim::adap::toLowerAscii(env::VENDOR_STRING + "_PottedStorageSetting") &&
         className != cim::adap::toLowerAscii(env::VENDOR_STRING + "_GeneratedStorageSetting"))
         return -1;
-    auto* provider = dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(cim::adap::CimObjectPath(className)));
+    auto* provider =
+        dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(cim::adap::CimObjectPath(className)));
     QVK_VERIFY(provider != nullptr, fl.name(), "InstanceProvider is null");
     std::unique_ptr<cim::adap::CimInstance> setting = provider->getInstance(settingPath);
     QVK_VERIFY(setting != nullptr, fl.name(), "Setting Instance Not Found");
@@ -673,7 +679,8 @@ CimValue StoragePoolProvider::getAvailableExtents(const PoolFacts& pool) {
         env::Trace::traceErrorFormat("%s: Provider not found", fl.name());
         throw env::QelaException(fl.name(), 4, "Provider not found", __LINE__, __FILE__);
     }
-    std::unique_ptr<cim::adap::CimInstances> extents = provider->enumerateInstances(cim::adap::CimObjectPath("freeextent"));
+    std::unique_ptr<cim::adap::CimInstances> extents =
+        provider->enumerateInstances(cim::adap::CimObjectPath("freeextent"));
     CimValue result;
     if (extents == nullptr) {
         env::Trace::traceErrorFormat("%s: Instance not found", fl.name());

@@ -34,7 +34,7 @@ namespace blockservices {
 
 class StoragePoolProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
 public:
-    static const std::string HARD_DRIVE_WRITE_CACHE_POLICY;  // "HardDriveWriteCachePolicy"
+    static const std::string HARD_DRIVE_WRITE_CACHE_POLICY; // "HardDriveWriteCachePolicy"
 
     explicit StoragePoolProvider(cim::prov::ProviderFacade* facade);
     ~StoragePoolProvider() override;
@@ -79,18 +79,19 @@ public:
         bool controllerLine = true;
         bool hasArray = false;
         std::uint32_t controllerId = 0;
-        vxk::dtype::InternalController* controller = nullptr;  // top-level system: lives as long as the service
+        vxk::dtype::InternalController* controller = nullptr; // top-level system: lives as long as the service
     };
 
 private:
     int objectpath2RaidLevel(const cim::adap::CimObjectPath& settingPath);
     cim::adap::CimValue getAvailableExtents(const PoolFacts& pool);
-    int getSupportedSizeRange(const PoolFacts& pool, int driveCount, int spanCount, long long stripeSize,
-                              int raidLevel, std::string& maxText, std::string& minText);
+    int getSupportedSizeRange(const PoolFacts& pool, int driveCount, int spanCount, long long stripeSize, int raidLevel,
+                              std::string& maxText, std::string& minText);
     // False when the path names no pool now.
     bool readFacts(const cim::adap::CimObjectPath& path, PoolFacts& facts, const char* context);
-    cim::adap::CimValue setHardDriveWriteCachePolicy(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                                     const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out);
+    cim::adap::CimValue setHardDriveWriteCachePolicy(const cim::adap::CimObjectPath& path,
+                                                     const std::string& methodName, const cim::adap::CimPropertyMap& in,
+                                                     cim::adap::CimPropertyMap& out);
     // The pool passes the drive check (controller-line pools need a drive of theirs in the
     // repository); `why` says why not.
     bool isShown(fwk::dtype::RepositoryObject* object, const char* context, std::string& why);
