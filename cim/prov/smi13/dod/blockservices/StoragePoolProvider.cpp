@@ -352,8 +352,10 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     vxk::dtype::PhysicalDrive* drive = firstKnownDrive(collectionTexts(driveList), last);
 
     std::uint32_t const controllerId = controller->getControllerId();
+    // Controller ids repeat across library families: the inventory object is looked up within the
+    // pool's own controller.
     dl::ObjectList inventories =
-        dl::objectsWithInt(nullptr, controllerId, dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+        dl::objectsWithInt(controller, controllerId, dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
     if (inventories->empty()) {
         env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", fl.name(),
                                      static_cast<int>(controllerId));
