@@ -10,6 +10,8 @@
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 
 #include <iterator>
@@ -84,7 +86,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdriveproduct", "physical::DiskDriveProductProvider", nullptr, nullptr, 0},  // 6
     {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
     {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
-    {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 9
+    {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", nullptr, nullptr, 0},  // 11
     {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider", nullptr,
@@ -174,7 +176,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", nullptr, nullptr, 0},  // 96
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
-    {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", nullptr, nullptr, 0},  // 98
+    {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", &createProvider<dod::blockservices::PottedStorageSettingProvider>, nullptr, 0},  // 98
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", nullptr, nullptr, 0},  // 99
     {"portcontroller", "base::PortControllerProvider", nullptr, nullptr, 0},  // 100
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101

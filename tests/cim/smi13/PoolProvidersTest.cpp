@@ -622,8 +622,8 @@ TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
         {"element type 3", "GetAvailableExtents", {"ElementType:uint16=3"}, "return = 5"},
         {"element type 2", "GetAvailableExtents", {"ElementType:uint16=2"}, "return = 0"},
         {"name that only begins like one", "GetAvailableExtentsNow", {}, "return = 1"},
-        {"predefined goal without its provider", "GetSupportedSizes",
-         {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"x\""}, "return = 4"},
+        {"predefined setting that does not exist", "GetSupportedSizes",
+         {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"x\""}, "return = 5"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -634,6 +634,134 @@ TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
     // A level the controller does not support.
     modifyInt(inventory, 60, 0);
     EXPECT_EQ("return = 5", invoke(path, "GetSupportedSizes", {goal})[0]);
+}
+
+} // namespace
+
+namespace {
+
+// ---- predefined settings and configuration capabilities ----
+
+std::string settingPath(const std::string& sas, const std::string& level) {
+    return "root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas + "_RAID " + level + " Default Storage Setting\"";
+}
+
+TEST_F(PoolProvidersTest, PredefinedSettingsFollowTheControllersSupportFlags) {
+    start();
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    std::string const sas = sasOf(0);
+    // Levels offered through the flags, in the fixed order.
+    struct Flag {
+        int key;
+        const char* level;
+    };
+    Flag const flags[] = {{60, "0"}, {61, "1"}, {62, "5"}, {64, "6"}, {65, "10"}, {63, "1E"}, {66, "50"}, {67, "60"},
+                          {228, "CacheRail_0"}, {229, "CacheRail_1"}, {230, "CacheRail_5"}, {231, "CacheRail_1E"},
+                          {247, "R1-EC"}};
+    for (Flag const& f : flags)
+        modifyInt(inventory, f.key, f.key == 62 || f.key == 64 ? 0 : 1);
+    modifyInt(inventory, 239, 0);
+    std::vector<std::string> listed;
+    for (auto const& setting : instances("QVK_PottedStorageSetting"))
+        if (contains(pathOf(setting), "\"" + sas + "_RAID "))
+            listed.push_back(property(setting, "ElementName"));
+    EXPECT_EQ((std::vector<std::string>{"RAID0", "RAID1", "RAID10", "RAID1E", "RAID50", "RAID60", "CacheRail_0",
+                                        "CacheRail_1", "CacheRail_5", "CacheRail_1E", "R1-EC"}),
+              listed);
+
+    cimhost::Answer const raid0 = m_Host->getInstance(settingPath(sas, "0"));
+    ASSERT_EQ(0, raid0.rc) << raid0.message;
+    for (const char* expected : {"ParityLayout = 2", "CacheUsage = 3", "ReadCacheUsage = 2", "WriteCacheUsage = 2",
+                                 "Encryption = 0", "DeltaReservationGoal = 100", "ExtentStripeLength = 1",
+                                 "NoSinglePointOfFailure = false", "UserDataStripeDepth = 65536"})
+        EXPECT_TRUE(contains(raid0.items[0] + "\n", std::string("\n  ") + expected + "\n")) << expected << raid0.items[0];
+    EXPECT_TRUE(contains(raid0.items[0], "StorageCapabilities_InstanceID = " + sas + "_Unassigned Storage Capabilities"));
+    // Cache-volume levels are found by path whatever the flags; RAID 5 only when offered.
+    modifyInt(inventory, 228, 0);
+    EXPECT_EQ(0, m_Host->getInstance(settingPath(sas, "CacheRail_0")).rc);
+    EXPECT_NE(0, m_Host->getInstance(settingPath(sas, "5")).rc);
+    // With the caching module the key names VeltoCaching; either name finds the setting.
+    modifyInt(inventory, 239, 1);
+    cimhost::Answer const velto = m_Host->getInstance(settingPath(sas, "VeltoCaching_0"));
+    ASSERT_EQ(0, velto.rc) << velto.message;
+    EXPECT_TRUE(contains(velto.items[0], "ElementName = CacheRail_0"));
+    EXPECT_EQ(0, m_Host->getInstance(settingPath(sas, "CacheRail_0")).rc);
+    // Keys that do not parse; a level text that is no number reads as RAID 0.
+    for (std::string const& key : {sas + "_RAID 0", sas + "_RAID0 Default Storage Setting", sas + "RAID 0 Default Storage Setting"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + key + "\"").rc);
+    }
+    cimhost::Answer const word = m_Host->getInstance(settingPath(sas, "abc"));
+    ASSERT_EQ(0, word.rc) << word.message;
+    EXPECT_TRUE(contains(word.items[0], "ElementName = RAID0"));
+}
+
+TEST_F(PoolProvidersTest, GoalsFromPredefinedSettingsSelectTheLevel) {
+    start();
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    for (int key : {60, 61, 62, 64, 65})
+        modifyInt(inventory, key, 1);
+    std::string const sas = sasOf(0);
+    // The concrete pool of array 0 is RAID 5.
+    std::string const pool = pathOf(poolOfArray0());
+    struct Row {
+        const char* level;
+        const char* result;
+    };
+    Row const concrete[] = {{"5", "return = 2"}, {"1", "return = 5"}, {"0", "return = 5"}, {"6", "return = 5"}};
+    for (Row const& row : concrete) {
+        SCOPED_TRACE(row.level);
+        EXPECT_EQ(row.result, invoke(pool, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, row.level)})[0]);
+    }
+    // The primordial pool of all drives: RAID 1 over its five free drives gives three sizes, RAID
+    // 10 needs four drives and steps by four.
+    for (int key : {113, 115, 116})
+        modifyInt(inventory, key, 1);
+    std::string const primordial = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_Global\"";
+    std::vector<std::string> const mirror =
+        invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "1")});
+    ASSERT_EQ(2u, mirror.size());
+    EXPECT_EQ(3u, std::count(mirror[1].begin(), mirror[1].end(), ',') + 1u) << mirror[1];
+    // The RAID 10 setting reads as RAID 10 only with its stripe length of 4 (attribute 188); with
+    // 2 it matches none of this method's rules.
+    modifyInt(inventory, 188, 0);
+    EXPECT_EQ("return = 5", invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "10")})[0]);
+    modifyInt(inventory, 188, 1);
+    std::vector<std::string> const striped =
+        invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "10")});
+    ASSERT_EQ(2u, striped.size()) << ::testing::PrintToString(striped);
+    EXPECT_EQ("return = 0", striped[0]);
+    EXPECT_EQ(0u, std::count(striped[1].begin(), striped[1].end(), ',')) << striped[1];
+    // RAID 10 unsupported: the goal is refused before any extent is looked at.
+    modifyInt(inventory, 65, 0);
+    EXPECT_EQ("return = 5", invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "10")})[0]);
+}
+
+TEST_F(PoolProvidersTest, ConfigurationCapabilitiesOfControllerLineControllers) {
+    start();
+    std::vector<std::string> const listed = instances("QVK_StorageConfigurationCapabilities");
+    std::size_t controllerLine = 0;
+    std::string other;
+    for (auto* controller : objects<vxk::dtype::Controller>()) {
+        if (controller->getValueAttributeInt(vxk::dtype::Controller::KEY_LIBTYPE) == 0)
+            ++controllerLine;
+        else
+            other = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
+    }
+    ASSERT_EQ(2u, controllerLine);
+    ASSERT_NE("", other);
+    EXPECT_EQ(controllerLine, listed.size());
+    std::string const one = itemWith(listed, "InstanceID=\"" + sasOf(0) + "_Storage_Configuration_Service_Capabilities\"");
+    for (const char* expected : {"SupportedAsynchronousActions = {7}", "SupportedSynchronousActions = {2,3,4,5,6}",
+                                 "SupportedStorageElementTypes = {2}", "SupportedStoragePoolFeatures = {2,3,4,6}",
+                                 "SupportedStorageElementFeatures = {3,5,6,7,12}",
+                                 "ElementName = Storage Configuration Capabilities"})
+        EXPECT_TRUE(contains(one, expected)) << expected << "\n" << one;
+    // Another family is found by path, though not listed; keys that name nothing are not.
+    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_StorageConfigurationCapabilities.InstanceID=\"" + other +
+                                     "_Storage_Configuration_Service_Capabilities\"").rc);
+    EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_StorageConfigurationCapabilities.InstanceID=\"" + sasOf(0) + "\"").rc);
+    EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_StorageConfigurationCapabilities.InstanceID=\"00_Storage_Configuration_Service_Capabilities\"").rc);
 }
 
 } // namespace

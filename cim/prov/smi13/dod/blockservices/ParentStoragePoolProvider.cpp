@@ -32,7 +32,7 @@ namespace blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
-using Details = ParentStoragePoolProvider::ParentStoragePoolDetails;
+using ParentDetails = ParentStoragePoolProvider::ParentStoragePoolDetails;
 
 namespace {
 
@@ -191,13 +191,13 @@ void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject
     }
 }
 
-Details* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
+ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
                                                         const std::string& elementName, const std::string& kind,
                                                         bool sas, bool sata, bool ssd, bool rotational, bool media2) {
     env::FunctionLogger fl("ParentStoragePoolProvider::populatePoolDetails");
     QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(),
                "dynamic cast on controller object is failed");
-    auto record = std::make_unique<Details>();
+    auto record = std::make_unique<ParentDetails>();
     record->elementName = elementName;
     record->poolId = kind;
     record->computerSystemName = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
@@ -254,7 +254,7 @@ Details* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryOb
 
 void ParentStoragePoolProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                                       fwk::dtype::RepositoryObject* object) {
-    auto* record = dynamic_cast<Details*>(object);
+    auto* record = dynamic_cast<ParentDetails*>(object);
     QVK_VERIFY(record != nullptr, "ParentStoragePoolProvider::populateKeyAttributes",
                "ParentStoragePoolDetails Object is NULL");
     properties.emplace(INSTANCEID, CimValue(record->instanceId, cim::adap::STRING));
@@ -262,7 +262,7 @@ void ParentStoragePoolProvider::populateKeyAttributes(cim::adap::CimPropertyMap&
 
 void ParentStoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                                          fwk::dtype::RepositoryObject* object) {
-    auto* record = dynamic_cast<Details*>(object);
+    auto* record = dynamic_cast<ParentDetails*>(object);
     QVK_VERIFY(record != nullptr, "ParentStoragePoolProvider::populateNonKeyAttributes",
                "ParentStoragePoolDetails Object is NULL");
     properties.emplace(ELEMENTNAME, CimValue(record->elementName, cim::adap::STRING));
@@ -294,7 +294,7 @@ CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath
             fwk::rep::RepositoryReadLock lock;
             std::unique_ptr<fwk::rep::RepositoryObjectList> records = getMappedObjectList(&path);
             bool const found = records != nullptr && !records->empty();
-            Details* record = found ? dynamic_cast<Details*>(records->front()) : nullptr;
+            ParentDetails* record = found ? dynamic_cast<ParentDetails*>(records->front()) : nullptr;
             if (record != nullptr) {
                 sas = record->computerSystemName;
                 drives = record->unassignedDrives;
@@ -408,7 +408,16 @@ int ParentStoragePoolProvider::getRaidLevelForGoal(const cim::adap::CimObjectPat
             throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "InstanceProvider is null", __LINE__,
                                           __FILE__);
         }
-        std::unique_ptr<cim::adap::CimInstance> setting = provider->getInstance(goal);
+        std::unique_ptr<cim::adap::CimInstance> setting;
+        try {
+            setting = provider->getInstance(goal);
+        } catch (const cim::adap::CimException& e) {
+            // A setting that does not exist names no level, like an unknown generated setting.
+            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND)
+                throw;
+            return -1;
+        }
+        QVK_VERIFY(setting != nullptr, fl.name(), "Setting Instance Not Found");
         std::string const length = setting->getProperty(EXTENTSTRIPELENGTH).getValue();
         std::string const min = setting->getProperty(EXTENTSTRIPELENGTHMIN).getValue();
         std::string const max = setting->getProperty(EXTENTSTRIPELENGTHMAX).getValue();
@@ -453,7 +462,7 @@ CimValue ParentStoragePoolProvider::getAvailableExtents(const std::string& sas, 
     int count = 0;
     vxk::dtype::InternalController* controller = nullptr;
     {
-        fwk::rep::RepositoryReadLock lock;
+        // No repository lock here: the extent provider's key helpers take it themselves.
         for (auto const& extent : *extents) {
             CimValue const systemName = extent->getProperty(SYSTEMNAME);
             if (systemName.isNul() || systemName.isCollection() || systemName.getValue() != sas)

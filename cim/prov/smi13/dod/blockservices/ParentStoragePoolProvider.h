@@ -9,7 +9,8 @@
 // level taken from an optional goal setting.
 //
 // Threads: no state of its own; instance operations on request threads under the template's read
-// lock; methods take the repository read lock only around their own look-ups.
+// lock; methods take the read lock only around look-ups that do not take it themselves, and never
+// across a controller call.
 
 #include "cim/prov/InstanceProvider.h"
 #include "fwk/dtype/Component.h"

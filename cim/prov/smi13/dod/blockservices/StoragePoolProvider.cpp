@@ -103,6 +103,19 @@ void applyBlockSize(vxk::dtype::InternalController* controller, fwk::dtype::Repo
         BLOCK_SIZE = 4096;
 }
 
+// The SAS address of the controller's inventory object; "" when it has none. Reads the repository
+// without taking its read lock, which is not re-entrant: these operations run under the template's
+// lock, on the committing thread, or as a method whose queries each lock for themselves.
+std::string sasOf(vxk::dtype::InternalController* controller) {
+    if (controller == nullptr)
+        return "";
+    dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(),
+                                                    dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    if (inventories->empty() || dynamic_cast<vxk::dtype::Controller*>(inventories->front()) == nullptr)
+        return "";
+    return inventories->front()->getValueAttributeStr(dl::ctrlattr::SAS_ADDRESS);
+}
+
 vxk::dtype::InternalController* controllerOrNull(fwk::dtype::RepositoryObject* object) {
     return object == nullptr ? nullptr : dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
 }
@@ -235,7 +248,7 @@ StoragePoolProvider::getMappedObjectList(const cim::adap::CimObjectPath* path) {
                 env::Trace::traceErrorFormat("%s: pool left out: %s", fl.name(), why.c_str());
             continue;
         }
-        if (path != nullptr && dl::sasAddressOf(controllerOrNull(object)) != wantedSas)
+        if (path != nullptr && sasOf(controllerOrNull(object)) != wantedSas)
             continue;
         result->push_back(object);
     }
@@ -248,7 +261,7 @@ void StoragePoolProvider::populateKeyAttributes(cim::adap::CimPropertyMap& prope
     QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "Pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(dl::sasAddressOf(controller) + UNDERSCORE + pooltext::STORAGE_POOL +
+    properties.emplace(INSTANCEID, CimValue(sasOf(controller) + UNDERSCORE + pooltext::STORAGE_POOL +
                                                 UNDERSCORE + object->getValueAttributeStr(Pool::KEY_POOL_OID),
                                             cim::adap::STRING));
 }
@@ -282,7 +295,7 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
     std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
-    std::string const sas = dl::sasAddressOf(controller);
+    std::string const sas = sasOf(controller);
     properties.emplace(STORAGEPOOLINSTANCEID,
                        CimValue(sas + UNDERSCORE + pooltext::UNASSIGNED_STORAGE_POOL, cim::adap::STRING));
 
@@ -458,7 +471,7 @@ void StoragePoolProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap
     QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
-    idText = dl::sasAddressOf(controller);
+    idText = sasOf(controller);
     env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
 }
 
@@ -472,7 +485,7 @@ int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, ci
     QVK_VERIFY(dynamic_cast<Pool*>(previous) != nullptr, fl.name(), "poolObj Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(previous);
     QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
-    std::string const sas = dl::sasAddressOf(controller);
+    std::string const sas = sasOf(controller);
     std::string const poolOid = previous->getValueAttributeStr(Pool::KEY_POOL_OID);
     dl::ObjectList volumes =
         dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
@@ -487,7 +500,7 @@ int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, ci
                        "Dynamic_cast failed, NULL array pointer");
             vxk::dtype::InternalController* owner = controllerOrNull(array);
             QVK_VERIFY(owner != nullptr, fl.name(), "Dynamic_cast failed, NULL controller object");
-            if (dl::sasAddressOf(owner) == sas) {
+            if (sasOf(owner) == sas) {
                 env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", fl.name(), arrayOid.c_str());
                 taken = array;
             }
@@ -519,7 +532,6 @@ long long StoragePoolProvider::calculateMinVolumeSize(int raidLevel, long long s
 }
 
 bool StoragePoolProvider::readFacts(const cim::adap::CimObjectPath& path, PoolFacts& facts, const char* context) {
-    fwk::rep::RepositoryReadLock lock;
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
     if (pools == nullptr || pools->empty())
         return false;
@@ -548,7 +560,6 @@ CimValue StoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path
                                             const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) {
     env::FunctionLogger fl("StoragePoolProvider::executeMethod");
     {
-        fwk::rep::RepositoryReadLock lock;
         std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
         if (pools == nullptr || pools->empty()) {
             env::Trace::traceErrorFormat("%s - Method: %s, Pool not found", fl.name(), methodName.c_str());
@@ -720,7 +731,6 @@ CimValue StoragePoolProvider::setHardDriveWriteCachePolicy(const cim::adap::CimO
     vxk::dtype::InternalController* controller = nullptr;
     int targetId = 0;
     {
-        fwk::rep::RepositoryReadLock lock;
         std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
         if (pools == nullptr || pools->empty()) {
             env::Trace::traceErrorFormat("%s - Method: %s, Pool not found", fl.name(), methodName.c_str());

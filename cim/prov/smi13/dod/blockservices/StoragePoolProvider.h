@@ -8,8 +8,9 @@
 // policy of the drives behind the pool's volume.
 //
 // Threads: no state of its own. Instance operations run on request threads under the template's
-// read lock, indication operations on the committing thread, methods on request threads holding
-// the repository read lock only over their look-ups (never across a controller call).
+// read lock, indication operations on the committing thread, methods on request threads without
+// the read lock (the controller's SAS address look-up takes it, and it is not re-entrant); they
+// copy what they need of the pool before any controller call.
 
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
@@ -68,8 +69,8 @@ public:
                                          std::uint64_t spans);
     static long long calculateMinVolumeSize(int raidLevel, long long stripeSize, int driveCount, int spanCount);
 
-    // What the methods need of one pool, read under the repository read lock so that nothing
-    // they use afterwards can be freed by a concurrent commit.
+    // What the methods need of one pool, copied out of the repository objects at once, so that
+    // nothing later in the method reads an object a concurrent commit may have freed.
     struct PoolFacts {
         std::string poolOid;
         int raidLevel = -1;
