@@ -19,6 +19,9 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Spare.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/JobComponents.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/smi13/ProviderRows.h"
@@ -27,6 +30,11 @@
 #include "env/QelaException.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
 
 #include <algorithm>
 #include <functional>
@@ -625,6 +633,65 @@ TEST(DriveSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
     ASSERT_TRUE(jobs != nullptr);
     ASSERT_EQ(1u, jobs->size());
     EXPECT_EQ(id, jobs->front()->getValueAttributeStr(0));
+}
+
+// The simulated card's drive fault controls.
+struct SimDriveFaults {
+    int (*failDrive)(uint32_t, uint16_t);
+    int (*pullDrive)(uint32_t, uint16_t);
+    int (*reinsertDrive)(uint32_t, uint16_t);
+    static SimDriveFaults& get() {
+        static SimDriveFaults faults = [] {
+            void* h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW);
+            auto sym = [h](char const* name) {
+                void* p = h == nullptr ? nullptr : dlsym(h, name);
+                if (p == nullptr)
+                    throw std::runtime_error(std::string("simulated card lacks ") + name);
+                return p;
+            };
+            SimDriveFaults f;
+            f.failDrive = reinterpret_cast<decltype(f.failDrive)>(sym("DrovSimFailDrive"));
+            f.pullDrive = reinterpret_cast<decltype(f.pullDrive)>(sym("DrovSimPullDrive"));
+            f.reinsertDrive = reinterpret_cast<decltype(f.reinsertDrive)>(sym("DrovSimReinsertDrive"));
+            return f;
+        }();
+        return faults;
+    }
+};
+
+// Waits until the event thread has handled everything controller 0 logged so far.
+void settleControllerEvents() {
+    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+    ASSERT_NE(nullptr, handler);
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+    ASSERT_NE(nullptr, facade);
+    _QV_EVT_LOG_INFO info;
+    std::memset(&info, 0, sizeof info);
+    ASSERT_EQ(0u, facade->getEventSequenceInfo(0, info));
+    ASSERT_TRUE(handler->waitForSequence(0, info.newestSeqNum, 30));
+}
+
+TEST_F(DriveProvidersTest, CardEventsOfFailedPulledAndInsertedDrivesBecomeDriveIndications) {
+    enableIndications();
+    std::size_t mark = m_Host->indications().size();
+    ASSERT_EQ(0, SimDriveFaults::get().failDrive(0, 4));
+    settleControllerEvents();
+    auto failed = indicationsOf(mark, "QVK_InstModification", "QVK_DiskDrive");
+    ASSERT_FALSE(failed.empty());
+    EXPECT_NE("", itemWith(failed, "DeviceID=\"252_4\""));
+    EXPECT_TRUE(contains(itemWith(failed, "DeviceID=\"252_4\""), "DiskStatus = 17"));
+
+    mark = m_Host->indications().size();
+    ASSERT_EQ(0, SimDriveFaults::get().pullDrive(0, 10));
+    settleControllerEvents();
+    EXPECT_NE("", itemWith(indicationsOf(mark, "QVK_InstDeletion", "QVK_DiskDrive"), "DeviceID=\"252_10\""));
+    EXPECT_NE("", itemWith(indicationsOf(mark, "QVK_InstDeletion", "QVK_DiskExtent"), "DeviceID=\"252_10\""));
+
+    mark = m_Host->indications().size();
+    ASSERT_EQ(0, SimDriveFaults::get().reinsertDrive(0, 10));
+    settleControllerEvents();
+    EXPECT_NE("", itemWith(indicationsOf(mark, "QVK_InstCreation", "QVK_DiskDrive"), "DeviceID=\"252_10\""));
+    EXPECT_NE("", itemWith(indicationsOf(mark, "QVK_InstCreation", "QVK_DiskExtent"), "DeviceID=\"252_10\""));
 }
 
 } // namespace
