@@ -469,6 +469,7 @@ public:
     virtual uint32_t deleteAllVolumes();
     virtual uint32_t startCopyback(uint32_t source, uint32_t destination, std::string& jobId);
     virtual uint32_t abortCopyback(uint32_t drive);
+    // The caller holds the repository read lock: this call takes none.
     virtual uint32_t getPossibleVolumeSizes(std::string poolOid, std::vector<uint64_t>& sizes);
     // Deletes (one transaction each) every Pool of this controller one of whose drive descriptors
     // names no PhysicalDrive of this controller, then sets the pool counter to one more than the

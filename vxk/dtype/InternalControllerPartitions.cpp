@@ -118,7 +118,8 @@ InternalController::_DiskPartitionInfo* InternalController::getPhysicalDiskParti
 
 uint32_t InternalController::getPossibleVolumeSizes(std::string poolOid, std::vector<uint64_t>& sizes) {
     env::FunctionLogger fl("InternalController::getPossibleVolumeSizes");
-    fwk::rep::RepositoryReadLock lock;
+    // No read lock of its own: the pool providers ask while filling an instance under the
+    // request's read lock, and a second hold by the same thread deadlocks against a waiting writer.
     ctrl::ObjectList pools = ctrl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
     if (pools->empty()) {
         env::Trace::traceDebugFormat("%s Pool List is null", fl.name());

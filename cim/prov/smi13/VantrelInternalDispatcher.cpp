@@ -14,6 +14,10 @@
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
+#include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 
 #include "cim/prov/smi13/dod/base/DataEncryptionServiceProvider.h"
 #include "cim/prov/smi13/dod/base/IntegratedControllerProviders.h"
@@ -105,7 +109,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdriveproduct", "physical::DiskDriveProductProvider", nullptr, nullptr, 0},  // 6
     {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
     {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
-    {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 9
+    {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", nullptr, nullptr, 0},  // 11
     {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider",
@@ -134,7 +138,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", nullptr, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
-    {"storagepool", "blockservices::StoragePoolProvider", nullptr, nullptr, 0},  // 36
+    {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
@@ -175,7 +179,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
-    {"parentstoragepool", "blockservices::ParentStoragePoolProvider", nullptr, nullptr, 0},  // 77
+    {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80
@@ -196,7 +200,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", nullptr, nullptr, 0},  // 96
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
-    {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", nullptr, nullptr, 0},  // 98
+    {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", &createProvider<dod::blockservices::PottedStorageSettingProvider>, nullptr, 0},  // 98
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", nullptr, nullptr, 0},  // 99
     {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101

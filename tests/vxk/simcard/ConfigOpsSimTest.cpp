@@ -911,13 +911,18 @@ TEST_F(ConfigOpsSimTest, RefreshedPoolTakesItsLevelFromTheVolume) {
 }
 
 TEST_F(ConfigOpsSimTest, PossibleVolumeSizes) {
+    // Asked under a read lock, as the providers that ask hold one.
+    auto possibleSizes = [this](std::string const& poolOid, std::vector<uint64_t>& sizes) {
+        fwk::rep::RepositoryReadLock lock;
+        return controller->getPossibleVolumeSizes(poolOid, sizes);
+    };
     std::vector<uint64_t> sizes{123};
-    EXPECT_EQ(4101u, controller->getPossibleVolumeSizes("no such pool", sizes));
+    EXPECT_EQ(4101u, possibleSizes("no such pool", sizes));
     EXPECT_EQ(std::vector<uint64_t>{123}, sizes);
 
     // A configured pool: the free extents of its first array.
     sizes.clear();
-    ASSERT_EQ(0u, controller->getPossibleVolumeSizes(poolOidOfArray(0), sizes));
+    ASSERT_EQ(0u, possibleSizes(poolOidOfArray(0), sizes));
     std::vector<uint64_t> expected;
     {
         fwk::rep::RepositoryReadLock lock;
@@ -950,7 +955,7 @@ TEST_F(ConfigOpsSimTest, PossibleVolumeSizes) {
     }
     ASSERT_GT(smallest, 0);
     sizes.clear();
-    ASSERT_EQ(0u, controller->getPossibleVolumeSizes(poolOid, sizes));
+    ASSERT_EQ(0u, possibleSizes(poolOid, sizes));
     EXPECT_EQ(std::vector<uint64_t>{static_cast<uint64_t>(smallest) * 2}, sizes);
 }
 
