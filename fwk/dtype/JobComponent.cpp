@@ -64,6 +64,17 @@ void JobComponent::updateJobCounter(int jobNumber) {
     raiseJobCounter(static_cast<unsigned long long>(jobNumber));
 }
 
+unsigned int JobComponent::CalculateRemTime(float percent, unsigned int elapsed, int pointInTime) {
+    // The whole percent: the fraction cut off, as the firmware's progress is shown.
+    unsigned int const whole = static_cast<unsigned int>(static_cast<int>(percent));
+    if (pointInTime != 0)
+        return (100u - whole) * elapsed;
+    if (percent <= 0.0f)
+        return 0;
+    float const estimate = static_cast<float>(elapsed) / percent * static_cast<float>(100u - whole);
+    return static_cast<unsigned int>(static_cast<long long>(estimate));
+}
+
 void JobComponent::setJobCounterForTest(unsigned long long value) { m_JobCounter.store(value); }
 
 } // namespace dtype

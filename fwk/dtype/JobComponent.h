@@ -57,6 +57,12 @@ public:
     // numbers are ignored (they would otherwise wrap the counter back to a low value).
     static void updateJobCounter(int jobNumber);
 
+    // Estimated seconds left of an operation at `percent` after `elapsed` seconds. With
+    // `pointInTime` non-zero: (100 - whole percent) x elapsed, unsigned 32-bit; else
+    // elapsed / percent x (100 - whole percent) in single precision, cut to an integer whose low
+    // 32 bits are the result; 0 when percent is 0 (no estimate yet).
+    static unsigned int CalculateRemTime(float percent, unsigned int elapsed, int pointInTime);
+
     // Test seam only: sets the counter of this process.
     static void setJobCounterForTest(unsigned long long value);
 

@@ -89,4 +89,10 @@ DROV_EXPORT int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest
 // the data it carried to the firmware (none for reads). Copies at most `capacity` bytes to `out`
 // and returns the whole size, 0 when none was received.
 DROV_EXPORT uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity);
+// The array and every logical drive on it (with the other arrays those span) leave the
+// controller's configuration and become one foreign configuration, as if their drives came from
+// another controller: the drives stay, unconfigured and marked foreign, until the configuration
+// is imported or cleared. 0, or -1 when the array does not exist or a spare is dedicated to one
+// of the arrays.
+DROV_EXPORT int DrovSimMakeForeign(uint32_t ctrlId, uint16_t arrayRef);
 }

@@ -1,6 +1,6 @@
 // Configuration commands of the simulated firmware: reading, adding and clearing the RAID
-// configuration, foreign configuration records (not simulated), array resizing and the
-// firmware's allowed configuration operations.
+// configuration, foreign configurations (made by DrovSimMakeForeign: scan, read, import, clear),
+// array resizing and the firmware's allowed configuration operations.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -8,6 +8,7 @@
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/VkFirmware.h"
+#include "standins/drovlib/DrovLib.h"
 #include "standins/drovlib/SimCmdState.h"
 
 namespace drovsim {
@@ -25,6 +26,7 @@ bool validRaid(uint8_t level, size_t drives) {
     switch (level) {
         case 0: return drives >= 1;
         case 1: return drives >= 2 && drives % 2 == 0;
+        case 0x11: return drives >= 2;  // mirrored over more than two drives (RAID 10 spans, 1E)
         case 5: return drives >= 3;
         case 6: return drives >= 4;
         default: return false;
@@ -212,9 +214,151 @@ uint8_t clearConfig(DcmdContext& ctx) {
     return FW_OK;
 }
 
-// A foreign configuration's own record is not simulated (scan, preview, import and clear are in
-// SimCmdMaint.cpp).
-uint8_t foreignNone(DcmdContext&) { return FW_INVALID_PARAMETER; }
+// ---- foreign configurations ----
+
+constexpr uint8_t ALL_FOREIGN = 255;
+constexpr size_t FOREIGN_SCAN_SIZE = 196;  // u32 count, then 16-byte GUIDs
+
+// The foreign configurations mailbox byte 0 names: one index, or all of them for 255.
+bool foreignSelection(Controller& c, uint8_t index, std::vector<size_t>& picked) {
+    const size_t count = cmdState(c).foreign.size();
+    if (index == ALL_FOREIGN) {
+        for (size_t i = 0; i < count; ++i) picked.push_back(i);
+        return count != 0;
+    }
+    if (index >= count) return false;
+    picked.push_back(index);
+    return true;
+}
+
+// Makes the picked foreign configurations part of the controller's own: arrays keep their
+// references and logical drives their target ids unless those are taken, their drives come
+// online. Returns the target ids made.
+std::vector<uint8_t> importInto(Controller& c, const std::vector<size_t>& picked) {
+    CmdState& s = cmdState(c);
+    std::vector<uint8_t> made;
+    std::set<uint16_t> newRefs;
+    std::set<uint8_t> newTargets;
+    for (size_t index : picked) {
+        ForeignConfig& f = s.foreign[index];
+        std::map<uint16_t, uint16_t> refMap;
+        for (Array a : f.arrays) {
+            const uint16_t old = a.ref;
+            if (findArray(c, a.ref) != nullptr || newRefs.count(a.ref) != 0) a.ref = freeArrayRef(c, newRefs);
+            newRefs.insert(a.ref);
+            refMap[old] = a.ref;
+            auto usable = f.arrayUsable.find(old);
+            if (usable != f.arrayUsable.end()) s.arrayUsable[a.ref] = usable->second;
+            for (uint16_t id : a.drives)
+                if (Drive* d = findDrive(c, id)) d->fwState = QV_PD_STATE_ONLINE;
+            c.arrays.push_back(a);
+        }
+        for (LogicalDrive ld : f.lds) {
+            bool taken = newTargets.count(ld.targetId) != 0;
+            for (const LogicalDrive& other : c.lds) taken = taken || other.targetId == ld.targetId;
+            if (taken) {
+                const int target = freeTargetId(c, newTargets);
+                if (target < 0) continue;
+                ld.targetId = static_cast<uint8_t>(target);
+            }
+            newTargets.insert(ld.targetId);
+            for (uint16_t& ref : ld.arrays) ref = refMap[ref];
+            c.lds.push_back(ld);
+            made.push_back(ld.targetId);
+        }
+    }
+    // Later indices first, so that the earlier ones stay where they are while erasing.
+    std::vector<size_t> order(picked.rbegin(), picked.rend());
+    std::sort(order.rbegin(), order.rend());
+    for (size_t index : order) s.foreign.erase(s.foreign.begin() + static_cast<std::ptrdiff_t>(index));
+    recomputeLdStates(c);
+    return made;
+}
+
+// Foreign configurations that hold nothing the card would import, as many as the test control
+// sets (DrovSimSetCmdControl): used only while no real foreign configuration exists. Their
+// configuration after an import is the current one; importing or clearing one removes it.
+bool emptyForeignOnly(Controller& c) { return cmdState(c).foreign.empty() && cmdState(c).foreignConfigs != 0; }
+bool emptyForeignIndex(DcmdContext& ctx) {
+    const uint32_t count = cmdState(ctx.ctrl).foreignConfigs;
+    return ctx.mbox[0] == ALL_FOREIGN || ctx.mbox[0] < count;
+}
+uint8_t emptyForeignRemove(DcmdContext& ctx) {
+    if (!emptyForeignIndex(ctx)) return FW_INVALID_PARAMETER;
+    uint32_t& count = cmdState(ctx.ctrl).foreignConfigs;
+    count = ctx.mbox[0] == ALL_FOREIGN ? 0 : count - 1;
+    return FW_OK;
+}
+
+uint8_t foreignScan(DcmdContext& ctx) {
+    uint8_t r[FOREIGN_SCAN_SIZE] = {};
+    if (emptyForeignOnly(ctx.ctrl)) {
+        qvSetLe32(r, 0, cmdState(ctx.ctrl).foreignConfigs);
+        ctx.replyBytes(r, sizeof r);
+        return FW_OK;
+    }
+    const size_t count = std::min<size_t>(cmdState(ctx.ctrl).foreign.size(), (FOREIGN_SCAN_SIZE - 4) / 16);
+    qvSetLe32(r, 0, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) r[4 + 16 * i] = static_cast<uint8_t>(i + 1);
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+// The foreign configuration alone (`withNative` false), or the configuration as it would be after
+// the import: both built on a copy of the controller.
+uint8_t foreignRead(DcmdContext& ctx, bool withNative) {
+    if (emptyForeignOnly(ctx.ctrl)) {
+        if (!withNative || !emptyForeignIndex(ctx)) return FW_INVALID_PARAMETER;
+        const std::vector<uint8_t> cfg = buildConfig(ctx.ctrl);
+        ctx.replyBytes(cfg.data(), cfg.size());
+        return FW_OK;
+    }
+    Controller copy = ctx.ctrl;
+    copy.cmdState = std::make_shared<CmdState>(cmdState(ctx.ctrl));
+    std::vector<size_t> picked;
+    if (!foreignSelection(copy, ctx.mbox[0], picked)) return FW_INVALID_PARAMETER;
+    if (!withNative) {
+        copy.arrays.clear();
+        copy.lds.clear();
+        copy.spares.clear();
+    }
+    importInto(copy, picked);
+    const std::vector<uint8_t> cfg = buildConfig(copy);
+    ctx.replyBytes(cfg.data(), cfg.size());
+    return FW_OK;
+}
+uint8_t foreignReadAlone(DcmdContext& ctx) { return foreignRead(ctx, false); }
+uint8_t foreignReadAfterImport(DcmdContext& ctx) { return foreignRead(ctx, true); }
+
+uint8_t foreignImport(DcmdContext& ctx) {
+    if (emptyForeignOnly(ctx.ctrl)) return emptyForeignRemove(ctx);
+    std::vector<size_t> picked;
+    if (!foreignSelection(ctx.ctrl, ctx.mbox[0], picked)) return FW_INVALID_PARAMETER;
+    for (uint8_t t : importInto(ctx.ctrl, picked))
+        logLdEvent(ctx.ctrl, evt::LD_CREATED, t, CLASS_INFO, "Created VD " + std::to_string(t));
+    return FW_OK;
+}
+
+uint8_t foreignClear(DcmdContext& ctx) {
+    if (emptyForeignOnly(ctx.ctrl)) return emptyForeignRemove(ctx);
+    std::vector<size_t> picked;
+    if (!foreignSelection(ctx.ctrl, ctx.mbox[0], picked)) return FW_INVALID_PARAMETER;
+    CmdState& s = cmdState(ctx.ctrl);
+    std::sort(picked.rbegin(), picked.rend());
+    for (size_t index : picked) s.foreign.erase(s.foreign.begin() + static_cast<std::ptrdiff_t>(index));
+    return FW_OK;
+}
+
+// The logical-drive list query: 76 bytes, the count at byte 4 and the target ids as bytes from
+// byte 11 (as many as fit).
+uint8_t ldListQuery(DcmdContext& ctx) {
+    uint8_t r[76] = {};
+    const size_t count = std::min<size_t>(ctx.ctrl.lds.size(), sizeof r - 11);
+    qvSetLe32(r, 4, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) r[11 + i] = ctx.ctrl.lds[i].targetId;
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
 
 uint8_t configAllowedOps(DcmdContext& ctx) {
     if (!cmdState(ctx.ctrl).fwAllowedOps) return FW_INVALID_OPCODE;
@@ -243,10 +387,68 @@ uint8_t resizeArray(DcmdContext& ctx) {
 
 const DcmdRow CONFIG_ROWS[] = {
     {0x04010000, &readConfig},  {0x04020000, &addConfig},   {0x04030000, &clearConfig},
-    {0x04060200, &foreignNone}, {0x04070000, &configAllowedOps},
-    {0x04060000, &resizeArray},
+    {0x04060100, &foreignScan}, {0x04060200, &foreignReadAlone}, {0x04060300, &foreignReadAfterImport},
+    {0x04060400, &foreignImport}, {0x04060500, &foreignClear}, {0x04070000, &configAllowedOps},
+    {0x04060000, &resizeArray}, {0x03010100, &ldListQuery},
 };
 const DcmdRegistrar configRegistrar(CONFIG_ROWS);
 
 }  // namespace
+
+bool isForeignDrive(Controller& c, uint16_t deviceId) {
+    for (const ForeignConfig& f : cmdState(c).foreign)
+        for (const Array& a : f.arrays)
+            if (std::find(a.drives.begin(), a.drives.end(), deviceId) != a.drives.end()) return true;
+    return false;
+}
+
 }  // namespace drovsim
+
+extern "C" int DrovSimMakeForeign(uint32_t ctrlId, uint16_t arrayRef) {
+    using namespace drovsim;
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr || findArray(*c, arrayRef) == nullptr) return -1;
+    // The array, the logical drives on it and the arrays those span, until nothing more joins.
+    std::set<uint16_t> refs{arrayRef};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const LogicalDrive& ld : c->lds) {
+            const bool on = std::any_of(ld.arrays.begin(), ld.arrays.end(), [&](uint16_t r) { return refs.count(r) != 0; });
+            if (!on) continue;
+            for (uint16_t r : ld.arrays) grew = refs.insert(r).second || grew;
+        }
+    }
+    for (const Spare& sp : c->spares)
+        for (uint16_t r : sp.arrays)
+            if (refs.count(r) != 0) return -1;
+    CmdState& s = cmdState(*c);
+    ForeignConfig f;
+    for (auto it = c->lds.begin(); it != c->lds.end();) {
+        const bool on = std::any_of(it->arrays.begin(), it->arrays.end(), [&](uint16_t r) { return refs.count(r) != 0; });
+        if (!on) {
+            ++it;
+            continue;
+        }
+        s.ldOps.erase(it->targetId);
+        s.ldProps.erase(it->targetId);
+        s.ldLocate.erase(it->targetId);
+        f.lds.push_back(*it);
+        it = c->lds.erase(it);
+    }
+    for (auto it = c->arrays.begin(); it != c->arrays.end();) {
+        if (refs.count(it->ref) == 0) {
+            ++it;
+            continue;
+        }
+        f.arrayUsable[it->ref] = arrayUsable(*c, *it);
+        s.arrayUsable.erase(it->ref);
+        for (uint16_t id : it->drives)
+            if (Drive* d = findDrive(*c, id)) d->fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
+        f.arrays.push_back(*it);
+        it = c->arrays.erase(it);
+    }
+    s.foreign.push_back(f);
+    return 0;
+}

@@ -28,6 +28,15 @@ int DrovSimCmdSetFwAllowedOps(uint32_t ctrlId, int on) {
     return 0;
 }
 
+int DrovSimCmdSetSelfTestPolls(uint32_t ctrlId, uint32_t polls) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).selfTestPolls = polls;
+    return 0;
+}
+
 int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* sum, uint32_t* count) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

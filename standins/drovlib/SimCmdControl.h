@@ -17,6 +17,8 @@ DROV_EXPORT int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* s
 // Temperature thresholds (SES encoding) of one sensor; 0, or -1 when there is no such sensor.
 DROV_EXPORT int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]);
 // Power supply `index` of the enclosure is off (1), on (0), or -1 when there is none.
+// Sense requests a drive self test started from now on stays in progress for; 0, or -1.
+DROV_EXPORT int DrovSimCmdSetSelfTestPolls(uint32_t ctrlId, uint32_t polls);
 DROV_EXPORT int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t index);
 // The controller's TTY log becomes `size` bytes of `bytes`; one read reports `chunk` bytes (0 keeps
 // 32760; more than a read's buffer holds makes a firmware that claims more than it sends). 0 or -1.

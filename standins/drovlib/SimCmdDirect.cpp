@@ -188,6 +188,39 @@ uint8_t directConnectors(DcmdContext& ctx) {
     return FW_OK;
 }
 
+// Drive self test: SEND DIAGNOSTIC with a self-test code starts it; REQUEST SENSE reports it in
+// progress (NOT READY, 04/09) for CmdState::selfTestPolls requests, then done: no sense, or for
+// a failed drive HARDWARE ERROR 3E/03 (logical unit failed self-test).
+constexpr uint8_t SCSI_REQUEST_SENSE = 0x03;
+constexpr size_t SENSE_SIZE = 20;
+
+uint8_t directRequestSense(ScsiContext& ctx) {
+    if (!ctx.physical) return ctx.checkCondition(0x05, 0x20, 0x00);
+    const Drive* d = findDrive(ctx.ctrl, ctx.target);
+    if (d == nullptr) return ctx.checkCondition(0x05, 0x25, 0x00);
+    uint8_t sense[SENSE_SIZE] = {0x70};
+    sense[7] = SENSE_SIZE - 8;
+    CmdState& s = cmdState(ctx.ctrl);
+    auto running = s.selfTestPollsLeft.find(d->deviceId);
+    if (running != s.selfTestPollsLeft.end() && running->second != 0) {
+        --running->second;
+        sense[2] = 0x02;
+        sense[12] = 0x04;
+        sense[13] = 0x09;
+    } else if (running != s.selfTestPollsLeft.end() && d->fwState == QV_PD_STATE_FAILED) {
+        sense[2] = 0x04;
+        sense[12] = 0x3E;
+        sense[13] = 0x03;
+    }
+    const size_t n = std::min<size_t>(SENSE_SIZE, ctx.data.size);
+    std::memcpy(ctx.data.data, sense, n);
+    ctx.returned = static_cast<uint32_t>(n);
+    return 0;
+}
+
+const ScsiRow DIRECT_SCSI_ROWS[] = {{SCSI_REQUEST_SENSE, &directRequestSense}};
+const ScsiRegistrar directScsiRegistrar(DIRECT_SCSI_ROWS);
+
 const DcmdRow DIRECT_ROWS[] = {
     {0x01150100, &directCreateKey},       {0x01150700, &directAccepted},       {0x01150800, &directAccepted},
     {0x01150900, &directDisableSecurity}, {0x01150301, &directKeyId},          {0x020C0300, &directDriveCommand},
@@ -202,4 +235,14 @@ const DcmdRow DIRECT_ROWS[] = {
 const DcmdRegistrar directRegistrar(DIRECT_ROWS);
 
 }  // namespace
+
+uint8_t driveSelfTest(ScsiContext& ctx) {
+    const uint8_t selfTestCode = ctx.cdbLength > 1 ? static_cast<uint8_t>(ctx.cdb[1] >> 5) : 0;
+    if (findDrive(ctx.ctrl, ctx.target) == nullptr || selfTestCode == 0) return ctx.checkCondition(0x05, 0x24, 0x00);
+    CmdState& s = cmdState(ctx.ctrl);
+    s.selfTestPollsLeft[ctx.target] = s.selfTestPolls;
+    ctx.returned = 0;
+    return 0;
+}
+
 }  // namespace drovsim

@@ -209,6 +209,7 @@ void applyThresholds(Controller& c, Enclosure& e, const uint8_t* page, size_t le
 
 uint8_t sendDiagnostic(ScsiContext& ctx) {
     Enclosure* e = ctx.physical ? enclosureOf(ctx.ctrl, ctx.target) : nullptr;
+    if (ctx.physical && e == nullptr) return driveSelfTest(ctx);
     if (e == nullptr || ctx.cdbLength < 6) return ctx.checkCondition(0x05, 0x20, 0x00);
     const size_t length = std::min<size_t>((size_t(ctx.cdb[3]) << 8) | ctx.cdb[4], ctx.data.size);
     if (length < 8 || !(ctx.direction & VK_DIR_TO_DEVICE)) return ctx.checkCondition(0x05, 0x26, 0x00);

@@ -1,6 +1,6 @@
 // Maintenance commands of the simulated firmware: manufacturing defaults, firmware clock, cache
 // flush, personality, the TTY log, pinned cache, a logical drive's access policy, bad blocks and
-// protection information, copyback abort, link speed, broken mirrors, and foreign configurations.
+// protection information, copyback abort, link speed, broken mirrors (foreign configurations are in SimCmdConfig.cpp).
 #include <algorithm>
 #include <cstring>
 
@@ -18,7 +18,6 @@ constexpr uint32_t TTY_HEAD = 8;
 constexpr uint32_t FIRMWARE_SECONDS = 0x2E000000;
 constexpr uint8_t FW_SEQ_OUT_OF_SYNC = 4;
 constexpr uint8_t FW_RAID_NO_MIRROR = 30;
-constexpr uint8_t ALL_FOREIGN = 0xFF;
 
 // The manufacturing defaults: the controller's SAS address first, then the defaults of a new
 // logical drive (64 KiB stripe, write back, read ahead, direct I/O).
@@ -148,43 +147,12 @@ uint8_t maintLinkSpeed(DcmdContext& ctx) {
     return FW_OK;
 }
 
-// Foreign configurations: as many as the test sets, each holding nothing the card would
-// import, so the configuration after an import is the current one. Mailbox byte 0 is the index,
-// 0xFF all of them.
-bool maintForeignIndex(DcmdContext& ctx) {
-    const uint32_t count = cmdState(ctx.ctrl).foreignConfigs;
-    return count != 0 && (ctx.mbox[0] == ALL_FOREIGN || ctx.mbox[0] < count);
-}
-
-uint8_t maintForeignScan(DcmdContext& ctx) {
-    uint8_t r[196] = {};
-    qvSetLe32(r, 0, cmdState(ctx.ctrl).foreignConfigs);
-    ctx.replyBytes(r, sizeof r);
-    return FW_OK;
-}
-
-uint8_t maintForeignPreview(DcmdContext& ctx) {
-    if (!maintForeignIndex(ctx)) return FW_INVALID_PARAMETER;
-    const std::vector<uint8_t> cfg = buildConfig(ctx.ctrl);
-    ctx.replyBytes(cfg.data(), cfg.size());
-    return FW_OK;
-}
-
-uint8_t maintForeignRemove(DcmdContext& ctx) {
-    if (!maintForeignIndex(ctx)) return FW_INVALID_PARAMETER;
-    uint32_t& count = cmdState(ctx.ctrl).foreignConfigs;
-    count = ctx.mbox[0] == ALL_FOREIGN ? 0 : count - 1;
-    return FW_OK;
-}
-
 const DcmdRow MAINT_ROWS[] = {
     {0x010E0201, &maintMfcDefaults},  {0x01080201, &maintFirmwareTime}, {0x01101000, &maintFlush},
     {0x011C0100, &maintPersonality},  {0x01090200, &maintTtyRead},      {0x01090100, &maintTtyClear},
     {0x030D0000, &maintPinnedList},   {0x030D0100, &maintPinnedClear},  {0x03040010, &maintAccessPolicy},
     {0x030E0000, &maintClearBadBlocks}, {0x03140100, &maintDisablePi},  {0x020B0200, &maintAbortCopyback},
     {0x07050000, &maintLinkSpeed},    {0x03110200, &maintMirrorView},   {0x03110300, &maintMirrorJoin},
-    {0x04060100, &maintForeignScan},  {0x04060300, &maintForeignPreview}, {0x04060400, &maintForeignRemove},
-    {0x04060500, &maintForeignRemove},
 };
 const DcmdRegistrar maintRegistrar(MAINT_ROWS);
 

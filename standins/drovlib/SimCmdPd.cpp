@@ -110,6 +110,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     uint16_t ddf = d->sata ? 0x3000 : 0x1000;
     if (arrayOfDrive(c, d->deviceId) != nullptr) ddf |= 0x0002;
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ddf |= 0x0008;
+    if (isForeignDrive(c, d->deviceId)) ddf |= 0x0010;
     r.ddfState = ddf;
     r.pathCount = 1;
     r.pathConnectorIndex[0] = 0;

@@ -171,7 +171,8 @@ void dropUnusedArrays(Controller& c) {
 uint32_t dataDrivesOf(uint8_t raidLevel, size_t drives) {
     const uint32_t n = static_cast<uint32_t>(drives);
     switch (raidLevel) {
-        case 1: return n / 2 == 0 ? 1 : n / 2;
+        case 1:
+        case 0x11: return n / 2 == 0 ? 1 : n / 2;
         case 5: return n > 1 ? n - 1 : 1;
         case 6: return n > 2 ? n - 2 : 1;
         default: return n == 0 ? 1 : n;

@@ -58,6 +58,14 @@ struct EnclState {
     uint32_t generation = 1;             // SES generation code, bumped on every change
 };
 
+// A configuration the controller found on drives it does not own: arrays and logical drives with
+// the references and target ids they had; their drives are unconfigured and marked foreign.
+struct ForeignConfig {
+    std::vector<Array> arrays;
+    std::vector<LogicalDrive> lds;
+    std::map<uint16_t, uint64_t> arrayUsable;  // by array reference
+};
+
 struct CmdState {
     std::map<uint8_t, LdOps> ldOps;     // by target id
     std::map<uint16_t, PdOps> pdOps;    // by device id
@@ -92,7 +100,13 @@ struct CmdState {
     uint32_t flushes = 0;
     std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
     std::string securityKeyId;           // identifier of the lock key, empty without one
+    uint32_t selfTestPolls = 2;          // sense requests a drive self test stays in progress for
+    std::map<uint16_t, uint32_t> selfTestPollsLeft;  // running drive self tests, by device id
+    std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
 };
+
+// True when the drive belongs to a foreign configuration.
+bool isForeignDrive(Controller& c, uint16_t deviceId);
 
 // The command state of a controller, created on first use.
 CmdState& cmdState(Controller& c);
@@ -171,6 +185,9 @@ constexpr uint16_t CTRL_PROP_CHANGED = 303;
 void logCtrlEvent(Controller& c, uint16_t code, uint16_t locale, const std::string& text);
 void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, const std::string& text);
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text);
+
+// SEND DIAGNOSTIC to a drive: starts its background self test (SimCmdDirect.cpp).
+uint8_t driveSelfTest(ScsiContext& ctx);
 
 // Configuration rules.
 LogicalDrive* findLd(Controller& c, uint8_t targetId);

@@ -49,9 +49,6 @@ uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area&
         return FW_INVALID_PARAMETER;
     if (frame->hdr.dataTransferlength > span.size) return FW_INVALID_PARAMETER;
     span.size = frame->hdr.dataTransferlength;
-    std::vector<uint8_t>& seen = c.lastDcmds[frame->opcode];
-    seen.assign(frame->mbox, frame->mbox + sizeof(frame->mbox));
-    if (direction(frame->hdr) & VK_DIR_TO_DEVICE) seen.insert(seen.end(), span.data, span.data + span.size);
     DcmdHandler handler = findDcmd(frame->opcode);
     if (handler == nullptr) return FW_INVALID_OPCODE;
     DcmdContext ctx{c, ctrlId, frame->opcode, request->header.commandWord2, frame->mbox, direction(frame->hdr), span,
@@ -59,6 +56,18 @@ uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area&
     const uint8_t status = handler(ctx);
     if (ctx.direction & VK_DIR_FROM_DEVICE) frame->hdr.dataTransferlength = std::min(ctx.returned, span.size);
     return status;
+}
+
+// Keeps the direct command as it arrived (mailbox, then the data sent to the firmware), also when
+// an injected fault answers it.
+void recordDcmd(Controller& c, _QFI_IOCTL* request, const Area& area) {
+    auto* frame = reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame);
+    std::vector<uint8_t>& seen = c.lastDcmds[frame->opcode];
+    seen.assign(frame->mbox, frame->mbox + sizeof(frame->mbox));
+    Span span;
+    if (frame->hdr.sgeCount != 1 || !area.resolve(frame->sge, span)) return;
+    if (direction(frame->hdr) & VK_DIR_TO_DEVICE)
+        seen.insert(seen.end(), span.data, span.data + std::min(span.size, frame->hdr.dataTransferlength));
 }
 
 uint8_t runScsi(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& area) {
@@ -190,8 +199,9 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
+    const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
+    if (hdr->cmd == QFI_CMD_DCMD) recordDcmd(*c, request, area);
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
-        const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
         switch (hdr->cmd) {
             case QFI_CMD_DCMD: status = runDcmd(*c, ctrlId, request, area); break;
             case QFI_CMD_LD_SCSI_IO:

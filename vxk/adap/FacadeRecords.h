@@ -89,6 +89,34 @@ struct _QV_PD_PROGRESS {
 };
 static_assert(sizeof(_QV_PD_PROGRESS) == 32, "drive progress is 32 bytes");
 
+// The fields of the two progress records: byte 0 holds one active bit per operation, and each
+// operation's progress is a pair of little-endian u16 at its offset, {progress (65535 = 100 %),
+// seconds elapsed}. A secure erase reports in the pair of the consistency check (volume) or of
+// the clear (drive), a copyback in the pair of the rebuild.
+namespace qvprogress {
+constexpr uint8_t LD_CONSISTENCY_CHECK = 0x01;
+constexpr uint8_t LD_BACKGROUND_INIT = 0x02;
+constexpr uint8_t LD_FOREGROUND_INIT = 0x04;
+constexpr uint8_t LD_RECONSTRUCTION = 0x08;
+constexpr uint8_t LD_SECURE_ERASE = 0x10;
+constexpr uint8_t LD_CONSISTENCY_CHECK_PAIR = 4;
+constexpr uint8_t LD_BACKGROUND_INIT_PAIR = 8;
+constexpr uint8_t LD_FOREGROUND_INIT_PAIR = 12;
+constexpr uint8_t LD_RECONSTRUCTION_PAIR = 16;
+constexpr uint8_t PD_REBUILD = 0x01;
+constexpr uint8_t PD_PATROL_READ = 0x02;
+constexpr uint8_t PD_CLEAR = 0x04;
+constexpr uint8_t PD_COPYBACK = 0x08;
+constexpr uint8_t PD_SECURE_ERASE = 0x10;
+constexpr uint8_t PD_REBUILD_PAIR = 4;
+constexpr uint8_t PD_PATROL_READ_PAIR = 8;
+constexpr uint8_t PD_CLEAR_PAIR = 12;
+}  // namespace qvprogress
+static_assert(qvprogress::LD_RECONSTRUCTION_PAIR + 4 <= sizeof(_QV_LD_PROGRESS), "pairs lie inside the record");
+static_assert(qvprogress::PD_CLEAR_PAIR + 4 <= sizeof(_QV_PD_PROGRESS), "pairs lie inside the record");
+// The patrol-read state of _QV_PR_STATUS::state while a patrol read runs.
+constexpr uint8_t QV_PR_STATE_ACTIVE = 2;
+
 // The drive list of command 1/4: a header and 256 entries.
 struct _QV_PD_LIST {
     _QV_PD_LIST_HEADER header;

@@ -14,8 +14,17 @@
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
+namespace fwk {
+namespace dtype {
+class CollectionAttribute;
+}  // namespace dtype
+}  // namespace fwk
+
 namespace vxk {
 namespace adap {
+
+class VexKitFacade;
+
 namespace facade {
 
 // A packet with its first 32 bytes zeroed, then the command, the controller and the data buffer
@@ -65,6 +74,13 @@ enum class StatusColumn { LD_OPERATION, DRIVE_OPERATION, PATROL_READ, SSD_CACHE_
 // Traces a non-zero status at ERROR by the column's text, or "%s fireDCMDPassthru failed;
 // rval = 0x%X\n" for a status the column does not name; 0 is not traced.
 void traceDirectStatus(StatusColumn column, char const* loggerName, uint32_t status);
+
+// Reads the controller's events `first` to `last` (both included) one at a time and adds the
+// decimal sequence number of each self-check result event to `results`; an event that cannot be
+// read is traced and left out. A window whose last number is below its first is refused (false,
+// traced, nothing read).
+bool collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t first, uint32_t last,
+                            fwk::dtype::CollectionAttribute& results, char const* loggerName);
 
 // Traces "%s: Object not found." and throws env::QelaException code 2 "Object not found: " with
 // the extra text "VexKitFacade".

@@ -253,8 +253,13 @@ public:
     virtual uint32_t startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration);
     virtual uint32_t stopLocatePD(uint32_t ctrlId, uint16_t deviceId);
     virtual uint32_t removeHotspare(uint32_t ctrlId, uint16_t deviceId);
-    // Drive diagnostics and VPD reads by SCSI pass-through; the base forms answer 1.
+    // The drive's short background self test (SEND DIAGNOSTIC), polled by sense requests until
+    // it ends. Once the test runs, its job object is in the repository and `jobId` holds its
+    // number; the job ends completed (0), or failed with 45 when the drive reports an error and
+    // with 1 when the test outlasts WaitTimes::diagnosticTimeoutMs. A failed start is returned as
+    // it is, 1 when the controller is not in the repository. Blocks for the whole test.
     virtual uint32_t runDriveSelfCheck(uint32_t ctrlId, uint16_t deviceId, std::string& jobId);
+    // VPD reads by SCSI pass-through; the base forms answer 1.
     virtual uint32_t getDriveSku(uint32_t ctrlId, uint16_t deviceId, std::string& sku);
     virtual uint32_t getDriveManufactureDate(uint32_t ctrlId, uint16_t deviceId, std::string& date);
     // Writes the logical drive's 32-byte properties (3/2).
@@ -396,6 +401,22 @@ public:
     // 0x2001 when none of that controller's drives does (descriptors repeat across controllers).
     unsigned getDeviceIdFromDescriptor(unsigned ctrlId, std::string descriptor);
 
+    // ---- logical-drive creation ----
+
+    // Appends the free logical-drive target ids (0 to 255, ascending), from the logical-drive list
+    // query or, when that fails, from the configuration.
+    uint32_t getAvailableVolumeIds(unsigned ctrlId, std::vector<int>& ids);
+    // Appends the free array references (0 to 255, ascending) of the configuration.
+    uint32_t getAvailableArrayIds(unsigned ctrlId, std::vector<int>& ids);
+    // Creates one logical drive in the pool whose OID text is `poolOid` (command 4/1 with arrays
+    // built from the pool's drives, or placed in the free extent `freeSpaceIndex` of its arrays).
+    // Returns 0 and the new target id, the library's status (target id 0 when the add command
+    // failed), or one of the creation statuses (4097 to 4111, 1, 0xFFFFFFFF) with nothing sent
+    // and `targetId` untouched. A pool of more than 8 spans or 32 drives per array is refused.
+    // Changes nothing in the repository. `request` and `controller` are borrowed.
+    uint32_t addVirtualDisk(std::string poolOid, vxk::dtype::InternalController::StorageVolumeDescriptor* request,
+                            vxk::dtype::InternalController* controller, int& targetId);
+
     // ---- controller commands of the controller object's firmware operations ----
 
     // Controller reset (library command 1/26).
@@ -466,7 +487,14 @@ public:
     // register their maker once at start-up. Without one, an operation makes a bare object of the
     // kind's class carrying its job number (attribute 0). The maker returns a new job owned by the
     // caller; null fails the operation's allocation check.
-    enum class JobKind { CHECK_CONSISTENCY, SELF_CHECK, PATROL_READ, FULL_INITIALIZATION, FAST_INITIALIZATION };
+    enum class JobKind {
+        CHECK_CONSISTENCY,
+        SELF_CHECK,
+        PATROL_READ,
+        FULL_INITIALIZATION,
+        FAST_INITIALIZATION,
+        DRIVE_DIAGNOSTIC
+    };
     struct JobRequest {
         JobKind kind;
         fwk::dtype::OID oid;
@@ -482,6 +510,11 @@ public:
     // default; tests shorten them.
     struct WaitTimes {
         unsigned long long spinUpWaitMs = 5000;
+        // Between sense requests of a drive self test; 0: the library call interval
+        // (env::System::getVkCallInterval, 3500 when it is not a number).
+        unsigned long long diagnosticPollMs = 0;
+        // A drive self test still in progress after this much waiting is given up as failed.
+        unsigned long long diagnosticTimeoutMs = 10 * 60 * 1000;
     };
     static void setWaitTimes(WaitTimes const& times);
     static WaitTimes waitTimes();

@@ -1,6 +1,7 @@
 // Controller-line consistency check, copyback and controller self check, and the default
 // self-check settings every controller-line controller gets at start-up.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -157,32 +158,37 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
         env::Trace::traceErrorFormat("%s - Failed to get post-job sequence number.", fl.name());
         return status;
     }
-    uint32_t const first = before.newestSeqNum;
-    uint32_t const last = after.newestSeqNum;
-    // A log that was cleared or wrapped during the test gives no window to read: walking from
-    // first up to a lower last would run through the whole 32-bit range.
-    if (last < first) {
-        env::Trace::traceErrorFormat("%s - event window %u to %u is not usable.", fl.name(), first, last);
-        return SELF_CHECK_WINDOW_REFUSED;
-    }
     auto results = std::make_unique<fwk::dtype::CollectionAttribute>();
-    std::vector<uint8_t> one(qvEvtListSize(1), 0);
-    auto* list = reinterpret_cast<_QV_EVT_LIST*>(one.data());
-    for (uint32_t seq = first;; ++seq) {
-        std::fill(one.begin(), one.end(), 0);
-        list->count = 1;
-        if (getEventDetails(ctrlId, seq, list) != 0)
-            env::Trace::traceErrorFormat("%s - Failed to get event information for seq no: %d.", fl.name(),
-                                         static_cast<int>(seq));
-        else if (list->count != 0 && isSelfCheckEvent(list->events[0].code))
-            results->addElement(computl::Util::makeStringValue(env::System::unsignedLongLongToString(seq).c_str()));
-        if (seq == last) break;
-    }
+    if (!facade::collectSelfCheckEvents(*this, ctrlId, before.newestSeqNum, after.newestSeqNum, *results, fl.name()))
+        return SELF_CHECK_WINDOW_REFUSED;
     job->addAttribute(KEY_JOB_SEQ_NUM, results.release());
     env::Trace::traceDebugFormat("%s - to add more attributes to job 2.", fl.name());
     job->updateJobComponent(JOB_COMPLETED, 100);
     recordJob(std::move(job), jobId);
     return status;
+}
+
+bool facade::collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t first, uint32_t last,
+                                    fwk::dtype::CollectionAttribute& results, char const* loggerName) {
+    // A log that was cleared or wrapped during the test gives no window to read: walking from
+    // first up to a lower last would run through the whole 32-bit range.
+    if (last < first) {
+        env::Trace::traceErrorFormat("%s - event window %u to %u is not usable.", loggerName, first, last);
+        return false;
+    }
+    std::vector<uint8_t> one(qvEvtListSize(1), 0);
+    auto* list = reinterpret_cast<_QV_EVT_LIST*>(one.data());
+    for (uint32_t seq = first;; ++seq) {
+        std::fill(one.begin(), one.end(), 0);
+        list->count = 1;
+        if (facade.getEventDetails(ctrlId, seq, list) != 0)
+            env::Trace::traceErrorFormat("%s - Failed to get event information for seq no: %d.", loggerName,
+                                         static_cast<int>(seq));
+        else if (list->count != 0 && isSelfCheckEvent(list->events[0].code))
+            results.addElement(computl::Util::makeStringValue(env::System::unsignedLongLongToString(seq).c_str()));
+        if (seq == last) break;
+    }
+    return true;
 }
 
 void VexKitFacadeQV::createDefaultSelfCheckSettings() {

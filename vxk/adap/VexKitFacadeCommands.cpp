@@ -225,11 +225,6 @@ uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
     return fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
-uint32_t VexKitFacade::runDriveSelfCheck(uint32_t, uint16_t, std::string&) {
-    env::FunctionLogger fl("VexKitFacade::runDriveSelfCheck");
-    return facade::notSupported(fl.name());
-}
-
 uint32_t VexKitFacade::getDriveSku(uint32_t, uint16_t, std::string&) {
     env::FunctionLogger fl("VexKitFacade::getDriveSku");
     return facade::notSupported(fl.name());

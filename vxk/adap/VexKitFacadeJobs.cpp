@@ -79,7 +79,13 @@ uint32_t VexKitFacade::syncJobObjects() {
         QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
         int state = static_cast<int>(JOB_RUNNING);
         float progress = 0;
-        result = job->getJobStatus(state, progress);
+        try {
+            result = job->getJobStatus(state, progress);
+        } catch (env::QelaException const& e) {
+            // One job whose query fails must not end the start-up; it stays as restored.
+            env::Trace::traceErrorFormat("%s -  getJobStatus Failed! %s", fl.name(), e.toStr().c_str());
+            continue;
+        }
         if (result != 0) {
             env::Trace::traceErrorFormat("%s -  getJobStatus Failed!", fl.name());
             continue;

@@ -126,6 +126,7 @@ fwk::dtype::JobComponent* VexKitFacade::makeJob(JobRequest const& request) {
     case JobKind::PATROL_READ: return bareJob<vxk::dtype::BadBlockScanJobComponent>(request);
     case JobKind::FULL_INITIALIZATION: return bareJob<vxk::dtype::ForegroundInitializationJobComponent>(request);
     case JobKind::FAST_INITIALIZATION: return bareJob<vxk::dtype::LdInitializationJobComponent>(request);
+    case JobKind::DRIVE_DIAGNOSTIC: return bareJob<vxk::dtype::DiskDefaultDiagnosticJobComponent>(request);
     }
     return nullptr;
 }
@@ -146,7 +147,7 @@ fwk::dtype::TopLevelSystem* VexKitFacade::controllerSystem(uint32_t ctrlId, char
 }
 
 void VexKitFacade::recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId) {
-    std::string const number = job->getValueAttributeIntStr(fwk::dtype::JOB_ID_KEY);
+    std::string const number = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
     createOrModifyRepositoryObject(job.release(), false);
     jobId = number;
 }

@@ -14,6 +14,7 @@
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
+#include "vxk/dtype/JobComponents.h"
 
 namespace vxk {
 namespace adap {
@@ -242,6 +243,8 @@ void VexkitAdapter::startup() {
             names.push_back(word);
     }
     size_t failures = 0;
+    // Drive actions that start a rebuild or a clear record their job through the job classes.
+    vxk::dtype::installJobFactories();
     // The handler comes first: every facade constructor registers its controllers with it.
     m_AENHandler = new AENHandler();
     for (std::string const& name : names) {

@@ -295,6 +295,21 @@ public:
                                                          uint16_t deviceId, fwk::dtype::TopLevelSystem* system);
     static void setDriveJobFactory(DriveJobFactory factory);
 
+    // The same for the job a volume operation starts (the initialization of a new volume): the
+    // maker gets the job's OID, its number and the volume's target id. Without one the volume is
+    // still created and no job object is recorded.
+    enum class VolumeJobKind { INITIALIZATION };
+    using VolumeJobFactory = fwk::dtype::JobComponent* (*)(VolumeJobKind kind, fwk::dtype::OID oid, uint32_t number,
+                                                          uint16_t targetId, fwk::dtype::TopLevelSystem* system);
+    static void setVolumeJobFactory(VolumeJobFactory factory);
+
+    // Spins the listed drives (device ids) of the controller up before a volume is created on
+    // them, on controllers that ask for it; returns the status of the spin-up, which the creation
+    // only traces. The drive power commands register it once at start-up; without one nothing is
+    // sent. It may wait (15 s while drives spin up): it is never called inside a transaction.
+    using SpinUpHook = uint32_t (*)(InternalController& controller, std::list<int> const& deviceIds);
+    static void setSpinUpHook(SpinUpHook hook);
+
     // ---- attribute table ----
     static constexpr int KEY_SYSTEM_ID = 0;
     static constexpr int KEY_SYSTEM_OID = 1;
@@ -551,6 +566,15 @@ public:
 
     // Volumes.
     uint32_t setDiskCachePolicy(int targetId, uint8_t policy);
+    // For a pool's first volume: new Array objects (in `newArrays`, the caller's) for the spans of
+    // the logical drive `targetId`, and the pool modification listing them (the returned list,
+    // the caller's; a pool still named "Unconfigured Pool" also gets a new name). A failed read
+    // returns the list empty while `newArrays` keeps the arrays made so far.
+    fwk::rep::RepositoryObjectList* createRepositoryArray(uint8_t targetId, Pool* pool,
+                                                          fwk::rep::RepositoryObjectList*& newArrays);
+    // A new VirtualDisk (the caller's) filled from the logical drive's information, under the OID
+    // "<serial number>:VD<target id>" below this controller object.
+    VirtualDisk* createLogicalDiskData(_QV_LD_INFO& info);
 
     // Controller-property and logical-drive changes. Statuses are the facade's, mapped only where
     // said.

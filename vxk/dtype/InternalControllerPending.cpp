@@ -11,11 +11,6 @@ namespace dtype {
 
 #define QVK_PENDING(name) refuse("InternalController::" name, "InternalController", __LINE__, __FILE__)
 
-// Volume creation.
-uint32_t InternalController::createVolume(std::string, StorageVolumeDescriptor&, int&, std::string&) {
-    QVK_PENDING("createVolume");
-}
-
 
 #undef QVK_PENDING
 

@@ -1,51 +1,473 @@
 #ifndef VXK_DTYPE_JOBCOMPONENTS_H
 #define VXK_DTYPE_JOBCOMPONENTS_H
 
-// The job object classes of the storage layer, one per kind of long-running controller
-// operation. Each is persisted, so a job survives a restart: the repository re-creates it through
-// the default constructor and fills it from the repository file. The job subsystem adds each
-// class's filling constructors, its state updates and its progress queries to these classes.
+// The job objects of the storage layer: one class per kind of long-running controller operation
+// (rebuild, copyback, patrol read, fast / full / background initialisation and drive clear,
+// consistency check, reconstruction, pool expansion, volume and drive secure erase, controller
+// self check, drive diagnostic). A job belongs to its controller's InternalController, carries
+// identity, state, progress, remaining time, times, error code and the CIM method call that
+// started it as repository attributes, refreshes itself from the controller's firmware, and
+// expires one day after it started once it has reached a terminal state (7 or above).
 //
-// Threads: as fwk::dtype::RepositoryObject.
+// The classes differ in small ways (attribute keys, which progress record and bit they read,
+// which controller operation stops or suspends them, trace levels): StorageJobComponent does the
+// family's work once, driven by each class's JobTraits row; a class only overrides the
+// operations that differ. Everything about a job lives in its attribute map, so a job read back
+// from repository.xml behaves as the one written.
+//
+// Bounded memory: refresh() writes the stored job in place while readers may hold its
+// attributes. It writes an attribute only when the value changes and ends by freeing what earlier
+// refreshes retired and no reader can hold any more (RepositoryObject::reclaimRetiredAttributes),
+// so a job that refreshes for hours keeps what the readers of the last pass may still hold, not
+// a history. refresh() takes no repository lock: it runs under the caller's read lock (job
+// monitor, refreshing look-ups) and only queries, which take the map mutex.
+//
+// Secrets: updateMethodParamInfo records "name=value" texts; a security key, key identifier or
+// pass phrase among them is recorded with its name and a masked value, and the handed text is
+// wiped, so repository.xml never carries it.
+//
+// Threads: safe for concurrent use as fwk::dtype::RepositoryObject: each attribute write takes
+// the object's own mutex; the several writes of one operation are not atomic as a group.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "fwk/dtype/JobComponent.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/StorageComponent.h"
+
+namespace fwk {
+namespace dtype {
+class CollectionAttribute;
+class ValueAttribute;
+}  // namespace dtype
+}  // namespace fwk
 
 namespace vxk {
 namespace dtype {
 
-// Common part: a persisted job with the base forms of the job operations.
-class StorageJobComponent : public fwk::dtype::JobComponent {
-public:
-    StorageJobComponent() = default;
-    StorageJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : JobComponent(oid, system) {}
-    bool persist() override { return true; }
+// Where the firmware reports one operation's progress: the record, the active bit of byte 0 and
+// the offset of its {u16 progress (65535 = 100 %), u16 elapsed seconds} pair.
+struct ProgressSource {
+    enum Record { LD, PD } record;
+    uint8_t activeBit;
+    uint8_t pairOffset;
 };
 
-#define QVK_JOB_CLASS(Name)                                                                 \
-    class Name : public StorageJobComponent {                                               \
-    public:                                                                                 \
-        Name() = default;                                                                   \
-        Name(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)                       \
-            : StorageJobComponent(oid, system) {}                                           \
-    }
+// What a class's refresh does besides the common steps.
+enum class JobElement { DRIVE, VOLUME, CONTROLLER, FOREGROUND };
 
-QVK_JOB_CLASS(LdInitializationJobComponent);
-QVK_JOB_CLASS(SelfCheckJobComponent);
-QVK_JOB_CLASS(PdRebuildJobComponent);
-QVK_JOB_CLASS(CheckConsistencyJobComponent);
-QVK_JOB_CLASS(LdReconstructionJobComponent);
-QVK_JOB_CLASS(LdPoolExpansionJobComponent);
-QVK_JOB_CLASS(BadBlockScanJobComponent);
-QVK_JOB_CLASS(ForegroundInitializationJobComponent);
-QVK_JOB_CLASS(BackgroundInitializationJobComponent);
-QVK_JOB_CLASS(CopybackJobComponent);
-QVK_JOB_CLASS(DiskDefaultDiagnosticJobComponent);
-QVK_JOB_CLASS(PdSecureEraseJobComponent);
-QVK_JOB_CLASS(LdSecureEraseJobComponent);
+// One job class's layout and rules, written once per class as a constant row.
+struct JobTraits {
+    char const* className;                 // trace context prefix, "PdRebuildJobComponent"
+    AttributeNameEntry const* table;       // the class's {id, name} rows
+    int rows;
+    int errorCodeKey;                      // 6, or 8 (copyback)
+    int inParamKey, outParamKey, returnCodeKey, methodNameKey;  // -1: no method record
+    int lastStateChangeKey;                // 11, 7, 12 or 13
+    int remainingTimeKey;                  // 12, or -1 when the class has none
+    JobElement element;                    // what the affected element names
+    bool elementTracesAtError;             // "AffectedElement is NULL!" at ERROR instead of DEBUG
+    bool vanishStampsCompletion;           // a vanished element stamps completionTime, not the state change
+    bool notStartedTrace;                  // rebuild: states below 4 only trace "Job is not started"
+    bool pollsProgress;                    // state 4 asks the firmware; false: element check only
+    bool suspendKeepsCompletion;           // patrol read: state 5 gives no completion time
+    char const* refreshCastMessage;        // "Dynamic cast fail" or "Dynamic cast failed"
+};
 
-#undef QVK_JOB_CLASS
+class StorageJobComponent : public fwk::dtype::JobComponent {
+public:
+    // Keys every class shares.
+    static constexpr int KEY_JOB_ID = 0;
+    static constexpr int KEY_START_TIME = 1;
+    static constexpr int KEY_COMPLETION_TIME = 2;
+    static constexpr int KEY_PERCENT_COMPLETE = 3;
+    static constexpr int KEY_AFFECTED_ELEMENT = 4;
+    static constexpr int KEY_JOB_STATE = 5;
+    // Job states (the CIM JobState numbers); 7 and above are terminal.
+    static constexpr long long STATE_RUNNING = 4;
+    static constexpr long long STATE_SUSPENDED = 5;
+    static constexpr long long STATE_COMPLETED = 7;
+    static constexpr long long STATE_KILLED = 9;
+    static constexpr long long STATE_NO_ACTIVITY = 11;
+    // The value a secret method parameter is recorded with.
+    static char const* const MASKED_VALUE;
 
-} // namespace dtype
-} // namespace vxk
+    StorageJobComponent(StorageJobComponent const&) = delete;
+    StorageJobComponent& operator=(StorageJobComponent const&) = delete;
 
-#endif // VXK_DTYPE_JOBCOMPONENTS_H
+    // Persistent (every attribute) and volatile: a refreshing look-up refreshes it first.
+    bool persist() override { return true; }
+    std::vector<int> getPersistedAttributeKeys() override { return std::vector<int>(); }
+    bool isVolatile() override { return true; }
+    // True when the state is 7 or above and at least 86400 s of firmware time have passed since
+    // startTime (the difference taken unsigned, so a clock that went back expires it at once).
+    // A system that is not an InternalController fails "InternalController is NULL" (code 1).
+    bool isExpired() override;
+    // The class table's name of the key; null when no row has it.
+    char const* getAttributeName(int key) override;
+    // The attribute under the first row named `name` (case-sensitive); null when none.
+    fwk::dtype::Attribute* getAttributeByName(char const* name) override;
+
+    // Family refresh: job counter, affected element still there, progress while running,
+    // completion time once stopped. Returns this job. Failures of the checks throw
+    // env::QelaException code 1; a failed firmware read only traces.
+    fwk::dtype::RepositoryObject* refresh() override;
+
+    // jobState = state; time of the last state change = now; percentComplete = percent when it
+    // is 0 or more; completionTime = now unless the state is running (or, for the patrol read,
+    // suspended).
+    void updateJobComponent(long long state, int percent) override;
+    // Records the method call that started the job; takes over both collections (either may be
+    // null: an empty one is recorded). Secret parameters are masked (see the header comment).
+    // A class without a method record frees the collections and records nothing.
+    void updateMethodParamInfo(std::string methodName, fwk::dtype::CollectionAttribute* inParams,
+                               fwk::dtype::CollectionAttribute* outParams, std::string returnCode);
+    // errorCode (the class's key) = code.
+    void setErrorCode(int code);
+
+    // The integer of the affected element's digits: the whole text, or for the drive clear /
+    // full initialisation and the volume erase's progress the text after the last "_".
+    static int elementNumber(std::string const& element, bool afterLastUnderscore);
+    // percent of a progress word (65535 = 100 %), in single precision as the firmware's tools do.
+    static float percentOf(uint16_t word);
+
+    JobTraits const& traits() const { return *m_Traits; }
+
+protected:
+    // Empty job for the restore factory; (oid, system): the bare change carrier.
+    explicit StorageJobComponent(JobTraits const& traits);
+    StorageJobComponent(JobTraits const& traits, fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+
+    // The family's filling constructor body: affected element, state 4, progress 0, completion 0,
+    // remaining 0, job id, error 0; then the system check ("Dynamic cast failed on
+    // InternalController"), startTime and the state-change time from the firmware clock
+    // (`oneClockRead`: one reading for both, else one each); then the empty method record.
+    void fill(std::string const& element, unsigned int jobNumber, bool oneClockRead);
+
+    // "<class name>::<operation>", the trace context of an operation.
+    std::string contextFor(char const* operation) const;
+    // The owning controller; a system of another kind fails `message` (code 1) in `context`.
+    InternalController& controller(char const* context, char const* message);
+    // The controller's firmware seconds (a failed read gives 0, as the family always had it).
+    static uint32_t firmwareNow(InternalController& controller);
+    std::string affectedElement();
+    long long jobState();
+
+    // Writes only when the value differs: a refresh that changes nothing retires nothing.
+    bool holds(int key, std::function<bool(fwk::dtype::ValueAttribute const&)> const& equal);
+    void setInt(int key, long long value);
+    void setText(int key, std::string const& text);
+
+    // The outcome of a stop / suspend / resume the controller answered: on 0 one clock reading
+    // becomes completionTime and the state-change time, and jobState = state. Returns status.
+    uint32_t recordAccepted(uint32_t status, long long state, char const* context, char const* castMessage);
+
+    // Reads the progress of `source` for the element `id`: on 0 with the bit set state 4, the
+    // percent and (when `remaining` is not null) the remaining seconds; with the bit clear state
+    // 11 and the outputs untouched. A failed read is traced ("%s -  getLDJobStatus Failed!" /
+    // "getPDJobStatus") and returned, the outputs untouched. The controller lookup fails
+    // "Controller List is NULL" / "Controller Object is NULL" (code 1).
+    uint32_t queryProgress(char const* context, ProgressSource const& source, int id, int& state, float& percent,
+                           unsigned int* remaining);
+    // supportPointInTimeProgress (246) of the Controller object of this job's controller.
+    static long long pointInTimeOf(InternalController& controller, char const* context);
+
+    // The state-4 step of refresh: the class's progress query, then percentComplete and the
+    // remaining time when it still runs; "Job is not running" otherwise. Classes override it
+    // where their step differs.
+    virtual void pollRunning(InternalController& controller, char const* context);
+    // The secure erases' state-4 step: progress and remaining time written whatever state the
+    // query reports (0 % and 0 s once the erase has stopped, until the events end the job).
+    void pollIgnoringReportedState(char const* context);
+    // The class's three-output query used by pollRunning; base: 0 without writing.
+    virtual uint32_t progressQuery(int& state, float& percent, unsigned int& remaining);
+    // Whether pollRunning writes the remaining time for this job (the drive clear does not).
+    virtual bool writesRemainingTime() { return m_Traits->remainingTimeKey >= 0; }
+    // For the foreground job: the element's kind decides the lookup; null type: no change.
+    virtual std::type_info const* elementType(std::string const& element);
+    // The affected element a vanished element leaves behind ("" or the foreground kind + "_").
+    virtual std::string vanishedElement(std::string const& element);
+    // A stop or suspend of a job whose element has vanished addresses nothing: 1, no command.
+    bool elementGone(char const* context);
+
+private:
+    JobTraits const* m_Traits;
+};
+
+// ---- drive jobs ----
+
+class PdRebuildJobComponent : public StorageJobComponent {
+public:
+    static std::string const PD_REBUILD_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    PdRebuildJobComponent();
+    PdRebuildJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    PdRebuildJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
+                          fwk::dtype::TopLevelSystem* system);
+    // Stops the rebuild (drive action 4); on 0 the given state.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    // "3" suspends (state 5), "32770" resumes (state 4).
+    unsigned int suspendResumeJob(std::string request) override;
+    unsigned int getJobStatus(int& state, float& percent) override;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+};
+
+class CopybackJobComponent : public StorageJobComponent {
+public:
+    // The method name moves off key 12, which the remaining time keeps as in every class.
+    static constexpr int KEY_METHOD_NAME = 14;
+    static std::string const COPY_BACK_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    CopybackJobComponent();
+    CopybackJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    CopybackJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short sourceDeviceId,
+                         unsigned short destDeviceId, fwk::dtype::TopLevelSystem* system);
+    // Aborts the copyback by the destination drive's reference; 1 when that drive is gone.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    unsigned int suspendResumeJob(std::string request) override;
+    using JobComponent::getJobStatus;  // the base answer: 0, nothing written
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+};
+
+class BadBlockScanJobComponent : public StorageJobComponent {
+public:
+    static std::string const BAD_BLOCK_SCAN_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    BadBlockScanJobComponent();
+    BadBlockScanJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    BadBlockScanJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
+                             fwk::dtype::TopLevelSystem* system);
+    // Stops the controller's patrol read.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    unsigned int suspendResumeJob(std::string request) override;
+    // State 4 while the controller's patrol read is active, else 11; percent untouched.
+    unsigned int getJobStatus(int& state, float& percent) override;
+
+protected:
+    // The first online drive that answers gives progress and remaining time.
+    void pollRunning(InternalController& controller, char const* context) override;
+};
+
+class PdSecureEraseJobComponent : public StorageJobComponent {
+public:
+    static std::string const PD_SECUREERASE_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    // No default constructor: secure-erase jobs are not restored from repository.xml.
+    PdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    PdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
+                              fwk::dtype::TopLevelSystem* system);
+    // secureEraseStopPD of the controller.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+    using JobComponent::getJobStatus;
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+    void pollRunning(InternalController& controller, char const* context) override;
+};
+
+// ---- volume jobs ----
+
+class LdInitializationJobComponent : public StorageJobComponent {
+public:
+    static std::string const LD_INIT_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    LdInitializationJobComponent();
+    LdInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    LdInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
+                                 fwk::dtype::TopLevelSystem* system);
+    // abortVolumeInitialization of the target.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+
+protected:
+    // A fast initialisation reports no progress: the job ends (completed, 100 %) once the
+    // firmware reports no operation running on the volume, and keeps running while it does or
+    // while the record cannot be read.
+    void pollRunning(InternalController& controller, char const* context) override;
+};
+
+class ForegroundInitializationJobComponent : public StorageJobComponent {
+public:
+    static std::string const FOREGROUND_INIT;
+    static char const* const KIND_VOLUME;  // "StorageVolume"
+    static char const* const KIND_DRIVE;   // "DiskExtent"
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    ForegroundInitializationJobComponent();
+    ForegroundInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    // `kind` "StorageVolume" (also when empty) or "DiskExtent".
+    ForegroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
+                                         fwk::dtype::TopLevelSystem* system, std::string kind);
+    // A volume: abortVolumeInitialization; a drive: drive action 8; other: 65540.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    unsigned int getJobStatus(int& state, float& percent) override;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+    void updateJobComponent(long long state, int percent) override;
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+    bool writesRemainingTime() override;
+    std::type_info const* elementType(std::string const& element) override;
+    std::string vanishedElement(std::string const& element) override;
+
+private:
+    uint32_t query(int& state, float& percent, unsigned int* remaining, char const* context);
+};
+
+class BackgroundInitializationJobComponent : public StorageJobComponent {
+public:
+    static std::string const BACKGROUND_INIT;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    BackgroundInitializationJobComponent();
+    BackgroundInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    BackgroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
+                                         fwk::dtype::TopLevelSystem* system);
+    // abortBackgroundInitialization by the volume's reference; 1 when no such volume.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    // "3" state 5, "32770" state 4, any other accepted text 8.
+    unsigned int suspendResumeJob(std::string request) override;
+    using JobComponent::getJobStatus;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+};
+
+class CheckConsistencyJobComponent : public StorageJobComponent {
+public:
+    static constexpr int KEY_POOL_OID = 7;
+    // The state-change time moves off key 12, which the remaining time keeps as in every class.
+    static constexpr int KEY_LAST_STATE_CHANGE = 13;
+    static std::string const CHECK_CONSISTENCY_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    CheckConsistencyJobComponent();
+    CheckConsistencyJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    CheckConsistencyJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
+                                 fwk::dtype::TopLevelSystem* system, std::string poolOid);
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    // "3" state 5, "32770" state 4, any other accepted text 8.
+    unsigned int suspendResumeJob(std::string request) override;
+    unsigned int getJobStatus(int& state, float& percent) override;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+};
+
+// Reconstruction and pool expansion read the same progress of the same volume; they differ in
+// what the query leaves when nothing runs (the reconstruction zeroes the remaining time).
+class LdReconstructionJobComponent : public StorageJobComponent {
+public:
+    static std::string const LD_RECONSTRUCTION_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    LdReconstructionJobComponent();
+    LdReconstructionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
+                                 fwk::dtype::TopLevelSystem* system);
+    using JobComponent::getJobStatus;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+};
+
+class LdPoolExpansionJobComponent : public StorageJobComponent {
+public:
+    static std::string const LD_POOLEXPAN_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    LdPoolExpansionJobComponent();
+    LdPoolExpansionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
+                                fwk::dtype::TopLevelSystem* system);
+    using JobComponent::getJobStatus;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+};
+
+class LdSecureEraseJobComponent : public StorageJobComponent {
+public:
+    static std::string const LD_SECURE_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    // No default constructor: secure-erase jobs are not restored from repository.xml.
+    LdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
+                              fwk::dtype::TopLevelSystem* system);
+    // secureEraseStopLD of the controller.
+    unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
+    using JobComponent::getJobStatus;
+    unsigned int getJobStatus(int& state, float& percent, unsigned int& remainingSeconds);
+
+protected:
+    uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
+    void pollRunning(InternalController& controller, char const* context) override;
+};
+
+// ---- diagnostic jobs: the test runs to its end inside the request; refresh only checks the
+// element ----
+
+class SelfCheckJobComponent : public StorageJobComponent {
+public:
+    static constexpr int KEY_TEST_DURATION = 7;
+    static constexpr int KEY_SEQ_NUM = 8;
+    static std::string const SELF_CHECK_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    SelfCheckJobComponent();
+    SelfCheckJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    SelfCheckJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
+                          fwk::dtype::TopLevelSystem* system, std::string testDuration);
+    // The sequence numbers of the result events; null is ignored; takes it over.
+    void updateJobSeqNum(fwk::dtype::CollectionAttribute* sequenceNumbers);
+};
+
+class DiskDefaultDiagnosticJobComponent : public StorageJobComponent {
+public:
+    static constexpr int KEY_TEST_DURATION = 7;
+    static constexpr int KEY_CREATION_TIMESTAMP = 13;
+    static std::string const DISK_DEF_DIAG_JOB;
+    static AttributeNameEntry const attributeNames[];
+    static int const numAttributes;
+    DiskDefaultDiagnosticJobComponent();
+    DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
+    DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
+                                      fwk::dtype::TopLevelSystem* system, std::string testDuration);
+};
+
+// The maker of the jobs that drive actions start (a rebuild, a drive clear), for
+// InternalController::setDriveJobFactory; the caller owns the job.
+fwk::dtype::JobComponent* makeDriveActionJob(InternalController::DriveJobKind kind, fwk::dtype::OID oid,
+                                             uint32_t number, uint16_t deviceId, fwk::dtype::TopLevelSystem* system);
+// The maker of the job a volume operation starts (the new volume's fast initialisation), for
+// InternalController::setVolumeJobFactory; the caller owns the job.
+fwk::dtype::JobComponent* makeVolumeOperationJob(InternalController::VolumeJobKind kind, fwk::dtype::OID oid,
+                                                 uint32_t number, uint16_t targetId, fwk::dtype::TopLevelSystem* system);
+// Registers the job makers with the controller object and the facades (once at start-up;
+// idempotent). The facades' maker builds the job of each operation they start (consistency
+// check, self check, patrol read, full and fast initialisation, drive diagnostic).
+void installJobFactories();
+
+}  // namespace dtype
+}  // namespace vxk
+
+#endif  // VXK_DTYPE_JOBCOMPONENTS_H

@@ -38,6 +38,10 @@ SimCard& SimCard::get() {
         c.lastError = reinterpret_cast<decltype(c.lastError)>(sym("DrovSimLastError"));
         c.injectStatus = reinterpret_cast<decltype(c.injectStatus)>(sym("DrovSimInjectStatus"));
         c.clearFaults = reinterpret_cast<decltype(c.clearFaults)>(sym("DrovSimClearFaults"));
+        c.commandCount = reinterpret_cast<decltype(c.commandCount)>(sym("DrovSimCommandCount"));
+        c.lastDcmd = reinterpret_cast<decltype(c.lastDcmd)>(sym("DrovSimLastDcmd"));
+        c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
+        c.setSelfTestPolls = reinterpret_cast<decltype(c.setSelfTestPolls)>(sym("DrovSimCmdSetSelfTestPolls"));
         return c;
     }();
     return card;

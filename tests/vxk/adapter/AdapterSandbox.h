@@ -22,6 +22,11 @@ struct SimCard {
     char const* (*lastError)();
     void (*injectStatus)(uint32_t, uint32_t, uint8_t, int32_t);
     void (*clearFaults)();
+    uint32_t (*commandCount)(uint32_t, uint32_t);
+    // The last direct command of an opcode: mailbox bytes, then the data sent (DrovLib.h).
+    uint32_t (*lastDcmd)(uint32_t, uint32_t, uint8_t*, uint32_t);
+    int (*failDrive)(uint32_t, uint16_t);
+    int (*setSelfTestPolls)(uint32_t, uint32_t);
     static SimCard& get();
 };
 

@@ -68,9 +68,18 @@ public:
     void discoverConnectorData(unsigned, fwk::dtype::TopLevelSystem*) override {}
 };
 
+// What the drive-job maker was asked for: kind, job number and device id.
+struct DriveJobCall {
+    InternalController::DriveJobKind kind;
+    uint32_t number;
+    uint16_t deviceId;
+};
+std::vector<DriveJobCall> g_DriveJobCalls;
+
 // Drive-action jobs as the job classes will build them: the job number's text as the job id.
 fwk::dtype::JobComponent* makeTestJob(InternalController::DriveJobKind kind, fwk::dtype::OID oid, uint32_t number,
-                                      uint16_t, fwk::dtype::TopLevelSystem* system) {
+                                      uint16_t deviceId, fwk::dtype::TopLevelSystem* system) {
+    g_DriveJobCalls.push_back({kind, number, deviceId});
     fwk::dtype::JobComponent* job = kind == InternalController::DriveJobKind::REBUILD
                                         ? static_cast<fwk::dtype::JobComponent*>(new vxk::dtype::PdRebuildJobComponent(oid, system))
                                         : new vxk::dtype::ForegroundInitializationJobComponent(oid, system);
@@ -82,6 +91,7 @@ class ControllerOpsTest : public cardlibtest::CmdTest {
 protected:
     void SetUp() override {
         CmdTest::SetUp();
+        g_DriveJobCalls.clear();
         static std::atomic<int> counter{0};
         m_DataDir = envtest::sandboxDir() + "/ctrlops" + std::to_string(++counter);
         ::mkdir(m_DataDir.c_str(), 0700);
@@ -309,6 +319,10 @@ TEST_F(ControllerOpsTest, RebuildRecordsTheJobAndRefreshesVolumesAndDrive) {
     ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ(job, strOf(*jobs.front(), 0));
     EXPECT_FALSE(job.empty());
+    ASSERT_EQ(1u, g_DriveJobCalls.size());
+    EXPECT_EQ(InternalController::DriveJobKind::REBUILD, g_DriveJobCalls[0].kind);
+    EXPECT_EQ(1, g_DriveJobCalls[0].deviceId);
+    EXPECT_EQ(std::to_string(g_DriveJobCalls[0].number), job);
     EXPECT_EQ(std::to_string(QV_PD_STATE_REBUILD), intOf(*drive(1), PhysicalDrive::KEY_FW_STATE));
     // The logical drives on the drive were read back: degraded while the rebuild runs.
     VirtualDisk* vd = byInt<VirtualDisk>(VirtualDisk::KEY_TARGET_ID, 0);
@@ -329,6 +343,10 @@ TEST_F(ControllerOpsTest, FormatReturnsItsJob) {
     auto jobs = objects<vxk::dtype::ForegroundInitializationJobComponent>();
     ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ(job, strOf(*jobs.front(), 0));
+    ASSERT_EQ(1u, g_DriveJobCalls.size());
+    EXPECT_EQ(InternalController::DriveJobKind::FORMAT, g_DriveJobCalls[0].kind);
+    EXPECT_EQ(10, g_DriveJobCalls[0].deviceId);
+    EXPECT_EQ(std::to_string(g_DriveJobCalls[0].number), job);
 }
 
 TEST_F(ControllerOpsTest, LocateAndReplaceReachTheFirmware) {

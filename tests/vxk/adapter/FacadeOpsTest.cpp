@@ -1,0 +1,579 @@
+// Facade operations run through the controller-line facade, the card library and the simulated
+// card: what the firmware received, what came back, and which objects the repository holds
+// afterwards; failures come from statuses injected into the simulated card.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/env/EnvSandbox.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/FacadeSend.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/BBU.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Connector.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/SelfCheckSettings.h"
+
+namespace {
+
+using adaptertest::AdapterSandbox;
+using adaptertest::SimCard;
+using fwk::dtype::RepositoryObject;
+using vxk::adap::VexKitFacade;
+using vxk::dtype::InternalController;
+
+constexpr uint32_t CTRL = 0;
+constexpr uint16_t DRIVE = 0;      // drive 0 of controller 0, in array 0
+constexpr uint8_t LD = 1;          // logical drive 1 of controller 0
+constexpr uint8_t STATUS_INVALID = 0x03;
+constexpr uint8_t STATUS_NOT_FOUND = 0x0C;
+
+// Firmware opcodes the library commands of these operations become.
+constexpr uint32_t FW_CC_START = 0x03050100;
+constexpr uint32_t FW_INIT_START = 0x03060100;
+constexpr uint32_t FW_PR_PROPS_SET = 0x01070300;
+constexpr uint32_t FW_PR_START = 0x01070400;
+constexpr uint32_t FW_PR_STOP = 0x01070500;
+constexpr uint32_t FW_SELF_CHECK = 0x01120100;
+constexpr uint32_t FW_PD_INFO = 0x02020000;
+constexpr uint32_t FW_PD_SET_STATE = 0x02030100;
+constexpr uint32_t FW_RECON_START = 0x03070100;
+constexpr uint32_t FW_SPIN_UP = 0x020D0200;
+constexpr uint32_t FW_SSCD_SET = 0x03100100;
+constexpr uint32_t FW_LD_PROPS_SET = 0x03040000;
+constexpr uint32_t FW_COPYBACK = 0x020B0100;
+
+std::vector<RepositoryObject*> objectsOf(std::type_info const& type) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+    return list ? std::vector<RepositoryObject*>(list->begin(), list->end()) : std::vector<RepositoryObject*>();
+}
+
+std::vector<std::string> oidTexts(std::type_info const& type) {
+    std::vector<std::string> texts;
+    for (RepositoryObject* object : objectsOf(type)) texts.push_back(computl::Util::makeOidBuf(object->getOID()));
+    return texts;
+}
+
+// The job of the type whose number is the text, or null.
+RepositoryObject* jobNumbered(std::type_info const& type, std::string const& number) {
+    for (RepositoryObject* job : objectsOf(type))
+        if (job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == number) return job;
+    return nullptr;
+}
+
+// What a job maker was asked for, and a job of the asked kind's class.
+std::vector<VexKitFacade::JobRequest> g_Requests;
+fwk::dtype::JobComponent* recordingMaker(VexKitFacade::JobRequest const& request) {
+    g_Requests.push_back(request);
+    fwk::dtype::JobComponent* job = nullptr;
+    switch (request.kind) {
+    case VexKitFacade::JobKind::CHECK_CONSISTENCY: job = new vxk::dtype::CheckConsistencyJobComponent(request.oid, request.system); break;
+    case VexKitFacade::JobKind::SELF_CHECK: job = new vxk::dtype::SelfCheckJobComponent(request.oid, request.system); break;
+    case VexKitFacade::JobKind::PATROL_READ: job = new vxk::dtype::BadBlockScanJobComponent(request.oid, request.system); break;
+    case VexKitFacade::JobKind::FULL_INITIALIZATION:
+        job = new vxk::dtype::ForegroundInitializationJobComponent(request.oid, request.system);
+        break;
+    case VexKitFacade::JobKind::FAST_INITIALIZATION:
+        job = new vxk::dtype::LdInitializationJobComponent(request.oid, request.system);
+        break;
+    case VexKitFacade::JobKind::DRIVE_DIAGNOSTIC:
+        job = new vxk::dtype::DiskDefaultDiagnosticJobComponent(request.oid, request.system);
+        break;
+    }
+    job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(request.number));
+    return job;
+}
+
+class FacadeOps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VexKitFacade::setWaitTimes({0});
+        m_Sandbox.startup();
+        m_Facade = vxk::adap::VexkitAdapter::getFacadeInstance(CTRL);
+        ASSERT_NE(nullptr, m_Facade);
+        g_Requests.clear();
+    }
+    void TearDown() override {
+        VexKitFacade::setJobFactory(nullptr);
+        VexKitFacade::setWaitTimes({});
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        SimCard::get().clearFaults();
+    }
+    static SimCard& sim() { return SimCard::get(); }
+    static void answer(uint32_t opcode, uint8_t status, int times = 1) { sim().injectStatus(CTRL, opcode, status, times); }
+    static uint32_t count(uint32_t opcode) { return sim().commandCount(CTRL, opcode); }
+    // Mailbox (12 bytes) and data of the last command with the opcode.
+    static std::vector<uint8_t> received(uint32_t opcode) {
+        std::vector<uint8_t> bytes(sim().lastDcmd(CTRL, opcode, nullptr, 0));
+        sim().lastDcmd(CTRL, opcode, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        return bytes;
+    }
+    uint16_t ldSequence(uint8_t target) {
+        uint16_t sequence = 0;
+        EXPECT_EQ(0u, m_Facade->getLDSequenceNumber(CTRL, target, sequence));
+        return sequence;
+    }
+    uint16_t pdSequence(uint16_t device) {
+        uint16_t sequence = 0;
+        EXPECT_EQ(0u, m_Facade->getPDSequenceNumber(CTRL, device, sequence));
+        return sequence;
+    }
+    std::string descriptorOf(uint16_t device) {
+        for (RepositoryObject* drive : objectsOf(typeid(vxk::dtype::PhysicalDrive)))
+            if (drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_DEVICE_ID) == device &&
+                dynamic_cast<InternalController*>(dynamic_cast<fwk::dtype::Component*>(drive)->getTopLevelSystem())
+                        ->getControllerId() == CTRL)
+                return drive->getValueAttributeStr(vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR);
+        ADD_FAILURE() << "no drive " << device;
+        return "";
+    }
+
+    AdapterSandbox m_Sandbox;
+    VexKitFacade* m_Facade = nullptr;
+};
+
+// ---- direct firmware commands: opcode, mailbox, status ----
+
+TEST_F(FacadeOps, DirectCommandsCarryTheirMailboxAndAnswerTheFirmwaresStatus) {
+    uint16_t const pdSeq = pdSequence(DRIVE), ldSeq = ldSequence(LD);
+    auto lo = [](uint16_t v) { return static_cast<uint8_t>(v); };
+    auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
+    std::string jobId = "unchanged";
+    uint32_t const ref0 = DRIVE | (uint32_t(pdSeq) << 16);
+    struct Row {
+        char const* name;
+        std::function<uint32_t(VexKitFacade&)> call;
+        uint32_t opcode;
+        std::vector<uint8_t> mailbox;  // leading bytes; the rest must be zero
+        uint32_t status = 0;           // the simulated firmware's answer
+    } const rows[] = {
+        {"secureEraseStartPD", [](VexKitFacade& f) { return f.secureEraseStartPD(CTRL, DRIVE, 0xAA, 0x55, 0x80); },
+         0x020F0100, {DRIVE, 0, 0, 0, 0x80, 0xAA, 0x55}},
+        {"secureEraseStopPD", [](VexKitFacade& f) { return f.secureEraseStopPD(CTRL, DRIVE); }, 0x020F0200, {DRIVE}},
+        {"secureEraseStartLD", [](VexKitFacade& f) { return f.secureEraseStartLD(CTRL, LD, 1, 2, 128, 1); },
+         0x03130100, {LD, 0, 0, 0, 0x80, 1, 2, 1}},
+        {"secureEraseStopLD", [](VexKitFacade& f) { return f.secureEraseStopLD(CTRL, LD); }, 0x03130200, {LD}},
+        {"breakDriveLock 9", [](VexKitFacade& f) { return f.breakDriveLock(CTRL, DRIVE, 9); }, 0x020C0300, {DRIVE}},
+        {"breakDriveLock 10", [](VexKitFacade& f) { return f.breakDriveLock(CTRL, DRIVE, 10); }, 0x020C0100, {DRIVE}},
+        {"makeVDSecure", [](VexKitFacade& f) { return f.makeVDSecure(CTRL, LD); }, 0x030C0000, {LD}},
+        // Nothing runs on the logical drive, so the firmware refuses the abort.
+        {"abortBackgroundInitialization", [](VexKitFacade& f) { return f.abortBackgroundInitialization(CTRL, LD); },
+         0x03050200, {LD, 0, 0, 0}, STATUS_INVALID},
+        {"suspendResumeCheckConsistency resume",
+         [](VexKitFacade& f) { return f.suspendResumeCheckConsistency(CTRL, LD, "32770"); }, 0x03120200,
+         {LD, 0, lo(ldSeq), hi(ldSeq), 1}},
+        {"suspendResumeBackgroundInit state 2",
+         [](VexKitFacade& f) { return f.suspendResumeBackgroundInit(CTRL, LD, "2"); }, 0x03120200,
+         {LD, 0, lo(ldSeq), hi(ldSeq), 0}},
+        {"suspendResumeLdReconstruction suspend",
+         [](VexKitFacade& f) { return f.suspendResumeLdReconstruction(CTRL, LD, "3"); }, 0x03120100,
+         {LD, 0, lo(ldSeq), hi(ldSeq), 0}},
+        {"suspendResumePdRebuild resume", [](VexKitFacade& f) { return f.suspendResumePdRebuild(CTRL, DRIVE, "32770"); },
+         0x020E0100, {DRIVE, 0, lo(pdSeq), hi(pdSeq), 1}},
+        {"suspendResumeCopyback suspend", [](VexKitFacade& f) { return f.suspendResumeCopyback(CTRL, DRIVE, "3"); },
+         0x020E0200, {DRIVE, 0, lo(pdSeq), hi(pdSeq), 0}},
+        {"suspendResumeBadBlockScan resume", [](VexKitFacade& f) { return f.suspendResumeBadBlockScan(CTRL, 9, "32770"); },
+         0x01070600, {1}},
+        // The copyback names the destination first; its job comes from the event handler.
+        {"startCopyback", [&](VexKitFacade& f) { return f.startCopyback(CTRL, ref0, 5, jobId); }, FW_COPYBACK,
+         {5, 0, 0, 0, lo(ref0), hi(ref0), lo(ref0 >> 16), hi(ref0 >> 16)}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.status, row.call(*m_Facade));
+        std::vector<uint8_t> const mailbox = received(row.opcode);
+        ASSERT_GE(mailbox.size(), 12u);
+        std::vector<uint8_t> expected = row.mailbox;
+        expected.resize(12, 0);
+        EXPECT_EQ(expected, std::vector<uint8_t>(mailbox.begin(), mailbox.begin() + 12));
+        // Whatever the firmware answers comes back unchanged.
+        answer(row.opcode, 0x32);
+        EXPECT_EQ(0x32u, row.call(*m_Facade));
+    }
+    EXPECT_EQ("unchanged", jobId);
+}
+
+// A suspend or resume of a drive the firmware does not know fails in the drive's information read,
+// whose status comes back unchanged; the command is never sent.
+TEST_F(FacadeOps, SuspendResumeOfAnUnknownDriveSendsNothing) {
+    uint32_t const before = count(0x020E0100);
+    EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->suspendResumePdRebuild(CTRL, 200, "3"));
+    EXPECT_EQ(before, count(0x020E0100));
+}
+
+// ---- security ----
+
+TEST_F(FacadeOps, LockKeyRecordsReachTheFirmwareAndTheKeyIdentifierComesBack) {
+    std::string key = "Secret-Key-0001", id = "KeyIdent-42", none, phrase = "pass phrase";
+    ASSERT_EQ(0u, m_Facade->initiateSecurity(CTRL, key, id, none, phrase));
+    std::vector<uint8_t> const create = received(0x01150100);
+    ASSERT_EQ(12u + 364u, create.size());
+    EXPECT_EQ(0, create[0]);  // create, not replace
+    EXPECT_EQ(key, std::string(reinterpret_cast<char const*>(&create[12])));
+    EXPECT_EQ(phrase, std::string(reinterpret_cast<char const*>(&create[12 + 36])));
+    EXPECT_EQ(id, std::string(reinterpret_cast<char const*>(&create[12 + 108])));
+    std::string readBack;
+    ASSERT_EQ(0u, m_Facade->getSecurityKeyId(CTRL, 0, readBack));
+    EXPECT_EQ(id, readBack);
+
+    // A replacement: the new key alone (mailbox 4), then the current key.
+    std::string current = key, replacement = "Next-Key";
+    ASSERT_EQ(0u, m_Facade->initiateSecurity(CTRL, replacement, id, current, phrase));
+    std::vector<uint8_t> const replace = received(0x01150100);
+    EXPECT_EQ(4, replace[0]);
+    EXPECT_EQ(0, replace[12 + 36]);  // no pass phrase
+    EXPECT_EQ(0, replace[12 + 108]);  // no identifier
+    EXPECT_EQ(current, std::string(reinterpret_cast<char const*>(&received(0x01150700)[12])));
+}
+
+// ---- GUID, SSD cache, sharing, SMART, NVDRAM ----
+
+TEST_F(FacadeOps, GuidOfALogicalDriveLeavesOutUnusedBytes) {
+    std::string guid = "prefix:";
+    ASSERT_EQ(0u, m_Facade->getLDGUIDList(CTRL, LD, guid));
+    // The simulated GUID: the controller's SAS address, the target id, then unused 0xFF bytes.
+    EXPECT_EQ("prefix:500605b00000000001", guid);
+    std::string unknown = "kept";
+    EXPECT_EQ(0u, m_Facade->getLDGUIDList(CTRL, 99, unknown));
+    EXPECT_EQ("kept", unknown);
+}
+
+TEST_F(FacadeOps, SsdCacheAssignmentWritesTheMergedList) {
+    auto written = [&] {
+        std::vector<uint8_t> const bytes = received(FW_SSCD_SET);
+        return std::vector<uint8_t>(bytes.begin() + 12 + 11, bytes.end());
+    };
+    ASSERT_EQ(0u, m_Facade->assignLD(CTRL, {0, 1}, 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 1}), written());
+    ASSERT_EQ(0u, m_Facade->assignLD(CTRL, {1, 2}, 0));  // 1 already assigned
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 2}), written());
+    ASSERT_EQ(0u, m_Facade->getCacheRailLDs(CTRL, {1, 7}));  // 7 is not assigned
+    EXPECT_EQ((std::vector<uint8_t>{0, 2}), written());
+    answer(FW_SSCD_SET, 50);
+    EXPECT_EQ(50u, m_Facade->assignLD(CTRL, {}, 0));
+}
+
+TEST_F(FacadeOps, SharingSetsOnlyTheSharedBitWithTheSequenceNumber) {
+    uint16_t const sequence = ldSequence(LD);
+    for (bool share : {true, false}) {
+        SCOPED_TRACE(share);
+        ASSERT_EQ(0u, m_Facade->ShareHAVD(CTRL, share, LD));
+        std::vector<uint8_t> const write = received(FW_LD_PROPS_SET);
+        ASSERT_EQ(12u + 32u, write.size());
+        EXPECT_EQ(LD, write[0]);
+        EXPECT_EQ(sequence, write[2] | (write[3] << 8));
+        EXPECT_EQ(share ? 4 : 0, write[12 + 25] & 4);
+    }
+    answer(FW_LD_PROPS_SET, 47);
+    EXPECT_EQ(47u, m_Facade->ShareHAVD(CTRL, true, LD));
+}
+
+TEST_F(FacadeOps, SmartAndNvdramReads) {
+    _QV_LD_SMART_INFO smart;
+    ASSERT_EQ(0u, m_Facade->getLDSmartInfo(CTRL, LD, smart));
+    EXPECT_EQ(0, smart.isNonRotationalMediaType);  // drives 0-3 rotate
+    EXPECT_EQ(1001u, smart.hostWrittenInGB);
+    EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->getLDSmartInfo(CTRL, 99, smart));
+    _QV_NVDRAM_PROPERTIES nvdram;
+    ASSERT_EQ(0u, m_Facade->getNvdramProperties(CTRL, nvdram));
+    EXPECT_EQ(4096u, nvdram.maxConfigureableSizeInMB);
+    EXPECT_EQ(256u, nvdram.currentProgrammableIOSizeInMB);
+}
+
+// ---- spin-up ----
+
+TEST_F(FacadeOps, SpinUpRefusesBadRequestsAndEndsOnFinalStatuses) {
+    std::list<int> tooMany(66, 0);
+    struct Row {
+        char const* name;
+        _QV_PD_POWER_STATE state;
+        std::list<int> ids;
+        int injected;  // status of the first attempt, -1 none
+        uint32_t expected;
+        uint32_t attempts;
+    } const rows[] = {
+        {"power state 1", static_cast<_QV_PD_POWER_STATE>(1), {0}, -1, 0x800E, 0},
+        {"empty list", QV_PD_POWER_STATE_ACTIVE, {}, -1, 0x800E, 0},
+        {"66 drives", QV_PD_POWER_STATE_ACTIVE, tooMany, -1, 0x800E, 0},
+        {"all known", QV_PD_POWER_STATE_ACTIVE, {0, 1, 2}, -1, 0, 1},
+        {"status 86 ends at once", QV_PD_POWER_STATE_ACTIVE, {0}, 86, 86, 1},
+        {"status 85 is retried", QV_PD_POWER_STATE_ACTIVE, {0}, 85, 0, 2},
+        // The second attempt still handles one of two drives.
+        {"partial transition", QV_PD_POWER_STATE_ACTIVE, {0, 200}, -1, 1, 2},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.injected >= 0) answer(FW_SPIN_UP, static_cast<uint8_t>(row.injected));
+        uint32_t const before = count(FW_SPIN_UP);
+        EXPECT_EQ(row.expected, m_Facade->spinUpDrives(row.state, row.ids, CTRL));
+        EXPECT_EQ(row.attempts, count(FW_SPIN_UP) - before);
+    }
+    // Device ids go out in list order after the 10-byte head.
+    ASSERT_EQ(0u, m_Facade->spinUpDrives(QV_PD_POWER_STATE_ACTIVE, {3, 1}, CTRL));
+    std::vector<uint8_t> const list = received(FW_SPIN_UP);
+    EXPECT_EQ(12, list[12]);  // 2 drives + 10
+    EXPECT_EQ(3, list[12 + 10]);
+    EXPECT_EQ(1, list[12 + 12]);
+}
+
+// ---- drives and logical drives ----
+
+TEST_F(FacadeOps, DriveStatesAndActionsOutsideTheirTablesSendNothing) {
+    uint32_t const infoReads = count(FW_PD_INFO), stateSets = count(FW_PD_SET_STATE);
+    EXPECT_EQ(1u, m_Facade->initiatePDAction(CTRL, DRIVE, 9));
+    EXPECT_EQ(infoReads, count(FW_PD_INFO));  // not even the information read
+    EXPECT_EQ(1u, m_Facade->setPDState(CTRL, DRIVE, 0x20));
+    EXPECT_EQ(infoReads + 1, count(FW_PD_INFO));
+    EXPECT_EQ(stateSets, count(FW_PD_SET_STATE));
+    uint8_t* image = nullptr;
+    EXPECT_EQ(1u, m_Facade->flashControllerImage(CTRL, 2, 0, image, false));
+    EXPECT_EQ(0x800Fu, m_Facade->flashControllerImage(CTRL, 0xFFFFFFFF, 0, image, false));
+    // Commands the card library does not serve.
+    EXPECT_EQ(0x800Eu, m_Facade->ResetController(CTRL));
+    EXPECT_EQ(0x800Eu, m_Facade->formatSSD(CTRL, 1));
+    EXPECT_EQ(0x800Eu, m_Facade->formatDD(CTRL));
+}
+
+TEST_F(FacadeOps, ReconstructionChecksItsDrivesAndLevelBeforeSending) {
+    using IC = InternalController;
+    uint32_t const sent = count(FW_RECON_START);
+    std::list<std::string> const tooMany(33, descriptorOf(8));
+    EXPECT_EQ(0x1001u, m_Facade->startReconstruction(CTRL, LD, IC::RECONSTRUCTION_DEFAULT, IC::RAID_5, tooMany));
+    EXPECT_EQ(0x1001u, m_Facade->startReconstruction(CTRL, LD, IC::RECONSTRUCTION_DEFAULT, IC::RAID_5, {"no such"}));
+    EXPECT_EQ(0x1006u, m_Facade->startReconstruction(CTRL, LD, IC::RECONSTRUCTION_DEFAULT,
+                                                      static_cast<IC::RAIDLevel>(3), {descriptorOf(8)}));
+    EXPECT_EQ(sent, count(FW_RECON_START));
+
+    // RAID 1E migrates as level code 1; the record names the drive with its sequence number.
+    answer(FW_RECON_START, 0);
+    ASSERT_EQ(0u, m_Facade->startReconstruction(CTRL, LD, IC::RECONSTRUCTION_DEFAULT, IC::RAID_1E, {descriptorOf(8)}));
+    std::vector<uint8_t> const record = received(FW_RECON_START);
+    ASSERT_EQ(12u + 136u, record.size());
+    uint8_t const* r = &record[12];
+    EXPECT_EQ(LD, r[0]);
+    EXPECT_EQ(ldSequence(LD), r[2] | (r[3] << 8));
+    EXPECT_EQ(1, r[5]);
+    EXPECT_EQ(1, r[6]);
+    EXPECT_EQ(8, r[8] | (r[9] << 8));
+    EXPECT_EQ(pdSequence(8), r[10] | (r[11] << 8));
+}
+
+TEST_F(FacadeOps, InitializationRecordsItsJobOnlyWhenStarted) {
+    VexKitFacade::setJobFactory(&recordingMaker);
+    std::string jobId = "unchanged";
+    answer(FW_INIT_START, STATUS_INVALID);
+    EXPECT_EQ(STATUS_INVALID, m_Facade->startInitialization(CTRL, LD, true, jobId));
+    EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->startInitialization(CTRL, 99, true, jobId));
+    EXPECT_EQ(1u, m_Facade->startInitialization(7, LD, true, jobId));  // no such controller
+    EXPECT_EQ("unchanged", jobId);
+    EXPECT_TRUE(objectsOf(typeid(vxk::dtype::ForegroundInitializationJobComponent)).empty());
+
+    ASSERT_EQ(0u, m_Facade->startInitialization(CTRL, LD, true, jobId));
+    EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::ForegroundInitializationJobComponent), jobId));
+    ASSERT_EQ(0u, m_Facade->startInitialization(CTRL, 2, false, jobId));
+    EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::LdInitializationJobComponent), jobId));
+    ASSERT_FALSE(g_Requests.empty());
+    EXPECT_EQ("StorageVolume", g_Requests[g_Requests.size() - 2].text);
+    EXPECT_EQ(2, g_Requests.back().id);
+}
+
+// The drive self test polls by sense requests until the drive reports it done; the job is in the
+// repository once the test runs and its end goes out as a change, also when the drive reports an
+// error or the test outlasts the time-out.
+TEST_F(FacadeOps, DriveSelfTestEndsItsJobCompletedOrFailed) {
+    constexpr uint32_t PD_SCSI = 0xFF000000u | 4;  // SCSI frames to drives
+    struct Row {
+        char const* name;
+        uint32_t polls;            // sense requests the test stays in progress for
+        bool failDrive;
+        uint32_t expected;
+        long long state;           // of the job afterwards
+        long long errorCode;       // 0: none
+        uint32_t frames;           // SEND DIAGNOSTIC and the sense requests
+    } const rows[] = {
+        {"completes after two polls", 2, false, 0, 7, 0, 4},
+        {"drive reports a failed test", 1, true, 45, 10, 4, 3},
+        {"still running at the time-out", 1000, false, 1, 10, 1, 7},
+    };
+    VexKitFacade::WaitTimes times;
+    times.diagnosticPollMs = 1;
+    times.diagnosticTimeoutMs = 5;
+    VexKitFacade::setWaitTimes(times);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint16_t const device = row.failDrive ? 10 : DRIVE;
+        sim().setSelfTestPolls(CTRL, row.polls);
+        if (row.failDrive) {
+            ASSERT_EQ(0, sim().failDrive(CTRL, device));
+        }
+        uint32_t const before = count(PD_SCSI);
+        std::string jobId;
+        EXPECT_EQ(row.expected, m_Facade->runDriveSelfCheck(CTRL, device, jobId));
+        EXPECT_EQ(row.frames, count(PD_SCSI) - before);
+        RepositoryObject* job = jobNumbered(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId);
+        ASSERT_NE(nullptr, job);
+        EXPECT_EQ(row.state, job->getValueAttributeInt(5));
+        EXPECT_EQ(row.state == 7 ? 100 : 10, job->getValueAttributeInt(3));
+        if (row.errorCode != 0) {
+            EXPECT_EQ(row.errorCode, job->getValueAttributeInt(fwk::dtype::JOB_ERROR_CODE_KEY));
+        }
+    }
+    // A test that cannot start leaves no job.
+    size_t const jobs = objectsOf(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)).size();
+    answer(PD_SCSI, STATUS_INVALID);
+    std::string jobId = "unchanged";
+    EXPECT_EQ(STATUS_INVALID, m_Facade->runDriveSelfCheck(CTRL, DRIVE, jobId));
+    EXPECT_EQ("unchanged", jobId);
+    EXPECT_EQ(jobs, objectsOf(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)).size());
+}
+
+// ---- battery, connectors, patrol read ----
+
+TEST_F(FacadeOps, DiscoveryBuildsTheBatteryAndConnectorsOfControllersThatHaveThem) {
+    std::vector<std::string> const batteries = oidTexts(typeid(vxk::dtype::BBU));
+    ASSERT_EQ(1u, batteries.size());  // controller 1 has no battery
+    EXPECT_NE(std::string::npos, batteries[0].find("Controller0:BBU"));
+    std::vector<std::string> connectors = oidTexts(typeid(vxk::dtype::Connector));
+    for (char const* name : {"Controller0:Connector0", "Controller0:Connector1", "Controller1:Connector1"}) {
+        SCOPED_TRACE(name);
+        bool found = false;
+        for (std::string const& text : connectors) found = found || text.find(name) != std::string::npos;
+        EXPECT_TRUE(found);
+    }
+    _QV_MFC_MFG_2 fru;
+    EXPECT_EQ(0x22u, m_Facade->getBBUFRUInfo(1, fru));
+}
+
+TEST_F(FacadeOps, PatrolReadModesAndStartsWriteTheirProperties) {
+    VexKitFacade::setJobFactory(&recordingMaker);
+    auto written = [&] { return received(FW_PR_PROPS_SET); };
+    struct Row {
+        int mode;
+        uint8_t byte0;
+    } const modes[] = {{0, 1}, {1, 0}, {7, 2}};
+    for (Row const& row : modes) {
+        SCOPED_TRACE(row.mode);
+        ASSERT_EQ(0u, m_Facade->performPatrolReadOpMode(CTRL, row.mode));
+        EXPECT_EQ(row.byte0, written()[12]);
+    }
+    ASSERT_EQ(0u, m_Facade->performPatrolReadOpMode(CTRL, 1));
+
+    std::string jobId = "unchanged";
+    answer(FW_PR_START, STATUS_INVALID);
+    EXPECT_EQ(STATUS_INVALID, m_Facade->performPatrolReadOperation(CTRL, 0, false, jobId));
+    EXPECT_EQ("unchanged", jobId);
+    EXPECT_TRUE(objectsOf(typeid(vxk::dtype::BadBlockScanJobComponent)).empty());
+
+    ASSERT_EQ(0u, m_Facade->performPatrolReadOperation(CTRL, 0, false, jobId));
+    std::vector<uint8_t> properties = written();
+    EXPECT_EQ(0, properties[12]);  // automatic, started at once
+    EXPECT_EQ(0xFFFFFFFFu, uint32_t(properties[12 + 200]) | uint32_t(properties[12 + 201]) << 8 |
+                               uint32_t(properties[12 + 202]) << 16 | uint32_t(properties[12 + 203]) << 24);
+    EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::BadBlockScanJobComponent), jobId));
+    EXPECT_EQ(CTRL, g_Requests.back().id);
+
+    std::string const started = jobId;
+    uint32_t const stops = count(FW_PR_STOP);
+    ASSERT_EQ(0u, m_Facade->performPatrolReadOperation(CTRL, 1, false, jobId));
+    EXPECT_EQ(1, written()[12]);  // manual
+    EXPECT_EQ(stops + 1, count(FW_PR_STOP));
+    EXPECT_EQ(started, jobId);
+    EXPECT_EQ(1u, m_Facade->performPatrolReadOpMode(7, 0));  // no such controller
+}
+
+// ---- consistency check, copyback, self check ----
+
+TEST_F(FacadeOps, ConsistencyCheckRecordsItsJobOnlyWhenStarted) {
+    VexKitFacade::setJobFactory(&recordingMaker);
+    std::string jobId = "unchanged";
+    uint32_t const starts = count(FW_CC_START);
+    EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->startCheckConsistency(CTRL, 99, jobId, "pool"));
+    EXPECT_EQ(starts, count(FW_CC_START));
+    answer(FW_CC_START, 50);
+    EXPECT_EQ(50u, m_Facade->startCheckConsistency(CTRL, LD, jobId, "pool"));
+    EXPECT_EQ("unchanged", jobId);
+    EXPECT_TRUE(objectsOf(typeid(vxk::dtype::CheckConsistencyJobComponent)).empty());
+
+    ASSERT_EQ(0u, m_Facade->startCheckConsistency(CTRL, LD, jobId, "pool-oid"));
+    EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::CheckConsistencyJobComponent), jobId));
+    EXPECT_EQ("pool-oid", g_Requests.back().text);
+    EXPECT_EQ(LD, g_Requests.back().id);
+}
+
+// The copyback is started whatever the repository knows of its drives: a started copyback never
+// answers as failed.
+TEST_F(FacadeOps, CopybackOfDrivesUnknownToTheRepositoryStillAnswersItsStatus) {
+    std::string jobId = "unchanged";
+    uint32_t const unknownRef = 4 | (0x7777u << 16);  // a sequence number no drive carries
+    EXPECT_EQ(0u, m_Facade->startCopyback(CTRL, unknownRef, 5, jobId));
+    EXPECT_EQ("unchanged", jobId);
+    answer(FW_COPYBACK, 50);
+    EXPECT_EQ(50u, m_Facade->startCopyback(CTRL, unknownRef, 5, jobId));
+}
+
+TEST_F(FacadeOps, SelfCheckRecordsACompletedJobWithItsResultEvents) {
+    VexKitFacade::setJobFactory(&recordingMaker);
+    std::string jobId = "unchanged";
+    answer(FW_SELF_CHECK, STATUS_INVALID);
+    EXPECT_EQ(STATUS_INVALID, m_Facade->runSelfCheckTest(CTRL, "5", jobId));
+    EXPECT_EQ("unchanged", jobId);
+    EXPECT_TRUE(objectsOf(typeid(vxk::dtype::SelfCheckJobComponent)).empty());
+
+    // An event before the test, so that the window's first number names a logged event.
+    ASSERT_EQ(0u, m_Facade->performPatrolReadOpMode(CTRL, 1));
+    _QV_EVT_LOG_INFO before;
+    ASSERT_EQ(0u, m_Facade->getEventSequenceInfo(CTRL, before));
+    ASSERT_EQ(0u, m_Facade->runSelfCheckTest(CTRL, "5", jobId));
+    EXPECT_EQ(5u, received(FW_SELF_CHECK)[0]);  // the duration in the mailbox
+    RepositoryObject* job = jobNumbered(typeid(vxk::dtype::SelfCheckJobComponent), jobId);
+    ASSERT_NE(nullptr, job);
+    EXPECT_EQ("5", g_Requests.back().text);
+    // The simulated self check logs a pass (215) and a done (217) event after the window's first
+    // number, which is the newest event before the test.
+    fwk::dtype::CollectionAttribute* results = job->getCollectionAttribute(8);
+    ASSERT_NE(nullptr, results);
+    std::vector<std::string> numbers;
+    fwk::dtype::CollectionIterator it(*results);
+    while (it.hasNext()) numbers.push_back(it.nextValue()->getStrValue(false));
+    EXPECT_EQ((std::vector<std::string>{std::to_string(before.newestSeqNum + 1),
+                                        std::to_string(before.newestSeqNum + 2)}),
+              numbers);
+}
+
+TEST_F(FacadeOps, ASelfCheckWindowEndingBelowItsStartIsRefusedWithoutReading) {
+    fwk::dtype::CollectionAttribute results;
+    uint32_t const reads = count(0x01040300);
+    EXPECT_FALSE(vxk::adap::facade::collectSelfCheckEvents(*m_Facade, CTRL, 10, 9, results, "test"));
+    EXPECT_EQ(reads, count(0x01040300));
+    // A window of one number reads that one event.
+    EXPECT_TRUE(vxk::adap::facade::collectSelfCheckEvents(*m_Facade, CTRL, 1, 1, results, "test"));
+    EXPECT_EQ(reads + 1, count(0x01040300));
+}
+
+TEST_F(FacadeOps, EveryControllerLineControllerGetsDefaultSelfCheckSettings) {
+    std::vector<std::string> ids;
+    for (RepositoryObject* settings : objectsOf(typeid(vxk::dtype::SelfCheckSettings)))
+        ids.push_back(settings->getValueAttributeStr(vxk::dtype::SelfCheckSettings::KEY_INSTANCE_ID));
+    std::sort(ids.begin(), ids.end());
+    // Controllers 0 and 1 are controller-line controllers; the integrated-RAID one gets none here.
+    EXPECT_EQ((std::vector<std::string>{"Quorvan:SelfCheckTest0", "Quorvan:SelfCheckTest1"}), ids);
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+// The jobs whose subject is a volume (or, for the full initialisation, a volume or a drive being
+// cleared): fast, full and background initialisation, consistency check, reconstruction, pool
+// expansion and volume secure erase. What they share is StorageJobComponent's; here are their
+// tables, their progress sources and the controller operations that stop, suspend and resume them.
+
+#include "vxk/dtype/JobComponents.h"
+
+#include <string>
+
+#include "cardlib/records/Endian.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/StringValue.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/InternalControllerSupport.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+namespace vxk {
+namespace dtype {
+
+namespace {
+
+// The volume's 32-bit reference (target id and sequence number).
+constexpr int VOLUME_JOB_KEY_VD_REF = 2;
+
+// New state of an accepted request of the volume jobs that suspend: "3" suspended, "32770"
+// running, any other text terminated.
+long long volumeJobRequestedState(std::string const& request) {
+    if (request == "3") return StorageJobComponent::STATE_SUSPENDED;
+    if (request == "32770") return StorageJobComponent::STATE_RUNNING;
+    return InternalController::JOB_STATE_TERMINATED;
+}
+
+constexpr ProgressSource CC_PROGRESS{ProgressSource::LD, qvprogress::LD_CONSISTENCY_CHECK,
+                                     qvprogress::LD_CONSISTENCY_CHECK_PAIR};
+constexpr ProgressSource BGI_PROGRESS{ProgressSource::LD, qvprogress::LD_BACKGROUND_INIT,
+                                      qvprogress::LD_BACKGROUND_INIT_PAIR};
+constexpr ProgressSource FGI_VOLUME_PROGRESS{ProgressSource::LD, qvprogress::LD_FOREGROUND_INIT,
+                                             qvprogress::LD_FOREGROUND_INIT_PAIR};
+constexpr ProgressSource FGI_DRIVE_PROGRESS{ProgressSource::PD, qvprogress::PD_CLEAR, qvprogress::PD_CLEAR_PAIR};
+constexpr ProgressSource RECON_PROGRESS{ProgressSource::LD, qvprogress::LD_RECONSTRUCTION,
+                                        qvprogress::LD_RECONSTRUCTION_PAIR};
+// The volume erase reports in the consistency check's pair under a bit of its own.
+constexpr ProgressSource LD_ERASE_PROGRESS{ProgressSource::LD, qvprogress::LD_SECURE_ERASE,
+                                           qvprogress::LD_CONSISTENCY_CHECK_PAIR};
+
+JobTraits const FAST_INIT_TRAITS{"LdInitializationJobComponent",
+                                 LdInitializationJobComponent::attributeNames,
+                                 LdInitializationJobComponent::numAttributes,
+                                 6, 7, 8, 9, 10, 11, -1,
+                                 JobElement::VOLUME,
+                                 true, true, false, true, false,
+                                 "Dynamic cast failed"};
+JobTraits const FGI_TRAITS{"ForegroundInitializationJobComponent",
+                           ForegroundInitializationJobComponent::attributeNames,
+                           ForegroundInitializationJobComponent::numAttributes,
+                           6, 7, 8, 9, 10, 11, 12,
+                           JobElement::FOREGROUND,
+                           false, false, false, true, false,
+                           "Dynamic cast failed"};
+JobTraits const BGI_TRAITS{"BackgroundInitializationJobComponent",
+                           BackgroundInitializationJobComponent::attributeNames,
+                           BackgroundInitializationJobComponent::numAttributes,
+                           6, -1, -1, -1, -1, 7, 12,
+                           JobElement::VOLUME,
+                           false, false, false, true, false,
+                           "Dynamic cast fail"};
+JobTraits const CC_TRAITS{"CheckConsistencyJobComponent",
+                          CheckConsistencyJobComponent::attributeNames,
+                          CheckConsistencyJobComponent::numAttributes,
+                          6, 8, 9, 10, 11, CheckConsistencyJobComponent::KEY_LAST_STATE_CHANGE, 12,
+                          JobElement::VOLUME,
+                          false, false, false, true, false,
+                          "Dynamic cast fail"};
+JobTraits const RECON_TRAITS{"LdReconstructionJobComponent",
+                             LdReconstructionJobComponent::attributeNames,
+                             LdReconstructionJobComponent::numAttributes,
+                             6, 7, 8, 9, 10, 11, 12,
+                             JobElement::VOLUME,
+                             true, false, false, true, false,
+                             "Dynamic cast fail"};
+JobTraits const POOL_EXPANSION_TRAITS{"LdPoolExpansionJobComponent",
+                                      LdPoolExpansionJobComponent::attributeNames,
+                                      LdPoolExpansionJobComponent::numAttributes,
+                                      6, 7, 8, 9, 10, 11, 12,
+                                      JobElement::VOLUME,
+                                      true, false, false, true, false,
+                                      "Dynamic cast fail"};
+JobTraits const LD_ERASE_TRAITS{"LdSecureEraseJobComponent",
+                                LdSecureEraseJobComponent::attributeNames,
+                                LdSecureEraseJobComponent::numAttributes,
+                                6, 7, 8, 9, 10, 11, 12,
+                                JobElement::VOLUME,
+                                true, true, false, true, false,
+                                "Dynamic cast failed"};
+
+}  // namespace
+
+// ---- fast initialisation ----
+
+std::string const LdInitializationJobComponent::LD_INIT_JOB = "LdInitializationJob";
+AttributeNameEntry const LdInitializationJobComponent::attributeNames[] = {
+    {0, "jobId"},     {1, "startTime"}, {2, "completionTime"}, {3, "percentComplete"}, {4, "affectedElement"},
+    {5, "jobState"},  {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},        {9, "methodReturnCode"},
+    {10, "methodName"}, {11, "timeoflaststatechange"},
+};
+int const LdInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+
+LdInitializationJobComponent::LdInitializationJobComponent() : StorageJobComponent(FAST_INIT_TRAITS) {}
+LdInitializationJobComponent::LdInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(FAST_INIT_TRAITS, oid, system) {}
+LdInitializationJobComponent::LdInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
+                                                           unsigned short targetId, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(FAST_INIT_TRAITS, oid, system) {
+    fill(std::to_string(targetId), jobNumber, true);
+}
+
+unsigned int LdInitializationJobComponent::cancelJob(InternalController::JOB_STATE_ENUM state) {
+    env::FunctionLogger fl("LdInitializationJobComponent::cancelJob");
+    if (elementGone(fl.name())) return 1;
+    int const targetId = elementNumber(affectedElement(), false);
+    InternalController& ctrl = controller(fl.name(), "Dynamic cast fail");
+    return recordAccepted(ctrl.abortVolumeInitialization(static_cast<uint8_t>(targetId)), state, fl.name(),
+                          "Dynamic cast fail");
+}
+
+void LdInitializationJobComponent::pollRunning(InternalController& ctrl, char const* context) {
+    _QV_LD_PROGRESS record{};
+    uint32_t const status = ctrl.getLDJobStatus(static_cast<uint32_t>(elementNumber(affectedElement(), false)), record);
+    if (status != 0) {
+        env::Trace::traceErrorFormat("%s -  getLDJobStatus Failed!", context);
+        return;
+    }
+    // The firmware finishes a fast initialisation without a progress report; once it reports no
+    // operation on the volume the initialisation is over (else the job would run for ever and
+    // never expire).
+    if (qvLe16(record.data, 0) != 0) return;
+    env::Trace::traceDebugFormat("%s - no operation running on the volume: initialization complete", context);
+    updateJobComponent(STATE_COMPLETED, 100);
+}
+
+// ---- full (foreground) initialisation and drive clear ----
+
+std::string const ForegroundInitializationJobComponent::FOREGROUND_INIT = "ForegroundInitializationJobComponent";
+char const* const ForegroundInitializationJobComponent::KIND_VOLUME = "StorageVolume";
+char const* const ForegroundInitializationJobComponent::KIND_DRIVE = "DiskExtent";
+AttributeNameEntry const ForegroundInitializationJobComponent::attributeNames[] = {
+    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
+    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
+    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
+    {10, "methodName"}, {11, "timeoflaststatechange"},
+};
+int const ForegroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+
+ForegroundInitializationJobComponent::ForegroundInitializationJobComponent() : StorageJobComponent(FGI_TRAITS) {}
+ForegroundInitializationJobComponent::ForegroundInitializationJobComponent(fwk::dtype::OID oid,
+                                                                           fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(FGI_TRAITS, oid, system) {}
+ForegroundInitializationJobComponent::ForegroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
+                                                                           unsigned short deviceId,
+                                                                           fwk::dtype::TopLevelSystem* system,
+                                                                           std::string kind)
+    : StorageJobComponent(FGI_TRAITS, oid, system) {
+    auto* ctrl = dynamic_cast<InternalController*>(system);
+    QVK_VERIFY(ctrl != nullptr, "ForegroundInitializationJobComponent::constructor",
+               "Dynamic cast failed on InternalController");
+    if (kind.empty()) kind = KIND_VOLUME;
+    fill(kind + "_" + std::to_string(ctrl->getControllerId()) + "_" + std::to_string(deviceId), jobNumber, true);
+}
+
+std::type_info const* ForegroundInitializationJobComponent::elementType(std::string const& element) {
+    if (element.find(KIND_VOLUME) != std::string::npos) return &typeid(VirtualDisk);
+    if (element.find(KIND_DRIVE) != std::string::npos) return &typeid(PhysicalDrive);
+    return nullptr;
+}
+
+std::string ForegroundInitializationJobComponent::vanishedElement(std::string const& element) {
+    return std::string(element.find(KIND_VOLUME) != std::string::npos ? KIND_VOLUME : KIND_DRIVE) + "_";
+}
+
+bool ForegroundInitializationJobComponent::writesRemainingTime() {
+    // A drive clear has no remaining-time estimate; it keeps the 0 it was created with.
+    return elementType(affectedElement()) == &typeid(VirtualDisk);
+}
+
+uint32_t ForegroundInitializationJobComponent::query(int& state, float& percent, unsigned int* remaining,
+                                                     char const* context) {
+    InternalController& ctrl = controller(context, "Dynamic cast fail");
+    std::string const element = affectedElement();
+    std::type_info const* type = elementType(element);
+    if (type == nullptr) {
+        pointInTimeOf(ctrl, context);  // the controller checks hold for every element
+        return 0;
+    }
+    ProgressSource const& source = type == &typeid(VirtualDisk) ? FGI_VOLUME_PROGRESS : FGI_DRIVE_PROGRESS;
+    return queryProgress(context, source, elementNumber(element, true), state, percent, remaining);
+}
+
+unsigned int ForegroundInitializationJobComponent::getJobStatus(int& state, float& percent) {
+    env::FunctionLogger fl("ForegroundInitializationJobComponent::getJobStatus");
+    return query(state, percent, nullptr, fl.name());
+}
+
+unsigned int ForegroundInitializationJobComponent::getJobStatus(int& state, float& percent,
+                                                                unsigned int& remainingSeconds) {
+    env::FunctionLogger fl("ForegroundInitializationJobComponent::getJobStatus");
+    return query(state, percent, &remainingSeconds, fl.name());
+}
+
+uint32_t ForegroundInitializationJobComponent::progressQuery(int& state, float& percent, unsigned int& remaining) {
+    return getJobStatus(state, percent, remaining);
+}
+
+unsigned int ForegroundInitializationJobComponent::cancelJob(InternalController::JOB_STATE_ENUM state) {
+    env::FunctionLogger fl("ForegroundInitializationJobComponent::cancelJob");
+    std::string const element = affectedElement();
+    std::type_info const* type = elementType(element);
+    if (type == nullptr) return InternalController::STATUS_INVALID_ARGUMENT;
+    if (elementGone(fl.name())) return 1;
+    int const deviceId = elementNumber(element, true);
+    InternalController& ctrl = controller(fl.name(), "Dynamic cast fail");
+    uint32_t status = 0;
+    if (type == &typeid(VirtualDisk)) {
+        status = ctrl.abortVolumeInitialization(static_cast<uint8_t>(deviceId));
+    } else {
+        std::string unused;
+        status = ctrl.initiateDriveAction(static_cast<uint16_t>(deviceId), InternalController::DRIVE_ABORT_FORMAT,
+                                          unused);
+    }
+    return recordAccepted(status, state, fl.name(), "Dynamic cast fail");
+}
+
+void ForegroundInitializationJobComponent::updateJobComponent(long long state, int percent) {
+    QVK_VERIFY(dynamic_cast<InternalController*>(getTopLevelSystem()) != nullptr,
+               "ForegroundInitializationJobComponent::updateJobComponent", "InternalController Object is NULL");
+    StorageJobComponent::updateJobComponent(state, percent);
+}
+
+// ---- background initialisation ----
+
+std::string const BackgroundInitializationJobComponent::BACKGROUND_INIT = "BackgroundInitializationJobComponent";
+AttributeNameEntry const BackgroundInitializationJobComponent::attributeNames[] = {
+    {0, "jobId"},           {1, "startTime"}, {2, "completionTime"}, {3, "percentComplete"}, {12, "RemainingTime"},
+    {4, "affectedElement"}, {5, "jobState"},  {6, "errorCode"},      {7, "timeoflaststatechange"},
+};
+int const BackgroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+
+BackgroundInitializationJobComponent::BackgroundInitializationJobComponent() : StorageJobComponent(BGI_TRAITS) {}
+BackgroundInitializationJobComponent::BackgroundInitializationJobComponent(fwk::dtype::OID oid,
+                                                                           fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(BGI_TRAITS, oid, system) {}
+BackgroundInitializationJobComponent::BackgroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
+                                                                           unsigned short targetId,
+                                                                           fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(BGI_TRAITS, oid, system) {
+    fill(std::to_string(targetId), jobNumber, true);
+}
+
+unsigned int BackgroundInitializationJobComponent::cancelJob(InternalController::JOB_STATE_ENUM state) {
+    env::FunctionLogger fl("BackgroundInitializationJobComponent::cancelJob");
+    if (elementGone(fl.name())) return 1;
+    int const targetId = elementNumber(affectedElement(), false);
+    InternalController& ctrl = controller(fl.name(), "Dynamic cast fail");
+    // The volume of this job's own controller: another controller's volume with the same target id
+    // carries a reference this controller does not know.
+    ctrl::ObjectList volumes =
+        ctrl::objectsWithInt(getTopLevelSystem(), targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+    if (volumes->empty()) {
+        env::Trace::traceDebugFormat("%s: LD not found for device id: %d", fl.name(), targetId);
+        return 1;
+    }
+    auto* volume = dynamic_cast<VirtualDisk*>(volumes->front());
+    QVK_VERIFY(volume != nullptr, fl.name(), "Dynamic cast fail");
+    uint32_t const status =
+        ctrl.abortBackgroundInitialization(static_cast<uint32_t>(volume->getValueAttributeInt(VOLUME_JOB_KEY_VD_REF)));
+    return recordAccepted(status, state, fl.name(), "Dynamic cast fail");
+}
+
+unsigned int BackgroundInitializationJobComponent::suspendResumeJob(std::string request) {
+    env::FunctionLogger fl("BackgroundInitializationJobComponent::suspendResumeJob");
+    if (elementGone(fl.name())) return 1;
+    int const targetId = elementNumber(affectedElement(), false);
+    InternalController& ctrl = controller(fl.name(), "Dynamic cast fail");
+    uint32_t const status = ctrl.suspendResumeBackgroundInitializationJob(static_cast<uint8_t>(targetId), request);
+    return recordAccepted(status, volumeJobRequestedState(request), fl.name(), "Dynamic cast fail");
+}
+
+unsigned int BackgroundInitializationJobComponent::getJobStatus(int& state, float& percent,
+                                                                unsigned int& remainingSeconds) {
+    env::FunctionLogger fl("BackgroundInitializationJobComponent::getJobStatus");
+    return queryProgress(fl.name(), BGI_PROGRESS, elementNumber(affectedElement(), false), state, percent,
+                         &remainingSeconds);
+}
+
+uint32_t BackgroundInitializationJobComponent::progressQuery(int& state, float& percent, unsigned int& remaining) {
+    return getJobStatus(state, percent, remaining);
+}
+
+// ---- consistency check ----
+
+std::string const CheckConsistencyJobComponent::CHECK_CONSISTENCY_JOB = "CheckConsistencyJob";
+AttributeNameEntry const CheckConsistencyJobComponent::attributeNames[] = {
+    {0, "jobId"},           {1, "startTime"},  {2, "completionTime"},   {3, "percentComplete"},
+    {12, "RemainingTime"},  {4, "affectedElement"}, {5, "jobState"},    {6, "errorCode"},
+    {KEY_POOL_OID, "poolOid"}, {8, "inParam"}, {9, "outParam"},         {10, "methodReturnCode"},
+    {11, "methodName"},     {KEY_LAST_STATE_CHANGE, "timeoflaststatechange"},
+};
+int const CheckConsistencyJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+
+CheckConsistencyJobComponent::CheckConsistencyJobComponent() : StorageJobComponent(CC_TRAITS) {}
+CheckConsistencyJobComponent::CheckConsistencyJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(CC_TRAITS, oid, system) {}
+CheckConsistencyJobComponent::CheckConsistencyJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
+                                                           unsigned short targetId, fwk::dtype::TopLevelSystem* system,
+                                                           std::string poolOid)
+    : StorageJobComponent(CC_TRAITS, oid, system) {
+    fill(std::to_string(targetId), jobNumber, true);
+    addAttribute(KEY_POOL_OID, computl::Util::makeStringValue(poolOid.c_str()));
+}
+
+unsigned int CheckConsistencyJobComponent::cancelJob(InternalController::JOB_STATE_ENUM state) {
+    env::FunctionLogger fl("CheckConsistencyJobComponent::cancelJob");
+    if (elementGone(fl.name())) return 1;
+    int const targetId = elementNumber(affectedElement(), false);
+    InternalController& ctrl = controller(fl.name(), "Dynamic cast fail");
+    return recordAccepted(ctrl.abortVolumeConsistencyCheck(static_cast<uint8_t>(targetId)), state, fl.name(),
+                          "Dynamic cast fail");
+}
+
+unsigned int CheckConsistencyJobComponent::suspendResumeJob(std::string request) {
+    env::FunctionLogger fl("CheckConsistencyJobComponent::suspendResumeJob");
+    if (elementGone(fl.name())) return 1;
+    int const targetId = elementNumber(affectedElement(), false);
+    InternalController& ctrl = controller(fl.name(), "Dynamic cast fail");
+    uint32_t const status = ctrl.suspendResumeVolumeConsistencyCheck(static_cast<uint8_t>(targetId), request);
+    return recordAccepted(status, volumeJobRequestedState(request), fl.name(), "Dynamic cast fail");
+}
+
+unsigned int CheckConsistencyJobComponent::getJobStatus(int& state, float& percent) {
+    env::FunctionLogger fl("CheckConsistencyJobComponent::getJobStatus");
+    return queryProgress(fl.name(), CC_PROGRESS, elementNumber(affectedElement(), false), state, percent, nullptr);
+}
+
+unsigned int CheckConsistencyJobComponent::getJobStatus(int& state, float& percent, unsigned int& remainingSeconds) {
+    env::FunctionLogger fl("CheckConsistencyJobComponent::getJobStatus");
+    return queryProgress(fl.name(), CC_PROGRESS, elementNumber(affectedElement(), false), state, percent,
+                         &remainingSeconds);
+}
+
+uint32_t CheckConsistencyJobComponent::progressQuery(int& state, float& percent, unsigned int& remaining) {
+    return getJobStatus(state, percent, remaining);
+}
+
+// ---- reconstruction and pool expansion ----
+
+std::string const LdReconstructionJobComponent::LD_RECONSTRUCTION_JOB = "LdReconstructionJob";
+AttributeNameEntry const LdReconstructionJobComponent::attributeNames[] = {
+    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
+    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
+    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
+    {10, "methodName"}, {11, "timeoflaststatechange"},
+};
+int const LdReconstructionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+
+LdReconstructionJobComponent::LdReconstructionJobComponent() : StorageJobComponent(RECON_TRAITS) {}
+LdReconstructionJobComponent::LdReconstructionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(RECON_TRAITS, oid, system) {}
+LdReconstructionJobComponent::LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
+                                                           unsigned short targetId, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(RECON_TRAITS, oid, system) {
+    fill(std::to_string(targetId), jobNumber, true);
+}
+
+unsigned int LdReconstructionJobComponent::getJobStatus(int& state, float& percent, unsigned int& remainingSeconds) {
+    env::FunctionLogger fl("LdReconstructionJobComponent::getJobStatus");
+    std::string const element = affectedElement();
+    env::Trace::traceDebugFormat("%s:affected element is %s", fl.name(), element.c_str());
+    uint32_t const status =
+        queryProgress(fl.name(), RECON_PROGRESS, elementNumber(element, false), state, percent, &remainingSeconds);
+    if (status == 0 && state == STATE_NO_ACTIVITY) remainingSeconds = 0;
+    return status;
+}
+
+uint32_t LdReconstructionJobComponent::progressQuery(int& state, float& percent, unsigned int& remaining) {
+    return getJobStatus(state, percent, remaining);
+}
+
+std::string const LdPoolExpansionJobComponent::LD_POOLEXPAN_JOB = "LdPoolExpansionJob";
+AttributeNameEntry const LdPoolExpansionJobComponent::attributeNames[] = {
+    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
+    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
+    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
+    {10, "methodName"}, {11, "timeoflaststatechange"},
+};
+int const LdPoolExpansionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+
+LdPoolExpansionJobComponent::LdPoolExpansionJobComponent() : StorageJobComponent(POOL_EXPANSION_TRAITS) {}
+LdPoolExpansionJobComponent::LdPoolExpansionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(POOL_EXPANSION_TRAITS, oid, system) {}
+LdPoolExpansionJobComponent::LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
+                                                         unsigned short targetId, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(POOL_EXPANSION_TRAITS, oid, system) {
+    fill(std::to_string(targetId), jobNumber, true);
+}
+
+unsigned int LdPoolExpansionJobComponent::getJobStatus(int& state, float& percent, unsigned int& remainingSeconds) {
+    env::FunctionLogger fl("LdPoolExpansionJobComponent::getJobStatus");
+    return queryProgress(fl.name(), RECON_PROGRESS, elementNumber(affectedElement(), false), state, percent,
+                         &remainingSeconds);
+}
+
+uint32_t LdPoolExpansionJobComponent::progressQuery(int& state, float& percent, unsigned int& remaining) {
+    return getJobStatus(state, percent, remaining);
+}
+
+// ---- volume secure erase ----
+
+std::string const LdSecureEraseJobComponent::LD_SECURE_JOB = "LdSecureEraseJobComponent";
+AttributeNameEntry const LdSecureEraseJobComponent::attributeNames[] = {
+    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
+    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
+    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
+    {10, "methodName"}, {11, "timeoflaststatechange"},
+};
+int const LdSecureEraseJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
+
+LdSecureEraseJobComponent::LdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(LD_ERASE_TRAITS, oid, system) {}
+LdSecureEraseJobComponent::LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
+                                                     unsigned short targetId, fwk::dtype::TopLevelSystem* system)
+    : StorageJobComponent(LD_ERASE_TRAITS, oid, system) {
+    fill(std::to_string(targetId), jobNumber, true);
+}
+
+unsigned int LdSecureEraseJobComponent::cancelJob(InternalController::JOB_STATE_ENUM state) {
+    env::FunctionLogger fl("LdSecureEraseJobComponent::cancelJob");
+    if (elementGone(fl.name())) return 1;
+    int const targetId = elementNumber(affectedElement(), false);
+    InternalController& ctrl = controller(fl.name(), "Dynamic cast fail");
+    return recordAccepted(ctrl.secureEraseStopLD(static_cast<uint32_t>(targetId)), state, fl.name(),
+                          "Dynamic cast fail");
+}
+
+unsigned int LdSecureEraseJobComponent::getJobStatus(int& state, float& percent, unsigned int& remainingSeconds) {
+    env::FunctionLogger fl("LdSecureEraseJobComponent::getJobStatus");
+    return queryProgress(fl.name(), LD_ERASE_PROGRESS, elementNumber(affectedElement(), true), state, percent,
+                         &remainingSeconds);
+}
+
+uint32_t LdSecureEraseJobComponent::progressQuery(int& state, float& percent, unsigned int& remaining) {
+    return getJobStatus(state, percent, remaining);
+}
+
+void LdSecureEraseJobComponent::pollRunning(InternalController&, char const* context) {
+    pollIgnoringReportedState(context);
+}
+
+}  // namespace dtype
+}  // namespace vxk
