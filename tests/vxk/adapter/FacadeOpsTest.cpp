@@ -569,10 +569,14 @@ TEST_F(FacadeOps, ASelfCheckWindowEndingBelowItsStartIsRefusedWithoutReading) {
 
 TEST_F(FacadeOps, EveryControllerLineControllerGetsDefaultSelfCheckSettings) {
     std::vector<std::string> ids;
-    for (RepositoryObject* settings : objectsOf(typeid(vxk::dtype::SelfCheckSettings)))
-        ids.push_back(settings->getValueAttributeStr(vxk::dtype::SelfCheckSettings::KEY_INSTANCE_ID));
+    for (RepositoryObject* settings : objectsOf(typeid(vxk::dtype::SelfCheckSettings))) {
+        std::string const id = settings->getValueAttributeStr(vxk::dtype::SelfCheckSettings::KEY_INSTANCE_ID);
+        // The integrated-RAID line files its own settings under its own prefix.
+        if (id.rfind("Quorvan:", 0) == 0)
+            ids.push_back(id);
+    }
     std::sort(ids.begin(), ids.end());
-    // Controllers 0 and 1 are controller-line controllers; the integrated-RAID one gets none here.
+    // Controllers 0 and 1 are controller-line controllers.
     EXPECT_EQ((std::vector<std::string>{"Quorvan:SelfCheckTest0", "Quorvan:SelfCheckTest1"}), ids);
 }
 
