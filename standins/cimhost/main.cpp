@@ -8,7 +8,8 @@
 //     a   PATH [ASSOC]          associators          an  PATH [ASSOC]  associator names
 //     r   PATH [RESULT]         references           rn  PATH [RESULT] reference names
 //     watch CLASSPATH SECONDS   activate a filter, enable indications, print what arrives
-//     summary                   registered profiles, software identity, storage objects
+//     summary                   registered profiles, software identity, and the controllers,
+//                               pools, volumes and drives, one line each
 //   PATH is namespace:Class[.key="value",...], e.g. root/qvk:QVK_RegisteredProfile
 //
 // Exit status: the request's CMPI status code (0 success).
@@ -34,6 +35,52 @@ int print(const cimhost::Answer& a) {
 
 const char* optional(const std::vector<std::string>& args, std::size_t i) {
     return i < args.size() ? args[i].c_str() : nullptr;
+}
+
+// "Name=value" of each listed property an instance text holds ("  Name = value" lines), joined on
+// one line after the instance's keys.
+std::string oneLine(const std::string& instance, const std::vector<std::string>& properties) {
+    std::string const path = instance.substr(0, instance.find('\n'));
+    std::string::size_type const dot = path.find('.');
+    std::string line = dot == std::string::npos ? path : path.substr(dot + 1);
+    for (auto const& name : properties) {
+        std::string const key = "\n  " + name + " = ";
+        std::string::size_type const at = instance.find(key);
+        if (at == std::string::npos)
+            continue;
+        std::string::size_type const from = at + key.size();
+        line += ", " + name + "=" + instance.substr(from, instance.find('\n', from) - from);
+    }
+    return line;
+}
+
+// What a user looks at first: the controllers, pools, volumes and drives of the card, one line
+// each. A class whose provider this library does not contain says so.
+void printStorage(cimhost::Host& host) {
+    struct Row {
+        const char* label;
+        const char* className;
+        std::vector<std::string> properties;
+    };
+    const Row rows[] = {
+        {"controllers", "QVK_QuorvanHBA", {"ElementName", "OperationalStatus", "HealthState"}},
+        {"controllers", "QVK_IntegratedRAIDController", {"ElementName", "OperationalStatus", "HealthState"}},
+        {"pools", "QVK_StoragePool", {"ElementName", "TotalManagedSpace", "RemainingManagedSpace", "OperationalStatus"}},
+        {"volumes", "QVK_StorageVolume",
+         {"ElementName", "NumberOfBlocks", "BlockSize", "StatusDescriptions", "HealthState", "StoragePool_InstanceID"}},
+        {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState", "MaxMediaSize"}},
+    };
+    for (const Row& row : rows) {
+        cimhost::Answer const a = host.enumerateInstances(std::string("root/qvk:") + row.className);
+        std::cout << "== " << row.label << " (" << row.className << "): ";
+        if (a.rc != 0) {
+            std::cout << "not served by this library (status " << a.rc << ": " << a.message << ")\n";
+            continue;
+        }
+        std::cout << a.items.size() << "\n";
+        for (auto const& item : a.items)
+            std::cout << "  " << oneLine(item, row.properties) << "\n";
+    }
 }
 
 int usage() {
@@ -73,15 +120,7 @@ int main(int argc, char** argv) {
             std::cout << "== software identity\n";
             rc |= print(host.enumerateInstances("root/pg_interop:QVK_SoftwareIdentity",
                                                 {"VersionString", "Manufacturer"}, true));
-            std::cout << "== storage objects\n";
-            for (char const* cls : {"QVK_PortController", "QVK_DiskDrive", "QVK_StoragePool",
-                                    "QVK_StorageVolume"}) {
-                cimhost::Answer const a = host.enumerateInstanceNames(std::string("root/qvk:") + cls);
-                std::cout << cls << ": " << a.items.size();
-                if (a.rc != 0)
-                    std::cout << " (status " << a.rc << ": " << a.message << ")";
-                std::cout << "\n";
-            }
+            printStorage(host);
         } else if (rest.empty()) {
             return usage();
         } else if (cmd == "ei") {
