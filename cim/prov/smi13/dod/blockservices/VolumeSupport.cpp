@@ -33,8 +33,7 @@ vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller) 
 }
 
 std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
-    vxk::dtype::Controller* record = inventoryOf(controller);
-    return record == nullptr ? std::string() : record->getValueAttributeStr(diskdrivelite::ctrlattr::SAS_ADDRESS);
+    return diskdrivelite::sasAddressOf(controller);
 }
 
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,

@@ -53,8 +53,17 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
     return controller;
 }
 
+// The controller object's own look-up takes the repository read lock; the instance templates
+// already hold it, and a second read lock on the same thread waits behind a commit that waits for
+// the first. The query alone needs no lock.
 std::string sasAddressOf(vxk::dtype::InternalController* controller) {
-    return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+    ObjectList records =
+        objectsWithInt(nullptr, controller->getControllerId(), ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    if (records->empty())
+        return "";
+    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(records->front()) != nullptr, "sasAddressOf",
+               "dynamic cast on Controller failed");
+    return records->front()->getValueAttributeStr(ctrlattr::SAS_ADDRESS);
 }
 
 vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* context) {
