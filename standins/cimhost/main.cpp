@@ -37,25 +37,38 @@ const char* optional(const std::vector<std::string>& args, std::size_t i) {
     return i < args.size() ? args[i].c_str() : nullptr;
 }
 
-// "Name=value" of each listed property an instance text holds ("  Name = value" lines), joined on
-// one line after the instance's keys.
+// One line for an instance text: the key values that tell it from the others (its path's keys
+// without the class-name keys), then "Name=value" of each listed property the text holds
+// ("  Name = value" lines).
 std::string oneLine(const std::string& instance, const std::vector<std::string>& properties) {
     std::string const path = instance.substr(0, instance.find('\n'));
-    std::string::size_type const dot = path.find('.');
-    std::string line = dot == std::string::npos ? path : path.substr(dot + 1);
+    std::string line;
+    std::string::size_type at = path.find('.');
+    while (at != std::string::npos && at + 1 < path.size()) {
+        std::string::size_type const equals = path.find("=\"", at + 1);
+        if (equals == std::string::npos)
+            break;
+        std::string::size_type const close = path.find('"', equals + 2);
+        if (close == std::string::npos)
+            break;
+        std::string const name = path.substr(at + 1, equals - at - 1);
+        if (name.find("CreationClassName") == std::string::npos)
+            line += (line.empty() ? "" : " ") + path.substr(equals + 2, close - equals - 2);
+        at = path.find(',', close);
+    }
     for (auto const& name : properties) {
         std::string const key = "\n  " + name + " = ";
-        std::string::size_type const at = instance.find(key);
-        if (at == std::string::npos)
+        std::string::size_type const found = instance.find(key);
+        if (found == std::string::npos)
             continue;
-        std::string::size_type const from = at + key.size();
+        std::string::size_type const from = found + key.size();
         line += ", " + name + "=" + instance.substr(from, instance.find('\n', from) - from);
     }
     return line;
 }
 
 // What a user looks at first: the controllers, pools, volumes and drives of the card, one line
-// each. A class whose provider this library does not contain says so.
+// each. A class that lists nothing may be one whose provider this library does not contain yet.
 void printStorage(cimhost::Host& host) {
     struct Row {
         const char* label;
@@ -66,18 +79,18 @@ void printStorage(cimhost::Host& host) {
         {"controllers", "QVK_QuorvanHBA", {"ElementName", "OperationalStatus", "HealthState"}},
         {"controllers", "QVK_IntegratedRAIDController", {"ElementName", "OperationalStatus", "HealthState"}},
         {"pools", "QVK_StoragePool", {"ElementName", "TotalManagedSpace", "RemainingManagedSpace", "OperationalStatus"}},
-        {"volumes", "QVK_StorageVolume",
-         {"ElementName", "NumberOfBlocks", "BlockSize", "StatusDescriptions", "HealthState", "StoragePool_InstanceID"}},
-        {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState", "MaxMediaSize"}},
+        {"volumes", "QVK_StorageVolume", {"ElementName", "NumberOfBlocks", "BlockSize", "StatusDescriptions", "HealthState"}},
+        {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
     };
     for (const Row& row : rows) {
         cimhost::Answer const a = host.enumerateInstances(std::string("root/qvk:") + row.className);
         std::cout << "== " << row.label << " (" << row.className << "): ";
-        if (a.rc != 0) {
-            std::cout << "not served by this library (status " << a.rc << ": " << a.message << ")\n";
-            continue;
-        }
-        std::cout << a.items.size() << "\n";
+        if (a.rc != 0)
+            std::cout << "status " << a.rc << ": " << a.message << "\n";
+        else if (a.items.empty())
+            std::cout << "none listed (no provider for this class in this library yet, or no such object)\n";
+        else
+            std::cout << a.items.size() << "\n";
         for (auto const& item : a.items)
             std::cout << "  " << oneLine(item, row.properties) << "\n";
     }

@@ -124,6 +124,19 @@ std::size_t countJobs(const std::type_info& type) {
     return list == nullptr ? 0 : list->size();
 }
 
+// Waits until the event thread has handled everything controller 0 logged so far, so that no
+// refresh of a volume from the card overtakes a change a test makes next.
+void settleControllerEvents() {
+    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+    ASSERT_NE(nullptr, handler);
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+    ASSERT_NE(nullptr, facade);
+    _QV_EVT_LOG_INFO info;
+    std::memset(&info, 0, sizeof info);
+    ASSERT_EQ(0u, facade->getEventSequenceInfo(0, info));
+    ASSERT_TRUE(handler->waitForSequence(0, info.newestSeqNum, 30));
+}
+
 // Firmware opcodes the simulated card answers for the volume methods.
 constexpr uint32_t OP_LD_PROPS_SET = 0x03040000;
 constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
@@ -142,6 +155,7 @@ protected:
         ASSERT_EQ(0, m_Host->createMIs().rc);
         m_Sas = sasOf(0);
         ASSERT_EQ(16u, m_Sas.size());
+        settleControllerEvents();
     }
     void TearDown() override {
         adaptertest::SimCard::get().clearFaults();
@@ -258,7 +272,10 @@ TEST_F(VolumeProvidersTest, VolumeIdentityLayoutCapacityAndStatus) {
     EXPECT_TRUE(contains(v2, "DataRedundancy = 2")) << v2;
     EXPECT_TRUE(contains(v2, "MirrororParityInformationBlocks = " + std::to_string(size2 / 2))) << v2;
     // The pool of the volume names the same InstanceID the pool provider keys its pool with.
-    EXPECT_TRUE(contains(v2, "StoragePool_InstanceID = " + m_Sas + "_Storage Pool_")) << v2;
+    std::string::size_type const at = v2.find("StoragePool_InstanceID = ");
+    ASSERT_NE(std::string::npos, at) << v2;
+    std::string const poolId = v2.substr(at + 25, v2.find('\n', at) - at - 25);
+    EXPECT_NE("", itemWith(names("QVK_StoragePool").items, "InstanceID=\"" + poolId + "\"")) << poolId;
 
     // Keys that name nothing: no "_", another controller's address, a leading zero.
     for (std::string const& deviceId : {std::string("0"), sasOf(1) + "_0", m_Sas + "_00"}) {
@@ -397,14 +414,7 @@ TEST_F(VolumeProvidersTest, AFailedDriveOnTheCardDegradesItsVolumes) {
     enableIndications();
     std::size_t const mark = m_Host->indications().size();
     ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 1));
-    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
-    ASSERT_NE(nullptr, handler);
-    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
-    ASSERT_NE(nullptr, facade);
-    _QV_EVT_LOG_INFO info;
-    std::memset(&info, 0, sizeof info);
-    ASSERT_EQ(0u, facade->getEventSequenceInfo(0, info));
-    ASSERT_TRUE(handler->waitForSequence(0, info.newestSeqNum, 30));
+    settleControllerEvents();
     auto changed = indicationsOf(mark, "QVK_InstModification");
     std::string const v0 = itemWith(changed, "DeviceID=\"" + m_Sas + "_0\"");
     ASSERT_NE("", v0);
@@ -495,6 +505,7 @@ TEST_F(VolumeProvidersTest, InitialisationStartsItsJobAndProtectionInformationNe
     uint32_t const sent = adaptertest::SimCard::get().commandCount(0, OP_LD_DISABLE_PI);
     EXPECT_EQ("return = 4", invoke(1, "SetPIStateDisable", {}));
     EXPECT_EQ(sent, adaptertest::SimCard::get().commandCount(0, OP_LD_DISABLE_PI));
+    settleControllerEvents();
     modifyVolume(volumeOf(0, 1), {{bs::vdattr::PI_TYPE, 1}});
     EXPECT_EQ("return = 0", invoke(1, "SetPIStateDisable", {}));
 }
