@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds the deliverables in release mode and runs the main job:
 # the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card,
-# printing the registered profiles, the software identity and a count of the storage objects.
+# printing the registered profiles, the software identity and the controllers, pools, volumes and
+# drives of the simulated card, one line each (a class whose provider is not built says so).
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail
@@ -34,8 +35,8 @@ QVK_CONF_FILE="$run/QVK_CONF" LD_LIBRARY_PATH="$run/lib" "$OLDPWD/build/release/
     echo "(the provider answered with errors, shown above)"
 cd "$OLDPWD"
 
-# The pool and volume providers are not built yet, so those CIM counts above stay 0; what the
-# start-up discovered and persisted shows in the repository file the provider wrote at unload.
+# What the start-up discovered and persisted shows in the repository file the provider wrote at
+# unload, also for the classes whose CIM provider is not built yet.
 echo
 echo "== persisted storage objects in repository.xml (controllers and pools of the discovery)"
 grep -o '<RepositoryObject ElementType="[^"]*"' "$run/data/repository.xml" |

@@ -8,7 +8,8 @@
 //     a   PATH [ASSOC]          associators          an  PATH [ASSOC]  associator names
 //     r   PATH [RESULT]         references           rn  PATH [RESULT] reference names
 //     watch CLASSPATH SECONDS   activate a filter, enable indications, print what arrives
-//     summary                   registered profiles, software identity, storage objects
+//     summary                   registered profiles, software identity, and the controllers,
+//                               pools, volumes and drives, one line each
 //   PATH is namespace:Class[.key="value",...], e.g. root/qvk:QVK_RegisteredProfile
 //
 // Exit status: the request's CMPI status code (0 success).
@@ -34,6 +35,65 @@ int print(const cimhost::Answer& a) {
 
 const char* optional(const std::vector<std::string>& args, std::size_t i) {
     return i < args.size() ? args[i].c_str() : nullptr;
+}
+
+// One line for an instance text: the key values that tell it from the others (its path's keys
+// without the class-name keys), then "Name=value" of each listed property the text holds
+// ("  Name = value" lines).
+std::string oneLine(const std::string& instance, const std::vector<std::string>& properties) {
+    std::string const path = instance.substr(0, instance.find('\n'));
+    std::string line;
+    std::string::size_type at = path.find('.');
+    while (at != std::string::npos && at + 1 < path.size()) {
+        std::string::size_type const equals = path.find("=\"", at + 1);
+        if (equals == std::string::npos)
+            break;
+        std::string::size_type const close = path.find('"', equals + 2);
+        if (close == std::string::npos)
+            break;
+        std::string const name = path.substr(at + 1, equals - at - 1);
+        if (name.find("CreationClassName") == std::string::npos)
+            line += (line.empty() ? "" : " ") + path.substr(equals + 2, close - equals - 2);
+        at = path.find(',', close);
+    }
+    for (auto const& name : properties) {
+        std::string const key = "\n  " + name + " = ";
+        std::string::size_type const found = instance.find(key);
+        if (found == std::string::npos)
+            continue;
+        std::string::size_type const from = found + key.size();
+        line += ", " + name + "=" + instance.substr(from, instance.find('\n', from) - from);
+    }
+    return line;
+}
+
+// What a user looks at first: the controllers, pools, volumes and drives of the card, one line
+// each. A class that lists nothing may be one whose provider this library does not contain yet.
+void printStorage(cimhost::Host& host) {
+    struct Row {
+        const char* label;
+        const char* className;
+        std::vector<std::string> properties;
+    };
+    const Row rows[] = {
+        {"controllers", "QVK_QuorvanHBA", {"ElementName", "OperationalStatus", "HealthState"}},
+        {"controllers", "QVK_IntegratedRAIDController", {"ElementName", "OperationalStatus", "HealthState"}},
+        {"pools", "QVK_StoragePool", {"ElementName", "TotalManagedSpace", "RemainingManagedSpace", "OperationalStatus"}},
+        {"volumes", "QVK_StorageVolume", {"ElementName", "NumberOfBlocks", "BlockSize", "StatusDescriptions", "HealthState"}},
+        {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
+    };
+    for (const Row& row : rows) {
+        cimhost::Answer const a = host.enumerateInstances(std::string("root/qvk:") + row.className);
+        std::cout << "== " << row.label << " (" << row.className << "): ";
+        if (a.rc != 0)
+            std::cout << "status " << a.rc << ": " << a.message << "\n";
+        else if (a.items.empty())
+            std::cout << "none listed (no provider for this class in this library yet, or no such object)\n";
+        else
+            std::cout << a.items.size() << "\n";
+        for (auto const& item : a.items)
+            std::cout << "  " << oneLine(item, row.properties) << "\n";
+    }
 }
 
 int usage() {
@@ -73,15 +133,7 @@ int main(int argc, char** argv) {
             std::cout << "== software identity\n";
             rc |= print(host.enumerateInstances("root/pg_interop:QVK_SoftwareIdentity",
                                                 {"VersionString", "Manufacturer"}, true));
-            std::cout << "== storage objects\n";
-            for (char const* cls : {"QVK_PortController", "QVK_DiskDrive", "QVK_StoragePool",
-                                    "QVK_StorageVolume"}) {
-                cimhost::Answer const a = host.enumerateInstanceNames(std::string("root/qvk:") + cls);
-                std::cout << cls << ": " << a.items.size();
-                if (a.rc != 0)
-                    std::cout << " (status " << a.rc << ": " << a.message << ")";
-                std::cout << "\n";
-            }
+            printStorage(host);
         } else if (rest.empty()) {
             return usage();
         } else if (cmd == "ei") {

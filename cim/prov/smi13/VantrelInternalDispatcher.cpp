@@ -7,6 +7,11 @@
 #include "cim/prov/smi13/dod/jobcontrol/MethodResultProviders.h"
 #include "env/FunctionLogger.h"
 
+#include "cim/prov/smi13/dod/blockservices/DiskPartitionProvider.h"
+#include "cim/prov/smi13/dod/blockservices/EnabledLogicalElementCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageVolumeOperationalCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageVolumeProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageVolumeSettingProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
@@ -111,11 +116,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
-    {"storagevolume", "blockservices::StorageVolumeProvider", nullptr, nullptr, 0},  // 11
+    {"storagevolume", "blockservices::StorageVolumeProvider", &createListeningProvider<dod::blockservices::StorageVolumeProvider>, nullptr, 0},  // 11
     {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider",
      &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
      DEFAULT_ASSOCIATION_ALIASES, std::size(DEFAULT_ASSOCIATION_ALIASES)},  // 12
-    {"diskpartition", "blockservices::DiskPartitionProvider", nullptr, nullptr, 0},  // 13
+    {"diskpartition", "blockservices::DiskPartitionProvider", &createProvider<dod::blockservices::DiskPartitionProvider>, nullptr, 0},  // 13
     {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
     {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", nullptr, nullptr, 0},  // 15
     {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
@@ -156,11 +161,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 51
     {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
     {"diskextent", "diskdrivelite::DiskExtentProvider", &createListeningProvider<dod::diskdrivelite::DiskExtentProvider>, nullptr, 0},  // 53
-    {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", nullptr, nullptr, 0},  // 54
+    {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", &createProvider<dod::blockservices::StorageVolumeSettingProvider>, nullptr, 0},  // 54
     {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", &createListeningProvider<jc::CheckConsistencyJobProvider>, nullptr, 0},  // 55
     {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
     {"basedon", "association::BasedOnProvider", nullptr, nullptr, 0},  // 57
-    {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", nullptr, nullptr, 0},  // 58
+    {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", &createProvider<dod::blockservices::EnabledLogicalElementCapabilitiesProvider>, nullptr, 0},  // 58
     {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
     {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 60
     {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
@@ -281,7 +286,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"pdrebuildconcretejobcapabilities", "jobcontrol::PdRebuildConcreteJobCapabilitiesProvider", &createProvider<jc::PdRebuildConcreteJobCapabilitiesProvider>, nullptr, 0},  // 176
     {"selfcheckconcretejobcapabilities", "jobcontrol::SelfCheckConcreteJobCapabilitiesProvider", &createProvider<jc::SelfCheckConcreteJobCapabilitiesProvider>, nullptr, 0},  // 177
     {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", &createProvider<jc::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider>, nullptr, 0},  // 178
-    {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 179
+    {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", &createProvider<dod::blockservices::StorageVolumeOperationalCapabilitiesProvider>, nullptr, 0},  // 179
     {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", &createProvider<dod::diskdrivelite::DiskDriveOperationalCapabilitiesProvider>, nullptr, 0},  // 180
     {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", &createProvider<dod::base::PortControllerOperationalCapabilitiesProvider>, nullptr, 0},  // 181
     {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182

@@ -302,14 +302,21 @@ TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
     EXPECT_EQ("CheckConsistency Job Capabilities", prop(caps, "ElementName"));
     EXPECT_EQ("false", cim::adap::toLowerAscii(prop(caps, "DeleteOnCompletionEditSupported")));
 
+    // A running check: one progress read is let through, for the remaining time. The card's
+    // events of the killed check are handled first: handled later, its abort would end this one.
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 3, -1);
     std::string number;
     ASSERT_EQ(0u, m_Ctrl->checkConsistency(0, number, "pool-0"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     auto* job = dynamic_cast<vxk::dtype::CheckConsistencyJobComponent*>(
         fwk::rep::RepositoryQueryIntf::getInstance(oidOf(std::stoul(number)), false));
     ASSERT_NE(nullptr, job);
     std::string const stateChange = InternalController::convertFirmwareTimeToDateTime(
         static_cast<uint32_t>(job->getValueAttributeInt(vxk::dtype::CheckConsistencyJobComponent::KEY_LAST_STATE_CHANGE)));
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 0, 0);
     std::string const running = get("QVK_CheckConsistencyJob", number);  // refreshes: remaining time set
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 3, -1);
     long long const remaining = job->getValueAttributeInt(12);
     EXPECT_GT(remaining, 0);
     EXPECT_EQ("4", prop(running, "JobState"));

@@ -130,7 +130,8 @@ vxk::dtype::PhysicalDrive* asDrive(fwk::dtype::RepositoryObject* object, const c
 // The object's top-level system as a controller object; fails the check `message` when none.
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object,
                                              const char* context, const char* message);
-// The controller's SAS address text; empty when no Controller object has its controller id.
+// The controller's SAS address text; empty when no Controller object has its controller id. Only
+// queries: safe under the read lock the instance templates hold.
 std::string sasAddressOf(vxk::dtype::InternalController* controller);
 // The first Controller object whose SAS address is `sas`; null when none (borrowed). A first
 // object of another class fails the check "controller Object is NULL".

@@ -1,0 +1,241 @@
+#include "cim/prov/smi13/dod/blockservices/DiskPartitionProvider.h"
+
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <cstdlib>
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+namespace {
+
+using cim::adap::CimValue;
+using PartitionRecord = DiskPartitionProvider::PartitionDetails;
+using PartitionInfo = vxk::dtype::InternalController::_DiskPartitionInfo;
+
+const char* const PARTITION = "Partition";
+
+PartitionRecord* partitionDetailsOf(fwk::dtype::RepositoryObject* object, const char* context) {
+    auto* details = dynamic_cast<PartitionRecord*>(object);
+    QVK_VERIFY(details != nullptr, context, "PartitionDetails Object is NULL");
+    return details;
+}
+
+// Cuts `text` at its first "_": the part before goes to `head`, `text` keeps what follows. False
+// when there is no "_".
+bool cutAtUnderscore(std::string& text, std::string& head) {
+    std::string::size_type const underscore = text.find('_');
+    if (underscore == std::string::npos)
+        return false;
+    head = text.substr(0, underscore);
+    text.erase(0, underscore + 1);
+    return true;
+}
+
+} // namespace
+
+DiskPartitionProvider::DiskPartitionProvider(cim::prov::ProviderFacade* facade) : cim::prov::InstanceProvider(facade) {}
+
+DiskPartitionProvider::~DiskPartitionProvider() = default;
+
+std::string DiskPartitionProvider::getCreationClassName() { return env::VENDOR_STRING + UNDERSCORE + "DiskPartition"; }
+
+bool DiskPartitionProvider::populatePartitionDetails(fwk::dtype::RepositoryObject* object,
+                                                     fwk::rep::RepositoryObjectList& list, const PartitionInfo* info,
+                                                     long long index) {
+    env::FunctionLogger fl("DiskPartitionProvider::populatePartitionDetails");
+    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(object, fl.name(), "QuorvanHBA Object is NULL");
+    std::string const sas = controllerSasAddress(controller);
+    vxk::dtype::Controller* inventory = diskdrivelite::inventoryBySas(sas, fl.name());
+    if (inventory == nullptr) {
+        env::Trace::traceErrorFormat("%s: Controller not found", fl.name());
+        return false;
+    }
+    auto const emulation =
+        static_cast<int>(inventory->getValueAttributeInt(diskdrivelite::ctrlattr::SUPPORT_EMULATED_DRIVES));
+    env::Trace::traceDebugFormat("%s: Does controller support emulated drives:%d", fl.name(), emulation);
+    if (info == nullptr) {
+        env::Trace::traceDebugFormat("%s -  drvPartitionInfo object is null", fl.name());
+        return true;
+    }
+    for (std::uint32_t i = 0; i < info->numPartitions && i < info->partitions.size(); ++i) {
+        if (index != -1 && index != static_cast<long long>(i))
+            continue;
+        auto details = std::make_unique<PartitionRecord>();
+        details->systemName = sas;
+        std::string userBlockSize;
+        std::string emulatedBlockSize;
+        if (typeid(*object) == typeid(vxk::dtype::VirtualDisk)) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, fl.name(),
+                       "dynamic cast on vd object is failed");
+            details->deviceId = object->getValueAttributeStr(vdattr::TARGET_ID);
+            controller->getBlockSizedata(object, userBlockSize, emulatedBlockSize);
+        } else {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(),
+                       "dynamic cast on pd object is failed");
+            details->deviceId = object->getValueAttributeStr(diskdrivelite::pdattr::ENCL_DEVICE_ID) + UNDERSCORE +
+                                object->getValueAttributeStr(diskdrivelite::pdattr::REF_DEVICE_ID);
+            userBlockSize = object->getValueAttributeStr(diskdrivelite::pdattr::USER_DATA_BLOCK_SIZE);
+            emulatedBlockSize = object->getValueAttributeStr(diskdrivelite::pdattr::EMULATED_BLOCK_SIZE);
+        }
+        long long const blockSize = diskdrivelite::blockSizeOf(userBlockSize);
+        details->blockSize = std::to_string(blockSize);
+        details->emulatedBlockSize = env::System::stringToInt(emulatedBlockSize);
+        details->emulationSupported = emulation;
+        vxk::dtype::InternalController* system = diskdrivelite::controllerOf(object, fl.name(), "topLevelSystem NULL");
+        details->classWord = system->isQVController() ? QUORVANHBA
+                             : system->isITCtrlTLS() ? INITIATORTARGETCONTROLLER
+                                                     : INTEGRATED_RAID;
+        details->partitionIndex = std::to_string(i);
+        details->name = info->deviceName;
+        auto const sizeMiB = static_cast<std::int32_t>(info->partitions[i].second);
+        details->numberOfBlocks = std::to_string(static_cast<long long>(sizeMiB) * 1048576LL / blockSize);
+        details->bootable = info->partitions[i].first == 1 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
+        list.push_back(details.release());
+    }
+    return true;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    env::FunctionLogger fl("DiskPartitionProvider::getMappedObjectList");
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    // Until the template takes the list over, a failure frees what was built.
+    struct FreeOnFailure {
+        DiskPartitionProvider* provider;
+        fwk::rep::RepositoryObjectList* list;
+        ~FreeOnFailure() {
+            if (list != nullptr)
+                provider->do_cleanup(list);
+        }
+    } guard{this, result.get()};
+    auto add = [&](fwk::dtype::RepositoryObject* object, vxk::dtype::InternalController* controller, bool volume,
+                   long long index) {
+        std::unique_ptr<PartitionInfo> info(
+            volume ? controller->getVirtualDiskPartitionInfo(
+                         static_cast<int>(object->getValueAttributeInt(vdattr::TARGET_ID)))
+                   : controller->getPhysicalDiskPartitionInfo(
+                         static_cast<int>(object->getValueAttributeInt(diskdrivelite::pdattr::REF_DEVICE_ID))));
+        if (info != nullptr)
+            populatePartitionDetails(object, *result, info.get(), index);
+    };
+    diskdrivelite::ObjectList volumes =
+        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    diskdrivelite::ObjectList drives =
+        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    if (path == nullptr) {
+        for (fwk::dtype::RepositoryObject* object : *volumes) {
+            QVK_VERIFY(object != nullptr, fl.name(), "VD Object is NULL");
+            add(object, diskdrivelite::controllerOf(object, fl.name(), "Dynamic_cast failed, topLevelSystem is null"),
+                true, -1);
+        }
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            QVK_VERIFY(object != nullptr, fl.name(), "PD Object is NULL");
+            add(object, diskdrivelite::controllerOf(object, fl.name(), "dynamic cast on topLevelSystem object is failed"),
+                false, -1);
+        }
+        guard.list = nullptr;
+        return result;
+    }
+    // SAS address, then the target id, or the enclosure and device ids, then "Partition_<index>".
+    std::string rest = path->getKey(DEVICEID).getValue();
+    std::string sas;
+    std::string first;
+    std::string second;
+    if (!cutAtUnderscore(rest, sas) || !cutAtUnderscore(rest, first) || !cutAtUnderscore(rest, second)) {
+        guard.list = nullptr;
+        return result;
+    }
+    bool const volumePath = second == PARTITION;
+    if (volumePath)
+        rest = second + UNDERSCORE + rest;
+    if (rest.find(std::string(PARTITION) + UNDERSCORE) == std::string::npos) {
+        guard.list = nullptr;
+        return result;
+    }
+    long long const index = env::System::stringToLongLong(rest.substr(rest.find('_') + 1));
+    if (volumePath) {
+        for (fwk::dtype::RepositoryObject* object : *volumes) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, fl.name(),
+                       "dynamic cast on ptr_VD object is failed");
+            if (object->getValueAttributeStr(vdattr::TARGET_ID) != first)
+                continue;
+            vxk::dtype::InternalController* controller =
+                diskdrivelite::controllerOf(object, fl.name(), "QuorvanHBA Object is NULL");
+            if (controllerSasAddress(controller) == sas)
+                add(object, controller, true, index);
+        }
+    } else {
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(),
+                       "dynamic cast on ptr_PD object is failed");
+            if (object->getValueAttributeStr(diskdrivelite::pdattr::REF_DEVICE_ID) != second ||
+                object->getValueAttributeStr(diskdrivelite::pdattr::ENCL_DEVICE_ID) != first)
+                continue;
+            vxk::dtype::InternalController* controller =
+                diskdrivelite::controllerOf(object, fl.name(), "QuorvanHBA Object is NULL");
+            if (controllerSasAddress(controller) == sas)
+                add(object, controller, false, index);
+        }
+    }
+    guard.list = nullptr;
+    return result;
+}
+
+void DiskPartitionProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                  fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("DiskPartitionProvider::populateKeyAttributes");
+    PartitionRecord* details = partitionDetailsOf(object, fl.name());
+    properties.emplace(SYSTEMCREATIONCLASSNAME,
+                       CimValue(env::VENDOR_STRING + UNDERSCORE + details->classWord, cim::adap::STRING));
+    properties.emplace(SYSTEMNAME, CimValue(details->systemName, cim::adap::STRING));
+    properties.emplace(CREATIONCLASSNAME, CimValue(getCreationClassName(), cim::adap::STRING));
+    properties.emplace(DEVICEID, CimValue(details->systemName + UNDERSCORE + details->deviceId + UNDERSCORE + PARTITION +
+                                              UNDERSCORE + details->partitionIndex,
+                                          cim::adap::STRING));
+}
+
+void DiskPartitionProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                     fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("DiskPartitionProvider::populateNonKeyAttributes");
+    PartitionRecord* details = partitionDetailsOf(object, fl.name());
+    properties.emplace(NAME, CimValue(details->name, cim::adap::STRING));
+    properties.emplace(STORAGEVOLUMEDEVICEID,
+                       CimValue(details->systemName + UNDERSCORE + details->deviceId, cim::adap::STRING));
+    properties.emplace(NUMBEROFBLOCKS, CimValue(details->numberOfBlocks, cim::adap::UINT64));
+    properties.emplace(BLOCKSIZE, CimValue(details->blockSize, cim::adap::UINT64));
+    if (details->emulationSupported == 1)
+        properties.emplace("IsEmulated", CimValue(details->emulatedBlockSize > 0 ? cim::adap::BOOLEAN_TRUE
+                                                                                 : cim::adap::BOOLEAN_FALSE,
+                                                  cim::adap::BOOLEAN));
+    properties.emplace(BOOTABLE, CimValue(details->bootable, cim::adap::BOOLEAN));
+}
+
+void DiskPartitionProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
+    if (list == nullptr)
+        return;
+    for (fwk::dtype::RepositoryObject*& object : *list) {
+        delete object;
+        object = nullptr;
+    }
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,798 @@
+#include "cim/prov/smi13/dod/blockservices/StorageVolumeProvider.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/UtilDtype.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Spare.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <typeinfo>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+const char* const StorageVolumeProvider::STORAGEVOLUME = "StorageVolume";
+
+// Method names, held in lower case, and the parameters read.
+namespace volumetext {
+const char* const METHOD_SET_LOCATIONINDICATOR = "setlocationindicator";
+const char* const CLEAR_BAD_BLOCKS = "clearbadblocks";
+const char* const METHOD_SECURE_ERASE_START = "secureerasestart";
+const char* const METHOD_SECURE_ERASE_STOP = "secureerasestop";
+const char* const METHOD_SET_CACHE_POLICY = "setdefaultcachepolicy";
+const char* const METHOD_START_INIT = "startinitialization";
+const char* const METHOD_PI_STATE_DISABLE = "setpistatedisable";
+const char* const METHOD_SHARE_HA = "sharehastoragevolume";
+const char* const PARAM_INDICATOR_ON = "IndicatorOn";
+} // namespace volumetext
+
+namespace {
+
+using cim::adap::CimValue;
+using diskdrivelite::ObjectList;
+
+CimValue volumeResult(const std::string& code) { return CimValue(code, cim::adap::UINT32); }
+
+vxk::dtype::VirtualDisk* asVolume(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
+    auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+    QVK_VERIFY(volume != nullptr, context, message);
+    return volume;
+}
+
+bool nonZeroText(fwk::dtype::RepositoryObject* object, int key) { return object->getValueAttributeStr(key) != "0"; }
+
+bool optionalFlag(fwk::dtype::RepositoryObject* object, int key) {
+    fwk::dtype::ValueAttribute* value = object->getValueAttributePermissive(key);
+    return value != nullptr && value->getIntValue() != 0;
+}
+
+std::string booleanText(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
+
+// Status of the controller operations that answer 0, 50 (the volume is busy) or a failure.
+std::string busyOrFailed(std::uint32_t status) {
+    return status == 0 ? RETURN_SUCCESS : status == 50 ? RETURN_IN_USE : RETURN_FAILED;
+}
+
+// The protected methods answer "2" for an exception raised inside them: a controller family that
+// lacks the operation, or a controller object gone. Parameter checks stay return codes.
+template <typename Body>
+CimValue answerTwoOnException(const char* name, Body body) {
+    try {
+        return body();
+    } catch (cim::adap::CimException& e) {
+        env::Trace::traceDebugFormat("%s: caught CimException: %s", name, e.toStr().c_str());
+    } catch (env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
+    }
+    return volumeResult(RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR);
+}
+
+// A required in-parameter: absent or null is traced and answered "5" by the caller.
+const CimValue* requiredParameter(const cim::adap::CimPropertyMap& inArgs, const char* name, const char* context) {
+    auto const found = inArgs.find(name);
+    if (found == inArgs.end()) {
+        env::Trace::traceDebugFormat("%s: Parameter %s not found", context, name);
+        return nullptr;
+    }
+    if (found->second.isNul()) {
+        env::Trace::traceDebugFormat("%s: Parameter %s is Null", context, name);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+// An erase pattern: up to eight binary digits, most significant first; false for any other text.
+bool readErasePattern(const std::string& text, std::uint8_t& pattern) {
+    if (text.size() > 8 || text.find_first_not_of("01") != std::string::npos)
+        return false;
+    pattern = static_cast<std::uint8_t>(fwk::utl::UtilDtype::binaryTodecimal(text));
+    return true;
+}
+
+// Parity blocks by primary RAID level; a level whose drive count leaves no divisor has none.
+std::string parityBlocks(const std::string& level, long long size, long long drives) {
+    if (level == "1")
+        return std::to_string(size / 2);
+    if (level == "5" && drives > 1)
+        return std::to_string(size / (drives - 1));
+    if (level == "6" && drives > 2)
+        return std::to_string((size / (drives - 2)) * 2);
+    return "";
+}
+
+} // namespace
+
+StorageVolumeProvider::StorageVolumeProvider(cim::prov::ProviderFacade* facade)
+    : cim::prov::InstanceProvider(facade), cim::prov::IndicationProvider() {}
+
+StorageVolumeProvider::~StorageVolumeProvider() = default;
+
+std::string StorageVolumeProvider::getCreationClassName() { return env::VENDOR_STRING + UNDERSCORE + STORAGEVOLUME; }
+
+void StorageVolumeProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                  fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StorageVolumeProvider::populateKeyAttributes");
+    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
+    vxk::dtype::InternalController* controller =
+        diskdrivelite::controllerOf(volume, fl.name(), "Top Level System  is NULL");
+    if (controller->isQVController())
+        properties.emplace(SYSTEMCREATIONCLASSNAME, CimValue(env::VENDOR_STRING + UNDERSCORE + QUORVANHBA, cim::adap::STRING));
+    else if (!controller->isITCtrlTLS())
+        properties.emplace(SYSTEMCREATIONCLASSNAME,
+                           CimValue(env::VENDOR_STRING + UNDERSCORE + INTEGRATED_RAID, cim::adap::STRING));
+    std::string const sas = controllerSasAddress(controller);
+    properties.emplace(CREATIONCLASSNAME, CimValue(getCreationClassName(), cim::adap::STRING));
+    properties.emplace(DEVICEID,
+                       CimValue(sas + UNDERSCORE + volume->getValueAttributeStr(vdattr::TARGET_ID), cim::adap::STRING));
+    properties.emplace(SYSTEMNAME, CimValue(sas, cim::adap::STRING));
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> StorageVolumeProvider::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    env::FunctionLogger fl("StorageVolumeProvider::getMappedObjectList");
+    ObjectList volumes =
+        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    if (path == nullptr)
+        return volumes;
+    auto keyText = [path](const std::string& name) {
+        CimValue const value = path->getKey(name);
+        return value.isNul() ? std::string() : value.getValue();
+    };
+    std::string const deviceId = keyText(DEVICEID);
+    std::string const systemName = keyText(SYSTEMNAME);
+    std::string::size_type const underscore = deviceId.find('_');
+    if (underscore == std::string::npos)
+        return nullptr;
+    std::string const targetId = deviceId.substr(underscore + 1);
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::RepositoryObject* object : *volumes) {
+        vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
+        if (volume->getValueAttributeStr(vdattr::TARGET_ID) != targetId)
+            continue;
+        vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
+        if (controllerSasAddress(controller) == systemName) {
+            result->push_back(volume);
+            break;
+        }
+    }
+    return result;
+}
+
+long long StorageVolumeProvider::getLDCreationTime(fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StorageVolumeProvider::getLDCreationTime");
+    auto* page = dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(vdattr::CREATION_TIME));
+    QVK_VERIFY(page != nullptr, fl.name(), "ldvpd page is null ");
+    std::string const text = page->getStrValue(false).substr(0, 8);
+    std::uint32_t seconds = 0;
+    for (char c : text) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            break;
+        seconds = (seconds << 4) | static_cast<std::uint32_t>(digit);
+    }
+    env::Trace::traceInfoFormat("%s timeinsecs is %ld", fl.name(), static_cast<long>(seconds));
+    return static_cast<long long>(seconds);
+}
+
+void StorageVolumeProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                     fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StorageVolumeProvider::populateNonKeyAttributes");
+    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
+    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
+    env::Trace::traceDebugFormat("%s - getting the PD for the LD", fl.name());
+    std::string userBlockSize;
+    std::string emulatedBlockSize;
+    controller->getBlockSizedata(volume, userBlockSize, emulatedBlockSize);
+    std::string const blockSize = reportedBlockSize(userBlockSize);
+
+    std::string const targetId = volume->getValueAttributeStr(vdattr::TARGET_ID);
+    long long const creationTime = getLDCreationTime(volume);
+    std::uint32_t const controllerId = controller->getControllerId();
+    std::string const sas = controllerSasAddress(controller);
+    long long const spanDepth = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);
+
+    fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(vdattr::SPAN);
+    QVK_VERIFY(spans != nullptr, fl.name(), "CollectionAttribute is NULL ");
+    std::string arrayOid;
+    {
+        fwk::dtype::CollectionIterator span = spans->iterator();
+        fwk::dtype::TupleAttribute* first = span.hasNext() ? span.nextTuple() : nullptr;
+        if (first != nullptr && first->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
+            arrayOid = first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
+    }
+    ObjectList arrays =
+        diskdrivelite::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+    fwk::dtype::RepositoryObject* array = nullptr;
+    for (fwk::dtype::RepositoryObject* candidate : *arrays) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(candidate) != nullptr, fl.name(),
+                   "Dynamic_cast failed, NULL array pointer");
+        vxk::dtype::InternalController* owner = diskdrivelite::controllerOf(candidate, fl.name(), "icObj");
+        if (controllerSasAddress(owner) == sas) {
+            array = candidate;
+            env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", fl.name(),
+                                         candidate->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID).c_str());
+            break;
+        }
+    }
+    QVK_VERIFY(array != nullptr, fl.name(), "NULL array pointer, failed to find array");
+    long long const arrayRef = array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF);
+    env::Trace::traceInfoFormat("%s: getting pool id", fl.name());
+    std::string const poolOid = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
+    env::Trace::traceDebugFormat("%s: volRefId %s: spanDepth = %lld, got Pool_id = %s", fl.name(), targetId.c_str(),
+                                 spanDepth, poolOid.c_str());
+
+    std::string const stripe =
+        std::to_string(std::uint64_t{512} << (volume->getValueAttributeInt(vdattr::STRIPE_SIZE) & 0x3F));
+    std::string const drives = volume->getValueAttributeStr(vdattr::NUM_DRIVES);
+    auto put = [&properties](const std::string& name, const std::string& value, cim::adap::CimValueType type) {
+        properties.emplace(name, CimValue(value, type));
+    };
+    put("TimeOfVdCreation",
+        vxk::dtype::InternalController::convertFirmwareTimeToDateTime(static_cast<std::uint32_t>(creationTime)),
+        cim::adap::DATETIME);
+    put(AFFECTEDCOMPONENT, sas + targetId, cim::adap::STRING);
+    put("AffectedComponent_ForegroundInitJob",
+        std::string(STORAGEVOLUME) + UNDERSCORE + std::to_string(controllerId) + UNDERSCORE + targetId, cim::adap::STRING);
+    put(STORAGEPOOLINSTANCEID, sas + UNDERSCORE + "Storage Pool" + UNDERSCORE + poolOid, cim::adap::STRING);
+    put(USERDATASTRIPEDEPTH, stripe, cim::adap::UINT64);
+    put(USERDATASTRIPEDEPTHMAX, stripe, cim::adap::UINT64);
+    put(USERDATASTRIPEDEPTHMIN, stripe, cim::adap::UINT64);
+    put(EXTENTSTRIPELENGTH, drives, cim::adap::UINT64);
+    put(EXTENTSTRIPELENGTHMAX, drives, cim::adap::UINT16);
+    put(EXTENTSTRIPELENGTHMIN, drives, cim::adap::UINT16);
+    put(ELEMENTNAME,
+        controller->isQVController() ? volume->getValueAttributeStr(vdattr::NAME)
+                                     : std::string(STORAGEVOLUME) + UNDERSCORE + targetId,
+        cim::adap::STRING);
+    properties.emplace(OTHERIDENTIFYINGINFO, CimValue(std::vector<std::string>{targetId}, cim::adap::STRING));
+    put(NAMEFORMAT, "9", cim::adap::UINT16);
+    put(BLOCKSIZE, blockSize, cim::adap::UINT64);
+
+    vxk::dtype::Controller* inventory = diskdrivelite::inventoryBySas(sas, fl.name());
+    if (inventory == nullptr) {
+        env::Trace::traceErrorFormat("%s: Controller not found", fl.name());
+        return;
+    }
+    long long const emulation = inventory->getValueAttributeInt(diskdrivelite::ctrlattr::SUPPORT_EMULATED_DRIVES);
+    env::Trace::traceDebugFormat("%s: Does controller support emulated drives?:%d", fl.name(), static_cast<int>(emulation));
+    if (emulation == 1)
+        put("IsEmulated", booleanText(env::System::stringToInt(emulatedBlockSize) >= 1), cim::adap::BOOLEAN);
+    std::string const size = volume->getValueAttributeStr(vdattr::SIZE);
+    std::string const level = volume->getValueAttributeStr(vdattr::PRL);
+    std::string const state = volume->getValueAttributeStr(vdattr::STATE);
+    put(NUMBEROFBLOCKS, size, cim::adap::UINT64);
+    put(CONSUMABLEBLOCKS, size, cim::adap::UINT64);
+    put("MirrororParityInformationBlocks",
+        parityBlocks(level, volume->getValueAttributeInt(vdattr::SIZE), volume->getValueAttributeInt(vdattr::NUM_DRIVES)),
+        cim::adap::UINT64);
+    put(NAME, volume->getValueAttributeStr(vdattr::VPD_PAGE83), cim::adap::STRING);
+    put("IsBasedOnUnderlyingRedundancy", booleanText(level != "0"), cim::adap::BOOLEAN);
+    if (state == "3")
+        put(DATAREDUNDANCY, level == "1" ? "2" : "1", cim::adap::UINT16);
+    put(PACKAGEREDUNDANCY, level == "6" ? "2" : level == "0" ? "0" : "1", cim::adap::UINT16);
+    put("IsSSCD", booleanText(nonZeroText(volume, vdattr::IS_SSCD)), cim::adap::BOOLEAN);
+    put("IsSSCDEC", booleanText(nonZeroText(volume, vdattr::IS_SSCDEC)), cim::adap::BOOLEAN);
+    put("KeelPathWBEnabled", volume->getValueAttributeStr(vdattr::KEEL_PATH_WB_ENABLED), cim::adap::UINT8);
+    // A controller family that cannot tell a volume's allowed operations leaves both cache flags
+    // out of the volume object: such a volume is not cache-enabled.
+    std::string const cacheEnabled = booleanText(optionalFlag(volume, vdattr::CACHE_ENABLED));
+    std::string const ldCached = booleanText(optionalFlag(volume, vdattr::IS_LD_CACHED));
+    put("cacheEnabled", cacheEnabled, cim::adap::BOOLEAN);
+    put("isLDCached", ldCached, cim::adap::BOOLEAN);
+    env::Trace::traceDebugFormat("%s: Adding CacheEnabled = %s & isLDCached = %s", fl.name(), cacheEnabled.c_str(),
+                                 ldCached.c_str());
+    populateStatusAttributes(properties, volume, controller, arrayRef);
+}
+
+void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& properties,
+                                                     vxk::dtype::VirtualDisk* volume,
+                                                     vxk::dtype::InternalController* controller, long long arrayRef) {
+    env::FunctionLogger fl("StorageVolumeProvider::populateNonKeyAttributes");
+    auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
+    long long const state = volume->getValueAttributeInt(vdattr::STATE);
+
+    // A state the controller does not report reads as unknown.
+    std::vector<std::string> status;
+    std::vector<std::string> descriptions;
+    std::string health;
+    switch (state) {
+    case 0:
+        status = {"6"};
+        descriptions = {"Error"};
+        health = HEALTHSTATE_CRITICAL_FAILURE;
+        break;
+    case 1:
+    case 2:
+        status = {"3"};
+        descriptions = {"Degraded"};
+        health = state == 1 ? HEALTHSTATE_MINOR_FAILURE : HEALTHSTATE_DEGRADED_WARNING;
+        break;
+    case 3:
+        status = {"2"};
+        descriptions = {"OK"};
+        health = HEALTHSTATE_OK;
+        break;
+    default:
+        status = {"0"};
+        descriptions = {"Unknown"};
+        health = HEALTHSTATE_UNKNOWN;
+        break;
+    }
+    if (!controller->isQVController()) {
+        std::vector<int> deviceIds;
+        if (controller->getAssociatedPhysicalDrives(targetId, deviceIds) != 0) {
+            env::Trace::traceDebugFormat("%s getAssociatedPhysicalDrives failed", fl.name());
+        } else {
+            for (int deviceId : deviceIds) {
+                ObjectList drives = diskdrivelite::objectsWithInt(controller, deviceId, diskdrivelite::pdattr::REF_DEVICE_ID,
+                                                                  typeid(vxk::dtype::PhysicalDrive));
+                if (drives->empty())
+                    continue;
+                QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drives->front()) != nullptr, fl.name(),
+                           "Spare Object is NULL");
+                if (drives->front()->getValueAttributeInt(44) != 0) {
+                    status.push_back("7");
+                    descriptions.push_back("NonRecoverableError");
+                    break;
+                }
+            }
+        }
+    }
+    properties.emplace(OPERATIONALSTATUS, CimValue(status, cim::adap::UINT16));
+    properties.emplace("StatusDescriptions", CimValue(descriptions, cim::adap::STRING));
+
+    bool protectedBySpare = false;
+    ObjectList spares = diskdrivelite::ownedList(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Spare)));
+    for (fwk::dtype::RepositoryObject* spare : *spares) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(spare) != nullptr,
+                   "StorageVolumeProvider::populateNonKeyAttributes()", "Spare Object is NULL");
+        if (spare->getValueAttributeInt(vxk::dtype::Spare::KEY_IS_DEDICATED) == 0) {
+            protectedBySpare = true;
+            break;
+        }
+        fwk::dtype::CollectionAttribute* served = spare->getCollectionAttribute(vxk::dtype::Spare::KEY_ARRAY_REF);
+        if (served == nullptr)
+            continue;
+        fwk::dtype::CollectionIterator it = served->iterator();
+        while (it.hasNext() && !protectedBySpare) {
+            fwk::dtype::ValueAttribute* value = it.nextValue();
+            protectedBySpare = value != nullptr && value->getIntValue() == arrayRef;
+        }
+        if (protectedBySpare)
+            break;
+    }
+    std::vector<std::string> extent;
+    bool const badBlocks = volume->getValueAttributeInt(vdattr::BAD_BLOCKS) != 0;
+    if (protectedBySpare)
+        extent.push_back(SPARE_IN_USE);
+    else if (badBlocks)
+        extent.push_back(BAD_BLOCKS);
+    else
+        extent.push_back(NOT_APPLICABLE);
+    if (protectedBySpare && badBlocks)
+        extent.push_back(BAD_BLOCKS);
+    if (volume->getValueAttributeInt(vdattr::PINNED_CACHE) != 0)
+        extent.push_back("32768");
+    properties.emplace(EXTENTSTATUS, CimValue(extent, cim::adap::UINT16));
+
+    properties.emplace(HEALTHSTATE, CimValue(health, cim::adap::UINT16));
+    properties.emplace(NAMENAMESPACE, CimValue("2", cim::adap::UINT16));
+    properties.emplace(NOSINGLEPOINTOFFAILURE, CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
+    properties.emplace(OTHERNAMEFORMAT, CimValue("NONE", cim::adap::STRING));
+    properties.emplace(OTHERNAMENAMESPACE, CimValue("NONE", cim::adap::STRING));
+    properties.emplace(ACCESS, CimValue(ACCESS_READWRITE, cim::adap::UINT16));
+    properties.emplace(DELTARESERVATION, CimValue("100", cim::adap::UINT8));
+
+    std::uint32_t const controllerId = controller->getControllerId();
+    ObjectList records = diskdrivelite::objectsWithInt(nullptr, controllerId, diskdrivelite::ctrlattr::CONTROLLER_ID,
+                                                       typeid(vxk::dtype::Controller));
+    QVK_VERIFY(!records->empty(), fl.name(), "Controller List is NULL");
+    long long nodes = 0;
+    for (fwk::dtype::RepositoryObject* record : *records) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(record) != nullptr, fl.name(), "dynamic cast on controller failed");
+        long long const recordId = record->getValueAttributeInt(diskdrivelite::ctrlattr::CONTROLLER_ID);
+        env::Trace::traceDebugFormat("%s ControllerId from TLS : %d, ControllerId from Controller Object : %d", fl.name(),
+                                     static_cast<int>(controllerId), static_cast<int>(recordId));
+        if (recordId == static_cast<long long>(controllerId)) {
+            nodes = record->getValueAttributeInt(vctrlattr::MAX_HA_NODES);
+            env::Trace::traceDebugFormat("%s HaNodes : %d", fl.name(), static_cast<int>(nodes));
+            break;
+        }
+    }
+    fwk::dtype::RepositoryObject* first = records->front();
+    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(first) != nullptr, fl.name(), "Controller Object is NULL");
+    if (first->getValueAttributeInt(vctrlattr::EXCLUSIVE_LD_NOT_SUPPORTED) == 1)
+        properties.emplace("NonShareVD", CimValue("1", cim::adap::UINT8));
+    if (nodes > 1) {
+        std::string guid;
+        if (controller->getAssociatedGUID(targetId, guid) == 0) {
+            env::Trace::traceDebugFormat("%s getAssociatedGUID Passed for volumeId : %d", fl.name(), static_cast<int>(targetId));
+            properties.emplace("GUID", CimValue(guid, cim::adap::STRING));
+        }
+        properties.emplace("NonShareVD", CimValue(volume->getValueAttributeStr(vdattr::NON_SHARED), cim::adap::UINT8));
+        properties.emplace("IsVDOwned", CimValue(volume->getValueAttributeStr(vdattr::IS_VD_OWNED), cim::adap::UINT8));
+        properties.emplace("HostAccessPolicy",
+                           CimValue(volume->getValueAttributeInt(vdattr::ENABLE_HA_SHARE) != 0 ? "Yes" : "No",
+                                    cim::adap::STRING));
+        properties.emplace("PeerHasNoAccess",
+                           CimValue(volume->getValueAttributeStr(vdattr::PEER_HAS_NO_ACCESS), cim::adap::UINT8));
+    }
+    // The controller's atomic-write and DLC support are the flags of its inventory record (the
+    // record of its own id, as the controller object reads them).
+    fwk::dtype::RepositoryObject* own = nullptr;
+    for (fwk::dtype::RepositoryObject* record : *records)
+        if (record->getValueAttributeInt(diskdrivelite::ctrlattr::CONTROLLER_ID) == static_cast<long long>(controllerId))
+            own = record;
+    auto supports = [own](int key) {
+        fwk::dtype::ValueAttribute* flag = own == nullptr ? nullptr : own->getValueAttributePermissive(key);
+        return flag != nullptr && flag->getIntValue() != 0;
+    };
+    if (supports(vctrlattr::SUPPORT_ATOMICITY)) {
+        properties.emplace("AtomicityType",
+                           CimValue(volume->getValueAttributeStr(vdattr::ENABLED_ATOMICITY_TYPE), cim::adap::UINT8));
+        _QV_LD_SMART_INFO smart;
+        std::memset(&smart, 0, sizeof smart);
+        if (controller->getLDSmartInfo(targetId, smart) == 0) {
+            env::Trace::traceDebugFormat("%s getLDSmartInfo passed. HostWrittenData : %llu", fl.name(),
+                                         static_cast<unsigned long long>(smart.hostWrittenInGB));
+            properties.emplace("HostWrittenData",
+                               CimValue(std::to_string(smart.hostWrittenInGB), cim::adap::UINT64));
+        }
+    }
+    if (supports(vctrlattr::DLC_SUPPORTED))
+        properties.emplace("DLCEnabled", CimValue(volume->getValueAttributeStr(vdattr::ENABLED_DLC), cim::adap::UINT8));
+}
+
+// ---- indications ----
+
+void StorageVolumeProvider::registerAsListener() {
+    env::FunctionLogger fl("StorageVolumeProvider::registerAsListener");
+    registerForType(typeid(vxk::dtype::VirtualDisk).name(), "StorageVolumeProvider for Virtual Disk configuration events");
+}
+
+void StorageVolumeProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
+                                                    cim::adap::CimPropertyMap& properties, std::string& idText) {
+    env::FunctionLogger fl("StorageVolumeProvider::populateIndicationEvent");
+    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
+    if (object == nullptr) {
+        env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
+        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "repository object is null", __LINE__,
+                                      __FILE__);
+    }
+    populateKeyAttributes(properties, object);
+    env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
+    path = cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), getCreationClassName(),
+                                    properties);
+    populateNonKeyAttributes(properties, object);
+    env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
+    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
+    idText = controllerSasAddress(diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL"));
+    env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
+}
+
+// The previous instance comes from the version the distributor hands over for this event only;
+// nothing here keeps a pointer into the repository beyond the call.
+void StorageVolumeProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
+                                                          cim::adap::CimPropertyMap& properties) {
+    populateNonKeyAttributes(properties, previous);
+}
+
+int StorageVolumeProvider::stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::stateChanged");
+    fwk::dtype::RepositoryObject* current =
+        previous == nullptr ? nullptr : fwk::rep::RepositoryQueryIntf::getInstance(previous->getOID(), true);
+    QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(current) != nullptr, fl.name(), "newVolume Object is NULL");
+    QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(previous) != nullptr, fl.name(), "oldVolume Object is NULL");
+    long long const before = previous->getValueAttributeInt(vdattr::STATE);
+    long long const after = current->getValueAttributeInt(vdattr::STATE);
+    if (isGoodEvent(before) && isBadEvent(after))
+        return 1;
+    if (isGoodEvent(after) && isBadEvent(before))
+        return 0;
+    return -1;
+}
+
+// ---- methods ----
+
+CimValue StorageVolumeProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                              const cim::adap::CimPropertyMap& inArgs,
+                                              cim::adap::CimPropertyMap& outArgs) {
+    env::FunctionLogger fl("StorageVolumeProvider::executeMethod");
+    try {
+        std::string const lowerName = cim::adap::toLowerAscii(methodName);
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
+        if (list == nullptr || list->empty()) {
+            env::Trace::traceErrorFormat("%s - Method: %s, volume not found", fl.name(), methodName.c_str());
+            return volumeResult(RETURN_FAILED);
+        }
+        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(list->front());
+        struct Row {
+            const char* name;
+            Method method;
+        };
+        static const Row rows[] = {
+            {volumetext::METHOD_SET_LOCATIONINDICATOR, &StorageVolumeProvider::setLocationIndicator},
+            {volumetext::CLEAR_BAD_BLOCKS, &StorageVolumeProvider::clearBadBlocks},
+            {volumetext::METHOD_SECURE_ERASE_START, &StorageVolumeProvider::secureEraseStart},
+            {volumetext::METHOD_SECURE_ERASE_STOP, &StorageVolumeProvider::secureEraseStop},
+            {volumetext::METHOD_SET_CACHE_POLICY, &StorageVolumeProvider::setdefaultCachePolicy},
+            {volumetext::METHOD_START_INIT, &StorageVolumeProvider::startInitialization},
+            {volumetext::METHOD_PI_STATE_DISABLE, &StorageVolumeProvider::setPIStateDisable},
+            {volumetext::METHOD_SHARE_HA, &StorageVolumeProvider::ShareHAStorageVolume},
+        };
+        for (Row const& row : rows)
+            if (lowerName == row.name)
+                return (this->*row.method)(volume, inArgs, outArgs);
+        env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
+        return volumeResult(RETURN_NOT_SUPPORTED);
+    } catch (cim::adap::CimException& e) {
+        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException("StorageVolumeProvider::executeMethod", e.getErrorCode(), e.getErrorString(),
+                                      __LINE__, __FILE__);
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException("StorageVolumeProvider::executeMethod", e.getErrorCode(), e.getErrorString(),
+                                      __LINE__, __FILE__);
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
+        throw cim::adap::CimException("StorageVolumeProvider::executeMethod", cim::adap::CIM_STATUS_FAILED,
+                                      "unexpected exception", __LINE__, __FILE__);
+    }
+}
+
+CimValue StorageVolumeProvider::setLocationIndicator(vxk::dtype::VirtualDisk*& volume,
+                                                     const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::setLocationIndicator");
+    if (inArgs.size() > 1) {
+        env::Trace::traceDebugFormat("%s: Invalid input parameter count", fl.name());
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    }
+    const CimValue* indicator = requiredParameter(inArgs, volumetext::PARAM_INDICATOR_ON, fl.name());
+    if (indicator == nullptr)
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    std::string const text = indicator->getValue();
+    if (text != cim::adap::BOOLEAN_TRUE && text != cim::adap::BOOLEAN_FALSE) {
+        env::Trace::traceDebugFormat("%s: Parameter IndicatorOn is not valid", fl.name());
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    }
+    try {
+        vxk::dtype::InternalController* controller =
+            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
+        auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
+        std::uint32_t status = 0;
+        if (text == cim::adap::BOOLEAN_TRUE) {
+            env::Trace::traceDebugFormat("%s: Setting volume locator to ON.", fl.name());
+            status = controller->locateVolume(targetId, 0);
+            if (status != 0)
+                env::Trace::traceDebugFormat("%s: locateVolume returned Error: %u", fl.name(), status);
+        } else {
+            env::Trace::traceDebugFormat("%s: Setting volume locator to OFF.", fl.name());
+            status = controller->stopLocateVolume(targetId);
+            if (status != 0)
+                env::Trace::traceDebugFormat("%s: stopLocateVolume returned Error: %u", fl.name(), status);
+        }
+        if (status != 0)
+            return volumeResult(RETURN_FAILED);
+        env::Trace::traceDebugFormat("%s: operation setLocationIndicator is successful ", fl.name());
+        return volumeResult(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+    } catch (cim::adap::CimException& e) {
+        env::Trace::traceDebugFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException("StorageVolumeProvider::setLocationIndicator", e.getErrorCode(),
+                                      e.getErrorString(), __LINE__, __FILE__);
+    } catch (env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException("StorageVolumeProvider::setLocationIndicator", e.getErrorCode(),
+                                      e.getErrorString(), __LINE__, __FILE__);
+    }
+}
+
+CimValue StorageVolumeProvider::setdefaultCachePolicy(vxk::dtype::VirtualDisk*& volume,
+                                                      const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::setdefaultCachePolicy");
+    return answerTwoOnException(fl.name(), [&]() {
+        const CimValue* policyValue = requiredParameter(inArgs, "Policy", fl.name());
+        if (policyValue == nullptr)
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        std::uint32_t const policy = env::System::stringToUnsignedInt(policyValue->getValue());
+        static const std::uint32_t valid[] = {0, 1, 4, 5, 17, 21, 96, 97, 100, 101, 113, 117};
+        bool known = false;
+        for (std::uint32_t v : valid)
+            known = known || v == policy;
+        if (!known) {
+            env::Trace::traceDebugFormat("%s: Parameter Policy %d is not valid  ", fl.name(), static_cast<int>(policy));
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        }
+        env::Trace::traceDebugFormat("%s: Parameter Policy %d  is valid ", fl.name(), static_cast<int>(policy));
+        vxk::dtype::InternalController* controller =
+            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
+        std::uint32_t const status = controller->setLdCachePolicy(
+            static_cast<int>(volume->getValueAttributeInt(vdattr::REF)), static_cast<int>(policy), volume->getOID());
+        env::Trace::traceDebugFormat("%s: setdefaultCachePolicy returned: %u", fl.name(), status);
+        return volumeResult(busyOrFailed(status));
+    });
+}
+
+CimValue StorageVolumeProvider::startInitialization(vxk::dtype::VirtualDisk*& volume,
+                                                    const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::startInitialization");
+    return answerTwoOnException(fl.name(), [&]() {
+        const CimValue* typeValue = requiredParameter(inArgs, "Type", fl.name());
+        if (typeValue == nullptr)
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        auto const type = static_cast<std::int32_t>(env::System::stringToUnsignedInt(typeValue->getValue()));
+        if (type < 0 || type > 1) {
+            env::Trace::traceDebugFormat("%s: Parameter Type is Wrong", fl.name());
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        }
+        vxk::dtype::InternalController* controller =
+            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
+        std::string jobId;
+        std::uint32_t const status = controller->startVolumeInitialization(
+            static_cast<int>(volume->getValueAttributeInt(vdattr::REF)),
+            type == 0 ? vxk::dtype::InternalController::INIT_FULL : vxk::dtype::InternalController::INIT_FAST, jobId);
+        env::Trace::traceDebugFormat("%s: startVolumeInitialization returned: %u", fl.name(), status);
+        return volumeResult(busyOrFailed(status));
+    });
+}
+
+CimValue StorageVolumeProvider::setPIStateDisable(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap&,
+                                                  cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::setPIStateDisable");
+    return answerTwoOnException(fl.name(), [&]() {
+        vxk::dtype::InternalController* controller =
+            diskdrivelite::controllerOf(volume, fl.name(), "topLevelSystem pointer was not found");
+        if (volume->getValueAttributeInt(vdattr::PI_TYPE) == 0) {
+            env::Trace::traceDebugFormat("%s: StorageVolume is not PI enabled!", fl.name());
+            return volumeResult(RETURN_FAILED);
+        }
+        std::uint32_t const status =
+            controller->disableVolumePIState(static_cast<int>(volume->getValueAttributeInt(vdattr::REF)));
+        return volumeResult(status == 0 ? RETURN_SUCCESS : RETURN_FAILED);
+    });
+}
+
+CimValue StorageVolumeProvider::ShareHAStorageVolume(vxk::dtype::VirtualDisk*& volume,
+                                                     const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::ShareHAStorageVolume");
+    return answerTwoOnException(fl.name(), [&]() {
+        const CimValue* flag = requiredParameter(inArgs, "nonShareVD", fl.name());
+        if (flag == nullptr)
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        std::string const text = fwk::utl::UtilDtype::toUpper(flag->getValue());
+        if (text != cim::adap::BOOLEAN_TRUE && text != cim::adap::BOOLEAN_FALSE) {
+            env::Trace::traceDebugFormat("%s: Parameter nonShareVD is not valid", fl.name());
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        }
+        vxk::dtype::InternalController* controller =
+            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
+        std::uint32_t const status = controller->ShareHAStorageVolume(
+            static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::REF) & 0xFF), text == cim::adap::BOOLEAN_TRUE);
+        std::string const code = status == 0   ? RETURN_SUCCESS
+                                 : status == 1 ? RETURN_METHOD_NOT_SUPPORTED
+                                 : status == 5 ? RETURN_INVALID_PARAMETER
+                                               : RETURN_FAILED;
+        env::Trace::traceDebugFormat("%s: ShareHAStorageVolume returned : %s", fl.name(), code.c_str());
+        return volumeResult(code);
+    });
+}
+
+CimValue StorageVolumeProvider::clearBadBlocks(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap&,
+                                               cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::clearBadBlocks");
+    vxk::dtype::InternalController* controller =
+        diskdrivelite::controllerOf(volume, fl.name(), "topLevelSystem pointer was not found");
+    std::string const status = std::to_string(
+        controller->clearBadBlocks(static_cast<std::uint32_t>(volume->getValueAttributeInt(vdattr::TARGET_ID))));
+    if (status == RETURN_SUCCESS)
+        return volumeResult(RETURN_SUCCESS);
+    return volumeResult(status == OTHER ? RETURN_NOTSUPPORTED : RETURN_FAILED);
+}
+
+CimValue StorageVolumeProvider::secureEraseStart(vxk::dtype::VirtualDisk*& volume,
+                                                 const cim::adap::CimPropertyMap& inArgs,
+                                                 cim::adap::CimPropertyMap& outArgs) {
+    env::FunctionLogger fl("StorageVolumeProvider::secureEraseStart");
+    return answerTwoOnException(fl.name(), [&]() {
+        std::uint8_t patterns[2] = {0, 0};
+        int deleteFlag = 0;
+        auto const eraseType = inArgs.find("EraseType");
+        if (eraseType == inArgs.end()) {
+            env::Trace::traceDebugFormat("%s: Parameter eraseType not found", fl.name());
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        }
+        if (eraseType->second.isNul()) {
+            env::Trace::traceDebugFormat("%s: Parameter eraseType is Null", fl.name());
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        }
+        std::uint32_t const type = env::System::stringToUnsignedInt(eraseType->second.getValue());
+        if (type != 0 && type != 1 && type != 2 && type != 128) {
+            env::Trace::traceDebugFormat("%s: Parameter eraseType is Wrong", fl.name());
+            return volumeResult(RETURN_INVALID_PARAMETER);
+        }
+        const char* const patternNames[2] = {"ErasePatternA", "ErasePatternB"};
+        for (int i = 0; i < 2; ++i) {
+            auto const found = inArgs.find(patternNames[i]);
+            if (found == inArgs.end() || found->second.isNul())
+                continue;
+            if (!readErasePattern(found->second.getValue(), patterns[i])) {
+                env::Trace::traceDebugFormat("%s: Parameter %s is wrong", fl.name(), patternNames[i]);
+                return volumeResult(RETURN_INVALID_PARAMETER);
+            }
+        }
+        auto const deleteVD = inArgs.find("deleteVD");
+        if (deleteVD != inArgs.end() && !deleteVD->second.isNul()) {
+            deleteFlag = static_cast<std::int32_t>(env::System::stringToUnsignedInt(deleteVD->second.getValue()));
+            if (deleteFlag < 0 || deleteFlag > 1) {
+                env::Trace::traceDebugFormat("%s: Parameter deleteVD is Wrong", fl.name());
+                return volumeResult(RETURN_INVALID_PARAMETER);
+            }
+        }
+        vxk::dtype::InternalController* controller =
+            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
+        bool jobCreated = false;
+        std::string jobId;
+        std::uint32_t const status =
+            controller->secureEraseStartLD(static_cast<std::uint32_t>(volume->getValueAttributeInt(vdattr::REF)),
+                                           patterns[0], patterns[1], type, deleteFlag, jobCreated, jobId);
+        if (jobCreated)
+            outArgs.emplace(JOB, CimValue(jobReference(getDispatcher(), "LdSecureEraseJob",
+                                                       typeid(vxk::dtype::LdSecureEraseJobComponent), jobId, fl.name()),
+                                          cim::adap::REF));
+        env::Trace::traceDebugFormat("%s: SecureStartErase returned: %u", fl.name(), status);
+        return volumeResult(busyOrFailed(status));
+    });
+}
+
+CimValue StorageVolumeProvider::secureEraseStop(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
+                                                cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StorageVolumeProvider::secureEraseStop");
+    if (!inArgs.empty()) {
+        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", fl.name());
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    }
+    return answerTwoOnException(fl.name(), [&]() {
+        vxk::dtype::InternalController* controller =
+            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
+        std::uint32_t const status =
+            controller->secureEraseStopLD(static_cast<std::uint32_t>(volume->getValueAttributeInt(vdattr::REF)));
+        env::Trace::traceDebugFormat("%s: secureEraseStop returned: %u", fl.name(), status);
+        return volumeResult(busyOrFailed(status));
+    });
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

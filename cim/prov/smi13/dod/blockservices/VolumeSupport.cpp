@@ -1,0 +1,157 @@
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "env/Constants.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/StringValue.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller) {
+    diskdrivelite::ObjectList records =
+        diskdrivelite::objectsWithInt(nullptr, controller->getControllerId(), diskdrivelite::ctrlattr::CONTROLLER_ID,
+                                      typeid(vxk::dtype::Controller));
+    return records->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(records->front());
+}
+
+std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
+    return diskdrivelite::sasAddressOf(controller);
+}
+
+cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,
+                                                 const char* context, const char* message) {
+    cim::prov::Provider* provider =
+        facade == nullptr ? nullptr : facade->getProvider(cim::adap::CimObjectPath("", "", className, {}));
+    auto* instances = dynamic_cast<cim::prov::InstanceProvider*>(provider);
+    if (instances == nullptr)
+        throw QVK_EXCEPTION(context, 1, message);
+    return instances;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,
+                                                                 const std::string& reference,
+                                                                 const std::type_info& expected, const char* context) {
+    cim::adap::CimObjectPath const path(reference);
+    cim::prov::InstanceProvider* provider =
+        instanceProviderFor(facade, path.getClassName(), context, "InstanceProvider is null");
+    std::unique_ptr<fwk::rep::RepositoryObjectList> objects = provider->getMappedObjectList(&path);
+    if (objects == nullptr)
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    fwk::dtype::RepositoryObject* const first = objects->empty() ? nullptr : objects->front();
+    if (!objects->empty() && (first == nullptr || typeid(*first) != expected)) {
+        env::Trace::traceDebugFormat("%s: reference names no object of the expected class", context);
+        objects->clear();
+    }
+    return objects;
+}
+
+std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& classWord,
+                         const std::type_info& jobType, const std::string& jobId, const char* context) {
+    std::string const className = env::VENDOR_STRING + UNDERSCORE + classWord;
+    // Compared as text: the controller files the job id as a number, and an attribute query with
+    // a text value on a numeric attribute finds nothing.
+    fwk::dtype::RepositoryObject* found = nullptr;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
+    if (jobs != nullptr)
+        for (fwk::dtype::RepositoryObject* candidate : *jobs)
+            if (candidate != nullptr && candidate->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId) {
+                found = candidate;
+                break;
+            }
+    if (found == nullptr) {
+        env::Trace::traceErrorFormat("%s -  Job List is null", context);
+        throw cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, "Job List is null", __LINE__, __FILE__);
+    }
+    auto* job = dynamic_cast<fwk::dtype::JobComponent*>(found);
+    QVK_VERIFY(job != nullptr, context, "dynamic cast on Job object is failed");
+    env::Trace::traceDebugFormat("%s: Job gathered for class: %s", context, className.c_str());
+    cim::prov::InstanceProvider* provider = instanceProviderFor(facade, className, context, "InstanceProvider is null");
+    std::string const host = env::System::getHostName();
+    env::Trace::traceDebugFormat("%s: HostName: %s set", context, host.c_str());
+    cim::adap::CimPropertyMap keys;
+    provider->populateKeyAttributes(keys, job);
+    env::Trace::traceDebugFormat("%s: PopulateKey attributes set", context);
+    cim::adap::CimObjectPath const path(host, facade->getNameSpace(), className, keys);
+    std::string text = path.toStr(false);
+    env::Trace::traceDebugFormat("%s: Created a object path: %s", context, text.c_str());
+    return text;
+}
+
+namespace {
+
+fwk::dtype::CollectionAttribute* parameterTexts(const cim::adap::CimPropertyMap& parameters) {
+    auto* texts = new fwk::dtype::CollectionAttribute();
+    for (auto const& parameter : parameters) {
+        std::string const text = parameter.first + EQUALS + parameter.second.toStr(false);
+        texts->addElement(computl::Util::makeStringValue(text.c_str()));
+    }
+    return texts;
+}
+
+} // namespace
+
+void recordMethodCall(vxk::dtype::StorageJobComponent* job, const std::string& methodName,
+                      const cim::adap::CimPropertyMap& inArgs, const cim::adap::CimPropertyMap& outArgs,
+                      const std::string& returnCode) {
+    if (job == nullptr)
+        return;
+    job->updateMethodParamInfo(cim::adap::toLowerAscii(methodName), parameterTexts(inArgs), parameterTexts(outArgs),
+                               returnCode);
+}
+
+CacheUsages cacheUsagesOf(std::uint32_t policy) {
+    CacheUsages usages;
+    if ((policy & 0x0Cu) == 0x0Cu)
+        usages.read = "1";
+    else if ((policy & 0x04u) != 0)
+        usages.read = "0";
+    else
+        usages.read = "2";
+    std::uint32_t const write = policy & 0x11u;
+    usages.write = write == 0x11u ? "0" : write == 0x01u ? "1" : "2";
+    bool const high = (policy & 0x40u) != 0;
+    bool const low = (policy & 0x20u) != 0;
+    usages.cache = high && low ? "0" : high ? "1" : low ? "2" : "3";
+    return usages;
+}
+
+std::uint64_t stripeBytesOfCode(long long code) {
+    if (code < 0 || code > STRIPE_CODE_MAX)
+        return 0;
+    return std::uint64_t{512} << code;
+}
+
+int stripeCodeOfBytes(std::uint64_t bytes) {
+    for (int code = 0; code <= STRIPE_CODE_MAX; ++code)
+        if (stripeBytesOfCode(code) == bytes)
+            return code;
+    return -1;
+}
+
+std::string reportedBlockSize(const std::string& userDataBlockSize) {
+    return userDataBlockSize == "0" || userDataBlockSize == "512" ? std::string("512") : userDataBlockSize;
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
