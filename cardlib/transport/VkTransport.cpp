@@ -38,9 +38,18 @@ constexpr MboxRule MBOX_RULES[] = {
 };
 
 // One zero-filled request of QFI_DATA_OFFSET + dataLength bytes, freed with its owner.
+// The request's copy of the caller's data may hold secrets (lock keys, pass phrases): it is
+// wiped before it is freed, through a volatile pointer so the stores are not dropped.
 struct RequestBuffer {
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t size = 0;
+    RequestBuffer() = default;
+    RequestBuffer(RequestBuffer const&) = delete;
+    RequestBuffer& operator=(RequestBuffer const&) = delete;
+    ~RequestBuffer() {
+        volatile uint8_t* p = bytes.get();
+        for (uint32_t i = 0; p != nullptr && i < size; ++i) p[i] = 0;
+    }
     _QFI_IOCTL* request() { return reinterpret_cast<_QFI_IOCTL*>(bytes.get()); }
 };
 

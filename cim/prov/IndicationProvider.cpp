@@ -52,15 +52,15 @@ IndicationProvider::~IndicationProvider() {
 
 void IndicationProvider::unregisterAsListener() {
     fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener("", this);
-    m_Registered = false;
+    m_RegisteredTypes.clear();
 }
 
 void IndicationProvider::registerForType(const std::string& typeName, const std::string& description) {
-    if (m_Registered)
+    if (m_RegisteredTypes.count(typeName) != 0)
         return;
     fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeName, this,
                                                                              description);
-    m_Registered = true;
+    m_RegisteredTypes.insert(typeName);
 }
 
 int IndicationProvider::stateChanged(fwk::dtype::RepositoryObject*, CimPropertyMap&) { return -1; }

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -76,8 +77,9 @@ public:
     virtual void registerAsListener() = 0;
     // Removes every registration of this listener.
     virtual void unregisterAsListener();
-    // Registers this listener for `typeName` ("" for every type) unless it is registered already,
-    // so that a provider whose own constructor also registers is still called once per event.
+    // Registers this listener for `typeName` ("" for every type) unless it is registered for that
+    // type already, so that a provider whose own constructor also registers is still called once
+    // per event; a provider may register for several types.
     void registerForType(const std::string& typeName, const std::string& description);
     virtual void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
                                          cim::adap::CimPropertyMap& properties,
@@ -98,9 +100,9 @@ private:
     void handleLifecycleEvent(const char* name, const fwk::dtype::OID& oid, bool creation);
 
     std::int32_t m_IndicationCounter = 0;
-    // Set by registerForType, cleared by unregisterAsListener; both run at construction and
-    // destruction only, on the thread that builds or deletes the provider.
-    bool m_Registered = false;
+    // The types registered by registerForType, cleared by unregisterAsListener; both run at
+    // construction and destruction only, on the thread that builds or deletes the provider.
+    std::set<std::string> m_RegisteredTypes;
     // Borrowed: the distributor owns the previous versions and frees them after the listeners ran.
     std::map<fwk::dtype::OID, fwk::dtype::RepositoryObject*> m_OldObjects;
 };

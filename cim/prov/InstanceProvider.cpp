@@ -7,6 +7,7 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 
 namespace cim {
@@ -81,6 +82,24 @@ void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
     env::Trace::traceDebugFormat("%s -   Using namespace: %s", name, nameSpace.c_str());
 }
 
+// Fills one object of a collection answer; a provider that skips unfillable objects loses only
+// that object (ERROR trace), any other provider the whole request.
+template <typename Fill>
+void fillOrSkip(const InstanceProvider& provider, const char* name, fwk::dtype::RepositoryObject* object,
+                Fill&& fill) {
+    if (!provider.skipsUnfillableObjects()) {
+        fill();
+        return;
+    }
+    try {
+        fill();
+    } catch (const env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: skipping object %s: %s", name,
+                                     object != nullptr ? object->getOID().toStr(false).c_str() : "(null)",
+                                     e.toStr().c_str());
+    }
+}
+
 } // namespace
 
 InstanceProvider::~InstanceProvider() = default;
@@ -129,16 +148,18 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObje
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
-                    CimPropertyMap properties;
-                    populateKeyAttributes(properties, object);
-                    CimObjectPath newPath(path);
-                    newPath.setHost(host);
-                    newPath.setNameSpace(nameSpace);
-                    newPath.setKeys(properties);
-                    env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
-                                                 newPath.toStr(false).c_str());
-                    populateNonKeyAttributes(properties, object);
-                    result->push_back(std::make_unique<CimInstance>(newPath, properties));
+                    fillOrSkip(*this, fl.name(), object, [&]() {
+                        CimPropertyMap properties;
+                        populateKeyAttributes(properties, object);
+                        CimObjectPath newPath(path);
+                        newPath.setHost(host);
+                        newPath.setNameSpace(nameSpace);
+                        newPath.setKeys(properties);
+                        env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
+                                                     newPath.toStr(false).c_str());
+                        populateNonKeyAttributes(properties, object);
+                        result->push_back(std::make_unique<CimInstance>(newPath, properties));
+                    });
                 }
             }
             list.cleanUp();
@@ -165,16 +186,18 @@ std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjec
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 env::Trace::traceDebugFormat("%s -   Iterating over the repository list", fl.name());
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
-                    auto name = std::make_unique<CimObjectPath>();
-                    CimPropertyMap properties;
-                    populateKeyAttributes(properties, object);
-                    name->setHost(host);
-                    name->setNameSpace(nameSpace);
-                    name->setClassName(path.getClassName());
-                    name->setKeys(properties);
-                    std::string const text = name->toStr(false);
-                    result->push_back(std::move(name));
-                    env::Trace::traceDebugFormat("%s:    name = %s", fl.name(), text.c_str());
+                    fillOrSkip(*this, fl.name(), object, [&]() {
+                        auto name = std::make_unique<CimObjectPath>();
+                        CimPropertyMap properties;
+                        populateKeyAttributes(properties, object);
+                        name->setHost(host);
+                        name->setNameSpace(nameSpace);
+                        name->setClassName(path.getClassName());
+                        name->setKeys(properties);
+                        std::string const text = name->toStr(false);
+                        result->push_back(std::move(name));
+                        env::Trace::traceDebugFormat("%s:    name = %s", fl.name(), text.c_str());
+                    });
                 }
             }
             list.cleanUp();

@@ -59,6 +59,10 @@ public:
     virtual void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                           fwk::dtype::RepositoryObject* object) = 0;
     virtual void do_cleanup(fwk::rep::RepositoryObjectList* list);
+    // True: in enumerateInstances and instanceNames an object whose population fails with an
+    // env::QelaException is left out with an ERROR trace and the others are listed, instead of
+    // the whole request failing. Default false.
+    virtual bool skipsUnfillableObjects() const { return false; }
 };
 
 } // namespace prov

@@ -51,12 +51,42 @@ DROV_EXPORT void DrovSimFailNthCommand(uint32_t n, uint8_t status, int forGood);
 DROV_EXPORT int DrovSimNthCommandFailed(void);
 // Clears injected statuses, the armed n-th request fault and silent controllers.
 DROV_EXPORT void DrovSimClearFaults(void);
-// A drive fails (state failed, its logical drives degrade); 0, or -1 when it does not exist.
+// A drive fails (state failed, its logical drives degrade) and the controller logs the state
+// change; 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);
-// A drive is pulled (gone from the lists, missing in its array); 0 or -1.
+// A drive is pulled (gone from the lists, missing in its array) and the controller logs its
+// removal; 0 or -1.
 DROV_EXPORT int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId);
+// A drive pulled before is inserted again, unconfigured good, and the controller logs its
+// insertion; 0, or -1 when no such drive was pulled.
+DROV_EXPORT int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId);
+// An enclosure that holds no drive stops answering: it is gone from the lists and the controller
+// logs the lost communication (with the enclosure's device id as drive argument); 0 or -1.
+DROV_EXPORT int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);
 // The controller stops (silent != 0) or resumes answering; 0 or -1.
 DROV_EXPORT int DrovSimSetSilent(uint32_t ctrlId, int silent);
 // Requests with that key the controller received (executed or answered by a fault).
 DROV_EXPORT uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key);
+
+// What the firmware received with the last request of a key: the mailbox of a direct command or
+// the CDB of a SCSI frame, the transfer direction and length, and the first bytes of the data
+// area as they arrived (data sent to the device; zeros for a read).
+#define DROV_RECORDED_DATA 512
+typedef struct DrovSimRequest {
+    uint8_t mbox[12];
+    uint8_t cdb[16];
+    uint8_t cdbLength;
+    uint8_t direction;
+    uint8_t target;
+    uint8_t reserved;
+    uint32_t length;
+    uint32_t recorded;  // bytes of `data` filled, at most DROV_RECORDED_DATA
+    uint8_t data[DROV_RECORDED_DATA];
+} DrovSimRequest;
+// 0 with `out` filled, or -1 when the controller received no request with that key.
+DROV_EXPORT int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out);
+// The last direct command with that opcode the controller received: its 12 mailbox bytes, then
+// the data it carried to the firmware (none for reads). Copies at most `capacity` bytes to `out`
+// and returns the whole size, 0 when none was received.
+DROV_EXPORT uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity);
 }

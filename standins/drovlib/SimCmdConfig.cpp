@@ -1,5 +1,5 @@
 // Configuration commands of the simulated firmware: reading, adding and clearing the RAID
-// configuration, foreign configurations (the simulated card has none), array resizing and the
+// configuration, foreign configuration records (not simulated), array resizing and the
 // firmware's allowed configuration operations.
 #include <algorithm>
 #include <cstring>
@@ -212,13 +212,8 @@ uint8_t clearConfig(DcmdContext& ctx) {
     return FW_OK;
 }
 
-// The simulated card never holds foreign configurations: the scan finds none and every index
-// names nothing.
-uint8_t foreignScan(DcmdContext& ctx) {
-    uint8_t r[196] = {};
-    ctx.replyBytes(r, sizeof r);
-    return FW_OK;
-}
+// A foreign configuration's own record is not simulated (scan, preview, import and clear are in
+// SimCmdMaint.cpp).
 uint8_t foreignNone(DcmdContext&) { return FW_INVALID_PARAMETER; }
 
 uint8_t configAllowedOps(DcmdContext& ctx) {
@@ -248,8 +243,7 @@ uint8_t resizeArray(DcmdContext& ctx) {
 
 const DcmdRow CONFIG_ROWS[] = {
     {0x04010000, &readConfig},  {0x04020000, &addConfig},   {0x04030000, &clearConfig},
-    {0x04060100, &foreignScan}, {0x04060200, &foreignNone}, {0x04060300, &foreignNone},
-    {0x04060400, &foreignNone}, {0x04060500, &foreignNone}, {0x04070000, &configAllowedOps},
+    {0x04060200, &foreignNone}, {0x04070000, &configAllowedOps},
     {0x04060000, &resizeArray},
 };
 const DcmdRegistrar configRegistrar(CONFIG_ROWS);

@@ -62,4 +62,53 @@ int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t in
     if (e == nullptr || index >= e->powerSupplies.size()) return -1;
     return drovsim::enclState(*c, *e).psOff[index] ? 1 : 0;
 }
+
+int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint32_t size, uint32_t chunk) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr || (bytes == nullptr && size != 0)) return -1;
+    drovsim::CmdState& s = drovsim::cmdState(*c);
+    s.ttyLog.assign(bytes, bytes + size);
+    s.ttyChunk = chunk == 0 ? 32760 : chunk;
+    return 0;
+}
+
+int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).pinnedCache = pinned;
+    return 0;
+}
+
+int DrovSimCmdSetForeignConfigs(uint32_t ctrlId, uint32_t count) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).foreignConfigs = count;
+    return 0;
+}
+
+int DrovSimCmdMaintState(uint32_t ctrlId, DrovSimMaintState* out) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr || out == nullptr) return -1;
+    drovsim::CmdState& s = drovsim::cmdState(*c);
+    *out = DrovSimMaintState{};
+    out->pinnedCache = s.pinnedCache;
+    for (int i = 0; i < 8; ++i) {
+        auto it = s.linkSpeeds.find(static_cast<uint8_t>(i));
+        out->linkSpeed[i] = it == s.linkSpeeds.end() ? -1 : it->second;
+    }
+    out->flushes = s.flushes;
+    out->foreignConfigs = s.foreignConfigs;
+    for (auto const& e : s.accessPolicyCleared) out->clearedByTarget[e.first] |= e.second ? 1 : 0;
+    for (auto const& e : s.badBlocksCleared) out->clearedByTarget[e.first] |= e.second ? 2 : 0;
+    for (auto const& e : s.piDisabled) out->clearedByTarget[e.first] |= e.second ? 4 : 0;
+    return 0;
+}
 }

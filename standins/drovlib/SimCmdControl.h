@@ -18,4 +18,21 @@ DROV_EXPORT int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* s
 DROV_EXPORT int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]);
 // Power supply `index` of the enclosure is off (1), on (0), or -1 when there is none.
 DROV_EXPORT int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t index);
+// The controller's TTY log becomes `size` bytes of `bytes`; one read reports `chunk` bytes (0 keeps
+// 32760; more than a read's buffer holds makes a firmware that claims more than it sends). 0 or -1.
+DROV_EXPORT int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint32_t size, uint32_t chunk);
+// The pinned-cache word (a bit per target id) and the number of foreign configurations. 0 or -1.
+DROV_EXPORT int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned);
+DROV_EXPORT int DrovSimCmdSetForeignConfigs(uint32_t ctrlId, uint32_t count);
+// What the maintenance commands left: the pinned-cache word, the speed code of a phy (-1 when
+// never set), the cache flushes, and per target id the access-policy, bad-block and PI clears
+// (bit 0, 1, 2). -1 for an unknown controller.
+typedef struct DrovSimMaintState {
+    uint64_t pinnedCache;
+    int32_t linkSpeed[8];
+    uint32_t flushes;
+    uint32_t foreignConfigs;
+    uint8_t clearedByTarget[256];
+} DrovSimMaintState;
+DROV_EXPORT int DrovSimCmdMaintState(uint32_t ctrlId, DrovSimMaintState* out);
 }

@@ -154,7 +154,13 @@ uint8_t prStop(DcmdContext& ctx) {
     return FW_OK;
 }
 
-uint8_t selfCheck(DcmdContext& ctx) { return ctx.data.size == 0 ? FW_INVALID_PARAMETER : FW_OK; }
+// The self check passes and is done at once; its results are the events it logs.
+uint8_t selfCheck(DcmdContext& ctx) {
+    if (ctx.data.size == 0) return FW_INVALID_PARAMETER;
+    logCtrlEvent(ctx.ctrl, evt::DIAG_SELF_CHECK_TEST_PASS, LOCALE_CTRL, "Self check test passed");
+    logCtrlEvent(ctx.ctrl, evt::DIAG_SELF_CHECK_DONE, LOCALE_CTRL, "Self check done");
+    return FW_OK;
+}
 
 // Flash session: open (image size), pieces at their offsets, flash, close.
 uint8_t flashOpen(DcmdContext& ctx) {

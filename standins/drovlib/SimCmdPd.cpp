@@ -51,6 +51,7 @@ void changeState(Controller& c, Drive& d, uint16_t to) {
     logPdEvent(c, evt::PD_STATE_CHANGE, d.deviceId, to == QV_PD_STATE_FAILED ? CLASS_CRITICAL : CLASS_INFO,
                "State change on PD " + std::to_string(d.deviceId) + " from " + stateName(from) + " to " +
                    stateName(to));
+    qvSetLe32(c.events.back().args, 4, from);
 }
 
 void fillEnclosureDevice(const Controller& c, const Enclosure& e, _QV_PD_INFO& r) {

@@ -82,6 +82,12 @@ void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, con
     Event& e = c.events.back();
     e.argType = ARGS_PD;
     qvSetLe16(e.args, 0, deviceId);
+    // The drive's address as the drive information gives it (enclosure index 0, slot), and its
+    // state now as the new state of a state change.
+    if (const Drive* d = findDrive(c, deviceId)) {
+        e.args[3] = d->slot;
+        if (code == evt::PD_STATE_CHANGE) qvSetLe32(e.args, 8, d->fwState);
+    }
 }
 
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text) {
@@ -134,9 +140,12 @@ void dropUnusedArrays(Controller& c) {
         }
         for (uint16_t id : it->drives) {
             Drive* d = id == NO_DEVICE ? nullptr : findDrive(c, id);
-            if (d != nullptr && d->fwState != QV_PD_STATE_FAILED) d->fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
-            if (d != nullptr && d->fwState == QV_PD_STATE_FAILED) d->fwState = QV_PD_STATE_UNCONFIGURED_BAD;
-            if (d != nullptr) s.pdOps.erase(id);
+            if (d == nullptr) continue;
+            const uint16_t from = d->fwState;
+            d->fwState = from == QV_PD_STATE_FAILED ? QV_PD_STATE_UNCONFIGURED_BAD : QV_PD_STATE_UNCONFIGURED_GOOD;
+            s.pdOps.erase(id);
+            logPdEvent(c, evt::PD_STATE_CHANGE, id, CLASS_INFO, "State change on PD " + std::to_string(id));
+            qvSetLe32(c.events.back().args, 4, from);
         }
         // Dedicated spares lose the array; one left serving nothing is released.
         const uint16_t ref = it->ref;
@@ -145,8 +154,11 @@ void dropUnusedArrays(Controller& c) {
             const bool dedicated = !arrs.empty();
             arrs.erase(std::remove(arrs.begin(), arrs.end(), ref), arrs.end());
             if (dedicated && arrs.empty()) {
-                if (Drive* d = findDrive(c, sp->deviceId)) d->fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
+                const uint16_t spareId = sp->deviceId;
+                if (Drive* d = findDrive(c, spareId)) d->fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
                 sp = c.spares.erase(sp);
+                logPdEvent(c, evt::SPARE_DEDICATED_DISABLED, spareId, CLASS_INFO,
+                           "Dedicated Hot Spare disabled on PD " + std::to_string(spareId));
             } else {
                 ++sp;
             }
@@ -212,6 +224,8 @@ void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info) {
     }
     info.activeBits = active;
     info.reconstructActive = ops.recon.active ? 1 : 0;
+    // Bit 2: protection information may be switched off on this logical drive.
+    if (c.protectionInfo && !cmdState(c).piDisabled[ld.targetId]) info.ldFeatureBits |= 0x04;
     // Page 0x83 as the logical drive's INQUIRY answers it: one binary NAA identifier.
     const uint8_t head[8] = {0x00, 0x83, 0x00, 0x0C, 0x01, 0x03, 0x00, 0x08};
     std::memcpy(info.ldVpdPage83, head, sizeof head);

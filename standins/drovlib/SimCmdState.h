@@ -81,6 +81,17 @@ struct CmdState {
     bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries
     uint32_t oldestEventSeq = 1;
     uint32_t clearEventSeq = 0;
+    // Maintenance commands (SimCmdMaint.cpp).
+    std::vector<uint8_t> ttyLog;         // the controller's TTY log
+    uint32_t ttyChunk = 32760;           // bytes one read reports (more than its buffer: a faulty firmware)
+    uint64_t pinnedCache = 0;            // bit per logical drive with pinned cache
+    uint8_t personality = 1;             // 1 RAID, 2 HBA
+    std::map<uint8_t, uint8_t> linkSpeeds;  // speed code by phy
+    std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
+    uint32_t foreignConfigs = 0;         // foreign configurations the scan finds
+    uint32_t flushes = 0;
+    std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::string securityKeyId;           // identifier of the lock key, empty without one
 };
 
 // The command state of a controller, created on first use.
@@ -137,7 +148,9 @@ constexpr uint16_t PD_CLEAR_STARTED = 85;
 constexpr uint16_t PD_CLEAR_SUCCESSFUL = 86;
 constexpr uint16_t PD_RBLD_ABORT_BY_USER = 98;
 constexpr uint16_t PD_RBLD_DONE = 100;
+constexpr uint16_t PD_INSERTED = 91;
 constexpr uint16_t PD_RBLD_START = 106;
+constexpr uint16_t PD_REMOVED = 112;
 constexpr uint16_t PD_STATE_CHANGE = 114;
 constexpr uint16_t SPARE_DEDICATED_CREATED = 132;
 constexpr uint16_t SPARE_DEDICATED_DISABLED = 133;
@@ -147,8 +160,11 @@ constexpr uint16_t LD_CREATED = 138;
 constexpr uint16_t LD_DELETED = 139;
 constexpr uint16_t BBU_LEARN_STARTED = 150;
 constexpr uint16_t BBU_LEARN_DONE = 151;
+constexpr uint16_t ENCL_COMMUNICATION_LOST = 166;
 constexpr uint16_t ENCL_PS_OFF = 204;
 constexpr uint16_t ENCL_PS_ON = 205;
+constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = 215;
+constexpr uint16_t DIAG_SELF_CHECK_DONE = 217;
 constexpr uint16_t CTRL_PROP_CHANGED = 303;
 }  // namespace evt
 

@@ -1,12 +1,15 @@
 // The simulator library's exported entry points and control interface, and the execution of
 // one firmware request: frame kind, fault injection, then the registered handler.
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <fstream>
 #include <sstream>
 
 #include "cardlib/core/VkStatus.h"
 #include "cardlib/records/DriveRecords.h"
 #include "standins/drovlib/DrovLib.h"
+#include "standins/drovlib/SimCmdState.h"
 #include "standins/drovlib/SimEvents.h"
 #include "standins/drovlib/SimRegistry.h"
 
@@ -46,6 +49,9 @@ uint8_t runDcmd(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area&
         return FW_INVALID_PARAMETER;
     if (frame->hdr.dataTransferlength > span.size) return FW_INVALID_PARAMETER;
     span.size = frame->hdr.dataTransferlength;
+    std::vector<uint8_t>& seen = c.lastDcmds[frame->opcode];
+    seen.assign(frame->mbox, frame->mbox + sizeof(frame->mbox));
+    if (direction(frame->hdr) & VK_DIR_TO_DEVICE) seen.insert(seen.end(), span.data, span.data + span.size);
     DcmdHandler handler = findDcmd(frame->opcode);
     if (handler == nullptr) return FW_INVALID_OPCODE;
     DcmdContext ctx{c, ctrlId, frame->opcode, request->header.commandWord2, frame->mbox, direction(frame->hdr), span,
@@ -128,6 +134,35 @@ uint8_t runStp(Controller& c, uint32_t ctrlId, _QFI_IOCTL* request, const Area& 
 
 void setError(const std::string& text) { Model::instance().lastError = text; }
 
+// Keeps what the request carries before anything runs, so a test sees what the firmware received
+// even when an injected fault answers it.
+void record(Controller& c, uint32_t key, _QFI_IOCTL* request, uint32_t requestSize) {
+    constexpr size_t RECORDED = 512;
+    RecordedRequest& r = c.lastRequests[key];
+    r = RecordedRequest{};
+    const auto* hdr = reinterpret_cast<const _QFI_FRAME_HEADER*>(request->frame);
+    r.direction = direction(*hdr);
+    r.length = hdr->dataTransferlength;
+    r.target = hdr->targetId;
+    if (hdr->cmd == QFI_CMD_DCMD) {
+        std::memcpy(r.mbox, reinterpret_cast<const _QFI_DCMD_FRAME*>(request->frame)->mbox, sizeof r.mbox);
+    } else if (hdr->cmd == QFI_CMD_LD_SCSI_IO || hdr->cmd == QFI_CMD_PD_SCSI_IO) {
+        const auto* frame = reinterpret_cast<const _QFI_SCSI_FRAME*>(request->frame);
+        std::memcpy(r.cdb, frame->cdb, sizeof r.cdb);
+        r.cdbLength = hdr->cdbLength;
+    }
+    const size_t area = requestSize - QFI_DATA_OFFSET;
+    const size_t n = std::min<size_t>({area, r.length, RECORDED});
+    r.data.assign(qfiData(request), qfiData(request) + n);
+}
+
+
+// Drives pulled by DrovSimPullDrive, by controller and device id, so that they can be inserted
+// again. Guarded by the model's mutex.
+std::map<std::pair<uint32_t, uint16_t>, Drive>& pulledDrives() {
+    static std::map<std::pair<uint32_t, uint16_t>, Drive> drives;
+    return drives;
+}
 }  // namespace
 
 extern "C" {
@@ -152,6 +187,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
                                                   : DROV_FRAME_KEY(hdr->cmd);
     ++c->commandCounts[key];
+    record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
@@ -264,8 +300,21 @@ int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
     Controller* c = model.controller(ctrlId);
     Drive* d = c != nullptr ? findDrive(*c, deviceId) : nullptr;
     if (d == nullptr) return -1;
+    uint16_t const from = d->fwState;
+    std::map<uint8_t, uint8_t> before;
+    for (const LogicalDrive& ld : c->lds) before[ld.targetId] = ld.state;
     d->fwState = QV_PD_STATE_FAILED;
     recomputeLdStates(*c);
+    logPdEvent(*c, evt::PD_STATE_CHANGE, deviceId, CLASS_CRITICAL, "State change on PD " + std::to_string(deviceId));
+    qvSetLe32(c->events.back().args, 4, from);
+    // The logical drives that degraded log their state change, as the firmware does.
+    for (const LogicalDrive& ld : c->lds) {
+        if (before[ld.targetId] == ld.state) continue;
+        logLdEvent(*c, evt::LD_STATE_CHANGE, ld.targetId, CLASS_WARNING, "State change on VD " + std::to_string(ld.targetId));
+        Event& e = c->events.back();
+        qvSetLe32(e.args, 4, before[ld.targetId]);
+        qvSetLe32(e.args, 8, ld.state);
+    }
     return 0;
 }
 
@@ -274,6 +323,10 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
     std::lock_guard<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr || findDrive(*c, deviceId) == nullptr) return -1;
+    logPdEvent(*c, evt::PD_REMOVED, deviceId, CLASS_WARNING, "Removed: PD " + std::to_string(deviceId));
+    Drive pulled = *findDrive(*c, deviceId);
+    pulled.fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
+    pulledDrives()[{ctrlId, deviceId}] = pulled;
     c->drives.erase(std::remove_if(c->drives.begin(), c->drives.end(),
                                    [deviceId](const Drive& d) { return d.deviceId == deviceId; }),
                     c->drives.end());
@@ -283,6 +336,37 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
                                    [deviceId](const Spare& s) { return s.deviceId == deviceId; }),
                     c->spares.end());
     recomputeLdStates(*c);
+    return 0;
+}
+
+int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    auto pulled = pulledDrives().find({ctrlId, deviceId});
+    if (c == nullptr || pulled == pulledDrives().end() || findDrive(*c, deviceId) != nullptr) return -1;
+    c->drives.push_back(pulled->second);
+    pulledDrives().erase(pulled);
+    logPdEvent(*c, evt::PD_INSERTED, deviceId, CLASS_INFO, "Inserted: PD " + std::to_string(deviceId));
+    return 0;
+}
+
+int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    auto enclosure = std::find_if(c->enclosures.begin(), c->enclosures.end(),
+                                  [enclDeviceId](const Enclosure& e) { return e.deviceId == enclDeviceId; });
+    if (enclosure == c->enclosures.end()) return -1;
+    for (const Drive& d : c->drives)
+        if (d.enclDeviceId == enclDeviceId) return -1;
+    c->enclosures.erase(enclosure);
+    logEvent(*c, evt::ENCL_COMMUNICATION_LOST, LOCALE_ENCL, CLASS_CRITICAL,
+             "Enclosure " + std::to_string(enclDeviceId) + " communication lost");
+    Event& e = c->events.back();
+    e.argType = ARGS_PD;
+    qvSetLe16(e.args, 0, enclDeviceId);
     return 0;
 }
 
@@ -302,6 +386,39 @@ uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key) {
     if (c == nullptr) return 0;
     auto it = c->commandCounts.find(key);
     return it == c->commandCounts.end() ? 0 : it->second;
+}
+
+int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {
+    if (out == nullptr) return -1;
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    auto it = c->lastRequests.find(key);
+    if (it == c->lastRequests.end()) return -1;
+    const RecordedRequest& r = it->second;
+    std::memset(out, 0, sizeof *out);
+    std::memcpy(out->mbox, r.mbox, sizeof out->mbox);
+    std::memcpy(out->cdb, r.cdb, sizeof out->cdb);
+    out->cdbLength = r.cdbLength;
+    out->direction = r.direction;
+    out->target = r.target;
+    out->length = r.length;
+    out->recorded = static_cast<uint32_t>(std::min<size_t>(r.data.size(), DROV_RECORDED_DATA));
+    if (out->recorded != 0) std::memcpy(out->data, r.data.data(), out->recorded);
+    return 0;
+}
+
+uint32_t DrovSimLastDcmd(uint32_t ctrlId, uint32_t opcode, uint8_t* out, uint32_t capacity) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return 0;
+    auto it = c->lastDcmds.find(opcode);
+    if (it == c->lastDcmds.end()) return 0;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(capacity, it->second.size()));
+    if (out != nullptr && n != 0) std::memcpy(out, it->second.data(), n);
+    return static_cast<uint32_t>(it->second.size());
 }
 
 }  // extern "C"

@@ -171,6 +171,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.pciSubVendorId = c.pciSubVendorId;
     info.pciSubDevId = c.pciSubDevId;
     info.hostInterface = 0x02;    // PCI Express
+    if (c.protectionInfo) info.adapterOperations5 |= 0x01;
     info.deviceInterface = 0x1C;  // SATA 1.5 and 3 Gb/s, SAS 6 Gb/s
     info.devicePortCount = 8;
     for (uint32_t i = 0; i < 8; ++i) info.devicePortAddr[i] = c.sasAddress + i;
@@ -233,6 +234,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.temperatureROC = 55;
     info.temperatureCtrl = 40;
     info.adapterOperations9 = c.extLdSupport ? QV_ADAPTER_OPS9_EXT_LD : 0;
+    info.adapterOperations5 = c.piSupport ? 0x01 : 0;  // bit 0: protection information
 }
 
 }  // namespace drovsim

@@ -107,6 +107,17 @@ struct Event {
     uint8_t args[96] = {};      // argument block, laid out by argType
 };
 
+// The last request of one key as the firmware received it (DrovSimLastRequest).
+struct RecordedRequest {
+    uint8_t mbox[12] = {};
+    uint8_t cdb[16] = {};
+    uint8_t cdbLength = 0;
+    uint8_t direction = 0;
+    uint8_t target = 0;
+    uint32_t length = 0;
+    std::vector<uint8_t> data;  // the first bytes of the data area
+};
+
 struct Controller {
     std::string productName;
     std::string serialNo;
@@ -119,8 +130,10 @@ struct Controller {
     uint16_t pciSubDevId = 0x9261;
     uint8_t maxLDs = 64;
     bool extLdSupport = false;
+    bool piSupport = false;  // controller information byte 1956, bit 0
     uint64_t sasAddress = 0;
     uint16_t memorySizeMiB = 512;
+    bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;
@@ -133,6 +146,10 @@ struct Controller {
     _QV_CTRL_PROP props{};
     bool silent = false;
     std::map<uint32_t, uint32_t> commandCounts;  // by fault key
+    std::map<uint32_t, RecordedRequest> lastRequests;  // by fault key
+    // The last direct command of each opcode as it arrived (mailbox, then the data sent to the
+    // firmware), for tests that check what the firmware received.
+    std::map<uint32_t, std::vector<uint8_t>> lastDcmds;
     std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
 };
 

@@ -146,7 +146,9 @@ Controller parseController(const json& jc, size_t index) {
     c.pciDevId = number<uint16_t>(jc, "pciDeviceId", c.pciDevId);
     c.maxLDs = number<uint8_t>(jc, "maxLogicalDrives", 64);
     c.extLdSupport = jc.value("extendedLdSupport", false);
+    c.piSupport = jc.value("protectionInformation", false);
     c.memorySizeMiB = number<uint16_t>(jc, "memoryMiB", 512);
+    c.protectionInfo = jc.value("protectionInformation", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
     if (jc.contains("battery") && !jc["battery"].is_null()) {

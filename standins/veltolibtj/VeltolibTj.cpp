@@ -11,11 +11,15 @@
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
+// Besides the reads of discovery it starts a consistency check (3/6) on the mirror and answers
+// the manufacturing-defaults direct command (6/3, opcode 0x010E0201). Tests see the packets it
+// received through VeltolibTjLastPacket.
 //
 // Threads: one mutex around every command.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -25,6 +29,7 @@
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
 namespace {
@@ -66,6 +71,13 @@ std::mutex g_mutex;
 bool g_initialised = false;
 uint32_t g_nextRegistration = 1;
 std::map<uint32_t, uint32_t> g_registrations;  // registration id -> controller id
+struct Received {
+    uint32_t count = 0;
+    _VK_LIB_CMD_PARAM_T last{};
+};
+std::map<uint16_t, Received> g_received;  // by type << 8 | command
+constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
+constexpr uint32_t INVALID_PARAMETER = 3;
 
 Controller const* find(uint32_t id) {
     for (Controller const& c : CONTROLLERS)
@@ -248,10 +260,12 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0)
+    if (p->cmd != 0 && p->cmd != 6)
         return NOT_SUPPORTED;
     if (!c.withConfig || p->devRef.ld.ldTargetId != 0)
         return NOT_FOUND;
+    if (p->cmd == 6)  // consistency check of the mirror, which carries sequence number 1
+        return p->devRef.ld.ldSeqNum == 1 ? OK : INVALID_PARAMETER;
     uint32_t status = OK;
     auto* info = dataAs<_QV_LD_INFO>(p, status);
     if (info == nullptr)
@@ -322,6 +336,26 @@ uint32_t configuration(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     }
 }
 
+// Direct commands: only the manufacturing defaults, the controller's SAS address first.
+uint32_t direct(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
+    if (p->cmd != 3)
+        return NOT_SUPPORTED;
+    if (p->pData == nullptr)
+        return NO_DATA;
+    auto* input = static_cast<_VK_DCMD_INPUT_T*>(p->pData);
+    if (input->opcode != OP_MFC_DEFAULTS)
+        return NOT_SUPPORTED;
+    if (input->pData == nullptr || input->dataTransferlength < 72)
+        return TOO_SMALL;
+    uint8_t defaults[72] = {};
+    uint64_t const sas = std::strtoull(c.sasText, nullptr, 16);
+    std::memcpy(defaults, &sas, sizeof sas);
+    defaults[10] = 7;
+    std::memcpy(input->pData, defaults, sizeof defaults);
+    input->dataTransferlength = sizeof defaults;
+    return OK;
+}
+
 uint32_t eventLog(_VK_LIB_CMD_PARAM_T* p) {
     if (p->cmd != 0)
         return NOT_SUPPORTED;
@@ -339,6 +373,9 @@ extern "C" __attribute__((visibility("default"))) uint32_t ProcessLibCommandIR2(
     if (p == nullptr)
         return NO_DATA;
     std::lock_guard<std::mutex> lock(g_mutex);
+    Received& received = g_received[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
+    ++received.count;
+    received.last = *p;
     if (p->cmdType == 0) {
         if (!g_initialised && p->cmd != 0 && p->cmd != 4)
             return NOT_INITIALISED;
@@ -354,7 +391,20 @@ extern "C" __attribute__((visibility("default"))) uint32_t ProcessLibCommandIR2(
     case 2: return drive(*c, p);
     case 3: return logicalDrive(*c, p);
     case 4: return configuration(*c, p);
+    case 6: return direct(*c, p);
     case 7: return eventLog(p);
     default: return NOT_SUPPORTED;
     }
+}
+
+// Test hook: how many packets of type/command the library received, and the last of them.
+extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd,
+                                                                               _VK_LIB_CMD_PARAM_T* last) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_received.find(static_cast<uint16_t>(type << 8 | cmd));
+    if (it == g_received.end())
+        return 0;
+    if (last != nullptr)
+        *last = it->second.last;
+    return it->second.count;
 }

@@ -1,22 +1,37 @@
+// The controller event handler's frame: registration, the queue and its thread, the system log,
+// the informational event of every event, the dispatch by locale, and the three deliveries the
+// event-class handlers make their changes through. The event record's texts are built here too.
+
 #include "vxk/adap/AENHandler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
+#include "env/System.h"
 #include "env/Trace.h"
+#include "env/TraceImpl.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "vxk/adap/AENHandlerSupport.h"
 #include "vxk/adap/VexKitFacade.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/VxkEvent.h"
 
 namespace vxk {
 namespace adap {
 
 namespace {
 
-// The handler instance and the registered facade; guarded by instanceMutex(). The mutex is taken
-// by the libraries' callback threads, so it never waits on the handler's own mutex while held by
-// the destructor for long: the destructor clears the instance first.
+// The handler instance and the registered facade; guarded by instanceMutex(). The libraries'
+// callback threads hold it only while they queue, so the destructor, which clears the instance
+// under it first, never waits long.
 env::Mutex& instanceMutex() {
     static env::Mutex* const mutex = new env::Mutex();
     return *mutex;
@@ -24,14 +39,108 @@ env::Mutex& instanceMutex() {
 AENHandler* g_Instance = nullptr;
 VexKitFacade* g_Facade = nullptr;
 
+// Locale bits and their handlers, in the order they are tested.
+constexpr uint16_t LOCALE_CONTROLLER = 0x20;
+constexpr uint16_t LOCALE_DRIVE = 0x02;
+constexpr uint16_t LOCALE_VOLUME = 0x01;
+constexpr uint16_t LOCALE_CONFIGURATION = 0x40;
+constexpr uint16_t LOCALE_ENCLOSURE = 0x04;
+
 }  // namespace
+
+namespace aen {
+
+long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise) {
+    fwk::dtype::ValueAttribute* value = object == nullptr ? nullptr : object->getValueAttributePermissive(key);
+    if (value == nullptr)
+        return otherwise;
+    try {
+        return value->getIntValue();
+    } catch (env::QelaException&) {
+        return otherwise;
+    }
+}
+
+std::string strOr(fwk::dtype::RepositoryObject* object, int key) {
+    fwk::dtype::ValueAttribute* value = object == nullptr ? nullptr : object->getValueAttributePermissive(key);
+    if (value == nullptr)
+        return std::string();
+    try {
+        return value->getStrValue(false);
+    } catch (env::QelaException&) {
+        return std::string();
+    }
+}
+
+vxk::dtype::Controller* findController(uint32_t ctrlId) {
+    List found = byAttr(static_cast<long long>(ctrlId), vxk::dtype::Controller::KEY_CONTROLLER_ID,
+                        typeid(vxk::dtype::Controller));
+    if (empty(found))
+        return nullptr;
+    return dynamic_cast<vxk::dtype::Controller*>(found->front());
+}
+
+Gathered::~Gathered() {
+    for (Event const& event : m_Events)
+        if (event.kind == MODIFY)
+            delete event.object;  // never handed over; deletions name stored objects
+}
+
+void Gathered::deliver() {
+    if (m_Events.empty())
+        return;
+    std::vector<Event> events;
+    events.swap(m_Events);
+    fwk::dvapi::UpdateTransaction transaction;
+    for (size_t i = 0; i < events.size(); ++i) {
+        Event const& event = events[i];
+        try {
+            if (event.kind == MODIFY)
+                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), event.object);
+            else
+                fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), event.object);
+        } catch (...) {
+            for (size_t k = i + 1; k < events.size(); ++k)
+                if (events[k].kind == MODIFY)
+                    delete events[k].object;
+            throw;
+        }
+    }
+    transaction.end();
+}
+
+bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId) {
+    if (facade == nullptr)
+        return false;
+    _QV_PR_STATUS status;
+    std::memset(&status, 0, sizeof status);
+    try {
+        return facade->getPatrolReadStatusInfo(ctrlId, status) == 0 && status.state == 2;
+    } catch (env::QelaException& e) {
+        env::Trace::traceDebugFormat("AENHandler - patrol-read status of controller %u not read: %s", ctrlId,
+                                     e.toStr().c_str());
+        return false;
+    }
+}
+
+void recordJobState(fwk::dtype::RepositoryObject* job, long long state, int percent) {
+    if (auto* component = dynamic_cast<fwk::dtype::JobComponent*>(job))
+        component->updateJobComponent(state, percent);
+    setInt(job, JOB_KEY_STATE, state);
+    if (percent >= 0)
+        setInt(job, JOB_KEY_PERCENT, percent);
+}
+
+}  // namespace aen
+
+// ---- life cycle and queue ----
 
 AENHandler::AENHandler() : m_Run(true) {
     {
         env::Lock lock(&instanceMutex());
         g_Instance = this;
     }
-    m_Thread = std::make_unique<env::Thread>("VexkitAdapterEventThread", [this] { run(); });
+    m_Thread = std::make_unique<env::Thread>("VexkitAdapterEventThread", [this] { processEventQueue(); });
 }
 
 AENHandler::~AENHandler() {
@@ -40,6 +149,10 @@ AENHandler::~AENHandler() {
         if (g_Instance == this)
             g_Instance = nullptr;
     }
+    stopEventThread();
+}
+
+void AENHandler::stopEventThread() {
     {
         env::Lock lock(&m_Mutex);
         m_Run = false;
@@ -64,10 +177,8 @@ void AENHandler::registerControllerCallback(_VK_CTRL_LIST_T list, VexKitFacade* 
         uint32_t const ctrlId = list.ctrlIds[i];
         _QV_EVT_LOG_INFO info;
         std::memset(&info, 0, sizeof info);
-        if (facade->getEventSequenceInfo(ctrlId, info) != 0) {
-            env::Trace::traceErrorFormat("%s - event log information of controller %u -- failed", fl.name(), ctrlId);
+        if (facade->getEventSequenceInfo(ctrlId, info) != 0)
             continue;
-        }
         _VK_REG_AEN_INFO_T registration;
         std::memset(&registration, 0, sizeof registration);
         registration.ctrlId = ctrlId;
@@ -78,22 +189,21 @@ void AENHandler::registerControllerCallback(_VK_CTRL_LIST_T list, VexKitFacade* 
 }
 
 int AENHandler::handleEvent(_VK_EVENT_DETAIL_T* event) {
-    if (event == nullptr)
-        return 0;
+    env::FunctionLogger fl("AENHandler::eventFunc");
+    QVK_VERIFY(event != nullptr, fl.name(), "event is NULL");
     env::Lock instance(&instanceMutex());
     AENHandler* handler = g_Instance;
     if (handler == nullptr)
         return 0;
     env::Lock lock(&handler->m_Mutex);
-    if (!handler->m_Run)
-        return 0;
+    env::Trace::traceDebug("pushing event", fl.name(), "EVENTS");
     if (handler->m_Queue.size() >= MAX_QUEUED) {
-        env::Trace::traceErrorFormat("AENHandler::handleEvent - queue full, dropping event %u of controller %u",
+        env::Trace::traceErrorFormat("%s - queue full, dropping event %u of controller %u", fl.name(),
                                      handler->m_Queue.front().evtDetail.seqNum, handler->m_Queue.front().ctrlId);
         handler->m_Queue.pop_front();
     }
     handler->m_Queue.push_back(*event);
-    handler->m_Wake.notifyOne();
+    handler->m_Wake.notifyAll();
     return 0;
 }
 
@@ -107,33 +217,136 @@ std::size_t AENHandler::queuedEvents() {
     return m_Queue.size();
 }
 
-void AENHandler::processEvent(_VK_EVENT_DETAIL_T const& event) {
-    env::Trace::traceDebugFormat("AENHandler::processEvent - controller %u event %u code 0x%X", event.ctrlId,
-                                 event.evtDetail.seqNum, event.evtDetail.code);
+std::size_t AENHandler::processedEvents() {
+    env::Lock lock(&m_Mutex);
+    return m_Processed;
 }
 
-void AENHandler::run() {
+void AENHandler::waitIdle() {
+    env::Lock lock(&m_Mutex);
+    while (!m_Queue.empty() || m_Busy)
+        m_Idle.wait(&lock);
+}
+
+bool AENHandler::waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds) {
+    env::Lock lock(&m_Mutex);
+    for (int waited = 0; m_LastSequence[ctrlId] < seqNum || !m_Queue.empty() || m_Busy;) {
+        if (m_LastSequence[ctrlId] >= seqNum) {
+            m_Idle.wait(&lock);  // the wanted event is done; the rest of the queue follows
+            continue;
+        }
+        if (waited >= seconds)
+            return false;
+        if (!m_Idle.timed_wait(&lock, 1))
+            ++waited;
+    }
+    return true;
+}
+
+void AENHandler::processEventQueue() {
+    env::FunctionLogger fl("AENHandler::processEventQueue");
     for (;;) {
         _VK_EVENT_DETAIL_T event;
         {
             env::Lock lock(&m_Mutex);
             while (m_Run && m_Queue.empty())
                 m_Wake.wait(&lock);
-            if (!m_Run)
-                return;
+            if (m_Queue.empty())
+                return;  // stopped, and nothing left to process
+            env::Trace::traceDebug("popping event", fl.name(), "EVENTS");
             event = m_Queue.front();
             m_Queue.pop_front();
+            m_Busy = true;
         }
+        // One event that fails must not end the thread (nor the process): its exception is
+        // traced and the next event is processed.
         try {
             processEvent(event);
         } catch (env::QelaException& e) {
-            env::Trace::traceErrorFormat("AENHandler::run: caught QelaException: %s", e.toStr().c_str());
+            env::Trace::traceErrorFormat("%s - event %u of controller %u: %s", fl.name(), event.evtDetail.seqNum,
+                                         event.ctrlId, e.toStr().c_str());
         } catch (std::exception& e) {
-            env::Trace::traceErrorFormat("AENHandler::run: caught exception: %s", e.what());
+            env::Trace::traceErrorFormat("%s - event %u of controller %u: %s", fl.name(), event.evtDetail.seqNum,
+                                         event.ctrlId, e.what());
         } catch (...) {
-            env::Trace::traceErrorFormat("AENHandler::run: caught unexpected exception");
+            env::Trace::traceErrorFormat("%s - event %u of controller %u: unknown exception", fl.name(),
+                                         event.evtDetail.seqNum, event.ctrlId);
         }
+        env::Lock lock(&m_Mutex);
+        m_Busy = false;
+        ++m_Processed;
+        uint32_t& last = m_LastSequence[event.ctrlId];
+        if (event.evtDetail.seqNum > last)
+            last = event.evtDetail.seqNum;
+        m_Idle.notifyAll();
     }
+}
+
+// ---- one event ----
+
+int AENHandler::processEvent(_VK_EVENT_DETAIL_T const& event) {
+    env::FunctionLogger fl("AENHandler::processEvent");
+    aen::EventView view(event);
+    std::string const description = view.description();
+    int const cls = view.eventClass();
+    env::EventLogLevel const logging = env::Trace::getLogDeviceEvents();
+    bool const critical = cls >= 2 && cls <= 4;
+    if (logging == env::EVENTS_ALL) {
+        env::TraceLevel const level = critical ? env::TRACE_ERROR : cls == 1 ? env::TRACE_WARN : env::TRACE_INFO;
+        env::System::logEvent(description, "QV_CONTROLLER", level);
+    } else if (logging == env::EVENTS_CRITICAL && critical) {
+        env::System::logEvent(description, "QV_CONTROLLER", env::TRACE_ERROR);
+    }
+    env::Trace::traceDebugFormat("%s: Event String: %s Event Code: %u, EventSeqNo: %u", fl.name(), description.c_str(),
+                                 view.code(), view.seqNum());
+    int result = processGenericEvent(event);
+    uint16_t const locale = view.locale();
+    if (locale & LOCALE_CONTROLLER)
+        result = processControllerEvent(event);
+    if (locale & LOCALE_DRIVE)
+        result = processPhysicalDeviceEvent(event);
+    if (locale & LOCALE_VOLUME)
+        result = processVirtualDiskEvent(event);
+    if (locale & LOCALE_CONFIGURATION)
+        result = processConfigurationEvent(event);
+    if (locale & LOCALE_ENCLOSURE)
+        result = processEnclosureEvent(event);
+    return result;
+}
+
+int AENHandler::processGenericEvent(_VK_EVENT_DETAIL_T const& event) {
+    env::FunctionLogger fl("AENHandler::processGenericEvent");
+    fwk::dvapi::UpdateTransaction transaction;
+    std::unique_ptr<vxk::dtype::VxkEvent> object(toVxkEvent(event));
+    fwk::dvapi::UpdateDeliveryIntf::deliverInformationalEvent(transaction.id(), object.release());
+    transaction.end();
+    return 0;
+}
+
+void AENHandler::createRepositoryObject(fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("AENHandler::createRepositoryObject");
+    std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
+    env::Trace::traceDebugFormat("%s: Creating object OID %s", fl.name(), object->getOID().toStr(false).c_str());
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), owned.release());
+    transaction.end();
+}
+
+void AENHandler::modifyRepositoryObject(fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("AENHandler::modifyRepositoryObject");
+    std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
+    env::Trace::traceDebugFormat("%s: Modifying object OID %s", fl.name(), object->getOID().toStr(false).c_str());
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), owned.release());
+    transaction.end();
+}
+
+void AENHandler::deleteRepositoryObject(fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("AENHandler::deleteRepositoryObject");
+    env::Trace::traceDebugFormat("%s: Deleting object OID %s", fl.name(), object->getOID().toStr(false).c_str());
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), object);
+    transaction.end();
 }
 
 }  // namespace adap

@@ -3,19 +3,28 @@
 
 // The controller event handler: the storage libraries call handleEvent on threads of their own,
 // which copies each event into the handler's queue; the handler's thread
-// "VexkitAdapterEventThread" works through the queue. The facades register their controllers
-// with registerControllerCallback while they are constructed.
+// "VexkitAdapterEventThread" works through the queue, oldest event first, one at a time: it
+// writes the event to the system log as the EVENTS setting selects, records it as an
+// informational object event (a vxk::dtype::VxkEvent) and hands it, by the bits of its locale, to
+// the handlers of its kinds, which bring the repository's drives, spares, volumes, arrays, pools,
+// enclosures, controller attributes and job objects in line with the controller.
 //
 // One handler exists at a time (the adapter's); handleEvent finds it through the class's instance
-// pointer, so an event that arrives while no handler exists is dropped.
+// pointer, so an event that arrives while no handler exists is dropped. The facades register
+// their controllers with registerControllerCallback while they are constructed.
 //
-// Threads: safe for concurrent use. The queue is bounded (MAX_QUEUED events): when it is full the
-// oldest event is dropped with an ERROR trace, so a library that floods events cannot grow it
+// Threads: handleEvent and registerControllerCallback are safe for concurrent use. Everything
+// else runs on the event thread only. The queue is bounded (MAX_QUEUED events): when it is full
+// the oldest event is dropped with an ERROR trace, so a library that floods events cannot grow it
 // without limit.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/VkPacket.h"
@@ -23,7 +32,21 @@
 #include "env/Semaphore.h"
 #include "env/Thread.h"
 
+namespace fwk {
+namespace dtype {
+class RepositoryObject;
+class TopLevelSystem;
+}  // namespace dtype
+}  // namespace fwk
+
 namespace vxk {
+namespace dtype {
+class Controller;
+class Pool;
+class VirtualDisk;
+class VxkEvent;
+}  // namespace dtype
+
 namespace adap {
 
 class VexKitFacade;
@@ -31,11 +54,13 @@ class VexKitFacade;
 class AENHandler {
 public:
     static constexpr std::size_t MAX_QUEUED = 4096;
+    static constexpr int ENCRYPTION_ENABLED = 1;
+    static constexpr int ENCRYPTION_DISABLED = 0;
 
     // Sets the run flag, becomes the handler instance and starts the event thread.
     AENHandler();
-    // Clears the run flag, wakes and joins the event thread, and clears the handler instance.
-    // Events still queued are dropped.
+    // Clears the run flag and wakes the event thread, which finishes the event in hand and the
+    // events still queued, then ends; joins it and clears the handler instance.
     virtual ~AENHandler();
     AENHandler(AENHandler const&) = delete;
     AENHandler& operator=(AENHandler const&) = delete;
@@ -52,21 +77,83 @@ public:
     static VexKitFacade* getFacade();
     // Number of events waiting in the queue.
     std::size_t queuedEvents();
+    // Number of events whose processing has ended (normally or by an exception). A test waits
+    // for it to reach a count instead of sleeping.
+    std::size_t processedEvents();
+    // Blocks until every event queued so far has been processed.
+    void waitIdle();
+    // Blocks until an event of the controller with a sequence number of at least `seqNum` has
+    // been processed, or `seconds` have passed; whether it was. Lets a caller that knows what the
+    // controller logged wait for its handling (tests, diagnostics) without polling.
+    bool waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds);
+
+    // ---- the event record (stateless; public for the alert layer and tests) ----
+
+    // A new event object (owned by the caller) filled from the record.
+    static vxk::dtype::VxkEvent* toVxkEvent(_VK_EVENT_DETAIL_T const& event);
+    // The argument texts of the event, chosen by its code.
+    static std::vector<std::string> getArgument(_VK_EVENT_DETAIL_T const& event);
+    static std::string getPdString(int deviceId, int enclIndex, int slot);
+    static std::string getLdState(int state);
+
+    // ---- one object, one update transaction; ownership of the object passes ----
+    static void createRepositoryObject(fwk::dtype::RepositoryObject* object);
+    static void modifyRepositoryObject(fwk::dtype::RepositoryObject* object);
+    static void deleteRepositoryObject(fwk::dtype::RepositoryObject* object);
+
+    // Works on one event, on the event thread: system log, informational event, handlers.
+    // Returns the result of the last handler that ran, or 0. Exceptions pass to the caller.
+    virtual int processEvent(_VK_EVENT_DETAIL_T const& event);
 
 protected:
-    // Works on one event taken from the queue, on the event thread, outside the queue's lock.
-    // Exceptions are caught and traced by the thread.
-    virtual void processEvent(_VK_EVENT_DETAIL_T const& event);
+    // Stops the event thread as the destructor does: clears the run flag, lets the thread finish
+    // the event in hand and the queued ones, and joins it; later calls do nothing. A class that
+    // overrides processEvent calls it first in its own destructor, so that the thread never runs
+    // an override whose object is being destroyed.
+    void stopEventThread();
+
+    int processGenericEvent(_VK_EVENT_DETAIL_T const& event);
+    int processControllerEvent(_VK_EVENT_DETAIL_T const& event);
+    int processConfigurationEvent(_VK_EVENT_DETAIL_T const& event);
+    void processClearConfig(vxk::dtype::Controller* controller, uint32_t ctrlId);
+    int processEnclosureEvent(_VK_EVENT_DETAIL_T const& event);
+    int processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event);
+    int processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event);
+
+    // Drive, slot and spare objects from events.
+    unsigned createPhysicalDiskData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId);
+    void updateDriveSlotData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId,
+                             uint32_t enclIndex);
+    unsigned createGlobalHotSpareData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId);
+
+    // Volumes and the arrays, pools and dedicated spares behind them.
+    int createVirtualDiskData(unsigned ctrlId, vxk::dtype::Controller* controller, unsigned char targetId);
+    // Takes ownership of `copy`.
+    void refreshVirtualDiskData(unsigned ctrlId, vxk::dtype::Controller* controller, unsigned char targetId,
+                                vxk::dtype::VirtualDisk* copy);
+    vxk::dtype::Pool* getPoolForVolume(unsigned ctrlId, vxk::dtype::Controller* controller, unsigned char targetId);
+    void getPool(vxk::dtype::VirtualDisk* volume, vxk::dtype::Pool*& pool);
+    void refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* system, vxk::dtype::VirtualDisk* volume, int mode,
+                       vxk::dtype::Pool* pool);
+    void refreshPools(unsigned ctrlId, vxk::dtype::Controller* controller, vxk::dtype::VirtualDisk* volume);
 
 private:
-    void run();
+    void processEventQueue();
 
-    env::Mutex m_Mutex;            // guards m_Queue and m_Run
-    env::Semaphore m_Wake;
+    env::Mutex m_Mutex;            // guards m_Queue, m_Run, m_Processed and m_Busy
+    env::Semaphore m_Wake;         // the event thread waits on it for events or the stop
+    env::Semaphore m_Idle;         // waitIdle waits on it
     std::deque<_VK_EVENT_DETAIL_T> m_Queue;
     bool m_Run;
+    bool m_Busy = false;           // an event is being processed
+    std::size_t m_Processed = 0;
+    std::map<uint32_t, uint32_t> m_LastSequence;  // controller id -> highest processed sequence number
     std::unique_ptr<env::Thread> m_Thread;
 };
+
+// The text of a physical-drive firmware state: its name and, in brackets, the state in upper-case
+// hexadecimal ("ONLINE[18]"); an unknown state has an empty name.
+std::string getPdState(int state);
 
 }  // namespace adap
 }  // namespace vxk

@@ -133,6 +133,43 @@ struct _QV_FOREIGN_CFG_GUIDS {
 };
 static_assert(sizeof(_QV_FOREIGN_CFG_GUIDS) == 196, "foreign configuration list is 196 bytes");
 
+// SMART summary of a logical drive (firmware command 0x03040060).
+struct _QV_LD_SMART_INFO {
+    uint8_t reserved0[4];
+    uint8_t isNonRotationalMediaType;  // 4: every drive of it is solid state
+    uint8_t reserved5[11];
+    uint64_t hostWrittenInGB;  // 16: data written by the host
+    uint8_t reserved24[104];
+};
+static_assert(sizeof(_QV_LD_SMART_INFO) == 128, "logical-drive SMART record is 128 bytes");
+static_assert(offsetof(_QV_LD_SMART_INFO, hostWrittenInGB) == 16, "logical-drive SMART layout");
+
+// Non-volatile DRAM sizes of the controller (firmware command 0x011E0100), in MB.
+struct _QV_NVDRAM_PROPERTIES {
+    uint32_t reserved0;
+    uint32_t maxConfigureableSizeInMB;        // 4
+    uint32_t minConfigureableSizeInMB;        // 8
+    uint32_t currentConfiguredTotalSizeinMB;  // 12
+    uint32_t currentProgrammableIOSizeInMB;   // 16
+    uint8_t reserved20[12];
+};
+static_assert(sizeof(_QV_NVDRAM_PROPERTIES) == 32, "NVDRAM properties are 32 bytes");
+static_assert(offsetof(_QV_NVDRAM_PROPERTIES, currentProgrammableIOSizeInMB) == 16, "NVDRAM properties layout");
+
+// One enclosure element as the library answers it (enclosure command 8/6) and the element
+// control record it sends (8/2); the bytes are the library's and pass through unchanged.
+struct _VK_ENCL_GET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_GET_ELEM_DATA_T) == 32, "enclosure element record is 32 bytes");
+struct _VK_ENCL_SET_ELEM_DATA_T {
+    uint8_t data[32];
+};
+static_assert(sizeof(_VK_ENCL_SET_ELEM_DATA_T) == 32, "enclosure element control record is 32 bytes");
+
 #pragma pack(pop)
+
+// Power state a drive is brought to; only 0 (spun up) is requested.
+enum _QV_PD_POWER_STATE : uint8_t { QV_PD_POWER_STATE_ACTIVE = 0 };
 
 #endif  // VXK_ADAP_FACADERECORDS_H

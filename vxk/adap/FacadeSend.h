@@ -6,9 +6,12 @@
 //
 // Threads: stateless.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
 namespace vxk {
@@ -30,6 +33,38 @@ inline _VK_LIB_CMD_PARAM_T packet(uint8_t type, uint8_t cmd, uint32_t ctrlId, vo
         std::memset(data, 0, size);
     return p;
 }
+
+// A zeroed direct firmware command; with data, the direction (VK_DIR_*) and length of the
+// caller's buffer, which stays the caller's.
+inline _VK_DCMD_INPUT_T directCommand(uint32_t opcode, uint8_t direction = 0, void* data = nullptr,
+                                      uint32_t length = 0) {
+    _VK_DCMD_INPUT_T input;
+    std::memset(&input, 0, sizeof input);
+    input.opcode = opcode;
+    input.flags = direction;
+    input.dataTransferlength = length;
+    input.pData = data;
+    return input;
+}
+
+// Stores the low `width` bytes of `value` little-endian at `at` (mailbox words, list fields).
+inline void putLe(uint8_t* at, uint32_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The text of a failed sequence-number read: `what` (e.g. "GetLDSequenceNumber"),
+// " failed : returnValue = 0x" and the status in hexadecimal, read back through the string-stream
+// helper, which drops the blanks.
+std::string failedReadText(char const* what, uint32_t status);
+
+// Which list of firmware status texts a direct command's failure is traced by: logical-drive
+// operations (consistency check, background initialisation, high-availability sharing), drive
+// operations (reconstruction, rebuild, copyback), patrol read, the SSD cache write, the GUID
+// list, the logical drive's SMART and the NVDRAM read.
+enum class StatusColumn { LD_OPERATION, DRIVE_OPERATION, PATROL_READ, SSD_CACHE_WRITE, GUID_LIST, LD_SMART, NVDRAM };
+// Traces a non-zero status at ERROR by the column's text, or "%s fireDCMDPassthru failed;
+// rval = 0x%X\n" for a status the column does not name; 0 is not traced.
+void traceDirectStatus(StatusColumn column, char const* loggerName, uint32_t status);
 
 // Traces "%s: Object not found." and throws env::QelaException code 2 "Object not found: " with
 // the extra text "VexKitFacade".

@@ -28,6 +28,12 @@ void notFound(char const* loggerName, unsigned line, char const* file) {
     throw env::QelaException(loggerName, 2, "Object not found: ", "VexKitFacade", line, file);
 }
 
+std::string failedReadText(char const* what, uint32_t status) {
+    std::stringstream text;
+    text << what << " failed : returnValue = 0x" << std::hex << status;
+    return fwk::utl::UtilDtype::stringStreamToString(text);
+}
+
 uint32_t notSupported(char const* loggerName, bool debug) {
     if (debug)
         env::Trace::traceDebugFormat("%s: not supported.", loggerName);
@@ -220,7 +226,7 @@ uint32_t VexKitFacade::clearTTYLog(uint32_t) {
     env::FunctionLogger fl("VexKitFacade::clearTTYLog");
     return 4106;
 }
-uint32_t VexKitFacade::clearPinnedCache(uint32_t, uint32_t) {
+uint32_t VexKitFacade::clearPinnedCache(uint32_t, uint32_t, uint32_t) {
     env::FunctionLogger fl("VexKitFacade::clearPinnedCache");
     return 0x100A;
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -43,12 +44,14 @@
 #include "env/Mutex.h"
 #include "fwk/dtype/OID.h"
 #include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerRecords.h"
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/Pool.h"
 
 namespace fwk {
 namespace dtype {
+class JobComponent;
 class RepositoryObject;
 class TopLevelSystem;
 }  // namespace dtype
@@ -94,6 +97,12 @@ struct _Vxk_System_Info {
 // The pool-data map of one pass over one controller's configuration (vxk/dtype/Pool.h).
 using vxk::dtype::PoolDataMap;
 using vxk::dtype::_POOL_DATA_CONTAINER;
+
+// The text a drive's OID is made of: the controller's serial number, trimmed of surrounding
+// blanks but kept whole, then ":PD" and the device id in decimal. Discovery and the event
+// handler both name drives through it, so a drive gets one OID whichever path made it, and two
+// drives of one controller never share one.
+std::string driveOidText(std::string serialNo, unsigned deviceId);
 
 class VexKitFacade {
 public:
@@ -152,7 +161,8 @@ public:
     virtual std::string getControllerSasAddress(uint32_t ctrlId);
     virtual uint32_t getTTYLog(uint32_t ctrlId, std::string& log);
     virtual uint32_t clearTTYLog(uint32_t ctrlId);
-    virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t targetId);
+    // Mode 0 and 1 address every logical drive, 2 the target id; any other mode sends zeros.
+    virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32_t targetId);
     virtual uint32_t getPinnedCacheList(uint32_t ctrlId, uint64_t& list);
     virtual uint32_t clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId);
     virtual void discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
@@ -415,10 +425,108 @@ public:
     static bool m_IsIR2Loaded;
     static bool m_IsIR3Loaded;
 
-    // Initialisation of a logical drive (3/9): full or fast; a started one hands back its job id.
+    // Initialisation of a logical drive (3/9): full or fast. On success the job object that reports
+    // it is in the repository and `jobId` holds its number; on failure no job is left and `jobId`
+    // is unchanged. 1 when the controller or its system is not in the repository.
     virtual uint32_t startInitialization(uint32_t controllerId, uint8_t targetId, bool full, std::string& jobId);
 
+    // ---- reconstruction, format of flash modules (library commands) ----
+
+    // RAID-level migration or drive addition (3/12) with up to 32 drives named by descriptor:
+    // 0x1001 for more drives or a descriptor no drive of the controller carries, 0x1006 for a
+    // RAID level without a firmware code; both before anything is sent.
+    uint32_t startReconstruction(uint32_t ctrlId, uint8_t targetId, vxk::dtype::InternalController::ReconstructionType type,
+                                 vxk::dtype::InternalController::RAIDLevel level, std::list<std::string> descriptors);
+    // Expansion of a logical drive without new drives (3/12, the low byte of `expansion`).
+    uint32_t startNewReconstruction(uint32_t ctrlId, uint8_t targetId, vxk::dtype::InternalController::ReconstructionType type,
+                                    int expansion, vxk::dtype::InternalController::RAIDLevel level);
+    uint32_t formatSSD(uint32_t ctrlId, uint32_t moduleIndex);  // 10/0
+    uint32_t formatDD(uint32_t ctrlId);                         // 10/1
+
+    // ---- direct firmware commands without a library command of their own ----
+
+    // Appends the GUID (lower-case hexadecimal, 0xFF bytes left out) of the logical drive to
+    // `guid`; 0 and `guid` unchanged when the list has no such logical drive.
+    uint32_t getLDGUIDList(uint32_t ctrlId, uint8_t targetId, std::string& guid);
+    uint32_t abortBackgroundInitialization(uint32_t ctrlId, uint32_t targetId);
+    // Brings the drives to power state 0 and waits until the firmware reports all of them done:
+    // 0x800E for another state, an empty list or more drives than the request holds (65); 1 for a
+    // partial transition; otherwise the last attempt's status. Blocks for the wait after every
+    // attempt (WaitTimes::spinUpWaitMs).
+    uint32_t spinUpDrives(_QV_PD_POWER_STATE state, std::list<int> deviceIds, uint32_t ctrlId);
+    // Sets or clears the logical drive's "shared with the peer controller" bit (read, modify,
+    // write of its properties).
+    uint32_t ShareHAVD(uint32_t ctrlId, bool share, uint8_t targetId);
+    uint32_t getLDSmartInfo(uint32_t ctrlId, uint32_t targetId, _QV_LD_SMART_INFO& info);
+    uint32_t getNvdramProperties(uint32_t ctrlId, _QV_NVDRAM_PROPERTIES& properties);
+
+    // ---- job objects of the operations ----
+
+    // Job objects of the operations that start long-running work belong to the job classes, which
+    // register their maker once at start-up. Without one, an operation makes a bare object of the
+    // kind's class carrying its job number (attribute 0). The maker returns a new job owned by the
+    // caller; null fails the operation's allocation check.
+    enum class JobKind { CHECK_CONSISTENCY, SELF_CHECK, PATROL_READ, FULL_INITIALIZATION, FAST_INITIALIZATION };
+    struct JobRequest {
+        JobKind kind;
+        fwk::dtype::OID oid;
+        uint32_t number;
+        uint16_t id;                          // target id, or the controller id as a device id
+        fwk::dtype::TopLevelSystem* system;   // the controller's top-level system
+        std::string text;                     // pool OID, test duration or affected-element prefix
+    };
+    using JobFactory = fwk::dtype::JobComponent* (*)(JobRequest const& request);
+    static void setJobFactory(JobFactory factory);
+
+    // Waits of the operations that poll the firmware, in milliseconds. Production values by
+    // default; tests shorten them.
+    struct WaitTimes {
+        unsigned long long spinUpWaitMs = 5000;
+    };
+    static void setWaitTimes(WaitTimes const& times);
+    static WaitTimes waitTimes();
+
+    // ---- commands the controller object's operations call that no family facade serves yet;
+    // a family facade that serves one overrides it, the base forms refuse (code 2 "Object not
+    // found: ") ----
+
+    // Stops a logical drive's initialization (3/10).
+    virtual uint32_t stopInitialization(uint32_t ctrlId, uint8_t targetId);
+    virtual uint32_t getSASFru(uint32_t ctrlId, uint16_t deviceId, std::string& fru);
+    virtual uint32_t getBalmothString(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
+                                      std::string& assetTag, std::string& assetName);
+    virtual uint32_t setBalmothStringOutAssetTagPage(uint32_t ctrlId, uint16_t deviceId, std::string& serviceTag,
+                                                     std::string& assetTag, std::string& assetName);
+    // Enclosure element read (8/6) and control (8/2) of the element type and index.
+    virtual uint32_t getEnclElemInfo(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType, uint8_t elementIndex,
+                                     _VK_ENCL_GET_ELEM_DATA_T& element);
+    virtual uint32_t setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType,
+                                     _VK_ENCL_SET_ELEM_DATA_T& element);
+
 protected:
+    // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the
+    // element name, loop control "4" and "5") per Controller object whose libtype is `libtype`,
+    // initiator-target controllers left out when `integratedRaidOnly`. None found is traced.
+    // Throws code 1 when a query result is not a Controller.
+    void createSelfCheckSettings(char const* loggerName, long long libtype, bool integratedRaidOnly,
+                                 char const* instancePrefix, char const* elementName);
+    // Consistency check of a logical drive (library command 3/6 with its sequence number) with its
+    // job: 1 when the controller or its top-level system is not in the repository (nothing sent);
+    // a failed sequence read is returned (nothing sent, no job); on success the job goes to the
+    // repository and its number to `jobId`.
+    uint32_t startCheckConsistencyJob(char const* loggerName, uint32_t ctrlId, uint8_t targetId, std::string& jobId,
+                                      std::string const& poolOid);
+    // A new job of the request (through the registered maker, else the bare form); null only when
+    // the maker answers null.
+    static fwk::dtype::JobComponent* makeJob(JobRequest const& request);
+    // The top-level system of the controller's inventory object: null when there is none (traced
+    // "%s - TLS not found." when the controller exists). A first result that is not a Controller
+    // throws code 1 "repCtrl dynamic_cast failed" when `strict`, else counts as none.
+    static fwk::dtype::TopLevelSystem* controllerSystem(uint32_t ctrlId, char const* loggerName, bool strict = true);
+    // Hands a job that the command started to the repository as a creation and sets `jobId` to its
+    // number.
+    void recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId);
+
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)
     // and the extended enclosure list when the controller offers it; `withBattery` runs the

@@ -85,6 +85,14 @@ fwk::dtype::CollectionAttribute* twoTexts(char const* page, size_t firstAt, size
 
 }  // namespace
 
+std::string driveOidText(std::string serialNo, unsigned deviceId) {
+    static char const BLANKS[] = " \t\r\n\v\f";
+    size_t const first = serialNo.find_first_not_of(BLANKS);
+    size_t const last = serialNo.find_last_not_of(BLANKS);
+    std::string const trimmed = first == std::string::npos ? std::string() : serialNo.substr(first, last - first + 1);
+    return trimmed + ":PD" + std::to_string(deviceId);
+}
+
 // Discovery meets objects the repository already holds (a root restored from the persistence
 // file, or any object when a controller is discovered again): those receive the new object as a
 // modification, since creating an OID that exists fails for a class that does not persist.
@@ -186,11 +194,8 @@ void VexKitFacade::updateRepositoryPhysicalDevice(unsigned ctrlId, _QV_PD_INFO& 
     vxk::dtype::Controller* controller = controllerObject(ctrlId, fl.name(), "Controller Object is NULL");
     if (controller == nullptr)
         return;
-    std::string text = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SERIAL_NO) + ":PD" +
-                       std::to_string(pdInfo.deviceId);
-    size_t const blank = text.find_first_of(" \t\r\n\v\f");
-    if (blank != std::string::npos)
-        text.erase(blank);
+    std::string const text =
+        driveOidText(controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SERIAL_NO), pdInfo.deviceId);
     fwk::dtype::OID oid = computl::Util::makeOid(tls->getOID(), text.c_str());
 
     std::string const fallback = std::to_string(ctrlId) + ":" + std::to_string(pdInfo.deviceId);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -26,6 +27,9 @@ constexpr uint8_t ACTION_COMMANDS[] = {1, 2, 4, 5, 6, 14, 15, 17, 18};
 // for "unconfigured good" and pull the drive out of its array.
 constexpr uint8_t ACTION_STATES[] = {0x18, 0x10};
 
+// Firmware drive states a caller may ask for.
+constexpr int PD_STATES[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x14, 0x18, 0x40};
+
 // Bytes of the SSD cache's logical-drive list: size, count, three zero bytes, then one byte per id.
 constexpr size_t SSCD_LIST_SIZE = 76;
 constexpr size_t SSCD_LIST_HEAD = 11;
@@ -44,55 +48,36 @@ constexpr uint32_t OP_PATROL_SUSPEND_RESUME = 0x01070600;
 // Index of all foreign configurations.
 constexpr uint8_t ALL_FOREIGN = 255;
 
+// The foreign-configuration commands' own trace of a failure; `import` names status 29.
+void traceForeign(char const* name, uint32_t status, bool import) {
+    switch (status) {
+    case 0: return;
+    case 59: env::Trace::traceErrorFormat("%s:  Incomplete foreign configuration found", name); return;
+    case 0x800A: env::Trace::traceErrorFormat("%s:  Invalid controller", name); return;
+    case 3: env::Trace::traceErrorFormat("%s:  Invalid parameter", name); return;
+    case 29:
+        if (import) {
+            env::Trace::traceErrorFormat("%s:  LD Recognition in Progress", name);
+            return;
+        }
+        break;
+    default: break;
+    }
+    if (import)
+        env::Trace::traceErrorFormat("%s:  ProcessLibCommandCall failed; rval = 0x%X", name, status);
+    else
+        env::Trace::traceErrorFormat("%s:  ProcessLibCommandCall failed ; rval = 0x%X\n", name, status);
+}
+
 uint8_t resumeFlag(std::string const& state) { return state == "32770" ? 1 : 0; }
 
-void putLe(uint8_t* at, uint32_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 uint32_t getLe32(uint8_t const* at) {
     return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
 }
 
-std::string failedRead(char const* what, uint32_t status) {
-    std::ostringstream text;
-    text << what << " failed : returnValue = 0x" << std::hex << status;
-    return text.str();
-}
-
-// Traces the firmware statuses the suspend and resume commands name.
-void traceSuspendResume(char const* name, uint32_t status) {
-    switch (status) {
-    case 0:
-        return;
-    case 3:
-        env::Trace::traceErrorFormat("%s Parameters are not valid\n", name);
-        return;
-    case 12:
-        env::Trace::traceErrorFormat("%s targetId is invalid \n", name);
-        return;
-    case 47:
-        env::Trace::traceErrorFormat("%s LD is reserved by peer \n", name);
-        return;
-    case 50:
-        env::Trace::traceErrorFormat("%s LD state is not correct for this operation \n", name);
-        return;
-    case 0x800A:
-        env::Trace::traceErrorFormat("%s Invalid controller\n", name);
-        return;
-    default:
-        env::Trace::traceErrorFormat("%s fireDCMDPassthru failed; rval = 0x%X\n", name, status);
-    }
-}
-
-_VK_DCMD_INPUT_T dcmd(uint32_t opcode, uint8_t direction, void* data, uint32_t length) {
-    _VK_DCMD_INPUT_T input;
-    std::memset(&input, 0, sizeof input);
-    input.opcode = opcode;
-    input.flags = direction;
-    input.dataTransferlength = length;
-    input.pData = data;
-    return input;
-}
+using facade::directCommand;
+using facade::failedReadText;
+using facade::putLe;
 
 // Fires a drive command that names the drive by id and current sequence number. A failed
 // sequence read is answered as it is and nothing is sent; it is traced when `traceFailure`.
@@ -102,7 +87,7 @@ uint32_t fireWithPDSequence(VexKitFacade& facade, char const* name, bool traceFa
     uint32_t const status = facade.getPDSequenceNumber(ctrlId, deviceId, sequence);
     if (status != 0) {
         if (traceFailure)
-            env::Trace::traceErrorFormat("%s - %s", name, failedRead("GetPDSequenceNumber", status).c_str());
+            env::Trace::traceErrorFormat("%s - %s", name, failedReadText("GetPDSequenceNumber", status).c_str());
         return status;
     }
     p.devRef.pd.pdDeviceId = deviceId;
@@ -117,7 +102,7 @@ uint32_t fireWithLDSequence(VexKitFacade& facade, char const* name, bool traceFa
     uint32_t const status = facade.getLDSequenceNumber(ctrlId, targetId, sequence);
     if (status != 0) {
         if (traceFailure)
-            env::Trace::traceErrorFormat("%s - %s", name, failedRead("GetLDSequenceNumber", status).c_str());
+            env::Trace::traceErrorFormat("%s - %s", name, failedReadText("GetLDSequenceNumber", status).c_str());
         return status;
     }
     p.devRef.ld.ldSeqNum = sequence;
@@ -138,7 +123,9 @@ uint32_t VexKitFacade::setControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& p
 uint32_t VexKitFacade::scanForeignConfig(uint32_t ctrlId, _QV_FOREIGN_CFG_GUIDS& guids) {
     env::FunctionLogger fl("VexKitFacade::scanForeignConfig");
     _VK_LIB_CMD_PARAM_T p = facade::packet(4, 3, ctrlId, &guids, sizeof guids);
-    return fireVexkitCommand(p, fl.name());
+    uint32_t const status = fireVexkitCommand(p, fl.name());
+    traceForeign(fl.name(), status, false);
+    return status;
 }
 
 uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_CONFIG_DATA*& preview) {
@@ -148,14 +135,19 @@ uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_
     _VK_LIB_CMD_PARAM_T p = facade::packet(4, 5, ctrlId, probe.data(), static_cast<uint32_t>(probe.size()));
     p.devRef.foreign.configGuidIndex = index;
     uint32_t status = fireVexkitCommand(p, fl.name());
-    if (status != 0) return status;
+    if (status != 0) {
+        traceForeign(fl.name(), status, false);
+        return status;
+    }
     uint32_t const size = reinterpret_cast<_QV_CONFIG_DATA const*>(probe.data())->size;
+    env::Trace::traceDebugFormat("%s:  Foreign Config size: %u", fl.name(), size);
     // A size below the header's cannot hold a configuration; read at least the header.
     uint32_t const allocated = std::max<uint32_t>(size, sizeof(_QV_CONFIG_DATA));
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[allocated]());
     p = facade::packet(4, 5, ctrlId, buffer.get(), allocated);
     p.devRef.foreign.configGuidIndex = index;
     status = fireVexkitCommand(p, fl.name());
+    traceForeign(fl.name(), status, false);
     // The record must not claim more bytes than its buffer holds.
     auto* config = reinterpret_cast<_QV_CONFIG_DATA*>(buffer.get());
     config->size = std::min(config->size, allocated);
@@ -167,7 +159,9 @@ uint32_t VexKitFacade::importForeignConfig(uint32_t ctrlId, uint8_t index) {
     env::FunctionLogger fl("VexKitFacade::importForeignConfig");
     _VK_LIB_CMD_PARAM_T p = facade::packet(4, 6, ctrlId);
     p.devRef.foreign.configGuidIndex = index;
-    return fireVexkitCommand(p, fl.name());
+    uint32_t const status = fireVexkitCommand(p, fl.name());
+    traceForeign(fl.name(), status, true);
+    return status;
 }
 
 uint32_t VexKitFacade::clearForeignConfig(uint32_t ctrlId, uint8_t index) {
@@ -189,9 +183,18 @@ uint32_t VexKitFacade::initiatePDAction(uint32_t ctrlId, uint16_t deviceId, int 
 
 uint32_t VexKitFacade::setPDState(uint32_t ctrlId, uint16_t deviceId, int state) {
     env::FunctionLogger fl("VexKitFacade::setPDState");
+    uint16_t sequence = 0;
+    uint32_t const status = getPDSequenceNumber(ctrlId, deviceId, sequence);
+    if (status != 0) {
+        env::Trace::traceErrorFormat("%s - %s", fl.name(), failedReadText("GetPDSequenceNumber", status).c_str());
+        return status;
+    }
+    if (std::find(std::begin(PD_STATES), std::end(PD_STATES), state) == std::end(PD_STATES)) return 1;
     _VK_LIB_CMD_PARAM_T p = facade::packet(2, 19, ctrlId);
-    p.cmdParam = static_cast<uint8_t>(state);
-    return fireWithPDSequence(*this, fl.name(), false, ctrlId, deviceId, p);
+    p.devRef.pd.pdDeviceId = deviceId;
+    p.devRef.pd.pdSeqNum = sequence;
+    p.cmdParam = static_cast<uint16_t>(state);
+    return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::replaceMissingPD(uint32_t ctrlId, uint16_t deviceId, uint8_t arrayRef, uint8_t row) {
@@ -269,7 +272,7 @@ uint32_t VexKitFacade::abortCheckConsistency(uint32_t ctrlId, uint8_t targetId) 
 uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) {
     env::FunctionLogger fl("VexKitFacade::assignLD");
     uint8_t list[SSCD_LIST_SIZE] = {};
-    _VK_DCMD_INPUT_T input = dcmd(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, list, sizeof list);
+    _VK_DCMD_INPUT_T input = directCommand(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, list, sizeof list);
     putLe(input.mbox, SSCD_ALL, 4);
     uint32_t status = fireDCMDPassthru(ctrlId, input);
     if (status != 0) {
@@ -287,17 +290,17 @@ uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) 
     }
     putLe(list, count + SSCD_LIST_HEAD, 4);
     putLe(list + 4, count, 4);
-    input = dcmd(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, list, static_cast<uint32_t>(count + SSCD_LIST_HEAD));
+    input = directCommand(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, list, static_cast<uint32_t>(count + SSCD_LIST_HEAD));
     putLe(input.mbox, SSCD_ALL, 4);
     status = fireDCMDPassthru(ctrlId, input);
-    traceSuspendResume(fl.name(), status);
+    facade::traceDirectStatus(facade::StatusColumn::SSD_CACHE_WRITE, fl.name(), status);
     return status;
 }
 
 uint32_t VexKitFacade::getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds) {
     env::FunctionLogger fl("VexKitFacade::getCacheRailLDs");
     uint8_t current[SSCD_LIST_SIZE] = {};
-    _VK_DCMD_INPUT_T input = dcmd(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, current, sizeof current);
+    _VK_DCMD_INPUT_T input = directCommand(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, current, sizeof current);
     putLe(input.mbox, targetIds.empty() ? 0 : static_cast<uint32_t>(targetIds.front()), 4);
     uint32_t status = fireDCMDPassthru(ctrlId, input);
     if (status == 0) {
@@ -311,9 +314,10 @@ uint32_t VexKitFacade::getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds
         }
         putLe(kept, copied + SSCD_LIST_HEAD, 4);
         putLe(kept + 4, copied, 4);
-        input = dcmd(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, kept, static_cast<uint32_t>(copied + SSCD_LIST_HEAD));
+        input = directCommand(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, kept, static_cast<uint32_t>(copied + SSCD_LIST_HEAD));
         putLe(input.mbox, SSCD_ALL, 4);
         status = fireDCMDPassthru(ctrlId, input);
+        facade::traceDirectStatus(facade::StatusColumn::SSD_CACHE_WRITE, fl.name(), status);
     }
     if (status == 12)
         env::Trace::traceErrorFormat("%s targetId is invalid \n", fl.name());
@@ -346,22 +350,22 @@ namespace {
 // reference word carries the id and its sequence number, mbox +4 the resume flag.
 template <typename Facade>
 uint32_t suspendResume(Facade& facade, char const* name, uint32_t ctrlId, uint32_t opcode, bool drive, uint8_t id,
-                       std::string const& state) {
+                       std::string const& state, facade::StatusColumn column) {
     uint16_t sequence = 0;
     uint32_t status = drive ? facade.getPDSequenceNumber(ctrlId, id, sequence)
                             : facade.getLDSequenceNumber(ctrlId, id, sequence);
     if (status != 0) {
         env::Trace::traceErrorFormat(
             "%s - %s", name,
-            failedRead(drive ? "getPDSequenceNumber" : "GetLDSequenceNumber", status).c_str());
+            failedReadText(drive ? "getPDSequenceNumber" : "GetLDSequenceNumber", status).c_str());
         return status;
     }
-    _VK_DCMD_INPUT_T input = dcmd(opcode, 0, nullptr, 0);
+    _VK_DCMD_INPUT_T input = directCommand(opcode, 0, nullptr, 0);
     putLe(input.mbox, id, drive ? 2 : 1);
     putLe(input.mbox + 2, sequence, 2);
     input.mbox[4] = resumeFlag(state);
     status = facade.fireDCMDPassthru(ctrlId, input);
-    traceSuspendResume(name, status);
+    facade::traceDirectStatus(column, name, status);
     return status;
 }
 
@@ -369,36 +373,41 @@ uint32_t suspendResume(Facade& facade, char const* name, uint32_t ctrlId, uint32
 
 uint32_t VexKitFacade::suspendResumeCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeCheckConsistency");
-    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state);
+    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state,
+                         facade::StatusColumn::LD_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeBadBlockScan(uint32_t ctrlId, uint8_t, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeBadBlockScan");
-    _VK_DCMD_INPUT_T input = dcmd(OP_PATROL_SUSPEND_RESUME, 0, nullptr, 0);
+    _VK_DCMD_INPUT_T input = directCommand(OP_PATROL_SUSPEND_RESUME, 0, nullptr, 0);
     input.mbox[0] = resumeFlag(state);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
-    traceSuspendResume(fl.name(), status);
+    facade::traceDirectStatus(facade::StatusColumn::PATROL_READ, fl.name(), status);
     return status;
 }
 
 uint32_t VexKitFacade::suspendResumePdRebuild(uint32_t ctrlId, uint8_t deviceId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumePdRebuild");
-    return suspendResume(*this, fl.name(), ctrlId, OP_PD_REBUILD_SUSPEND_RESUME, true, deviceId, state);
+    return suspendResume(*this, fl.name(), ctrlId, OP_PD_REBUILD_SUSPEND_RESUME, true, deviceId, state,
+                         facade::StatusColumn::DRIVE_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeLdReconstruction(uint32_t ctrlId, uint8_t targetId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeLdReconstruction");
-    return suspendResume(*this, fl.name(), ctrlId, OP_LD_RECON_SUSPEND_RESUME, false, targetId, state);
+    return suspendResume(*this, fl.name(), ctrlId, OP_LD_RECON_SUSPEND_RESUME, false, targetId, state,
+                         facade::StatusColumn::DRIVE_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeCopyback(uint32_t ctrlId, uint8_t deviceId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeCopyback");
-    return suspendResume(*this, fl.name(), ctrlId, OP_PD_COPYBACK_SUSPEND_RESUME, true, deviceId, state);
+    return suspendResume(*this, fl.name(), ctrlId, OP_PD_COPYBACK_SUSPEND_RESUME, true, deviceId, state,
+                         facade::StatusColumn::DRIVE_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeBackgroundInit(uint32_t ctrlId, uint8_t targetId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeBackgroundInit");
-    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state);
+    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state,
+                         facade::StatusColumn::LD_OPERATION);
 }
 
 // ---- event log ----
@@ -413,7 +422,9 @@ uint32_t VexKitFacade::getEventCount(uint32_t ctrlId, uint32_t& count, _QV_EVT_L
     env::FunctionLogger fl("VexKitFacade::getEventCount");
     std::memset(&info, 0, sizeof info);
     uint32_t const status = getEventSequenceInfo(ctrlId, info);
-    count = info.newestSeqNum - info.oldestSeqNum + 1;
+    // A failed read holds no sequence numbers: it counts no event, rather than the 1 that the
+    // zeroed record's difference would claim.
+    count = status == 0 ? info.newestSeqNum - info.oldestSeqNum + 1 : 0;
     env::Trace::traceDebugFormat("%s: ctrlId = %u, count = %u", fl.name(), ctrlId, count);
     return status;
 }
@@ -429,10 +440,56 @@ uint32_t VexKitFacade::getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_
     return fireVexkitCommand(p, fl.name());
 }
 
-uint32_t VexKitFacade::startInitialization(uint32_t, uint8_t, bool, std::string&) {
-    env::FunctionLogger fl("VexKitFacade::startInitialization");
-    return facade::notSupported(fl.name());
+// ---- status texts of the direct firmware commands ----
+
+namespace facade {
+
+namespace {
+
+// One status with its trace text per column (LD, DRIVE, PATROL, SSD_WRITE, GUID, LD_SMART, NVDRAM);
+// null: the general text.
+struct StatusTexts {
+    uint32_t status;
+    char const* texts[7];
+};
+constexpr StatusTexts DIRECT_STATUS_TEXTS[] = {
+    {1, {nullptr, nullptr, nullptr, nullptr, nullptr, "%s invalid command\n", "%s invalid command\n"}},
+    {3,
+     {"%s Parameters are not valid\n", "%s Parameters are not valid \n", "%s Parameters are not valid\n",
+      "%s targetId list is not valid\n", "%s targetId list is not valid\n", nullptr, nullptr}},
+    {4,
+     {nullptr, "%s sequence number is out of sync \n", nullptr, "%s sequence number is out of sync\n", nullptr, nullptr,
+      nullptr}},
+    {12,
+     {"%s targetId is invalid \n", "%s deviceId is invalid \n", nullptr, "%s targetId is invalid \n",
+      "%s targetId is invalid \n", "%s targetId is invalid \n", nullptr}},
+    {29, {nullptr, nullptr, "%s CE/RLM is going on in the controller \n", nullptr, nullptr, nullptr, nullptr}},
+    {39, {nullptr, nullptr, "%s Patrol mode is disabled \n", nullptr, nullptr, nullptr, nullptr}},
+    {47, {"%s LD is reserved by peer \n", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {50,
+     {"%s LD state is not correct for this operation \n", "%s device is in wrong state \n",
+      "%s Patrol Read is already active (for resume) and Patrol Read is not running (for suspend) \n",
+      "%s LD is not a super-size cache LD\n", "%s LD is not a super-size cache LD\n", nullptr, nullptr}},
+    {0x800A,
+     {"%s Invalid controller\n", "%s Invalid controller\n", "%s Invalid controller\n", nullptr, nullptr, nullptr,
+      nullptr}},
+};
+
+}  // namespace
+
+void traceDirectStatus(StatusColumn column, char const* loggerName, uint32_t status) {
+    if (status == 0) return;
+    for (StatusTexts const& row : DIRECT_STATUS_TEXTS) {
+        char const* text = row.status == status ? row.texts[static_cast<int>(column)] : nullptr;
+        if (text != nullptr) {
+            env::Trace::traceErrorFormat(text, loggerName);
+            return;
+        }
+    }
+    env::Trace::traceErrorFormat("%s fireDCMDPassthru failed; rval = 0x%X\n", loggerName, status);
 }
+
+}  // namespace facade
 
 }  // namespace adap
 }  // namespace vxk

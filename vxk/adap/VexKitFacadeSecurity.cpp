@@ -17,6 +17,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/Controller.h"
 
@@ -28,6 +29,9 @@ namespace {
 // Key-creation record, 364 bytes, sent with the create command. Firmware layout: must not change.
 constexpr size_t KEY_FIELD = 36;
 constexpr size_t KEY_COPY_LIMIT = 33;  // the firmware reads at most 33 bytes of a key field
+// A new lock key has at most 32 characters: a longer one would be cut to the field's 33 bytes
+// and lock the drives with a key nobody holds.
+constexpr size_t NEW_KEY_MAX = 32;
 constexpr size_t KEY_ID_FIELD = 256;
 #pragma pack(push, 1)
 struct KeyCreationRecord {
@@ -74,20 +78,9 @@ bool putText(char* field, size_t limit, std::string const& text) {
     return true;
 }
 
-void putU32(uint8_t* mbox, uint32_t value) {
-    for (int i = 0; i < 4; ++i) mbox[i] = static_cast<uint8_t>(value >> (8 * i));
-}
+void putU32(uint8_t* mbox, uint32_t value) { facade::putLe(mbox, value, 4); }
 
-// A zeroed direct command; with data, the direction and length of the buffer.
-_VK_DCMD_INPUT_T command(uint32_t opcode, uint8_t direction = 0, void* data = nullptr, uint32_t length = 0) {
-    _VK_DCMD_INPUT_T input;
-    std::memset(&input, 0, sizeof input);
-    input.opcode = opcode;
-    input.flags = direction;
-    input.dataTransferlength = length;
-    input.pData = data;
-    return input;
-}
+using facade::directCommand;
 
 }  // namespace
 
@@ -97,7 +90,7 @@ uint32_t VexKitFacadeQV::initiateSecurity(uint32_t ctrlId, std::string& newKey, 
     env::WipedRecord<KeyCreationRecord> creation;
     env::WipedRecord<LockKeyRecord> lockKey;
     bool const replace = !currentKey.empty();
-    bool fitted = putText(creation->newKey, KEY_COPY_LIMIT, newKey);
+    bool fitted = putText(creation->newKey, NEW_KEY_MAX, newKey);
     if (replace) {
         env::Trace::traceDebugFormat("%s going to replace the existing key", fl.name());
         fitted = fitted && putText(lockKey->key, KEY_COPY_LIMIT, currentKey);
@@ -109,14 +102,14 @@ uint32_t VexKitFacadeQV::initiateSecurity(uint32_t ctrlId, std::string& newKey, 
         env::Trace::traceErrorFormat("%s - security text longer than its field", fl.name());
         return REFUSED;
     }
-    _VK_DCMD_INPUT_T create = command(OP_CREATE_KEY, VK_DIR_TO_DEVICE, &creation.get(), sizeof(KeyCreationRecord));
+    _VK_DCMD_INPUT_T create = directCommand(OP_CREATE_KEY, VK_DIR_TO_DEVICE, &creation.get(), sizeof(KeyCreationRecord));
     create.mbox[0] = replace ? 4 : 0;
     uint32_t status = fireDCMDPassthru(ctrlId, create);
     env::Trace::traceDebugFormat("%s : return value after create key is executed= %d", fl.name(),
                                  static_cast<int>(status));
     if (status != 0) return status;
     if (replace) {
-        _VK_DCMD_INPUT_T swap = command(OP_REPLACE_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
+        _VK_DCMD_INPUT_T swap = directCommand(OP_REPLACE_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
         status = fireDCMDPassthru(ctrlId, swap);
         if (status != 0) {
             env::Trace::traceDebugFormat("%s - failed to replace the lock key no need to update repository", fl.name());
@@ -129,7 +122,7 @@ uint32_t VexKitFacadeQV::initiateSecurity(uint32_t ctrlId, std::string& newKey, 
 
 uint32_t VexKitFacadeQV::disableSecurity(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacadeQV::disableSecurity");
-    _VK_DCMD_INPUT_T input = command(OP_DISABLE_SECURITY);
+    _VK_DCMD_INPUT_T input = directCommand(OP_DISABLE_SECURITY);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     if (status == 0) markLockKey(ctrlId, 0, fl.name());
     return status;
@@ -163,7 +156,7 @@ uint32_t VexKitFacadeQV::breakDriveLock(uint32_t ctrlId, uint32_t deviceId, int 
         env::Trace::traceDebugFormat("%s - Invalid DriveAction", fl.name());
         return INVALID_DRIVE_ACTION;
     }
-    _VK_DCMD_INPUT_T input = command(opcode);
+    _VK_DCMD_INPUT_T input = directCommand(opcode);
     putU32(input.mbox, deviceId);
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -171,7 +164,7 @@ uint32_t VexKitFacadeQV::breakDriveLock(uint32_t ctrlId, uint32_t deviceId, int 
 uint32_t VexKitFacadeQV::secureEraseStartPD(uint32_t ctrlId, uint32_t deviceId, uint8_t patternA, uint8_t patternB,
                                             uint32_t eraseType) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStartPD");
-    _VK_DCMD_INPUT_T input = command(OP_ERASE_PD_START);
+    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_PD_START);
     putU32(input.mbox, deviceId);
     input.mbox[4] = static_cast<uint8_t>(eraseType);
     input.mbox[5] = patternA;
@@ -181,7 +174,7 @@ uint32_t VexKitFacadeQV::secureEraseStartPD(uint32_t ctrlId, uint32_t deviceId, 
 
 uint32_t VexKitFacadeQV::secureEraseStopPD(uint32_t ctrlId, uint32_t deviceId) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStopPD");
-    _VK_DCMD_INPUT_T input = command(OP_ERASE_PD_STOP);
+    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_PD_STOP);
     putU32(input.mbox, deviceId);
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -189,7 +182,7 @@ uint32_t VexKitFacadeQV::secureEraseStopPD(uint32_t ctrlId, uint32_t deviceId) {
 uint32_t VexKitFacadeQV::secureEraseStartLD(uint32_t ctrlId, uint32_t targetId, uint8_t patternA, uint8_t patternB,
                                             uint32_t eraseType, int deleteFlag) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStartLD");
-    _VK_DCMD_INPUT_T input = command(OP_ERASE_LD_START);
+    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_LD_START);
     putU32(input.mbox, targetId);
     input.mbox[4] = static_cast<uint8_t>(eraseType);
     input.mbox[5] = patternA;
@@ -200,7 +193,7 @@ uint32_t VexKitFacadeQV::secureEraseStartLD(uint32_t ctrlId, uint32_t targetId, 
 
 uint32_t VexKitFacadeQV::secureEraseStopLD(uint32_t ctrlId, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStopLD");
-    _VK_DCMD_INPUT_T input = command(OP_ERASE_LD_STOP);
+    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_LD_STOP);
     putU32(input.mbox, targetId);
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -208,7 +201,7 @@ uint32_t VexKitFacadeQV::secureEraseStopLD(uint32_t ctrlId, uint32_t targetId) {
 uint32_t VexKitFacadeQV::getSecurityKeyId(uint32_t ctrlId, uint16_t, std::string& keyId) {
     env::FunctionLogger fl("VexKitFacadeQV::getSecurityKeyId");
     env::WipedRecord<KeyIdBuffer> buffer;
-    _VK_DCMD_INPUT_T input = command(OP_GET_KEY_ID, VK_DIR_FROM_DEVICE, &buffer.get(), sizeof(KeyIdBuffer));
+    _VK_DCMD_INPUT_T input = directCommand(OP_GET_KEY_ID, VK_DIR_FROM_DEVICE, &buffer.get(), sizeof(KeyIdBuffer));
     input.mbox[0] = 1;
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     if (status == 0) keyId.assign(buffer->text, strnlen(buffer->text, sizeof buffer->text));
@@ -222,13 +215,13 @@ uint32_t VexKitFacadeQV::setForeignSecurityKey(uint32_t ctrlId, std::string cons
         env::Trace::traceErrorFormat("%s - securityKey not supported", fl.name());
         return REFUSED;
     }
-    _VK_DCMD_INPUT_T input = command(OP_FOREIGN_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
+    _VK_DCMD_INPUT_T input = directCommand(OP_FOREIGN_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
     return fireDCMDPassthru(ctrlId, input);
 }
 
 uint32_t VexKitFacadeQV::makeVDSecure(uint32_t ctrlId, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacadeQV::makeVDSecure");
-    _VK_DCMD_INPUT_T input = command(OP_MAKE_VD_SECURE);
+    _VK_DCMD_INPUT_T input = directCommand(OP_MAKE_VD_SECURE);
     input.mbox[0] = static_cast<uint8_t>(targetId);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     switch (status) {

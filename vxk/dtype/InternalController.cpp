@@ -47,29 +47,6 @@ int const InternalController::numAttributes = sizeof(attributeNames) / sizeof(at
 static_assert(sizeof(InternalController::attributeNames) / sizeof(AttributeNameEntry) == 15,
               "the controller object's table has 15 rows");
 
-namespace {
-
-// ATA identify data: the model string from byte 54; the short-form part number at 82 and vendor
-// at 90.
-constexpr size_t IDENTIFY_MODEL = 54;
-constexpr size_t IDENTIFY_PART_NUMBER = 82;
-constexpr size_t IDENTIFY_PART_NUMBER_LEN = 8;
-constexpr size_t IDENTIFY_VENDOR = 90;
-constexpr size_t IDENTIFY_VENDOR_LEN = 4;
-// A model string of this length carries vendor, model and part number in fixed columns.
-constexpr size_t COMBINED_MODEL_LEN = 19;
-
-
-// Text of `length` identify bytes from `offset`, up to the first zero byte; never past the data.
-std::string identifyText(std::vector<uint8_t> const& identify, size_t offset, size_t length) {
-    if (offset >= identify.size()) return std::string();
-    size_t const room = identify.size() - offset;
-    return computl::Util::fieldText(reinterpret_cast<char const*>(identify.data()) + offset,
-                                    static_cast<int>(length < room ? length : room));
-}
-
-}  // namespace
-
 // ---- constructors and attribute table ----
 
 InternalController::InternalController() = default;
@@ -210,45 +187,6 @@ uint32_t InternalController::getAllowedOperationsonPD(uint32_t& operations, uint
     return facade == nullptr
                ? ctrl::NO_FACADE_STATUS
                : facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), operations);
-}
-
-uint32_t InternalController::readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out,
-                                              uint16_t blockSize) {
-    env::FunctionLogger fl("InternalController::readIdentifyText");
-    out.clear();
-    uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
-    if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
-    std::vector<uint8_t> identify;
-    uint32_t const status = facade->getSataDriveInfoUsingSCSI(controllerId, deviceId, blockSize, identify);
-    if (status != 0) return status;
-    std::string const model = identifyText(identify, IDENTIFY_MODEL, identify.size());
-    bool const combined = model.size() == COMBINED_MODEL_LEN;
-    switch (which) {
-    case IdentifyText::MODEL:
-        out = combined ? model.substr(6, 18) : model.substr(0, 20);
-        break;
-    case IdentifyText::PART_NUMBER:
-        out = combined ? model.substr(11, 18)
-                       : identifyText(identify, IDENTIFY_PART_NUMBER, IDENTIFY_PART_NUMBER_LEN);
-        break;
-    case IdentifyText::VENDOR:
-        out = combined ? model.substr(0, 5) : identifyText(identify, IDENTIFY_VENDOR, IDENTIFY_VENDOR_LEN);
-        break;
-    }
-    return status;
-}
-
-uint32_t InternalController::getDriveModelNumber(uint8_t deviceId, std::string& out, uint16_t blockSize) {
-    return readIdentifyText(IdentifyText::MODEL, deviceId, out, blockSize);
-}
-
-uint32_t InternalController::getDrivePartNumber(uint8_t deviceId, std::string& out, uint16_t blockSize) {
-    return readIdentifyText(IdentifyText::PART_NUMBER, deviceId, out, blockSize);
-}
-
-uint32_t InternalController::getDriveVendorName(uint8_t deviceId, std::string& out, uint16_t blockSize) {
-    return readIdentifyText(IdentifyText::VENDOR, deviceId, out, blockSize);
 }
 
 uint32_t InternalController::getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info) {

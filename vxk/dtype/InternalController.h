@@ -238,6 +238,15 @@ public:
         _FW_CONFIGLOG_PD_DATA pdData[CONFIGLOG_MAX_PDS];
     };
 
+    // An enclosure element as the library reports it, and the caller's element control record (its
+    // first two bytes are sent). The bytes are the library's.
+    struct _ENCL_ELEM_DATA {
+        uint8_t data[32];
+    };
+    struct _ENCL_ELEM_DATA_SET {
+        uint8_t data[32];
+    };
+
     // A pool request (owned by the caller).
     struct PoolDescriptor {
         RAIDLevel raidLevel;
@@ -543,6 +552,34 @@ public:
     // Volumes.
     uint32_t setDiskCachePolicy(int targetId, uint8_t policy);
 
+    // Controller-property and logical-drive changes. Statuses are the facade's, mapped only where
+    // said.
+    uint32_t clearBadBlocks(uint32_t targetId);
+    // Writes the default cache policy (low byte of `policy`) of the logical drive whose target id
+    // is the reference's low byte, then sets attribute 4 of the VirtualDisk `oid` to the byte
+    // written. A failed read answers its status (12 as 4098); nothing changes on a failure.
+    uint32_t setLdCachePolicy(int ldReference, int policy, fwk::dtype::OID oid);
+    // Read-modify-write of the controller properties into `work`; no write after a failed read.
+    uint32_t SetDefaultSpindownTime(_QV_CTRL_PROP& work, int minutes);
+    // Sets or clears the protection-information property bit (enable: bit 0; prevent import: bit
+    // 1, with `work` zeroed first) when the controller supports it; 0 without a write otherwise.
+    uint32_t setEnablePI(_QV_CTRL_PROP& work, uint32_t enable);
+    uint32_t setPreventPIImport(_QV_CTRL_PROP& work, uint32_t prevent);
+    // Both records zeroed and read; answers the information read's status.
+    uint32_t getQVCtrlPropAndInfo(_QV_CTRL_PROP& properties, _QV_CTRL_INFO& info);
+    // Statuses 3 and 2 of the library answer 5 (invalid parameter) and 1 (not supported).
+    uint32_t SetLinkSpeed(_QV_CTRL_PROP& work, int phy, int speed);
+    // Spins the drives up; on statuses 0x55 and 0x56 (still spinning up) waits 15 s before it
+    // answers.
+    uint32_t spinUpDrives(std::list<int> drives, int unused);
+    // Flash-card formatting, each inside an update transaction ended on every path.
+    uint32_t formatSSD(uint32_t moduleIndex);
+    uint32_t formatDD();
+    uint32_t ShareHAStorageVolume(uint8_t targetId, bool share);
+    // How spinUpDrives waits (milliseconds); null restores the real sleep. A test seam.
+    using SpinUpWait = void (*)(unsigned long long milliseconds);
+    static void setSpinUpWait(SpinUpWait wait);
+
     // The user-data and emulated block-size texts of a logical drive's or pool's drives.
     void getBlockSizedata(fwk::dtype::RepositoryObject* object, std::string& userBlockSize,
                           std::string& emulatedBlockSize);
@@ -563,11 +600,47 @@ public:
     uint32_t getAllowedOperationsonPD(uint32_t& operations, uint32_t deviceId);
     // Texts from the drive's ATA identify data; `out` is emptied first and set only on status 0.
     // A 19-character model string (identify byte 54) names model, part number and vendor in its
-    // characters 6-23, 11-28 and 0-4; otherwise the model is its first 20 characters, the part
+    // characters 6-18, 11-18 and 0-4; otherwise the model is its first 20 characters, the part
     // number the 8 bytes from identify byte 82 and the vendor the 4 bytes from byte 90.
     uint32_t getDriveModelNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
     uint32_t getDrivePartNumber(uint8_t deviceId, std::string& out, uint16_t blockSize);
     uint32_t getDriveVendorName(uint8_t deviceId, std::string& out, uint16_t blockSize);
+    uint32_t getConfigAllowedOperations(_QV_CONFIG_ALLOWED_OPS& operations);
+    // Appends the device ids of the logical drive's drives in the library's order.
+    uint32_t getAssociatedPhysicalDrives(uint8_t targetId, std::vector<int>& deviceIds);
+    // Longest logical-drive name: 15 characters.
+    uint32_t getLDNameMaxLen();
+    // The first 8 characters of the SATA drive's firmware revision; `out` emptied first.
+    uint32_t getSataDriveFWVersion(uint8_t deviceId, std::string& out, uint16_t blockSize);
+    // FRU code of a SATA (interface type 3) or SAS (2) drive; another type answers STATUS_REFUSED
+    // and leaves `out`. The device id keeps its 16 bits: a narrower one would ask another drive.
+    uint32_t getDriveFru(uint16_t deviceId, std::string& out, int interfaceType, uint16_t blockSize);
+    uint32_t getEnclosureStatus(uint32_t unused, uint16_t enclosureDeviceId, _VK_ENCL_STATUS_T*& status);
+    // The element's 32 bytes into `element`, which is left as it was on a failure.
+    uint32_t getEnclElemInfo(uint8_t enclosure, uint8_t elementType, uint8_t elementIndex, _ENCL_ELEM_DATA& element);
+    // Sends a control record that is zero but for the caller's first two bytes.
+    uint32_t setEnclElemData(uint8_t enclosure, uint8_t elementType, _ENCL_ELEM_DATA_SET& element);
+    // Writes the enclosure's three strings, reads them back (asset tag and name into the caller's
+    // texts) and sets the Enclosure's service tag to the value read back; 1 when the read-back
+    // fails after the write.
+    uint32_t setBalmothStringOutAssetTagPage(uint16_t enclosureDeviceId, std::string& serviceTag,
+                                             std::string& assetTag, std::string& assetName,
+                                             fwk::dtype::OID enclosureOid);
+    uint32_t getAssociatedGUID(uint8_t targetId, std::string& guid);
+    uint32_t getLDSmartInfo(uint8_t targetId, _QV_LD_SMART_INFO& info);
+    uint32_t getNvdramProp(_QV_NVDRAM_PROPERTIES& properties);
+    // Byte 48 of the manufacturing defaults, or 4113 when they cannot be read.
+    uint32_t getEnableLDBBMProperty();
+    // Appends the names of the connectors behind the enclosure's two paths ("'" and "" when they
+    // cannot be told).
+    void getConnectorNameInfo(uint16_t deviceId, int deviceType, std::list<std::string>& names);
+    // "Internal", the connector's name, or "Unknown" for an entry without a name; `name` stays when
+    // the drive cannot be read.
+    void getConnectorNameByIndex(uint32_t controllerId, _QV_SAS_CONNECTORS const& table, uint16_t deviceId,
+                                 std::string& name);
+    bool isEnclDeviceInMultiPath(uint32_t controllerId, uint16_t deviceId, bool flag);
+    void getConnectorNameForDorvishMultiPathEncl(uint32_t controllerId, _QV_SAS_CONNECTORS const& table,
+                                                 uint16_t deviceId, std::string& name);
     // The flash-module record of a flash card's drive; on a non-zero status all 20 bytes are 0xFF.
     uint32_t getTJSSDInfo(uint8_t deviceId, _VK_ZH_SSD_INFO_T& info);
     // The drive's SMART summary; on a non-zero status all 32 bytes are 0xFF.
@@ -592,8 +665,9 @@ protected:
     std::atomic<uint64_t> m_PoolCounter{0};
 
 private:
+    uint32_t setPIPropertyBit(_QV_CTRL_PROP& work, uint8_t bit, bool on, char const* failureText, char const* name);
     // Which identify text to take.
-    enum class IdentifyText { MODEL, PART_NUMBER, VENDOR };
+    enum class IdentifyText { MODEL, PART_NUMBER, VENDOR, FW_VERSION, FRU };
     uint32_t readIdentifyText(IdentifyText which, uint8_t deviceId, std::string& out, uint16_t blockSize);
 };
 

@@ -150,7 +150,7 @@ uint32_t InternalController::getConfigLogLdData(uint16_t targetId, _FW_CONFIGLOG
     {
         fwk::rep::RepositoryReadLock lock;
         ctrl::ObjectList found =
-            ctrl::objectsWithInt(nullptr, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+            ctrl::objectsWithInt(this, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
         auto* vd = found->empty() ? nullptr : dynamic_cast<VirtualDisk*>(found->front());
         QVK_VERIFY(vd != nullptr, fl.name(), "vd Object is NULL");
         std::string userBlockSize;

@@ -16,11 +16,6 @@ uint32_t InternalController::createVolume(std::string, StorageVolumeDescriptor&,
     QVK_PENDING("createVolume");
 }
 
-// Rebuild refresh, manufacturing defaults, mirror and personality.
-uint32_t InternalController::getStripeSizeFromMFCDefaults() { QVK_PENDING("getStripeSizeFromMFCDefaults"); }
-uint32_t InternalController::rejoinMirror(uint8_t, uint32_t) { QVK_PENDING("rejoinMirror"); }
-uint32_t InternalController::getPersonality(std::string&) { QVK_PENDING("getPersonality"); }
-uint32_t InternalController::getMirrorView(uint32_t, uint32_t, std::vector<int>&) { QVK_PENDING("getMirrorView"); }
 
 #undef QVK_PENDING
 

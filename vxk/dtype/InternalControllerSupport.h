@@ -17,6 +17,7 @@
 
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/ValueAttribute.h"
@@ -25,6 +26,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -145,6 +147,22 @@ using OwnedConfig = std::unique_ptr<_QV_CONFIG_DATA, ConfigDeleter>;
 // information read now; null when the read fails.
 std::unique_ptr<PhysicalDrive> refreshedDrive(adap::VexKitFacade& facade, uint32_t controllerId,
                                               fwk::dtype::RepositoryObject& drive, char const* context);
+
+// A new job of class Job for this controller, numbered by the job counter (its OID is the number's
+// decimal text) and delivered as a creation into the open transaction; answers the number's text,
+// the job id the caller hands back.
+template <typename Job>
+std::string deliverNewJob(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSystem* system,
+                          unsigned long long* numberOut = nullptr) {
+    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+    if (numberOut != nullptr) *numberOut = number;
+    std::string const text = std::to_string(number);
+    std::unique_ptr<Job> job(new Job(computl::Util::makeOid("", text.c_str()), system));
+    job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(static_cast<long long>(number)));
+    std::string jobId = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, job.release());
+    return jobId;
+}
 
 // True when the object holds a non-zero integer under the key.
 inline bool flagOf(fwk::dtype::RepositoryObject& object, int key) {

@@ -54,6 +54,26 @@ public:
     // Clears a blocked logical drive's access policy instead of its pinned cache.
     uint32_t clearPinnedCache(uint32_t mode, uint32_t targetId) override;
     uint32_t getFirmwareTimeSeconds(uint32_t& seconds) override;
+    // Dedicated spare: the command and the refreshed drive with its new spare object in one
+    // transaction. A repository object that is not a PhysicalDrive fails its check (code 1)
+    // before any transaction starts.
+    uint32_t createDedicatedHotspare(fwk::dtype::RepositoryObject* drive, std::vector<int> arrays) override;
+    uint32_t abortBackgroundInitialization(uint32_t targetId) override;
+    uint32_t abortVolumeInitialization(uint8_t targetId) override;
+    // RAID-level migration: on success a reconstruction job and a pool-expansion job (whose id is
+    // handed back) and the refreshed logical drive, all in the command's transaction.
+    uint32_t startVolumeReconstruction(int targetId, ReconstructionType type, RAIDLevel level,
+                                       std::list<std::string> drives, std::string& jobId) override;
+    // Capacity expansion by `percent`: as the migration with one reconstruction job.
+    uint32_t startVolumeExpansion(int targetId, ReconstructionType type, RAIDLevel level,
+                                  std::list<std::string> drives, std::string& jobId, int percent) override;
+    // Type 1 starts a full initialization, any other a fast one.
+    uint32_t startVolumeInitialization(int targetId, InitType type, std::string& jobId) override;
+    uint32_t disableVolumePIState(int targetId) override;
+
+    // ---- configuration log (ConfigLogCollection.cpp) ----
+    // Fills the caller's record; 0 when everything needed was read.
+    uint32_t getConfigLogData(_FW_CONFIGLOG_DATA& log) override;
 
     // ---- security and secure erase (QuorvanHbaSecurity.cpp) ----
     // An empty current key creates the lock key, a non-empty one replaces it.

@@ -206,7 +206,7 @@ uint32_t QuorvanHba::clearPinnedCache(uint32_t mode, uint32_t targetId) {
                                                static_cast<int>(targetId));
             return status;
         }
-        return facade.clearPinnedCache(id, targetId);
+        return facade.clearPinnedCache(id, mode, targetId);
     });
 }
 

@@ -30,19 +30,6 @@ namespace {
 constexpr uint32_t ALLOWED_BREAK_LOCK = 1u << 17;
 constexpr uint32_t INVALID_DRIVE_OPERATION = 50;
 
-// A new secure-erase job of class Job for the device or target; its number goes to `jobId`.
-template <typename Job>
-void deliverEraseJob(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSystem* system, bool& started,
-                     std::string& jobId) {
-    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
-    std::string const text = std::to_string(number);
-    std::unique_ptr<Job> job(new Job(computl::Util::makeOid("", text.c_str()), system));
-    job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(static_cast<long long>(number)));
-    jobId = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
-    started = true;
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, job.release());
-}
-
 }  // namespace
 
 uint32_t QuorvanHba::initiateSecurity(std::string& newKey, std::string& keyId, std::string& currentKey,
@@ -101,7 +88,10 @@ uint32_t QuorvanHba::secureEraseStartPD(uint32_t deviceId, uint8_t patternA, uin
     if (status != 0) return status;
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         uint32_t const erased = facade->secureEraseStartPD(controllerId, deviceId, patternA, patternB, eraseType);
-        if (erased == 0) deliverEraseJob<PdSecureEraseJobComponent>(transaction, this, started, jobId);
+        if (erased == 0) {
+            jobId = ctrl::deliverNewJob<PdSecureEraseJobComponent>(transaction, this);
+            started = true;
+        }
         return erased;
     });
 }
@@ -128,7 +118,10 @@ uint32_t QuorvanHba::secureEraseStartLD(uint32_t targetId, uint8_t patternA, uin
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         uint32_t const erased =
             facade->secureEraseStartLD(controllerId, targetId, patternA, patternB, eraseType, deleteFlag);
-        if (erased == 0) deliverEraseJob<LdSecureEraseJobComponent>(transaction, this, started, jobId);
+        if (erased == 0) {
+            jobId = ctrl::deliverNewJob<LdSecureEraseJobComponent>(transaction, this);
+            started = true;
+        }
         return erased;
     });
 }

@@ -41,6 +41,9 @@ public:
     uint32_t abortBackgroundInitialization(uint32_t targetId) override;
     // Seconds since 2000-01-01 00:00:00 local time by the host clock; answers 0.
     uint32_t getFirmwareTimeSeconds(uint32_t& seconds) override;
+    // The identity, image and drive-count head, the logical drives (only on controllers that
+    // build them) and the drives; 0 when everything needed was read.
+    uint32_t getConfigLogData(_FW_CONFIGLOG_DATA& log) override;
 };
 
 } // namespace dtype

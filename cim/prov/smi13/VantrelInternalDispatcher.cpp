@@ -3,6 +3,14 @@
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "env/FunctionLogger.h"
 
+#include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
+#include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
+#include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
+
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -122,7 +130,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", nullptr, nullptr, 0},  // 50
     {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 51
     {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
-    {"diskextent", "diskdrivelite::DiskExtentProvider", nullptr, nullptr, 0},  // 53
+    {"diskextent", "diskdrivelite::DiskExtentProvider", &createListeningProvider<dod::diskdrivelite::DiskExtentProvider>, nullptr, 0},  // 53
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", nullptr, nullptr, 0},  // 54
     {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", nullptr, nullptr, 0},  // 55
     {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
@@ -130,7 +138,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", nullptr, nullptr, 0},  // 58
     {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
     {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 60
-    {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", nullptr, nullptr, 0},  // 61
+    {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
     {"esmcontroller", "physical::ESMControllerProvider", nullptr, nullptr, 0},  // 62
     {"alarmdevice", "alarm::AlarmDeviceProvider", nullptr, nullptr, 0},  // 63
     {"mediapresent", "association::MediaPresentProvider", nullptr, nullptr, 0},  // 64
@@ -153,15 +161,15 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
     {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
     {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", nullptr, nullptr, 0},  // 83
-    {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", nullptr, nullptr, 0},  // 84
+    {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
     {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
     {"sassataport", "ports::sasinitiator::SASSATAPortProvider", nullptr, nullptr, 0},  // 86
     {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
     {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", nullptr, nullptr, 0},  // 89
-    {"tapedrive", "mediaaccessdevice::TapeDriveProvider", nullptr, nullptr, 0},  // 90
-    {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", nullptr, nullptr, 0},  // 91
-    {"diskdrive", "diskdrivelite::DiskDriveProvider", nullptr, nullptr, 0},  // 92
+    {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
+    {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", &createListeningProvider<dod::mediaaccessdevice::CDROMDriveProvider>, nullptr, 0},  // 91
+    {"diskdrive", "diskdrivelite::DiskDriveProvider", &createListeningProvider<dod::diskdrivelite::DiskDriveProvider>, nullptr, 0},  // 92
     {"componentextent", "extentcomposition::ComponentExtentProvider", nullptr, nullptr, 0},  // 93
     {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", nullptr, nullptr, 0},  // 94
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
@@ -249,7 +257,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckconcretejobcapabilities", "jobcontrol::SelfCheckConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 177
     {"diskdefaultdiagnosticconcretejobcapabilities", "jobcontrol::DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", nullptr, nullptr, 0},  // 178
     {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 179
-    {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 180
+    {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", &createProvider<dod::diskdrivelite::DiskDriveOperationalCapabilitiesProvider>, nullptr, 0},  // 180
     {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", nullptr, nullptr, 0},  // 181
     {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182
     {"dataencryptionservice", "base::DataEncryptionServiceProvider", nullptr, nullptr, 0},  // 183

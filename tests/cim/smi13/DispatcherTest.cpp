@@ -10,9 +10,13 @@
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -117,6 +121,12 @@ TEST_F(DispatcherTest, CreationTableHoldsEveryProviderAndKey) {
 
 // The production dispatcher maps exactly the rows whose provider is built; the others are traced.
 TEST_F(DispatcherTest, RowsWithoutProviderAreSkipped) {
+    // The built providers that listen for repository events register with the distributor.
+    std::string const dataDir = envtest::sandboxDir() + "/rows";
+    ::mkdir(dataDir.c_str(), 0700);
+    envtest::useDataDir(dataDir);
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
     env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
     ProviderRows const table = VantrelInternalDispatcher::creationTable();
     std::size_t expectedKeys = 0;
@@ -127,8 +137,12 @@ TEST_F(DispatcherTest, RowsWithoutProviderAreSkipped) {
         else
             expectedKeys += 1 + table.rows[i].aliasCount;
     }
-    VantrelInternalDispatcher dispatcher("root/qvk");
-    EXPECT_EQ(dispatcher.getProviderMap().size(), expectedKeys);
+    {
+        VantrelInternalDispatcher dispatcher("root/qvk");
+        EXPECT_EQ(dispatcher.getProviderMap().size(), expectedKeys);
+    }
+    fwk::rep::EventDistributor::cleanup();
+    fwk::rep::Repository::cleanup();
     EXPECT_EQ(countLines("VantrelInternalDispatcher::VantrelInternalDispatcher - skipping "), skipped);
     EXPECT_EQ(countLines("skipping storagevolume: provider blockservices::StorageVolumeProvider is not built"),
               table.rows[10].factory == nullptr ? 1u : 0u);

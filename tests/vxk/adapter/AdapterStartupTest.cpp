@@ -113,10 +113,9 @@ std::vector<Expected> expectedInventory() {
     return {
         {"QuorvanHba", typeid(vxk::dtype::QuorvanHba), {R8, R4}},
         {"RombController", typeid(vxk::dtype::RombController), {IR, IT}},
-        // The card's controllers report no SAS address to a facade without the manufacturing
-        // defaults read: their controller objects are kept apart by the controller id.
+        // The card's controllers are named by the SAS address of their manufacturing defaults.
         {"Controller", typeid(vxk::dtype::Controller),
-         {R8 + "0000000000000000:0", R4 + "0000000000000000:1", IR + "500605B0000A0000", IT + "500605B0000B0000"}},
+         {R8 + "500605B000000000", R4 + "500605B000010000", IR + "500605B0000A0000", IT + "500605B0000B0000"}},
         {"PhysicalDrive", typeid(vxk::dtype::PhysicalDrive), allDrives},
         {"Enclosure", typeid(vxk::dtype::Enclosure), {R8 + "Controller0:Enclosure252"}},
         {"Backplane", typeid(vxk::dtype::Backplane), {}},
@@ -190,7 +189,8 @@ TEST_F(AdapterStartup, BuildsTheWholeInventory) {
     }
     EXPECT_EQ("500605B0000A0000",
               str(byOid(IR + "500605B0000A0000"), vxk::dtype::Controller::KEY_SAS_ADDRESS));
-    EXPECT_TRUE(traced("SAS address of controller 0 not available"));
+    EXPECT_EQ("500605B000000000", str(byOid(R8 + "500605B000000000"), vxk::dtype::Controller::KEY_SAS_ADDRESS));
+    EXPECT_FALSE(traced("SAS address of controller 0 not available"));
 
     // Drives: device id and the descriptor arrays and pools name them by.
     RepositoryObject* drive5 = byOid(R8 + "SIM00000001:PD5");

@@ -216,7 +216,7 @@ TEST_F(FacadePacket, BaseFormsAnswerWithoutSending) {
     EXPECT_EQ(2, code);
     std::string log;
     EXPECT_EQ(4106u, m_Facade.getTTYLog(0, log));
-    EXPECT_EQ(0x100Au, m_Facade.clearPinnedCache(0, 0));
+    EXPECT_EQ(0x100Au, m_Facade.clearPinnedCache(0, 0, 0));
     EXPECT_EQ(0x800Eu, m_Facade.getSASPHYConnections(0, *std::make_unique<_QV_SAS_PHY_CONNECTIONS>()));
     _QV_MFC_DEFAULTS defaults{};
     EXPECT_EQ(VexKitFacade::NOT_SUPPORTED, m_Facade.getMFCDefaultsFunc(0, defaults));

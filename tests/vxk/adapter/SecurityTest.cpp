@@ -12,6 +12,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -20,6 +21,8 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/VirtualDisk.h"
 #include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/RombController.h"
 
@@ -36,6 +39,7 @@ constexpr uint32_t OP_FOREIGN_KEY = 0x01150800;
 constexpr uint32_t OP_BREAK_LOCK_ERASE = 0x020C0100;
 constexpr uint32_t OP_ERASE_PD_START = 0x020F0100;
 constexpr uint32_t OP_ERASE_LD_START = 0x03130100;
+constexpr uint32_t OP_MAKE_VD_SECURE = 0x030C0000;
 constexpr uint32_t REFUSED = 0xFFFFFFFF;
 
 std::vector<RepositoryObject*> objectsOf(std::type_info const& type) {
@@ -138,7 +142,8 @@ TEST_F(Security, TextsLongerThanTheirFieldsAreRefused) {
         char const* name;
         std::string newKey, keyId, current, phrase;
     } rows[] = {
-        {"new key of 34", tooLong34, "id", "", "phrase"},
+        {"new key of 33", fits33, "id", "", "phrase"},
+        {"new key of 33 replacing one", fits33, "", "old", ""},
         {"pass phrase of 34", "key", "id", "", tooLong34},
         {"key identifier of 257", "key", std::string(257, 'i'), "", "phrase"},
         {"current key of 34", "key", "", tooLong34, ""},
@@ -151,7 +156,7 @@ TEST_F(Security, TextsLongerThanTheirFieldsAreRefused) {
     }
     for (long long value : lockKeyValues()) EXPECT_EQ(0, value);
 
-    std::string key = fits33, id = "id", none, phrase = fits33;
+    std::string key(32, 'k'), id = "id", none, phrase = fits33;
     answer(OP_CREATE_KEY, 0);
     EXPECT_EQ(0u, m_Qv->initiateSecurity(key, id, none, phrase));
 
@@ -194,6 +199,42 @@ TEST_F(Security, SecureEraseStartsCreateConsecutiveJobsOnlyOnSuccess) {
     EXPECT_TRUE(started);
     EXPECT_EQ(std::stoll(first) + 1, std::stoll(jobId));
     EXPECT_EQ(jobsBefore + 2, jobCount());
+}
+
+// Securing a logical drive: a firmware refusal changes nothing; on success the pool reads as
+// secured and the logical drive was refreshed in the same transaction.
+TEST_F(Security, SecuringAVolumeMarksItsPoolOnlyOnSuccess) {
+    vxk::dtype::VirtualDisk* vd = nullptr;
+    for (RepositoryObject* object : objectsOf(typeid(vxk::dtype::VirtualDisk)))
+        if (dynamic_cast<fwk::dtype::Component*>(object)->getTopLevelSystem() == m_Qv &&
+            object->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID) == 0)
+            vd = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+    vxk::dtype::Pool* pool = nullptr;
+    for (RepositoryObject* object : objectsOf(typeid(vxk::dtype::Pool)))
+        if (dynamic_cast<fwk::dtype::Component*>(object)->getTopLevelSystem() == m_Qv && pool == nullptr)
+            pool = dynamic_cast<vxk::dtype::Pool*>(object);
+    ASSERT_NE(nullptr, vd);
+    ASSERT_NE(nullptr, pool);
+    fwk::dtype::OID const poolOid = pool->getOID();
+    auto encryptionOfPool = [&]() -> std::string {
+        for (RepositoryObject* object : objectsOf(typeid(vxk::dtype::Pool)))
+            if (!(object->getOID() < poolOid) && !(poolOid < object->getOID())) {
+                fwk::dtype::ValueAttribute* value = object->getValueAttributePermissive(vxk::dtype::Pool::KEY_ENCRYPTION);
+                return value == nullptr ? "<absent>" : std::to_string(value->getIntValue());
+            }
+        return "<no pool>";
+    };
+    std::string const before = encryptionOfPool();
+    ASSERT_NE("1", before);
+
+    for (uint8_t refusal : {76, 80, 27}) {
+        answer(OP_MAKE_VD_SECURE, refusal);
+        EXPECT_EQ(refusal, m_Qv->makeVDSecure(0, vd, pool));
+        EXPECT_EQ(before, encryptionOfPool());
+    }
+    answer(OP_MAKE_VD_SECURE, 0);
+    ASSERT_EQ(0u, m_Qv->makeVDSecure(0, vd, pool));
+    EXPECT_EQ("1", encryptionOfPool());
 }
 
 // The integrated-RAID controller object refuses every security operation and sends nothing.

@@ -195,7 +195,7 @@ TEST_F(SimCardObjectsTest, BatteryFromTheCardAndItsRefresh) {
     battery->refresh();
     EXPECT_EQ(statusReads + 2, sim().commandCount(0, 0x05010000));  // the refresh and the presence test
     EXPECT_EQ("4100", intOf(*battery, 62));
-    EXPECT_EQ("", strOf(*battery, BBU::KEY_FRU));  // the simulated card has no FRU area
+    EXPECT_EQ("SIMBBU-FRU-0001", strOf(*battery, BBU::KEY_FRU));  // the simulated pack's FRU text
 
     // The battery removed: the presence test marks the pack missing.
     ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers": [{}]})")) << sim().lastError();

@@ -1,0 +1,238 @@
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+
+#include "cim/prov/smi13/DodConstant.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+
+#include <sstream>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diskdrivelite {
+
+ObjectList ownedList(fwk::rep::RepositoryObjectList* list) {
+    return ObjectList(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
+}
+
+ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,
+                          const std::type_info& type) {
+    fwk::dtype::IntegralValue const wanted(value);
+    return ownedList(system == nullptr
+                         ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
+                         : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
+}
+
+ObjectList objectsWithText(fwk::dtype::TopLevelSystem* system, const std::string& value, int key,
+                           const std::type_info& type) {
+    fwk::dtype::StringValue const wanted(value.c_str());
+    return ownedList(system == nullptr
+                         ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
+                         : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
+}
+
+vxk::dtype::PhysicalDrive* asDrive(fwk::dtype::RepositoryObject* object, const char* context,
+                                   const char* message) {
+    auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(object);
+    QVK_VERIFY(drive != nullptr, context, message);
+    return drive;
+}
+
+vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object,
+                                             const char* context, const char* message) {
+    vxk::dtype::InternalController* controller =
+        object == nullptr ? nullptr
+                          : dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, context, message);
+    return controller;
+}
+
+std::string sasAddressOf(vxk::dtype::InternalController* controller) {
+    return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+}
+
+vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* context) {
+    ObjectList found = objectsWithText(nullptr, sas, ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    if (found->empty())
+        return nullptr;
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
+    QVK_VERIFY(controller != nullptr, context, "controller Object is NULL");
+    return controller;
+}
+
+std::string systemClassWord(vxk::dtype::InternalController* controller) {
+    if (controller->isQVController())
+        return QUORVANHBA;
+    return controller->isITCtrlTLS() ? INITIATORTARGETCONTROLLER : INTEGRATEDRAIDCONTROLLER;
+}
+
+std::string shortDriveId(fwk::dtype::RepositoryObject* drive) {
+    return drive->getValueAttributeStr(pdattr::ENCL_DEVICE_ID) + "_" +
+           drive->getValueAttributeStr(pdattr::REF_DEVICE_ID);
+}
+
+std::string longDriveId(const std::string& sas, fwk::dtype::RepositoryObject* drive) {
+    return sas + "_" + shortDriveId(drive);
+}
+
+void readTwoNumbers(const std::string& first, const std::string& second, long long& a, long long& b) {
+    std::stringstream stream;
+    stream << first;
+    a = 0;
+    if (!(stream >> a))
+        a = 0;
+    stream.clear();
+    stream << second;
+    b = 0;
+    if (!(stream >> b))
+        b = 0;
+}
+
+bool parseDeviceIdKey(const std::string& text, long long& enclosure, long long& device) {
+    std::string::size_type const underscore = text.find('_');
+    if (underscore == std::string::npos)
+        return false;
+    readTwoNumbers(text.substr(0, underscore), text.substr(underscore + 1), enclosure, device);
+    return true;
+}
+
+bool parseLongDriveKey(const std::string& text, std::string& sas, long long& enclosure,
+                       long long& device) {
+    std::string::size_type const last = text.rfind('_');
+    if (last == std::string::npos || last == 0)
+        return false;
+    std::string::size_type const middle = text.rfind('_', last - 1);
+    if (middle == std::string::npos)
+        return false;
+    sas = text.substr(0, middle);
+    readTwoNumbers(text.substr(middle + 1, last - middle - 1), text.substr(last + 1), enclosure, device);
+    return true;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string& text, const char* context) {
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    std::string sas;
+    long long enclosure = 0;
+    long long device = 0;
+    if (!parseLongDriveKey(text, sas, enclosure, device))
+        return result;
+    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+    for (fwk::dtype::RepositoryObject* object : *drives) {
+        vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
+        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
+            continue;
+        if (sasAddressOf(controllerOf(drive, context, "InternalController Object is NULL")) == sas) {
+            result->push_back(drive);
+            break;
+        }
+    }
+    return result;
+}
+
+void parseCapabilitiesKey(const std::string& text, std::string& sas, int& enclosure, int& device) {
+    // From the right: the device part after the last "_", the enclosure part before it.
+    std::string::size_type const last = text.rfind('_');
+    std::string const rest = last == std::string::npos ? text : text.substr(0, last);
+    std::string const deviceText = last == std::string::npos ? text : text.substr(last + 1);
+    std::string::size_type const middle = rest.rfind('_');
+    sas = middle == std::string::npos ? rest : rest.substr(0, middle);
+    std::string const enclosureText = middle == std::string::npos ? rest : rest.substr(middle + 1);
+    enclosure = env::System::stringToInt(enclosureText);
+    device = env::System::stringToInt(deviceText);
+}
+
+std::string operationalStatusOf(long long predFailCount, long long fwState) {
+    if (predFailCount > 0)
+        return fwState == 17 ? "6" : "5";
+    if (fwState == 16)
+        return "10";
+    if (fwState == 17 || fwState == 1)
+        return "6";
+    return "2";
+}
+
+std::string healthStateOf(long long fwState) {
+    switch (fwState) {
+    case 0:
+    case 2:
+    case 24:
+        return HEALTHSTATE_OK;
+    case 20:
+    case 32:
+        return HEALTHSTATE_DEGRADED_WARNING;
+    case 1:
+        return HEALTHSTATE_MINOR_FAILURE;
+    case 16:
+        return HEALTHSTATE_MAJOR_FAILURE;
+    case 17:
+        return HEALTHSTATE_CRITICAL_FAILURE;
+    default:
+        return "";
+    }
+}
+
+std::string availabilityOf(long long fwState) {
+    switch (fwState) {
+    case 24:
+        return "3";
+    case 20:
+    case 32:
+        return "10";
+    case 0:
+        return "19";
+    case 1:
+        return "15";
+    default:
+        return "1";
+    }
+}
+
+std::uint32_t blockSizeOf(const std::string& userDataBlockSize) {
+    return userDataBlockSize == "0" || userDataBlockSize == "512" ? 512u : 4096u;
+}
+
+std::string maxMediaSizeOf(long long rawSize, std::uint32_t blockSize) {
+    return std::to_string(rawSize * static_cast<long long>(blockSize) / 1000);
+}
+
+cim::adap::CimValue uint16Array(const std::string& value) {
+    return cim::adap::CimValue(std::vector<std::string>{value}, cim::adap::UINT16);
+}
+
+cim::adap::CimValue capabilitiesOf(fwk::dtype::RepositoryObject* drive) {
+    return uint16Array(drive->getValueAttributeInt(pdattr::FDE_CAPABLE) != 0 ? ENCRYPTION_CAPABLE : UNKNOWN);
+}
+
+cim::adap::CimValue fdeSecurityOf(fwk::dtype::RepositoryObject* drive) {
+    struct Flag {
+        int key;
+        const std::string& value;
+    };
+    Flag const flags[] = {{pdattr::FDE_ENABLED, FDE_ENABLED},
+                          {pdattr::SECURED, SECURED},
+                          {pdattr::LOCKED, KEY_WARNING},
+                          {pdattr::FOREIGN_LOCK, FOREIGN_KEY}};
+    std::vector<std::string> values;
+    for (Flag const& flag : flags)
+        if (drive->getValueAttributeInt(flag.key) != 0)
+            values.push_back(flag.value);
+    if (values.empty())
+        values.push_back(THREE);
+    return cim::adap::CimValue(values, cim::adap::UINT16);
+}
+
+bool isGoodDriveState(long long fwState) {
+    return fwState == 0 || fwState == 2 || fwState == 20 || fwState == 24;
+}
+
+} // namespace diskdrivelite
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

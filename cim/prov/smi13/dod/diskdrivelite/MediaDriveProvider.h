@@ -1,0 +1,109 @@
+#ifndef CIM_PROV_SMI13_DOD_DISKDRIVELITE_MEDIADRIVEPROVIDER_H
+#define CIM_PROV_SMI13_DOD_DISKDRIVELITE_MEDIADRIVEPROVIDER_H
+
+// The provider of one drive class (disk, tape or CD-ROM drive): the three classes show the
+// physical drives of one SCSI device type each, with the same keys, the same sixteen shared
+// properties, the same requested state change and the same life-cycle indications; they differ
+// only in the words their traits carry. The disk drive provider adds its own properties and
+// methods through the three hooks below.
+//
+// Instances: enumeration lists the drives of the class's device type; a path names a drive by its
+// DeviceID ("<enclosure>_<device>") and SystemName, whatever its device type. One drive that
+// cannot be filled (an attribute missing, its controller gone) is left out of an enumeration with
+// an ERROR trace; the others are listed.
+//
+// Indications: registered for every physical drive, but only drives of the class's own device
+// type raise them, so that a tape drive's change never comes out as a disk drive indication.
+//
+// Threads: no state of its own; instance operations run on request threads under the template's
+// read lock, indication operations on the committing thread, methods on a request thread without
+// any lock (the controller commits its own transactions).
+
+#include "cim/adap/CimValue.h"
+#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/InstanceProvider.h"
+
+#include <string>
+
+namespace vxk {
+namespace dtype {
+class Controller;
+class InternalController;
+class PhysicalDrive;
+} // namespace dtype
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diskdrivelite {
+
+// Traits of one class:
+//   DEVICE_TYPE          the scsiDevType the enumeration selects
+//   PROVIDER             provider class name, the prefix of its function-logger names
+//   CLASS_WORD           CIM class word after "QVK_"
+//   SLOT_WORD, NAME_WORD first words of ElementName and Name
+//   STATUS_PROPERTY, INSTANCE_ID_PROPERTY   names of the state and identifier properties
+//   LISTENER_TEXT        description given at listener registration
+//   DRIVE_CHECK, CONTROLLER_CHECK, NEW_CHECK, OLD_CHECK   check messages of the indication side
+template <typename Traits>
+class MediaDriveProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+public:
+    explicit MediaDriveProvider(cim::prov::ProviderFacade* facade);
+    ~MediaDriveProvider() override;
+
+    std::string getCreationClassName() override;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
+        const cim::adap::CimObjectPath* path) override;
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                               fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                  fwk::dtype::RepositoryObject* object) override;
+    bool skipsUnfillableObjects() const override { return true; }
+
+    // Finds the drive the path names and runs the method whose lower-cased name matches; "4" when
+    // the path names no drive, "1" for an unknown method. Failures leave as CimException.
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+    // RequestStateChange: the requested state becomes a drive action or a drive-state change of the
+    // drive's controller, then the drive is read again into the repository.
+    cim::adap::CimValue requestStateChange(vxk::dtype::PhysicalDrive*& drive,
+                                           const cim::adap::CimPropertyMap& inArgs,
+                                           cim::adap::CimPropertyMap& outArgs);
+
+    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
+                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
+    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
+                                       cim::adap::CimPropertyMap& properties) override;
+    void registerAsListener() override;
+    // 1: the drive left the good states; 0: it came back to them; -1: it stayed on its side.
+    int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
+    static bool isGoodEvent(int state);
+    static bool isBadEvent(int state);
+
+protected:
+    // The SystemName of a drive of `controller` (SAS address `sas`): false when it has none. Tape
+    // and CD-ROM drives answer the SAS address.
+    virtual bool systemNameOf(vxk::dtype::InternalController* controller, const std::string& sas,
+                              const char* context, std::string& name);
+    // Runs a method other than RequestStateChange; false when the class has none of that name.
+    virtual bool dispatchMethod(const std::string& lowerName, vxk::dtype::PhysicalDrive*& drive,
+                                const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs,
+                                cim::adap::CimValue& result);
+    // Adds the class's own properties after the shared ones.
+    virtual void addClassProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::PhysicalDrive* drive,
+                                    vxk::dtype::InternalController* controller,
+                                    vxk::dtype::Controller* inventory, const char* context);
+    // Whether the object is a drive of this class's device type.
+    static bool ofOwnType(fwk::dtype::RepositoryObject* object);
+};
+
+} // namespace diskdrivelite
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_MEDIADRIVEPROVIDER_H

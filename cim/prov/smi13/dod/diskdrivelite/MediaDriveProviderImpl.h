@@ -1,0 +1,371 @@
+#ifndef CIM_PROV_SMI13_DOD_DISKDRIVELITE_MEDIADRIVEPROVIDERIMPL_H
+#define CIM_PROV_SMI13_DOD_DISKDRIVELITE_MEDIADRIVEPROVIDERIMPL_H
+
+// Member definitions of MediaDriveProvider; included only by the sources that instantiate it for
+// their traits (disk, tape, CD-ROM).
+
+#include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProvider.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diskdrivelite {
+
+namespace mediadrive {
+
+inline std::string loggerName(const char* provider, const char* operation) {
+    return std::string(provider) + "::" + operation;
+}
+
+inline cim::adap::CimValue uint32Result(const std::string& code) {
+    return cim::adap::CimValue(code, cim::adap::UINT32);
+}
+
+// One requested state and what it asks of the controller.
+struct RequestedStateRow {
+    std::uint32_t requested;
+    bool setState;  // true: setDriveState with `code`; false: initiateDriveAction with `code`
+    int code;
+};
+
+constexpr RequestedStateRow REQUESTED_STATES[] = {
+    {2, false, vxk::dtype::InternalController::DRIVE_MAKE_ONLINE},
+    {4, false, vxk::dtype::InternalController::DRIVE_PREPARE_REMOVAL},
+    {6, false, vxk::dtype::InternalController::DRIVE_MAKE_OFFLINE},
+    {32768, true, vxk::dtype::InternalController::PD_STATE_FAILED},
+    {32769, false, vxk::dtype::InternalController::DRIVE_UNDO_PREPARE_REMOVAL},
+    {32770, true, vxk::dtype::InternalController::PD_STATE_SYSTEM},
+    {32771, true, vxk::dtype::InternalController::PD_STATE_UNCONFIGURED_GOOD},
+    {32772, true, vxk::dtype::InternalController::PD_STATE_UNCONFIGURED_BAD},
+    {32773, false, vxk::dtype::InternalController::DRIVE_MARK_MISSING},
+};
+
+constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
+
+} // namespace mediadrive
+
+template <typename Traits>
+MediaDriveProvider<Traits>::MediaDriveProvider(cim::prov::ProviderFacade* facade)
+    : cim::prov::InstanceProvider(facade), cim::prov::IndicationProvider() {}
+
+template <typename Traits>
+MediaDriveProvider<Traits>::~MediaDriveProvider() = default;
+
+template <typename Traits>
+std::string MediaDriveProvider<Traits>::getCreationClassName() {
+    return env::VENDOR_STRING + UNDERSCORE + Traits::CLASS_WORD;
+}
+
+template <typename Traits>
+bool MediaDriveProvider<Traits>::ofOwnType(fwk::dtype::RepositoryObject* object) {
+    auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(object);
+    return drive != nullptr && drive->getValueAttributeInt(pdattr::SCSI_DEV_TYPE) == Traits::DEVICE_TYPE;
+}
+
+template <typename Traits>
+bool MediaDriveProvider<Traits>::systemNameOf(vxk::dtype::InternalController*, const std::string& sas,
+                                              const char*, std::string& name) {
+    name = sas;
+    return true;
+}
+
+template <typename Traits>
+std::unique_ptr<fwk::rep::RepositoryObjectList> MediaDriveProvider<Traits>::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, Traits::MAPPED_LIST_OPERATION));
+    if (path == nullptr)
+        return objectsWithInt(nullptr, Traits::DEVICE_TYPE, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
+
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    long long enclosure = 0;
+    long long device = 0;
+    if (!parseDeviceIdKey(path->getKey(DEVICEID).getValue(), enclosure, device))
+        return result;
+    std::string const systemName = path->getKey(SYSTEMNAME).getValue();
+    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+    for (fwk::dtype::RepositoryObject* object : *drives) {
+        vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
+        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
+            continue;
+        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
+        std::string name;
+        // A drive of a controller without inventory object has no system name and cannot be the
+        // one the path names; the drives of other controllers are still looked at.
+        if (!systemNameOf(controller, sasAddressOf(controller), fl.name(), name))
+            continue;
+        if (name == systemName) {
+            result->push_back(drive);
+            break;
+        }
+    }
+    return result;
+}
+
+template <typename Traits>
+void MediaDriveProvider<Traits>::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                       fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "populateKeyAttributes"));
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
+    properties.emplace(CREATIONCLASSNAME, cim::adap::CimValue(getCreationClassName(), cim::adap::STRING));
+    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "InternalController Object is NULL");
+    std::string const sas = sasAddressOf(controller);
+    properties.emplace(SYSTEMCREATIONCLASSNAME,
+                       cim::adap::CimValue(env::VENDOR_STRING + UNDERSCORE + systemClassWord(controller),
+                                           cim::adap::STRING));
+    properties.emplace(DEVICEID, cim::adap::CimValue(shortDriveId(drive), cim::adap::STRING));
+    std::string name;
+    if (systemNameOf(controller, sas, fl.name(), name))
+        properties.emplace(SYSTEMNAME, cim::adap::CimValue(name, cim::adap::STRING));
+}
+
+template <typename Traits>
+void MediaDriveProvider<Traits>::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                          fwk::dtype::RepositoryObject* object) {
+    using cim::adap::CimValue;
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "populateNonKeyAttributes"));
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "Physical Drive Object is NULL");
+    std::string const userDataBlockSize = drive->getValueAttributeStr(pdattr::USER_DATA_BLOCK_SIZE);
+    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
+    std::string const sas = sasAddressOf(controller);
+    vxk::dtype::Controller* inventory = inventoryBySas(sas, fl.name());
+    if (inventory == nullptr) {
+        env::Trace::traceErrorFormat("%s: Controller not found", fl.name());
+        return;
+    }
+    std::string const encl = drive->getValueAttributeStr(pdattr::ENCL_DEVICE_ID);
+    std::string const dev = drive->getValueAttributeStr(pdattr::REF_DEVICE_ID);
+    long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
+    std::uint32_t const blockSize = blockSizeOf(userDataBlockSize);
+    BLOCK_SIZE = blockSize;
+    std::string const blockText = std::to_string(blockSize);
+
+    properties.emplace(ELEMENTNAME, CimValue(std::string(Traits::SLOT_WORD) + SPACE +
+                                                 drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE + TRAY +
+                                                 SPACE + encl,
+                                             cim::adap::STRING));
+    properties.emplace(TAG, CimValue(longDriveId(sas, drive), cim::adap::STRING));
+    properties.emplace(NAME, CimValue(std::string(Traits::NAME_WORD) + encl + UNDERSCORE + dev, cim::adap::STRING));
+    properties.emplace("Type", CimValue(drive->getValueAttributeStr(pdattr::STATE_DDF_INTF), cim::adap::STRING));
+    properties.emplace("AffectedElement", CimValue(sas, cim::adap::STRING));
+    properties.emplace(OPERATIONALSTATUS,
+                       uint16Array(operationalStatusOf(drive->getValueAttributeInt(pdattr::PRED_FAIL_COUNT), fwState)));
+    properties.emplace(Traits::STATUS_PROPERTY, CimValue(std::to_string(fwState), cim::adap::UINT16));
+    properties.emplace("MaxMediaSize",
+                       CimValue(maxMediaSizeOf(drive->getValueAttributeInt(pdattr::RAW_SIZE), blockSize), cim::adap::UINT64));
+    properties.emplace(AFFECTEDCOMPONENT, CimValue(sas + dev, cim::adap::STRING));
+    properties.emplace(AVAILABILITY, CimValue(availabilityOf(fwState), cim::adap::UINT16));
+    properties.emplace("DefaultBlockSize", CimValue(blockText, cim::adap::UINT64));
+    properties.emplace(HEALTHSTATE, CimValue(healthStateOf(fwState), cim::adap::UINT16));
+    properties.emplace("MaxBlockSize", CimValue(blockText, cim::adap::UINT64));
+    properties.emplace(Traits::INSTANCE_ID_PROPERTY, CimValue(longDriveId(sas, drive), cim::adap::STRING));
+    properties.emplace(CAPABILITIES, capabilitiesOf(drive));
+    properties.emplace(FDE_SECURITY, fdeSecurityOf(drive));
+    addClassProperties(properties, drive, controller, inventory, fl.name());
+}
+
+template <typename Traits>
+void MediaDriveProvider<Traits>::addClassProperties(cim::adap::CimPropertyMap&, vxk::dtype::PhysicalDrive*,
+                                                    vxk::dtype::InternalController*, vxk::dtype::Controller*,
+                                                    const char*) {}
+
+template <typename Traits>
+bool MediaDriveProvider<Traits>::dispatchMethod(const std::string&, vxk::dtype::PhysicalDrive*&,
+                                                const cim::adap::CimPropertyMap&, cim::adap::CimPropertyMap&,
+                                                cim::adap::CimValue&) {
+    return false;
+}
+
+template <typename Traits>
+cim::adap::CimValue MediaDriveProvider<Traits>::executeMethod(const cim::adap::CimObjectPath& path,
+                                                             const std::string& methodName,
+                                                             const cim::adap::CimPropertyMap& inArgs,
+                                                             cim::adap::CimPropertyMap& outArgs) {
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "executeMethod"));
+    std::string const lowerName = cim::adap::toLowerAscii(methodName);
+    try {
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
+        if (list == nullptr || list->empty()) {
+            env::Trace::traceErrorFormat("%s - Method: %s, PD not found", fl.name(), methodName.c_str());
+            return mediadrive::uint32Result(RETURN_FAILED);
+        }
+        vxk::dtype::PhysicalDrive* drive = asDrive(list->front(), fl.name(), "PhysicalDrive Object is NULL");
+        if (lowerName == REQUEST_STATE_CHANGE)
+            return requestStateChange(drive, inArgs, outArgs);
+        cim::adap::CimValue result;
+        if (dispatchMethod(lowerName, drive, inArgs, outArgs, result))
+            return result;
+        env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
+        return mediadrive::uint32Result(RETURN_NOT_SUPPORTED);
+    } catch (cim::adap::CimException& e) {
+        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
+    } catch (env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException(e.getErrorCode(), e);
+    } catch (...) {
+        env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
+        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Failed", __LINE__, __FILE__);
+    }
+}
+
+template <typename Traits>
+cim::adap::CimValue MediaDriveProvider<Traits>::requestStateChange(vxk::dtype::PhysicalDrive*& drive,
+                                                                  const cim::adap::CimPropertyMap& inArgs,
+                                                                  cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "requestStateChange"));
+    vxk::dtype::InternalController* controller =
+        controllerOf(drive, fl.name(), "dynamic_cast InternalController failed");
+    try {
+        auto const requested = inArgs.find(REQUESTED_STATE);
+        if (requested == inArgs.end()) {
+            env::Trace::traceDebugFormat("%s: Parameter RequestedState not found", fl.name());
+            return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
+        }
+        if (requested->second.isNul()) {
+            env::Trace::traceDebugFormat("%s: Parameter RequestedState is Null", fl.name());
+            return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
+        }
+        std::uint32_t const state = env::System::stringToUnsignedInt(requested->second.getValue());
+        auto const timeout = inArgs.find(TIMEOUT_PERIOD);
+        if (timeout != inArgs.end() && !timeout->second.isNul()) {
+            std::string const interval = timeout->second.getValue();
+            if (!interval.empty() && interval != mediadrive::ZERO_INTERVAL) {
+                env::Trace::traceDebugFormat("%s: Use of TimeOutPeriod is not supported", fl.name());
+                return mediadrive::uint32Result(RETURN_USE_OF_TIMEOUT_PARAMETER_NOT_SUPPORTED);
+            }
+        }
+        mediadrive::RequestedStateRow const* row = nullptr;
+        for (auto const& candidate : mediadrive::REQUESTED_STATES)
+            if (candidate.requested == state)
+                row = &candidate;
+        if (row == nullptr) {
+            env::Trace::traceDebugFormat("%s: Parameter RequestedState is not valid", fl.name());
+            return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
+        }
+        auto const deviceId = static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
+        std::uint32_t status = 0;
+        if (row->setState) {
+            status = controller->setDriveState(deviceId, static_cast<vxk::dtype::InternalController::PDState>(row->code));
+            if (status == 3 || status == 47 || status == 50)
+                return mediadrive::uint32Result(RETURN_INVALID_STATE_TRANSITION);
+            if (status == 0x800A)
+                return mediadrive::uint32Result(RETURN_NOT_SUPPORTED);
+        } else {
+            std::string jobId;
+            status = controller->initiateDriveAction(
+                deviceId, static_cast<vxk::dtype::InternalController::DriveAction>(row->code), jobId);
+        }
+        if (status != 0)
+            return mediadrive::uint32Result(std::to_string(status));
+        std::uint32_t const refreshed = controller->getPdInfoAndUpdateObject(drive, nullptr);
+        if (refreshed != 0)
+            env::Trace::traceDebugFormat("%s: getPdInfoAndUpdateObject returned Error: %u", fl.name(), refreshed);
+        return mediadrive::uint32Result(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+    } catch (cim::adap::CimException& e) {
+        env::Trace::traceDebugFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
+    } catch (env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
+    } catch (...) {
+        env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
+        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Failed", __LINE__, __FILE__);
+    }
+}
+
+template <typename Traits>
+void MediaDriveProvider<Traits>::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
+                                                         cim::adap::CimPropertyMap& properties,
+                                                         std::string& idText) {
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "populateIndicationEvent"));
+    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
+    if (object == nullptr) {
+        env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
+        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "repository object is null",
+                                      __LINE__, __FILE__);
+    }
+    // Every drive reaches every drive provider; a drive of another device type is not an instance
+    // of this class, so the path stays without class name and nothing is sent.
+    if (dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr && !ofOwnType(object)) {
+        env::Trace::traceDebugFormat("%s - not a drive of this class", fl.name());
+        return;
+    }
+    std::string const host = env::System::getHostName();
+    std::string const nameSpace = getDispatcher()->getNameSpace();
+    populateKeyAttributes(properties, object);
+    env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
+    path = cim::adap::CimObjectPath(host, nameSpace, getCreationClassName(), properties);
+    populateNonKeyAttributes(properties, object);
+    env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), Traits::DRIVE_CHECK);
+    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), Traits::CONTROLLER_CHECK);
+    idText = sasAddressOf(controller);
+    env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
+}
+
+template <typename Traits>
+void MediaDriveProvider<Traits>::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
+                                                               cim::adap::CimPropertyMap& properties) {
+    // An empty map sends nothing: a drive of another device type is not this class's.
+    if (dynamic_cast<vxk::dtype::PhysicalDrive*>(previous) != nullptr && !ofOwnType(previous))
+        return;
+    populateNonKeyAttributes(properties, previous);
+}
+
+template <typename Traits>
+void MediaDriveProvider<Traits>::registerAsListener() {
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "registerAsListener"));
+    registerForType(typeid(vxk::dtype::PhysicalDrive).name(), Traits::LISTENER_TEXT);
+}
+
+template <typename Traits>
+int MediaDriveProvider<Traits>::stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "stateChanged"));
+    QVK_VERIFY(previous != nullptr, fl.name(), Traits::OLD_CHECK);
+    fwk::dtype::RepositoryObject* current = fwk::rep::RepositoryQueryIntf::getInstance(previous->getOID(), true);
+    vxk::dtype::PhysicalDrive* newDrive = asDrive(current, fl.name(), Traits::NEW_CHECK);
+    vxk::dtype::PhysicalDrive* oldDrive = asDrive(previous, fl.name(), Traits::OLD_CHECK);
+    auto const oldState = static_cast<int>(oldDrive->getValueAttributeInt(pdattr::FW_STATE));
+    auto const newState = static_cast<int>(newDrive->getValueAttributeInt(pdattr::FW_STATE));
+    if (isGoodEvent(oldState) && isBadEvent(newState))
+        return 1;
+    if (isGoodEvent(newState) && isBadEvent(oldState))
+        return 0;
+    return -1;
+}
+
+template <typename Traits>
+bool MediaDriveProvider<Traits>::isGoodEvent(int state) {
+    return isGoodDriveState(state);
+}
+
+template <typename Traits>
+bool MediaDriveProvider<Traits>::isBadEvent(int state) {
+    return !isGoodEvent(state);
+}
+
+} // namespace diskdrivelite
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_MEDIADRIVEPROVIDERIMPL_H

@@ -1,0 +1,27 @@
+#include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
+
+#include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProviderImpl.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+
+namespace diskdrivelite {
+template class MediaDriveProvider<mediaaccessdevice::TapeDriveTraits>;
+} // namespace diskdrivelite
+
+namespace mediaaccessdevice {
+
+const std::string TapeDriveProvider::TAPEDRIVE_INSTANCEID = TapeDriveTraits::INSTANCE_ID_PROPERTY;
+
+TapeDriveProvider::TapeDriveProvider(cim::prov::ProviderFacade* facade)
+    : diskdrivelite::MediaDriveProvider<TapeDriveTraits>(facade) {}
+
+TapeDriveProvider::~TapeDriveProvider() = default;
+
+} // namespace mediaaccessdevice
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

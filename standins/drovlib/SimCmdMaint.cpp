@@ -1,0 +1,192 @@
+// Maintenance commands of the simulated firmware: manufacturing defaults, firmware clock, cache
+// flush, personality, the TTY log, pinned cache, a logical drive's access policy, bad blocks and
+// protection information, copyback abort, link speed, broken mirrors, and foreign configurations.
+#include <algorithm>
+#include <cstring>
+
+#include "cardlib/records/CtrlRecords.h"
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/VkFirmware.h"
+#include "standins/drovlib/SimCmdState.h"
+
+namespace drovsim {
+namespace {
+
+// The TTY log read answers its offset (u32), its byte count (u32) and then the bytes.
+constexpr uint32_t TTY_HEAD = 8;
+// Firmware clock: seconds since 2000-01-01 the simulated card reports.
+constexpr uint32_t FIRMWARE_SECONDS = 0x2E000000;
+constexpr uint8_t FW_SEQ_OUT_OF_SYNC = 4;
+constexpr uint8_t FW_RAID_NO_MIRROR = 30;
+constexpr uint8_t ALL_FOREIGN = 0xFF;
+
+// The manufacturing defaults: the controller's SAS address first, then the defaults of a new
+// logical drive (64 KiB stripe, write back, read ahead, direct I/O).
+uint8_t maintMfcDefaults(DcmdContext& ctx) {
+    uint8_t r[72] = {};
+    std::memcpy(r, &ctx.ctrl.sasAddress, sizeof ctx.ctrl.sasAddress);
+    r[10] = 7;
+    r[12] = 1;
+    r[13] = 1;
+    r[15] = 0;
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+uint8_t maintFirmwareTime(DcmdContext& ctx) {
+    uint8_t r[4];
+    qvSetLe32(r, 0, FIRMWARE_SECONDS);
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+uint8_t maintFlush(DcmdContext& ctx) {
+    ++cmdState(ctx.ctrl).flushes;
+    return FW_OK;
+}
+
+uint8_t maintPersonality(DcmdContext& ctx) {
+    uint8_t r[32] = {};
+    r[0] = cmdState(ctx.ctrl).personality;
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+// One chunk of the TTY log from the mailbox offset. A chunk size beyond the buffer's room is
+// reported as such (the firmware claims it), but only what fits is copied.
+uint8_t maintTtyRead(DcmdContext& ctx) {
+    if (ctx.data.size < TTY_HEAD) return FW_INVALID_PARAMETER;
+    const CmdState& s = cmdState(ctx.ctrl);
+    const uint32_t offset = ctx.mboxU32(0);
+    const uint32_t left = offset < s.ttyLog.size() ? static_cast<uint32_t>(s.ttyLog.size() - offset) : 0;
+    const uint32_t count = std::min(left, s.ttyChunk);
+    std::memset(ctx.data.data, 0, ctx.data.size);
+    qvSetLe32(ctx.data.data, 0, offset);
+    qvSetLe32(ctx.data.data, 4, count);
+    const uint32_t copied = std::min(count, ctx.data.size - TTY_HEAD);
+    if (copied != 0) std::memcpy(ctx.data.data + TTY_HEAD, s.ttyLog.data() + offset, copied);
+    ctx.returned = TTY_HEAD + copied;
+    return FW_OK;
+}
+
+uint8_t maintTtyClear(DcmdContext& ctx) {
+    cmdState(ctx.ctrl).ttyLog.clear();
+    return FW_OK;
+}
+
+uint8_t maintPinnedList(DcmdContext& ctx) {
+    uint8_t r[8];
+    std::memcpy(r, &cmdState(ctx.ctrl).pinnedCache, sizeof r);
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+// Mailbox byte 0: a target id, or 0xFF for every logical drive.
+uint8_t maintPinnedClear(DcmdContext& ctx) {
+    CmdState& s = cmdState(ctx.ctrl);
+    if (ctx.mbox[0] == 0xFF) {
+        s.pinnedCache = 0;
+        return FW_OK;
+    }
+    if (ctx.mbox[0] >= 64) return FW_INVALID_PARAMETER;
+    s.pinnedCache &= ~(uint64_t(1) << ctx.mbox[0]);
+    return FW_OK;
+}
+
+// Commands on a logical drive named by target id alone (mailbox byte 0).
+uint8_t maintByTarget(DcmdContext& ctx, std::map<uint8_t, bool> CmdState::*flag) {
+    if (findLd(ctx.ctrl, ctx.mbox[0]) == nullptr) return FW_DEVICE_NOT_FOUND;
+    (cmdState(ctx.ctrl).*flag)[ctx.mbox[0]] = true;
+    return FW_OK;
+}
+uint8_t maintAccessPolicy(DcmdContext& ctx) { return maintByTarget(ctx, &CmdState::accessPolicyCleared); }
+uint8_t maintDisablePi(DcmdContext& ctx) {
+    if (!ctx.ctrl.protectionInfo) return FW_INVALID_PARAMETER;
+    return maintByTarget(ctx, &CmdState::piDisabled);
+}
+
+// The logical drive of a reference in mailbox bytes 0 to 3 (target id, 0, sequence number).
+LogicalDrive* maintReferencedLd(DcmdContext& ctx, uint8_t& status) {
+    LogicalDrive* ld = findLd(ctx.ctrl, ctx.mbox[0]);
+    status = ld == nullptr ? FW_DEVICE_NOT_FOUND : ld->seqNum != qvLe16(ctx.mbox, 2) ? FW_SEQ_OUT_OF_SYNC : FW_OK;
+    return status == FW_OK ? ld : nullptr;
+}
+
+uint8_t maintClearBadBlocks(DcmdContext& ctx) {
+    uint8_t status;
+    LogicalDrive* ld = maintReferencedLd(ctx, status);
+    if (ld != nullptr) cmdState(ctx.ctrl).badBlocksCleared[ld->targetId] = true;
+    return status;
+}
+
+// The simulated card breaks no mirror by itself: a RAID 1 logical drive counts as broken, so
+// it can be viewed (the configuration as it stands) and rejoined; any other level has no mirror.
+uint8_t maintMirror(DcmdContext& ctx, bool view) {
+    uint8_t status;
+    LogicalDrive* ld = maintReferencedLd(ctx, status);
+    if (ld == nullptr) return status;
+    if (ld->raidLevel != 1) return FW_RAID_NO_MIRROR;
+    if (view) {
+        const std::vector<uint8_t> cfg = buildConfig(ctx.ctrl);
+        ctx.replyBytes(cfg.data(), cfg.size());
+    }
+    return FW_OK;
+}
+uint8_t maintMirrorView(DcmdContext& ctx) { return maintMirror(ctx, true); }
+uint8_t maintMirrorJoin(DcmdContext& ctx) { return maintMirror(ctx, false); }
+
+// Mailbox bytes 0 to 3: the drive reference, its device id in the low 16 bits.
+uint8_t maintAbortCopyback(DcmdContext& ctx) {
+    return findDrive(ctx.ctrl, qvLe16(ctx.mbox, 0)) == nullptr ? FW_DEVICE_NOT_FOUND : FW_OK;
+}
+
+// Mailbox byte 0 the phy (8 per controller), byte 1 the speed code.
+uint8_t maintLinkSpeed(DcmdContext& ctx) {
+    const uint8_t code = ctx.mbox[1];
+    if (ctx.mbox[0] >= 8 || (code != 0 && code != 1 && code != 2 && code != 4 && code != 8)) return FW_INVALID_PARAMETER;
+    cmdState(ctx.ctrl).linkSpeeds[ctx.mbox[0]] = code;
+    return FW_OK;
+}
+
+// Foreign configurations: as many as the test sets, each holding nothing the card would
+// import, so the configuration after an import is the current one. Mailbox byte 0 is the index,
+// 0xFF all of them.
+bool maintForeignIndex(DcmdContext& ctx) {
+    const uint32_t count = cmdState(ctx.ctrl).foreignConfigs;
+    return count != 0 && (ctx.mbox[0] == ALL_FOREIGN || ctx.mbox[0] < count);
+}
+
+uint8_t maintForeignScan(DcmdContext& ctx) {
+    uint8_t r[196] = {};
+    qvSetLe32(r, 0, cmdState(ctx.ctrl).foreignConfigs);
+    ctx.replyBytes(r, sizeof r);
+    return FW_OK;
+}
+
+uint8_t maintForeignPreview(DcmdContext& ctx) {
+    if (!maintForeignIndex(ctx)) return FW_INVALID_PARAMETER;
+    const std::vector<uint8_t> cfg = buildConfig(ctx.ctrl);
+    ctx.replyBytes(cfg.data(), cfg.size());
+    return FW_OK;
+}
+
+uint8_t maintForeignRemove(DcmdContext& ctx) {
+    if (!maintForeignIndex(ctx)) return FW_INVALID_PARAMETER;
+    uint32_t& count = cmdState(ctx.ctrl).foreignConfigs;
+    count = ctx.mbox[0] == ALL_FOREIGN ? 0 : count - 1;
+    return FW_OK;
+}
+
+const DcmdRow MAINT_ROWS[] = {
+    {0x010E0201, &maintMfcDefaults},  {0x01080201, &maintFirmwareTime}, {0x01101000, &maintFlush},
+    {0x011C0100, &maintPersonality},  {0x01090200, &maintTtyRead},      {0x01090100, &maintTtyClear},
+    {0x030D0000, &maintPinnedList},   {0x030D0100, &maintPinnedClear},  {0x03040010, &maintAccessPolicy},
+    {0x030E0000, &maintClearBadBlocks}, {0x03140100, &maintDisablePi},  {0x020B0200, &maintAbortCopyback},
+    {0x07050000, &maintLinkSpeed},    {0x03110200, &maintMirrorView},   {0x03110300, &maintMirrorJoin},
+    {0x04060100, &maintForeignScan},  {0x04060300, &maintForeignPreview}, {0x04060400, &maintForeignRemove},
+    {0x04060500, &maintForeignRemove},
+};
+const DcmdRegistrar maintRegistrar(MAINT_ROWS);
+
+}  // namespace
+}  // namespace drovsim

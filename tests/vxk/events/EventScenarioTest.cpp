@@ -1,0 +1,560 @@
+// The controller event handler against the simulated card: after a real start-up discovery the
+// card raises events (through the card library's real event delivery), the handler brings the
+// repository in step, and the repository must then agree with a fresh discovery of the same
+// simulated state: the same objects under the same OIDs, with the same keys and the values the
+// CIM side reads. A table of scenarios, and one randomised sequence with a fixed seed.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "cardlib/records/VkFirmware.h"
+#include "env/QelaException.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/env/EnvSandbox.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+namespace {
+
+using adaptertest::AdapterSandbox;
+using fwk::dtype::RepositoryObject;
+using vxk::adap::VexkitAdapter;
+
+// The simulated card's event and fault controls.
+struct SimEvents {
+    uint32_t (*logEvent)(uint32_t, uint16_t, uint16_t, int8_t, char const*);
+    void (*waitNotified)();
+    int (*failDrive)(uint32_t, uint16_t);
+    int (*pullDrive)(uint32_t, uint16_t);
+    int (*reinsertDrive)(uint32_t, uint16_t);
+    int (*loseEnclosure)(uint32_t, uint16_t);
+    static SimEvents& get() {
+        static SimEvents events = [] {
+            void* h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_NOLOAD);
+            if (h == nullptr)
+                h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW);
+            auto sym = [h](char const* name) {
+                void* p = h == nullptr ? nullptr : dlsym(h, name);
+                if (p == nullptr)
+                    throw std::runtime_error(std::string("simulated card lacks ") + name);
+                return p;
+            };
+            SimEvents e;
+            e.logEvent = reinterpret_cast<decltype(e.logEvent)>(sym("DrovSimLogEvent"));
+            e.waitNotified = reinterpret_cast<decltype(e.waitNotified)>(sym("DrovSimWaitEventsNotified"));
+            e.failDrive = reinterpret_cast<decltype(e.failDrive)>(sym("DrovSimFailDrive"));
+            e.pullDrive = reinterpret_cast<decltype(e.pullDrive)>(sym("DrovSimPullDrive"));
+            e.reinsertDrive = reinterpret_cast<decltype(e.reinsertDrive)>(sym("DrovSimReinsertDrive"));
+            e.loseEnclosure = reinterpret_cast<decltype(e.loseEnclosure)>(sym("DrovSimLoseEnclosure"));
+            return e;
+        }();
+        return events;
+    }
+};
+
+// The topology of the scenarios: controller 0 with a 12-slot enclosure (drives 0-11), an empty
+// second enclosure, array 0 (drives 0-3, RAID 5 volumes 0 and 1), array 1 (drives 4-5, RAID 1
+// volume 2), a global spare (7) and a dedicated spare of array 1 (9); controller 1 with four
+// unconfigured drives.
+char const TOPOLOGY[] = R"({"controllers":[
+ {"serialNo":"SIM00000001","sasAddress":"0x500605B000000000",
+  "enclosures":[{"deviceId":252,"index":1,"slots":12},{"deviceId":250,"index":2,"position":2,"slots":4,
+                 "sasAddress":"0x500605B0000001FA"}],
+  "drives":[{"deviceId":0,"enclosure":252,"slot":0},{"deviceId":1,"enclosure":252,"slot":1},
+            {"deviceId":2,"enclosure":252,"slot":2},{"deviceId":3,"enclosure":252,"slot":3},
+            {"deviceId":4,"enclosure":252,"slot":4},{"deviceId":5,"enclosure":252,"slot":5},
+            {"deviceId":6,"enclosure":252,"slot":6},{"deviceId":7,"enclosure":252,"slot":7},
+            {"deviceId":8,"enclosure":252,"slot":8},{"deviceId":9,"enclosure":252,"slot":9},
+            {"deviceId":10,"enclosure":252,"slot":10},{"deviceId":11,"enclosure":252,"slot":11}],
+  "arrays":[{"ref":0,"drives":[0,1,2,3]},{"ref":1,"drives":[4,5]}],
+  "logicalDrives":[{"targetId":0,"raidLevel":5,"arrays":[0],"sizeGiB":200},
+                   {"targetId":1,"raidLevel":5,"arrays":[0]},
+                   {"targetId":2,"raidLevel":1,"arrays":[1]}],
+  "spares":[{"deviceId":7},{"deviceId":9,"arrays":[1]}]},
+ {"serialNo":"SIM00000002","sasAddress":"0x500605B000000100",
+  "drives":[{"deviceId":0},{"deviceId":1},{"deviceId":2},{"deviceId":3}]}]})";
+
+std::string oidText(RepositoryObject* object) { return computl::Util::makeOidBuf(object->getOID()); }
+
+std::string attr(RepositoryObject* object, int key) {
+    fwk::dtype::ValueAttribute* value = object->getValueAttributePermissive(key);
+    return value == nullptr ? "-" : value->getStrValue(false);
+}
+
+std::string textList(RepositoryObject* object, int key, bool sorted) {
+    std::vector<std::string> items;
+    if (fwk::dtype::CollectionAttribute* collection = object->getCollectionAttribute(key))
+        for (auto it = collection->iterator(); it.hasNext();)
+            if (fwk::dtype::ValueAttribute* value = it.nextValue())
+                items.push_back(value->getStrValue(false));
+    if (sorted)
+        std::sort(items.begin(), items.end());
+    std::string joined;
+    for (std::string const& item : items)
+        joined += item + ",";
+    return joined;
+}
+
+std::string tupleList(RepositoryObject* object, int key, int element) {
+    std::string joined;
+    if (fwk::dtype::CollectionAttribute* collection = object->getCollectionAttribute(key))
+        for (auto it = collection->iterator(); it.hasNext();)
+            if (fwk::dtype::TupleAttribute* tuple = it.nextTuple())
+                joined += (tuple->getValueAttribute(element) == nullptr ? "-" : tuple->getStrValue(element)) + ",";
+    return joined;
+}
+
+// What the comparison looks at, per class: the OID and the values the CIM side reads as keys or
+// as the relations between the objects. Pools are compared by their content, since their OIDs
+// are numbers handed out in order of creation.
+std::set<std::string> snapshot() {
+    std::set<std::string> lines;
+    auto each = [](std::type_info const& type, std::function<std::string(RepositoryObject*)> describe) {
+        std::set<std::string> out;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+        if (list)
+            for (RepositoryObject* object : *list)
+                out.insert(describe(object));
+        return out;
+    };
+    using namespace vxk::dtype;
+    std::vector<std::set<std::string>> parts = {
+        each(typeid(Controller), [](RepositoryObject* o) { return "controller " + oidText(o) + " id=" + attr(o, 148); }),
+        each(typeid(PhysicalDrive),
+             [](RepositoryObject* o) {
+                 return "drive " + oidText(o) + " dev=" + attr(o, 0) + " state=" + attr(o, 14) + " desc=" + attr(o, 51);
+             }),
+        each(typeid(Spare),
+             [](RepositoryObject* o) {
+                 return "spare " + oidText(o) + " dev=" + attr(o, 0) + " dedicated=" + attr(o, 2) +
+                        " arrays=" + textList(o, 6, false);
+             }),
+        each(typeid(VirtualDisk),
+             [](RepositoryObject* o) {
+                 return "volume " + oidText(o) + " target=" + attr(o, 0) + " state=" + attr(o, 15) +
+                        " spans=" + tupleList(o, 23, 22) + " arrays=" + tupleList(o, 23, 43);
+             }),
+        each(typeid(Array),
+             [](RepositoryObject* o) {
+                 return "array " + oidText(o) + " ref=" + attr(o, 2) + " drives=" + tupleList(o, 9, 3) +
+                        " volumes=" + attr(o, 18);
+             }),
+        each(typeid(Pool),
+             [](RepositoryObject* o) {
+                 std::string const arrays = textList(o, Pool::KEY_ARRAY_REF, true);
+                 // A pool left without arrays is kept on purpose (a volume may be created in it);
+                 // a discovery knows nothing of it.
+                 if (arrays.empty())
+                     return std::string("pool (empty)");
+                 return "pool arrays=" + arrays + " drives=" + textList(o, Pool::KEY_DRIVES, true);
+             }),
+        each(typeid(Enclosure), [](RepositoryObject* o) { return "enclosure " + oidText(o) + " dev=" + attr(o, 0); }),
+    };
+    for (auto const& part : parts)
+        lines.insert(part.begin(), part.end());
+    lines.erase("pool (empty)");
+    return lines;
+}
+
+std::string diff(std::set<std::string> const& a, std::set<std::string> const& b) {
+    std::ostringstream out;
+    for (std::string const& line : a)
+        if (b.count(line) == 0)
+            out << "  events only:    " << line << "\n";
+    for (std::string const& line : b)
+        if (a.count(line) == 0)
+            out << "  discovery only: " << line << "\n";
+    return out.str();
+}
+
+class EventScenarioTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        m_Sandbox = std::make_unique<AdapterSandbox>(AdapterSandbox::CARD_ONLY);
+        ASSERT_EQ(adaptertest::SimCard::get().loadTopologyText(topology()), 0) << adaptertest::SimCard::get().lastError();
+        m_Sandbox->startup();
+        settleStartup();
+    }
+    void TearDown() override { m_Sandbox.reset(); }
+    virtual char const* topology() const { return TOPOLOGY; }
+
+    vxk::adap::VexKitFacade& facade(uint32_t ctrlId = 0) {
+        vxk::adap::VexKitFacade* f = VexkitAdapter::getFacadeInstance(ctrlId);
+        if (f == nullptr)
+            throw std::runtime_error("no facade");
+        return *f;
+    }
+
+    // Until the handler has processed every event the card logged so far (handling may read
+    // progress, which moves the card's operations on and logs more events).
+    void settle() {
+        vxk::adap::AENHandler* handler = VexkitAdapter::getAENHandler();
+        ASSERT_NE(handler, nullptr);
+        for (bool more = true; more;) {
+            more = false;
+            for (uint32_t ctrlId : {0u, 1u}) {
+                _QV_EVT_LOG_INFO info;
+                std::memset(&info, 0, sizeof info);
+                ASSERT_EQ(facade(ctrlId).getEventSequenceInfo(ctrlId, info), 0u);
+                if (info.newestSeqNum <= m_Seen[ctrlId])
+                    continue;
+                ASSERT_TRUE(handler->waitForSequence(ctrlId, info.newestSeqNum, 30))
+                    << "controller " << ctrlId << " event " << info.newestSeqNum << " not handled";
+                m_Seen[ctrlId] = info.newestSeqNum;
+                more = true;
+            }
+        }
+    }
+    // Events logged before the start-up registered the controllers are never delivered: a marker
+    // event (of no locale) logged now is, and settles everything before it.
+    void settleStartup() {
+        m_Seen.clear();
+        for (uint32_t ctrlId : {0u, 1u})
+            ASSERT_NE(SimEvents::get().logEvent(ctrlId, 1000, 0, 0, "marker"), 0u);
+        settle();
+    }
+
+    // Sends a firmware command to controller 0 (mailbox as given, data both ways).
+    uint32_t dcmd(uint32_t opcode, std::vector<uint8_t> mbox, void* data = nullptr, uint32_t size = 0,
+                  uint8_t direction = 0) {
+        _VK_DCMD_INPUT_T input;
+        std::memset(&input, 0, sizeof input);
+        input.opcode = opcode;
+        std::copy(mbox.begin(), mbox.end(), input.mbox);
+        input.pData = data;
+        input.dataTransferlength = size;
+        input.flags = direction;
+        return facade().fireDCMDPassthru(0, input);
+    }
+    std::vector<uint8_t> driveMbox(uint16_t deviceId, std::vector<uint8_t> more = {}) {
+        uint16_t seq = 0;
+        facade().getPDSequenceNumber(0, deviceId, seq);
+        std::vector<uint8_t> mbox = {static_cast<uint8_t>(deviceId), static_cast<uint8_t>(deviceId >> 8),
+                                     static_cast<uint8_t>(seq), static_cast<uint8_t>(seq >> 8)};
+        mbox.insert(mbox.end(), more.begin(), more.end());
+        return mbox;
+    }
+    std::vector<uint8_t> volumeMbox(uint8_t target) {
+        uint16_t seq = 0;
+        facade().getLDSequenceNumber(0, target, seq);
+        return {target, 0, static_cast<uint8_t>(seq), static_cast<uint8_t>(seq >> 8)};
+    }
+
+    // Creates a RAID 1 volume on two unconfigured drives through the configuration command.
+    uint32_t createVolume(uint16_t a, uint16_t b) {
+        std::vector<uint8_t> config(sizeof(_QV_CONFIG_DATA) + sizeof(_QV_ARRAY) + sizeof(_QV_LD_CONFIG));
+        auto* head = reinterpret_cast<_QV_CONFIG_DATA*>(config.data());
+        head->size = static_cast<uint32_t>(config.size());
+        head->arrayCount = 1;
+        head->arraySize = sizeof(_QV_ARRAY);
+        head->ldCount = 1;
+        head->ldSize = sizeof(_QV_LD_CONFIG);
+        head->spareSize = sizeof(_QV_SPARE);
+        auto* array = reinterpret_cast<_QV_ARRAY*>(config.data() + sizeof(_QV_CONFIG_DATA));
+        array->numDrives = 2;
+        array->arrayRef = 77;
+        array->drives[0].deviceId = a;
+        array->drives[1].deviceId = b;
+        auto* ld = reinterpret_cast<_QV_LD_CONFIG*>(config.data() + sizeof(_QV_CONFIG_DATA) + sizeof(_QV_ARRAY));
+        std::strcpy(ld->properties.name, "events");
+        ld->primaryRaidLevel = 1;
+        ld->numDrives = 2;
+        ld->spanDepth = 1;
+        ld->span[0].arrayRef = 77;
+        return dcmd(0x04020000, {}, config.data(), static_cast<uint32_t>(config.size()), VK_DIR_TO_DEVICE);
+    }
+
+    // Polls a drive's progress until the card reports `code`-free progress (the operation ended).
+    void runDriveOperation(uint16_t deviceId) {
+        for (int i = 0; i < 200; ++i) {
+            _QV_PD_PROGRESS progress;
+            std::memset(&progress, 0, sizeof progress);
+            facade().getPDJobStatus(0, deviceId, progress);
+            settle();
+            if (progress.data[0] == 0)
+                return;
+        }
+        FAIL() << "operation on drive " << deviceId << " did not end";
+    }
+    void runVolumeOperation(uint8_t target) {
+        for (int i = 0; i < 200; ++i) {
+            _QV_LD_PROGRESS progress;
+            std::memset(&progress, 0, sizeof progress);
+            facade().getLDJobStatus(0, target, progress);
+            settle();
+            if (progress.data[0] == 0)
+                return;
+        }
+        FAIL() << "operation on volume " << static_cast<int>(target) << " did not end";
+    }
+
+    // The repository after the events, then the repository of a fresh discovery of the same card.
+    void expectAgreesWithFreshDiscovery() {
+        settle();
+        std::set<std::string> const afterEvents = snapshot();
+        ASSERT_FALSE(afterEvents.empty());
+        std::remove(m_Sandbox->repositoryFile().c_str());
+        m_Sandbox->restartRepository();
+        std::remove(m_Sandbox->repositoryFile().c_str());
+        m_Sandbox->startup();
+        settleStartup();
+        std::set<std::string> const fresh = snapshot();
+        EXPECT_EQ(afterEvents, fresh) << diff(afterEvents, fresh);
+    }
+
+    std::vector<RepositoryObject*> jobs(std::type_info const& type) {
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+        return list ? std::vector<RepositoryObject*>(list->begin(), list->end()) : std::vector<RepositoryObject*>();
+    }
+
+    std::unique_ptr<AdapterSandbox> m_Sandbox;
+    std::map<uint32_t, uint32_t> m_Seen;  // controller id -> newest sequence number settled
+};
+
+struct Scenario {
+    char const* name;
+    std::function<void(EventScenarioTest&)> run;
+};
+
+TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
+    // Every scenario starts from the same card and a fresh start-up (the fixture's), so the rows
+    // run in their own test processes' order one after another on a reloaded card.
+    std::vector<Scenario> const scenarios = {
+        {"drive pulled and reinserted",
+         [](EventScenarioTest& t) {
+             ASSERT_EQ(SimEvents::get().pullDrive(0, 10), 0);
+             t.settle();
+             ASSERT_EQ(SimEvents::get().reinsertDrive(0, 10), 0);
+         }},
+        {"array drive pulled",
+         [](EventScenarioTest& t) { ASSERT_EQ(SimEvents::get().pullDrive(0, 5), 0); }},
+        {"drive fails and rebuilds onto the spare",
+         [](EventScenarioTest& t) {
+             ASSERT_EQ(SimEvents::get().failDrive(0, 2), 0);
+             t.settle();
+             ASSERT_EQ(SimEvents::get().pullDrive(0, 2), 0);
+             t.settle();
+             ASSERT_EQ(t.dcmd(0x04050000, t.driveMbox(7)), 0u);  // the global spare is freed
+             t.settle();
+             ASSERT_EQ(t.dcmd(0x02080200, t.driveMbox(7, {0, 0, 2})), 0u);  // and takes row 2 of array 0
+             t.settle();
+             ASSERT_EQ(t.dcmd(0x02040100, t.driveMbox(7)), 0u);
+             t.settle();
+             t.runDriveOperation(7);
+             // No event made a rebuild job (the card reports no rebuild progress): the finished
+             // rebuild still moved the spare, the drive and the volumes.
+             EXPECT_TRUE(t.jobs(typeid(vxk::dtype::PdRebuildJobComponent)).empty());
+         }},
+        {"volume created and deleted",
+         [](EventScenarioTest& t) {
+             ASSERT_EQ(t.createVolume(10, 11), 0u);
+             t.settle();
+             ASSERT_EQ(t.dcmd(0x03090000, t.volumeMbox(2)), 0u);
+         }},
+        {"volume created", [](EventScenarioTest& t) { ASSERT_EQ(t.createVolume(10, 11), 0u); }},
+        {"configuration cleared", [](EventScenarioTest& t) { ASSERT_EQ(t.dcmd(0x04030000, {}), 0u); }},
+        {"enclosure lost", [](EventScenarioTest& t) { ASSERT_EQ(SimEvents::get().loseEnclosure(0, 250), 0); }},
+        {"battery missing",
+         [](EventScenarioTest& t) { ASSERT_NE(SimEvents::get().logEvent(0, 145, 0x08, 2, "Battery missing"), 0u); }},
+        {"patrol read runs to its end",
+         [](EventScenarioTest& t) {
+             ASSERT_EQ(t.dcmd(0x01070400, {}), 0u);
+             t.settle();
+             uint8_t status[16];
+             for (int i = 0; i < 4; ++i) {
+                 ASSERT_EQ(t.dcmd(0x01070100, {}, status, sizeof status, VK_DIR_FROM_DEVICE), 0u);
+                 t.settle();
+             }
+         }},
+        {"consistency check runs to its end",
+         [](EventScenarioTest& t) {
+             ASSERT_EQ(t.dcmd(0x03050100, t.volumeMbox(2)), 0u);
+             t.settle();
+             t.runVolumeOperation(2);
+             // The check's job was created at its start and completed at its end.
+             std::vector<RepositoryObject*> const checks = t.jobs(typeid(vxk::dtype::CheckConsistencyJobComponent));
+             ASSERT_EQ(checks.size(), 1u);
+             EXPECT_EQ(attr(checks[0], 4), "2");
+             EXPECT_EQ(attr(checks[0], 5), "7");
+             EXPECT_EQ(attr(checks[0], 3), "100");
+         }},
+    };
+    for (Scenario const& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        try {
+            scenario.run(*this);
+            expectAgreesWithFreshDiscovery();
+        } catch (env::QelaException& e) {
+            ADD_FAILURE() << e.toStr();
+        } catch (std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        // A fresh card and start-up for the next row.
+        TearDown();
+        SetUp();
+    }
+}
+
+// Spares on two controllers with the same device id, and a spare dedicated to two arrays.
+char const TWO_SPARES_TOPOLOGY[] = R"({"controllers":[
+ {"serialNo":"SIM00000001","sasAddress":"0x500605B000000000",
+  "drives":[{"deviceId":0},{"deviceId":1},{"deviceId":2},{"deviceId":3},{"deviceId":4},{"deviceId":5},
+            {"deviceId":7},{"deviceId":8},{"deviceId":9}],
+  "arrays":[{"ref":0,"drives":[0,1,2,3]},{"ref":1,"drives":[4,5]}],
+  "logicalDrives":[{"targetId":0,"raidLevel":5,"arrays":[0]},{"targetId":2,"raidLevel":1,"arrays":[1]}],
+  "spares":[{"deviceId":7},{"deviceId":9,"arrays":[0,1]}]},
+ {"serialNo":"SIM00000002","sasAddress":"0x500605B000000100",
+  "drives":[{"deviceId":0},{"deviceId":1},{"deviceId":7}],
+  "spares":[{"deviceId":7}]}]})";
+
+class SpareEventTest : public EventScenarioTest {
+public:
+    char const* topology() const override { return TWO_SPARES_TOPOLOGY; }
+};
+
+TEST_F(SpareEventTest, SpareEventsActOnTheirOwnControllerAndDedicatedSparesStayDedicated) {
+    // Controller 0 frees its spare 7: controller 1's spare 7 is another drive and stays.
+    ASSERT_EQ(dcmd(0x04050000, driveMbox(7)), 0u);
+    settle();
+    std::vector<std::string> spareDevices;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> spares(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Spare)));
+    ASSERT_TRUE(spares != nullptr);
+    for (RepositoryObject* spare : *spares)
+        spareDevices.push_back(oidText(spare));
+    EXPECT_EQ(spareDevices.size(), 2u);  // controller 0's spare 9 and controller 1's spare 7
+
+    // A dedicated spare is marked as such, not as a global one.
+    _QV_SPARE record;
+    std::memset(&record, 0, sizeof record);
+    uint16_t seq = 0;
+    ASSERT_EQ(facade().getPDSequenceNumber(0, 8, seq), 0u);
+    record.deviceId = 8;
+    record.seqNum = seq;
+    record.spareType = 1;
+    record.arrayCount = 1;
+    record.arrayRef[0] = 0;
+    ASSERT_EQ(dcmd(0x04040000, {}, &record, sizeof record, VK_DIR_TO_DEVICE), 0u);
+    settle();
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    bool checked = false;
+    for (RepositoryObject* drive : *drives) {
+        auto* root = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        if (root != nullptr && root->getControllerId() == 0 && drive->getValueAttributeInt(0) == 8) {
+            EXPECT_EQ(drive->getValueAttributeInt(19), 0);  // not a global spare
+            EXPECT_EQ(drive->getValueAttributeInt(20), 1);  // a spare
+            checked = true;
+        }
+    }
+    EXPECT_TRUE(checked);
+
+    // A refresh of the volume on array 1 leaves spare 9 dedicated to arrays 0 and 1.
+    ASSERT_EQ(SimEvents::get().failDrive(0, 4), 0);
+    expectAgreesWithFreshDiscovery();
+}
+
+// Drives and volumes of controller 0 as the repository holds them.
+std::vector<long long> onController0(std::type_info const& type, int key, int stateKey = -1, long long state = 0) {
+    std::vector<long long> values;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+    if (!list)
+        return values;
+    for (RepositoryObject* object : *list) {
+        auto* root = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+        if (root == nullptr || root->getControllerId() != 0)
+            continue;
+        if (stateKey >= 0 && object->getValueAttributeInt(stateKey) != state)
+            continue;
+        values.push_back(object->getValueAttributeInt(key));
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+TEST_F(EventScenarioTest, RandomSequenceWithFixedSeedAgreesWithFreshDiscovery) {
+    std::mt19937 random(1919);
+    std::vector<uint16_t> pulled;
+    int changes = 0;  // operations that changed the card
+    auto pick = [&random](std::vector<long long> const& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    for (int step = 0; step < 16; ++step) {
+        int const operation = std::uniform_int_distribution<int>(0, 4)(random);
+        SCOPED_TRACE("step " + std::to_string(step) + " operation " + std::to_string(operation));
+        std::vector<long long> const unconfigured =
+            onController0(typeid(vxk::dtype::PhysicalDrive), 0, vxk::dtype::PhysicalDrive::KEY_FW_STATE, 0);
+        std::vector<long long> const online =
+            onController0(typeid(vxk::dtype::PhysicalDrive), 0, vxk::dtype::PhysicalDrive::KEY_FW_STATE, 24);
+        std::vector<long long> const volumes = onController0(typeid(vxk::dtype::VirtualDisk), 0);
+        switch (operation) {
+            case 0:
+                if (!unconfigured.empty()) {
+                    uint16_t const id = static_cast<uint16_t>(pick(unconfigured));
+                    ASSERT_EQ(SimEvents::get().pullDrive(0, id), 0);
+                    pulled.push_back(id);
+                    ++changes;
+                }
+                break;
+            case 1:
+                if (!pulled.empty()) {
+                    ASSERT_EQ(SimEvents::get().reinsertDrive(0, pulled.back()), 0);
+                    pulled.pop_back();
+                    ++changes;
+                }
+                break;
+            case 2:
+                if (unconfigured.size() >= 2) {
+                    ASSERT_EQ(createVolume(static_cast<uint16_t>(unconfigured[0]), static_cast<uint16_t>(unconfigured[1])),
+                              0u);
+                    ++changes;
+                }
+                break;
+            case 3:
+                if (!volumes.empty()) {
+                    ASSERT_EQ(dcmd(0x03090000, volumeMbox(static_cast<uint8_t>(pick(volumes)))), 0u);
+                    ++changes;
+                }
+                break;
+            case 4:
+                if (!online.empty()) {
+                    ASSERT_EQ(SimEvents::get().failDrive(0, static_cast<uint16_t>(pick(online))), 0);
+                    ++changes;
+                }
+                break;
+        }
+        settle();
+    }
+    EXPECT_GE(changes, 10);
+    expectAgreesWithFreshDiscovery();
+}
+
+}  // namespace

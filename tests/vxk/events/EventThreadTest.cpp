@@ -1,0 +1,237 @@
+// The event handler's frame without a card: the argument texts and the event object built from
+// a record, the drive OID text, and the event thread (order, an event that throws, the stop that
+// finishes what is queued). The thread tests also run under ThreadSanitizer.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cardlib/records/Endian.h"
+#include "env/Lock.h"
+#include "env/Mutex.h"
+#include "env/Semaphore.h"
+#include "tests/env/EnvSandbox.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/VxkEvent.h"
+
+namespace {
+
+using vxk::adap::AENHandler;
+
+_VK_EVENT_DETAIL_T eventRecord(uint32_t code, int8_t cls = 0, uint32_t seq = 1) {
+    _VK_EVENT_DETAIL_T event;
+    std::memset(&event, 0, sizeof event);
+    event.ctrlId = 3;
+    event.evtDetail.seqNum = seq;
+    event.evtDetail.code = code;
+    event.evtDetail.classLocale = qvEvtClassLocale(cls, 0x02);
+    return event;
+}
+
+TEST(EventTextTest, DriveAndStateTexts) {
+    EXPECT_EQ(AENHandler::getPdString(0x1B, 2, 7), "1B(e0x2/s7)");
+    EXPECT_EQ(AENHandler::getPdString(0, 0, 0), "0(e0x0/s0)");
+    EXPECT_EQ(vxk::adap::getPdState(24), "ONLINE[18]");
+    EXPECT_EQ(vxk::adap::getPdState(20), "REBUILDING[14]");
+    EXPECT_EQ(vxk::adap::getPdState(3), "[3]");
+    EXPECT_EQ(AENHandler::getLdState(2), "DEGRADED[2]");
+    EXPECT_EQ(AENHandler::getLdState(5), "[5]");
+}
+
+TEST(EventTextTest, ArgumentTextsBySeverityAndCode) {
+    struct Row {
+        char const* name;
+        uint32_t code;
+        int8_t cls;
+        uint32_t newState;
+        int severity;
+    };
+    Row const rows[] = {
+        {"volume degraded", 81, 0, 2, 1},     {"volume optimal", 81, 0, 3, 0},  {"drive offline", 114, 0, 16, 2},
+        {"drive failed", 114, 0, 17, 1},      {"drive online", 114, 0, 24, 0},  {"by user keeps class", 115, 0, 17, 0},
+        {"unconfigured bad", 114, 3, 1, 1},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        _VK_EVENT_DETAIL_T event = eventRecord(row.code, row.cls);
+        qvSetLe32(event.evtDetail.args, 8, row.newState);
+        std::unique_ptr<vxk::dtype::VxkEvent> object(AENHandler::toVxkEvent(event));
+        EXPECT_EQ(object->getSeverity(), row.severity);
+        EXPECT_EQ(object->getCode(), static_cast<int>(row.code));
+    }
+    _VK_EVENT_DETAIL_T state = eventRecord(114);
+    qvSetLe16(state.evtDetail.args, 0, 0x1B);
+    state.evtDetail.args[2] = 2;
+    state.evtDetail.args[3] = 7;
+    qvSetLe32(state.evtDetail.args, 4, 24);
+    qvSetLe32(state.evtDetail.args, 8, 20);
+    EXPECT_EQ(AENHandler::getArgument(state), (std::vector<std::string>{"1B(e0x2/s7)", "ONLINE[18]", "REBUILDING[14]"}));
+
+    _VK_EVENT_DETAIL_T spare = eventRecord(132);
+    spare.evtDetail.args[8] = 5;
+    EXPECT_EQ(AENHandler::getArgument(spare)[1], "dedicated,ea");
+    spare.evtDetail.args[8] = 2;
+    EXPECT_EQ(AENHandler::getArgument(spare)[1], "global,rev");
+
+    _VK_EVENT_DETAIL_T block = eventRecord(336);
+    qvSetLe64(block.evtDetail.args, 0, 5000000000ULL);
+    EXPECT_EQ(AENHandler::getArgument(block), (std::vector<std::string>{"5000000000"}));
+
+    EXPECT_TRUE(AENHandler::getArgument(eventRecord(341)).empty());
+    EXPECT_TRUE(AENHandler::getArgument(eventRecord(4)).empty());
+}
+
+TEST(EventTextTest, TextsStayInsideTheRecord) {
+    // A text field that runs to the end of the argument area without a zero byte ends there, and
+    // a description of exactly 128 characters is taken whole.
+    _VK_EVENT_DETAIL_T event = eventRecord(216);
+    std::memset(event.evtDetail.args, 'A', sizeof event.evtDetail.args);
+    std::memset(event.evtDetail.description, 'D', sizeof event.evtDetail.description);
+    std::vector<std::string> const texts = AENHandler::getArgument(event);
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[0], std::string(96 - 12, 'A'));
+    std::unique_ptr<vxk::dtype::VxkEvent> object(AENHandler::toVxkEvent(event));
+    EXPECT_EQ(object->getDescription(), std::string(128, 'D'));
+    // The 92 bytes of a pinned-cache bitmap become one text of their decimal values.
+    _VK_EVENT_DETAIL_T bytes = eventRecord(324);
+    std::memset(bytes.evtDetail.args, 1, sizeof bytes.evtDetail.args);
+    EXPECT_EQ(AENHandler::getArgument(bytes), (std::vector<std::string>{std::string(92, '1')}));
+}
+
+TEST(EventTextTest, EveryEventObjectHasTheSameOidAndNoSystem) {
+    std::unique_ptr<vxk::dtype::VxkEvent> a(AENHandler::toVxkEvent(eventRecord(1, 0, 1)));
+    std::unique_ptr<vxk::dtype::VxkEvent> b(AENHandler::toVxkEvent(eventRecord(2, 0, 2)));
+    EXPECT_EQ(computl::Util::makeOidBuf(a->getOID()), computl::Util::makeOidBuf(b->getOID()));
+    EXPECT_EQ(a->getTopLevelSystem(), nullptr);
+    EXPECT_EQ(a->getCtrlId(), "3");
+    EXPECT_EQ(b->getSeqNum(), 2);
+}
+
+TEST(DriveOidTest, WholeTrimmedSerialNumberNamesTheDrive) {
+    // Two serial numbers that differ only after a blank give two OIDs.
+    EXPECT_EQ(vxk::adap::driveOidText("  AB CD  ", 5), "AB CD:PD5");
+    EXPECT_NE(vxk::adap::driveOidText("AB CD", 5), vxk::adap::driveOidText("AB EF", 5));
+    EXPECT_NE(vxk::adap::driveOidText("AB CD", 5), vxk::adap::driveOidText("AB CD", 6));
+}
+
+// A handler whose processing records the sequence numbers, throws on one of them, and can be
+// held at an event until the test lets it go.
+class RecordingHandler : public AENHandler {
+public:
+    ~RecordingHandler() override { stopEventThread(); }
+    int processEvent(_VK_EVENT_DETAIL_T const& event) override {
+        {
+            env::Lock lock(&m_Mutex);
+            if (event.evtDetail.seqNum == m_HoldAt) {
+                m_Held = true;
+                m_Changed.notifyAll();
+                while (m_HoldAt != 0)
+                    m_Changed.wait(&lock);
+            }
+            m_Seen.push_back(event.evtDetail.seqNum);
+        }
+        if (m_Outside != nullptr)
+            m_Outside->fetch_add(1);
+        if (event.evtDetail.seqNum == m_ThrowAt)
+            throw std::runtime_error("handler failure");
+        return 0;
+    }
+    std::vector<uint32_t> seen() {
+        env::Lock lock(&m_Mutex);
+        return m_Seen;
+    }
+    void holdAt(uint32_t seq) {
+        env::Lock lock(&m_Mutex);
+        m_HoldAt = seq;
+    }
+    void waitHeld() {
+        env::Lock lock(&m_Mutex);
+        while (!m_Held)
+            m_Changed.wait(&lock);
+    }
+    void release() {
+        env::Lock lock(&m_Mutex);
+        m_HoldAt = 0;
+        m_Changed.notifyAll();
+    }
+    std::atomic<uint32_t> m_ThrowAt{0};
+    std::atomic<int>* m_Outside = nullptr;  // counts processed events beyond the handler's life
+
+private:
+    env::Mutex m_Mutex;
+    env::Semaphore m_Changed;
+    std::vector<uint32_t> m_Seen;
+    uint32_t m_HoldAt = 0;
+    bool m_Held = false;
+};
+
+class EventThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { envtest::resetAll(); }
+    static void deliver(uint32_t seq) {
+        _VK_EVENT_DETAIL_T event = eventRecord(1, 0, seq);
+        AENHandler::handleEvent(&event);
+    }
+};
+
+TEST_F(EventThreadTest, EventsFromTwoLibraryThreadsAreProcessedInQueueOrderAndAFailureEndsNothing) {
+    auto handler = std::make_unique<RecordingHandler>();
+    handler->m_ThrowAt = 5;
+    std::thread first([] {
+        for (uint32_t seq = 1; seq <= 50; seq += 2)
+            deliver(seq);
+    });
+    std::thread second([] {
+        for (uint32_t seq = 2; seq <= 50; seq += 2)
+            deliver(seq);
+    });
+    first.join();
+    second.join();
+    handler->waitIdle();
+    std::vector<uint32_t> const seen = handler->seen();
+    ASSERT_EQ(seen.size(), 50u);  // the event that threw did not end the thread
+    // Each library thread's events keep their order.
+    uint32_t lastOdd = 0, lastEven = 0;
+    for (uint32_t seq : seen) {
+        uint32_t& last = seq % 2 ? lastOdd : lastEven;
+        EXPECT_GT(seq, last);
+        last = seq;
+    }
+    EXPECT_EQ(handler->processedEvents(), 50u);
+}
+
+TEST_F(EventThreadTest, StopFinishesTheEventInHandAndTheQueuedOnes) {
+    std::atomic<int> processed{0};
+    auto handler = std::make_unique<RecordingHandler>();
+    handler->m_Outside = &processed;
+    handler->holdAt(1);
+    deliver(1);
+    handler->waitHeld();
+    deliver(2);
+    deliver(3);
+    RecordingHandler* raw = handler.get();
+    std::thread stopper([&handler] { handler.reset(); });
+    // The stop waits for the held event; once released, the thread finishes 2 and 3 and ends.
+    raw->release();
+    stopper.join();
+    EXPECT_EQ(handler, nullptr);
+    EXPECT_EQ(processed.load(), 3);
+}
+
+TEST_F(EventThreadTest, NoHandlerDropsTheEventAndAnIdleStopEndsAtOnce) {
+    deliver(1);  // no handler: nothing to queue into, nothing happens
+    auto handler = std::make_unique<RecordingHandler>();
+    EXPECT_EQ(handler->queuedEvents(), 0u);
+    handler.reset();
+    SUCCEED();
+}
+
+}  // namespace

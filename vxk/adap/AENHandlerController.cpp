@@ -1,0 +1,657 @@
+// Controller, configuration and enclosure events: the controller object's attributes, the
+// patrol-read job, pinned cache, clearing and importing a configuration, and the enclosures.
+
+#include <cstring>
+#include <memory>
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/AENHandlerSupport.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
+#include "vxk/dtype/VirtualDisk.h"
+#include "vxk/serv/VexKtRepositoryIntf.h"
+
+namespace vxk {
+namespace adap {
+
+using namespace aen;
+using vxk::dtype::Controller;
+
+namespace {
+
+// Controller attributes the events write.
+constexpr int C_PORT_COUNT = 14;
+constexpr int C_PORT_ADDR = 15;
+constexpr int C_PENDING_COUNT = 23;
+constexpr int C_REBUILD_RATE = 125;
+constexpr int C_PR_RATE = 126;
+constexpr int C_BGI_RATE = 127;
+constexpr int C_CC_RATE = 128;
+constexpr int C_RECON_RATE = 129;
+constexpr int C_ALARM = 135;
+constexpr int C_PACKAGE_VERSION = 144;
+constexpr int C_PORT_ADDR2 = 145;
+constexpr int C_EVENT_STRING = 149;
+constexpr int C_CACHE_PINNED = 179;
+constexpr int C_ALLOW_ENCRYPTION = 181;
+constexpr int C_FDE_ONLY = 182;
+constexpr int C_SPIN_DOWN_TIME = 213;
+constexpr int C_PHY_TUPLE = 233;
+constexpr int E_EVENT_STRING = 60;
+
+// Rate events: code, attribute.
+struct RateRow {
+    uint32_t code;
+    int key;
+};
+constexpr RateRow RATE_ROWS[] = {{9, C_BGI_RATE}, {14, C_CC_RATE}, {37, C_PR_RATE}, {40, C_REBUILD_RATE},
+                                 {41, C_RECON_RATE}};
+
+// Controller properties of the on/off word compared before they are written (attribute, bit);
+// useFdeOnly is handled on its own as it brings allowCtrlEncryption along.
+struct PropRow {
+    int key;
+    int bit;
+};
+constexpr PropRow PROP_ROWS[] = {{189, 2},  {190, 4}, {191, 7},  {212, 12}, {192, 8},  {193, 9}, {177, 0},
+                                 {175, 5},  {176, 6}, {194, 1},  {234, 16}, {235, 17}};
+constexpr PropRow EMERGENCY_ROWS[] = {{205, 18}, {206, 19}, {207, 20}};
+constexpr size_t CTRL_ONOFF_AT = 1568;
+constexpr size_t CTRL_ENCRYPTION_AT = 1509;
+
+// Image components: the attributes of the BIOS and APP kinds (version, date, time).
+constexpr int ACTIVE_BIOS[] = {216, 217, 218};
+constexpr int ACTIVE_APP[] = {219, 220, 221};
+constexpr int PENDING_BIOS[] = {222, 223, 224};
+constexpr int PENDING_APP[] = {225, 226, 227};
+
+std::string field(char const* text, size_t width) { return std::string(text, strnlen(text, width)); }
+
+void setImageComponents(Controller* delta, _QV_IMAGE_COMPONENT const* components, uint32_t count, int const* bios,
+                        int const* app) {
+    for (int k = 0; k < 3; ++k) {
+        setStr(delta, app[k], "");
+        setStr(delta, bios[k], "");
+    }
+    if (count > QV_MAX_IMAGE_COMPONENTS)
+        count = QV_MAX_IMAGE_COMPONENTS;
+    for (uint32_t i = 0; i < count; ++i) {
+        _QV_IMAGE_COMPONENT const& c = components[i];
+        std::string const name = field(c.name, sizeof c.name);
+        int const* keys = name.find("BIOS") != std::string::npos ? bios
+                          : name.find("APP") != std::string::npos ? app
+                                                                  : nullptr;
+        if (keys == nullptr)
+            continue;
+        setStr(delta, keys[0], field(c.version, sizeof c.version));
+        setStr(delta, keys[1], field(c.buildDate, sizeof c.buildDate));
+        setStr(delta, keys[2], field(c.buildTime, sizeof c.buildTime));
+    }
+}
+
+fwk::dtype::CollectionAttribute* intCollection(uint64_t const* values, size_t count) {
+    auto* collection = new fwk::dtype::CollectionAttribute();
+    for (size_t i = 0; i < count; ++i)
+        collection->addElement(new fwk::dtype::IntegralValue(static_cast<long long>(values[i])));
+    return collection;
+}
+
+}  // namespace
+
+// The port count and addresses and the PHY connection tuple of the controller, and the event's
+// description, on a controller delta delivered as one modification. Shared by the enclosure and
+// the drive events that change what the controller's ports see.
+void refreshControllerPorts(Controller* controller, uint32_t ctrlId, std::string const& description,
+                            char const* context, char const* failure) {
+    env::Trace::traceDebugFormat("%s -  enclosure event that needs controller update occured", context);
+    std::unique_ptr<Controller> copy = delta<Controller>(controller);
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    auto info = std::make_unique<_QV_CTRL_INFO>();
+    std::memset(info.get(), 0, sizeof *info);
+    uint32_t const status = facade == nullptr ? 0x800A : facade->getControllerInfo(ctrlId, *info);
+    if (status != 0)
+        throw QVK_EXCEPTION(static_cast<int>(status), failure);
+    uint8_t const ports = info->devicePortCount < 8 ? info->devicePortCount : 8;
+    setInt(copy.get(), C_PORT_COUNT, info->devicePortCount);
+    env::Trace::traceDebugFormat("%s -  updated controller port count", context);
+    copy->addAttribute(C_PORT_ADDR, intCollection(info->devicePortAddr, ports));
+    env::Trace::traceDebugFormat("%s -  updated interface port address 1", context);
+    copy->addAttribute(C_PORT_ADDR2, intCollection(info->devicePortAddr2, 8));
+    env::Trace::traceDebugFormat("%s -  updated interface port address 2", context);
+    auto phy = std::make_unique<_QV_SAS_PHY_CONNECTIONS>();
+    std::memset(phy.get(), 0, sizeof *phy);
+    if (facade->getSASPHYConnections(ctrlId, *phy) != 0) {
+        env::Trace::traceDebugFormat("%s - Setting the PHY Connection values to zeros", context);
+        std::memset(phy.get(), 0, sizeof *phy);
+    }
+    auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
+    QVK_VERIFY(system != nullptr, context, "Top Level System NULL");
+    auto* tuple = new fwk::dtype::TupleAttribute();
+    if (system->isQVController()) {
+        uint32_t const count = phy->count < QV_MAX_SAS_PHY_CONNECTIONS ? phy->count : QV_MAX_SAS_PHY_CONNECTIONS;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint64_t const value = qvLe64(&phy->entries[i], 0);
+            if (value != 0)
+                tuple->addElement(static_cast<int>(i), new fwk::dtype::IntegralValue(static_cast<long long>(value)));
+        }
+    }
+    copy->addAttribute(C_PHY_TUPLE, tuple);
+    setStr(copy.get(), C_EVENT_STRING, description);
+    env::Trace::traceDebugFormat("%s -  updated event string", context);
+    AENHandler::modifyRepositoryObject(copy.release());
+}
+
+// ---- controller events ----
+
+int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
+    env::FunctionLogger fl("AENHandler::processControllerEvent");
+    EventView const v(event);
+    Controller* controller = findController(v.ctrlId());
+    if (controller == nullptr)
+        return 1;
+    std::unique_ptr<Controller> copy = delta<Controller>(controller);
+    fwk::dtype::TopLevelSystem* system = copy->getTopLevelSystem();
+    if (system == nullptr) {
+        env::Trace::traceDebugFormat("%s - TLS not found.", fl.name());
+        return 1;
+    }
+    uint32_t const ctrlId = v.ctrlId();
+    uint32_t const code = v.code();
+    uint32_t const rate = v.argType() == 17 ? v.a32(0) : 0;
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    auto closing = [&]() {
+        setStr(copy.get(), C_EVENT_STRING, v.description());
+        modifyRepositoryObject(copy.release());
+        return 0;
+    };
+    auto modifyOnly = [&]() {
+        modifyRepositoryObject(copy.release());
+        return 0;
+    };
+    for (RateRow const& row : RATE_ROWS)
+        if (row.code == code) {
+            setInt(copy.get(), row.key, rate);
+            return closing();
+        }
+    using Scan = vxk::dtype::BadBlockScanJobComponent;
+    switch (code) {
+        case 7:
+        case 8:
+            setInt(copy.get(), C_ALARM, code == 8 ? 1 : 0);
+            return closing();
+        case 35:
+            updateActiveJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", 7, 100);
+            return closing();
+        case 36:
+            updateActiveJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", 5, -1);
+            return closing();
+        case 38:
+            updateActiveJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", 4, -1);
+            return closing();
+        case 39:
+        case 94: {
+            if (facade != nullptr && activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
+                if (patrolReadRunning(facade, ctrlId))
+                    facade->createOrModifyRepositoryObject(
+                        newJob<Scan>(system, std::to_string(ctrlId & 0xFFFF)).release(), false);
+            }
+            return closing();
+        }
+        case 22:
+        case 452: {
+            auto info = std::make_unique<_QV_CTRL_INFO>();
+            std::memset(info.get(), 0, sizeof *info);
+            uint32_t const status = facade == nullptr ? 0x800A : facade->getControllerInfo(ctrlId, *info);
+            if (status != 0) {
+                env::Trace::traceErrorFormat("%s - getControllerInfo failed: %s ", fl.name(),
+                                             std::to_string(status).c_str());
+                return static_cast<int>(status);
+            }
+            env::Trace::traceDebugFormat("%s - Updating FirmwarePackageIdentity Attributes", fl.name());
+            setStr(copy.get(), C_PACKAGE_VERSION, field(info->packageVersion, sizeof info->packageVersion));
+            setImageComponents(copy.get(), info->imageComponent, info->imageComponentCount, ACTIVE_BIOS, ACTIVE_APP);
+            if (code == 22) {
+                setInt(copy.get(), C_PENDING_COUNT, info->pendingImageComponentCount);
+                setImageComponents(copy.get(), info->pendingImageComponent, info->pendingImageComponentCount,
+                                   PENDING_BIOS, PENDING_APP);
+            }
+            return modifyOnly();
+        }
+        case 303: {
+            auto info = std::make_unique<_QV_CTRL_INFO>();
+            std::memset(info.get(), 0, sizeof *info);
+            if (facade != nullptr && facade->getControllerInfo(ctrlId, *info) == 0) {
+                uint32_t const word = qvLe32(info.get(), CTRL_ONOFF_AT);
+                auto bit = [word](int n) { return static_cast<long long>((word >> n) & 1); };
+                for (PropRow const& row : EMERGENCY_ROWS)
+                    setInt(copy.get(), row.key, bit(row.bit));
+                if (intOr(controller, C_FDE_ONLY, -1) != bit(3)) {
+                    setInt(copy.get(), C_FDE_ONLY, bit(3));
+                    setInt(copy.get(), C_ALLOW_ENCRYPTION,
+                           reinterpret_cast<uint8_t const*>(info.get())[CTRL_ENCRYPTION_AT] & 1);
+                }
+                for (PropRow const& row : PROP_ROWS) {
+                    if (row.key == 212) {
+                        // The spin-down time comes before the spin-down of hot spares.
+                        long long const minutes = info->properties.spinDownTime;
+                        if (intOr(controller, C_SPIN_DOWN_TIME, -1) != minutes)
+                            setInt(copy.get(), C_SPIN_DOWN_TIME, minutes);
+                    }
+                    if (intOr(controller, row.key, -1) != bit(row.bit))
+                        setInt(copy.get(), row.key, bit(row.bit));
+                }
+            }
+            return modifyOnly();
+        }
+        case 308:
+        case 314:
+            setInt(copy.get(), Controller::KEY_LOCK_KEY_ASSIGNED, code == 308 ? 1 : 0);
+            return modifyOnly();
+        case 323:
+            if (intOr(controller, C_CACHE_PINNED, 0) != 0)
+                return closing();
+            setInt(copy.get(), C_CACHE_PINNED, 1);
+            return modifyOnly();
+        case 324:
+        case 325: {
+            bool const pinned = code == 324;
+            setInt(copy.get(), C_CACHE_PINNED, pinned ? 1 : 0);
+            modifyRepositoryObject(copy.release());
+            unsigned const count = v.a8(0);
+            if (count == 0 || (pinned && count > 8)) {
+                env::Trace::traceDebugFormat(pinned ? "%s - Wrong bitmap for Pinned cache bitmap.count: %u"
+                                                    : "%s - Wrong bitmap for discard cache bitmap.count: %u",
+                                             fl.name(), count);
+                return 0;
+            }
+            uint64_t bitmap = 0;
+            for (unsigned i = 0; i < count && i < 8; ++i)
+                bitmap |= static_cast<uint64_t>(v.a8(4 + i)) << (8 * i);
+            List volumes = allOf(system, typeid(vxk::dtype::VirtualDisk));
+            QVK_VERIFY(volumes != nullptr, fl.name(), "LdList is Null");
+            for (fwk::dtype::RepositoryObject* object : *volumes) {
+                auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+                QVK_VERIFY(volume != nullptr, fl.name(), "VirtualDisk is Null");
+                long long const target = intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, -1);
+                uint64_t const targetBit = target >= 0 && target < 64 ? (uint64_t(1) << target) : 0;
+                env::Trace::traceDebugFormat("%s - bitmap: 0x%llX, targetId :%d, targetIdBitmap: 0x%llX", fl.name(),
+                                             static_cast<unsigned long long>(bitmap), static_cast<int>(target),
+                                             static_cast<unsigned long long>(targetBit));
+                if (targetBit != 0 && (bitmap & targetBit) != 0) {
+                    std::unique_ptr<vxk::dtype::VirtualDisk> mark = delta<vxk::dtype::VirtualDisk>(volume);
+                    setInt(mark.get(), VD_PINNED, pinned ? 1 : 0);
+                    modifyRepositoryObject(mark.release());
+                }
+            }
+            return 0;
+        }
+        case 326: {
+            if (intOr(controller, C_CACHE_PINNED, 0) != 0 && facade != nullptr) {
+                uint64_t list = 0;
+                if (facade->getPinnedCacheList(ctrlId, list) == 0 && list == 0) {
+                    setInt(copy.get(), C_CACHE_PINNED, 0);
+                    return modifyOnly();
+                }
+            }
+            return closing();
+        }
+        default:
+            return closing();
+    }
+}
+
+// ---- configuration events ----
+
+int AENHandler::processConfigurationEvent(_VK_EVENT_DETAIL_T const& event) {
+    env::FunctionLogger fl("AENHandler::processConfigurationEvent");
+    EventView const v(event);
+    List found = byAttr(static_cast<long long>(v.ctrlId()), Controller::KEY_CONTROLLER_ID, typeid(Controller));
+    if (empty(found))
+        return 1;
+    auto* controller = dynamic_cast<Controller*>(found->front());
+    QVK_VERIFY(controller != nullptr, fl.name(), "ctrl is empty");
+    found.reset();
+    uint32_t const ctrlId = v.ctrlId();
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    switch (v.code()) {
+        case 4:
+            processClearConfig(controller, ctrlId);
+            if (facade != nullptr)
+                facade->discoverControllerData(ctrlId, controller->getTopLevelSystem());
+            break;
+        case 219:
+        case 264: {
+            auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
+            QVK_VERIFY(system != nullptr, fl.name(), "topLevelsystem is empty");
+            _QV_CONFIG_DATA* raw = nullptr;
+            uint32_t const status = facade == nullptr ? 0x800A : facade->getConfigurationData(ctrlId, raw, true, 0);
+            std::unique_ptr<uint8_t[]> owned(reinterpret_cast<uint8_t*>(raw));
+            if (status == 0 && raw != nullptr)
+                system->compareAndUpdateRepository(raw);
+            break;
+        }
+        case 220: {
+            auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
+            QVK_VERIFY(system != nullptr, fl.name(), "TopLevelSystem pointer is null in Controller");
+            List drives(vxk::serv::VexKtRepositoryIntf::getDrives(system));
+            if (drives) {
+                for (fwk::dtype::RepositoryObject* object : *drives) {
+                    QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(),
+                               "Drive pointer is null");
+                    if (intOr(object, vxk::dtype::PhysicalDrive::KEY_IS_FOREIGN, 0) != 0)
+                        system->getPdInfoAndUpdateObject(object, nullptr);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    std::unique_ptr<Controller> copy = delta<Controller>(controller);
+    if (copy->getTopLevelSystem() == nullptr) {
+        env::Trace::traceDebugFormat("%s - TLS not found.", fl.name());
+        return 1;
+    }
+    setStr(copy.get(), C_EVENT_STRING, v.description());
+    modifyRepositoryObject(copy.release());
+    return 0;
+}
+
+void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
+    env::FunctionLogger fl("AENHandler::processClearConfig");
+    QVK_VERIFY(controller != nullptr, fl.name(), "Controller pointer is null");
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    QVK_VERIFY(tls != nullptr, fl.name(), "TopLevelSystem pointer is null in Controller");
+    auto* system = dynamic_cast<vxk::dtype::InternalController*>(tls);
+    QVK_VERIFY(system != nullptr, fl.name(), "icObj is null");
+    using vxk::serv::VexKtRepositoryIntf;
+    List spares(VexKtRepositoryIntf::getSpares(tls));
+    List volumes(VexKtRepositoryIntf::getVirtualDisks(tls));
+    List arrays(VexKtRepositoryIntf::getArrays(tls));
+    List pools(VexKtRepositoryIntf::getPools(tls));
+    List drives(VexKtRepositoryIntf::getDrives(tls));
+    struct Step {
+        List* list;
+        bool (*is)(fwk::dtype::RepositoryObject*);
+        char const* message;
+    };
+    Step const steps[] = {
+        {&spares, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::Spare*>(o) != nullptr; },
+         "spare pointer is null"},
+        {&volumes, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::VirtualDisk*>(o) != nullptr; },
+         "Volume pointer is null"},
+        {&arrays, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::Array*>(o) != nullptr; },
+         "Array pointer is null"},
+        {&pools, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::Pool*>(o) != nullptr; },
+         "Pool pointer is null"},
+    };
+    for (Step const& step : steps) {
+        if (!*step.list)
+            continue;
+        for (fwk::dtype::RepositoryObject* object : **step.list) {
+            QVK_VERIFY(step.is(object), fl.name(), step.message);
+            deleteRepositoryObject(object);
+        }
+    }
+    if (drives) {
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(), "Drive pointer is null");
+            system->getPdInfoAndUpdateObject(object, nullptr);
+        }
+    }
+    std::type_info const* const JOBS[] = {
+        &typeid(vxk::dtype::BackgroundInitializationJobComponent), &typeid(vxk::dtype::BadBlockScanJobComponent),
+        &typeid(vxk::dtype::CheckConsistencyJobComponent),         &typeid(vxk::dtype::CopybackJobComponent),
+        &typeid(vxk::dtype::ForegroundInitializationJobComponent), &typeid(vxk::dtype::LdInitializationJobComponent),
+        &typeid(vxk::dtype::LdReconstructionJobComponent),         &typeid(vxk::dtype::PdRebuildJobComponent)};
+    std::vector<fwk::dtype::RepositoryObject*> running;
+    for (std::type_info const* type : JOBS) {
+        List jobs = byAttr(4, JOB_KEY_STATE, *type);
+        if (jobs)
+            running.insert(running.end(), jobs->begin(), jobs->end());
+    }
+    for (fwk::dtype::RepositoryObject* object : running) {
+        auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
+        QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
+        auto* owner = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
+        if (owner != nullptr && owner->getControllerId() == ctrlId)
+            recordJobState(job, 9, -1);
+    }
+    system->resetPoolCtr();
+}
+
+// ---- enclosure events ----
+
+namespace {
+
+enum EnclGroup { GROUP_OTHER, GROUP_CONTROLLER, GROUP_FANS, GROUP_POWER, GROUP_SIMS, GROUP_TEMPS };
+
+EnclGroup enclGroup(uint32_t code) {
+    switch (code) {
+        case 164: case 165: case 166: case 167: case 188: case 190: return GROUP_CONTROLLER;
+        case 168: case 169: case 170: case 208: return GROUP_FANS;
+        case 171: case 172: case 173: case 204: case 205: case 206: case 207: return GROUP_POWER;
+        case 174: case 175: case 176: return GROUP_SIMS;
+        case 184: return GROUP_TEMPS;
+        default: return GROUP_OTHER;
+    }
+}
+
+bool isLostCode(uint32_t code) { return code == 166 || code == 188; }
+
+// Per element kind: its position among the status block's counts (after the slot count), the
+// collection and count attributes, and the tuple element ids of page and value.
+struct KindRow {
+    EnclGroup group;
+    int countIndex;  // 0 power supplies, 1 fans, 2 temperature sensors, 3 alarms, 4 SIMs
+    int collectionKey;
+    int countKey;
+    int pageKey;
+    int valueKey;
+};
+constexpr KindRow KIND_ROWS[] = {{GROUP_POWER, 0, 28, 18, 26, 27},
+                                 {GROUP_FANS, 1, 31, 19, 29, 30},
+                                 {GROUP_TEMPS, 2, 34, 20, 32, 33},
+                                 {GROUP_SIMS, 4, 40, 22, 38, 39}};
+
+constexpr size_t ENCL_STATUS_SIZE = 1024;
+constexpr size_t ENCL_STATUS_ENTRIES_AT = 28;
+
+// The first object of `list` whose system is `system`, checked as a T with `message`.
+template <class T>
+T* firstOfSystem(List const& list, fwk::dtype::TopLevelSystem* system, char const* context, char const* message) {
+    if (!list)
+        return nullptr;
+    for (fwk::dtype::RepositoryObject* object : *list) {
+        auto* typed = dynamic_cast<T*>(object);
+        QVK_VERIFY(typed != nullptr, context, message);
+        if (typed->getTopLevelSystem() == system)
+            return typed;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Re-discovers the enclosure with device id `deviceId` from the controller's enclosure list (the
+// extended one when the controller offers it): the discovery modifies what exists and creates
+// what is new.
+void rediscoverEnclosure(VexKitFacade* facade, Controller* controller, uint32_t ctrlId, uint16_t deviceId) {
+    if (facade == nullptr)
+        return;
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    if (intOr(controller, C_EXT_ENCL, 0) != 0) {
+        _QV_ENCL_LIST_EXT* raw = nullptr;
+        facade->getEnclosureListExt(ctrlId, raw);
+        std::unique_ptr<_QV_ENCL_LIST_EXT, void (*)(void*)> list(raw, std::free);
+        QVK_VERIFY(list != nullptr, "AENHandler::processEnclosureEvent", "memory allocation for enclList is failed");
+        bool done = false;
+        qvWalkEnclListExt(reinterpret_cast<uint8_t const*>(list.get()), list->listSize,
+                          [&](uint32_t, uint8_t const* entry, uint32_t) {
+                              if (done || qvEnclExtFixedPart(entry).enclDeviceId != deviceId)
+                                  return;
+                              done = true;
+                              facade->discoverEnclosureDataExt(
+                                  ctrlId, *reinterpret_cast<_QV_ENCL_INFO_EXT*>(const_cast<uint8_t*>(entry)), tls);
+                          });
+        return;
+    }
+    auto list = std::make_unique<_QV_ENCL_LIST>();
+    std::memset(list.get(), 0, sizeof *list);
+    facade->getEnclosureList(ctrlId, *list);
+    bool done = false;
+    qvWalkEnclList(*list, [&](uint32_t k, _QV_ENCL_INFO const& entry) {
+        if (done || entry.enclDeviceId != deviceId)
+            return;
+        done = true;
+        facade->discoverEnclosureData(ctrlId, list->entries[k], tls);
+    });
+}
+
+// Every pool loses the drive descriptor: one modification per pool, gathered into one transaction.
+void dropDescriptorFromPools(std::string const& descriptor) {
+    List pools = allOf(typeid(vxk::dtype::Pool));
+    Gathered changes;
+    if (pools) {
+        for (fwk::dtype::RepositoryObject* object : *pools) {
+            auto* pool = dynamic_cast<vxk::dtype::Pool*>(object);
+            QVK_VERIFY(pool != nullptr, "AENHandler::processEnclosureEvent", "poolObj object is null");
+            fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+            QVK_VERIFY(drives != nullptr, "AENHandler::processEnclosureEvent", "drives object is null");
+            auto* kept = new fwk::dtype::CollectionAttribute();
+            for (auto it = drives->iterator(); it.hasNext();) {
+                fwk::dtype::ValueAttribute* value = it.nextValue();
+                if (value != nullptr && value->getStrValue(false) != descriptor)
+                    kept->addElement(new fwk::dtype::StringValue(value->getStrValue(false).c_str()));
+            }
+            std::unique_ptr<vxk::dtype::Pool> copy = delta<vxk::dtype::Pool>(pool);
+            copy->addAttribute(vxk::dtype::Pool::KEY_DRIVES, kept);
+            changes.modify(copy.release());
+        }
+    }
+    changes.deliver();
+}
+
+int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
+    env::FunctionLogger fl("AENHandler::processEnclosureEvent");
+    EventView const v(event);
+    Controller* controller = findController(v.ctrlId());
+    if (controller == nullptr)
+        return 1;
+    uint32_t const ctrlId = v.ctrlId();
+    uint32_t const code = v.code();
+    uint16_t const deviceId = v.a16(0);
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (code == 167)
+        rediscoverEnclosure(facade, controller, ctrlId, deviceId);
+
+    vxk::dtype::Enclosure* enclosure = firstOfSystem<vxk::dtype::Enclosure>(
+        byAttr(deviceId, vxk::dtype::Enclosure::KEY_DEVICE_ID, typeid(vxk::dtype::Enclosure)), tls, fl.name(),
+        "pdComp object is null");
+    if (enclosure == nullptr)
+        return 1;
+    std::unique_ptr<vxk::dtype::Enclosure> copy = delta<vxk::dtype::Enclosure>(enclosure);
+    EnclGroup const group = enclGroup(code);
+    bool const driveArgument = v.argType() == 10 || v.argType() == 23;
+
+    if (group == GROUP_CONTROLLER) {
+        refreshControllerPorts(controller, ctrlId, v.description(), fl.name(),
+                               "AENHandler::processEnclosureEvent()- Data discovery failed for Controller");
+        if (isLostCode(code)) {
+            // The lost enclosure is found by its own device id, also when that id is 0: an event
+            // without a drive argument names the enclosure by the same first argument field.
+            List lost = byAttr(deviceId, vxk::dtype::Enclosure::KEY_DEVICE_ID, typeid(vxk::dtype::Enclosure));
+            std::vector<fwk::dtype::RepositoryObject*> mine;
+            if (lost)
+                for (fwk::dtype::RepositoryObject* object : *lost)
+                    if (object->getTopLevelSystem() == tls)
+                        mine.push_back(object);
+            if (mine.empty()) {
+                env::Trace::traceDebugFormat("%s - no enclosure list, returning", fl.name());
+                return 1;
+            }
+            for (fwk::dtype::RepositoryObject* object : mine)
+                deleteRepositoryObject(object);
+        }
+    } else if (group != GROUP_OTHER) {
+        _VK_ENCL_STATUS_T* raw = nullptr;
+        uint32_t const status = facade == nullptr ? 0x800A : facade->getEnclosureStatus(ctrlId, deviceId, raw);
+        std::unique_ptr<_VK_ENCL_STATUS_T, void (*)(void*)> block(raw, std::free);
+        if (status == 0 && block) {
+            uint8_t const* bytes = reinterpret_cast<uint8_t const*>(block.get());
+            uint32_t counts[6];
+            for (int i = 0; i < 6; ++i)
+                counts[i] = qvLe32(bytes, 4 + 4 * i);
+            for (KindRow const& row : KIND_ROWS) {
+                if (row.group != group)
+                    continue;
+                // Entries are grouped by kind in count order, slots first; every read stays
+                // inside the 1024-byte block.
+                uint64_t first = counts[0];
+                for (int i = 0; i < row.countIndex; ++i)
+                    first += counts[1 + i];
+                uint32_t const count = counts[1 + row.countIndex];
+                auto* collection = new fwk::dtype::CollectionAttribute();
+                for (uint32_t i = 0; i < count; ++i) {
+                    uint64_t const at = ENCL_STATUS_ENTRIES_AT + 8 * (first + i);
+                    if (at + 8 > ENCL_STATUS_SIZE)
+                        break;
+                    uint32_t const page = qvLe32(bytes, at);
+                    uint32_t const value = qvLe32(bytes, at + 4);
+                    if (group == GROUP_POWER)
+                        env::Trace::traceDebugFormat("%s -  PS_ID: %u, Page: %u, Status: %u", fl.name(), i, page,
+                                                     value);
+                    auto* tuple = new fwk::dtype::TupleAttribute();
+                    tuple->addElement(row.pageKey, new fwk::dtype::IntegralValue(page));
+                    tuple->addElement(row.valueKey, new fwk::dtype::IntegralValue(value));
+                    collection->addElement(tuple);
+                }
+                copy->addAttribute(row.collectionKey, collection);
+                setInt(copy.get(), row.countKey, count);
+            }
+        }
+    }
+
+    if (!isLostCode(code)) {
+        setStr(copy.get(), E_EVENT_STRING, v.description());
+        modifyRepositoryObject(copy.release());
+    }
+    if (driveArgument) {
+        vxk::dtype::PhysicalDrive* drive = firstOfSystem<vxk::dtype::PhysicalDrive>(
+            byAttr(deviceId, vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)), tls,
+            fl.name(), "repDrive object is null");
+        if (drive == nullptr)
+            return 1;
+        if (isLostCode(code)) {
+            dropDescriptorFromPools(drive->getValueAttributeStr(vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR));
+            deleteRepositoryObject(drive);
+        }
+    } else if (v.argType() == 2) {
+        vxk::dtype::VirtualDisk* volume = firstOfSystem<vxk::dtype::VirtualDisk>(
+            byAttr(deviceId, vxk::dtype::VirtualDisk::KEY_TARGET_ID, typeid(vxk::dtype::VirtualDisk)), tls, fl.name(),
+            "repLd object is null");
+        if (volume == nullptr)
+            return 1;
+        if (code == 166)
+            refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, nullptr);
+    }
+    return 0;
+}
+
+}  // namespace adap
+}  // namespace vxk

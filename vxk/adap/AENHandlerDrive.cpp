@@ -1,0 +1,814 @@
+// Physical-drive events: the frame every drive event goes through, the drive, slot and spare
+// objects that insertion and spare creation build, the drive job events, and drive removal and
+// state change.
+
+#include <cstring>
+#include <memory>
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/AENHandlerSupport.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/Backplane.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
+#include "vxk/dtype/VirtualDisk.h"
+#include "vxk/serv/VexKtRepositoryIntf.h"
+
+namespace vxk {
+namespace adap {
+
+void refreshControllerPorts(vxk::dtype::Controller* controller, uint32_t ctrlId, std::string const& description,
+                            char const* context, char const* failure);
+void rediscoverEnclosure(VexKitFacade* facade, vxk::dtype::Controller* controller, uint32_t ctrlId, uint16_t deviceId);
+void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,
+                    std::vector<_QV_ARRAY> const& records, char const* context);
+std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId);
+
+using namespace aen;
+using vxk::dtype::Controller;
+using vxk::dtype::PhysicalDrive;
+
+namespace {
+
+// Drive attributes the events read and write.
+constexpr int D_SEQ_NUM = 1;
+constexpr int D_PRED_FAIL = 12;
+constexpr int D_IN_VD = 18;
+constexpr int D_GLOBAL_SPARE = 19;
+constexpr int D_SPARE = 20;
+constexpr int D_ENCL_INDEX = 32;
+constexpr int D_SLOT = 33;
+constexpr int D_CONNECTOR = 34;
+constexpr int D_BAD_BLOCK_FULL = 44;
+constexpr int D_ENCL_POSITION = 47;
+constexpr int D_EVENT_STRING = 50;
+constexpr int D_PRODUCT_VERSION = 54;
+constexpr int D_OFFLINE_POOL = 58;
+constexpr int D_FDE_CAPABLE = 59;
+constexpr int D_FDE_ENABLED = 60;
+constexpr int D_SECURED = 61;
+constexpr int D_LOCKED = 62;
+constexpr int D_FOREIGN_LOCK = 63;
+constexpr int D_EMERGENCY_SPARE = 72;
+constexpr int D_COMMISSIONED_SPARE = 73;
+constexpr int D_POWER_STATE = 76;
+constexpr int C_ENCL_ENUMERATION = 90;
+
+// Progress bits of a drive (first byte of its progress record).
+constexpr uint8_t PD_BIT_REBUILD = 0x01;
+constexpr uint8_t PD_BIT_CLEAR = 0x04;
+constexpr uint8_t PD_BIT_ERASE = 0x10;
+
+// Where each accepted argument type keeps the drive's fields (argument offsets; -1: not given).
+struct ArgRow {
+    uint8_t type;
+    int device, enclIndex, slot, position, connector, state, first;
+};
+constexpr ArgRow ARG_ROWS[] = {
+    {1, 0, 2, 3, 2, 3, -1, -1},   {10, 0, 2, 3, 2, 3, 8, -1},   {11, 0, 2, 3, 2, 3, -1, -1},
+    {12, 8, 10, 11, 10, 11, -1, -1}, {13, 8, 10, 11, 10, 11, -1, -1}, {14, 0, 2, 3, 2, 3, -1, -1},
+    {15, 0, 2, 3, 2, 3, 8, -1},   {22, 0, 2, 3, 2, 3, 8, -1},   {29, 0, 4, -1, 4, 5, -1, -1},
+    {32, 4, 6, 7, 6, 7, 8, 0},    {34, 0, -1, -1, -1, -1, -1, -1}, {35, 0, -1, -1, -1, -1, 8, -1}};
+
+struct DriveArgs {
+    uint16_t deviceId = 0;
+    uint8_t enclIndex = 0, slot = 0, position = 0, connector = 0;
+    uint32_t newState = 0;
+    uint16_t firstDeviceId = 0;
+};
+
+bool decode(EventView const& v, DriveArgs& out) {
+    for (ArgRow const& row : ARG_ROWS) {
+        if (row.type != v.argType())
+            continue;
+        auto u8 = [&v](int off) { return off < 0 ? uint8_t(0) : v.a8(static_cast<size_t>(off)); };
+        out.deviceId = v.a16(static_cast<size_t>(row.device));
+        out.enclIndex = u8(row.enclIndex);
+        out.slot = u8(row.slot);
+        out.position = u8(row.position);
+        out.connector = u8(row.connector);
+        out.newState = row.state < 0 ? 0 : v.a32(static_cast<size_t>(row.state));
+        out.firstDeviceId = row.first < 0 ? 0 : v.a16(static_cast<size_t>(row.first));
+        return true;
+    }
+    return false;
+}
+
+std::string decimal(unsigned value) { return env::System::unsignedLongLongToString(value); }
+
+// The device id a Spare object names.
+long long spareDevice(fwk::dtype::RepositoryObject* spare) {
+    return static_cast<long long>(env::System::stringToUnsignedInt(
+        spare->getValueAttributeIntStr(vxk::dtype::Spare::KEY_DEVICE_ID)));
+}
+
+// The drive's Spare objects of this controller: a spare of another controller with the same
+// device id is another drive.
+std::vector<fwk::dtype::RepositoryObject*> sparesOfDrive(fwk::dtype::TopLevelSystem* system, uint16_t deviceId,
+                                                         char const* context, char const* message) {
+    std::vector<fwk::dtype::RepositoryObject*> found;
+    List spares = allOf(typeid(vxk::dtype::Spare));
+    if (!spares)
+        return found;
+    for (fwk::dtype::RepositoryObject* object : *spares) {
+        if (message != nullptr)
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(object) != nullptr, context, message);
+        if (object->getTopLevelSystem() == system && spareDevice(object) == deviceId)
+            found.push_back(object);
+    }
+    return found;
+}
+
+}  // namespace
+
+namespace {
+
+// The outcome of refreshing the drive's volume.
+enum VolumeOutcome { NO_LIST, NO_VOLUME, REFRESHED };
+
+}  // namespace
+
+// ---- the frame ----
+
+int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
+    env::FunctionLogger fl("AENHandler::processPhysicalDeviceEvent");
+    EventView const v(event);
+    Controller* controller = findController(v.ctrlId());
+    if (controller == nullptr)
+        return 1;
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    if (tls == nullptr) {
+        env::Trace::traceDebugFormat("%s - TLS not found.", fl.name());
+        return 1;
+    }
+    uint32_t const ctrlId = v.ctrlId();
+    uint32_t const code = v.code();
+    DriveArgs args;
+    if (!decode(v, args)) {
+        env::Trace::traceDebugFormat("case default QV_EVT_ARGS_PD_PATHINFO %d detail.evtDetail.argType %u", 34,
+                                     static_cast<unsigned>(v.argType()));
+        env::Trace::traceError("AENHandler::ProcessPhysicalDeviceEvent...Unknown argType " +
+                                   std::to_string(v.argType()) + "for eventCode " + std::to_string(code) +
+                                   " and PD locale",
+                               "", "INTERNAL");
+        return 1;
+    }
+    env::Trace::traceDebugFormat("%s - PD Event info deviceId: %u enclIndex : %d, slotNumber %d", fl.name(),
+                                 args.deviceId, args.enclIndex, args.slot);
+    std::string const description = v.description();
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr)
+        return 1;
+
+    if (code == 289 && v.a16(0) == v.a8(2)) {
+        env::Trace::traceDebugFormat("Event for enclosure path broken");
+        uint16_t const enclId = v.a8(2);
+        rediscoverEnclosure(facade, controller, ctrlId, enclId);
+    }
+    if (code == 91 || code == 112)
+        refreshControllerPorts(controller, ctrlId, description, fl.name(),
+                               "AENHandler::processPhysicalDeviceEvent()- Data discovery failed for Controller");
+
+    auto* system = dynamic_cast<vxk::dtype::InternalController*>(tls);
+    PhysicalDrive* drive = nullptr;
+    if (code != 91) {
+        QVK_VERIFY(system != nullptr, fl.name(), "Top Level System NULL");
+        if (system->isQVController()) {
+            List found = byAttr(tls, args.deviceId, PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive));
+            if (empty(found))
+                return 1;
+            drive = dynamic_cast<PhysicalDrive*>(found->front());
+        } else {
+            List found = byAttr(tls, args.slot, D_SLOT, typeid(PhysicalDrive));
+            if (empty(found))
+                return 1;
+            bool const enumeration = intOr(controller, C_ENCL_ENUMERATION, 0) != 0;
+            for (fwk::dtype::RepositoryObject* object : *found) {
+                auto* candidate = dynamic_cast<PhysicalDrive*>(object);
+                QVK_VERIFY(candidate != nullptr, fl.name(), "Physical Drive object is NULL");
+                bool const match = enumeration ? intOr(candidate, D_ENCL_POSITION, -1) == args.position &&
+                                                     intOr(candidate, D_CONNECTOR, -1) == args.connector
+                                               : intOr(candidate, D_ENCL_INDEX, -1) == args.enclIndex;
+                if (match) {
+                    drive = candidate;
+                    break;
+                }
+            }
+            if (drive == nullptr)
+                return 1;
+            args.deviceId = static_cast<uint16_t>(intOr(drive, PhysicalDrive::KEY_DEVICE_ID, args.deviceId));
+        }
+        if (drive == nullptr)
+            return 1;
+    }
+    std::unique_ptr<PhysicalDrive> copy;
+    if (code != 91 && code != 112)
+        copy = delta<PhysicalDrive>(drive);
+
+    _QV_PD_PROGRESS progress;
+    std::memset(&progress, 0, sizeof progress);
+    facade->getPDJobStatus(ctrlId, args.deviceId, progress);
+    uint8_t const bits = progress.data[0];
+
+    auto ending = [&]() {
+        setStr(copy.get(), D_EVENT_STRING, description);
+        modifyRepositoryObject(copy.release());
+        return 0;
+    };
+    auto setState = [&]() {
+        setInt(copy.get(), PhysicalDrive::KEY_FW_STATE, args.newState);
+        modifyRepositoryObject(copy.release());
+        copy = delta<PhysicalDrive>(drive);
+    };
+    auto removeSpares = [&](char const* message) {
+        for (fwk::dtype::RepositoryObject* spare : sparesOfDrive(tls, args.deviceId, fl.name(), message))
+            deleteRepositoryObject(spare);
+    };
+    // Refreshes the first volume the controller reports on the device (this controller's).
+    auto refreshVolumeOf = [&](uint16_t deviceId, char const* message) {
+        _VK_LD_OF_PD_T lds;
+        std::memset(&lds, 0, sizeof lds);
+        if (facade->getLDofPD(ctrlId, deviceId, lds) != 0)
+            return NO_LIST;
+        uint8_t const target = lds.targetIds[0];
+        List found = byAttr(target, vxk::dtype::VirtualDisk::KEY_TARGET_ID, typeid(vxk::dtype::VirtualDisk));
+        env::Trace::traceDebugFormat("%s - ld found %d", fl.name(), target);
+        if (empty(found))
+            return NO_VOLUME;
+        for (fwk::dtype::RepositoryObject* object : *found) {
+            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+            QVK_VERIFY(volume != nullptr, fl.name(), message);
+            if (volume->getTopLevelSystem() == tls) {
+                refreshVirtualDiskData(ctrlId, controller, target, delta<vxk::dtype::VirtualDisk>(volume).release());
+                return REFRESHED;
+            }
+        }
+        return NO_VOLUME;
+    };
+    std::string const clearKey = "DiskExtent_" + decimal(ctrlId) + "_" + decimal(args.deviceId);
+    int const device = args.deviceId;
+    using Clear = vxk::dtype::ForegroundInitializationJobComponent;
+    using Rebuild = vxk::dtype::PdRebuildJobComponent;
+    using Copyback = vxk::dtype::CopybackJobComponent;
+    using Erase = vxk::dtype::PdSecureEraseJobComponent;
+    using Scan = vxk::dtype::BadBlockScanJobComponent;
+
+    switch (code) {
+        case 82:
+        case 83:
+            updateActiveJob<Clear>(facade, ctrlId, device, clearKey, 9, -1);
+            return ending();
+        case 84:
+        case 85: {
+            if (bits & PD_BIT_CLEAR)
+                startJobUnlessActive<Clear>(facade, ctrlId, device, clearKey, tls, clearKey);
+            if (code == 84)
+                return ending();
+            VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
+            if (outcome == NO_VOLUME)
+                return 1;
+            if (outcome == REFRESHED)
+                setState();
+            return 0;
+        }
+        case 86: {
+            updateActiveJob<Clear>(facade, ctrlId, device, clearKey, 7, 100);
+            removeSpares("spareObj is empty");
+            setState();
+            return refreshVolumeOf(args.deviceId, "repLd is empty") == NO_VOLUME ? 1 : 0;
+        }
+        case 91:
+            updateDriveSlotData(ctrlId, controller, args.deviceId, args.enclIndex);
+            return static_cast<int>(createPhysicalDiskData(ctrlId, controller, args.deviceId));
+        case 94: {
+            if (activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
+                if (patrolReadRunning(facade, ctrlId))
+                    facade->createOrModifyRepositoryObject(
+                        newJob<Scan>(tls, decimal(ctrlId & 0xFFFF)).release(), false);
+            }
+            return ending();
+        }
+        case 96: {
+            auto info = std::make_unique<_QV_PD_INFO>();
+            if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) == 0)
+                setInt(copy.get(), D_PRED_FAIL, info->predFailCount);
+            return ending();
+        }
+        case 98:
+            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 9, -1);
+            return ending();
+        case 100: {
+            // The spares, the drive and the volume follow the finished rebuild whether or not a
+            // job object recorded it.
+            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 7, 100);
+            removeSpares("spareObj is empty");
+            setState();
+            return refreshVolumeOf(args.deviceId, "repLd is empty") == NO_VOLUME ? 1 : 0;
+        }
+        case 101:
+        case 102:
+        case 107:
+        case 109: {
+            int const error = code == 101 ? 1 : code == 102 ? 2 : code == 107 ? 5 : 3;
+            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 9, -1, error);
+            return ending();
+        }
+        case 103:
+        case 104: {
+            fwk::dtype::RepositoryObject* job = activeJob<Rebuild>(facade, ctrlId, device, "");
+            if (job != nullptr) {
+                long long const state = intOr(job, JOB_KEY_STATE, 0);
+                env::Trace::traceDebugFormat("%s - Job state: %u", fl.name(), static_cast<unsigned>(state));
+                if (state == 2 || state == 3 || state == 5) {
+                    auto update = std::make_unique<Rebuild>(job->getOID(), tls);
+                    recordJobState(update.get(), 4, -1);
+                    modifyRepositoryObject(update.release());
+                }
+                return 0;
+            }
+            if ((bits & PD_BIT_REBUILD) == 0)
+                return 0;
+            facade->createOrModifyRepositoryObject(newJob<Rebuild>(tls, decimal(args.deviceId)).release(), false);
+            VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
+            if (outcome == NO_VOLUME)
+                return 1;
+            if (outcome == REFRESHED)
+                modifyRepositoryObject(copy.release());
+            return 0;
+        }
+        case 112: {
+            updateDriveSlotData(ctrlId, controller, args.deviceId, args.enclIndex);
+            removeSpares(nullptr);
+            std::string const descriptor = strOr(drive, PhysicalDrive::KEY_DRIVE_DESCRIPTOR);
+            vxk::dtype::Pool* pool = vxk::dtype::Pool::getPoolForDrive(descriptor, tls);
+            if (pool != nullptr) {
+                fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
+                if (refs == nullptr || refs->numElements() == 0) {
+                    deleteRepositoryObject(drive);
+                    return 0;
+                }
+            }
+            // Every pool without the drive, gathered into one transaction (each pool's change is
+            // a modification of its own; one commit instead of one per pool keeps the cost of a
+            // removal from growing with the pools); a pool left without drives goes with its
+            // arrays.
+            List pools = allOf(typeid(vxk::dtype::Pool));
+            Gathered changes;
+            std::vector<vxk::dtype::Pool*> emptied;
+            if (pools) {
+                for (fwk::dtype::RepositoryObject* object : *pools) {
+                    auto* each = dynamic_cast<vxk::dtype::Pool*>(object);
+                    if (each == nullptr)
+                        continue;
+                    auto* kept = new fwk::dtype::CollectionAttribute();
+                    if (fwk::dtype::CollectionAttribute* drives = each->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES))
+                        for (auto it = drives->iterator(); it.hasNext();) {
+                            fwk::dtype::ValueAttribute* value = it.nextValue();
+                            if (value != nullptr && value->getStrValue(false) != descriptor)
+                                kept->addElement(new fwk::dtype::StringValue(value->getStrValue(false).c_str()));
+                        }
+                    if (kept->numElements() == 0) {
+                        delete kept;
+                        emptied.push_back(each);
+                        continue;
+                    }
+                    std::unique_ptr<vxk::dtype::Pool> copyPool = delta<vxk::dtype::Pool>(each);
+                    copyPool->addAttribute(vxk::dtype::Pool::KEY_DRIVES, kept);
+                    changes.modify(copyPool.release());
+                }
+            }
+            changes.deliver();
+            for (vxk::dtype::Pool* each : emptied) {
+                fwk::dtype::CollectionAttribute* refs = each->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
+                QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
+                std::vector<std::string> arrayOids;
+                for (auto it = refs->iterator(); it.hasNext();)
+                    if (fwk::dtype::ValueAttribute* value = it.nextValue())
+                        arrayOids.push_back(value->getStrValue(false));
+                for (std::string const& oidText : arrayOids) {
+                    List arrays = byAttr(oidText, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+                    QVK_VERIFY(!empty(arrays) && arrays->front() != nullptr, fl.name(), "Array Object is NULL");
+                    deleteRepositoryObject(arrays->front());
+                }
+                if (each == pool)
+                    pool = nullptr;
+                deleteRepositoryObject(each);
+            }
+            if (!emptied.empty())
+                renumberArrays(facade, ctrlId, tls, configArraysOf(facade, ctrlId), fl.name());
+            // The volumes of the pool that held the drive are re-read (the drive's descriptor has
+            // left every pool by now, so the pool is the one found before).
+            if (pool != nullptr) {
+                fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+                if (drives != nullptr && drives->numElements() > 0) {
+                    fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
+                    QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
+                    List volumes = allOf(typeid(vxk::dtype::VirtualDisk));
+                    std::vector<std::pair<vxk::dtype::VirtualDisk*, long long>> targets;
+                    for (auto it = refs->iterator(); it.hasNext();) {
+                        fwk::dtype::ValueAttribute* value = it.nextValue();
+                        if (value == nullptr || !volumes)
+                            continue;
+                        for (fwk::dtype::RepositoryObject* object : *volumes) {
+                            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+                            QVK_VERIFY(volume != nullptr, fl.name(), "VD Object is NULL");
+                            env::Trace::traceDebugFormat("%s: Got the CollectionAttribute", fl.name());
+                            fwk::dtype::CollectionAttribute* spans =
+                                volume->getCollectionAttribute(vxk::dtype::VirtualDisk::KEY_SPAN);
+                            if (spans == nullptr || spans->numElements() == 0)
+                                continue;
+                            fwk::dtype::TupleAttribute* first = spans->iterator().nextTuple();
+                            if (first == nullptr || first->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr ||
+                                first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != value->getStrValue(false))
+                                continue;
+                            targets.emplace_back(volume, intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, 0));
+                        }
+                    }
+                    // Gathered first: a refresh may replace the array the next volume names.
+                    for (auto const& target : targets) {
+                        env::Trace::traceDebugFormat("%s: Targetid %d", fl.name(), static_cast<int>(target.second));
+                        refreshVirtualDiskData(ctrlId, controller, static_cast<unsigned char>(target.second),
+                                               delta<vxk::dtype::VirtualDisk>(target.first).release());
+                    }
+                }
+            }
+            deleteRepositoryObject(drive);
+            return 0;
+        }
+        case 114: {
+            env::Trace::traceDebugFormat("%s -  QV_EVT_PD_STATE_CHANGE", fl.name());
+            auto info = std::make_unique<_QV_PD_INFO>();
+            if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) != 0) {
+                env::Trace::traceErrorFormat("%s - getPhysicalDeviceInfo Fail", fl.name());
+                return 1;
+            }
+            env::Trace::traceErrorFormat("%s - Updating PD object with DeviceID %d", fl.name(), args.deviceId);
+            setInt(copy.get(), D_SEQ_NUM, info->seqNum);
+            setInt(copy.get(), PhysicalDrive::KEY_REF, qvLe32(info.get(), 0));
+            setInt(copy.get(), PhysicalDrive::KEY_FW_STATE, info->fwState);
+            setInt(copy.get(), D_COMMISSIONED_SPARE, (info->piBits >> 7) & 1);
+            uint8_t const security = info->securityBits;
+            setInt(copy.get(), D_FDE_CAPABLE, security & 1);
+            setInt(copy.get(), D_FDE_ENABLED, (security >> 1) & 1);
+            setInt(copy.get(), D_SECURED, (security >> 2) & 1);
+            setInt(copy.get(), D_LOCKED, (security >> 3) & 1);
+            setInt(copy.get(), D_FOREIGN_LOCK, (security >> 4) & 1);
+            setInt(copy.get(), D_IN_VD, (info->ddfState >> 1) & 1);
+            std::string offlinePool;
+            if (args.newState == 1 || args.newState == 16 || args.newState == 17) {
+                vxk::dtype::Pool* pool =
+                    vxk::dtype::Pool::getPoolForDrive(strOr(drive, PhysicalDrive::KEY_DRIVE_DESCRIPTOR), tls);
+                if (pool != nullptr)
+                    offlinePool = strOr(pool, vxk::dtype::Pool::KEY_POOL_OID);
+            }
+            setStr(copy.get(), D_OFFLINE_POOL, offlinePool);
+            if (args.newState != 20 && args.newState != 24) {
+                List jobs = byAttr(decimal(args.deviceId), JOB_KEY_AFFECTED, typeid(Rebuild));
+                if (empty(jobs))
+                    return ending();
+                for (fwk::dtype::RepositoryObject* job : *jobs) {
+                    QVK_VERIFY(dynamic_cast<Rebuild*>(job) != nullptr, fl.name(), "job Object is NULL");
+                    long long const state = intOr(job, JOB_KEY_STATE, 0);
+                    if (job->getTopLevelSystem() == tls && (state == 4 || state == 2)) {
+                        auto update = std::make_unique<Rebuild>(job->getOID(), tls);
+                        recordJobState(update.get(), 9, -1);
+                        facade->createOrModifyRepositoryObject(update.release(), true);
+                        break;
+                    }
+                }
+            }
+            List drives(vxk::serv::VexKtRepositoryIntf::getDrives(tls));
+            if (drives && system != nullptr)
+                for (fwk::dtype::RepositoryObject* object : *drives) {
+                    QVK_VERIFY(object != nullptr, fl.name(), "drive Object is NULL");
+                    if (intOr(object, PhysicalDrive::KEY_IS_FOREIGN, 0) != 0)
+                        system->getPdInfoAndUpdateObject(object, nullptr);
+                }
+            _VK_LD_OF_PD_T lds;
+            std::memset(&lds, 0, sizeof lds);
+            if (facade->getLDofPD(ctrlId, args.deviceId, lds) == 0 && lds.count > 0) {
+                uint8_t const target = lds.targetIds[0];
+                List found = byAttr(target, vxk::dtype::VirtualDisk::KEY_TARGET_ID, typeid(vxk::dtype::VirtualDisk));
+                env::Trace::traceDebugFormat("%s - ld found %d", fl.name(), target);
+                bool matched = false;
+                if (found)
+                    for (fwk::dtype::RepositoryObject* object : *found) {
+                        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+                        QVK_VERIFY(volume != nullptr, fl.name(), "repLd Object is NULL");
+                        if (volume->getTopLevelSystem() != tls)
+                            continue;
+                        env::Trace::traceDebugFormat("%s - Updating VD Object", fl.name());
+                        refreshVirtualDiskData(ctrlId, controller, target,
+                                               delta<vxk::dtype::VirtualDisk>(volume).release());
+                        matched = true;
+                        break;
+                    }
+                if (!empty(found) && !matched)
+                    env::Trace::traceErrorFormat("%s - TopLevelSystem for LD and CTRL are different", fl.name());
+            }
+            return ending();
+        }
+        case 132:
+        case 135: {
+            setInt(copy.get(), PhysicalDrive::KEY_FW_STATE, 2);
+            setInt(copy.get(), D_SPARE, 1);
+            // A dedicated spare stays dedicated: only a global spare is marked global.
+            setInt(copy.get(), D_GLOBAL_SPARE, code == 135 ? 1 : 0);
+            modifyRepositoryObject(copy.release());
+            return static_cast<int>(createGlobalHotSpareData(ctrlId, controller, args.deviceId));
+        }
+        case 133:
+        case 136: {
+            for (fwk::dtype::RepositoryObject* spare : sparesOfDrive(tls, args.deviceId, fl.name(), "spareObj is empty")) {
+                std::unique_ptr<PhysicalDrive> unmark = delta<PhysicalDrive>(drive);
+                setInt(unmark.get(), PhysicalDrive::KEY_FW_STATE, 0);
+                setInt(unmark.get(), D_SPARE, 0);
+                setInt(unmark.get(), D_GLOBAL_SPARE, 0);
+                modifyRepositoryObject(unmark.release());
+                deleteRepositoryObject(spare);
+            }
+            return 0;
+        }
+        case 197:
+        case 273: {
+            if (intOr(drive, D_BAD_BLOCK_FULL, 0) != 0)
+                return ending();
+            auto info = std::make_unique<_QV_PD_INFO>();
+            if (facade->getPhysicalDeviceInfo(ctrlId, v.a16(0), *info) != 0)
+                return ending();
+            setInt(copy.get(), D_BAD_BLOCK_FULL, info->badBlockTableFull);
+            modifyRepositoryObject(copy.release());
+            return 0;
+        }
+        case 276:
+        case 281: {
+            // A copyback job is named by the first drive of the pair (its destination), so the
+            // start, abort, resume and done events all find the same job.
+            int const first = v.a16(0);
+            if (activeJob<Copyback>(facade, ctrlId, first, "") == nullptr) {
+                facade->createOrModifyRepositoryObject(
+                    newJob<Copyback>(tls, decimal(static_cast<unsigned>(first))).release(), false);
+            }
+            return ending();
+        }
+        case 277:
+        case 282:
+            updateActiveJob<Copyback>(facade, ctrlId, v.a16(0), "", 10, -1);
+            return ending();
+        case 278: {
+            env::Trace::traceDebugFormat(" copy back done");
+            updateActiveJob<Copyback>(facade, ctrlId, args.firstDeviceId, "", 7, 100);
+            removeSpares("spareObj Object is NULL");
+            setState();
+            if (refreshVolumeOf(args.deviceId, "repLd is empty") == NO_VOLUME)
+                return 1;
+            _VK_LD_OF_PD_T lds;
+            std::memset(&lds, 0, sizeof lds);
+            if (facade->getLDofPD(ctrlId, args.firstDeviceId, lds) != 0)
+                return 0;
+            uint32_t const count = lds.count < sizeof lds.targetIds ? lds.count : sizeof lds.targetIds;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint8_t const target = lds.targetIds[i];
+                List found = byAttr(target, vxk::dtype::VirtualDisk::KEY_TARGET_ID, typeid(vxk::dtype::VirtualDisk));
+                if (empty(found))
+                    return 1;
+                env::Trace::traceDebugFormat("%s - ld found %d", fl.name(), target);
+                for (fwk::dtype::RepositoryObject* object : *found) {
+                    auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+                    QVK_VERIFY(volume != nullptr, fl.name(), "repLd is empty");
+                    if (volume->getTopLevelSystem() == tls)
+                        refreshVirtualDiskData(ctrlId, controller, target,
+                                               delta<vxk::dtype::VirtualDisk>(volume).release());
+                }
+            }
+            return 0;
+        }
+        case 279:
+            if (progress.data[0] & 0x08)
+                updateActiveJob<Copyback>(facade, ctrlId, device, "", 4, -1);
+            return ending();
+        case 280:
+            updateActiveJob<Copyback>(facade, ctrlId, v.a16(0), "", 4, -1);
+            return ending();
+        case 293: {
+            if (args.newState != 24) {
+                List jobs = byAttr(decimal(v.a16(0)), JOB_KEY_AFFECTED, typeid(Copyback));
+                if (jobs)
+                    for (fwk::dtype::RepositoryObject* job : *jobs) {
+                        QVK_VERIFY(dynamic_cast<Copyback*>(job) != nullptr, fl.name(), "job Object is NULL");
+                        long long const state = intOr(job, JOB_KEY_STATE, 0);
+                        if (job->getTopLevelSystem() == tls && (state == 4 || state == 2)) {
+                            auto update = std::make_unique<Copyback>(job->getOID(), tls);
+                            recordJobState(update.get(), 9, -1);
+                            facade->createOrModifyRepositoryObject(update.release(), true);
+                            break;
+                        }
+                    }
+            }
+            return ending();
+        }
+        case 300: {
+            env::Trace::traceDebugFormat("%s -  QV_EVT_PD_FW_DOWNLOAD_COMPLETE ", fl.name());
+            auto info = std::make_unique<_QV_PD_INFO>();
+            if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) != 0)
+                return 1;
+            char const* revision = reinterpret_cast<char const*>(info->inquiryData) + 32;
+            std::string text(revision, strnlen(revision, 4));
+            env::System::rTrim(text);
+            setStr(copy.get(), D_PRODUCT_VERSION, text);
+            return ending();
+        }
+        case 318:
+        case 319:
+        case 320: {
+            auto info = std::make_unique<_QV_PD_INFO>();
+            if (facade->getPhysicalDeviceInfo(ctrlId, v.a16(0), *info) != 0)
+                return ending();
+            uint8_t const security = info->securityBits;
+            setInt(copy.get(), D_SECURED, (security >> 2) & 1);
+            if (code == 320) {
+                setInt(copy.get(), D_FOREIGN_LOCK, (security >> 4) & 1);
+                setInt(copy.get(), D_LOCKED, (security >> 3) & 1);
+            }
+            modifyRepositoryObject(copy.release());
+            return 0;
+        }
+        case 331: {
+            env::Trace::traceDebugFormat("%s -  QV_EVT_PD_POWER_STATE_CHANGE ", fl.name());
+            auto info = std::make_unique<_QV_PD_INFO>();
+            if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) != 0)
+                return 1;
+            setInt(copy.get(), D_POWER_STATE, info->powerState);
+            return ending();
+        }
+        case 405: {
+            auto info = std::make_unique<_QV_PD_INFO>();
+            if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) == 0)
+                setInt(copy.get(), D_EMERGENCY_SPARE, info->capabilityBits & 1);
+            return ending();
+        }
+        case 412:
+            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 5, -1);
+            return ending();
+        case 413:
+            updateActiveJob<Copyback>(facade, ctrlId, device, "", 5, -1);
+            return ending();
+        case 420:
+        case 421:
+            updateActiveJob<Erase>(facade, ctrlId, device, "", 9, -1);
+            return ending();
+        case 422:
+        case 423:
+            if (bits & PD_BIT_ERASE)
+                startJobUnlessActive<Erase>(facade, ctrlId, device, "", tls, decimal(args.deviceId));
+            return ending();
+        case 424:
+            updateActiveJob<Erase>(facade, ctrlId, device, "", 7, 100);
+            return ending();
+        default:
+            return ending();
+    }
+}
+
+// ---- drive, slot and spare objects ----
+
+unsigned AENHandler::createPhysicalDiskData(uint32_t ctrlId, Controller* controller, uint16_t deviceId) {
+    env::FunctionLogger fl("AENHandler::createPhysicalDiskData");
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    List found = byAttr(deviceId, PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive));
+    if (found)
+        for (fwk::dtype::RepositoryObject* object : *found) {
+            QVK_VERIFY(dynamic_cast<fwk::dtype::Component*>(object) != nullptr, fl.name(), "pdComp object is null");
+            if (object->getTopLevelSystem() == tls) {
+                env::Trace::traceInfoFormat("Virtualdisk %d already exists in repository.", deviceId);
+                return 0;
+            }
+        }
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr)
+        return 0x800A;
+    auto info = std::make_unique<_QV_PD_INFO>();
+    uint32_t const status = facade->getPhysicalDeviceInfo(ctrlId, deviceId, *info);
+    if (status != 0)
+        return status;
+    if (info->scsiDevType != 0)
+        return 0;
+    // The drive is built by the discovery's own builder, so that name, descriptor, rotational
+    // speed and OID are those a start-up discovery gives the same drive.
+    facade->updateRepositoryPhysicalDevice(ctrlId, *info, tls);
+    return 0;
+}
+
+void AENHandler::updateDriveSlotData(uint32_t ctrlId, Controller* controller, uint16_t, uint32_t enclIndex) {
+    env::FunctionLogger fl("AENHandler::updateDriveSlotData");
+    fwk::dtype::RepositoryObject* enclosure = nullptr;
+    fwk::dtype::RepositoryObject* backplane = nullptr;
+    if (List all = allOf(typeid(vxk::dtype::Enclosure)))
+        for (fwk::dtype::RepositoryObject* object : *all) {
+            QVK_VERIFY(object != nullptr, fl.name(), "Enclosure Object is NULL");
+            if (intOr(object, vxk::dtype::Enclosure::KEY_DEVICE_ID, -1) == enclIndex) {
+                enclosure = object;
+                break;
+            }
+        }
+    if (List all = allOf(typeid(vxk::dtype::Backplane)))
+        for (fwk::dtype::RepositoryObject* object : *all) {
+            QVK_VERIFY(object != nullptr, fl.name(), "Backplane Object is NULL");
+            if (intOr(object, vxk::dtype::Backplane::KEY_DEVICE_ID, -1) == enclIndex) {
+                backplane = object;
+                break;
+            }
+        }
+    env::Trace::traceDebugFormat("%s - getting enclosure list", fl.name());
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr || (enclosure == nullptr && backplane == nullptr))
+        return;
+    auto apply = [&](uint16_t pdCount, std::vector<uint16_t> const& slots) {
+        env::Trace::traceDebugFormat("%s - PD Count - %u ", fl.name(), static_cast<unsigned>(pdCount));
+        if (pdCount == 0)
+            return;
+        auto* collection = new fwk::dtype::CollectionAttribute();
+        for (uint16_t id : slots)
+            if (id != 0xFFFF && id != 255)
+                collection->addElement(new fwk::dtype::IntegralValue(id));
+        if (enclosure != nullptr)
+            enclosure->addAttribute(vxk::dtype::Enclosure::KEY_DEVICE_IDS, collection);
+        else
+            backplane->addAttribute(vxk::dtype::Backplane::KEY_DEVICE_IDS, collection);
+    };
+    if (intOr(controller, C_EXT_ENCL, 0) != 0) {
+        _QV_ENCL_LIST_EXT* raw = nullptr;
+        facade->getEnclosureListExt(ctrlId, raw);
+        std::unique_ptr<_QV_ENCL_LIST_EXT, void (*)(void*)> list(raw, std::free);
+        QVK_VERIFY(list != nullptr, fl.name(), "memory allocation for enclList is failed");
+        // The slot map of an extended entry lies inside that entry: positions past its end are
+        // not read.
+        qvWalkEnclListExt(reinterpret_cast<uint8_t const*>(list.get()), list->listSize,
+                          [&](uint32_t, uint8_t const* entry, uint32_t size) {
+                              _QV_ENCL_INFO_EXT const fixed = qvEnclExtFixedPart(entry);
+                              if (fixed.enclDeviceId != enclIndex)
+                                  return;
+                              std::vector<uint16_t> slots;
+                              qvForEachSlotExt(entry, size, [&](uint32_t, uint16_t id) { slots.push_back(id); });
+                              apply(fixed.pdCount, slots);
+                          });
+        return;
+    }
+    auto list = std::make_unique<_QV_ENCL_LIST>();
+    std::memset(list.get(), 0, sizeof *list);
+    facade->getEnclosureList(ctrlId, *list);
+    qvWalkEnclList(*list, [&](uint32_t, _QV_ENCL_INFO const& entry) {
+        if (entry.enclDeviceId != enclIndex)
+            return;
+        std::vector<uint16_t> slots;
+        qvForEachSlot(entry, [&](uint32_t, uint16_t id) { slots.push_back(id); });
+        apply(entry.pdCount, slots);
+    });
+}
+
+unsigned AENHandler::createGlobalHotSpareData(uint32_t ctrlId, Controller* controller, uint16_t deviceId) {
+    env::FunctionLogger fl("AENHandler::createGlobalHotSpareData");
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr)
+        return 0x800A;
+    _QV_CONFIG_DATA* raw = nullptr;
+    facade->getConfigurationData(ctrlId, raw, true, 0);
+    std::unique_ptr<uint8_t[]> owned(reinterpret_cast<uint8_t*>(raw));
+    QVK_VERIFY(raw != nullptr, fl.name(), "memory allocation for configData is failed");
+    // A Spare object this controller already holds for the drive is replaced: it is deleted, and
+    // the discovery's builder modifies or creates by OID.
+    for (fwk::dtype::RepositoryObject* spare : sparesOfDrive(tls, deviceId, fl.name(), "spr Object is NULL"))
+        deleteRepositoryObject(spare);
+    uint32_t const total = raw->size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : raw->size;
+    uint64_t const start = sizeof(_QV_CONFIG_DATA) + uint64_t(raw->arrayCount) * raw->arraySize +
+                           uint64_t(raw->ldCount) * raw->ldSize;
+    uint8_t const* bytes = owned.get();
+    for (uint32_t k = 0; k < raw->spareCount; ++k) {
+        uint64_t const at = start + sizeof(_QV_SPARE) * k;
+        if (at + sizeof(_QV_SPARE) > total)
+            break;
+        _QV_SPARE spare;
+        std::memcpy(&spare, bytes + at, sizeof spare);
+        if (spare.deviceId != deviceId)
+            continue;
+        facade->updateRepositorySpare(ctrlId, &spare, tls);
+        return 0;
+    }
+    return 0x800E;
+}
+
+}  // namespace adap
+}  // namespace vxk

@@ -1,0 +1,212 @@
+#ifndef VXK_ADAP_AENHANDLERSUPPORT_H
+#define VXK_ADAP_AENHANDLERSUPPORT_H
+
+// Shared pieces of the event-class handlers (internal to the AENHandler files): a bounded view of
+// the event record, repository look-ups that own their lists, deltas (bare objects carrying only
+// the attributes that change), gathered modifications, and the job steps.
+//
+// Threads: used on the event thread only.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/Endian.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/JobComponents.h"
+
+namespace vxk {
+namespace dtype {
+class Controller;
+class InternalController;
+}  // namespace dtype
+namespace adap {
+namespace aen {
+
+// Event record fields by their byte offsets in the 268-byte record. Argument reads are bounded
+// by the 96-byte argument area: a field that would reach past it reads as 0.
+class EventView {
+public:
+    static constexpr size_t ARGS_AT = 44;  // record offset of the argument area
+    static constexpr size_t ARGS_SIZE = 96;
+
+    explicit EventView(_VK_EVENT_DETAIL_T const& event) : m_Event(event) {}
+    _VK_EVENT_DETAIL_T const& record() const { return m_Event; }
+    uint32_t ctrlId() const { return m_Event.ctrlId; }
+    uint32_t code() const { return m_Event.evtDetail.code; }
+    uint32_t seqNum() const { return m_Event.evtDetail.seqNum; }
+    uint16_t locale() const { return static_cast<uint16_t>(m_Event.evtDetail.classLocale & 0xFFFF); }
+    int8_t eventClass() const { return static_cast<int8_t>((m_Event.evtDetail.classLocale >> 24) & 0xFF); }
+    uint8_t argType() const { return m_Event.evtDetail.argType; }
+    // The description up to its first zero byte, at most 128 bytes.
+    std::string description() const {
+        char const* text = m_Event.evtDetail.description;
+        return std::string(text, strnlen(text, sizeof m_Event.evtDetail.description));
+    }
+    // Argument reads at an offset counted from the start of the argument area.
+    uint8_t a8(size_t off) const { return fits(off, 1) ? args()[off] : 0; }
+    uint16_t a16(size_t off) const { return fits(off, 2) ? qvLe16(args(), off) : 0; }
+    uint32_t a32(size_t off) const { return fits(off, 4) ? qvLe32(args(), off) : 0; }
+    uint64_t a64(size_t off) const { return fits(off, 8) ? qvLe64(args(), off) : 0; }
+    // The text from an argument offset to its first zero byte, never past the argument area.
+    std::string aText(size_t off) const {
+        if (off >= ARGS_SIZE)
+            return std::string();
+        char const* text = reinterpret_cast<char const*>(args()) + off;
+        return std::string(text, strnlen(text, ARGS_SIZE - off));
+    }
+    uint8_t const* args() const { return m_Event.evtDetail.args; }
+
+private:
+    static bool fits(size_t off, size_t width) { return off + width <= ARGS_SIZE; }
+    _VK_EVENT_DETAIL_T const& m_Event;
+};
+
+using List = std::unique_ptr<fwk::rep::RepositoryObjectList>;
+
+inline List byAttr(long long value, int key, std::type_info const& type) {
+    fwk::dtype::IntegralValue v(value);
+    return List(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(v, key, type));
+}
+inline List byAttr(std::string const& value, int key, std::type_info const& type) {
+    fwk::dtype::StringValue v(value.c_str());
+    return List(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(v, key, type));
+}
+inline List byAttr(fwk::dtype::TopLevelSystem* system, long long value, int key, std::type_info const& type) {
+    fwk::dtype::IntegralValue v(value);
+    return List(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, v, key, type));
+}
+inline List allOf(std::type_info const& type) {
+    return List(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+}
+inline List allOf(fwk::dtype::TopLevelSystem* system, std::type_info const& type) {
+    return List(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type));
+}
+inline bool empty(List const& list) { return !list || list->empty(); }
+
+// An attribute read that answers `otherwise` when the attribute is absent or of another kind.
+long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise);
+std::string strOr(fwk::dtype::RepositoryObject* object, int key);
+
+// The controller object whose controllerId is `ctrlId`, or null (no object, or a first object
+// that is not a Controller).
+vxk::dtype::Controller* findController(uint32_t ctrlId);
+
+// A bare object of the stored object's class, OID and system: the delta of a modification.
+template <class T>
+std::unique_ptr<T> delta(fwk::dtype::RepositoryObject* stored) {
+    return std::make_unique<T>(stored->getOID(), stored->getTopLevelSystem());
+}
+
+inline void setInt(fwk::dtype::RepositoryObject* object, int key, long long value) {
+    object->addAttribute(key, new fwk::dtype::IntegralValue(value));
+}
+inline void setStr(fwk::dtype::RepositoryObject* object, int key, std::string const& text) {
+    object->addAttribute(key, new fwk::dtype::StringValue(text.c_str()));
+}
+
+// Deliveries gathered into one update transaction (creations, modifications, deletions, in the
+// order added). deliver() commits them; objects not delivered are freed by the destructor.
+class Gathered {
+public:
+    Gathered() = default;
+    ~Gathered();
+    Gathered(Gathered const&) = delete;
+    Gathered& operator=(Gathered const&) = delete;
+    void modify(fwk::dtype::RepositoryObject* object) { m_Events.push_back({object, MODIFY}); }
+    void remove(fwk::dtype::RepositoryObject* object) { m_Events.push_back({object, DELETE}); }
+    bool empty() const { return m_Events.empty(); }
+    void deliver();
+
+private:
+    enum Kind { MODIFY, DELETE };
+    struct Event {
+        fwk::dtype::RepositoryObject* object;
+        Kind kind;
+    };
+    std::vector<Event> m_Events;
+};
+
+// ---- job steps ----
+
+// Attributes several handlers share.
+constexpr int C_EXT_ENCL = 262;  // controller: supportExtEnclDrvCount
+constexpr int VD_PINNED = 18;    // volume: pinned-cache flag
+
+// Job attribute keys the handlers read and write.
+constexpr int JOB_KEY_ID = 0;
+constexpr int JOB_KEY_PERCENT = 3;
+constexpr int JOB_KEY_AFFECTED = 4;
+constexpr int JOB_KEY_STATE = 5;
+
+// The job's state change, on a bare job of the stored job's class: updateJobComponent, then the
+// state and the percent (when not negative) as attributes, so that the change reaches the stored
+// job whatever the class's own update records. Delivered by the caller.
+void recordJobState(fwk::dtype::RepositoryObject* job, long long state, int percent);
+
+// A new running job of class J (progress 0), numbered by the job counter, with its affected
+// element; the caller delivers it as a creation.
+template <class J>
+std::unique_ptr<J> newJob(fwk::dtype::TopLevelSystem* system, std::string const& element) {
+    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+    auto job = std::make_unique<J>(
+        computl::Util::makeOid(static_cast<char const*>(nullptr), std::to_string(number).c_str()), system);
+    setInt(job.get(), JOB_KEY_ID, static_cast<long long>(number));
+    setStr(job.get(), JOB_KEY_AFFECTED, element);
+    recordJobState(job.get(), 4, 0);
+    return job;
+}
+
+// The active job of class J (states 2 to 5) of the controller, found by the facade.
+template <class J>
+fwk::dtype::RepositoryObject* activeJob(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element) {
+    return facade == nullptr ? nullptr : facade->getJob(static_cast<int>(ctrlId), device, typeid(J), element);
+}
+
+// Finds the active job of class J and, when there is one, delivers its update (state, percent,
+// and the error code when not negative) as a modification through the facade. Returns whether a
+// job was found.
+template <class J>
+bool updateActiveJob(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element, long long state,
+                     int percent, int errorCode = -1) {
+    fwk::dtype::RepositoryObject* job = activeJob<J>(facade, ctrlId, device, element);
+    if (job == nullptr)
+        return false;
+    auto update = std::make_unique<J>(job->getOID(), job->getTopLevelSystem());
+    recordJobState(update.get(), state, percent);
+    if (errorCode >= 0)
+        update->setErrorCode(errorCode);
+    facade->createOrModifyRepositoryObject(update.release(), true);
+    return true;
+}
+
+// Whether the controller reports a running patrol read. A status that cannot be read (the
+// facades of the other families have no such query and throw "Object not found") counts as
+// none running.
+bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId);
+
+// Creates a job of class J unless one is active; returns whether one was created.
+template <class J>
+bool startJobUnlessActive(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,
+                          fwk::dtype::TopLevelSystem* system, std::string const& affected) {
+    if (facade == nullptr || activeJob<J>(facade, ctrlId, device, element) != nullptr)
+        return false;
+    facade->createOrModifyRepositoryObject(newJob<J>(system, affected).release(), false);
+    return true;
+}
+
+}  // namespace aen
+}  // namespace adap
+}  // namespace vxk
+
+#endif  // VXK_ADAP_AENHANDLERSUPPORT_H

@@ -1,0 +1,850 @@
+// Virtual-disk events, adding and re-reading a volume, and the arrays, pools and dedicated spares
+// that follow a volume that was created, re-read or deleted.
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/AENHandlerSupport.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
+#include "vxk/dtype/VirtualDisk.h"
+#include "vxk/serv/VexKtRepositoryIntf.h"
+
+namespace vxk {
+namespace adap {
+
+using namespace aen;
+using vxk::dtype::Array;
+using vxk::dtype::Controller;
+using vxk::dtype::Pool;
+using vxk::dtype::VirtualDisk;
+
+namespace {
+
+constexpr int VD_BAD_BLOCKS = 19;
+constexpr int VD_ENCRYPTION = 44;
+constexpr int VD_PI_TYPE = 47;
+constexpr int C_MAX_SSC = 260;
+constexpr int C_CURRENT_SSC = 261;
+
+// Where each accepted argument type keeps the volume's target id (argument offset).
+struct TargetRow {
+    uint8_t type;
+    size_t offset;
+};
+constexpr TargetRow TARGET_ROWS[] = {{2, 0}, {3, 0}, {4, 8}, {5, 0}, {6, 16}, {7, 0}, {8, 0}, {9, 8}, {13, 12}, {21, 0}};
+
+// Active-operation bits of a volume (first byte of its progress record).
+constexpr uint8_t LD_BIT_CC = 0x01;
+constexpr uint8_t LD_BIT_BGI = 0x02;
+constexpr uint8_t LD_BIT_FGI = 0x04;
+constexpr uint8_t LD_BIT_RECON = 0x08;
+constexpr uint8_t LD_BIT_ERASE = 0x10;
+
+using ConfigBuffer = std::unique_ptr<uint8_t[]>;
+
+// The controller's configuration, or null when it cannot be read.
+_QV_CONFIG_DATA* readConfig(VexKitFacade* facade, unsigned ctrlId, ConfigBuffer& owner) {
+    _QV_CONFIG_DATA* raw = nullptr;
+    if (facade == nullptr)
+        return nullptr;
+    uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
+    owner.reset(reinterpret_cast<uint8_t*>(raw));
+    return status == 0 ? raw : nullptr;
+}
+
+uint32_t configSize(_QV_CONFIG_DATA const* config) {
+    return config->size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : config->size;
+}
+
+// The array records of the configuration that lie inside it.
+std::vector<_QV_ARRAY> configArrays(_QV_CONFIG_DATA const* config) {
+    std::vector<_QV_ARRAY> arrays;
+    uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config);
+    for (uint32_t i = 0; i < config->arrayCount; ++i) {
+        uint64_t const at = sizeof(_QV_CONFIG_DATA) + uint64_t(sizeof(_QV_ARRAY)) * i;
+        if (at + sizeof(_QV_ARRAY) > configSize(config))
+            break;
+        _QV_ARRAY array;
+        std::memcpy(&array, bytes + at, sizeof array);
+        arrays.push_back(array);
+    }
+    return arrays;
+}
+
+std::vector<_QV_SPARE> configSpares(_QV_CONFIG_DATA const* config) {
+    std::vector<_QV_SPARE> spares;
+    uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config);
+    uint64_t const start = sizeof(_QV_CONFIG_DATA) + uint64_t(config->arrayCount) * config->arraySize +
+                           uint64_t(config->ldCount) * config->ldSize;
+    for (uint32_t k = 0; k < config->spareCount; ++k) {
+        uint64_t const at = start + sizeof(_QV_SPARE) * k;
+        if (at + sizeof(_QV_SPARE) > configSize(config))
+            break;
+        _QV_SPARE spare;
+        std::memcpy(&spare, bytes + at, sizeof spare);
+        spares.push_back(spare);
+    }
+    return spares;
+}
+
+uint32_t configDriveRows(_QV_ARRAY const& array) {
+    return array.numDrives < QV_MAX_ARRAY_DRIVES ? array.numDrives : QV_MAX_ARRAY_DRIVES;
+}
+
+// The first span tuple of a volume, or null.
+fwk::dtype::TupleAttribute* firstSpan(fwk::dtype::RepositoryObject* volume) {
+    fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(VirtualDisk::KEY_SPAN);
+    if (spans == nullptr || spans->numElements() == 0)
+        return nullptr;
+    return spans->iterator().nextTuple();
+}
+
+fwk::dtype::OID oidOfText(std::string const& text) {
+    return computl::Util::makeOid(static_cast<char const*>(nullptr), text.c_str());
+}
+
+// The pool whose poolOid is `text`, or null.
+Pool* poolByOidText(std::string const& text, char const* context, char const* listMessage) {
+    List pools = byAttr(text, Pool::KEY_POOL_OID, typeid(Pool));
+    QVK_VERIFY(pools != nullptr, context, listMessage);
+    if (pools->empty())
+        return nullptr;
+    return dynamic_cast<Pool*>(pools->front());
+}
+
+}  // namespace
+
+void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,
+                    std::vector<_QV_ARRAY> const& records, char const* context) {
+    // The arrays that remain take their references from the controller's configuration, found
+    // by their identity: whether the firmware closes the gap an array left or keeps its numbers,
+    // the repository then holds the numbers the controller uses.
+    std::map<std::string, uint16_t> refs;
+    for (_QV_ARRAY record : records)
+        refs[computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record))] = record.arrayRef;
+    List rest = allOf(system, typeid(Array));
+    if (!rest)
+        return;
+    for (fwk::dtype::RepositoryObject* other : *rest) {
+        QVK_VERIFY(dynamic_cast<Array*>(other) != nullptr, context, "temparrayComp Object is NULL");
+        auto found = refs.find(computl::Util::makeOidBuf(other->getOID()));
+        if (found == refs.end() || intOr(other, Array::KEY_ARRAY_REF, -1) == found->second)
+            continue;
+        setInt(other, Array::KEY_ARRAY_REF, found->second);
+        env::Trace::traceDebugFormat("%s: array  : %s", context, other->toStr(0).c_str());
+    }
+}
+
+std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId) {
+    ConfigBuffer owner;
+    _QV_CONFIG_DATA* config = readConfig(facade, ctrlId, owner);
+    return config == nullptr ? std::vector<_QV_ARRAY>() : configArrays(config);
+}
+
+int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
+    env::FunctionLogger fl("AENHandler::processVirtualDiskEvent");
+    EventView const v(event);
+    Controller* controller = findController(v.ctrlId());
+    if (controller == nullptr)
+        return 1;
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    if (tls == nullptr) {
+        env::Trace::traceDebugFormat("%s - TLS not found.", fl.name());
+        return 1;
+    }
+    uint32_t const ctrlId = v.ctrlId();
+    uint32_t const code = v.code();
+    TargetRow const* row = nullptr;
+    for (TargetRow const& each : TARGET_ROWS)
+        if (each.type == v.argType())
+            row = &each;
+    if (row == nullptr) {
+        env::Trace::traceError("AENHandler::processVirtualDiskEvent...Unknown argType " + std::to_string(v.argType()) +
+                                   " for eventCode " + std::to_string(code) + " and LD locale",
+                               "", "INTERNAL");
+        return 1;
+    }
+    uint16_t const target = v.a16(row->offset);
+    unsigned char const target8 = static_cast<unsigned char>(target & 0xFF);
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr)
+        return 1;
+
+    if (code == 138) {
+        int const result = createVirtualDiskData(ctrlId, controller, target8);
+        env::Trace::traceErrorFormat("%s - repLd is NULL", fl.name());
+        return result;
+    }
+    List found = byAttr(target, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+    if (empty(found) && code == 73) {
+        createVirtualDiskData(ctrlId, controller, target8);
+        found = byAttr(target, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+    }
+    if (empty(found)) {
+        env::Trace::traceErrorFormat("%s - volume %u of controller %u is not in the repository", fl.name(), target,
+                                     ctrlId);
+        return 1;
+    }
+    VirtualDisk* volume = nullptr;
+    for (fwk::dtype::RepositoryObject* object : *found) {
+        auto* each = dynamic_cast<VirtualDisk*>(object);
+        QVK_VERIFY(each != nullptr, fl.name(), "repLd is empty");
+        if (each->getTopLevelSystem() == tls) {
+            volume = each;
+            break;
+        }
+    }
+    if (volume == nullptr)
+        return 1;
+    if (code == 139) {
+        refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, nullptr);
+        return 0;
+    }
+    std::unique_ptr<VirtualDisk> copy = delta<VirtualDisk>(volume);
+    _QV_LD_PROGRESS progress;
+    std::memset(&progress, 0, sizeof progress);
+    facade->getLDJobStatus(ctrlId, target, progress);
+    uint8_t const bits = progress.data[0];
+
+    std::string const key = std::to_string(target);
+    std::string const fgiKey = "StorageVolume_" + std::to_string(ctrlId) + "_" + key;
+    int const device = target;
+    using Bgi = vxk::dtype::BackgroundInitializationJobComponent;
+    using Fast = vxk::dtype::LdInitializationJobComponent;
+    using Fgi = vxk::dtype::ForegroundInitializationJobComponent;
+    using Cc = vxk::dtype::CheckConsistencyJobComponent;
+    using Recon = vxk::dtype::LdReconstructionJobComponent;
+    using Expansion = vxk::dtype::LdPoolExpansionJobComponent;
+    using Erase = vxk::dtype::LdSecureEraseJobComponent;
+
+    auto emptyModification = [&]() {
+        modifyRepositoryObject(copy.release());
+        return 0;
+    };
+    auto reread = [&]() {
+        auto info = std::make_unique<_QV_LD_INFO>();
+        uint32_t const status = facade->getVirtualDiskInfo(ctrlId, target8, *info);
+        if (status != 0)
+            return static_cast<int>(status);
+        copy->initializeVirtualDisk(*info);
+        modifyRepositoryObject(copy.release());
+        return 0;
+    };
+    auto rereadIf = [&](bool set) {
+        bool const flagged = intOr(volume, VD_BAD_BLOCKS, 0) != 0;
+        return flagged == set ? reread() : emptyModification();
+    };
+    auto start = [&](auto* tag, uint8_t bit, std::string const& lookup) {
+        using J = std::remove_pointer_t<decltype(tag)>;
+        if (bits & bit)
+            startJobUnlessActive<J>(facade, ctrlId, device, lookup, tls, lookup.empty() ? key : lookup);
+    };
+
+    switch (code) {
+        case 46: case 51:
+            updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1);
+            return emptyModification();
+        case 48: case 49:
+            updateActiveJob<Bgi>(facade, ctrlId, device, key, 7, 100);
+            return emptyModification();
+        case 50:
+            updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1, 3);
+            return rereadIf(false);
+        case 52: case 53: case 410:
+            start(static_cast<Bgi*>(nullptr), LD_BIT_BGI, key);
+            return emptyModification();
+        case 199:
+            updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1, 5);
+            return emptyModification();
+        case 409:
+            updateActiveJob<Bgi>(facade, ctrlId, device, key, 5, -1);
+            return emptyModification();
+        case 56:
+            updateActiveJob<Cc>(facade, ctrlId, device, key, 9, -1);
+            return emptyModification();
+        case 58: case 59:
+            updateActiveJob<Cc>(facade, ctrlId, device, key, 7, 100);
+            return emptyModification();
+        case 60:
+            updateActiveJob<Cc>(facade, ctrlId, device, key, 10, -1, 3);
+            return rereadIf(false);
+        case 61: case 62:
+            updateActiveJob<Cc>(facade, ctrlId, device, key, 10, -1);
+            return emptyModification();
+        case 65: case 66: case 408: {
+            Pool* pool = nullptr;
+            getPool(volume, pool);
+            if (pool == nullptr) {
+                env::Trace::traceErrorFormat("%s -  Invalid(NULL) Pool!!!", fl.name());
+                return 1;
+            }
+            start(static_cast<Cc*>(nullptr), LD_BIT_CC, key);
+            return emptyModification();
+        }
+        case 198:
+            updateActiveJob<Cc>(facade, ctrlId, device, key, 10, -1, 5);
+            return emptyModification();
+        case 407:
+            updateActiveJob<Cc>(facade, ctrlId, device, key, 5, -1);
+            return emptyModification();
+        case 67:
+            updateActiveJob<Fgi>(facade, ctrlId, device, fgiKey, 10, -1);
+            return emptyModification();
+        case 68:
+            updateActiveJob<Fast>(facade, ctrlId, device, key, 10, -1);
+            return emptyModification();
+        case 69: case 71:
+            start(static_cast<Fgi*>(nullptr), LD_BIT_FGI, fgiKey);
+            return emptyModification();
+        case 70:
+            startJobUnlessActive<Fast>(facade, ctrlId, device, key, tls, key);
+            return emptyModification();
+        case 72: {
+            updateActiveJob<Fast>(facade, ctrlId, device, key, 7, 100);
+            updateActiveJob<Fgi>(facade, ctrlId, device, fgiKey, 7, 100);
+            auto info = std::make_unique<_QV_LD_INFO>();
+            uint32_t const status = facade->getVirtualDiskInfo(ctrlId, target8, *info);
+            if (status != 0)
+                return static_cast<int>(status);
+            copy->initializeVirtualDisk(*info);
+            facade->createOrModifyRepositoryObject(copy.release(), true);
+            return 0;
+        }
+        case 74: case 75:
+            updateActiveJob<Recon>(facade, ctrlId, device, key, 7, 100);
+            updateActiveJob<Expansion>(facade, ctrlId, device, key, 7, 100);
+            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
+            return 0;
+        case 76:
+            updateActiveJob<Recon>(facade, ctrlId, device, key, 10, -1, 3);
+            return rereadIf(false);
+        case 77: case 78: case 80:
+            start(static_cast<Recon*>(nullptr), LD_BIT_RECON, key);
+            start(static_cast<Expansion*>(nullptr), LD_BIT_RECON, key);
+            return emptyModification();
+        case 411:
+            updateActiveJob<Recon>(facade, ctrlId, device, key, 5, -1);
+            return emptyModification();
+        case 425: case 426:
+            updateActiveJob<Erase>(facade, ctrlId, device, key, 9, -1);
+            return emptyModification();
+        case 427: case 428: case 430:
+            start(static_cast<Erase*>(nullptr), LD_BIT_ERASE, key);
+            return emptyModification();
+        case 429:
+            updateActiveJob<Erase>(facade, ctrlId, device, key, 7, 100);
+            return emptyModification();
+        case 47: case 57: case 272: case 337:
+            return rereadIf(true);
+        case 271:
+            return rereadIf(false);
+        case 54: case 73: {
+            _QV_LD_PROPERTIES properties;
+            std::memset(&properties, 0, sizeof properties);
+            if (v.argType() == 21)
+                std::memcpy(&properties, v.args() + 36, sizeof properties);
+            copy->initializeVirtualDiskProperties(properties);
+            modifyRepositoryObject(copy.release());
+            return 0;
+        }
+        case 81: case 250: case 399:
+            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
+            return 0;
+        case 249: case 251: case 252: case 377:
+            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
+            facade->discoverControllerData(ctrlId, volume->getTopLevelSystem());
+            if (code == 252)
+                updateActiveJob<Fgi>(facade, ctrlId, device, fgiKey, 8, -1);
+            return 0;
+        case 316: {
+            auto info = std::make_unique<_QV_LD_INFO>();
+            if (facade->getVirtualDiskInfo(ctrlId, static_cast<uint8_t>(v.a16(0)), *info) == 0)
+                setInt(copy.get(), VD_ENCRYPTION, info->ldConfig.encryptionType);
+            return emptyModification();
+        }
+        case 323:
+            if (intOr(volume, VD_PINNED, 0) == 0)
+                setInt(copy.get(), VD_PINNED, 1);
+            return emptyModification();
+        case 326:
+            if (intOr(volume, VD_PINNED, 0) != 0)
+                setInt(copy.get(), VD_PINNED, 0);
+            return emptyModification();
+        case 443: case 444: {
+            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
+            Controller* again = findController(ctrlId);
+            if (again == nullptr)
+                return 1;
+            auto info = std::make_unique<_QV_CTRL_INFO>();
+            if (facade->getControllerInfo(ctrlId, *info) == 0) {
+                setInt(again, C_MAX_SSC, info->maxConfigurableSSCSize);
+                setInt(again, C_CURRENT_SSC, info->currentSSCSize);
+            }
+            return 0;
+        }
+        default:
+            return emptyModification();
+    }
+}
+
+int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, unsigned char targetId) {
+    env::FunctionLogger fl("AENHandler::createVirtualDiskData");
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    if (List found = byAttr(targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk)))
+        for (fwk::dtype::RepositoryObject* object : *found) {
+            QVK_VERIFY(dynamic_cast<fwk::dtype::Component*>(object) != nullptr, fl.name(), "vdComp object is null");
+            if (object->getTopLevelSystem() == tls) {
+                env::Trace::traceInfoFormat("Virtualdisk %d already exists in repository.", targetId);
+                return 0;
+            }
+        }
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr)
+        return 0x800A;
+    auto info = std::make_unique<_QV_LD_INFO>();
+    uint32_t const status = facade->getVirtualDiskInfo(ctrlId, targetId, *info);
+    if (status != 0)
+        return static_cast<int>(status);
+    std::string const text = controller->getValueAttributeStr(Controller::KEY_SERIAL_NO) + ":VD" +
+                             std::to_string(static_cast<unsigned>(info->ldConfig.properties.targetId));
+    VirtualDisk staged(computl::Util::makeOid(tls->getOID(), text.c_str()), tls, *info);
+    Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
+    refreshArrays(ctrlId, tls, &staged, 2, pool);
+    // The volume is built by the discovery's own builder once its arrays exist, so its spans
+    // name their arrays and its OID is the one a start-up discovery gives it.
+    facade->updateRepositoryLogicalDevice(ctrlId, *info, tls);
+    return 0;
+}
+
+void AENHandler::refreshVirtualDiskData(unsigned ctrlId, Controller* controller, unsigned char targetId,
+                                        VirtualDisk* copy) {
+    env::FunctionLogger fl("AENHandler::refreshVirtualDiskData");
+    std::unique_ptr<VirtualDisk> owned(copy);
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr)
+        return;
+    auto info = std::make_unique<_QV_LD_INFO>();
+    if (facade->getVirtualDiskInfo(ctrlId, targetId, *info) != 0)
+        return;
+    owned->initializeVirtualDisk(*info);
+    Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
+    refreshArrays(ctrlId, controller->getTopLevelSystem(), owned.get(), 0, pool);
+    // The spans name their arrays as they are now (an array may have been replaced).
+    owned->initializeVirtualDisk(*info);
+    refreshPools(ctrlId, controller, owned.get());
+    modifyRepositoryObject(owned.release());
+}
+
+Pool* AENHandler::getPoolForVolume(unsigned ctrlId, Controller* controller, unsigned char targetId) {
+    env::FunctionLogger fl("AENHandler::getPoolForVolume");
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade == nullptr)
+        return nullptr;
+    auto info = std::make_unique<_QV_LD_INFO>();
+    if (facade->getVirtualDiskInfo(ctrlId, targetId, *info) != 0)
+        return nullptr;
+    env::Trace::traceDebugFormat("%s -  refreshing the component relation", fl.name());
+    ConfigBuffer owner;
+    _QV_CONFIG_DATA* config = readConfig(facade, ctrlId, owner);
+    QVK_VERIFY(config != nullptr, fl.name(), "memory allocation for configData failed");
+    env::Trace::traceDebugFormat("%s -  loaded the QV info", fl.name());
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    uint32_t const depth = info->ldConfig.spanDepth < QV_MAX_SPANS ? info->ldConfig.spanDepth : QV_MAX_SPANS;
+    for (_QV_ARRAY const& array : configArrays(config)) {
+        env::Trace::traceDebugFormat("%s -  inside array loop", fl.name());
+        fwk::dtype::RepositoryObject* drive = nullptr;
+        for (uint32_t row = 0; row < configDriveRows(array) && drive == nullptr; ++row) {
+            env::Trace::traceDebugFormat("%s -  inside drive loop", fl.name());
+            List drives = byAttr(array.drives[row].deviceId, vxk::dtype::PhysicalDrive::KEY_DEVICE_ID,
+                                 typeid(vxk::dtype::PhysicalDrive));
+            QVK_VERIFY(drives != nullptr, fl.name(), "pdList is empty");
+            if (drives->empty())
+                break;
+            for (fwk::dtype::RepositoryObject* object : *drives) {
+                QVK_VERIFY(dynamic_cast<fwk::dtype::Component*>(object) != nullptr, fl.name(), "pdComp object is null");
+                if (object->getTopLevelSystem() == tls) {
+                    drive = object;
+                    break;
+                }
+            }
+        }
+        if (drive == nullptr)
+            continue;
+        env::Trace::traceDebugFormat("%s -  inside ld loop", fl.name());
+        for (uint32_t k = 0; k < depth; ++k) {
+            env::Trace::traceDebugFormat("%s -  inside span loop", fl.name());
+            if (info->ldConfig.span[k].arrayRef == array.arrayRef)
+                return Pool::getPoolForDrive(strOr(drive, vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR), tls);
+        }
+    }
+    return nullptr;
+}
+
+void AENHandler::getPool(VirtualDisk* volume, Pool*& pool) {
+    env::FunctionLogger fl("AENHandler::getPool");
+    pool = nullptr;
+    fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(VirtualDisk::KEY_SPAN);
+    if (spans == nullptr) {
+        env::Trace::traceErrorFormat("%s -  Failed to get span data attribute for vd", fl.name());
+        return;
+    }
+    if (spans->numElements() == 0) {
+        env::Trace::traceErrorFormat("%s -  Collection has 0 elements", fl.name());
+        return;
+    }
+    fwk::dtype::TupleAttribute* span = spans->iterator().nextTuple();
+    if (span == nullptr) {
+        env::Trace::traceErrorFormat("%s -  Failed to get array data tuple attribute for vd", fl.name());
+        return;
+    }
+    std::string const arrayOid =
+        span->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr ? "" : span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID);
+    List pools = allOf(typeid(Pool));
+    if (empty(pools)) {
+        env::Trace::traceErrorFormat("%s -  Failed to get Pool", fl.name());
+        return;
+    }
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        auto* each = dynamic_cast<Pool*>(object);
+        QVK_VERIFY(each != nullptr, fl.name(), "tempPool Object is NULL");
+        fwk::dtype::CollectionAttribute* refs = each->getCollectionAttribute(Pool::KEY_ARRAY_REF);
+        if (refs == nullptr) {
+            env::Trace::traceErrorFormat("%s -  Failed to get ARRAY_REF data attribute for pool", fl.name());
+            return;
+        }
+        if (refs->numElements() == 0) {
+            env::Trace::traceErrorFormat("%s -  Collection has 0 elements", fl.name());
+            return;
+        }
+        for (auto it = refs->iterator(); it.hasNext();) {
+            fwk::dtype::ValueAttribute* value = it.nextValue();
+            if (value != nullptr && value->getStrValue(false) == arrayOid) {
+                env::Trace::traceDebugFormat("%s -  Found a matching Pool", fl.name());
+                pool = each;
+                break;
+            }
+        }
+    }
+}
+
+void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* system, VirtualDisk* volume, int mode,
+                               Pool* pool) {
+    env::FunctionLogger fl("AENHandler::refreshArrays");
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    ConfigBuffer owner;
+    _QV_CONFIG_DATA* config = readConfig(facade, ctrlId, owner);
+    if (config == nullptr || system == nullptr) {
+        env::Trace::traceErrorFormat("%s - configuration of controller %u not read", fl.name(), ctrlId);
+        return;
+    }
+    fwk::dtype::TopLevelSystem* tls = volume->getTopLevelSystem();
+    long long const depth = intOr(volume, VirtualDisk::KEY_SPAN_DEPTH, 0);
+    fwk::dtype::TupleAttribute* span = firstSpan(volume);
+    if (span == nullptr)
+        return;
+    long long const ref = span->getIntValue(VirtualDisk::KEY_SPAN_ARRAY_REF);
+
+    // Dedicated spares of this controller follow the configuration's spare records, in one
+    // transaction: a spare keeps the arrays the controller still dedicates it to, and spares of
+    // other controllers are left alone.
+    {
+        List spares = allOf(system, typeid(vxk::dtype::Spare));
+        QVK_VERIFY(spares != nullptr, fl.name(), "Spare List is NULL");
+        std::vector<_QV_SPARE> const records = configSpares(config);
+        Gathered changes;
+        for (fwk::dtype::RepositoryObject* object : *spares) {
+            auto* spare = dynamic_cast<vxk::dtype::Spare*>(object);
+            QVK_VERIFY(spare != nullptr, fl.name(), "dynamic_cast on Spare Object failed");
+            long long const device = intOr(spare, vxk::dtype::Spare::KEY_DEVICE_ID, -1);
+            for (_QV_SPARE record : records) {
+                if (record.deviceId != device || (record.spareType & 1) == 0)
+                    continue;
+                std::unique_ptr<vxk::dtype::Spare> copy = delta<vxk::dtype::Spare>(spare);
+                copy->initializeSpare(&record);
+                changes.modify(copy.release());
+                break;
+            }
+        }
+        changes.deliver();
+    }
+
+    Array* found = nullptr;
+    std::string arrayOid;
+    if (List arrays = allOf(system, typeid(Array)))
+        for (fwk::dtype::RepositoryObject* object : *arrays) {
+            auto* array = dynamic_cast<Array*>(object);
+            QVK_VERIFY(array != nullptr, fl.name(), "tarraycomp Object is NULL");
+            if (intOr(array, Array::KEY_ARRAY_REF, -1) == ref && array->getTopLevelSystem() == tls) {
+                found = array;
+                arrayOid = strOr(array, Array::KEY_ARRAY_OID);
+                break;
+            }
+        }
+    List sameArrays;
+    if (mode == 0 || mode == 1) {
+        if (span->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
+            arrayOid = span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID);
+        sameArrays = byAttr(arrayOid, Array::KEY_ARRAY_OID, typeid(Array));
+    }
+    if (mode == 1)
+        deleteRepositoryObject(volume);
+
+    std::vector<_QV_ARRAY> const records = configArrays(config);
+    // Re-reads every array of the pool from the controller, as discovery builds it.
+    auto rereadPoolArrays = [&](Pool* of) {
+        std::map<std::string, std::string> replaced;  // old array OID text -> new one
+        fwk::dtype::CollectionAttribute* refs = of->getCollectionAttribute(Pool::KEY_ARRAY_REF);
+        QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
+        std::vector<std::string> oids;
+        for (auto it = refs->iterator(); it.hasNext();)
+            if (fwk::dtype::ValueAttribute* value = it.nextValue())
+                oids.push_back(value->getStrValue(false));
+        for (std::string const& text : oids) {
+            List arrays = byAttr(text, Array::KEY_ARRAY_OID, typeid(Array));
+            QVK_VERIFY(arrays != nullptr, fl.name(), "Array List is NULL");
+            QVK_VERIFY(!arrays->empty() && dynamic_cast<Array*>(arrays->front()) != nullptr, fl.name(),
+                       "Array Object is NULL");
+            fwk::dtype::RepositoryObject* array = arrays->front();
+            uint16_t const arrayRef = static_cast<uint16_t>(intOr(array, Array::KEY_ARRAY_REF, 0));
+            auto info = std::make_unique<_VK_ARRAY_INFO_T>();
+            if (facade->getArrayInformation(ctrlId, arrayRef, *info) != 0)
+                return false;
+            _QV_ARRAY record = info->array;
+            for (_QV_ARRAY const& each : records)
+                if (each.arrayRef == arrayRef)
+                    record = each;
+            fwk::dtype::OID const poolOid = oidOfText(strOr(array, Array::KEY_POOL_OID));
+            fwk::dtype::OID const now = facade->getArrayOid(ctrlId, system, record);
+            if (computl::Util::makeOidBuf(now) != computl::Util::makeOidBuf(array->getOID())) {
+                // The array's identity follows its drives (a drive replaced or gone): the object
+                // is replaced, as a discovery would name it, and its pool lists the new one.
+                auto made = std::make_unique<Array>(now, system, poolOid, record, *info);
+                replaced[text] = computl::Util::makeOidBuf(now);
+                deleteRepositoryObject(array);
+                createRepositoryObject(made.release());
+                continue;
+            }
+            std::unique_ptr<Array> copy = delta<Array>(array);
+            copy->initializeArray(poolOid, record, *info);
+            modifyRepositoryObject(copy.release());
+        }
+        if (!replaced.empty()) {
+            auto* list = new fwk::dtype::CollectionAttribute();
+            for (std::string const& text : oids)
+                list->addElement(new fwk::dtype::StringValue(
+                    (replaced.count(text) != 0 ? replaced[text] : text).c_str()));
+            std::unique_ptr<Pool> poolCopy = delta<Pool>(of);
+            poolCopy->addAttribute(Pool::KEY_ARRAY_REF, list);
+            modifyRepositoryObject(poolCopy.release());
+        }
+        return true;
+    };
+
+    if ((mode == 0 || mode == 2) && found != nullptr) {
+        if (List arrays = allOf(system, typeid(Array)))
+            for (fwk::dtype::RepositoryObject* object : *arrays) {
+                QVK_VERIFY(dynamic_cast<Array*>(object) != nullptr, fl.name(), "arraycomp object is null");
+                if (strOr(object, Array::KEY_ARRAY_OID) != arrayOid)
+                    continue;
+                Pool* of = poolByOidText(strOr(object, Array::KEY_POOL_OID), fl.name(), "Pool List is NULL");
+                if (of == nullptr || !rereadPoolArrays(of))
+                    return;
+                break;  // every array of the pool has been re-read
+            }
+        return;
+    }
+    if (mode == 0 || mode == 2) {
+        PoolDataMap poolData;
+        if (depth <= 1) {
+            for (_QV_ARRAY record : records) {
+                if (record.arrayRef != ref)
+                    continue;
+                if (pool != nullptr) {
+                    Array* made = nullptr;
+                    facade->updateRepositoryArray(ctrlId, record, system, poolData, made);
+                    if (made == nullptr)
+                        continue;
+                    std::unique_ptr<Pool> poolCopy = delta<Pool>(pool);
+                    auto* refs = new fwk::dtype::CollectionAttribute();
+                    refs->addElement(new fwk::dtype::StringValue(strOr(made, Array::KEY_ARRAY_OID).c_str()));
+                    poolCopy->addAttribute(Pool::KEY_ARRAY_REF, refs);
+                    modifyRepositoryObject(poolCopy.release());
+                    std::unique_ptr<Array> arrayCopy = delta<Array>(made);
+                    setStr(arrayCopy.get(), Array::KEY_POOL_OID, strOr(pool, Pool::KEY_POOL_OID));
+                    modifyRepositoryObject(arrayCopy.release());
+                } else {
+                    Pool* made = nullptr;
+                    facade->discoverNewPoolAndArrayData(ctrlId, record, system, made, poolData);
+                }
+            }
+            return;
+        }
+        // A spanned volume: the first matching array makes the pool, the others join it.
+        Pool* made = nullptr;
+        fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(VirtualDisk::KEY_SPAN);
+        if (spans == nullptr)
+            return;
+        for (auto it = spans->iterator(); it.hasNext();) {
+            fwk::dtype::TupleAttribute* each = it.nextTuple();
+            if (each == nullptr)
+                continue;
+            long long const spanRef = each->getIntValue(VirtualDisk::KEY_SPAN_ARRAY_REF);
+            for (_QV_ARRAY record : records) {
+                if (record.arrayRef != spanRef)
+                    continue;
+                if (made == nullptr) {
+                    facade->discoverNewPoolAndArrayData(ctrlId, record, system, made, poolData);
+                    break;
+                }
+                Array* array = nullptr;
+                facade->updateRepositoryArray(ctrlId, record, system, poolData, array);
+                QVK_VERIFY(array != nullptr, fl.name(), "array Object is NULL");
+                std::unique_ptr<Pool> poolCopy = delta<Pool>(made);
+                auto* refs = new fwk::dtype::CollectionAttribute();
+                if (auto* old = made->getCollectionAttribute(Pool::KEY_ARRAY_REF))
+                    for (auto r = old->iterator(); r.hasNext();)
+                        if (fwk::dtype::ValueAttribute* value = r.nextValue())
+                            refs->addElement(new fwk::dtype::StringValue(value->getStrValue(false).c_str()));
+                refs->addElement(new fwk::dtype::StringValue(strOr(array, Array::KEY_ARRAY_OID).c_str()));
+                auto* drives = new fwk::dtype::CollectionAttribute();
+                if (auto* old = made->getCollectionAttribute(Pool::KEY_DRIVES))
+                    for (auto r = old->iterator(); r.hasNext();)
+                        if (fwk::dtype::ValueAttribute* value = r.nextValue())
+                            drives->addElement(new fwk::dtype::StringValue(value->getStrValue(false).c_str()));
+                for (uint32_t row = 0; row < configDriveRows(record); ++row) {
+                    List pds = byAttr(made->getTopLevelSystem(), record.drives[row].deviceId,
+                                      vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+                    QVK_VERIFY(pds != nullptr, fl.name(), "Drive List is NULL for given drive Ref");
+                    for (fwk::dtype::RepositoryObject* pd : *pds)
+                        drives->addElement(new fwk::dtype::StringValue(
+                            strOr(pd, vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR).c_str()));
+                }
+                poolCopy->addAttribute(Pool::KEY_ARRAY_REF, refs);
+                poolCopy->addAttribute(Pool::KEY_DRIVES, drives);
+                modifyRepositoryObject(poolCopy.release());
+            }
+        }
+        return;
+    }
+    if (mode != 1 || empty(sameArrays))
+        return;
+    for (fwk::dtype::RepositoryObject* object : *sameArrays) {
+        QVK_VERIFY(dynamic_cast<Array*>(object) != nullptr, fl.name(), "arrayComp is empty");
+        if (object->getTopLevelSystem() != tls)
+            continue;
+        Pool* of = poolByOidText(strOr(object, Array::KEY_POOL_OID), fl.name(), "Pool List is NULL");
+        if (of == nullptr)
+            return;
+        if (intOr(object, Array::KEY_LD_COUNT, 0) > 1) {
+            env::Trace::traceDebugFormat("%s: OID matched", fl.name());
+            if (!rereadPoolArrays(of))
+                return;
+            continue;
+        }
+        env::Trace::traceDebugFormat("%s: Deletion operation for array/pool", fl.name());
+        fwk::dtype::CollectionAttribute* refs = of->getCollectionAttribute(Pool::KEY_ARRAY_REF);
+        QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
+        std::vector<std::string> oids;
+        for (auto it = refs->iterator(); it.hasNext();)
+            if (fwk::dtype::ValueAttribute* value = it.nextValue())
+                oids.push_back(value->getStrValue(false));
+        for (std::string const& text : oids) {
+            List arrays = byAttr(text, Array::KEY_ARRAY_OID, typeid(Array));
+            QVK_VERIFY(!empty(arrays) && dynamic_cast<Array*>(arrays->front()) != nullptr, fl.name(),
+                       "Array Object is NULL");
+            fwk::dtype::RepositoryObject* array = arrays->front();
+            long long const index = intOr(array, Array::KEY_ARRAY_REF, -1);
+            (void)index;
+            deleteRepositoryObject(array);
+        }
+        renumberArrays(facade, ctrlId, system, records, fl.name());
+        if (of->didProviderDeleteVolume()) {
+            deleteRepositoryObject(of);
+        } else {
+            std::unique_ptr<Pool> poolCopy = delta<Pool>(of);
+            poolCopy->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+            modifyRepositoryObject(poolCopy.release());
+        }
+        return;  // the pool's arrays are all handled
+    }
+}
+
+void AENHandler::refreshPools(unsigned, Controller* controller, VirtualDisk* volume) {
+    env::FunctionLogger fl("AENHandler::refreshPools");
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    QVK_VERIFY(tls != nullptr, fl.name(), "TopLevelSystem pointer is null in Controller");
+    long long const raidLevel = intOr(volume, VirtualDisk::KEY_PRL, 0);
+    long long const depth = intOr(volume, VirtualDisk::KEY_SPAN_DEPTH, 0);
+    long long const piType = intOr(volume, VD_PI_TYPE, 0);
+    fwk::dtype::TupleAttribute* span = firstSpan(volume);
+    if (span == nullptr)
+        return;
+    std::string const arrayOid = span->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr
+                                     ? std::string()
+                                     : span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID);
+    List arrays = byAttr(arrayOid, Array::KEY_ARRAY_OID, typeid(Array));
+    if (!arrays)
+        return;
+    for (fwk::dtype::RepositoryObject* array : *arrays) {
+        QVK_VERIFY(dynamic_cast<Array*>(array) != nullptr, fl.name(), "Array pointer is null");
+        if (array->getTopLevelSystem() != tls)
+            continue;
+        Pool* pool = poolByOidText(strOr(array, Array::KEY_POOL_OID), fl.name(), "Pool pointer is null");
+        if (pool == nullptr)
+            continue;
+        fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
+        QVK_VERIFY(refs != nullptr, fl.name(), "Pool ARRAY_REF Collection is NULL");
+        auto* drives = new fwk::dtype::CollectionAttribute();
+        for (auto it = refs->iterator(); it.hasNext();) {
+            fwk::dtype::ValueAttribute* value = it.nextValue();
+            if (value == nullptr)
+                continue;
+            List members = byAttr(value->getStrValue(false), Array::KEY_ARRAY_OID, typeid(Array));
+            if (!members)
+                continue;
+            for (fwk::dtype::RepositoryObject* member : *members) {
+                QVK_VERIFY(member != nullptr, fl.name(), " ARRAY is NULL");
+                fwk::dtype::CollectionAttribute* pds = member->getCollectionAttribute(Array::KEY_PD);
+                if (pds == nullptr)
+                    continue;
+                for (auto p = pds->iterator(); p.hasNext();) {
+                    fwk::dtype::TupleAttribute* tuple = p.nextTuple();
+                    if (tuple == nullptr)
+                        continue;
+                    List found = byAttr(pool->getTopLevelSystem(), tuple->getIntValue(Array::KEY_PD_DEVICE_ID),
+                                        vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+                    QVK_VERIFY(found != nullptr, fl.name(), "Drive List is NULL for given drive Ref");
+                    for (fwk::dtype::RepositoryObject* pd : *found)
+                        drives->addElement(new fwk::dtype::StringValue(
+                            strOr(pd, vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR).c_str()));
+                }
+            }
+        }
+        std::unique_ptr<Pool> copy = delta<Pool>(pool);
+        copy->addAttribute(Pool::KEY_DRIVES, drives);
+        if (depth == 0 || depth == 1)
+            setInt(copy.get(), Pool::KEY_RAID_LEVEL, raidLevel);
+        if (piType == 0)
+            setInt(copy.get(), Pool::KEY_PI_TYPE, 0);
+        modifyRepositoryObject(copy.release());
+    }
+}
+
+}  // namespace adap
+}  // namespace vxk
