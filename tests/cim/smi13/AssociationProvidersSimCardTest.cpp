@@ -8,6 +8,7 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "cim/prov/smi13/ProviderRows.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -50,7 +51,8 @@ cimhost::ProviderEntries linkedProvider() {
 }
 
 // Test-only ends for classes whose providers are not built yet.
-constexpr const char* TEST_END_CLASSES[] = {"QVK_FreeExtent", "QVK_StoragePoolCompositeExtent", "QVK_CopybackJob"};
+constexpr const char* TEST_END_CLASSES[] = {"QVK_FreeExtent", "QVK_StoragePoolCompositeExtent", "QVK_CopybackJob",
+                                           "QVK_DiskExtent"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -61,6 +63,8 @@ constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
     {"freeextent", "test::EndProvider", &makeEnd<0>, nullptr, 0},
     {"storagepoolcompositeextent", "test::EndProvider", &makeEnd<1>, nullptr, 0},
     {"copybackjob", "test::EndProvider", &makeEnd<2>, nullptr, 0},
+    // Only where the card's own disk extents must stay out of the way (see the race test).
+    {"diskextent", "test::EndProvider", &makeEnd<3>, nullptr, 0},
 };
 
 bool contains(const std::string& text, const std::string& part) {
@@ -120,7 +124,7 @@ protected:
     void SetUp() override {
         assoctest::endInstances().clear();
         VantrelInternalDispatcher::setExtraRowsForTest(
-            cim::prov::smi13::ProviderRows{TEST_END_ROWS, std::size(TEST_END_ROWS)});
+            cim::prov::smi13::ProviderRows{TEST_END_ROWS, std::size(TEST_END_ROWS) - (m_TestDiskExtents ? 0 : 1)});
         m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
         m_Host = std::make_unique<cimhost::Host>(linkedProvider());
         ASSERT_EQ(0, m_Host->createMIs().rc);
@@ -143,6 +147,18 @@ protected:
     }
     std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
     std::unique_ptr<cimhost::Host> m_Host;
+    bool m_TestDiskExtents = false;
+};
+
+// The card's disk extents replaced by a test-only end: the disk extent provider reads the
+// controller's SAS address under a second repository read lock while its enumeration holds one,
+// which a waiting writer turns into a deadlock; the race below is about the free-region walk.
+class FreeRegionRaceTest : public AssociationProvidersSimCardTest {
+protected:
+    void SetUp() override {
+        m_TestDiskExtents = true;
+        AssociationProvidersSimCardTest::SetUp();
+    }
 };
 
 // Each disk drive is tied to its own extent, its own firmware identity and its own operational
@@ -263,6 +279,74 @@ TEST_F(AssociationProvidersSimCardTest, FreeExtentAddressesComeFromTheArraysOfIt
         ASSERT_EQ(0, one.rc) << one.message;
         EXPECT_EQ(item, one.items.at(0));
     }
+}
+
+// While the event thread replaces the free regions of the pool's arrays, every enumeration reads
+// one consistent region: the walk copies what it needs under the repository's read lock and keeps
+// no pointer into the repository once it returns.
+TEST_F(FreeRegionRaceTest, FreeRegionWalkRacesWithArrayChanges) {
+    std::vector<FreeRegion> const regions = freeRegions();
+    ASSERT_FALSE(regions.empty());
+    std::string const poolOid = regions.front().poolOid;
+    long long const start = regions.front().startBlock;
+    fwk::dtype::OID oid;
+    fwk::dtype::TopLevelSystem* system = nullptr;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Array)));
+        for (auto* array : *arrays)
+            if (array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID) == poolOid) {
+                oid = array->getOID();
+                system = array->getTopLevelSystem();
+                break;
+            }
+    }
+    ASSERT_NE(nullptr, system);
+    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + poolOid + "_0"}},
+                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", std::to_string(start)}});
+    assoctest::addEnd("QVK_StoragePoolCompositeExtent", {{"DeviceID", "Composite_A"}},
+                      {{"StoragePool_InstanceID", "Pool_A"}});
+
+    // The changer alternates the region's length between 100 and 200 blocks.
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        for (int round = 0; !stop.load(); ++round) {
+            auto* change = new vxk::dtype::Array(oid, system);
+            auto* rows = new fwk::dtype::CollectionAttribute();
+            auto* row = new fwk::dtype::TupleAttribute();
+            row->addElement(vxk::dtype::Array::KEY_NUM_BLOCKS, new fwk::dtype::IntegralValue(round % 2 == 0 ? 100 : 200));
+            row->addElement(vxk::dtype::Array::KEY_START_BLOCK, new fwk::dtype::IntegralValue(start));
+            rows->addElement(row);
+            change->addAttribute(vxk::dtype::Array::KEY_FREE_INFO, rows);
+            fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+            fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+        }
+    });
+    std::string const shortEnd = std::to_string(start + 99);
+    std::string const longEnd = std::to_string(start + 199);
+    for (int i = 0; i < 20; ++i) {
+        cimhost::Answer const all = instances("QVK_BasedOn");
+        ASSERT_EQ(0, all.rc) << all.message;
+        for (auto const& item : all.items) {
+            if (!contains(pathOf(item), "QVK_FreeExtent"))
+                continue;
+            std::string const end = valueOf(item, "EndingAddress");
+            EXPECT_TRUE(end == shortEnd || end == longEnd || end == std::to_string(start + regions.front().numBlocks - 1))
+                << item;
+        }
+    }
+    stop = true;
+    changer.join();
+    // The changes did reach the arrays: the last one applied is what the walk now reads.
+    cimhost::Answer const after = instances("QVK_BasedOn");
+    ASSERT_EQ(0, after.rc) << after.message;
+    std::string end;
+    for (auto const& item : after.items)
+        if (contains(pathOf(item), "QVK_FreeExtent"))
+            end = valueOf(item, "EndingAddress");
+    EXPECT_TRUE(end == shortEnd || end == longEnd) << end;
 }
 
 } // namespace
