@@ -374,6 +374,20 @@ TEST_F(AssociationHostTest, SubprofilesRequireTheirProfileInTheInteropNamespace)
     EXPECT_TRUE(internal.items.empty());
 }
 
+// From the interop side a profile reaches the controllers of the internal namespace.
+TEST_F(AssociationHostTest, AProfileConformsTheControllersOfTheInternalNamespace) {
+    std::string const root = "root/pg_interop:QVK_RegisteredProfile.InstanceID=\"QVK:Host Hardware RAID_1.2.0\"";
+    cimhost::Answer const a = m_Host->associatorNames(root, "QVK_ElementConformsToProfile", "QVK_QuorvanHBA",
+                                                      "ConformantStandard", "ManagedElement");
+    ASSERT_EQ(0, a.rc) << a.message;
+    EXPECT_EQ(a.items, (std::vector<std::string>{
+                           "root/QVK:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"500605B0\"",
+                           "root/QVK:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"500605B1\""}));
+    cimhost::Answer const refs = m_Host->referenceNames(root, "QVK_ElementConformsToProfile", "ManagedElement");
+    ASSERT_EQ(0, refs.rc) << refs.message;
+    EXPECT_TRUE(refs.items.empty());  // the profile is the conformant standard, never the element
+}
+
 // ---- the stored table ----
 
 TEST_F(AssociationHostTest, RequestsAcrossNamespacesLeaveTheStoredRowsUnchanged) {
