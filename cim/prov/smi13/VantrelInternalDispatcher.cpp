@@ -13,6 +13,8 @@
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
+#include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 
 #include <iterator>
 #include <utility>
@@ -116,7 +118,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
-    {"storagepool", "blockservices::StoragePoolProvider", nullptr, nullptr, 0},  // 36
+    {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
@@ -157,7 +159,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", nullptr, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
-    {"parentstoragepool", "blockservices::ParentStoragePoolProvider", nullptr, nullptr, 0},  // 77
+    {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80

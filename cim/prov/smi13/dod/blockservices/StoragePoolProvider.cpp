@@ -1,0 +1,752 @@
+#include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <limits>
+#include <typeinfo>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+namespace dl = cim::prov::smi13::dod::diskdrivelite;
+using cim::adap::CimValue;
+using vxk::dtype::Pool;
+
+const std::string StoragePoolProvider::HARD_DRIVE_WRITE_CACHE_POLICY = "HardDriveWriteCachePolicy";
+
+namespace pooltext {
+const char* const STORAGE_POOL = "Storage Pool";
+const char* const STORAGE_POOL_KEY = "_Storage Pool";
+const char* const UNASSIGNED_STORAGE_POOL = "Unassigned Storage Pool";
+const char* const USAGE = "Usage";
+const char* const PARENT_POOL_ID = "Parentstoragepool_InstanceID";
+const char* const SPACE_CONSUMED = "StoragePool_SpaceConsumed";
+const char* const FREE_EXTENT_PREFIX = "StoragePool_";
+} // namespace pooltext
+
+namespace {
+
+// Disk-type candidates in the order they are tried; a later match wins.
+enum DiskKind { K_GLOBAL, K_HDD, K_SSD, K_SAS, K_SATA, K_SASHDD, K_SATAHDD, K_SASSSD, K_SATASSD, K_DFF, K_COUNT };
+const char* const DISK_KIND_NAMES[K_COUNT] = {"Global", "HDD",     "SSD",    "SAS",     "SATA",
+                                              "SASHDD", "SATAHDD", "SASSSD", "SATASSD", "DFF"};
+
+// Candidates per mix flags A (116), B (115), C (113), indexed A*4 + B*2 + C.
+constexpr unsigned bit(DiskKind k) {
+    return 1u << k;
+}
+constexpr unsigned DISK_TYPE_CANDIDATES[8] = {
+    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF), // A0 B0 C0
+    bit(K_HDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF),                     // A0 B0 C1
+    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SSD) | bit(K_DFF),                     // A0 B1 C0
+    bit(K_HDD) | bit(K_SSD) | bit(K_DFF),                                         // A0 B1 C1
+    bit(K_SAS) | bit(K_SATA) | bit(K_DFF),                                        // A1 B0 C0
+    bit(K_HDD) | bit(K_SASSSD) | bit(K_SATASSD) | bit(K_DFF),                     // A1 B0 C1
+    bit(K_SASHDD) | bit(K_SATAHDD) | bit(K_SSD) | bit(K_DFF),                     // A1 B1 C0
+    bit(K_GLOBAL) | bit(K_DFF),                                                   // A1 B1 C1
+};
+
+bool driveMatches(DiskKind kind, long long media, long long intf) {
+    switch (kind) {
+    case K_GLOBAL: return true;
+    case K_HDD: return media == 0;
+    case K_SSD: return media == 1;
+    case K_SAS: return intf == 2;
+    case K_SATA: return intf == 3 && media == 0;
+    case K_SASHDD: return media == 0 && intf == 2;
+    case K_SATAHDD: return media == 0 && intf == 3;
+    case K_SASSSD: return media == 1 && intf == 2;
+    case K_SATASSD: return media == 1 && intf == 3;
+    case K_DFF: return media == 2;
+    default: return false;
+    }
+}
+
+// Stripe bytes of a stripe-size code: 512 << code for codes 0 to 11; -1 for any other code.
+long long stripeBytes(long long code) {
+    return code >= 0 && code <= 11 ? 512LL << code : -1;
+}
+
+// The block-size rule: "0" or "512" set 512 bytes, "4096" sets 4096, anything else keeps the
+// block size this request stored last.
+void applyBlockSize(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* pool) {
+    std::string user;
+    std::string emulated;
+    controller->getBlockSizedata(pool, user, emulated);
+    if (user == "0" || user == "512")
+        BLOCK_SIZE = 512;
+    else if (user == "4096")
+        BLOCK_SIZE = 4096;
+}
+
+vxk::dtype::InternalController* controllerOrNull(fwk::dtype::RepositoryObject* object) {
+    return object == nullptr ? nullptr : dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+}
+
+std::vector<std::string> collectionTexts(fwk::dtype::CollectionAttribute* collection) {
+    std::vector<std::string> texts;
+    if (collection == nullptr)
+        return texts;
+    fwk::dtype::CollectionIterator it = collection->iterator();
+    while (it.hasNext()) {
+        fwk::dtype::ValueAttribute* value = it.nextValue();
+        if (value != nullptr)
+            texts.push_back(value->getStrValue(false));
+    }
+    return texts;
+}
+
+// The first drive of the descriptors that the repository holds; `last` is the last one tried.
+vxk::dtype::PhysicalDrive* firstKnownDrive(const std::vector<std::string>& descriptors, std::string& last) {
+    for (auto const& descriptor : descriptors) {
+        last = descriptor;
+        dl::ObjectList found =
+            dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+        if (!found->empty())
+            return dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
+    }
+    return nullptr;
+}
+
+// The array OID of a volume's first span; "" when it has none.
+std::string firstSpanArrayOid(fwk::dtype::RepositoryObject* volume) {
+    auto* spans =
+        dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
+    if (spans == nullptr)
+        return "";
+    fwk::dtype::CollectionIterator it = spans->iterator();
+    if (!it.hasNext())
+        return "";
+    fwk::dtype::TupleAttribute* span = it.nextTuple();
+    if (span == nullptr || span->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr)
+        return "";
+    return span->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
+}
+
+// Volume state's status and its severity: an error outranks a degraded volume, which outranks an
+// optimal one; an unknown state ranks nothing.
+int statusRank(long long state, std::string& status) {
+    switch (state) {
+    case 0: status = OPERATIONALSTATUS_ERROR; return 3;
+    case 1:
+    case 2: status = OPERATIONALSTATUS_DEGRADED; return 2;
+    case 3: status = OPERATIONALSTATUS_OK; return 1;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+StoragePoolProvider::StoragePoolProvider(cim::prov::ProviderFacade* facade)
+    : cim::prov::InstanceProvider(facade), cim::prov::IndicationProvider() {}
+
+StoragePoolProvider::~StoragePoolProvider() = default;
+
+std::string StoragePoolProvider::getCreationClassName() {
+    return env::VENDOR_STRING + UNDERSCORE + "StoragePool";
+}
+
+void StoragePoolProvider::registerAsListener() {
+    registerForType(typeid(Pool).name(), "StoragePoolProvider for pool configuration events");
+}
+
+bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const char* context, std::string& why) {
+    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, context, "Pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(object);
+    if (controller == nullptr) {
+        why = "InternalController Object is NULL";
+        return false;
+    }
+    if (!controller->isQVController())
+        return true;
+    fwk::dtype::CollectionAttribute* drives = object->getCollectionAttribute(Pool::KEY_DRIVES);
+    if (drives == nullptr) {
+        why = "Drive CollectionAttribute is NULL";
+        return false;
+    }
+    std::vector<std::string> const descriptors = collectionTexts(drives);
+    if (descriptors.empty()) {
+        why = "Drive list is empty in Pool";
+        return false;
+    }
+    std::string last;
+    if (firstKnownDrive(descriptors, last) == nullptr) {
+        env::Trace::traceErrorFormat("%s:PD with driveDescriptor: %s not found", context, last.c_str());
+        why.clear();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList>
+StoragePoolProvider::getMappedObjectList(const cim::adap::CimObjectPath* path) {
+    env::FunctionLogger fl("StoragePoolProvider::getMappedObjectList");
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    dl::ObjectList candidates;
+    std::string wantedSas;
+    if (path == nullptr) {
+        candidates = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
+    } else {
+        std::string const id = path->getKey(INSTANCEID).getValue();
+        std::string::size_type const first = id.find(pooltext::STORAGE_POOL_KEY);
+        std::string const marker = std::string(pooltext::STORAGE_POOL_KEY) + UNDERSCORE;
+        std::string::size_type const keyed = id.find(marker);
+        if (first == std::string::npos || keyed == std::string::npos) {
+            env::Trace::traceErrorFormat("%s: Parsing of Object Path failed", fl.name());
+            return result;
+        }
+        // The SAS address is the first whitespace-delimited word before the marker.
+        std::string const head = id.substr(0, first);
+        std::string::size_type const begin = head.find_first_not_of(" \t\n\r\f\v");
+        if (begin != std::string::npos)
+            wantedSas = head.substr(begin, head.find_first_of(" \t\n\r\f\v", begin) - begin);
+        std::string const poolOid = id.substr(keyed + marker.size());
+        candidates = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+    }
+    for (fwk::dtype::RepositoryObject* object : *candidates) {
+        std::string why;
+        if (!isShown(object, fl.name(), why)) {
+            // One pool that cannot be shown must not hide all the others.
+            if (!why.empty())
+                env::Trace::traceErrorFormat("%s: pool left out: %s", fl.name(), why.c_str());
+            continue;
+        }
+        if (path != nullptr && dl::sasAddressOf(controllerOrNull(object)) != wantedSas)
+            continue;
+        result->push_back(object);
+    }
+    return result;
+}
+
+void StoragePoolProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StoragePoolProvider::populateKeyAttributes");
+    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "Pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(object);
+    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
+    properties.emplace(INSTANCEID, CimValue(dl::sasAddressOf(controller) + UNDERSCORE + pooltext::STORAGE_POOL +
+                                                UNDERSCORE + object->getValueAttributeStr(Pool::KEY_POOL_OID),
+                                            cim::adap::STRING));
+}
+
+std::uint64_t StoragePoolProvider::afterRedundancy(std::uint64_t value, long long raidLevel, std::uint64_t drives,
+                                                   std::uint64_t spans) {
+    std::uint64_t parity = 0;
+    switch (raidLevel) {
+    case 1:
+    case 10:
+    case 18:
+    case 207: return value / 2;
+    case 5: parity = 1; break;
+    case 6: parity = 2; break;
+    case 50: parity = spans; break;
+    case 60: parity = 2 * spans; break;
+    default: return value;
+    }
+    // No drive, or no drive left for data: no capacity rather than a division by zero or a
+    // wrapped-around size.
+    if (drives == 0 || drives <= parity)
+        return 0;
+    return (value / drives) * (drives - parity);
+}
+
+void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                   fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StoragePoolProvider::populateNonKeyAttributes");
+    auto* pool = dynamic_cast<Pool*>(object);
+    QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(object);
+    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
+    std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+    std::string const sas = dl::sasAddressOf(controller);
+    properties.emplace(STORAGEPOOLINSTANCEID,
+                       CimValue(sas + UNDERSCORE + pooltext::UNASSIGNED_STORAGE_POOL, cim::adap::STRING));
+
+    // Capacity inputs.
+    fwk::dtype::CollectionAttribute* arrayRefs = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
+    QVK_VERIFY(arrayRefs != nullptr, fl.name(), "getCollectionAttribute failed");
+    std::vector<std::string> const arrayOids = collectionTexts(arrayRefs);
+    std::uint64_t total = 0;
+    std::uint64_t used = 0;
+    std::uint64_t drives = 0;
+    std::uint64_t spans = 0;
+    CimValue otherInfo;
+    if (!arrayOids.empty()) {
+        spans = arrayOids.size();
+        for (auto const& arrayOid : arrayOids) {
+            dl::ObjectList arrays =
+                dl::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+            if (arrays->empty()) {
+                env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", fl.name());
+                break;
+            }
+            fwk::dtype::RepositoryObject* array = arrays->front();
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, fl.name(), "Array Object is NULL");
+            total += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_TOTAL_BLOCKS));
+            used += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_USED_BLOCKS));
+            drives += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES));
+            otherInfo.addValue(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF), cim::adap::STRING);
+        }
+    } else {
+        std::vector<std::uint64_t> sizes;
+        controller->getPossibleVolumeSizes(poolOid, sizes);
+        if (sizes.empty())
+            env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", fl.name());
+        else
+            total = sizes.front();
+        fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
+        QVK_VERIFY(driveList != nullptr, fl.name(), "getCollectionAttribute failed");
+        drives = static_cast<std::uint64_t>(driveList->numElements());
+        spans = static_cast<std::uint64_t>(pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH));
+    }
+    long long const raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
+    if ((raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
+        afterRedundancy(1u << 20, raidLevel, drives, spans) == 0)
+        env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", fl.name(),
+                                     static_cast<unsigned long long>(drives), raidLevel,
+                                     static_cast<unsigned long long>(spans));
+    total = afterRedundancy(total, raidLevel, drives, spans);
+    used = afterRedundancy(used, raidLevel, drives, spans);
+
+    applyBlockSize(controller, pool);
+    std::uint64_t const blockSize = static_cast<std::uint32_t>(BLOCK_SIZE);
+    std::uint64_t const totalSpace = blockSize * total;
+    std::uint64_t const consumed = blockSize * used;
+    std::uint64_t const remaining = totalSpace - consumed;
+
+    std::string const name = pool->getValueAttributeStr(Pool::KEY_POOL_NAME);
+    properties.emplace(COMPUTERSYSTEMNAME, CimValue(sas, cim::adap::STRING));
+    properties.emplace(ELEMENTNAME, CimValue(name, cim::adap::STRING));
+    properties.emplace(CAPTION, CimValue(name, cim::adap::STRING));
+    properties.emplace(DESCRIPTION, CimValue(name, cim::adap::STRING));
+    properties.emplace(POOLID, CimValue(name, cim::adap::STRING));
+    properties.emplace(PRIMORDIAL, CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
+
+    fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
+    QVK_VERIFY(driveList != nullptr, fl.name(), "Drive CollectionAttribute is NULL");
+    std::string last;
+    vxk::dtype::PhysicalDrive* drive = firstKnownDrive(collectionTexts(driveList), last);
+
+    std::uint32_t const controllerId = controller->getControllerId();
+    // Controller ids repeat across library families: the inventory object is looked up within the
+    // pool's own controller.
+    dl::ObjectList inventories =
+        dl::objectsWithInt(controller, controllerId, dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    if (inventories->empty()) {
+        env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", fl.name(),
+                                     static_cast<int>(controllerId));
+        return;
+    }
+    auto* inventory = dynamic_cast<vxk::dtype::Controller*>(inventories->front());
+    QVK_VERIFY(inventory != nullptr, fl.name(), "dynamic cast on Controller failed");
+
+    std::string diskType;
+    if (!controller->isQVController())
+        diskType = DISK_KIND_NAMES[K_GLOBAL];
+    else if (drive != nullptr)
+        getDiskType(inventory, drive, diskType);
+    if (diskType.empty()) {
+        env::Trace::traceErrorFormat("%s - Disk type not supported!", fl.name());
+        return;
+    }
+    properties.emplace(pooltext::PARENT_POOL_ID, CimValue(sas + UNDERSCORE + diskType, cim::adap::STRING));
+    properties.emplace(TOTALMANAGEDSPACE, CimValue(std::to_string(totalSpace), cim::adap::UINT64));
+    env::Trace::traceDebugFormat("%s - SpaceConsumed is: %lld", fl.name(), static_cast<long long>(consumed));
+    properties.emplace(pooltext::SPACE_CONSUMED, CimValue(std::to_string(consumed), cim::adap::UINT64));
+    properties.emplace(REMAININGMANAGEDSPACE, CimValue(std::to_string(remaining), cim::adap::UINT64));
+
+    // Status: the worst state among the volumes of the first array reference that has any.
+    std::string status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
+    int worst = 0;
+    bool found = false;
+    dl::ObjectList volumes =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    for (auto const& arrayOid : arrayOids) {
+        for (fwk::dtype::RepositoryObject* volume : *volumes) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, fl.name(), "VD Object is NULL");
+            if (firstSpanArrayOid(volume) != arrayOid)
+                continue;
+            if (!found)
+                properties.emplace(HARD_DRIVE_WRITE_CACHE_POLICY,
+                                   CimValue(volume->getValueAttributeStr(6), cim::adap::UINT16));
+            found = true;
+            std::string candidate;
+            int const rank = statusRank(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE), candidate);
+            if (rank > worst) {
+                worst = rank;
+                status = candidate;
+            }
+        }
+        if (found)
+            break;
+    }
+    env::Trace::traceDebugFormat("%s - operationalStatus is: %s", fl.name(), status.c_str());
+    properties.emplace(OPERATIONALSTATUS, dl::uint16Array(status));
+    properties.emplace(OTHER_IDENTIFYING_INFO, otherInfo);
+    properties.emplace(pooltext::USAGE, CimValue(TWO, cim::adap::UINT16));
+
+    std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> lds = pool->getLdList();
+    if (lds == nullptr || lds->empty()) {
+        env::Trace::traceDebugFormat("%s -  VD List is null", fl.name());
+        return;
+    }
+    if (lds->size() == 1) {
+        env::Trace::traceDebugFormat("%s -  Pool contains one Volume", fl.name());
+        vxk::dtype::VirtualDisk* volume = lds->front();
+        QVK_VERIFY(volume != nullptr, fl.name(), "VirtualDisk object not found");
+        properties.emplace(
+            AFFECTEDCOMPONENT,
+            CimValue(sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID), cim::adap::STRING));
+    }
+}
+
+int StoragePoolProvider::getDiskType(vxk::dtype::Controller* controller, vxk::dtype::PhysicalDrive* drive,
+                                     std::string& type) {
+    unsigned const row = (controller->getValueAttributeInt(dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD) != 0 ? 4u : 0u) |
+                         (controller->getValueAttributeInt(dl::ctrlattr::ALLOW_SSD_MIX_IN_LD) != 0 ? 2u : 0u) |
+                         (controller->getValueAttributeInt(dl::ctrlattr::ALLOW_MIX_IN_LD) != 0 ? 1u : 0u);
+    long long const media = drive->getValueAttributeInt(dl::pdattr::MEDIA_TYPE);
+    long long const intf = drive->getValueAttributeInt(dl::pdattr::STATE_DDF_INTF);
+    type.clear();
+    for (int k = 0; k < K_COUNT; ++k)
+        if ((DISK_TYPE_CANDIDATES[row] & bit(static_cast<DiskKind>(k))) != 0 &&
+            driveMatches(static_cast<DiskKind>(k), media, intf))
+            type = DISK_KIND_NAMES[k];
+    return 0;
+}
+
+void StoragePoolProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
+                                                  cim::adap::CimPropertyMap& properties, std::string& idText) {
+    env::FunctionLogger fl("StoragePoolProvider::populateIndicationEvent");
+    // A deleted pool is still held by the repository while its deletion listeners run.
+    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
+    if (object == nullptr) {
+        env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
+        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "repository object is null", __LINE__,
+                                      __FILE__);
+    }
+    populateKeyAttributes(properties, object);
+    env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
+    path = cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), getCreationClassName(),
+                                    properties);
+    populateNonKeyAttributes(properties, object);
+    env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
+    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(object);
+    QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
+    idText = dl::sasAddressOf(controller);
+    env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
+}
+
+void StoragePoolProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
+                                                        cim::adap::CimPropertyMap& properties) {
+    populateNonKeyAttributes(properties, previous);
+}
+
+int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StoragePoolProvider::stateChanged");
+    QVK_VERIFY(dynamic_cast<Pool*>(previous) != nullptr, fl.name(), "poolObj Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(previous);
+    QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
+    std::string const sas = dl::sasAddressOf(controller);
+    std::string const poolOid = previous->getValueAttributeStr(Pool::KEY_POOL_OID);
+    dl::ObjectList volumes =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    for (fwk::dtype::RepositoryObject* volume : *volumes) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, fl.name(), "vd Object is NULL");
+        std::string const arrayOid = firstSpanArrayOid(volume);
+        dl::ObjectList arrays =
+            dl::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+        fwk::dtype::RepositoryObject* taken = nullptr;
+        for (fwk::dtype::RepositoryObject* array : *arrays) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, fl.name(),
+                       "Dynamic_cast failed, NULL array pointer");
+            vxk::dtype::InternalController* owner = controllerOrNull(array);
+            QVK_VERIFY(owner != nullptr, fl.name(), "Dynamic_cast failed, NULL controller object");
+            if (dl::sasAddressOf(owner) == sas) {
+                env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", fl.name(), arrayOid.c_str());
+                taken = array;
+            }
+        }
+        QVK_VERIFY(taken != nullptr, fl.name(), "NULL array pointer, failed to find array");
+        if (taken->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID) == poolOid)
+            return volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE) != 3 ? 1 : 0;
+    }
+    return -1;
+}
+
+long long StoragePoolProvider::calculateMinVolumeSize(int raidLevel, long long stripeSize, int driveCount,
+                                                      int spanCount) {
+    long long const drives = driveCount;
+    switch (raidLevel) {
+    case 0: return drives * stripeSize;
+    case 1:
+    case 18:
+    case 207:
+    case 10: return (drives * stripeSize) / 2;
+    case 5: return (drives - 1) * stripeSize;
+    case 6: return (drives - 2) * stripeSize;
+    case 50: return (drives - spanCount) * stripeSize;
+    case 60: return (drives - 2LL * spanCount) * stripeSize;
+    default:
+        env::Trace::traceDebugFormat("%s: No matching RAID Level found", "StoragePoolProvider::calculateMinVolumeSize");
+        return 0;
+    }
+}
+
+bool StoragePoolProvider::readFacts(const cim::adap::CimObjectPath& path, PoolFacts& facts, const char* context) {
+    fwk::rep::RepositoryReadLock lock;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
+    if (pools == nullptr || pools->empty())
+        return false;
+    auto* pool = dynamic_cast<Pool*>(pools->front());
+    QVK_VERIFY(pool != nullptr, context, "pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(pool);
+    QVK_VERIFY(controller != nullptr, context, "dynamic_cast InternalController failed");
+    facts.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+    facts.raidLevel = static_cast<int>(pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL));
+    fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES);
+    QVK_VERIFY(drives != nullptr, context, "drives Object is NULL");
+    facts.driveCount = drives->numElements();
+    facts.stripeCode = pool->getValueAttributeInt(Pool::KEY_STRIPE_SIZE);
+    fwk::dtype::CollectionAttribute* arrays = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
+    QVK_VERIFY(arrays != nullptr, context, "getCollectionAttribute failed");
+    facts.spanCount = arrays->numElements();
+    facts.controller = controller;
+    facts.controllerId = controller->getControllerId();
+    facts.controllerLine = controller->isQVController();
+    facts.hasArray = controller->hasConcreteArray(pool);
+    applyBlockSize(controller, pool);
+    return true;
+}
+
+CimValue StoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                            const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) {
+    env::FunctionLogger fl("StoragePoolProvider::executeMethod");
+    {
+        fwk::rep::RepositoryReadLock lock;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
+        if (pools == nullptr || pools->empty()) {
+            env::Trace::traceErrorFormat("%s - Method: %s, Pool not found", fl.name(), methodName.c_str());
+            return CimValue(RETURN_FAILED, cim::adap::UINT32);
+        }
+        QVK_VERIFY(dynamic_cast<Pool*>(pools->front()) != nullptr, fl.name(), "PhysicalDrive Object is NULL");
+    }
+    try {
+        std::string const name = cim::adap::toLowerAscii(methodName);
+        int goalLevel = -1;
+        auto const goal = in.find("Goal");
+        if (goal != in.end() && !goal->second.isNul()) {
+            QVK_VERIFY(goal->second.getType() != cim::adap::INSTANCE, fl.name(), "my_CimValue Object is NULL");
+            goalLevel = objectpath2RaidLevel(cim::adap::CimObjectPath(goal->second.getValue()));
+            if (goalLevel == -1) {
+                env::Trace::traceErrorFormat("%s: Execute Method failed.....Invalid Optional Parameter", fl.name());
+                throw env::QelaException(fl.name(), 4, "Invalid Object Path", __LINE__, __FILE__);
+            }
+        }
+        auto const elementType = in.find("ElementType");
+        if (elementType != in.end()) {
+            std::string const type = elementType->second.getValue();
+            if (type != TWO && type != THREE)
+                return CimValue(RETURN_INVALID_PARAMETER, cim::adap::UINT32);
+        }
+        PoolFacts facts;
+        if (!readFacts(path, facts, fl.name())) {
+            env::Trace::traceErrorFormat("%s: No matching pool found", fl.name());
+            return CimValue(RETURN_FAILED, cim::adap::UINT32);
+        }
+        long long const stripe = stripeBytes(facts.stripeCode);
+        if (stripe < 0)
+            return CimValue(RETURN_FAILED, cim::adap::UINT32);
+        bool const goalDiffers = goalLevel != -1 && goalLevel != facts.raidLevel;
+        if (name == "getsupportedsizerange") {
+            if (goalDiffers)
+                return CimValue(RETURN_INVALID_PARAMETER, cim::adap::UINT32);
+            std::string maxText;
+            std::string minText;
+            if (getSupportedSizeRange(facts, facts.driveCount, facts.spanCount, stripe, facts.raidLevel, maxText,
+                                      minText) != METHOD_EXEC_SUCCESS)
+                return CimValue(RETURN_FAILED, cim::adap::UINT32);
+            out.emplace("MinimumVolumeSize", CimValue(minText, cim::adap::UINT64));
+            out.emplace("MaximumVolumeSize", CimValue(maxText, cim::adap::UINT64));
+            out.emplace("VolumeSizeDivisor", CimValue(minText, cim::adap::UINT64));
+            return CimValue(RETURN_SUCCESS, cim::adap::UINT32);
+        }
+        if (name == "getsupportedsizes")
+            return CimValue(goalDiffers ? RETURN_INVALID_PARAMETER : RETURN_USE_OTHER_METHOD, cim::adap::UINT32);
+        if (name == "getavailableextents") {
+            if (goalDiffers)
+                return CimValue(RETURN_INVALID_PARAMETER, cim::adap::UINT32);
+            out.emplace("AvailableExtents", getAvailableExtents(facts));
+            return CimValue(RETURN_SUCCESS, cim::adap::UINT32);
+        }
+        if (name == "setharddrivewritecachepolicy")
+            return setHardDriveWriteCachePolicy(path, methodName, in, out);
+        env::Trace::traceErrorFormat("%s: No such Method.....", fl.name());
+        return CimValue(RETURN_NOT_SUPPORTED, cim::adap::UINT32);
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: Caught QELA Exception.....", fl.name());
+        return CimValue(RETURN_FAILED, cim::adap::UINT32);
+    }
+}
+
+int StoragePoolProvider::getSupportedSizeRange(const PoolFacts& pool, int driveCount, int spanCount,
+                                               long long stripeSize, int raidLevel, std::string& maxText,
+                                               std::string& minText) {
+    env::FunctionLogger fl("StoragePoolProvider::getSupportedSizeRange");
+    // The block size of this request was set from the pool's drives when its facts were read.
+    long long const blockSize = static_cast<std::uint32_t>(BLOCK_SIZE);
+    Provider* provider = getDispatcher()->getProvider(cim::adap::CimObjectPath("freeextent"));
+    if (provider == nullptr) {
+        env::Trace::traceErrorFormat("%s: Provider not found", fl.name());
+        throw env::QelaException(fl.name(), 4, "Provider not found", __LINE__, __FILE__);
+    }
+    CimValue const extents = getAvailableExtents(pool);
+    if (extents.isNul())
+        return METHOD_EXEC_SUCCESS;
+    std::vector<std::string> const paths = extents.getValueCollection();
+    if (paths.empty())
+        return METHOD_EXEC_SUCCESS;
+    long long largest = std::numeric_limits<long long>::min();
+    for (auto const& text : paths) {
+        std::unique_ptr<cim::adap::CimInstance> extent = provider->getInstance(cim::adap::CimObjectPath(text));
+        QVK_VERIFY(extent != nullptr, fl.name(), "Instance not found");
+        long long const blocks = env::System::stringToLongLong(extent->getProperty("ConsumableBlocks").getValue());
+        if (blocks > largest)
+            largest = blocks;
+    }
+    maxText = std::to_string(largest * blockSize);
+    minText = std::to_string(calculateMinVolumeSize(raidLevel, stripeSize, driveCount, spanCount));
+    return METHOD_EXEC_SUCCESS;
+}
+
+int StoragePoolProvider::objectpath2RaidLevel(const cim::adap::CimObjectPath& settingPath) {
+    env::FunctionLogger fl("StoragePoolProvider::objectpath2RaidLevel");
+    std::string const className = cim::adap::toLowerAscii(settingPath.getClassName());
+    env::Trace::traceDebugFormat("%s -  Parsing object path: %s ", fl.name(), settingPath.toStr(false).c_str());
+    if (className != cim::adap::toLowerAscii(env::VENDOR_STRING + "_PottedStorageSetting") &&
+        className != cim::adap::toLowerAscii(env::VENDOR_STRING + "_GeneratedStorageSetting"))
+        return -1;
+    auto* provider =
+        dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(cim::adap::CimObjectPath(className)));
+    QVK_VERIFY(provider != nullptr, fl.name(), "InstanceProvider is null");
+    std::unique_ptr<cim::adap::CimInstance> setting = provider->getInstance(settingPath);
+    QVK_VERIFY(setting != nullptr, fl.name(), "Setting Instance Not Found");
+    std::string const stripeLength = setting->getProperty(EXTENTSTRIPELENGTH).getValue();
+    std::string const package = setting->getProperty(PACKAGEREDUNDANCYGOAL).getValue();
+    std::string const data = setting->getProperty(DATAREDUNDANCYGOAL).getValue();
+    if (package == "0" && data == "1")
+        return 0;
+    if (package == "1" && data == "2")
+        return 1;
+    if (package == "1" && data == "1")
+        return stripeLength == "2" ? 207 : 5;
+    if (package == "2" && data == "1")
+        return 6;
+    return -1;
+}
+
+CimValue StoragePoolProvider::getAvailableExtents(const PoolFacts& pool) {
+    env::FunctionLogger fl("StoragePoolProvider::getAvailableExtents");
+    if (!pool.controllerLine && pool.hasArray) {
+        env::Trace::traceInfoFormat("%s: Max Volumes Configured.", fl.name());
+        return CimValue();
+    }
+    Provider* provider = getDispatcher()->getProvider(cim::adap::CimObjectPath("freeextent"));
+    if (provider == nullptr) {
+        env::Trace::traceErrorFormat("%s: Provider not found", fl.name());
+        throw env::QelaException(fl.name(), 4, "Provider not found", __LINE__, __FILE__);
+    }
+    std::unique_ptr<cim::adap::CimInstances> extents =
+        provider->enumerateInstances(cim::adap::CimObjectPath("freeextent"));
+    CimValue result;
+    if (extents == nullptr) {
+        env::Trace::traceErrorFormat("%s: Instance not found", fl.name());
+        return result;
+    }
+    std::string::size_type const prefix = std::char_traits<char>::length(pooltext::FREE_EXTENT_PREFIX);
+    for (auto const& extent : *extents) {
+        CimValue const id = extent->getProperty(DEVICEID);
+        if (id.isNul() || id.isCollection())
+            continue;
+        std::string const deviceId = id.getValue();
+        // A DeviceID too short to hold the prefix names no pool.
+        if (deviceId.size() < prefix)
+            continue;
+        std::string rest = deviceId.substr(prefix);
+        rest = rest.substr(0, rest.find('_'));
+        if (rest == pool.poolOid)
+            result.addValue(extent->getObjectPath().toStr(false), cim::adap::REF);
+    }
+    return result;
+}
+
+CimValue StoragePoolProvider::setHardDriveWriteCachePolicy(const cim::adap::CimObjectPath& path,
+                                                           const std::string& methodName,
+                                                           const cim::adap::CimPropertyMap& in,
+                                                           cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("StoragePoolProvider::setHardDriveWriteCachePolicy");
+    long long requested = 0;
+    auto const policy = in.find("WriteCachePolicy");
+    if (policy != in.end())
+        requested = env::System::stringToLongLong(policy->second.getValue());
+    // The range is checked on the number sent, before any narrowing (65536 is not 0).
+    if (requested < 0 || requested > 2)
+        return CimValue(RETURN_INVALID_PARAMETER, cim::adap::UINT32);
+    vxk::dtype::InternalController* controller = nullptr;
+    int targetId = 0;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
+        if (pools == nullptr || pools->empty()) {
+            env::Trace::traceErrorFormat("%s - Method: %s, Pool not found", fl.name(), methodName.c_str());
+            return CimValue(RETURN_FAILED, cim::adap::UINT32);
+        }
+        auto* pool = dynamic_cast<Pool*>(pools->front());
+        QVK_VERIFY(pool != nullptr, fl.name(), "pool Object is NULL");
+        controller = controllerOrNull(pool);
+        QVK_VERIFY(controller != nullptr, fl.name(), "internalController dynamic cast fail");
+        std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> volumes = pool->getLdList();
+        if (volumes == nullptr || volumes->empty())
+            return CimValue(RETURN_FAILED, cim::adap::UINT32);
+        QVK_VERIFY(volumes->front() != nullptr, fl.name(), "VirtualDisk object not found");
+        targetId = static_cast<int>(volumes->front()->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID));
+    }
+    // No repository lock across the controller call: it may commit the volume's new properties.
+    std::uint32_t const status = controller->setDiskCachePolicy(targetId, static_cast<std::uint8_t>(requested));
+    if (status != 0) {
+        env::Trace::traceErrorFormat("%s: controller refused the policy, status %u", fl.name(), status);
+        return CimValue(RETURN_FAILED, cim::adap::UINT32);
+    }
+    return CimValue(RETURN_SUCCESS, cim::adap::UINT32);
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,106 @@
+#ifndef CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEPOOLPROVIDER_H
+#define CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEPOOLPROVIDER_H
+
+// Provider of "QVK_StoragePool": every concrete pool (one RAID array or a span of arrays) of every
+// controller, with its capacity after redundancy, the worst state of the volumes on it, the
+// primordial pool it was allocated from, and life-cycle indications for pool objects. Extrinsic
+// methods: the supported size range, the free extents a new volume may use, and the write-cache
+// policy of the drives behind the pool's volume.
+//
+// Threads: no state of its own. Instance operations run on request threads under the template's
+// read lock, indication operations on the committing thread, methods on request threads holding
+// the repository read lock only over their look-ups (never across a controller call).
+
+#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/InstanceProvider.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vxk {
+namespace dtype {
+class Controller;
+class InternalController;
+class PhysicalDrive;
+class Pool;
+} // namespace dtype
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+class StoragePoolProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+public:
+    static const std::string HARD_DRIVE_WRITE_CACHE_POLICY; // "HardDriveWriteCachePolicy"
+
+    explicit StoragePoolProvider(cim::prov::ProviderFacade* facade);
+    ~StoragePoolProvider() override;
+    StoragePoolProvider(const StoragePoolProvider&) = delete;
+    StoragePoolProvider& operator=(const StoragePoolProvider&) = delete;
+
+    // Return value as UINT32 text; failures inside the method become "4" (see the source).
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
+    std::string getCreationClassName() override;
+    // Null path: every pool that can be shown (a pool that cannot is left out with an ERROR
+    // trace); otherwise the pool the InstanceID names.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
+                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
+    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
+                                       cim::adap::CimPropertyMap& properties) override;
+    void registerAsListener() override;
+    // 1: a volume of the pool is not optimal; 0: one is and none before it was not; -1: no volume.
+    int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
+
+    // The primordial pool kind of `drive` on `controller` ("" when its kind is not distinguished).
+    int getDiskType(vxk::dtype::Controller* controller, vxk::dtype::PhysicalDrive* drive, std::string& type);
+
+    // Usable bytes of `value` blocks after redundancy; 0 when the drive count cannot hold the
+    // level's redundancy (no drive, or fewer drives than the spans' parity drives).
+    static std::uint64_t afterRedundancy(std::uint64_t value, long long raidLevel, std::uint64_t drives,
+                                         std::uint64_t spans);
+    static long long calculateMinVolumeSize(int raidLevel, long long stripeSize, int driveCount, int spanCount);
+
+    // What the methods need of one pool, read under the repository read lock so that nothing
+    // they use afterwards can be freed by a concurrent commit.
+    struct PoolFacts {
+        std::string poolOid;
+        int raidLevel = -1;
+        int driveCount = 0;
+        int spanCount = 0;
+        long long stripeCode = 0;
+        bool controllerLine = true;
+        bool hasArray = false;
+        std::uint32_t controllerId = 0;
+        vxk::dtype::InternalController* controller = nullptr; // top-level system: lives as long as the service
+    };
+
+private:
+    int objectpath2RaidLevel(const cim::adap::CimObjectPath& settingPath);
+    cim::adap::CimValue getAvailableExtents(const PoolFacts& pool);
+    int getSupportedSizeRange(const PoolFacts& pool, int driveCount, int spanCount, long long stripeSize, int raidLevel,
+                              std::string& maxText, std::string& minText);
+    // False when the path names no pool now.
+    bool readFacts(const cim::adap::CimObjectPath& path, PoolFacts& facts, const char* context);
+    cim::adap::CimValue setHardDriveWriteCachePolicy(const cim::adap::CimObjectPath& path,
+                                                     const std::string& methodName, const cim::adap::CimPropertyMap& in,
+                                                     cim::adap::CimPropertyMap& out);
+    // The pool passes the drive check (controller-line pools need a drive of theirs in the
+    // repository); `why` says why not.
+    bool isShown(fwk::dtype::RepositoryObject* object, const char* context, std::string& why);
+};
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEPOOLPROVIDER_H

@@ -1,0 +1,639 @@
+// The concrete and primordial storage pool providers through the CIM host stand-in, over the real
+// storage adapter and the simulated card. Pool and volume changes are made the way the controller
+// object and the event handler make them: as repository transactions.
+
+#include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+extern "C" {
+CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+}
+
+namespace {
+
+namespace bs = cim::prov::smi13::dod::blockservices;
+namespace dl = cim::prov::smi13::dod::diskdrivelite;
+using vxk::dtype::Pool;
+using vxk::dtype::VirtualDisk;
+
+constexpr unsigned long long GIB = 1ULL << 30;
+constexpr uint32_t OP_LD_PROPS_SET = 0x03040000;
+
+cimhost::ProviderEntries linkedProvider() {
+    cimhost::ProviderEntries e;
+    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
+    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
+    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
+    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
+    return e;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string itemWith(const std::vector<std::string>& items, const std::string& part) {
+    for (auto const& item : items)
+        if (contains(item, part))
+            return item;
+    return "";
+}
+
+std::string pathOf(const std::string& instance) {
+    return instance.substr(0, instance.find('\n'));
+}
+
+// The value text of property `name` in an instance text ("name = value" lines).
+std::string property(const std::string& instance, const std::string& name) {
+    std::string const key = "\n  " + name + " = ";
+    std::string::size_type const at = instance.find(key);
+    if (at == std::string::npos)
+        return "<absent>";
+    std::string::size_type const begin = at + key.size();
+    return instance.substr(begin, instance.find('\n', begin) - begin);
+}
+
+std::string sasOf(unsigned controllerId) {
+    return vxk::dtype::InternalController::getControllerSasAddress(controllerId);
+}
+
+template <typename T>
+std::vector<T*> objects() {
+    fwk::rep::RepositoryReadLock lock;
+    dl::ObjectList list = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
+    std::vector<T*> result;
+    for (auto* object : *list)
+        result.push_back(dynamic_cast<T*>(object));
+    return result;
+}
+
+void inTransaction(const std::function<void(fwk::dvapi::TransactionId)>& body) {
+    fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+    body(id);
+    fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+}
+
+template <typename T>
+void modifyInt(T* object, int key, long long value) {
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new T(object->getOID(), object->getTopLevelSystem());
+        change->addAttribute(key, new fwk::dtype::IntegralValue(value));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+}
+
+// The volume of target id `targetId` on controller 0.
+VirtualDisk* volumeOf(long long targetId) {
+    for (VirtualDisk* volume : objects<VirtualDisk>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+        if (controller->getControllerId() == 0 && volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == targetId)
+            return volume;
+    }
+    return nullptr;
+}
+
+// A pool of the controller-line controller 0 (the integrated-RAID stand-in has pools too).
+Pool* poolOfController0() {
+    for (Pool* pool : objects<Pool>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
+        if (controller->isQVController() && controller->getControllerId() == 0)
+            return pool;
+    }
+    return nullptr;
+}
+
+// The simulated card reports its SAS drives with interface code 1 in the drive state word; the
+// pool providers tell SAS drives by code 2, as discovery of a real card records them. The drives
+// of the controller-line controllers are given that code, the way a modification event would.
+void recordSasInterface() {
+    for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        if (controller->isQVController() && drive->getValueAttributeInt(dl::pdattr::STATE_DDF_INTF) == 1)
+            modifyInt(drive, dl::pdattr::STATE_DDF_INTF, 2);
+    }
+}
+
+vxk::dtype::Controller* inventoryOf(unsigned controllerId) {
+    for (auto* controller : objects<vxk::dtype::Controller>())
+        if (controller->getValueAttributeInt(dl::ctrlattr::CONTROLLER_ID) == controllerId)
+            return controller;
+    return nullptr;
+}
+
+fwk::dtype::CollectionAttribute* texts(const std::vector<std::string>& values) {
+    auto* collection = new fwk::dtype::CollectionAttribute();
+    for (auto const& value : values)
+        collection->addElement(new fwk::dtype::StringValue(value.c_str()));
+    return collection;
+}
+
+// A pool of controller `controller` as the controller object files one, with the given drives and
+// arrays.
+Pool* newPool(fwk::dtype::TopLevelSystem* controller, const std::string& name, long long raidLevel,
+              const std::vector<std::string>& drives, const std::vector<std::string>& arrays) {
+    std::string const oidText = "testpool-" + name;
+    fwk::dtype::OID const oid(oidText.c_str(), static_cast<int>(oidText.size()));
+    auto* pool = new Pool(oid, false, controller);
+    pool->addAttribute(Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(raidLevel));
+    pool->addAttribute(Pool::KEY_STRIPE_SIZE, new fwk::dtype::IntegralValue(7));
+    pool->addAttribute(Pool::KEY_DRIVES, texts(drives));
+    pool->addAttribute(Pool::KEY_ARRAY_REF, texts(arrays));
+    pool->addAttribute(Pool::KEY_POOL_NAME, new fwk::dtype::StringValue(name.c_str()));
+    pool->addAttribute(Pool::KEY_POOL_OID, new fwk::dtype::StringValue(oidText.c_str()));
+    pool->addAttribute(Pool::KEY_SPAN_DEPTH, new fwk::dtype::IntegralValue(1));
+    return pool;
+}
+
+class PoolProvidersTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(); }
+    // Starts the host over the card's current topology (the built-in one unless a test loaded
+    // another).
+    void start() {
+        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+        recordSasInterface();
+    }
+    void TearDown() override {
+        if (m_Host != nullptr)
+            m_Host->cleanupAll(true);
+        m_Host.reset();
+        m_Sandbox.reset();
+    }
+    std::vector<std::string> instances(const std::string& className) {
+        cimhost::Answer const a = m_Host->enumerateInstances("root/qvk:" + className);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items;
+    }
+    // The instance of controller 0's pool on array 0.
+    std::string poolOfArray0() {
+        for (auto const& pool : instances("QVK_StoragePool"))
+            if (contains(pool, "InstanceID=\"" + sasOf(0) + "_Storage Pool") &&
+                contains(pool, "\n  OtherIdentifyingInfo = {0}"))
+                return pool;
+        return "";
+    }
+    std::vector<std::string> invoke(const std::string& path, const std::string& method,
+                                    const std::vector<std::string>& args) {
+        cimhost::Answer const a = m_Host->invokeMethod(path, method, args);
+        EXPECT_EQ(0, a.rc) << method << ": " << a.message;
+        return a.items;
+    }
+    void enableIndications() {
+        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
+            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
+        ASSERT_EQ(0, m_Host->enableIndications().rc);
+    }
+    std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind) {
+        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> result;
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (contains(all[i], ":" + kind) && contains(all[i], "QVK_StoragePool."))
+                result.push_back(all[i]);
+        return result;
+    }
+
+    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
+    std::unique_ptr<cimhost::Host> m_Host;
+};
+
+// Drives of 1 GiB in one enclosure; every RAID level the card builds, the spanned ones over two
+// arrays, each with a 1 GiB volume.
+const char* const ALL_LEVELS_TOPOLOGY = R"({"controllers": [{
+  "sasAddress": "0x500605B0000000AA",
+  "enclosures": [{"deviceId": 252, "slots": 40}],
+  "drives": [
+    {"deviceId": 0, "enclosure": 252, "slot": 0, "sizeGiB": 1},  {"deviceId": 1, "enclosure": 252, "slot": 1, "sizeGiB": 1},
+    {"deviceId": 2, "enclosure": 252, "slot": 2, "sizeGiB": 1},  {"deviceId": 3, "enclosure": 252, "slot": 3, "sizeGiB": 1},
+    {"deviceId": 4, "enclosure": 252, "slot": 4, "sizeGiB": 1},  {"deviceId": 5, "enclosure": 252, "slot": 5, "sizeGiB": 1},
+    {"deviceId": 6, "enclosure": 252, "slot": 6, "sizeGiB": 1},  {"deviceId": 7, "enclosure": 252, "slot": 7, "sizeGiB": 1},
+    {"deviceId": 8, "enclosure": 252, "slot": 8, "sizeGiB": 1},  {"deviceId": 9, "enclosure": 252, "slot": 9, "sizeGiB": 1},
+    {"deviceId": 10, "enclosure": 252, "slot": 10, "sizeGiB": 1}, {"deviceId": 11, "enclosure": 252, "slot": 11, "sizeGiB": 1},
+    {"deviceId": 12, "enclosure": 252, "slot": 12, "sizeGiB": 1}, {"deviceId": 13, "enclosure": 252, "slot": 13, "sizeGiB": 1},
+    {"deviceId": 14, "enclosure": 252, "slot": 14, "sizeGiB": 1}, {"deviceId": 15, "enclosure": 252, "slot": 15, "sizeGiB": 1},
+    {"deviceId": 16, "enclosure": 252, "slot": 16, "sizeGiB": 1}, {"deviceId": 17, "enclosure": 252, "slot": 17, "sizeGiB": 1},
+    {"deviceId": 18, "enclosure": 252, "slot": 18, "sizeGiB": 1}, {"deviceId": 19, "enclosure": 252, "slot": 19, "sizeGiB": 1},
+    {"deviceId": 20, "enclosure": 252, "slot": 20, "sizeGiB": 1}, {"deviceId": 21, "enclosure": 252, "slot": 21, "sizeGiB": 1},
+    {"deviceId": 22, "enclosure": 252, "slot": 22, "sizeGiB": 1}, {"deviceId": 23, "enclosure": 252, "slot": 23, "sizeGiB": 1},
+    {"deviceId": 24, "enclosure": 252, "slot": 24, "sizeGiB": 1}, {"deviceId": 25, "enclosure": 252, "slot": 25, "sizeGiB": 1},
+    {"deviceId": 26, "enclosure": 252, "slot": 26, "sizeGiB": 1}, {"deviceId": 27, "enclosure": 252, "slot": 27, "sizeGiB": 1},
+    {"deviceId": 28, "enclosure": 252, "slot": 28, "sizeGiB": 1}, {"deviceId": 29, "enclosure": 252, "slot": 29, "sizeGiB": 1},
+    {"deviceId": 30, "enclosure": 252, "slot": 30, "sizeGiB": 1}, {"deviceId": 31, "enclosure": 252, "slot": 31, "sizeGiB": 1}],
+  "arrays": [
+    {"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}, {"ref": 2, "drives": [4, 5, 6]},
+    {"ref": 3, "drives": [7, 8, 9, 10]}, {"ref": 4, "drives": [11, 12]}, {"ref": 5, "drives": [13, 14]},
+    {"ref": 6, "drives": [15, 16, 17]}, {"ref": 7, "drives": [18, 19, 20]},
+    {"ref": 8, "drives": [21, 22, 23, 24]}, {"ref": 9, "drives": [25, 26, 27, 28]}],
+  "logicalDrives": [
+    {"targetId": 0, "name": "r0", "raidLevel": 0, "arrays": [0], "sizeGiB": 1},
+    {"targetId": 1, "name": "r1", "raidLevel": 1, "arrays": [1], "sizeGiB": 1},
+    {"targetId": 2, "name": "r5", "raidLevel": 5, "arrays": [2], "sizeGiB": 1},
+    {"targetId": 3, "name": "r6", "raidLevel": 6, "arrays": [3], "sizeGiB": 1},
+    {"targetId": 4, "name": "r10", "raidLevel": 1, "arrays": [4, 5], "sizeGiB": 1},
+    {"targetId": 5, "name": "r50", "raidLevel": 5, "arrays": [6, 7], "sizeGiB": 1},
+    {"targetId": 6, "name": "r60", "raidLevel": 6, "arrays": [8, 9], "sizeGiB": 1}]
+}]})";
+
+TEST_F(PoolProvidersTest, PoolCapacityForEveryRaidLevelIncludingSpans) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    struct Row {
+        const char* volume;   // the pool's only volume
+        long long raidLevel;  // as the pool records it
+        unsigned long long dataDrives;
+    };
+    Row const rows[] = {{"r0", 0, 2}, {"r1", 1, 1}, {"r5", 5, 2}, {"r6", 6, 2}, {"r10", 10, 2}, {"r50", 50, 4}, {"r60", 60, 4}};
+    std::vector<std::string> pools;
+    for (auto const& pool : instances("QVK_StoragePool"))
+        if (contains(pool, "InstanceID=\"" + sasOf(0) + "_"))
+            pools.push_back(pool);
+    ASSERT_EQ(std::size(rows), pools.size());
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.volume);
+        // The pool holding the volume is the one whose AffectedComponent names its target id.
+        VirtualDisk* volume = nullptr;
+        for (VirtualDisk* candidate : objects<VirtualDisk>())
+            if (candidate->getValueAttributeStr(VirtualDisk::KEY_NAME) == row.volume)
+                volume = candidate;
+        ASSERT_NE(nullptr, volume);
+        std::string const affected =
+            sasOf(0) + volume->getValueAttributeStr(VirtualDisk::KEY_TARGET_ID);
+        std::string const pool = itemWith(pools, "\n  AffectedComponent = " + affected + "\n");
+        ASSERT_NE("", pool);
+        unsigned long long const total = std::stoull(property(pool, "TotalManagedSpace"));
+        unsigned long long const consumed = std::stoull(property(pool, "StoragePool_SpaceConsumed"));
+        unsigned long long const remaining = std::stoull(property(pool, "RemainingManagedSpace"));
+        EXPECT_EQ(row.dataDrives * GIB, total);
+        EXPECT_EQ(GIB, consumed);
+        EXPECT_EQ(total - consumed, remaining);
+        EXPECT_EQ("{2}", property(pool, "OperationalStatus"));
+        EXPECT_EQ("false", property(pool, "Primordial"));
+        EXPECT_EQ(sasOf(0) + "_SASHDD", property(pool, "Parentstoragepool_InstanceID"));
+        // Each instance is found again by its path.
+        cimhost::Answer const one = m_Host->getInstance(pathOf(pool));
+        ASSERT_EQ(0, one.rc) << one.message;
+        EXPECT_EQ(pathOf(pool), pathOf(one.items[0]));
+    }
+}
+
+TEST_F(PoolProvidersTest, RedundancyArithmeticGuardsDriveCountsThatCannotHoldTheLevel) {
+    struct Row {
+        const char* name;
+        unsigned long long value;
+        long long level;
+        unsigned long long drives, spans, expected;
+    };
+    Row const rows[] = {
+        {"RAID 5 of 4 drives", 4000, 5, 4, 1, 3000},   {"RAID 1 odd", 2001, 1, 2, 1, 1000},
+        {"RAID 50 two arrays of 3", 6000, 50, 6, 2, 4000}, {"RAID 60 two arrays of 3", 6000, 60, 6, 2, 2000},
+        {"RAID 0 unchanged", 777, 0, 0, 0, 777},        {"RAID 5 without drives", 4000, 5, 0, 1, 0},
+        {"RAID 6 without drives", 4000, 6, 0, 1, 0},    {"RAID 50 fewer drives than spans", 4000, 50, 1, 2, 0},
+        {"RAID 60 fewer drives than parity", 4000, 60, 3, 2, 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.expected, bs::StoragePoolProvider::afterRedundancy(row.value, row.level, row.drives, row.spans));
+    }
+}
+
+TEST_F(PoolProvidersTest, PoolStatusIsTheWorstOfItsVolumes) {
+    start();
+    // Array 0 holds volumes 0 and 1 (RAID 5).
+    VirtualDisk* first = volumeOf(0);
+    VirtualDisk* second = volumeOf(1);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    std::string const path = pathOf(poolOfArray0());
+    struct Row {
+        const char* name;
+        long long first, second;
+        const char* status;
+    };
+    Row const rows[] = {{"both optimal", 3, 3, "{2}"},
+                        {"failed then optimal", 0, 3, "{6}"},
+                        {"optimal then degraded", 3, 1, "{3}"},
+                        {"degraded then failed", 2, 0, "{6}"}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        modifyInt(first, VirtualDisk::KEY_STATE, row.first);
+        modifyInt(second, VirtualDisk::KEY_STATE, row.second);
+        cimhost::Answer const one = m_Host->getInstance(path);
+        ASSERT_EQ(0, one.rc) << one.message;
+        std::string const pool = one.items[0];
+        EXPECT_EQ(row.status, property(pool, "OperationalStatus")) << pool;
+        // Two volumes: no single affected component.
+        EXPECT_EQ("<absent>", property(pool, "AffectedComponent"));
+    }
+}
+
+TEST_F(PoolProvidersTest, APoolThatCannotBeShownIsLeftOutAndTheOthersListed) {
+    start();
+    std::size_t const before = instances("QVK_StoragePool").size();
+    ASSERT_GT(before, 0u);
+    fwk::dtype::TopLevelSystem* controller = poolOfController0()->getTopLevelSystem();
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "empty", 5, {}, {}));
+    });
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "ghost", 1, {"no such drive"}, {}));
+    });
+    std::vector<std::string> const after = instances("QVK_StoragePool");
+    EXPECT_EQ(before, after.size());
+    EXPECT_EQ("", itemWith(after, "ElementName = empty\n"));
+    EXPECT_EQ("", itemWith(after, "ElementName = ghost\n"));
+    // Keys that name nothing find nothing.
+    for (std::string const& key : {sasOf(0) + "_Storage Pool", std::string("nonsense"), std::string("x_Storage Pool_1:0:Pool:0")}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_StoragePool.InstanceID=\"" + key + "\"").rc);
+    }
+}
+
+TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
+    start();
+    std::string const pool = poolOfArray0();
+    ASSERT_NE("", pool);
+    std::string const path = pathOf(pool);
+    std::string const setting = "root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"none\"";
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+        const char* result;
+    };
+    Row const rows[] = {
+        {"sizes point to the range method", "GetSupportedSizes", {}, "return = 2"},
+        {"any letter case", "GETSUPPORTEDSIZES", {}, "return = 2"},
+        {"unknown method", "GetSupportedSize", {}, "return = 1"},
+        {"bad element type before the method", "GetSupportedSize", {"ElementType:uint16=4"}, "return = 5"},
+        {"element type 3 accepted", "GetSupportedSizes", {"ElementType:uint16=3"}, "return = 2"},
+        {"goal of another class", "GetSupportedSizes", {"Goal:ref=root/qvk:QVK_DiskDrive.DeviceID=\"1\""}, "return = 4"},
+        {"goal that resolves nowhere", "GetSupportedSizes", {"Goal:ref=" + setting}, "return = 4"},
+        {"range needs the free extents", "GetSupportedSizeRange", {}, "return = 4"},
+        {"write-cache policy out of range", "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=3"}, "return = 5"},
+        {"65536 is not policy 0", "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint32=65536"}, "return = 5"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> const items = invoke(path, row.method, row.args);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(row.result, items[0]);
+        EXPECT_EQ(1u, items.size());
+    }
+    // A stripe-size code without a size refuses every method.
+    Pool* stored = nullptr;
+    for (Pool* candidate : objects<Pool>())
+        if (contains(path, candidate->getValueAttributeStr(Pool::KEY_POOL_OID) + "\""))
+            stored = candidate;
+    ASSERT_NE(nullptr, stored);
+    modifyInt(stored, Pool::KEY_STRIPE_SIZE, 12);
+    EXPECT_EQ("return = 4", invoke(path, "GetSupportedSizes", {})[0]);
+    EXPECT_EQ("return = 4", invoke(path, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=1"})[0]);
+}
+
+TEST_F(PoolProvidersTest, WriteCachePolicyReachesTheCardAndItsRefusalIsReported) {
+    start();
+    // The pool of array 0 holds volumes 0 and 1; its first volume is target id 0.
+    std::string const path = pathOf(poolOfArray0());
+    ASSERT_NE("", path);
+    auto policyOnCard = [] {
+        _QV_LD_INFO info{};
+        EXPECT_EQ(0u, vxk::adap::VexkitAdapter::getFacadeInstance(0)->getVirtualDiskInfo(0, 0, info));
+        return static_cast<int>(info.ldConfig.properties.diskCachePolicy);
+    };
+    for (int policy : {2, 1, 0}) {
+        SCOPED_TRACE(policy);
+        EXPECT_EQ("return = 0",
+                  invoke(path, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=" + std::to_string(policy)})[0]);
+        EXPECT_EQ(policy, policyOnCard());
+    }
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROPS_SET, 3, 1);
+    EXPECT_EQ("return = 4", invoke(path, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=2"})[0]);
+    adaptertest::SimCard::get().clearFaults();
+    EXPECT_EQ(0, policyOnCard());
+}
+
+TEST_F(PoolProvidersTest, IndicationsForPoolCreationChangeAndDeletion) {
+    start();
+    enableIndications();
+    Pool* model = poolOfController0();
+    fwk::dtype::TopLevelSystem* controller = model->getTopLevelSystem();
+    std::vector<std::string> drives;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::CollectionIterator it = model->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+        while (it.hasNext())
+            drives.push_back(it.nextValue()->getStrValue(false));
+    }
+    std::size_t const from = m_Host->indications().size();
+    Pool* created = nullptr;
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        created = newPool(controller, "fresh", 0, drives, {});
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, created);
+    });
+    std::string const key = sasOf(0) + "_Storage Pool_" + std::string("testpool-fresh");
+    std::vector<std::string> const creation = indicationsOf(from, "QVK_InstCreation");
+    ASSERT_EQ(1u, creation.size());
+    EXPECT_TRUE(contains(creation[0], key)) << creation[0];
+    EXPECT_TRUE(contains(creation[0], "ElementName = fresh")) << creation[0];
+
+    modifyInt(created, Pool::KEY_RAID_LEVEL, 1);
+    std::vector<std::string> const change = indicationsOf(from, "QVK_InstModification");
+    ASSERT_EQ(1u, change.size());
+    EXPECT_TRUE(contains(change[0], key)) << change[0];
+
+    fwk::dtype::OID const oid = created->getOID();
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new Pool(oid, controller));
+    });
+    std::vector<std::string> const deletion = indicationsOf(from, "QVK_InstDeletion");
+    ASSERT_EQ(1u, deletion.size());
+    EXPECT_TRUE(contains(deletion[0], key)) << deletion[0];
+    EXPECT_TRUE(contains(deletion[0], "ElementName = fresh")) << deletion[0];
+}
+
+// ---- primordial pools ----
+
+TEST_F(PoolProvidersTest, PrimordialPoolKindsFollowTheMixingRules) {
+    start();
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    ASSERT_NE(nullptr, inventory);
+    std::string const sas = sasOf(0);
+    struct Row {
+        bool a, b, c;  // attributes 116, 115, 113
+        std::vector<std::string> kinds;
+    };
+    Row const rows[] = {
+        {false, false, false, {"SASHDD", "SATAHDD", "SASSSD", "SATASSD", "DFF"}},
+        {true, true, true, {"Global", "DFF"}},
+        {true, false, false, {"SAS", "SATA", "DFF"}},
+        {true, false, true, {"HDD", "SASSSD", "SATASSD", "DFF"}},
+        {false, true, false, {"SSD", "SASHDD", "SATAHDD", "DFF"}},
+        {false, true, true, {"HDD", "SSD", "DFF"}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::to_string(row.a) + std::to_string(row.b) + std::to_string(row.c));
+        modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, row.a);
+        modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, row.b);
+        modifyInt(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, row.c);
+        std::vector<std::string> found;
+        for (auto const& pool : instances("QVK_ParentStoragePool"))
+            if (contains(pool, "InstanceID=\"" + sas + "_"))
+                found.push_back(property(pool, "PoolID"));
+        std::vector<std::string> expected = row.kinds;
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, found);
+    }
+    // Any of the ten kinds is found by its path whatever the flags; letter case matters.
+    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_SATASSD\"").rc);
+    EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_sassd\"").rc);
+    EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_ParentStoragePool.InstanceID=\"nounderscore\"").rc);
+}
+
+TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedOnes) {
+    start();
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1);
+    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1);
+    modifyInt(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, 1);
+    // Expected from the drives themselves: states 0, 20 and 24 count, those in no pool remain.
+    long long total = 0;
+    long long remaining = 0;
+    for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        if (!controller->isQVController() || controller->getControllerId() != 0 ||
+            drive->getValueAttributeInt(dl::pdattr::MEDIA_TYPE) == 2)
+            continue;
+        long long const state = drive->getValueAttributeInt(dl::pdattr::FW_STATE);
+        if (state != 0 && state != 20 && state != 24)
+            continue;
+        long long const size = drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE) *
+                               dl::blockSizeOf(drive->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE));
+        total += size;
+        if (Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)) == nullptr)
+            remaining += size;
+    }
+    ASSERT_GT(remaining, 0);
+    ASSERT_GT(total, remaining);
+    std::string const global = itemWith(instances("QVK_ParentStoragePool"), "_Global\"");
+    EXPECT_EQ(std::to_string(total), property(global, "TotalManagedSpace"));
+    EXPECT_EQ(std::to_string(remaining), property(global, "RemainingManagedSpace"));
+    EXPECT_EQ("Unassigned Storage Pool", property(global, "ElementName"));
+    EXPECT_EQ("true", property(global, "Primordial"));
+    EXPECT_EQ("{2}", property(global, "OperationalStatus"));
+}
+
+TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
+    start();
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1);
+    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1);
+    modifyInt(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, 1);
+    std::string const sas = sasOf(0);
+    std::string const path = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_Global\"";
+    // The free drives of controller 0: three rotating drives of one size, two SSDs of a smaller one.
+    std::vector<std::string> freeDrives;
+    std::vector<long long> blocks;
+    for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        fwk::rep::RepositoryReadLock lock;
+        if (controller->isQVController() && controller->getControllerId() == 0 && drive->isAvailableForPool("")) {
+            freeDrives.push_back("252_" + drive->getValueAttributeStr(dl::pdattr::REF_DEVICE_ID));
+            blocks.push_back(drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE));
+        }
+    }
+    ASSERT_EQ(5u, freeDrives.size());
+    std::sort(blocks.begin(), blocks.end());
+    ASSERT_EQ(blocks[0], blocks[1]);
+    ASSERT_EQ(blocks[2], blocks[4]);
+    ASSERT_LT(blocks[0], blocks[2]);
+    long long const small = blocks[0] * 512;
+    long long const large = blocks[2] * 512;
+    std::vector<std::string> const extents = invoke(path, "GetAvailableExtents", {});
+    ASSERT_EQ(2u, extents.size());
+    EXPECT_EQ("return = 0", extents[0]);
+    for (auto const& id : freeDrives)
+        EXPECT_TRUE(contains(extents[1], "DeviceID=\"" + id + "\"")) << id << " " << extents[1];
+    // RAID 1 by default (minimum 2 drives, step 2) over 2 small and 3 large drives: pairs of the
+    // small ones, pairs of the large ones, and four drives counted at the small size.
+    std::vector<std::string> const sizes = invoke(path, "GetSupportedSizes", {});
+    ASSERT_EQ(2u, sizes.size());
+    EXPECT_EQ("return = 0", sizes[0]);
+    EXPECT_EQ("out Sizes = {" + std::to_string(2 * small) + "," + std::to_string(2 * large) + "," +
+                  std::to_string(4 * small) + "}",
+              sizes[1]);
+    std::vector<std::string> const range = invoke(path, "getsupportedsizerange", {});
+    ASSERT_EQ(4u, range.size());
+    EXPECT_EQ("return = 0", range[0]);
+    EXPECT_NE("", itemWith(range, "MinimumVolumeSize = " + std::to_string(2 * small)));
+    EXPECT_NE("", itemWith(range, "MaximumVolumeSize = " + std::to_string(4 * small)));
+    EXPECT_NE("", itemWith(range, "VolumeSizeDivisor = " + std::to_string(2 * small)));
+
+    // A generated setting names its level; the controller must support it.
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* setting = new vxk::dtype::GeneratedStorageSetting(fwk::dtype::OID("test:setting:1", 14), false,
+                                                                poolOfController0()->getTopLevelSystem());
+        setting->addAttribute(0, new fwk::dtype::StringValue("my-setting"));
+        setting->addAttribute(3, new fwk::dtype::IntegralValue(0));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, setting);
+    });
+    std::string const goal = "Goal:ref=root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"my-setting\"";
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+        const char* result;
+    };
+    Row const rows[] = {
+        {"generated goal of RAID 0", "GetSupportedSizes", {goal}, "return = 0"},
+        {"unknown generated setting", "GetSupportedSizes",
+         {"Goal:ref=root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"other\""}, "return = 5"},
+        {"goal of another class", "GetSupportedSizes", {"Goal:ref=root/qvk:QVK_DiskDrive.DeviceID=\"1\""}, "return = 5"},
+        {"element type 3", "GetAvailableExtents", {"ElementType:uint16=3"}, "return = 5"},
+        {"element type 2", "GetAvailableExtents", {"ElementType:uint16=2"}, "return = 0"},
+        {"name that only begins like one", "GetAvailableExtentsNow", {}, "return = 1"},
+        {"predefined goal without its provider", "GetSupportedSizes",
+         {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"x\""}, "return = 4"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> const items = invoke(path, row.method, row.args);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(row.result, items[0]);
+    }
+    // A level the controller does not support.
+    modifyInt(inventory, 60, 0);
+    EXPECT_EQ("return = 5", invoke(path, "GetSupportedSizes", {goal})[0]);
+}
+
+} // namespace
