@@ -52,7 +52,7 @@ cimhost::ProviderEntries linkedProvider() {
 
 // Test-only ends for classes whose providers are not built yet.
 constexpr const char* TEST_END_CLASSES[] = {"QVK_FreeExtent", "QVK_StoragePoolCompositeExtent", "QVK_CopybackJob",
-                                           "QVK_DiskExtent"};
+                                           "QVK_StorageVolume", "QVK_DiskExtent"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -63,8 +63,9 @@ constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
     {"freeextent", "test::EndProvider", &makeEnd<0>, nullptr, 0},
     {"storagepoolcompositeextent", "test::EndProvider", &makeEnd<1>, nullptr, 0},
     {"copybackjob", "test::EndProvider", &makeEnd<2>, nullptr, 0},
+    {"storagevolume", "test::EndProvider", &makeEnd<3>, nullptr, 0},
     // Only where the card's own disk extents must stay out of the way (see the race test).
-    {"diskextent", "test::EndProvider", &makeEnd<3>, nullptr, 0},
+    {"diskextent", "test::EndProvider", &makeEnd<4>, nullptr, 0},
 };
 
 bool contains(const std::string& text, const std::string& part) {
@@ -217,6 +218,54 @@ TEST_F(AssociationProvidersSimCardTest, DriveAssociationsTieEachDriveToItsOwnNei
     ASSERT_EQ(0, far.rc) << far.message;
     ASSERT_EQ(1u, far.items.size());
     EXPECT_TRUE(contains(far.items[0], "QVK_DiskExtent.")) << far.items[0];
+}
+
+// Each concrete pool of the card takes its space from its parent pool and reports what it
+// consumes; a volume (test-only end) of 8 blocks of 512 bytes consumes 4096 bytes of its pool.
+TEST_F(AssociationProvidersSimCardTest, PoolsAndAVolumeReportTheSpaceTheyConsume) {
+    cimhost::Answer const pools = instances("QVK_StoragePool");
+    ASSERT_EQ(0, pools.rc) << pools.message;
+    ASSERT_FALSE(pools.items.empty());
+    std::string const poolId = valueOf(pools.items[0], "InstanceID");
+    assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "0"}, {"SystemName", "500605B000000000"}},
+                      {{"StoragePool_InstanceID", poolId}, {"NumberOfBlocks", "8"}, {"BlockSize", "512"}});
+    cimhost::Answer const all = instances("QVK_AllocatedFromStoragePool");
+    ASSERT_EQ(0, all.rc) << all.message;
+    cimhost::Answer const parents = instances("QVK_ParentStoragePool");
+    ASSERT_EQ(0, parents.rc) << parents.message;
+    std::size_t pairs = 1;  // the volume
+    // A pool is tied to the parent pool its "Parentstoragepool_InstanceID" names, if any.
+    for (auto const& pool : pools.items) {
+        std::string const id = valueOf(pool, "InstanceID");
+        SCOPED_TRACE(id);
+        std::string const parent = cim::adap::toLowerAscii(valueOf(pool, "Parentstoragepool_InstanceID"));
+        std::size_t const expected = static_cast<std::size_t>(std::count_if(
+            parents.items.begin(), parents.items.end(), [&](const std::string& p) {
+                return !parent.empty() && cim::adap::toLowerAscii(valueOf(p, "InstanceID")) == parent;
+            }));
+        pairs += expected;
+        std::size_t tied = 0;
+        for (auto const& item : all.items) {
+            std::string const path = pathOf(item);
+            if (!contains(path, "Dependent=\"root/QVK:QVK_StoragePool.InstanceID=\\\"" + id + "\\\""))
+                continue;
+            ++tied;
+            EXPECT_TRUE(contains(path, "Antecedent=\"root/QVK:QVK_ParentStoragePool.")) << path;
+            EXPECT_EQ(valueOf(pool, "StoragePool_SpaceConsumed"), valueOf(item, "SpaceConsumed")) << item;
+            EXPECT_EQ("0", valueOf(item, "SpaceLimitWarningThreshold")) << item;
+        }
+        EXPECT_EQ(expected, tied);
+    }
+    EXPECT_EQ(pairs, all.items.size());
+    std::string volume;
+    for (auto const& item : all.items)
+        if (contains(pathOf(item), "QVK_StorageVolume"))
+            volume = item;
+    EXPECT_EQ("4096", valueOf(volume, "SpaceConsumed")) << volume;
+    EXPECT_TRUE(contains(pathOf(volume), poolId)) << volume;
+    cimhost::Answer const one = m_Host->getInstance(pathOf(volume));
+    ASSERT_EQ(0, one.rc) << one.message;
+    EXPECT_EQ(volume, one.items.at(0));
 }
 
 // A copyback job (test-only end) names the card's drives as its extents do: the destination's
