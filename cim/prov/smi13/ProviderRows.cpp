@@ -5,6 +5,7 @@
 #include "env/Constants.h"
 #include "env/Trace.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +32,27 @@ void deleteOnce(ProviderMap& map, const char* loggerName) {
     map.clear();
 }
 
+// Files `provider` under `key`. A provider that the key held before and that no other key holds
+// any more would be lost to deleteProviders, so it is deleted here (unregistering a listener) and
+// dropped from `created`.
+void file(ProviderMap& map, ProviderTable& created, const std::string& key, Provider* provider,
+          const char* loggerName) {
+    Provider*& slot = map[key];
+    Provider* const replaced = slot;
+    slot = provider;
+    created.emplace_back(key, provider);
+    if (replaced == nullptr || replaced == provider)
+        return;
+    for (auto const& entry : map)
+        if (entry.second == replaced)
+            return;
+    env::Trace::traceDebugFormat("%s - deleting %s provider replaced by a later row", loggerName, key.c_str());
+    created.erase(std::remove_if(created.begin(), created.end(),
+                                 [replaced](const auto& entry) { return entry.second == replaced; }),
+                  created.end());
+    delete replaced;
+}
+
 } // namespace
 
 ProviderTable buildProviders(ProviderFacade* dispatcher, ProviderRows rows, ProviderMap& map,
@@ -45,13 +67,10 @@ ProviderTable buildProviders(ProviderFacade* dispatcher, ProviderRows rows, Prov
                 continue;
             }
             std::unique_ptr<Provider> provider(row.factory(dispatcher));
-            Provider* filed = provider.get();
-            map[row.key] = provider.release();
-            created.emplace_back(row.key, filed);
-            for (std::size_t a = 0; a < row.aliasCount; ++a) {
-                map[row.aliases[a]] = filed;
-                created.emplace_back(row.aliases[a], filed);
-            }
+            Provider* filed = provider.release();
+            file(map, created, row.key, filed, loggerName);
+            for (std::size_t a = 0; a < row.aliasCount; ++a)
+                file(map, created, row.aliases[a], filed, loggerName);
         }
     } catch (...) {
         // Providers already built must not stay filed and registered as listeners of a dispatcher

@@ -55,7 +55,8 @@ struct ProviderRows {
 
 // Creates the providers of `rows` in order, each with `dispatcher`, and files each under its key
 // and then its aliases in `map` (a key filed again holds the last provider). Returns the filed
-// entries in creation order, for populateAssociationProviders. When a factory throws, the
+// entries in creation order, for populateAssociationProviders; a provider that a later row
+// displaces from its only key is deleted. When a factory throws, the
 // providers already created are deleted (each once, listeners unregistering), `map` is emptied
 // and the exception passes on unchanged.
 ProviderTable buildProviders(ProviderFacade* dispatcher, ProviderRows rows, ProviderMap& map,

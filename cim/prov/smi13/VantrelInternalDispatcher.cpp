@@ -12,6 +12,9 @@
 #include "cim/prov/smi13/dod/blockservices/StorageVolumeOperationalCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StorageVolumeProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StorageVolumeSettingProvider.h"
+#include "cim/prov/smi13/dod/association/AssociationProviders.h"
+#include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
+
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
@@ -107,7 +110,7 @@ constexpr const char* DEFAULT_ASSOCIATION_ALIASES[] = {
 // yet and its row is skipped.
 constexpr ProviderRow CREATION_TABLE[] = {
     {"alertindication", "indications::DodAlertIndicationProvider", nullptr, nullptr, 0},  // 1
-    {"rodazu_computersystem", "association::ExternalNamespaceProvider", nullptr, nullptr, 0},  // 2
+    {"rodazu_computersystem", "association::ExternalNamespaceProvider", &createProvider<dod::association::ExternalNamespaceProvider>, nullptr, 0},  // 2
     {"spareconfigurationcapabilities", "disksparing::SpareConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 3
     {"quorvanproduct", "physical::QuorvanProductProvider", nullptr, nullptr, 0},  // 4
     {"enclosureproduct", "physical::EnclosureProductProvider", nullptr, nullptr, 0},  // 5
@@ -141,7 +144,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", nullptr, nullptr, 0},  // 32
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
-    {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", nullptr, nullptr, 0},  // 34
+    {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
@@ -154,9 +157,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
     {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
     {"enclosurealarm", "physical::EnclosureAlarmProvider", nullptr, nullptr, 0},  // 46
-    {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", nullptr, nullptr, 0},  // 47
+    {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47
     {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", nullptr, nullptr, 0},  // 48
-    {"elementsettingdata", "association::ElementSettingDataProvider", nullptr, nullptr, 0},  // 49
+    {"elementsettingdata", "association::ElementSettingDataProvider", &createProvider<dod::association::ElementSettingDataProvider>, nullptr, 0},  // 49
     {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", nullptr, nullptr, 0},  // 50
     {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 51
     {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
@@ -164,17 +167,17 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", &createProvider<dod::blockservices::StorageVolumeSettingProvider>, nullptr, 0},  // 54
     {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", &createListeningProvider<jc::CheckConsistencyJobProvider>, nullptr, 0},  // 55
     {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
-    {"basedon", "association::BasedOnProvider", nullptr, nullptr, 0},  // 57
+    {"basedon", "association::BasedOnProvider", &createProvider<dod::association::BasedOnProvider>, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", &createProvider<dod::blockservices::EnabledLogicalElementCapabilitiesProvider>, nullptr, 0},  // 58
     {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
     {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 60
     {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
     {"esmcontroller", "physical::ESMControllerProvider", nullptr, nullptr, 0},  // 62
     {"alarmdevice", "alarm::AlarmDeviceProvider", nullptr, nullptr, 0},  // 63
-    {"mediapresent", "association::MediaPresentProvider", nullptr, nullptr, 0},  // 64
+    {"mediapresent", "association::MediaPresentProvider", &createProvider<dod::association::MediaPresentProvider>, nullptr, 0},  // 64
     {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
-    {"isspare", "association::IsSpareProvider", nullptr, nullptr, 0},  // 66
-    {"orderedcomponent", "association::OrderedComponentProvider", nullptr, nullptr, 0},  // 67
+    {"isspare", "association::IsSpareProvider", &createProvider<dod::association::IsSpareProvider>, nullptr, 0},  // 66
+    {"orderedcomponent", "association::OrderedComponentProvider", &createProvider<dod::association::OrderedComponentProvider>, nullptr, 0},  // 67
     {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", nullptr, nullptr, 0},  // 68
     {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", nullptr, nullptr, 0},  // 69
     {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", nullptr, nullptr, 0},  // 70
@@ -196,17 +199,17 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"sassataport", "ports::sasinitiator::SASSATAPortProvider", nullptr, nullptr, 0},  // 86
     {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
     {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
-    {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", nullptr, nullptr, 0},  // 89
+    {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},  // 89
     {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
     {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", &createListeningProvider<dod::mediaaccessdevice::CDROMDriveProvider>, nullptr, 0},  // 91
     {"diskdrive", "diskdrivelite::DiskDriveProvider", &createListeningProvider<dod::diskdrivelite::DiskDriveProvider>, nullptr, 0},  // 92
     {"componentextent", "extentcomposition::ComponentExtentProvider", nullptr, nullptr, 0},  // 93
     {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", &createListeningProvider<jc::SelfCheckJobProvider>, nullptr, 0},  // 94
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
-    {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", nullptr, nullptr, 0},  // 96
+    {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", &createProvider<dod::association::AllocatedFromStoragePoolProvider>, nullptr, 0},  // 96
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
     {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", &createProvider<dod::blockservices::PottedStorageSettingProvider>, nullptr, 0},  // 98
-    {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", nullptr, nullptr, 0},  // 99
+    {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", &createProvider<dod::association::StorageSettingsAssociatedToCapabilitiesProvider>, nullptr, 0},  // 99
     {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101
     {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
@@ -275,7 +278,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"ldreconstructionmethodresult", "jobcontrol::LdReconstructionMethodResultProvider", &createProvider<jc::LdReconstructionMethodResultProvider>, nullptr, 0},  // 165
     {"pdrebuildmethodresult", "jobcontrol::PdRebuildMethodResultProvider", &createProvider<jc::PdRebuildMethodResultProvider>, nullptr, 0},  // 166
     {"selfcheckmethodresult", "jobcontrol::SelfCheckMethodResultProvider", &createProvider<jc::SelfCheckMethodResultProvider>, nullptr, 0},  // 167
-    {"affectedcopybackdrives", "association::AffectedCopybackDrivesProvider", nullptr, nullptr, 0},  // 168
+    {"affectedcopybackdrives", "association::AffectedCopybackDrivesProvider", &createProvider<dod::association::AffectedCopybackDrivesProvider>, nullptr, 0},  // 168
     {"backgroundinitializationconcretejobcapabilities", "jobcontrol::BackgroundInitializationConcreteJobCapabilitiesProvider", &createProvider<jc::BackgroundInitializationConcreteJobCapabilitiesProvider>, nullptr, 0},  // 169
     {"badblockscanconcretejobcapabilities", "jobcontrol::BadBlockScanConcreteJobCapabilitiesProvider", &createProvider<jc::BadBlockScanConcreteJobCapabilitiesProvider>, nullptr, 0},  // 170
     {"batterylearnconcretejobcapabilities", "jobcontrol::BatteryLearnConcreteJobCapabilitiesProvider", &createProvider<jc::BatteryLearnConcreteJobCapabilitiesProvider>, nullptr, 0},  // 171
@@ -289,12 +292,12 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storagevolumeoperationalcapabilities", "blockservices::StorageVolumeOperationalCapabilitiesProvider", &createProvider<dod::blockservices::StorageVolumeOperationalCapabilitiesProvider>, nullptr, 0},  // 179
     {"diskdriveoperationalcapabilities", "diskdrivelite::DiskDriveOperationalCapabilitiesProvider", &createProvider<dod::diskdrivelite::DiskDriveOperationalCapabilitiesProvider>, nullptr, 0},  // 180
     {"portcontrolleroperationalcapabilities", "base::PortControllerOperationalCapabilitiesProvider", &createProvider<dod::base::PortControllerOperationalCapabilitiesProvider>, nullptr, 0},  // 181
-    {"elementcapabilities", "association::ElementCapabilitiesProvider", nullptr, nullptr, 0},  // 182
+    {"elementcapabilities", "association::ElementCapabilitiesProvider", &createProvider<dod::association::ElementCapabilitiesProvider>, nullptr, 0},  // 182
     {"dataencryptionservice", "base::DataEncryptionServiceProvider", &createProvider<dod::base::DataEncryptionServiceProvider>, nullptr, 0},  // 183
     {"quorvanhbaservice", "base::QuorvanHBAServiceProvider", &createProvider<dod::base::QuorvanHBAServiceProvider>, nullptr, 0},  // 184
     {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", &createListeningProvider<jc::PdSecureEraseJobProvider>, nullptr, 0},  // 185
     {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
-    {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", nullptr, nullptr, 0},  // 187
+    {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", &createProvider<dod::association::SCSIInitiatorTargetLogicalUnitPathProvider>, nullptr, 0},  // 187
     {"backplanechassis", "physical::BackplaneChassisProvider", nullptr, nullptr, 0},  // 188
     {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", nullptr, nullptr, 0},  // 189
     {"controllerview", "base::ControllerViewProvider", nullptr, nullptr, 0},  // 190

@@ -1,6 +1,8 @@
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
+#include "cim/prov/smi13/dod/association/AssociationProviders.h"
+#include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 #include "cim/prov/smi13/interop/RegisteredSubProfileProvider.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
@@ -21,14 +23,16 @@ constexpr const char* INTEROP_ASSOCIATION_ALIASES[] = {"subprofilerequiresprofil
                                                        "hostedaccesspoint"};
 
 constexpr ProviderRow INTEROP_CREATION_TABLE[] = {
-    {"rodazu_computersystem", "association::ExternalNamespaceProvider", nullptr, nullptr, 0},
+    {"rodazu_computersystem", "association::ExternalNamespaceProvider",
+     &createProvider<dod::association::ExternalNamespaceProvider>, nullptr, 0},
     {"registeredprofile", "interop::RegisteredProfileProvider",
      &createProvider<interop::RegisteredProfileProvider>, nullptr, 0},
     {"registeredsubprofile", "interop::RegisteredSubProfileProvider",
      &createProvider<interop::RegisteredSubProfileProvider>, nullptr, 0},
     {"softwareidentity", "interop::SoftwareIdentityProvider",
      &createProvider<interop::SoftwareIdentityProvider>, nullptr, 0},
-    {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", nullptr, nullptr, 0},
+    {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider",
+     &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},
     {"elementconformstoprofile", "association::QuorvanHBAAssociationDefaultProvider",
      &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>, INTEROP_ASSOCIATION_ALIASES, std::size(INTEROP_ASSOCIATION_ALIASES)},
 };

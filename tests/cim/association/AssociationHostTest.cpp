@@ -63,7 +63,7 @@ void addTopology() {
                       {{"AffectedElement", "500605b1"}});
     assoctest::addEnd("QVK_StoragePool", {{"InstanceID", "Pool_0"}}, {{"ComputerSystem_Name", "500605B0"}});
     assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "V0"}, {"SystemName", "500605B0"}},
-                      {{"StoragePool_InstanceID", "Pool_0"}});
+                      {{"StoragePool_InstanceID", "Pool_0"}, {"NumberOfBlocks", "8"}, {"BlockSize", "512"}});
 }
 
 class AssociationHostTest : public ::testing::Test {

@@ -261,8 +261,9 @@ TEST_F(DispatcherTest, InteropDispatcherFilesItsBuiltProviders) {
         std::set<std::string> keys;
         for (auto const& entry : map)
             keys.insert(entry.first);
-        EXPECT_EQ(keys, (std::set<std::string>{"elementconformstoprofile", "hostedaccesspoint",
-                                                "registeredprofile", "registeredsubprofile",
+        EXPECT_EQ(keys, (std::set<std::string>{"elementconformstoprofile", "elementsoftwareidentity",
+                                                "hostedaccesspoint", "registeredprofile",
+                                                "registeredsubprofile", "rodazu_computersystem",
                                                 "softwareidentity", "subprofilerequiresprofile"}));
         // The default association provider: one object under its three keys.
         EXPECT_EQ(map.at("hostedaccesspoint"), map.at("elementconformstoprofile"));
@@ -289,14 +290,18 @@ TEST_F(DispatcherTest, InteropDispatcherFilesItsBuiltProviders) {
             path.setClassName(c.className);
             EXPECT_EQ(dispatcher.getProvider(path), c.key == nullptr ? nullptr : map.at(c.key));
         }
-        ASSERT_EQ(dispatcher.getAssociationProviders().size(), 1u);
-        EXPECT_EQ(dispatcher.getAssociationProviders()[0], map.at("elementconformstoprofile"));
+        // The external namespace, element software identity and default association providers,
+        // in creation order.
+        ASSERT_EQ(dispatcher.getAssociationProviders().size(), 3u);
+        EXPECT_EQ(dispatcher.getAssociationProviders()[0], map.at("rodazu_computersystem"));
+        EXPECT_EQ(dispatcher.getAssociationProviders()[1], map.at("elementsoftwareidentity"));
+        EXPECT_EQ(dispatcher.getAssociationProviders()[2], map.at("elementconformstoprofile"));
     }
     // Deleted once, under its first key in key order; its two other keys are "Already deleted".
-    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting "), 4u);
+    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting "), 6u);
     EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting elementconformstoprofile provider"), 1u);
     EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - Already deleted "), 2u);
-    EXPECT_EQ(countLines("VantrelInteropDispatcher::VantrelInteropDispatcher - skipping "), 2u);
+    EXPECT_EQ(countLines("VantrelInteropDispatcher::VantrelInteropDispatcher - skipping "), 0u);
 }
 
 } // namespace

@@ -130,8 +130,9 @@ TEST_F(StartupTest, StartsAndUnloadsTwiceInOneProcess) {
         EXPECT_EQ(countLines("ProviderFacade::initialize(): Create System Dispatcher root/qvk, size = " +
                              std::to_string(builtInternalKeys())),
                   1u);
-        // Three interop providers and the default association provider under its three keys.
-        EXPECT_EQ(countLines("ProviderFacade::initialize(): Create Interop Dispatcher root/pg_interop, size = 6"),
+        // Three interop providers, the external namespace and element software identity
+        // providers, and the default association provider under its three keys.
+        EXPECT_EQ(countLines("ProviderFacade::initialize(): Create Interop Dispatcher root/pg_interop, size = 8"),
                   1u);
         EXPECT_LT(lineOf("Create System Dispatcher"), lineOf("Create Interop Dispatcher"));
         EXPECT_EQ(countLines("ProviderFacade::initialize(): Vexkit Init: End Time   = "), 1u);

@@ -1,0 +1,175 @@
+// The pool and extent associations: AllocatedFromStoragePool (space a pool or volume takes from
+// its pool) and BasedOn (the extent composition, with the addresses of free regions).
+
+#include "cim/prov/smi13/dod/association/AssociationProviders.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimValue.h"
+#include "cim/prov/AssociationSupport.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/Array.h"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace association {
+
+using cim::adap::CimException;
+using cim::adap::CimExceptionStep;
+using cim::adap::CimInstance;
+using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
+using cim::adap::cimBoundary;
+
+namespace {
+
+constexpr DefaultAssociationRow ALLOCATED_FROM_STORAGE_POOL_ROWS[] = {
+    {"", "ParentStoragePool", "InstanceID", "StoragePool", "Parentstoragepool_InstanceID", "Antecedent", "Dependent"},
+    {"", "IntegratedParentStoragePool", "InstanceID", "StoragePool", "ComputerSystem_Name", "Antecedent", "Dependent"},
+    {"", "StoragePool", "InstanceID", "StorageVolume", "StoragePool_InstanceID", "Antecedent", "Dependent"},
+};
+
+constexpr DefaultAssociationRow BASED_ON_ROWS[] = {
+    {"", "DiskExtent", "Tag", "ComponentExtent", "Tag", "Antecedent", "Dependent"},
+    {"", "ComponentExtent", "ExtendedDeviceID", "StoragePoolCompositeExtent", "DeviceID", "Antecedent", "Dependent"},
+    {"", "FreeExtent", "StoragePool_InstanceID", "StoragePoolCompositeExtent", "StoragePool_InstanceID", "Antecedent", "Dependent"},
+};
+
+constexpr MemberShape ALLOCATED_FROM_STORAGE_POOL{
+    "AllocatedFromStoragePoolProvider", "AllocatedFromStoragePool", ALLOCATED_FROM_STORAGE_POOL_ROWS,
+    std::size(ALLOCATED_FROM_STORAGE_POOL_ROWS), GetInstanceShape::A, "getInstance",
+    CimExceptionStep::TRACE_AND_RETHROW};
+
+constexpr MemberShape BASED_ON{"BasedOnProvider", "BasedOn", BASED_ON_ROWS, std::size(BASED_ON_ROWS),
+                               GetInstanceShape::A, "getInstance", CimExceptionStep::TRACE_AND_RETHROW};
+
+unsigned long long numberOf(const CimInstance& instance, const char* property) {
+    return env::System::stringToUnsignedLongLong(instance.getProperty(property).getValue());
+}
+
+// One free region of an array, as copied out of the repository.
+struct FreeRegion {
+    unsigned long long startBlock;
+    unsigned long long numBlocks;
+};
+
+// The free regions of every array of the pool whose OID text is `poolOid`, in repository order.
+// Read under the repository's read lock and copied, so that no pointer into the repository
+// outlives the lock while the event thread replaces or deletes arrays. An array without a pool
+// OID or without free-region information has nothing to offer and is passed over.
+std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid) {
+    std::vector<FreeRegion> regions;
+    fwk::rep::RepositoryReadLock lock;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Array)));
+    if (arrays == nullptr)
+        return regions;
+    for (fwk::dtype::RepositoryObject* object : *arrays) {
+        auto* array = dynamic_cast<vxk::dtype::Array*>(object);
+        QVK_VERIFY(array != nullptr, "BasedOnProvider::addClassSpecificAttributes",
+                   "dynamic cast on Array object is failed");
+        fwk::dtype::ValueAttribute* pool = array->getValueAttributePermissive(vxk::dtype::Array::KEY_POOL_OID);
+        fwk::dtype::CollectionAttribute* free = array->getCollectionAttribute(vxk::dtype::Array::KEY_FREE_INFO);
+        if (pool == nullptr || free == nullptr || pool->getStrValue(false) != poolOid)
+            continue;
+        fwk::dtype::CollectionIterator it(*free);
+        while (it.hasNext()) {
+            fwk::dtype::TupleAttribute* tuple = it.nextTuple();
+            if (tuple == nullptr)
+                continue;
+            env::Trace::traceDebugFormat("tuple->numElements(): %d", tuple->numElements());
+            regions.push_back(FreeRegion{
+                static_cast<unsigned long long>(tuple->getIntValue(vxk::dtype::Array::KEY_START_BLOCK)),
+                static_cast<unsigned long long>(tuple->getIntValue(vxk::dtype::Array::KEY_NUM_BLOCKS))});
+        }
+    }
+    return regions;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- AllocatedFromStoragePool
+
+AllocatedFromStoragePoolProvider::AllocatedFromStoragePoolProvider(ProviderFacade* dispatcher)
+    : SpecificAssociationProvider(dispatcher, ALLOCATED_FROM_STORAGE_POOL) {}
+
+void AllocatedFromStoragePoolProvider::addOwnProperties(CimInstance& instance, CimPropertyMap& properties) {
+    std::unique_ptr<CimInstance> pool;
+    std::unique_ptr<CimInstance> user;
+    fetchEnds(instance, pool, user);
+    // A volume consumes its whole size in bytes; a concrete pool reports what it consumes itself.
+    unsigned long long const consumed =
+        user->getClassName().find("Volume") != std::string::npos
+            ? numberOf(*user, "NumberOfBlocks") * numberOf(*user, "BlockSize")
+            : numberOf(*user, "StoragePool_SpaceConsumed");
+    putProperty(properties, "SpaceConsumed", std::to_string(consumed), cim::adap::UINT64);
+    putProperty(properties, "SpaceLimitWarningThreshold", "0", cim::adap::UINT16);
+}
+
+// ---------------------------------------------------------------- BasedOn
+
+BasedOnProvider::BasedOnProvider(ProviderFacade* dispatcher) : SpecificAssociationProvider(dispatcher, BASED_ON) {}
+
+std::unique_ptr<CimInstance> BasedOnProvider::getInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("BasedOnProvider::getInstance");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        // The same road as every other member: both ends must exist and form a pair of the rows,
+        // so that a path answers exactly when the enumeration lists it.
+        std::unique_ptr<CimInstance> instance = SpecificAssociationProvider::getInstance(path);
+        if (instance == nullptr)
+            throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                               __LINE__, __FILE__);
+        return instance;
+    });
+}
+
+void BasedOnProvider::addOwnProperties(CimInstance& instance, CimPropertyMap& properties) {
+    std::unique_ptr<CimInstance> antecedent;
+    std::unique_ptr<CimInstance> dependent;
+    fetchEnds(instance, antecedent, dependent);
+    if (antecedent->getClassName().find("FreeExtent") == std::string::npos)
+        return;
+    // A free extent's DeviceID is "StoragePool_<pool OID>_<region index>".
+    cim::adap::CimValue const* deviceIdValue = antecedent->findProperty("DeviceID");
+    if (deviceIdValue == nullptr || deviceIdValue->isNul())
+        return;
+    std::string const deviceId = deviceIdValue->getValue();
+    std::string::size_type const first = deviceId.find('_');
+    std::string::size_type const last = deviceId.rfind('_');
+    if (first == std::string::npos || last <= first)
+        return;
+    std::string const poolOid = deviceId.substr(first + 1, last - first - 1);
+    for (FreeRegion const& region : freeRegionsOfPool(poolOid)) {
+        if (antecedent->getProperty("StartingAddress").getValue() != std::to_string(region.startBlock))
+            continue;
+        // CIM addresses are inclusive: the ending address is the region's last block. A region
+        // without blocks has none.
+        if (region.numBlocks == 0)
+            continue;
+        putProperty(properties, "StartingAddress", std::to_string(region.startBlock), cim::adap::UINT64);
+        putProperty(properties, "EndingAddress", std::to_string(region.startBlock + region.numBlocks - 1),
+                    cim::adap::UINT64);
+    }
+}
+
+} // namespace association
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
