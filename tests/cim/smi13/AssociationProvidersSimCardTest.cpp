@@ -15,6 +15,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/cim/association/EndProviders.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Array.h"
@@ -30,25 +31,12 @@
 #include <typeinfo>
 #include <vector>
 
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
-
 namespace {
 
+using cimtest::contains;
+using cimtest::linkedProvider;
+using cimtest::pathOf;
 using cim::prov::smi13::VantrelInternalDispatcher;
-
-cimhost::ProviderEntries linkedProvider() {
-    cimhost::ProviderEntries e;
-    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-    return e;
-}
 
 // Test-only ends for classes whose providers are not built yet.
 constexpr const char* TEST_END_CLASSES[] = {"QVK_FreeExtent", "QVK_StoragePoolCompositeExtent", "QVK_CopybackJob",
@@ -67,14 +55,6 @@ constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
     // Only where the card's own disk extents must stay out of the way (see the race test).
     {"diskextent", "test::EndProvider", &makeEnd<4>, nullptr, 0},
 };
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string pathOf(const std::string& instance) {
-    return instance.substr(0, instance.find('\n'));
-}
 
 // The value text of `name` in an instance text, or "".
 std::string valueOf(const std::string& instance, const std::string& name) {

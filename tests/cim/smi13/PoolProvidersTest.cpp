@@ -12,6 +12,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -31,15 +32,12 @@
 #include <typeinfo>
 #include <vector>
 
-extern "C" {
-CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIMethodMI* QVK_SMIS13_DOD_Provider_Create_MethodMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIAssociationMI* QVK_SMIS13_DOD_Provider_Create_AssociationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-CMPIIndicationMI* QVK_SMIS13_DOD_Provider_Create_IndicationMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
-}
-
 namespace {
 
+using cimtest::contains;
+using cimtest::itemWith;
+using cimtest::linkedProvider;
+using cimtest::pathOf;
 namespace bs = cim::prov::smi13::dod::blockservices;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using vxk::dtype::Pool;
@@ -47,30 +45,6 @@ using vxk::dtype::VirtualDisk;
 
 constexpr unsigned long long GIB = 1ULL << 30;
 constexpr uint32_t OP_LD_PROPS_SET = 0x03040000;
-
-cimhost::ProviderEntries linkedProvider() {
-    cimhost::ProviderEntries e;
-    e.instance = &QVK_SMIS13_DOD_Provider_Create_InstanceMI;
-    e.method = &QVK_SMIS13_DOD_Provider_Create_MethodMI;
-    e.association = &QVK_SMIS13_DOD_Provider_Create_AssociationMI;
-    e.indication = &QVK_SMIS13_DOD_Provider_Create_IndicationMI;
-    return e;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string itemWith(const std::vector<std::string>& items, const std::string& part) {
-    for (auto const& item : items)
-        if (contains(item, part))
-            return item;
-    return "";
-}
-
-std::string pathOf(const std::string& instance) {
-    return instance.substr(0, instance.find('\n'));
-}
 
 // The value text of property `name` in an instance text ("name = value" lines).
 std::string property(const std::string& instance, const std::string& name) {
