@@ -15,6 +15,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -46,6 +47,9 @@
 
 namespace {
 
+using cimtest::copyOf;
+using cimtest::inTransaction;
+using cimtest::modifyInts;
 using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::linkedProvider;
@@ -80,32 +84,6 @@ std::string sasOf(unsigned controllerId) {
     return vxk::dtype::InternalController::getControllerSasAddress(controllerId);
 }
 
-// One transaction, as the event handler runs one per changed object.
-void inTransaction(const std::function<void(fwk::dvapi::TransactionId)>& body) {
-    fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-    body(id);
-    fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
-}
-
-// Changes integer attributes of a stored drive through a modification event.
-void modifyDrive(PhysicalDrive* drive, std::vector<std::pair<int, long long>> changes) {
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        auto* change = new PhysicalDrive(drive->getOID(), drive->getTopLevelSystem());
-        for (auto const& c : changes)
-            change->addAttribute(c.first, new fwk::dtype::IntegralValue(c.second));
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-    });
-}
-
-// A full copy of a stored drive, with the same OID.
-PhysicalDrive* copyOf(PhysicalDrive* drive) {
-    auto* copy = new PhysicalDrive(drive->getOID(), false, drive->getTopLevelSystem());
-    drive->forEachAttribute([copy](int key, fwk::dtype::Attribute* attribute) {
-        if (attribute != nullptr)
-            copy->addAttribute(key, attribute->deepCopy());
-    });
-    return copy;
-}
 
 // Firmware opcodes the simulated card answers for the drive methods.
 constexpr uint32_t OP_LOCATE_START = 0x02070100;
@@ -167,8 +145,8 @@ protected:
 TEST_F(DriveProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
     // Drive 11 of controller 0 becomes a tape drive and drive 10 a CD-ROM drive, as their
     // discovery would have recorded them.
-    modifyDrive(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
-    modifyDrive(driveOf(0, 10), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
+    modifyInts(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
+    modifyInts(driveOf(0, 10), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
     std::size_t const all = drives().size();
     ASSERT_GT(all, 4u);
     struct Row {
@@ -319,11 +297,11 @@ TEST_F(DriveProvidersTest, RequestStateChangeOnSuccessAndFailurePaths) {
 }
 
 TEST_F(DriveProvidersTest, TapeAndCdRomDrivesAnswerOnlyTheStateChange) {
-    modifyDrive(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
-    modifyDrive(driveOf(0, 10), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
+    modifyInts(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
+    modifyInts(driveOf(0, 10), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
     std::string const tape = itemWith(names("QVK_TapeDrive").items, "252_11");
     std::string const cdrom = itemWith(names("QVK_CDROMDrive").items, "252_10");
-    modifyDrive(driveOf(0, 4), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
+    modifyInts(driveOf(0, 4), {{dl::pdattr::SCSI_DEV_TYPE, 5}});
     std::string const online = itemWith(names("QVK_CDROMDrive").items, "252_4");
     ASSERT_NE("", tape);
     ASSERT_NE("", cdrom);
@@ -424,7 +402,7 @@ TEST_F(DriveProvidersTest, PackagesCarryTheDriveTextsWhenTheFruQueryFails) {
         EXPECT_TRUE(contains(package.items[0], expected)) << expected << "\n" << package.items[0];
     EXPECT_FALSE(contains(package.items[0], "FRUNumber = ")) << package.items[0];
     // A failed drive's package reports an error.
-    modifyDrive(driveOf(0, 8), {{dl::pdattr::FW_STATE, 17}});
+    modifyInts(driveOf(0, 8), {{dl::pdattr::FW_STATE, 17}});
     cimhost::Answer const failed = m_Host->getInstance(
         "root/qvk:QVK_PhysicalDrive.CreationClassName=\"QVK_PhysicalDrive\",Tag=\"" + sas + "_252_8\"");
     ASSERT_EQ(0, failed.rc) << failed.message;
@@ -437,7 +415,7 @@ TEST_F(DriveProvidersTest, DriveEventsRaiseIndicationsOfTheirOwnClassOnly) {
     std::size_t mark = m_Host->indications().size();
 
     // Failed.
-    modifyDrive(driveOf(0, 4), {{dl::pdattr::FW_STATE, 17}});
+    modifyInts(driveOf(0, 4), {{dl::pdattr::FW_STATE, 17}});
     auto failed = indicationsOf(mark, "QVK_InstModification", "QVK_DiskDrive");
     ASSERT_EQ(1u, failed.size());
     EXPECT_TRUE(contains(failed[0], "IndicationIdentifier = " + sas + "_LifecycleIndication_")) << failed[0];
@@ -461,9 +439,9 @@ TEST_F(DriveProvidersTest, DriveEventsRaiseIndicationsOfTheirOwnClassOnly) {
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstCreation", "QVK_DiskExtent").size());
 
     // A tape drive's failure is a tape drive indication and nothing else.
-    modifyDrive(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
+    modifyInts(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
     mark = m_Host->indications().size();
-    modifyDrive(driveOf(0, 11), {{dl::pdattr::FW_STATE, 17}});
+    modifyInts(driveOf(0, 11), {{dl::pdattr::FW_STATE, 17}});
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstModification", "QVK_TapeDrive").size());
     EXPECT_EQ(mark + 1, m_Host->indications().size());
 }
@@ -473,7 +451,7 @@ TEST_F(DriveProvidersTest, AssigningAndRemovingASpareModifiesItsExtent) {
     std::string const sas = sasOf(0);
     PhysicalDrive* drive = driveOf(0, 10);
     ASSERT_NE(nullptr, drive);
-    modifyDrive(drive, {{dl::pdattr::FW_STATE, 2}});
+    modifyInts(drive, {{dl::pdattr::FW_STATE, 2}});
     std::size_t mark = m_Host->indications().size();
     // Spare assigned: a dedicated spare object for drive 10.
     unsigned char const oidBytes[] = "spare-10";
@@ -512,7 +490,7 @@ TEST_F(DriveProvidersTest, ASparesDriveIsLookedUpUnderItsOwnControllerOnly) {
     ASSERT_NE(nullptr, driveOf(0, 10));
     ASSERT_EQ(nullptr, driveOf(1, 10));
     // Controller 0's drive 10 is a hot spare, so a dedicated spare would change its extent.
-    modifyDrive(driveOf(0, 10), {{dl::pdattr::FW_STATE, 2}});
+    modifyInts(driveOf(0, 10), {{dl::pdattr::FW_STATE, 2}});
     std::size_t const mark = m_Host->indications().size();
     unsigned char const oidBytes[] = "spare-c1-10";
     inTransaction([&](fwk::dvapi::TransactionId id) {

@@ -13,6 +13,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -34,6 +35,8 @@
 
 namespace {
 
+using cimtest::inTransaction;
+using cimtest::modifyInts;
 using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::linkedProvider;
@@ -70,20 +73,6 @@ std::vector<T*> objects() {
     return result;
 }
 
-void inTransaction(const std::function<void(fwk::dvapi::TransactionId)>& body) {
-    fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-    body(id);
-    fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
-}
-
-template <typename T>
-void modifyInt(T* object, int key, long long value) {
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        auto* change = new T(object->getOID(), object->getTopLevelSystem());
-        change->addAttribute(key, new fwk::dtype::IntegralValue(value));
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-    });
-}
 
 // The volume of target id `targetId` on controller 0.
 VirtualDisk* volumeOf(long long targetId) {
@@ -112,7 +101,7 @@ void recordSasInterface() {
     for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
         if (controller->isQVController() && drive->getValueAttributeInt(dl::pdattr::STATE_DDF_INTF) == 1)
-            modifyInt(drive, dl::pdattr::STATE_DDF_INTF, 2);
+            modifyInts(drive, {{dl::pdattr::STATE_DDF_INTF, 2}});
     }
 }
 
@@ -319,8 +308,8 @@ TEST_F(PoolProvidersTest, PoolStatusIsTheWorstOfItsVolumes) {
                         {"degraded then failed", 2, 0, "{6}"}};
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        modifyInt(first, VirtualDisk::KEY_STATE, row.first);
-        modifyInt(second, VirtualDisk::KEY_STATE, row.second);
+        modifyInts(first, {{VirtualDisk::KEY_STATE, row.first}});
+        modifyInts(second, {{VirtualDisk::KEY_STATE, row.second}});
         cimhost::Answer const one = m_Host->getInstance(path);
         ASSERT_EQ(0, one.rc) << one.message;
         std::string const pool = one.items[0];
@@ -389,7 +378,7 @@ TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
         if (contains(path, candidate->getValueAttributeStr(Pool::KEY_POOL_OID) + "\""))
             stored = candidate;
     ASSERT_NE(nullptr, stored);
-    modifyInt(stored, Pool::KEY_STRIPE_SIZE, 12);
+    modifyInts(stored, {{Pool::KEY_STRIPE_SIZE, 12}});
     EXPECT_EQ("return = 4", invoke(path, "GetSupportedSizes", {})[0]);
     EXPECT_EQ("return = 4", invoke(path, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=1"})[0]);
 }
@@ -440,7 +429,7 @@ TEST_F(PoolProvidersTest, IndicationsForPoolCreationChangeAndDeletion) {
     EXPECT_TRUE(contains(creation[0], key)) << creation[0];
     EXPECT_TRUE(contains(creation[0], "ElementName = fresh")) << creation[0];
 
-    modifyInt(created, Pool::KEY_RAID_LEVEL, 1);
+    modifyInts(created, {{Pool::KEY_RAID_LEVEL, 1}});
     std::vector<std::string> const change = indicationsOf(from, "QVK_InstModification");
     ASSERT_EQ(1u, change.size());
     EXPECT_TRUE(contains(change[0], key)) << change[0];
@@ -476,9 +465,9 @@ TEST_F(PoolProvidersTest, PrimordialPoolKindsFollowTheMixingRules) {
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::to_string(row.a) + std::to_string(row.b) + std::to_string(row.c));
-        modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, row.a);
-        modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, row.b);
-        modifyInt(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, row.c);
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, row.a}});
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, row.b}});
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, row.c}});
         std::vector<std::string> found;
         for (auto const& pool : instances("QVK_ParentStoragePool"))
             if (contains(pool, "InstanceID=\"" + sas + "_"))
@@ -497,9 +486,9 @@ TEST_F(PoolProvidersTest, PrimordialPoolKindsFollowTheMixingRules) {
 TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedOnes) {
     start();
     vxk::dtype::Controller* inventory = inventoryOf(0);
-    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1);
-    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1);
-    modifyInt(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, 1);
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
     // Expected from the drives themselves: states 0, 20 and 24 count, those in no pool remain.
     long long total = 0;
     long long remaining = 0;
@@ -530,9 +519,9 @@ TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedO
 TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
     start();
     vxk::dtype::Controller* inventory = inventoryOf(0);
-    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1);
-    modifyInt(inventory, dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1);
-    modifyInt(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, 1);
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
     std::string const sas = sasOf(0);
     std::string const path = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_Global\"";
     // The free drives of controller 0: three rotating drives of one size, two SSDs of a smaller one.
@@ -606,7 +595,7 @@ TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
         EXPECT_EQ(row.result, items[0]);
     }
     // A level the controller does not support.
-    modifyInt(inventory, 60, 0);
+    modifyInts(inventory, {{60, 0}});
     EXPECT_EQ("return = 5", invoke(path, "GetSupportedSizes", {goal})[0]);
 }
 
@@ -633,8 +622,8 @@ TEST_F(PoolProvidersTest, PredefinedSettingsFollowTheControllersSupportFlags) {
                           {228, "CacheRail_0"}, {229, "CacheRail_1"}, {230, "CacheRail_5"}, {231, "CacheRail_1E"},
                           {247, "R1-EC"}};
     for (Flag const& f : flags)
-        modifyInt(inventory, f.key, f.key == 62 || f.key == 64 ? 0 : 1);
-    modifyInt(inventory, 239, 0);
+        modifyInts(inventory, {{f.key, f.key == 62 || f.key == 64 ? 0 : 1}});
+    modifyInts(inventory, {{239, 0}});
     std::vector<std::string> listed;
     for (auto const& setting : instances("QVK_PottedStorageSetting"))
         if (contains(pathOf(setting), "\"" + sas + "_RAID "))
@@ -651,11 +640,11 @@ TEST_F(PoolProvidersTest, PredefinedSettingsFollowTheControllersSupportFlags) {
         EXPECT_TRUE(contains(raid0.items[0] + "\n", std::string("\n  ") + expected + "\n")) << expected << raid0.items[0];
     EXPECT_TRUE(contains(raid0.items[0], "StorageCapabilities_InstanceID = " + sas + "_Unassigned Storage Capabilities"));
     // Cache-volume levels are found by path whatever the flags; RAID 5 only when offered.
-    modifyInt(inventory, 228, 0);
+    modifyInts(inventory, {{228, 0}});
     EXPECT_EQ(0, m_Host->getInstance(settingPath(sas, "CacheRail_0")).rc);
     EXPECT_NE(0, m_Host->getInstance(settingPath(sas, "5")).rc);
     // With the caching module the key names VeltoCaching; either name finds the setting.
-    modifyInt(inventory, 239, 1);
+    modifyInts(inventory, {{239, 1}});
     cimhost::Answer const velto = m_Host->getInstance(settingPath(sas, "VeltoCaching_0"));
     ASSERT_EQ(0, velto.rc) << velto.message;
     EXPECT_TRUE(contains(velto.items[0], "ElementName = CacheRail_0"));
@@ -674,7 +663,7 @@ TEST_F(PoolProvidersTest, GoalsFromPredefinedSettingsSelectTheLevel) {
     start();
     vxk::dtype::Controller* inventory = inventoryOf(0);
     for (int key : {60, 61, 62, 64, 65})
-        modifyInt(inventory, key, 1);
+        modifyInts(inventory, {{key, 1}});
     std::string const sas = sasOf(0);
     // The concrete pool of array 0 is RAID 5.
     std::string const pool = pathOf(poolOfArray0());
@@ -690,7 +679,7 @@ TEST_F(PoolProvidersTest, GoalsFromPredefinedSettingsSelectTheLevel) {
     // The primordial pool of all drives: RAID 1 over its five free drives gives three sizes, RAID
     // 10 needs four drives and steps by four.
     for (int key : {113, 115, 116})
-        modifyInt(inventory, key, 1);
+        modifyInts(inventory, {{key, 1}});
     std::string const primordial = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_Global\"";
     std::vector<std::string> const mirror =
         invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "1")});
@@ -698,16 +687,16 @@ TEST_F(PoolProvidersTest, GoalsFromPredefinedSettingsSelectTheLevel) {
     EXPECT_EQ(3u, std::count(mirror[1].begin(), mirror[1].end(), ',') + 1u) << mirror[1];
     // The RAID 10 setting reads as RAID 10 only with its stripe length of 4 (attribute 188); with
     // 2 it matches none of this method's rules.
-    modifyInt(inventory, 188, 0);
+    modifyInts(inventory, {{188, 0}});
     EXPECT_EQ("return = 5", invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "10")})[0]);
-    modifyInt(inventory, 188, 1);
+    modifyInts(inventory, {{188, 1}});
     std::vector<std::string> const striped =
         invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "10")});
     ASSERT_EQ(2u, striped.size()) << ::testing::PrintToString(striped);
     EXPECT_EQ("return = 0", striped[0]);
     EXPECT_EQ(0u, std::count(striped[1].begin(), striped[1].end(), ',')) << striped[1];
     // RAID 10 unsupported: the goal is refused before any extent is looked at.
-    modifyInt(inventory, 65, 0);
+    modifyInts(inventory, {{65, 0}});
     EXPECT_EQ("return = 5", invoke(primordial, "GetSupportedSizes", {"Goal:ref=" + settingPath(sas, "10")})[0]);
 }
 

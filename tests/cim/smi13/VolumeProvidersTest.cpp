@@ -21,6 +21,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -42,6 +43,9 @@
 
 namespace {
 
+using cimtest::copyOf;
+using cimtest::inTransaction;
+using cimtest::modifyInts;
 using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::linkedProvider;
@@ -71,30 +75,6 @@ VirtualDisk* volumeOf(unsigned controllerId, long long targetId) {
 
 std::string sasOf(unsigned controllerId) { return vxk::dtype::InternalController::getControllerSasAddress(controllerId); }
 
-void inTransaction(const std::function<void(fwk::dvapi::TransactionId)>& body) {
-    fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-    body(id);
-    fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
-}
-
-// Changes integer attributes of a stored volume through a modification event.
-void modifyVolume(VirtualDisk* volume, std::vector<std::pair<int, long long>> changes) {
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        auto* change = new VirtualDisk(volume->getOID(), volume->getTopLevelSystem());
-        for (auto const& c : changes)
-            change->addAttribute(c.first, new fwk::dtype::IntegralValue(c.second));
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-    });
-}
-
-VirtualDisk* copyOf(VirtualDisk* volume) {
-    auto* copy = new VirtualDisk(volume->getOID(), false, volume->getTopLevelSystem());
-    volume->forEachAttribute([copy](int key, fwk::dtype::Attribute* attribute) {
-        if (attribute != nullptr)
-            copy->addAttribute(key, attribute->deepCopy());
-    });
-    return copy;
-}
 
 std::size_t countJobs(const std::type_info& type) {
     fwk::rep::RepositoryReadLock lock;
@@ -286,7 +266,7 @@ TEST_F(VolumeProvidersTest, StatusOfOptimalDegradedAndOfflineVolumes) {
                         {9, "OperationalStatus = {0}", "StatusDescriptions = {Unknown}", "HealthState = 0"}};
     for (Row const& row : rows) {
         SCOPED_TRACE(row.state);
-        modifyVolume(v, {{bs::vdattr::STATE, row.state}});
+        modifyInts(v, {{bs::vdattr::STATE, row.state}});
         std::string const text = volume(2);
         EXPECT_TRUE(contains(text, row.status)) << text;
         EXPECT_TRUE(contains(text, row.descriptions)) << text;
@@ -295,7 +275,7 @@ TEST_F(VolumeProvidersTest, StatusOfOptimalDegradedAndOfflineVolumes) {
         EXPECT_EQ(row.state == 3, contains(text, "DataRedundancy = 2")) << text;
     }
     // Bad blocks and pinned cache, with the controller's global hot spare protecting it.
-    modifyVolume(v, {{bs::vdattr::STATE, 3}, {bs::vdattr::BAD_BLOCKS, 1}, {bs::vdattr::PINNED_CACHE, 1}});
+    modifyInts(v, {{bs::vdattr::STATE, 3}, {bs::vdattr::BAD_BLOCKS, 1}, {bs::vdattr::PINNED_CACHE, 1}});
     EXPECT_TRUE(contains(volume(2), "ExtentStatus = {13,32769,32768}")) << volume(2);
 }
 
@@ -329,7 +309,7 @@ TEST_F(VolumeProvidersTest, VolumeCreationChangeAndDeletionRaiseIndications) {
     ASSERT_NE(nullptr, v);
     std::size_t mark = m_Host->indications().size();
     // Optimal to degraded.
-    modifyVolume(v, {{bs::vdattr::STATE, 2}});
+    modifyInts(v, {{bs::vdattr::STATE, 2}});
     auto changed = indicationsOf(mark, "QVK_InstModification");
     ASSERT_EQ(1u, changed.size());
     EXPECT_TRUE(contains(changed[0], "IndicationIdentifier = " + m_Sas + "_LifecycleIndication_")) << changed[0];
@@ -338,7 +318,7 @@ TEST_F(VolumeProvidersTest, VolumeCreationChangeAndDeletionRaiseIndications) {
     EXPECT_TRUE(contains(changed[0], "DeviceID=\"" + m_Sas + "_2\"")) << changed[0];
     // A change no property reports (the access policy byte): no indication.
     mark = m_Host->indications().size();
-    modifyVolume(v, {{5, 1}});
+    modifyInts(v, {{5, 1}});
     EXPECT_TRUE(indicationsOf(mark, "QVK_InstModification").empty());
 
     // Deleted, then created again.
@@ -380,7 +360,7 @@ TEST(VolumeStateChange, LeavingAndReachingTheOptimalStateAreTold) {
         int result;
     };
     for (Row const& row : {Row{3, 2, 1}, Row{2, 3, 0}, Row{1, 2, -1}, Row{3, 3, -1}}) {
-        modifyVolume(v, {{bs::vdattr::STATE, row.after}});
+        modifyInts(v, {{bs::vdattr::STATE, row.after}});
         std::unique_ptr<VirtualDisk> previous(copyOf(v));
         previous->addAttribute(bs::vdattr::STATE, new fwk::dtype::IntegralValue(row.before));
         cim::adap::CimPropertyMap unused;
@@ -484,7 +464,7 @@ TEST_F(VolumeProvidersTest, InitialisationStartsItsJobAndProtectionInformationNe
     EXPECT_EQ("return = 4", invoke(1, "SetPIStateDisable", {}));
     EXPECT_EQ(sent, adaptertest::SimCard::get().commandCount(0, OP_LD_DISABLE_PI));
     settleControllerEvents();
-    modifyVolume(volumeOf(0, 1), {{bs::vdattr::PI_TYPE, 1}});
+    modifyInts(volumeOf(0, 1), {{bs::vdattr::PI_TYPE, 1}});
     EXPECT_EQ("return = 0", invoke(1, "SetPIStateDisable", {}));
 }
 
@@ -653,7 +633,7 @@ TEST_F(VolumeProvidersTest, SettingsNameTheRaidLevelAndCachePolicy) {
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        modifyVolume(v, {{bs::vdattr::PRL, row.level},
+        modifyInts(v, {{bs::vdattr::PRL, row.level},
                          {bs::vdattr::SPAN_DEPTH, row.spans},
                          {bs::vdattr::NUM_DRIVES, row.drives},
                          {bs::vdattr::IS_SSCD, row.sscd},
@@ -666,7 +646,7 @@ TEST_F(VolumeProvidersTest, SettingsNameTheRaidLevelAndCachePolicy) {
         EXPECT_TRUE(contains(text, std::string("DataRedundancyGoal = ") + row.dataGoal)) << text;
         EXPECT_TRUE(contains(text, std::string("PackageRedundancyGoal = ") + row.packageGoal)) << text;
     }
-    modifyVolume(v, {{bs::vdattr::PRL, 1}, {bs::vdattr::SPAN_DEPTH, 1}, {bs::vdattr::NUM_DRIVES, 2},
+    modifyInts(v, {{bs::vdattr::PRL, 1}, {bs::vdattr::SPAN_DEPTH, 1}, {bs::vdattr::NUM_DRIVES, 2},
                      {bs::vdattr::IS_SSCD, 0}, {bs::vdattr::IS_SSCDEC, 0}, {bs::vdattr::STRIPE_SIZE, 7},
                      {bs::vdattr::DEFAULT_CACHE_POLICY, 0x6D}, {bs::vdattr::ENCRYPTION_TYPE, 1}});
     std::string const text = setting(2);
@@ -676,7 +656,7 @@ TEST_F(VolumeProvidersTest, SettingsNameTheRaidLevelAndCachePolicy) {
         EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
     EXPECT_TRUE(contains(text, "StorageVolume_DeviceID = " + m_Sas + "_2\n")) << text;
     // A level outside the table fails the request; a key with fewer than two "_" names nothing.
-    modifyVolume(v, {{bs::vdattr::PRL, 2}});
+    modifyInts(v, {{bs::vdattr::PRL, 2}});
     EXPECT_EQ(1, m_Host->getInstance("root/qvk:QVK_StorageVolumeSetting.InstanceID=\"" + m_Sas + "_2_x\"").rc);
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_StorageVolumeSetting.InstanceID=\"" + m_Sas + "_2\"").rc);
 }

@@ -1,0 +1,48 @@
+#ifndef TESTS_CIM_SMI13_STOREDOBJECTEDITS_H
+#define TESTS_CIM_SMI13_STOREDOBJECTEDITS_H
+
+// Changes of stored repository objects as the provider tests make them: through update
+// transactions and modification events, as the controller event handler changes objects.
+
+#include "fwk/dtype/Attribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace cimtest {
+
+// One transaction, as the event handler runs one per changed object.
+inline void inTransaction(const std::function<void(fwk::dvapi::TransactionId)>& body) {
+    fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+    body(id);
+    fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+}
+
+// Changes integer attributes of a stored object of class T through a modification event.
+template <class T>
+void modifyInts(T* object, const std::vector<std::pair<int, long long>>& changes) {
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new T(object->getOID(), object->getTopLevelSystem());
+        for (auto const& c : changes)
+            change->addAttribute(c.first, new fwk::dtype::IntegralValue(c.second));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+}
+
+// A full copy of a stored object of class T, with the same OID.
+template <class T>
+T* copyOf(T* object) {
+    auto* copy = new T(object->getOID(), false, object->getTopLevelSystem());
+    object->forEachAttribute([copy](int key, fwk::dtype::Attribute* attribute) {
+        if (attribute != nullptr)
+            copy->addAttribute(key, attribute->deepCopy());
+    });
+    return copy;
+}
+
+} // namespace cimtest
+
+#endif // TESTS_CIM_SMI13_STOREDOBJECTEDITS_H
