@@ -106,7 +106,7 @@ inline Controller* inventoryOf(uint32_t controllerId, char const* context, char 
 }
 
 // Runs body(first Controller object, or null) under a repository read lock; for readers that run
-// no command. The read lock must not already be held by this thread.
+// no command (a hold the thread already has is shared).
 template <typename Body>
 void withController(uint32_t controllerId, Body&& body) {
     fwk::rep::RepositoryReadLock lock;
