@@ -76,6 +76,11 @@ void RepositoryManagementIntf::persist() { Repository::Instance()->persistData()
 
 void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
 
+int& repositoryReadDepth() {
+    thread_local int depth = 0;
+    return depth;
+}
+
 Repository* Repository::Instance() {
     QVK_VERIFY(m_Instance != nullptr, "Repository::Instance", "Invalid m_Instance");
     return m_Instance;

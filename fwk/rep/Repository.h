@@ -31,6 +31,7 @@
 #include <ctime>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -288,9 +289,37 @@ private:
     Guard m_Guard;
 };
 
+// Read holds the calling thread has open (RepositoryReadLock below).
+int& repositoryReadDepth();
+
 // Scoped read lock of the singleton: while one is held, no commit frees or changes objects.
-// Not re-entrant: a thread holds at most one at a time (a second one can deadlock against a
-// waiting writer).
+// Re-entrant per thread: a read hold taken while the thread already has one shares the outer hold
+// instead of asking the lock again. The lock is writer-preferring, so a second real read request
+// behind a waiting writer would wait for that writer, which waits for the outer hold: providers
+// and controller queries that call one another under a hold would hang the request and the event
+// thread. A thread that holds a read hold must still not start a transaction.
+template <>
+class RepositoryLock<env::ReadLock> {
+public:
+    RepositoryLock() {
+        int& depth = repositoryReadDepth();
+        if (depth == 0)
+            m_Guard.emplace(Repository::Instance()->m_RWLock);
+        ++depth;
+        fwk::dtype::AttributeGrace::enterReader();
+    }
+    ~RepositoryLock() {
+        fwk::dtype::AttributeGrace::leaveReader();
+        --repositoryReadDepth();
+        m_Guard.reset();
+    }
+    RepositoryLock(RepositoryLock const&) = delete;
+    RepositoryLock& operator=(RepositoryLock const&) = delete;
+
+private:
+    std::optional<env::ReadLock> m_Guard;  // engaged in the thread's outermost hold only
+};
+
 using RepositoryReadLock = RepositoryLock<env::ReadLock>;
 
 } // namespace rep

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <typeinfo>
 
@@ -134,6 +135,36 @@ TEST_F(TransactionTest, TransactionsAreSerialisedAcrossThreads) {
     other.join();
     EXPECT_TRUE(secondStarted.load());
     EXPECT_GT(secondId, firstId);
+}
+
+// A reader that asks for the read lock again (a provider calling a controller query that locks)
+// while a commit waits for the write lock: the lock prefers writers, so a second real request
+// would wait for the commit, which waits for the first hold. The nested hold shares the outer one.
+TEST_F(TransactionTest, NestedReadHoldDoesNotWaitBehindAWaitingCommit) {
+    std::atomic<bool> committed{false};
+    std::unique_ptr<std::thread> writer;
+    {
+        fwk::rep::RepositoryReadLock outer;
+        writer = std::make_unique<std::thread>([&] {
+            UpdateTransaction t;
+            UpdateDeliveryIntf::deliverCreationEvent(t.id(), new TestComponent(oidOf("NESTED"), m_System));
+            t.end();
+            committed = true;
+        });
+        while (!fwk::rep::Repository::Instance()->isWriteLocked())
+            std::this_thread::yield();
+        {
+            fwk::rep::RepositoryReadLock inner;
+            EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("NESTED"), false), nullptr);
+        }
+        // The inner hold's end must not have let the writer in under the outer hold.
+        EXPECT_FALSE(committed.load());
+        EXPECT_TRUE(fwk::rep::Repository::Instance()->isReadLocked());
+    }
+    writer->join();
+    EXPECT_TRUE(committed.load());
+    fwk::rep::RepositoryReadLock after;
+    EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("NESTED"), false), nullptr);
 }
 
 TEST_F(TransactionTest, EmptyTransactionTouchesNothing) {
