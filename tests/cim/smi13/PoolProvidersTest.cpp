@@ -783,7 +783,7 @@ std::string storedText(const std::string& instanceId, int key) {
         setting = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(list->front());
     if (setting == nullptr)
         return "<no setting>";
-    if (setting->getValueAttribute(key) == nullptr)
+    if (dynamic_cast<fwk::dtype::ValueAttribute*>(setting->getAttribute(key)) == nullptr)
         return "<absent>";
     // Attributes 2 to 4 hold integral values, the others texts.
     return key >= 2 && key <= 4 ? setting->getValueAttributeIntStr(key) : setting->getValueAttributeStr(key);

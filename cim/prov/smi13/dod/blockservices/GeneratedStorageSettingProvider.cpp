@@ -158,7 +158,7 @@ void putText(cim::adap::CimPropertyMap& properties, const char* name, fwk::dtype
 // Settings stored before every creator wrote it may lack the attribute: it is left out then.
 void putOptionalText(cim::adap::CimPropertyMap& properties, const char* name, fwk::dtype::RepositoryObject* object,
                      int key, cim::adap::CimValueType type) {
-    if (object->getValueAttribute(key) != nullptr)
+    if (dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(key)) != nullptr)
         putText(properties, name, object, key, type);
 }
 

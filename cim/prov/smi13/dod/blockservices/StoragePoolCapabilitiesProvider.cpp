@@ -18,6 +18,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -90,6 +91,11 @@ std::string levelNameOf(long long level) {
 // The level text of StorageSetting_InstanceID, which names the predefined setting of the level.
 std::string levelTextOf(long long level) {
     return level == 18 ? "1E" : std::to_string(level);
+}
+
+// Whether the object holds a scalar under `key` (getValueAttribute throws for a missing one).
+bool hasValue(fwk::dtype::RepositoryObject* object, int key) {
+    return dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(key)) != nullptr;
 }
 
 CimValue capResult(const std::string& code) {
@@ -173,9 +179,9 @@ void StoragePoolCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPro
     auto* pool = dynamic_cast<Pool*>(object);
     QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
     std::string const poolId = poolInstanceId(pool);
-    QVK_VERIFY(pool->getValueAttribute(Pool::KEY_RAID_LEVEL) != nullptr, fl.name(), "RAID Level attribute is NULL");
+    QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), fl.name(), "RAID Level attribute is NULL");
     long long const level = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-    QVK_VERIFY(pool->getValueAttribute(Pool::KEY_IS_SPANNED) != nullptr, fl.name(), "IsSpanned attribute is NULL");
+    QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), fl.name(), "IsSpanned attribute is NULL");
     auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
     QVK_VERIFY(drives != nullptr, fl.name(), "Drives attribute is NULL for Pool: ", pool->toStr(0));
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
@@ -287,16 +293,16 @@ CimValue StoragePoolCapabilitiesProvider::executeMethod(const cim::adap::CimObje
             }
             auto* pool = dynamic_cast<Pool*>(pools->front());
             QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
-            QVK_VERIFY(pool->getValueAttribute(Pool::KEY_RAID_LEVEL) != nullptr, fl.name(), "RAID Level attribute is NULL");
+            QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), fl.name(), "RAID Level attribute is NULL");
             facts.raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
             auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
             QVK_VERIFY(drives != nullptr, fl.name(), "Drives attribute is NULL");
             facts.driveCount = static_cast<unsigned>(drives->numElements());
-            QVK_VERIFY(pool->getValueAttribute(Pool::KEY_POOL_OID) != nullptr, fl.name(), "Pool OID attribute is NULL");
+            QVK_VERIFY(hasValue(pool, Pool::KEY_POOL_OID), fl.name(), "Pool OID attribute is NULL");
             facts.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
-            QVK_VERIFY(pool->getValueAttribute(Pool::KEY_IS_SPANNED) != nullptr, fl.name(), "IsSpanned attribute is NULL");
+            QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), fl.name(), "IsSpanned attribute is NULL");
             facts.isSpanned = pool->getValueAttributeInt(Pool::KEY_IS_SPANNED);
-            facts.spanDepth = pool->getValueAttribute(Pool::KEY_SPAN_DEPTH) != nullptr
+            facts.spanDepth = hasValue(pool, Pool::KEY_SPAN_DEPTH)
                                   ? pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH)
                                   : 0;
             auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
