@@ -321,12 +321,12 @@ CimValue StoragePoolCapabilitiesProvider::executeMethod(const cim::adap::CimObje
             else if (user == "4096")
                 BLOCK_SIZE = 4096;
             facts.blockSize = BLOCK_SIZE;
-            if (!inventories->empty() && dynamic_cast<vxk::dtype::Controller*>(inventories->front()) != nullptr) {
+            facts.hasInventory = !inventories->empty();
+            if (facts.hasInventory) {
+                QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(inventories->front()) != nullptr, fl.name(),
+                           "Controller Object is NULL");
                 facts.stripeMin = inventories->front()->getValueAttributeInt(capattr::STRIPE_MIN);
                 facts.stripeMax = inventories->front()->getValueAttributeInt(capattr::STRIPE_MAX);
-            } else {
-                facts.stripeMin = 0;
-                facts.stripeMax = -2;  // no controller: the depth method refuses
             }
         }
         if (name == "createsetting")
@@ -458,7 +458,7 @@ CimValue StoragePoolCapabilitiesProvider::getSupportedStripeDepths(const PoolFac
         env::Trace::traceErrorFormat("%s - input parameters are not supported", fl.name());
         return capResult(RETURN_INVALID_PARAMETER);
     }
-    QVK_VERIFY(pool.stripeMax != -2 || pool.stripeMin != 0, fl.name(), "Controller List is NULL");
+    QVK_VERIFY(pool.hasInventory, fl.name(), "Controller List is NULL");
     std::vector<std::string> depths;
     for (long long code = pool.stripeMin; code <= pool.stripeMax; ++code) {
         double const bytes = std::pow(2.0, static_cast<double>(code)) * pool.blockSize;

@@ -57,6 +57,7 @@ public:
         std::string systemOid;
         std::string sas;
         bool controllerLine = false;
+        bool hasInventory = false;  // a Controller object has the controller's id
         long long stripeMin = 0;
         long long stripeMax = -1;
         std::uint32_t blockSize = 0;
