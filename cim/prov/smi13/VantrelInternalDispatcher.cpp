@@ -22,9 +22,12 @@
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
+#include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/blockservices/ParentStoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 
 #include "cim/prov/smi13/dod/base/DataEncryptionServiceProvider.h"
@@ -150,7 +153,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
-    {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", nullptr, nullptr, 0},  // 40
+    {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", &createProvider<dod::blockservices::GeneratedStorageSettingProvider>, nullptr, 0},  // 40
     {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
     {"eventlog", "logs::EventLogProvider", nullptr, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
@@ -170,7 +173,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"basedon", "association::BasedOnProvider", &createProvider<dod::association::BasedOnProvider>, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", &createProvider<dod::blockservices::EnabledLogicalElementCapabilitiesProvider>, nullptr, 0},  // 58
     {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
-    {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 60
+    {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::ParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 60
     {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
     {"esmcontroller", "physical::ESMControllerProvider", nullptr, nullptr, 0},  // 62
     {"alarmdevice", "alarm::AlarmDeviceProvider", nullptr, nullptr, 0},  // 63
@@ -184,7 +187,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
     {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
     {"daport", "ports::directattach::DAPortProvider", nullptr, nullptr, 0},  // 73
-    {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 74
+    {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::StoragePoolCapabilitiesProvider>, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77

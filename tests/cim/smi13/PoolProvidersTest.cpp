@@ -728,3 +728,427 @@ TEST_F(PoolProvidersTest, ConfigurationCapabilitiesOfControllerLineControllers) 
 }
 
 } // namespace
+
+namespace {
+
+// Capabilities, CreateSetting and the generated settings. The settings a test stores stay in the
+// repository of that test only; the setting counters of the two CreateSetting methods live as
+// long as the process, so names are checked by their stems and by skipping names in use.
+
+const std::string VOLUME_PHRASE = "Generated Storage Setting for Creating Storage Volumes";
+const std::string POOL_PHRASE = "Generated Storage Setting for Creating Storage Pools";
+
+std::string storedText(const std::string& instanceId, int key) {
+    fwk::rep::RepositoryReadLock lock;
+    vxk::dtype::GeneratedStorageSetting* setting = nullptr;
+    dl::ObjectList list = dl::objectsWithText(nullptr, instanceId, 0, typeid(vxk::dtype::GeneratedStorageSetting));
+    if (!list->empty())
+        setting = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(list->front());
+    if (setting == nullptr)
+        return "<no setting>";
+    if (dynamic_cast<fwk::dtype::ValueAttribute*>(setting->getAttribute(key)) == nullptr)
+        return "<absent>";
+    // Attributes 2 to 4 hold integral values, the others texts.
+    return key >= 2 && key <= 4 ? setting->getValueAttributeIntStr(key) : setting->getValueAttributeStr(key);
+}
+
+// The InstanceID inside a NewSetting REF text.
+std::string keyOfRef(const std::string& ref) {
+    std::string::size_type const begin = ref.find("InstanceID=\"");
+    if (begin == std::string::npos)
+        return "";
+    std::string::size_type const from = begin + 12;
+    return ref.substr(from, ref.find('"', from) - from);
+}
+
+std::string settingPathOf(const std::string& instanceId) {
+    return "root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"" + instanceId + "\"";
+}
+
+class SettingProvidersTest : public PoolProvidersTest {
+protected:
+    // The capabilities path of controller 0's pool on array 0 (a RAID 5 pool).
+    std::string poolCapabilities() {
+        std::string const pool = pathOf(poolOfArray0());
+        std::string::size_type const at = pool.find("InstanceID=\"");
+        std::string const id = pool.substr(at + 12, pool.rfind('"') - at - 12);
+        return "root/qvk:QVK_StoragePoolCapabilities.InstanceID=\"" + id + "_Storage Capabilities\"";
+    }
+    std::string primordialCapabilities(unsigned controllerId = 0) {
+        return "root/qvk:QVK_ParentStoragePoolCapabilities.InstanceID=\"" + sasOf(controllerId) +
+               "_Unassigned Storage Capabilities\"";
+    }
+    // CreateSetting that succeeded: the new setting's InstanceID.
+    std::string createSetting(const std::string& path, const std::string& type) {
+        std::vector<std::string> const items = invoke(path, "CreateSetting", {"SettingType:uint16=" + type});
+        EXPECT_EQ(2u, items.size()) << ::testing::PrintToString(items);
+        if (items.size() != 2u)
+            return "";
+        EXPECT_EQ("return = 0", items[0]);
+        EXPECT_TRUE(contains(items[1], "out NewSetting = ")) << items[1];
+        EXPECT_TRUE(contains(items[1], "QVK_GeneratedStorageSetting")) << items[1];
+        return keyOfRef(items[1]);
+    }
+    cimhost::Answer createClientSetting(const std::string& id, std::vector<std::string> properties) {
+        if (!id.empty())
+            properties.push_back("InstanceID=" + id);
+        return m_Host->createInstance("root/qvk:QVK_GeneratedStorageSetting", properties);
+    }
+};
+
+TEST_F(SettingProvidersTest, PoolCapabilitiesFollowThePoolsLevel) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    std::vector<std::string> const listed = instances("QVK_StoragePoolCapabilities");
+    EXPECT_EQ(objects<Pool>().size(), listed.size());
+    std::string const sas = sasOf(0);
+    struct Row {
+        const char* volume;
+        const char* level;  // in StorageSetting_InstanceID
+        const char* noSpof;
+        const char* data;
+        const char* package;
+        const char* stripeLength;
+    };
+    Row const rows[] = {{"r0", "0", "FALSE", "1", "0", "2"},  {"r1", "1", "TRUE", "2", "1", "1"},
+                        {"r5", "5", "TRUE", "1", "1", "3"},   {"r6", "6", "TRUE", "1", "2", "4"},
+                        {"r10", "10", "TRUE", "2", "1", "4"}, {"r50", "50", "TRUE", "1", "1", "6"},
+                        {"r60", "60", "TRUE", "1", "2", "8"}};
+    std::vector<std::string> const pools = instances("QVK_StoragePool");
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.volume);
+        VirtualDisk* volume = nullptr;
+        for (VirtualDisk* candidate : objects<VirtualDisk>())
+            if (candidate->getValueAttributeStr(VirtualDisk::KEY_NAME) == row.volume)
+                volume = candidate;
+        ASSERT_NE(nullptr, volume);
+        std::string const pool = itemWith(
+            pools, "\n  AffectedComponent = " + sas + volume->getValueAttributeStr(VirtualDisk::KEY_TARGET_ID) + "\n");
+        ASSERT_NE("", pool);
+        std::string const poolId = property(pool, "InstanceID");
+        std::string const caps = itemWith(listed, "InstanceID=\"" + poolId + "_Storage Capabilities\"");
+        ASSERT_NE("", caps) << poolId;
+        EXPECT_EQ(poolId, property(caps, "StoragePool_InstanceID"));
+        EXPECT_EQ(sas + "_RAID " + row.level + " Default Storage Setting", property(caps, "StorageSetting_InstanceID"));
+        EXPECT_EQ(row.noSpof == std::string("TRUE") ? "true" : "false", property(caps, "NoSinglePointOfFailure"));
+        EXPECT_EQ("false", property(caps, "NoSinglePointOfFailureDefault"));
+        for (const char* name : {"DataRedundancyMax", "DataRedundancyMin", "DataRedundancyDefault"})
+            EXPECT_EQ(row.data, property(caps, name)) << name;
+        for (const char* name : {"PackageRedundancyMax", "PackageRedundancyMin", "PackageRedundancyDefault"})
+            EXPECT_EQ(row.package, property(caps, name)) << name;
+        EXPECT_EQ(row.stripeLength, property(caps, "ExtentStripeLengthDefault"));
+        EXPECT_EQ("65536", property(caps, "UserDataStripeDepthDefault"));
+        EXPECT_EQ("2", property(caps, "ParityLayoutDefault"));
+        EXPECT_NE("<absent>", property(caps, "Encryption"));
+    }
+    // The instance is found by path; a key without the suffix names nothing.
+    std::string const first = pathOf(listed.front());
+    EXPECT_EQ(0, m_Host->getInstance(first).rc);
+    std::string const bare = "root/qvk:QVK_StoragePoolCapabilities.InstanceID=\"" + sas + "_Storage Pool_x\"";
+    EXPECT_NE(0, m_Host->getInstance(bare).rc);
+    // A method on it never reaches the provider: the host finds no instance to call it on.
+    EXPECT_EQ(6, m_Host->invokeMethod(bare, "GetSupportedStripeDepths", {}).rc);
+}
+
+TEST_F(SettingProvidersTest, PoolCapabilitiesMethodsAndCreateSetting) {
+    start();
+    std::string const caps = poolCapabilities();
+    ASSERT_EQ(0, m_Host->getInstance(caps).rc) << caps;
+    std::size_t const before = objects<vxk::dtype::GeneratedStorageSetting>().size();
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+        const char* result;
+    };
+    Row const rows[] = {
+        {"no setting type", "CreateSetting", {}, "return = 5"},
+        {"setting type 4", "CreateSetting", {"SettingType:uint16=4"}, "return = 5"},
+        {"depth range points to the list", "GetSupportedStripeDepthRange", {}, "return = 2"},
+        {"stripe lengths", "GetSupportedStripeLengths", {}, "return = 1"},
+        {"stripe length range", "GetSupportedStripeLengthRange", {}, "return = 1"},
+        {"unknown method", "CreateSettings", {}, "return = 1"},
+        {"depths take no input", "GetSupportedStripeDepths", {"Goal:uint16=1"}, "return = 5"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> const items = invoke(caps, row.method, row.args);
+        ASSERT_EQ(1u, items.size()) << ::testing::PrintToString(items);
+        EXPECT_EQ(row.result, items[0]);
+    }
+    EXPECT_EQ(before, objects<vxk::dtype::GeneratedStorageSetting>().size());
+    // Stripe-size codes 7 to 11 of the card's controller on 512-byte drives.
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    modifyInts(inventory, {{100, 3}});
+    modifyInts(inventory, {{101, 11}});
+    std::vector<std::string> const depths = invoke(caps, "getsupportedstripedepths", {});
+    ASSERT_EQ(2u, depths.size());
+    EXPECT_EQ("return = 0", depths[0]);
+    EXPECT_EQ("out StripeDepths = {4096,8192,16384,32768,65536,131072,262144,524288,1048576}", depths[1]);
+    modifyInts(inventory, {{100, 12}});
+    EXPECT_EQ("out StripeDepths = {}", invoke(caps, "GetSupportedStripeDepths", {})[1]);
+
+    // Two settings of the RAID 5 pool, numbered one after the other; its stripe length is its drive count.
+    std::string const first = createSetting(caps, "2");
+    std::string const second = createSetting(caps, "3");
+    std::string const stem = sasOf(0) + "_" + VOLUME_PHRASE + "_RAID 5_";
+    ASSERT_EQ(0u, first.rfind(stem, 0)) << first;
+    ASSERT_EQ(0u, second.rfind(stem, 0)) << second;
+    EXPECT_EQ(std::stoul(first.substr(stem.size())) + 1, std::stoul(second.substr(stem.size())));
+    struct Stored {
+        int key;
+        const char* value;
+    };
+    std::string const drives = storedText(first, 2);
+    EXPECT_EQ(drives, storedText(first, 19));
+    Stored const stored[] = {{3, "5"},  {7, "2"},  {8, "FALSE"}, {9, "1"},  {10, "1"},    {11, "1"},
+                             {12, "1"}, {13, "1"}, {14, "1"}, {15, "100"},  {18, "1"}, {20, drives.c_str()},
+                             {21, drives.c_str()}, {22, "2"}, {23, "65536"}, {24, "65536"}, {25, "65536"}, {26, "3"},
+                             {27, "2"}, {28, "2"}, {31, "TRUE"}};
+    for (Stored const& s : stored)
+        EXPECT_EQ(s.value, storedText(first, s.key)) << s.key;
+    EXPECT_EQ("3", storedText(second, 7));
+    EXPECT_NE("<absent>", storedText(first, 29));
+    EXPECT_NE("<absent>", storedText(first, 30));
+    cimhost::Answer const shown = m_Host->getInstance(settingPathOf(first));
+    ASSERT_EQ(0, shown.rc) << shown.message;
+    EXPECT_EQ(VOLUME_PHRASE, property(shown.items[0], "ElementName"));
+    EXPECT_EQ(sasOf(0), property(shown.items[0], "SystemName"));
+    EXPECT_EQ(drives, property(shown.items[0], "ExtentStripeLength"));
+
+    // A name a client took is skipped.
+    std::string const taken = stem + std::to_string(std::stoul(second.substr(stem.size())) + 1);
+    ASSERT_EQ(0, createClientSetting(taken, {}).rc);
+    std::string const third = createSetting(caps, "2");
+    EXPECT_EQ(stem + std::to_string(std::stoul(second.substr(stem.size())) + 2), third);
+
+    // A pool that records no level stores no setting.
+    Pool* pool = nullptr;
+    for (Pool* candidate : objects<Pool>())
+        if (contains(caps, candidate->getValueAttributeStr(Pool::KEY_POOL_OID) + "_Storage Capabilities"))
+            pool = candidate;
+    ASSERT_NE(nullptr, pool);
+    std::size_t const count = objects<vxk::dtype::GeneratedStorageSetting>().size();
+    modifyInts(pool, {{Pool::KEY_RAID_LEVEL, -1}});
+    EXPECT_EQ("return = 4", invoke(caps, "CreateSetting", {"SettingType:uint16=2"})[0]);
+    EXPECT_EQ(count, objects<vxk::dtype::GeneratedStorageSetting>().size());
+}
+
+TEST_F(SettingProvidersTest, SettingOfAnIntegratedRaidPoolIsListed) {
+    start();
+    Pool* other = nullptr;
+    for (Pool* pool : objects<Pool>())
+        if (!dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem())->isQVController())
+            other = pool;
+    ASSERT_NE(nullptr, other) << "the stand-in has an integrated-RAID pool";
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(other->getTopLevelSystem());
+    std::string const caps = "root/qvk:QVK_StoragePoolCapabilities.InstanceID=\"" + sasOf(controller->getControllerId()) +
+                             "_Storage Pool_" + other->getValueAttributeStr(Pool::KEY_POOL_OID) + "_Storage Capabilities\"";
+    cimhost::Answer const capabilities = m_Host->getInstance(caps);
+    ASSERT_EQ(0, capabilities.rc) << capabilities.message;
+    std::string const id = createSetting(caps, "2");
+    ASSERT_NE("", id);
+    EXPECT_EQ("<absent>", storedText(id, 22));
+    EXPECT_EQ("<absent>", storedText(id, 29));
+    // PIType is stored exactly when the capabilities show it, and the listing reads it then.
+    bool const withPi = property(capabilities.items[0], "PIType") != "<absent>";
+    EXPECT_EQ(withPi, storedText(id, 30) != "<absent>");
+    std::vector<std::string> const listed = instances("QVK_GeneratedStorageSetting");
+    std::string const shown = itemWith(listed, id);
+    ASSERT_NE("", shown);
+    EXPECT_EQ(withPi, property(shown, "PIType") != "<absent>");
+    EXPECT_EQ("2", property(shown, "ParityLayout"));
+    EXPECT_EQ("<absent>", property(shown, "CacheUsage"));
+}
+
+TEST_F(SettingProvidersTest, PrimordialCapabilitiesMethodsAndCreateSetting) {
+    start();
+    std::vector<std::string> const listed = instances("QVK_ParentStoragePoolCapabilities");
+    EXPECT_EQ(2u, listed.size());
+    std::string const caps = primordialCapabilities();
+    std::string const instance = itemWith(listed, "InstanceID=\"" + sasOf(0) + "_Unassigned Storage Capabilities\"");
+    ASSERT_NE("", instance);
+    EXPECT_EQ(sasOf(0) + "_Unassigned Storage Pool", property(instance, "StoragePool_InstanceID"));
+    EXPECT_EQ("5", property(instance, "ExtentStripeLengthDefault"));
+    EXPECT_EQ("3", property(instance, "ParityLayoutDefault"));
+    EXPECT_EQ("0", property(instance, "PIType"));
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    modifyInts(inventory, {{29, 32}});
+    modifyInts(inventory, {{30, 8}});
+    modifyInts(inventory, {{100, 7}});
+    modifyInts(inventory, {{101, 11}});
+    std::size_t const before = objects<vxk::dtype::GeneratedStorageSetting>().size();
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+        std::vector<std::string> items;
+    };
+    Row const rows[] = {
+        {"no setting type", "CreateSetting", {}, {"return = 5"}},
+        {"setting type 4", "CREATESETTING", {"SettingType:uint16=4"}, {"return = 5"}},
+        {"lengths point to the range", "GetSupportedStripeLengths", {}, {"return = 3"}},
+        {"unknown method", "GetSupportedStripes", {}, {"return = 1"}},
+        {"length range ignores inputs",
+         "GetSupportedStripeLengthRange",
+         {"Goal:uint16=1"},
+         {"return = 0", "out MaximumStripeLength = 256", "out MinimumStripeLength = 1", "out StripeLengthDivisor = 1"}},
+        {"depths", "GetSupportedStripeDepths", {}, {"return = 0", "out StripeDepths = {65536,131072,262144,524288,1048576}"}},
+        {"depth range",
+         "GetSupportedStripeDepthRange",
+         {},
+         {"return = 0", "out MaximumStripeDepth = 1048576", "out MinimumStripeDepth = 65536", "out StripeDepthDivisor = 1"}},
+        {"depths take no input", "GetSupportedStripeDepths", {"Goal:uint16=1"}, {"return = 5"}},
+        {"depth range takes no input", "GetSupportedStripeDepthRange", {"Goal:uint16=1"}, {"return = 5"}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> items = invoke(caps, row.method, row.args);
+        std::sort(items.begin() + (items.empty() ? 0 : 1), items.end());
+        EXPECT_EQ(row.items, items);
+    }
+    EXPECT_EQ(before, objects<vxk::dtype::GeneratedStorageSetting>().size());
+    std::string const wrong = "root/qvk:QVK_ParentStoragePoolCapabilities.InstanceID=\"" + sasOf(0) + "\"";
+    EXPECT_EQ(6, m_Host->invokeMethod(wrong, "Whatever", {}).rc);
+
+    std::string const goal = createSetting(caps, "3");
+    std::string const plain = createSetting(caps, "2");
+    std::string const stem = sasOf(0) + "_" + POOL_PHRASE + "_";
+    ASSERT_EQ(0u, goal.rfind(stem, 0)) << goal;
+    struct Stored {
+        int key;
+        const char* goal;
+        const char* plain;
+    };
+    Stored const stored[] = {{4, "0", "0"},          {9, "1", "1"},        {10, "2", "1"},       {11, "0", "1"},
+                             {12, "1", "1"},         {13, "2", "1"},       {14, "0", "1"},       {8, "TRUE", "TRUE"},
+                             {19, "5", "5"},         {20, "32", "5"},      {21, "1", "5"},       {22, "3", "3"},
+                             {23, "65536", "65536"}, {25, "1048576", "65536"}, {24, "4096", "65536"},
+                             {15, "100", "100"},     {18, "1", "1"},       {26, "3", "3"},       {31, "TRUE", "TRUE"},
+                             {30, "0", "0"}};
+    for (Stored const& s : stored) {
+        EXPECT_EQ(s.goal, storedText(goal, s.key)) << s.key;
+        EXPECT_EQ(s.plain, storedText(plain, s.key)) << s.key;
+    }
+    EXPECT_NE("-1", storedText(goal, 3));
+    // A name in use is skipped.
+    std::string const taken = stem + std::to_string(std::stoul(plain.substr(stem.size())) + 1);
+    ASSERT_EQ(0, createClientSetting(taken, {"ExtentStripeLengthMin=3", "PackageRedundancyGoal=1",
+                                             "DataRedundancyGoal=1"}).rc);
+    EXPECT_EQ(stem + std::to_string(std::stoul(plain.substr(stem.size())) + 2), createSetting(caps, "2"));
+
+    // No drive left unconfigured: no level fits, and nothing is stored.
+    for (auto* drive : objects<vxk::dtype::PhysicalDrive>())
+        if (dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem())->getControllerId() == 0 &&
+            drive->getValueAttributeInt(dl::pdattr::FW_STATE) == 0)
+            modifyInts(drive, {{dl::pdattr::FW_STATE, 24}});
+    std::size_t const count = objects<vxk::dtype::GeneratedStorageSetting>().size();
+    EXPECT_EQ("return = 4", invoke(caps, "CreateSetting", {"SettingType:uint16=2"})[0]);
+    EXPECT_EQ(count, objects<vxk::dtype::GeneratedStorageSetting>().size());
+}
+
+TEST_F(SettingProvidersTest, ClientCreatedSettingsAreCheckedAndStored) {
+    start();
+    std::string const sas = sasOf(0);
+    std::string const volume = sas + "_" + VOLUME_PHRASE + "_RAID ";
+    std::string const pool = sas + "_" + POOL_PHRASE + "_";
+    std::vector<std::string> const poolGoals = {"ExtentStripeLengthMin=3", "PackageRedundancyGoal=2",
+                                                "DataRedundancyGoal=1"};
+    struct Row {
+        const char* name;
+        std::string id;
+        std::vector<std::string> properties;
+        int rc;
+        const char* message;  // or the stored level
+    };
+    std::vector<Row> const rows = {
+        {"no InstanceID", "", {}, 4, "INSTANCEID (required) is NUL"},
+        {"neither phrase", sas + "_free text", {}, 4, "IINSTANCEID is invalid"},
+        {"no RAID", sas + "_" + VOLUME_PHRASE + "_5_1", {}, 4, "INSTANCEID is invalid"},
+        {"level 7", volume + "7_1", {}, 4, "INSTANCEID is invalid"},
+        {"no underscore after the level", volume + "5", {}, 4, "INSTANCEID is invalid"},
+        {"no level name", volume + "_1", {}, 4, "INSTANCEID is invalid"},
+        {"unknown controller", "0x99_" + VOLUME_PHRASE + "_RAID 5_1", {}, 1, "controller not found"},
+        {"malformed and unknown controller", "0x99_" + VOLUME_PHRASE + "_RAID 7_1", {}, 4, "INSTANCEID is invalid"},
+        {"pool setting of no level", pool + "90", {"ExtentStripeLengthMin=5", "PackageRedundancyGoal=2",
+                                                   "DataRedundancyGoal=1"}, 4, "Invalid Properties"},
+        {"pool setting without stripe length", pool + "91", {"PackageRedundancyGoal=2", "DataRedundancyGoal=1"}, 4,
+         "Invalid Properties"},
+        {"RAID 5", volume + "5_91", {}, 0, "5"},
+        {"RAID 1E", volume + "1E_91", {}, 0, "18"},
+        {"R1-EC", volume + "R1-EC_91", {}, 0, "207"},
+        {"pool setting", pool + "92", poolGoals, 0, "6"},
+        {"same InstanceID again", volume + "5_91", {}, 4, "Object of same InstanceID already exists"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::size_t const before = objects<vxk::dtype::GeneratedStorageSetting>().size();
+        cimhost::Answer const a = createClientSetting(row.id, row.properties);
+        EXPECT_EQ(row.rc, a.rc) << a.message;
+        if (row.rc != 0) {
+            EXPECT_TRUE(contains(a.message, row.message)) << a.message;
+            EXPECT_EQ(before, objects<vxk::dtype::GeneratedStorageSetting>().size());
+            continue;
+        }
+        EXPECT_EQ(row.message, storedText(row.id, 3));
+        ASSERT_FALSE(a.items.empty());
+        EXPECT_TRUE(contains(a.items[0], row.id)) << a.items[0];
+    }
+    // Properties not given: PIType "0", IsSpan "TRUE", the others empty.
+    EXPECT_EQ("0", storedText(volume + "5_91", 30));
+    EXPECT_EQ("TRUE", storedText(volume + "5_91", 31));
+    EXPECT_EQ("", storedText(volume + "5_91", 26));
+    cimhost::Answer const shown = m_Host->getInstance(settingPathOf(pool + "92"));
+    ASSERT_EQ(0, shown.rc) << shown.message;
+    EXPECT_EQ(POOL_PHRASE, property(shown.items[0], "ElementName"));
+    EXPECT_EQ("3", property(shown.items[0], "ExtentStripeLengthMin"));
+}
+
+TEST_F(SettingProvidersTest, SettingsAreModifiedDeletedAndPersisted) {
+    start();
+    std::string const caps = poolCapabilities();
+    std::string const made = createSetting(caps, "2");
+    ASSERT_NE("", made);
+    std::string const path = settingPathOf(made);
+    // Only CacheUsage: the level stays.
+    ASSERT_EQ(0, m_Host->modifyInstance(path, {"CacheUsage=2"}).rc);
+    EXPECT_EQ("2", storedText(made, 26));
+    EXPECT_EQ("5", storedText(made, 3));
+    EXPECT_EQ("1", storedText(made, 9));
+    // A redundancy triple of RAID 10 sets the level; any value is stored as given.
+    ASSERT_EQ(0, m_Host->modifyInstance(path, {"ExtentStripeLengthMin=4", "PackageRedundancyGoal=1",
+                                               "DataRedundancyGoal=2", "UserDataStripeDepth=abc"}).rc);
+    EXPECT_EQ("10", storedText(made, 3));
+    EXPECT_EQ("abc", storedText(made, 23));
+    // On a controller-line controller RAID 10 shows its stored parity layout.
+    cimhost::Answer const shown = m_Host->getInstance(path);
+    ASSERT_EQ(0, shown.rc) << shown.message;
+    EXPECT_EQ("2", property(shown.items[0], "ParityLayout"));
+    EXPECT_EQ("2", property(shown.items[0], "CacheUsage"));
+    EXPECT_EQ(property(shown.items[0], "DataRedundancyMin"), property(shown.items[0], "DataRedundancyDefault"));
+    EXPECT_NE(0, m_Host->modifyInstance(settingPathOf("none"), {"CacheUsage=2"}).rc);
+
+    // Persisted across a restart of the repository.
+    std::string const kept = createSetting(caps, "3");
+    m_Host->cleanupAll(true);
+    m_Host.reset();
+    m_Sandbox->restartRepository();
+    start();
+    cimhost::Answer const back = m_Host->getInstance(settingPathOf(kept));
+    ASSERT_EQ(0, back.rc) << back.message;
+    EXPECT_EQ("3", storedText(kept, 7));
+    EXPECT_EQ("10", storedText(made, 3));
+    EXPECT_EQ("abc", storedText(made, 23));
+
+    // Deleted once; the second time and a path without the key are refused.
+    EXPECT_EQ(0, m_Host->deleteInstance(settingPathOf(kept)).rc);
+    EXPECT_EQ("<no setting>", storedText(kept, 0));
+    cimhost::Answer const again = m_Host->deleteInstance(settingPathOf(kept));
+    EXPECT_EQ(6, again.rc);
+    EXPECT_TRUE(contains(again.message, "The specified object was not found")) << again.message;
+    EXPECT_EQ(1, m_Host->deleteInstance("root/qvk:QVK_GeneratedStorageSetting.Name=\"x\"").rc);
+    EXPECT_EQ(0, m_Host->getInstance(settingPathOf(made)).rc);
+}
+
+} // namespace

@@ -1,0 +1,449 @@
+#include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
+
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+namespace dl = cim::prov::smi13::dod::diskdrivelite;
+using cim::adap::CimValue;
+using vxk::dtype::GeneratedStorageSetting;
+
+namespace {
+
+// Attribute ids of a generated setting.
+namespace gattr {
+constexpr int INSTANCE_ID = 0, RAID_LEVEL = 3, OWN_OID = 5, SYSTEM_OID = 6;
+constexpr int NO_SPOF = 8, DATA_GOAL = 9, DATA_MAX = 10, DATA_MIN = 11;
+constexpr int PACKAGE_GOAL = 12, PACKAGE_MAX = 13, PACKAGE_MIN = 14;
+constexpr int DELTA_GOAL = 15, DELTA_MAX = 16, DELTA_MIN = 17, CHANGEABLE = 18;
+constexpr int STRIPE_LENGTH = 19, STRIPE_LENGTH_MAX = 20, STRIPE_LENGTH_MIN = 21, PARITY = 22;
+constexpr int DEPTH = 23, DEPTH_MIN = 24, DEPTH_MAX = 25, CACHE = 26, READ_CACHE = 27, WRITE_CACHE = 28;
+constexpr int ENCRYPTION = 29, PI_TYPE = 30, IS_SPAN = 31;
+} // namespace gattr
+
+// The properties a client writes, in the order they are read, with their attribute and what a
+// creation stores when the property is not given.
+struct WrittenProperty {
+    const char* name;
+    const char* traceName;
+    int attribute;
+    const char* missing;
+};
+const WrittenProperty WRITTEN[] = {
+    {"DataRedundancyMax", "DATAREDUNDANCYMAX", gattr::DATA_MAX, ""},
+    {"NoSinglePointOfFailure", "NOSINGLEPOINTOFFAILURE", gattr::NO_SPOF, ""},
+    {"DataRedundancyMin", "DATAREDUNDANCYMIN", gattr::DATA_MIN, ""},
+    {"DataRedundancyGoal", "DATAREDUNDANCYGOAL", gattr::DATA_GOAL, ""},
+    {"PackageRedundancyMax", "PACKAGEREDUNDANCYMAX", gattr::PACKAGE_MAX, ""},
+    {"PackageRedundancyMin", "PACKAGEREDUNDANCYMIN", gattr::PACKAGE_MIN, ""},
+    {"PackageRedundancyGoal", "PACKAGEREDUNDANCYGOAL", gattr::PACKAGE_GOAL, ""},
+    {"DeltaReservationMax", "DELTARESERVATIONMAX", gattr::DELTA_MAX, ""},
+    {"DeltaReservationMin", "DELTARESERVATIONMIN", gattr::DELTA_MIN, ""},
+    {"DeltaReservationGoal", "DELTARESERVATIONGOAL", gattr::DELTA_GOAL, ""},
+    {"ChangeableType", "CHANGEABLETYPE", gattr::CHANGEABLE, ""},
+    {"ExtentStripeLength", "EXTENTSTRIPELENGTH", gattr::STRIPE_LENGTH, ""},
+    {"ExtentStripeLengthMax", "EXTENTSTRIPELENGTHMAX", gattr::STRIPE_LENGTH_MAX, ""},
+    {"ExtentStripeLengthMin", "EXTENTSTRIPELENGTHMIN", gattr::STRIPE_LENGTH_MIN, ""},
+    {"ParityLayout", "PARITYLAYOUT", gattr::PARITY, ""},
+    {"UserDataStripeDepth", "USERDATASTRIPEDEPTH", gattr::DEPTH, ""},
+    {"UserDataStripeDepthMin", "USERDATASTRIPEDEPTHMIN", gattr::DEPTH_MIN, ""},
+    {"UserDataStripeDepthMax", "USERDATASTRIPEDEPTHMAX", gattr::DEPTH_MAX, ""},
+    {"CacheUsage", "CACHEUSAGE", gattr::CACHE, ""},
+    {"ReadCacheUsage", "READCACHEUSAGE", gattr::READ_CACHE, ""},
+    {"WriteCacheUsage", "WRITECACHEUSAGE", gattr::WRITE_CACHE, ""},
+    {"Encryption", "ENCRYPTION", gattr::ENCRYPTION, ""},
+    {"PIType", "PITYPE", gattr::PI_TYPE, "0"},
+    {"IsSpan", "ISSPAN", gattr::IS_SPAN, "TRUE"},
+};
+constexpr std::size_t WRITTEN_COUNT = sizeof(WRITTEN) / sizeof(WRITTEN[0]);
+
+// The order in which a creation adds the property attributes.
+const int CREATION_ORDER[] = {9, 10, 11, 15, 16, 17, 12, 13, 14, 8, 18, 19, 20, 21, 22, 23, 25, 24, 26, 27, 28, 29, 30, 31};
+
+// The RAID level of a pool setting, from ExtentStripeLengthMin, PackageRedundancyGoal and
+// DataRedundancyGoal compared as exact texts; -1 when no row matches.
+struct DerivationRow {
+    const char* stripeLengthMin;
+    const char* packageGoal;
+    const char* dataGoal;
+    long long level;
+};
+const DerivationRow DERIVATION[] = {
+    {"1", "0", "1", 0}, {"2", "1", "2", 1},  {"2", "1", "1", 207}, {"3", "1", "2", 18}, {"3", "1", "1", 5},
+    {"3", "2", "1", 6}, {"4", "1", "2", 10}, {"6", "1", "1", 50},  {"6", "2", "1", 60},
+};
+
+long long derivedLevel(const std::string& stripeLengthMin, const std::string& packageGoal, const std::string& dataGoal) {
+    for (DerivationRow const& row : DERIVATION)
+        if (stripeLengthMin == row.stripeLengthMin && packageGoal == row.packageGoal && dataGoal == row.dataGoal)
+            return row.level;
+    return -1;
+}
+
+// The RAID level named after "RAID" in a volume setting's InstanceID: the names the capabilities
+// write for RAID 1E and R1-EC, else a decimal number; -1 for a text that names none.
+long long volumeLevelOfName(const std::string& text) {
+    std::string::size_type const begin = text.find_first_not_of(" \t\n\r\f\v");
+    if (begin == std::string::npos)
+        return -1;
+    std::string const name = text.substr(begin);
+    if (name == "1E")
+        return 18;
+    if (name == "R1-EC")
+        return 207;
+    std::size_t digits = 0;
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])) != 0)
+        ++digits;
+    if (digits == 0 || digits > 9)
+        return -1;
+    return std::atoll(name.substr(0, digits).c_str());
+}
+
+bool isAllowedVolumeLevel(long long level) {
+    for (long long allowed : {0LL, 1LL, 18LL, 5LL, 6LL, 10LL, 50LL, 60LL, 207LL})
+        if (level == allowed)
+            return true;
+    return false;
+}
+
+// The text of a given property, or false when it is absent or NUL.
+bool givenText(const cim::adap::CimInstance& instance, const char* name, std::string& text) {
+    CimValue const value = instance.getProperty(name);
+    if (value.isNul())
+        return false;
+    text = value.getValue();
+    return true;
+}
+
+GeneratedStorageSetting* settingOf(fwk::dtype::RepositoryObject* object, const char* context) {
+    QVK_VERIFY(object != nullptr, context, "RepositoryObject is NULL");
+    auto* setting = dynamic_cast<GeneratedStorageSetting*>(object);
+    QVK_VERIFY(setting != nullptr, context, "Dynamic cast of RepositoryObject failed");
+    QVK_VERIFY(dynamic_cast<fwk::dtype::ValueAttribute*>(setting->getAttribute(gattr::INSTANCE_ID)) != nullptr,
+               context, "InstanceID is NULL");
+    return setting;
+}
+
+void putText(cim::adap::CimPropertyMap& properties, const char* name, fwk::dtype::RepositoryObject* object, int key,
+             cim::adap::CimValueType type) {
+    properties.emplace(name, CimValue(object->getValueAttributeStr(key), type));
+}
+
+// Settings stored before every creator wrote it may lack the attribute: it is left out then.
+void putOptionalText(cim::adap::CimPropertyMap& properties, const char* name, fwk::dtype::RepositoryObject* object,
+                     int key, cim::adap::CimValueType type) {
+    if (dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(key)) != nullptr)
+        putText(properties, name, object, key, type);
+}
+
+[[noreturn]] void refuse(const char* context, int status, const char* message, unsigned line) {
+    throw cim::adap::CimException(context, status, message, line, __FILE__);
+}
+
+} // namespace
+
+GeneratedStorageSettingProvider::GeneratedStorageSettingProvider(cim::prov::ProviderFacade* facade)
+    : cim::prov::InstanceProvider(facade) {}
+
+GeneratedStorageSettingProvider::~GeneratedStorageSettingProvider() = default;
+
+env::Mutex& GeneratedStorageSettingProvider::creationMutex() {
+    static env::Mutex mutex;
+    return mutex;
+}
+
+bool GeneratedStorageSettingProvider::isInstanceIdInUse(const std::string& instanceId) {
+    return !dl::objectsWithText(nullptr, instanceId, gattr::INSTANCE_ID, typeid(GeneratedStorageSetting))->empty();
+}
+
+std::string GeneratedStorageSettingProvider::sasAddressUnlocked(fwk::dtype::TopLevelSystem* system) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(system);
+    if (controller == nullptr)
+        return "";
+    dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(),
+                                                    dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    if (inventories->empty() || dynamic_cast<vxk::dtype::Controller*>(inventories->front()) == nullptr)
+        return "";
+    return inventories->front()->getValueAttributeStr(dl::ctrlattr::SAS_ADDRESS);
+}
+
+std::string GeneratedStorageSettingProvider::getCreationClassName() {
+    return env::VENDOR_STRING + UNDERSCORE + "GeneratedStorageSetting";
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> GeneratedStorageSettingProvider::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    if (path == nullptr)
+        return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(GeneratedStorageSetting)));
+    std::string const id = path->getKey(INSTANCEID).getValue();
+    dl::ObjectList found = dl::objectsWithText(nullptr, id, gattr::INSTANCE_ID, typeid(GeneratedStorageSetting));
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    if (!found->empty())
+        result->push_back(found->front());
+    return result;
+}
+
+void GeneratedStorageSettingProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                            fwk::dtype::RepositoryObject* object) {
+    GeneratedStorageSetting* setting = settingOf(object, "GeneratedStorageSettingProvider::populateKeyAttributes");
+    putText(properties, INSTANCEID.c_str(), setting, gattr::INSTANCE_ID, cim::adap::STRING);
+}
+
+void GeneratedStorageSettingProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                               fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("GeneratedStorageSettingProvider::populateNonKeyAttributes");
+    GeneratedStorageSetting* s = settingOf(object, fl.name());
+    using cim::adap::UINT16;
+    using cim::adap::UINT64;
+    long long const level = s->getValueAttributeInt(gattr::RAID_LEVEL);
+    std::string const id = s->getValueAttributeStr(gattr::INSTANCE_ID);
+    properties.emplace(ELEMENTNAME, CimValue(id.find(ELEMENT_NAME_STRING) != std::string::npos ? ELEMENT_NAME_STRING
+                                                                                                : ELEMENT_NAME_STRING_PARENT,
+                                             cim::adap::STRING));
+    putText(properties, "NoSinglePointOfFailure", s, gattr::NO_SPOF, cim::adap::BOOLEAN);
+    putText(properties, "DataRedundancyMax", s, gattr::DATA_MAX, UINT16);
+    putText(properties, "DataRedundancyMin", s, gattr::DATA_MIN, UINT16);
+    putText(properties, "DataRedundancyGoal", s, gattr::DATA_GOAL, UINT16);
+    putText(properties, "PackageRedundancyMax", s, gattr::PACKAGE_MAX, UINT16);
+    putText(properties, "PackageRedundancyMin", s, gattr::PACKAGE_MIN, UINT16);
+    putText(properties, "PackageRedundancyGoal", s, gattr::PACKAGE_GOAL, UINT16);
+    putText(properties, "ChangeableType", s, gattr::CHANGEABLE, UINT16);
+    putText(properties, "ExtentStripeLength", s, gattr::STRIPE_LENGTH, UINT16);
+    putText(properties, "ExtentStripeLengthMax", s, gattr::STRIPE_LENGTH_MAX, UINT16);
+    putText(properties, "ExtentStripeLengthMin", s, gattr::STRIPE_LENGTH_MIN, UINT16);
+    putText(properties, "UserDataStripeDepth", s, gattr::DEPTH, UINT64);
+    putText(properties, "UserDataStripeDepthMin", s, gattr::DEPTH_MIN, UINT64);
+    putText(properties, "UserDataStripeDepthMax", s, gattr::DEPTH_MAX, UINT64);
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(s->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on topLevelSystem object is failed");
+    if (controller->isQVController()) {
+        putText(properties, "DeltaReservationGoal", s, gattr::DELTA_GOAL, cim::adap::UINT8);
+        putText(properties, "DeltaReservationMax", s, gattr::DELTA_MAX, cim::adap::UINT8);
+        putText(properties, "DeltaReservationMin", s, gattr::DELTA_MIN, cim::adap::UINT8);
+        if (s->getAttribute(gattr::PARITY) != nullptr && level != 0 && level != 1)
+            putText(properties, "ParityLayout", s, gattr::PARITY, UINT16);
+        putText(properties, "CacheUsage", s, gattr::CACHE, UINT16);
+        putText(properties, "ReadCacheUsage", s, gattr::READ_CACHE, UINT16);
+        putText(properties, "WriteCacheUsage", s, gattr::WRITE_CACHE, UINT16);
+        putText(properties, "Encryption", s, gattr::ENCRYPTION, UINT16);
+        putOptionalText(properties, "PIType", s, gattr::PI_TYPE, cim::adap::UINT32);
+    } else if (!controller->isITCtrlTLS() && (controller->isIR2CtrlTLS() || controller->isIR3CtrlTLS())) {
+        putOptionalText(properties, "PIType", s, gattr::PI_TYPE, cim::adap::UINT32);
+    }
+    // The SAS address read with a plain query: this runs under the template's read lock.
+    properties.emplace(SYSTEMNAME, CimValue(sasAddressUnlocked(controller), cim::adap::STRING));
+    putText(properties, "DataRedundancyDefault", s, gattr::DATA_MIN, UINT16);
+    properties.emplace(PARITYLAYOUT, CimValue(ROTATED_PARITY, UINT16));
+    putText(properties, "IsSpan", s, gattr::IS_SPAN, cim::adap::BOOLEAN);
+}
+
+void GeneratedStorageSettingProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
+    env::FunctionLogger fl("GeneratedStorageSettingProvider::deleteInstance");
+    std::unique_ptr<fwk::rep::RepositoryObjectList> found;
+    try {
+        found = getMappedObjectList(&path);
+    } catch (const cim::adap::CimException&) {
+        throw;
+    } catch (const env::QelaException& e) {
+        throw cim::adap::CimException(fl.name(), 1, e.getErrorString(), __LINE__, __FILE__);
+    }
+    if (found == nullptr || found->empty())
+        refuse(fl.name(), 6, "The specified object was not found", __LINE__);
+    // The object itself may go with its controller between the look-up and the commit; the
+    // deletion names it by its OID alone.
+    fwk::dtype::RepositoryObject* setting = found->front();
+    try {
+        auto* gone = new GeneratedStorageSetting(setting->getOID(), setting->getTopLevelSystem());
+        fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, gone);
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+    } catch (const env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: %s", fl.name(), e.toStr().c_str());
+        refuse(fl.name(), 1, "Deletion operation failed", __LINE__);
+    }
+}
+
+std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::createInstance(
+    const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance) {
+    env::FunctionLogger fl("GeneratedStorageSettingProvider::createInstance");
+    GeneratedStorageSetting* fresh = nullptr;
+    try {
+        std::string id;
+        if (!givenText(instance, INSTANCEID.c_str(), id)) {
+            env::Trace::traceErrorFormat("%s: INSTANCEID (required) is NUL, no new instance is created.", fl.name());
+            refuse(fl.name(), 4, "INSTANCEID (required) is NUL", __LINE__);
+        }
+        // The name is checked and stored under the creators' mutex: no other creation can take it
+        // in between.
+        env::Lock lock(&creationMutex());
+        if (isInstanceIdInUse(id)) {
+            env::Trace::traceErrorFormat("%s InstanceID not unique, no new instance/object is created", fl.name());
+            refuse(fl.name(), 4, "Object of same InstanceID already exists", __LINE__);
+        }
+        std::string values[WRITTEN_COUNT];
+        for (std::size_t i = 0; i < WRITTEN_COUNT; ++i) {
+            if (!givenText(instance, WRITTEN[i].name, values[i])) {
+                env::Trace::traceErrorFormat("%s: %s is NUL", fl.name(), WRITTEN[i].traceName);
+                values[i] = WRITTEN[i].missing;
+            }
+        }
+        auto valueOf = [&](int attribute) -> const std::string& {
+            for (std::size_t i = 0; i < WRITTEN_COUNT; ++i)
+                if (WRITTEN[i].attribute == attribute)
+                    return values[i];
+            return values[0];
+        };
+        bool const volume = id.find(ELEMENT_NAME_STRING) != std::string::npos;
+        if (!volume && id.find(ELEMENT_NAME_STRING_PARENT) == std::string::npos) {
+            env::Trace::traceErrorFormat("%s: INSTANCEID is invalid.", fl.name());
+            refuse(fl.name(), 4, "IINSTANCEID is invalid", __LINE__);
+        }
+        long long level = -1;
+        if (volume) {
+            std::string::size_type const raid = id.find("RAID");
+            std::string::size_type const end = raid == std::string::npos ? raid : id.find(UNDERSCORE, raid + 4);
+            if (end != std::string::npos)
+                level = volumeLevelOfName(id.substr(raid + 4, end - raid - 4));
+            // A name without "RAID", without "_" after the level, or with a level the setting
+            // cannot have names no volume setting.
+            if (!isAllowedVolumeLevel(level)) {
+                env::Trace::traceErrorFormat("%s: INSTANCEID is invalid.", fl.name());
+                refuse(fl.name(), 4, "INSTANCEID is invalid", __LINE__);
+            }
+        }
+        std::string const sas = id.substr(0, id.find(UNDERSCORE));
+        fwk::dtype::TopLevelSystem* system = nullptr;
+        std::string systemOid;
+        {
+            fwk::rep::RepositoryReadLock read;
+            dl::ObjectList controllers =
+                dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+            if (controllers->empty()) {
+                env::Trace::traceInfoFormat("%s: No matching controller found", fl.name());
+                refuse(fl.name(), 1, "controller not found", __LINE__);
+            }
+            auto* inventory = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
+            QVK_VERIFY(inventory != nullptr, fl.name(), "Controller Object is NULL");
+            auto* controller = dynamic_cast<vxk::dtype::InternalController*>(inventory->getTopLevelSystem());
+            QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on icObj object is failed");
+            system = controller;
+            fwk::dtype::OID const oid = controller->getOID();
+            systemOid.assign(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
+            systemOid = systemOid.c_str();
+        }
+        if (!volume) {
+            level = derivedLevel(valueOf(gattr::STRIPE_LENGTH_MIN), valueOf(gattr::PACKAGE_GOAL), valueOf(gattr::DATA_GOAL));
+            if (level == -1) {
+                env::Trace::traceErrorFormat("%s: Invalid Raid level.", fl.name());
+                refuse(fl.name(), 4, "Invalid Properties", __LINE__);
+            }
+        }
+        fwk::dtype::OID const oid = computl::Util::makeOid(nullptr, id.c_str());
+        fresh = new GeneratedStorageSetting(oid, system);
+        fresh->addAttribute(gattr::INSTANCE_ID, computl::Util::makeStringValue(id.c_str()));
+        fresh->addAttribute(gattr::RAID_LEVEL, new fwk::dtype::IntegralValue(level));
+        fresh->addAttribute(gattr::OWN_OID, computl::Util::makeStringValue(id.c_str()));
+        fresh->addAttribute(gattr::SYSTEM_OID, computl::Util::makeStringValue(systemOid.c_str()));
+        for (int attribute : CREATION_ORDER)
+            fresh->addAttribute(attribute, computl::Util::makeStringValue(valueOf(attribute).c_str()));
+        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        GeneratedStorageSetting* handed = fresh;
+        fresh = nullptr;  // the repository's from here on
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, handed);
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+        auto result = std::make_unique<cim::adap::CimObjectPath>(path);
+        cim::adap::CimPropertyMap keys;
+        keys.emplace(INSTANCEID, CimValue(id, cim::adap::STRING));
+        result->setKeys(keys);
+        return result;
+    } catch (const env::QelaException& e) {
+        delete fresh;
+        env::Trace::traceErrorFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
+        if (auto const* cim = dynamic_cast<const cim::adap::CimException*>(&e))
+            throw *cim;
+        throw cim::adap::CimException(e.getErrorCode(), e);
+    } catch (...) {
+        delete fresh;
+        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
+        throw cim::adap::CimException(fl.name(), 1, "Unexpected system exception", __LINE__, __FILE__);
+    }
+}
+
+std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::updateInstance(
+    const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance) {
+    env::FunctionLogger fl("GeneratedStorageSettingProvider::updateInstance");
+    try {
+        std::unique_ptr<GeneratedStorageSetting> change;
+        {
+            fwk::rep::RepositoryReadLock read;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> found = getMappedObjectList(&path);
+            if (found == nullptr || found->empty()) {
+                env::Trace::traceErrorFormat("%s - Generated Storage setting instance not found", fl.name());
+                return nullptr;
+            }
+            auto* stored = dynamic_cast<GeneratedStorageSetting*>(found->front());
+            QVK_VERIFY(stored != nullptr, fl.name(), "dynamic cast on generatedStoragesetting object is failed");
+            change = std::make_unique<GeneratedStorageSetting>(stored->getOID(), stored->getTopLevelSystem());
+        }
+        std::string values[WRITTEN_COUNT];
+        for (std::size_t i = 0; i < WRITTEN_COUNT; ++i) {
+            if (givenText(instance, WRITTEN[i].name, values[i]))
+                change->addAttribute(WRITTEN[i].attribute, computl::Util::makeStringValue(values[i].c_str()));
+            else
+                env::Trace::traceErrorFormat("%s: %s is NUL", fl.name(), WRITTEN[i].traceName);
+        }
+        auto textOf = [&](int attribute) {
+            for (std::size_t i = 0; i < WRITTEN_COUNT; ++i)
+                if (WRITTEN[i].attribute == attribute)
+                    return values[i];
+            return std::string();
+        };
+        long long const level =
+            derivedLevel(textOf(gattr::STRIPE_LENGTH_MIN), textOf(gattr::PACKAGE_GOAL), textOf(gattr::DATA_GOAL));
+        if (level == -1)
+            env::Trace::traceErrorFormat("%s: Invalid Raid level.", fl.name());
+        else
+            change->addAttribute(gattr::RAID_LEVEL, new fwk::dtype::IntegralValue(level));
+        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+        return std::make_unique<cim::adap::CimObjectPath>(path);
+    } catch (const cim::adap::CimException&) {
+        throw;
+    } catch (const env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
+        throw cim::adap::CimException(1, e);
+    }
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,60 @@
+#ifndef CIM_PROV_SMI13_DOD_BLOCKSERVICES_GENERATEDSTORAGESETTINGPROVIDER_H
+#define CIM_PROV_SMI13_DOD_BLOCKSERVICES_GENERATEDSTORAGESETTINGPROVIDER_H
+
+// Provider of "QVK_GeneratedStorageSetting": the storage settings clients asked for, made by the
+// pool capabilities' CreateSetting or by a client's CreateInstance, stored (and persisted) as
+// vxk::dtype::GeneratedStorageSetting repository objects. Shows, creates, modifies and deletes them.
+//
+// Threads: no state of its own. Instance operations run under the template's read lock; the
+// intrinsic writes run without it and change the repository in one update transaction each. Every
+// creation of a generated setting (here and in both CreateSetting methods) takes creationMutex()
+// before the repository's locks, so that checking a name and storing it are one step.
+
+#include "cim/prov/InstanceProvider.h"
+#include "env/Mutex.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+// The phrases that tell a volume setting from a pool setting, in InstanceID and ElementName.
+inline const std::string ELEMENT_NAME_STRING = "Generated Storage Setting for Creating Storage Volumes";
+inline const std::string ELEMENT_NAME_STRING_PARENT = "Generated Storage Setting for Creating Storage Pools";
+
+class GeneratedStorageSettingProvider : public cim::prov::InstanceProvider {
+public:
+    explicit GeneratedStorageSettingProvider(cim::prov::ProviderFacade* facade);
+    ~GeneratedStorageSettingProvider() override;
+
+    std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance) override;
+    void deleteInstance(const cim::adap::CimObjectPath& path) override;
+    std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance) override;
+    std::string getCreationClassName() override;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+    // Held by every creator of a generated setting from choosing its InstanceID to the end of the
+    // transaction that stores it; taken before any repository lock.
+    static env::Mutex& creationMutex();
+    // True when a generated setting with this InstanceID is stored. Takes no repository lock of
+    // its own beyond the query's.
+    static bool isInstanceIdInUse(const std::string& instanceId);
+    // The controller's SAS address read with plain queries, so that it may run under a read lock
+    // the caller holds; "" when no Controller object has its controller id.
+    static std::string sasAddressUnlocked(fwk::dtype::TopLevelSystem* controller);
+};
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_GENERATEDSTORAGESETTINGPROVIDER_H

@@ -1,0 +1,475 @@
+#include "cim/prov/smi13/dod/blockservices/StoragePoolCapabilitiesProvider.h"
+
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/Lock.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/VirtualDisk.h"
+#include "vxk/serv/VexKtRepositoryIntf.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+namespace dl = cim::prov::smi13::dod::diskdrivelite;
+using cim::adap::CimValue;
+using vxk::dtype::Pool;
+
+namespace {
+
+const char* const POOL_CAPABILITIES_SUFFIX = "_Storage Capabilities";
+const char* const CAPABILITIES_TEXT = "Storage Capabilities";
+
+// Controller attributes read here.
+namespace capattr {
+constexpr int READ_POLICY = 92, WRITE_POLICY = 93, ACCESS_POLICY = 95, STRIPE_MIN = 100, STRIPE_MAX = 101;
+constexpr int SUPPORT_SECURITY = 180;
+} // namespace capattr
+constexpr int VD_ENCRYPTION = 44;
+
+// Redundancy of a concrete pool by its RAID level; every level not listed takes the last row.
+struct RedundancyRow {
+    long long level;
+    const char* noSpof;
+    const char* data;
+    const char* package;
+};
+const RedundancyRow REDUNDANCY[] = {
+    {0, "FALSE", "1", "0"}, {1, "TRUE", "2", "1"},  {6, "TRUE", "1", "2"},  {10, "TRUE", "2", "1"},
+    {18, "TRUE", "2", "1"}, {60, "TRUE", "1", "2"}, {-1, "TRUE", "1", "1"},
+};
+RedundancyRow const& redundancyOf(long long level) {
+    for (RedundancyRow const& row : REDUNDANCY)
+        if (row.level == level)
+            return row;
+    return REDUNDANCY[sizeof(REDUNDANCY) / sizeof(REDUNDANCY[0]) - 1];
+}
+
+// The level's name in a generated volume setting's InstanceID; "" for a code without one.
+struct LevelName {
+    long long level;
+    const char* name;
+};
+const LevelName LEVEL_NAMES[] = {{0, "0"}, {1, "1"}, {5, "5"}, {6, "6"}, {10, "10"}, {18, "1E"}, {50, "50"}, {60, "60"}, {207, "R1-EC"}};
+std::string levelNameOf(long long level) {
+    for (LevelName const& row : LEVEL_NAMES)
+        if (row.level == level)
+            return row.name;
+    return "";
+}
+
+// The level text of StorageSetting_InstanceID, which names the predefined setting of the level.
+std::string levelTextOf(long long level) {
+    return level == 18 ? "1E" : std::to_string(level);
+}
+
+// Whether the object holds a scalar under `key` (getValueAttribute throws for a missing one).
+bool hasValue(fwk::dtype::RepositoryObject* object, int key) {
+    return dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(key)) != nullptr;
+}
+
+CimValue capResult(const std::string& code) {
+    return CimValue(code, cim::adap::UINT32);
+}
+
+vxk::dtype::Controller* inventoryOf(const std::string& sas) {
+    dl::ObjectList found = dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS,
+                                               typeid(vxk::dtype::Controller));
+    if (found->empty())
+        return nullptr;
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
+    QVK_VERIFY(controller != nullptr, "StoragePoolCapabilitiesProvider", "controller Object is NULL");
+    return controller;
+}
+
+std::string capPropertyText(const cim::adap::CimInstance& instance, const std::string& name) {
+    CimValue const value = instance.getProperty(name);
+    return value.isNul() ? std::string() : value.getValue();
+}
+
+std::string oidText(fwk::dtype::RepositoryObject* object) {
+    fwk::dtype::OID const oid = object->getOID();
+    std::string text(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
+    return text.c_str();
+}
+
+} // namespace
+
+StoragePoolCapabilitiesProvider::StoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade)
+    : cim::prov::InstanceProvider(facade) {}
+
+StoragePoolCapabilitiesProvider::~StoragePoolCapabilitiesProvider() = default;
+
+std::string StoragePoolCapabilitiesProvider::getCreationClassName() {
+    return env::VENDOR_STRING + UNDERSCORE + "StoragePoolCapabilities";
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> StoragePoolCapabilitiesProvider::getMappedObjectList(
+    const cim::adap::CimObjectPath* path) {
+    if (path == nullptr)
+        return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
+    std::string id = path->getKey(INSTANCEID).getValue();
+    std::string::size_type const at = id.find(POOL_CAPABILITIES_SUFFIX);
+    if (at == std::string::npos)
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    id.erase(at, std::string(POOL_CAPABILITIES_SUFFIX).size());
+    auto* pools = dynamic_cast<cim::prov::InstanceProvider*>(
+        getDispatcher()->getProvider(cim::adap::CimObjectPath(env::VENDOR_STRING + "_StoragePool")));
+    if (pools == nullptr)
+        throw env::QelaException(1, "StoragePool provider not found", 0, "");
+    cim::adap::CimPropertyMap keys;
+    keys.emplace(INSTANCEID, CimValue(id, cim::adap::STRING));
+    cim::adap::CimObjectPath const poolPath("", "", "", keys);
+    return pools->getMappedObjectList(&poolPath);
+}
+
+std::string StoragePoolCapabilitiesProvider::poolInstanceId(fwk::dtype::RepositoryObject* pool) {
+    auto* pools = dynamic_cast<cim::prov::InstanceProvider*>(
+        getDispatcher()->getProvider(cim::adap::CimObjectPath(env::VENDOR_STRING + "_StoragePool")));
+    if (pools == nullptr)
+        throw env::QelaException(1, "StoragePool provider not found", 0, "");
+    cim::adap::CimPropertyMap keys;
+    pools->populateKeyAttributes(keys, pool);
+    auto const found = keys.find(INSTANCEID);
+    if (found == keys.end())
+        throw env::QelaException(1, "StoragePool InstanceID not found", 0, "");
+    return found->second.getValue();
+}
+
+void StoragePoolCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                            fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::populateKeyAttributes");
+    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "Pool Object is NULL");
+    properties.emplace(INSTANCEID, CimValue(poolInstanceId(object) + POOL_CAPABILITIES_SUFFIX, cim::adap::STRING));
+}
+
+void StoragePoolCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                               fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::populateNonKeyAttributes");
+    auto* pool = dynamic_cast<Pool*>(object);
+    QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+    std::string const poolId = poolInstanceId(pool);
+    QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), fl.name(), "RAID Level attribute is NULL");
+    long long const level = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
+    QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), fl.name(), "IsSpanned attribute is NULL");
+    auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
+    QVK_VERIFY(drives != nullptr, fl.name(), "Drives attribute is NULL for Pool: ", pool->toStr(0));
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
+    // Plain queries: this runs under the template's read lock, which is not re-entrant.
+    std::string const sas = GeneratedStorageSettingProvider::sasAddressUnlocked(controller);
+    using cim::adap::BOOLEAN;
+    using cim::adap::STRING;
+    using cim::adap::UINT16;
+    properties.emplace("StorageSetting_InstanceID", CimValue(sas + UNDERSCORE + "RAID" + SPACE + levelTextOf(level) + SPACE +
+                                                              DEFAULT_SETTING,
+                                                          STRING));
+    properties.emplace("PottedSettingCapabilities_InstanceID ", CimValue("", STRING));
+    properties.emplace(STORAGEPOOLINSTANCEID, CimValue(poolId, STRING));
+    properties.emplace(ELEMENTNAME, CimValue(CAPABILITIES_TEXT, STRING));
+    properties.emplace(CAPTION, CimValue(CAPABILITIES_TEXT, STRING));
+    properties.emplace(DESCRIPTION, CimValue(CAPABILITIES_TEXT, STRING));
+    RedundancyRow const& row = redundancyOf(level);
+    properties.emplace(NOSINGLEPOINTOFFAILURE, CimValue(row.noSpof, BOOLEAN));
+    properties.emplace(NOSINGLEPOINTOFFAILUREDEFAULT, CimValue(cim::adap::BOOLEAN_FALSE, BOOLEAN));
+    for (const std::string* name : {&DATAREDUNDANCYMAX, &DATAREDUNDANCYMIN, &DATAREDUNDANCYDEFAULT})
+        properties.emplace(*name, CimValue(row.data, UINT16));
+    for (const char* name : {"PackageRedundancyMax", "PackageRedundancyMin", "PackageRedundancyDefault"})
+        properties.emplace(name, CimValue(row.package, UINT16));
+    properties.emplace(EXTENTSTRIPELENGTHDEFAULT,
+                       CimValue(level == 1 ? std::string("1") : std::to_string(drives->numElements()), UINT16));
+    properties.emplace(USERDATASTRIPEDEPTHDEFAULT, CimValue("65536", cim::adap::UINT64));
+    vxk::dtype::Controller* inventory = inventoryOf(sas);
+    if (inventory == nullptr) {
+        env::Trace::traceInfoFormat("%s: No matching controller found", fl.name());
+        throw cim::adap::CimException(fl.name(), 1, "controller not found", __LINE__, __FILE__);
+    }
+    if (controller->isQVController()) {
+        long long state = 0;
+        std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> volumes = getVdListfromPool(pool);
+        if (!volumes->empty()) {
+            QVK_VERIFY(volumes->front() != nullptr, fl.name(), "virtualDisk Object is NULL");
+            state = volumes->front()->getValueAttributeInt(VD_ENCRYPTION);
+        } else {
+            state = pool->getValueAttributeInt(Pool::KEY_ENCRYPTION);
+        }
+        std::string encryption = NONE;
+        if (state == 1 || state == 2)
+            encryption = SECURE;
+        else if (inventory->getValueAttributeInt(capattr::SUPPORT_SECURITY) != 0)
+            encryption = READY;
+        properties.emplace(PARITYLAYOUTDEFAULT, CimValue(ROTATED_PARITY, UINT16));
+        properties.emplace(ENCRYPTION, CimValue(encryption, UINT16));
+        properties.emplace(PITYPE, CimValue(pool->getValueAttributeStr(Pool::KEY_PI_TYPE), cim::adap::UINT32));
+    }
+    if (controller->isIR2CtrlTLS() || controller->isIR3CtrlTLS())
+        properties.emplace(PITYPE, CimValue(pool->getValueAttributeStr(Pool::KEY_PI_TYPE), cim::adap::UINT32));
+    properties.emplace("SupportedReadCacheSettings", dl::uint16Array(inventory->getValueAttributeIntStr(capattr::READ_POLICY)));
+    properties.emplace("SupportedWriteCacheSettings", dl::uint16Array(inventory->getValueAttributeIntStr(capattr::WRITE_POLICY)));
+    properties.emplace("SupportedCacheUsageSettings", dl::uint16Array(inventory->getValueAttributeIntStr(capattr::ACCESS_POLICY)));
+}
+
+std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> StoragePoolCapabilitiesProvider::getVdListfromPool(
+    fwk::dtype::RepositoryObject* pool) {
+    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::getVdListfromPool");
+    auto result = std::make_unique<std::list<vxk::dtype::VirtualDisk*>>();
+    auto* arrays = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_ARRAY_REF));
+    QVK_VERIFY(arrays != nullptr, fl.name(), "getCollectionAttribute failed");
+    fwk::dtype::CollectionIterator it = arrays->iterator();
+    fwk::dtype::ValueAttribute* first = it.hasNext() ? it.nextValue() : nullptr;
+    if (first == nullptr) {
+        env::Trace::traceDebugFormat("%s: Pool has no Arrays", fl.name());
+        return result;
+    }
+    std::string const arrayRef = first->getStrValue(false);
+    dl::ObjectList volumes = dl::ownedList(vxk::serv::VexKtRepositoryIntf::getAllObjectsByControllerType(
+        vxk::dtype::Controller::LIBTYPE_QV, typeid(vxk::dtype::VirtualDisk)));
+    for (fwk::dtype::RepositoryObject* object : *volumes) {
+        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+        QVK_VERIFY(volume != nullptr, fl.name(), "vd Object is NULL");
+        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
+        if (spans == nullptr)
+            continue;
+        bool const spanned = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH) > 1;
+        fwk::dtype::CollectionIterator tuples = spans->iterator();
+        while (tuples.hasNext()) {
+            fwk::dtype::TupleAttribute* tuple = tuples.nextTuple();
+            if (tuple != nullptr && tuple->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr &&
+                tuple->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == arrayRef)
+                result->push_back(volume);
+            if (!spanned)
+                break;
+        }
+    }
+    return result;
+}
+
+CimValue StoragePoolCapabilitiesProvider::executeMethod(const cim::adap::CimObjectPath& path,
+                                                        const std::string& methodName,
+                                                        const cim::adap::CimPropertyMap& in,
+                                                        cim::adap::CimPropertyMap& out) {
+    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::executeMethod");
+    std::string const name = cim::adap::toLowerAscii(methodName);
+    try {
+        PoolFacts facts;
+        {
+            // Everything the methods use of the pool is copied at once: the event thread may delete
+            // it once the lock is released.
+            fwk::rep::RepositoryReadLock read;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
+            if (pools == nullptr || pools->empty()) {
+                env::Trace::traceErrorFormat("%s - Method: %s, Pool not found", fl.name(), methodName.c_str());
+                return capResult(RETURN_FAILED);
+            }
+            auto* pool = dynamic_cast<Pool*>(pools->front());
+            QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+            QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), fl.name(), "RAID Level attribute is NULL");
+            facts.raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
+            auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
+            QVK_VERIFY(drives != nullptr, fl.name(), "Drives attribute is NULL");
+            facts.driveCount = static_cast<unsigned>(drives->numElements());
+            QVK_VERIFY(hasValue(pool, Pool::KEY_POOL_OID), fl.name(), "Pool OID attribute is NULL");
+            facts.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+            QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), fl.name(), "IsSpanned attribute is NULL");
+            facts.isSpanned = pool->getValueAttributeInt(Pool::KEY_IS_SPANNED);
+            facts.spanDepth = hasValue(pool, Pool::KEY_SPAN_DEPTH)
+                                  ? pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH)
+                                  : 0;
+            auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
+            QVK_VERIFY(controller != nullptr, fl.name(), "InternalController object is NULL");
+            facts.controller = controller;
+            facts.systemOid = oidText(controller);
+            facts.controllerLine = controller->isQVController();
+            facts.sas = GeneratedStorageSettingProvider::sasAddressUnlocked(controller);
+            dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(),
+                                                            dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+            std::string user;
+            std::string emulated;
+            controller->getBlockSizedata(pool, user, emulated);
+            if (user == "0" || user == "512")
+                BLOCK_SIZE = 512;
+            else if (user == "4096")
+                BLOCK_SIZE = 4096;
+            facts.blockSize = BLOCK_SIZE;
+            facts.hasInventory = !inventories->empty();
+            if (facts.hasInventory) {
+                QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(inventories->front()) != nullptr, fl.name(),
+                           "Controller Object is NULL");
+                facts.stripeMin = inventories->front()->getValueAttributeInt(capattr::STRIPE_MIN);
+                facts.stripeMax = inventories->front()->getValueAttributeInt(capattr::STRIPE_MAX);
+            }
+        }
+        if (name == "createsetting")
+            return createSetting(path, facts, in, out);
+        if (name == "getsupportedstripedepths")
+            return getSupportedStripeDepths(facts, in, out);
+        if (name == "getsupportedstripedepthrange") {
+            env::Trace::traceDebugFormat("%s - Unsupported method - %s, Use GetSupportedStripeDepths instead", fl.name(),
+                                         methodName.c_str());
+            return capResult(RETURN_USE_OTHER_METHOD);
+        }
+        env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
+        return capResult(RETURN_NOT_SUPPORTED);
+    } catch (const env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s - Caught QelaException, Code = %d, Message = %s", fl.name(), e.getErrorCode(),
+                                     e.getErrorString().c_str());
+        return capResult(RETURN_FAILED);
+    } catch (const std::exception& e) {
+        env::Trace::traceErrorFormat("%s - Caught exception: %s", fl.name(), e.what());
+        return capResult(RETURN_FAILED);
+    }
+}
+
+CimValue StoragePoolCapabilitiesProvider::createSetting(const cim::adap::CimObjectPath& path, const PoolFacts& pool,
+                                                        const cim::adap::CimPropertyMap& in,
+                                                        cim::adap::CimPropertyMap& out) {
+    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::createSetting");
+    // The number of the last setting this provider named; names in use are skipped.
+    static std::uint32_t settingId = 0;
+    auto const type = in.find("SettingType");
+    if (type == in.end() || type->second.isNul())
+        return capResult(RETURN_INVALID_PARAMETER);
+    std::string const settingType = type->second.getValue();
+    if (settingType != SETTINGTYPE_DEFAULT && settingType != SETTINGTYPE_GOAL)
+        return capResult(RETURN_INVALID_PARAMETER);
+    // A level the pool does not record cannot be stored as one a later goal would read.
+    if (pool.raidLevel < 0) {
+        env::Trace::traceErrorFormat("%s: pool has no RAID level (%lld)", fl.name(), pool.raidLevel);
+        return capResult(RETURN_FAILED);
+    }
+    if (pool.spanDepth <= 0) {
+        env::Trace::traceErrorFormat("%s: pool has no span depth", fl.name());
+        return capResult(RETURN_FAILED);
+    }
+    Provider* self = getDispatcher()->getProvider(cim::adap::CimObjectPath("storagepoolcapabilities"));
+    if (self == nullptr) {
+        env::Trace::traceInfoFormat("%s: Provider not found", fl.name());
+        throw env::QelaException(fl.name(), 4, "Provider not found", __LINE__, __FILE__);
+    }
+    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(path);
+    if (capabilities == nullptr)
+        return capResult(RETURN_FAILED);
+    std::string const data = capPropertyText(*capabilities, DATAREDUNDANCYDEFAULT);
+    std::string const package = capPropertyText(*capabilities, "PackageRedundancyDefault");
+    std::string const noSpof = capPropertyText(*capabilities, NOSINGLEPOINTOFFAILUREDEFAULT);
+    std::string const lengthText =
+        pool.raidLevel == 1 ? std::to_string(pool.driveCount) : capPropertyText(*capabilities, EXTENTSTRIPELENGTHDEFAULT);
+    std::string const stripeLength = std::to_string(env::System::stringToUnsignedInt(lengthText) /
+                                                    static_cast<std::uint32_t>(pool.spanDepth));
+    std::string const depth = capPropertyText(*capabilities, USERDATASTRIPEDEPTHDEFAULT);
+    std::string const encryption = capPropertyText(*capabilities, ENCRYPTION);
+    std::string const parity = capPropertyText(*capabilities, PARITYLAYOUTDEFAULT);
+    // PIType goes wherever the capabilities show it, so that the listing of the setting finds it.
+    bool const hasPiType = !capabilities->getProperty(PITYPE).isNul();
+    std::string const piType = capPropertyText(*capabilities, PITYPE);
+    capabilities.reset();
+
+    std::string instanceId;
+    {
+        env::Lock lock(&GeneratedStorageSettingProvider::creationMutex());
+        std::string const stem = pool.sas + UNDERSCORE + ELEMENT_NAME_STRING + UNDERSCORE + "RAID " +
+                                 levelNameOf(pool.raidLevel) + UNDERSCORE;
+        do {
+            ++settingId;
+            instanceId = stem + std::to_string(settingId);
+        } while (GeneratedStorageSettingProvider::isInstanceIdInUse(instanceId));
+        auto setting = std::make_unique<vxk::dtype::GeneratedStorageSetting>(
+            computl::Util::makeOid(nullptr, instanceId.c_str()), pool.controller);
+        auto text = [&](int key, const std::string& value) {
+            setting->addAttribute(key, computl::Util::makeStringValue(value.c_str()));
+        };
+        text(0, instanceId);
+        text(1, pool.poolOid);
+        setting->addAttribute(2, new fwk::dtype::IntegralValue(pool.driveCount));
+        setting->addAttribute(3, new fwk::dtype::IntegralValue(pool.raidLevel));
+        setting->addAttribute(4, new fwk::dtype::IntegralValue(pool.isSpanned));
+        text(5, instanceId);
+        text(6, pool.systemOid);
+        text(7, settingType);
+        for (int key : {9, 10, 11})
+            text(key, data);
+        for (int key : {15, 16, 17})
+            text(key, "100");
+        for (int key : {12, 13, 14})
+            text(key, package);
+        text(8, noSpof);
+        text(31, cim::adap::BOOLEAN_TRUE);
+        text(18, "1");
+        for (int key : {19, 20, 21})
+            text(key, stripeLength);
+        if (pool.controllerLine) {
+            text(22, parity);
+            text(29, encryption);
+        }
+        if (hasPiType)
+            text(30, piType);
+        for (int key : {23, 25, 24})
+            text(key, depth);
+        text(26, "3");
+        text(27, "2");
+        text(28, "2");
+        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, setting.release());
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+    }
+    cim::adap::CimPropertyMap keys;
+    keys.emplace(INSTANCEID, CimValue(instanceId, cim::adap::STRING));
+    cim::adap::CimObjectPath const created(env::System::getHostName(), getDispatcher()->getNameSpace(),
+                                           env::VENDOR_STRING + "_GeneratedStorageSetting", keys);
+    out.emplace(NEWSETTING, CimValue(created.toStr(false), cim::adap::REF));
+    return capResult(RETURN_SUCCESS);
+}
+
+CimValue StoragePoolCapabilitiesProvider::getSupportedStripeDepths(const PoolFacts& pool,
+                                                                   const cim::adap::CimPropertyMap& in,
+                                                                   cim::adap::CimPropertyMap& out) {
+    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::getSupportedStripeDepths");
+    if (!in.empty()) {
+        env::Trace::traceErrorFormat("%s - input parameters are not supported", fl.name());
+        return capResult(RETURN_INVALID_PARAMETER);
+    }
+    QVK_VERIFY(pool.hasInventory, fl.name(), "Controller List is NULL");
+    std::vector<std::string> depths;
+    for (long long code = pool.stripeMin; code <= pool.stripeMax; ++code) {
+        double const bytes = std::pow(2.0, static_cast<double>(code)) * pool.blockSize;
+        depths.push_back(std::to_string(static_cast<std::uint64_t>(static_cast<long long>(bytes))));
+    }
+    out.emplace("StripeDepths", CimValue(depths, cim::adap::UINT64));
+    return capResult(RETURN_SUCCESS);
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
