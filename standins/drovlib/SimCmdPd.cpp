@@ -107,7 +107,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     const PdOps& ops = s.pdOps[d->deviceId];
     r.disabledForRemoval = ops.preparedForRemoval ? 1 : 0;
     r.linkSpeed = 0x0A;
-    uint16_t ddf = d->sata ? 0x3000 : 0x1000;
+    uint16_t ddf = d->sata ? 0x3000 : 0x2000;
     if (arrayOfDrive(c, d->deviceId) != nullptr) ddf |= 0x0002;
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ddf |= 0x0008;
     if (isForeignDrive(c, d->deviceId)) ddf |= 0x0010;

@@ -358,10 +358,20 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
         case 271:
             return rereadIf(false);
         case 54: case 73: {
+            // An event that carries the new properties is taken as it is; one that names only the
+            // volume gets them read back from the card, since all-zero properties would wipe the
+            // stored name and cache policies.
             _QV_LD_PROPERTIES properties;
             std::memset(&properties, 0, sizeof properties);
-            if (v.argType() == 21)
+            if (v.argType() == 21) {
                 std::memcpy(&properties, v.args() + 36, sizeof properties);
+            } else {
+                auto info = std::make_unique<_QV_LD_INFO>();
+                uint32_t const status = facade->getVirtualDiskInfo(ctrlId, target8, *info);
+                if (status != 0)
+                    return static_cast<int>(status);
+                properties = info->ldConfig.properties;
+            }
             copy->initializeVirtualDiskProperties(properties);
             modifyRepositoryObject(copy.release());
             return 0;

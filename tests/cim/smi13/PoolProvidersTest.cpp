@@ -94,17 +94,6 @@ Pool* poolOfController0() {
     return nullptr;
 }
 
-// The simulated card reports its SAS drives with interface code 1 in the drive state word; the
-// pool providers tell SAS drives by code 2, as discovery of a real card records them. The drives
-// of the controller-line controllers are given that code, the way a modification event would.
-void recordSasInterface() {
-    for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
-        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
-        if (controller->isQVController() && drive->getValueAttributeInt(dl::pdattr::STATE_DDF_INTF) == 1)
-            modifyInts(drive, {{dl::pdattr::STATE_DDF_INTF, 2}});
-    }
-}
-
 vxk::dtype::Controller* inventoryOf(unsigned controllerId) {
     for (auto* controller : objects<vxk::dtype::Controller>())
         if (controller->getValueAttributeInt(dl::ctrlattr::CONTROLLER_ID) == controllerId)
@@ -144,7 +133,6 @@ protected:
     void start() {
         m_Host = std::make_unique<cimhost::Host>(linkedProvider());
         ASSERT_EQ(0, m_Host->createMIs().rc);
-        recordSasInterface();
     }
     void TearDown() override {
         if (m_Host != nullptr)

@@ -419,9 +419,13 @@ TEST_F(VolumeProvidersTest, LocationIndicatorCachePolicyAndHighAvailabilityShari
         EXPECT_EQ(row.result, invoke(0, row.method, row.args));
         adaptertest::SimCard::get().clearFaults();
     }
-    // The accepted policy reached the firmware and the volume object.
+    // The accepted policy reached the firmware and the volume object, and stays there once the
+    // card's property-change event for it has been handled (the event names only the volume).
+    std::string const name = volumeOf(0, 0)->getValueAttributeStr(bs::vdattr::NAME);
     EXPECT_EQ("return = 0", invoke(0, "SetDefaultCachePolicy", {"Policy:uint8=113"}));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     EXPECT_EQ(113, volumeOf(0, 0)->getValueAttributeInt(bs::vdattr::DEFAULT_CACHE_POLICY));
+    EXPECT_EQ(name, volumeOf(0, 0)->getValueAttributeStr(bs::vdattr::NAME));
     // A method on a controller family whose controller object lacks the operation: "2".
     for (auto* object : objectsOf<VirtualDisk>()) {
         if (controllerOf(object)->isQVController())
