@@ -12,6 +12,7 @@
 #include "env/Trace.h"
 
 #include <set>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -155,13 +156,14 @@ void ProviderFacade::registerDispatcher(std::unique_ptr<ProviderFacade> dispatch
 void ProviderFacade::deleteDispatchers(const char* traceName) {
     // Emptied before the dispatchers die, so that nothing reaches a dispatcher being deleted
     // through the registry.
-    std::map<std::string, std::unique_ptr<ProviderFacade>> dispatchers;
-    dispatchers.swap(m_Dispatchers);
+    std::vector<decltype(m_Dispatchers)::node_type> dispatchers;
+    while (!m_Dispatchers.empty())
+        dispatchers.push_back(m_Dispatchers.extract(m_Dispatchers.begin()));
     for (auto& entry : dispatchers) {
         if (traceName != nullptr)
             env::Trace::traceDebugFormat("%s:   Deleting Dispatcher : %s", traceName,
-                                         entry.first.c_str());
-        entry.second.reset();
+                                         entry.key().c_str());
+        entry.mapped().reset();
     }
 }
 

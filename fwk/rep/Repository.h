@@ -31,7 +31,7 @@
 #include <ctime>
 #include <list>
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -304,7 +304,7 @@ public:
     RepositoryLock() {
         int& depth = repositoryReadDepth();
         if (depth == 0)
-            m_Guard.emplace(Repository::Instance()->m_RWLock);
+            m_Guard = std::make_unique<env::ReadLock>(Repository::Instance()->m_RWLock);
         ++depth;
         fwk::dtype::AttributeGrace::enterReader();
     }
@@ -317,7 +317,7 @@ public:
     RepositoryLock& operator=(RepositoryLock const&) = delete;
 
 private:
-    std::optional<env::ReadLock> m_Guard;  // engaged in the thread's outermost hold only
+    std::unique_ptr<env::ReadLock> m_Guard;  // set in the thread's outermost hold only
 };
 
 using RepositoryReadLock = RepositoryLock<env::ReadLock>;
