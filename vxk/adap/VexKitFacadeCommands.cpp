@@ -224,6 +224,12 @@ uint32_t VexKitFacade::abortCheckConsistency(uint32_t ctrlId, uint8_t targetId) 
     return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
+uint32_t VexKitFacade::stopInitialization(uint32_t ctrlId, uint8_t targetId) {
+    env::FunctionLogger fl("VexKitFacade::stopInitialization");
+    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 10, ctrlId);
+    return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
+}
+
 uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) {
     env::FunctionLogger fl("VexKitFacade::assignLD");
     uint8_t list[SSCD_LIST_SIZE] = {};

@@ -403,6 +403,11 @@ TEST_F(FacadeOps, InitializationRecordsItsJobOnlyWhenStarted) {
     ASSERT_FALSE(g_Requests.empty());
     EXPECT_EQ("StorageVolume", g_Requests[g_Requests.size() - 2].text);
     EXPECT_EQ(2, g_Requests.back().id);
+
+    // Stopping carries the volume's sequence number; the firmware refuses a second stop.
+    EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->stopInitialization(CTRL, 99));
+    EXPECT_EQ(0u, m_Facade->stopInitialization(CTRL, LD));
+    EXPECT_NE(0u, m_Facade->stopInitialization(CTRL, LD));
 }
 
 // ---- battery, connectors, patrol read ----

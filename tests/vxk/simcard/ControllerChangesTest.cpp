@@ -622,8 +622,11 @@ TEST_F(ControllerChangesTest, InitializationAndItsAborts) {
     EXPECT_EQ("77", jobId);
     ASSERT_EQ(0u, ctrl->startVolumeInitialization(1, InternalController::INIT_FAST, jobId));
     EXPECT_EQ("init 1 fast", m_Facade->calls.back());
-    // No facade stops an initialization yet: the refusal passes through.
-    EXPECT_EQ(2, failureCode([&] { ctrl->abortVolumeInitialization(1); }));
+    // The stop reaches the firmware, which runs no initialization on that drive (the starts above
+    // went to the recording facade only) and refuses it: the refusal passes up.
+    uint32_t stopped = 0;
+    EXPECT_EQ(0, failureCode([&] { stopped = ctrl->abortVolumeInitialization(1); }));
+    EXPECT_NE(0u, stopped);
     // A logical drive without a background initialization: the firmware's refusal passes up.
     EXPECT_NE(0u, ctrl->abortBackgroundInitialization(1));
 }
