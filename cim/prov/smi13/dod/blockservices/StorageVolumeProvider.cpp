@@ -106,13 +106,6 @@ const CimValue* requiredParameter(const cim::adap::CimPropertyMap& inArgs, const
 }
 
 // An erase pattern: up to eight binary digits, most significant first; false for any other text.
-bool readErasePattern(const std::string& text, std::uint8_t& pattern) {
-    if (text.size() > 8 || text.find_first_not_of("01") != std::string::npos)
-        return false;
-    pattern = static_cast<std::uint8_t>(fwk::utl::UtilDtype::binaryTodecimal(text));
-    return true;
-}
-
 // Parity blocks by primary RAID level; a level whose drive count leaves no divisor has none.
 std::string parityBlocks(const std::string& level, long long size, long long drives) {
     if (level == "1")
@@ -726,30 +719,9 @@ CimValue StorageVolumeProvider::secureEraseStart(vxk::dtype::VirtualDisk*& volum
     return answerTwoOnException(fl.name(), [&]() {
         std::uint8_t patterns[2] = {0, 0};
         int deleteFlag = 0;
-        auto const eraseType = inArgs.find("EraseType");
-        if (eraseType == inArgs.end()) {
-            env::Trace::traceDebugFormat("%s: Parameter eraseType not found", fl.name());
+        std::uint32_t type = 0;
+        if (!diskdrivelite::readEraseArguments(inArgs, fl.name(), type, patterns))
             return volumeResult(RETURN_INVALID_PARAMETER);
-        }
-        if (eraseType->second.isNul()) {
-            env::Trace::traceDebugFormat("%s: Parameter eraseType is Null", fl.name());
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        }
-        std::uint32_t const type = env::System::stringToUnsignedInt(eraseType->second.getValue());
-        if (type != 0 && type != 1 && type != 2 && type != 128) {
-            env::Trace::traceDebugFormat("%s: Parameter eraseType is Wrong", fl.name());
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        }
-        const char* const patternNames[2] = {"ErasePatternA", "ErasePatternB"};
-        for (int i = 0; i < 2; ++i) {
-            auto const found = inArgs.find(patternNames[i]);
-            if (found == inArgs.end() || found->second.isNul())
-                continue;
-            if (!readErasePattern(found->second.getValue(), patterns[i])) {
-                env::Trace::traceDebugFormat("%s: Parameter %s is wrong", fl.name(), patternNames[i]);
-                return volumeResult(RETURN_INVALID_PARAMETER);
-            }
-        }
         auto const deleteVD = inArgs.find("deleteVD");
         if (deleteVD != inArgs.end() && !deleteVD->second.isNul()) {
             deleteFlag = static_cast<std::int32_t>(env::System::stringToUnsignedInt(deleteVD->second.getValue()));

@@ -78,13 +78,6 @@ std::string lockOrEraseCode(std::uint32_t status) {
 }
 
 // An erase pattern: up to eight binary digits; false for any other text.
-bool readPattern(const std::string& text, std::uint8_t& pattern) {
-    if (text.size() > 8 || text.find_first_not_of("01") != std::string::npos)
-        return false;
-    pattern = static_cast<std::uint8_t>(fwk::utl::UtilDtype::binaryTodecimal(text));
-    return true;
-}
-
 std::string twoDigits(int value) {
     std::string text = std::to_string(value);
     return text.size() == 1 ? "0" + text : text;
@@ -280,30 +273,9 @@ CimValue DiskDriveProvider::secureEraseStart(vxk::dtype::PhysicalDrive*& drive, 
     env::FunctionLogger fl("DiskDriveProvider::secureEraseStart");
     return answerTwoOnFailure(fl.name(), [&]() {
         std::uint8_t patterns[2] = {0, 0};
-        auto const eraseType = inArgs.find("EraseType");
-        if (eraseType == inArgs.end()) {
-            env::Trace::traceDebugFormat("%s: Parameter eraseType not found", fl.name());
+        std::uint32_t type = 0;
+        if (!diskdrivelite::readEraseArguments(inArgs, fl.name(), type, patterns))
             return uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        if (eraseType->second.isNul()) {
-            env::Trace::traceDebugFormat("%s: Parameter eraseType is Null", fl.name());
-            return uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        std::uint32_t const type = env::System::stringToUnsignedInt(eraseType->second.getValue());
-        if (type != 0 && type != 1 && type != 2 && type != 128) {
-            env::Trace::traceDebugFormat("%s: Parameter eraseType is Wrong", fl.name());
-            return uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        const char* const patternNames[2] = {"ErasePatternA", "ErasePatternB"};
-        for (int i = 0; i < 2; ++i) {
-            auto const found = inArgs.find(patternNames[i]);
-            if (found == inArgs.end() || found->second.isNul())
-                continue;
-            if (!readPattern(found->second.getValue(), patterns[i])) {
-                env::Trace::traceDebugFormat("%s: Parameter %s is wrong", fl.name(), patternNames[i]);
-                return uint32Result(RETURN_INVALID_PARAMETER);
-            }
-        }
         vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "Top level system was not found");
         auto const ref = static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF));
         bool jobCreated = false;

@@ -3,8 +3,10 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/QelaException.h"
 #include "env/System.h"
+#include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/UtilDtype.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -51,6 +53,37 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
                           : dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
     QVK_VERIFY(controller != nullptr, context, message);
     return controller;
+}
+
+bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* context, std::uint32_t& type,
+                        std::uint8_t (&patterns)[2]) {
+    auto const eraseType = inArgs.find("EraseType");
+    if (eraseType == inArgs.end()) {
+        env::Trace::traceDebugFormat("%s: Parameter eraseType not found", context);
+        return false;
+    }
+    if (eraseType->second.isNul()) {
+        env::Trace::traceDebugFormat("%s: Parameter eraseType is Null", context);
+        return false;
+    }
+    type = env::System::stringToUnsignedInt(eraseType->second.getValue());
+    if (type != 0 && type != 1 && type != 2 && type != 128) {
+        env::Trace::traceDebugFormat("%s: Parameter eraseType is Wrong", context);
+        return false;
+    }
+    const char* const patternNames[2] = {"ErasePatternA", "ErasePatternB"};
+    for (int i = 0; i < 2; ++i) {
+        auto const found = inArgs.find(patternNames[i]);
+        if (found == inArgs.end() || found->second.isNul())
+            continue;
+        std::string const& text = found->second.getValue();
+        if (text.size() > 8 || text.find_first_not_of("01") != std::string::npos) {
+            env::Trace::traceDebugFormat("%s: Parameter %s is wrong", context, patternNames[i]);
+            return false;
+        }
+        patterns[i] = static_cast<std::uint8_t>(fwk::utl::UtilDtype::binaryTodecimal(text));
+    }
+    return true;
 }
 
 std::string sasAddressOf(vxk::dtype::InternalController* controller) {

@@ -11,6 +11,7 @@
 // Threads: stateless; the query results are the repository's objects, valid while the caller
 // holds the repository read lock or runs on the committing thread.
 
+#include "cim/adap/CimInstance.h"
 #include "cim/adap/CimValue.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -130,6 +131,12 @@ vxk::dtype::PhysicalDrive* asDrive(fwk::dtype::RepositoryObject* object, const c
 // The object's top-level system as a controller object; fails the check `message` when none.
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object,
                                              const char* context, const char* message);
+// The secure-erase arguments drives and volumes share: "EraseType" (0, 1, 2 or 128, required) and
+// the optional "ErasePatternA" / "ErasePatternB" (binary texts of at most 8 digits). False, with a
+// DEBUG trace under `context`, for a missing, null or wrong argument; patterns not given stay 0.
+bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* context, std::uint32_t& type,
+                        std::uint8_t (&patterns)[2]);
+
 // The controller's SAS address text; empty when no Controller object has its controller id. Only
 // queries: safe under the read lock the instance templates hold.
 std::string sasAddressOf(vxk::dtype::InternalController* controller);
