@@ -204,7 +204,11 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
                                                   drive->getValueAttributeInt(pdattr::MEDIA_TYPE),
                                                   drive->getValueAttributeInt(pdattr::STATE_DDF_INTF));
     std::string const parentPool = suffix.empty() ? "" : sas + UNDERSCORE + suffix;
-    properties.emplace("ParentStoragePool_InstanceID", CimValue(parentPool, cim::adap::STRING));
+    // No parent pool: no property, as the client sees it. An empty text would pair the extent
+    // with every parent pool of every controller in the default associations, where an empty
+    // key value matches anything.
+    if (!parentPool.empty())
+        properties.emplace("ParentStoragePool_InstanceID", CimValue(parentPool, cim::adap::STRING));
 
     std::string redundancySet;
     std::string poolId;

@@ -1,0 +1,783 @@
+// The default association table through the CIM host stand-in over the simulated card and the
+// integrated-RAID stand-in, with the real providers at both ends: every relation of the table
+// whose two end classes have a provider in this library, asked from each end with Associators,
+// AssociatorNames, References and ReferenceNames, with and without a named association class,
+// role, result class and result role.
+//
+// The expected answers are worked out here, not by the engine: from the instances the end
+// classes enumerate through the host (their text form) and the rows' class words, key properties
+// and roles. Two instances pair under a relation when some row of the relation names their two
+// classes and the rows' key properties share a value (letter case aside; an array offers each of
+// its elements; an empty value or an empty key name pairs with anything; a missing or NULL
+// property pairs with nothing).
+
+#include "cim/adap/CimText.h"
+#include "cim/prov/AssociationSupport.h"
+#include "cim/prov/smi13/ProviderRows.h"
+#include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "cim/prov/smi13/VantrelInteropDispatcher.h"
+#include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/QuorvanHba.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using cim::adap::toLowerAscii;
+using cim::prov::smi13::ProviderRows;
+using cim::prov::smi13::dod::association::DEFAULT_ASSOCIATION_ROWS;
+using cim::prov::smi13::dod::association::DefaultAssociationRow;
+using cimtest::contains;
+using cimtest::linkedProvider;
+
+constexpr char INTERNAL_NS[] = "root/qvk";
+constexpr char INTEROP_NS[] = "root/pg_interop";
+
+// ---- the host's text answers ----
+
+// A path as the host prints it: "namespace:Class.key=\"value\",..." with \" and \\ escaped.
+struct Path {
+    std::string nameSpace;
+    std::string className;
+    std::map<std::string, std::string> keys;
+};
+
+Path parsePath(const std::string& text) {
+    Path p;
+    std::string::size_type const colon = text.find(':');
+    std::string::size_type const dot = text.find('.', colon);
+    p.nameSpace = text.substr(0, colon);
+    p.className = text.substr(colon + 1, dot == std::string::npos ? std::string::npos : dot - colon - 1);
+    if (dot == std::string::npos)
+        return p;
+    std::size_t i = dot + 1;
+    while (i < text.size()) {
+        std::string::size_type const eq = text.find('=', i);
+        if (eq == std::string::npos || eq + 1 >= text.size() || text[eq + 1] != '"')
+            break;
+        std::string const name = text.substr(i, eq - i);
+        std::string value;
+        for (i = eq + 2; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] == '\\' && i + 1 < text.size())
+                ++i;
+            value += text[i];
+        }
+        p.keys[name] = value;
+        i += 2;  // the closing quote and the comma
+    }
+    return p;
+}
+
+// One text for a path whatever letter case the namespace was written in (the dispatchers answer
+// in their own spelling of it); class names and key values keep theirs.
+std::string normalPath(const std::string& text) {
+    Path const p = parsePath(text);
+    std::string out = toLowerAscii(p.nameSpace) + ":" + p.className;
+    char sep = '.';
+    for (auto const& k : p.keys) {
+        out += sep + k.first + "=" + k.second;
+        sep = ',';
+    }
+    return out;
+}
+
+struct Instance {
+    std::string path;       // as the host printed it
+    std::string className;  // as the provider spelled it
+    std::map<std::string, std::string> properties;
+};
+
+Instance parseInstance(const std::string& text) {
+    Instance i;
+    i.path = cimtest::pathOf(text);
+    i.className = parsePath(i.path).className;
+    std::string::size_type at = text.find("\n  ");
+    while (at != std::string::npos) {
+        std::string::size_type const end = text.find('\n', at + 1);
+        std::string const line = text.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+        std::string::size_type const eq = line.find(" = ");
+        // An embedded instance prints its own property lines after its property: the instance's
+        // own line comes first in name order for the keys read here, and is kept.
+        if (eq != std::string::npos)
+            i.properties.emplace(line.substr(0, eq), line.substr(eq + 3));
+        at = end == std::string::npos ? end : text.find("\n  ", end);
+    }
+    return i;
+}
+
+// The class word of a class name: the text after the first "_", lower-cased.
+std::string wordOf(const std::string& className) {
+    std::string::size_type const u = className.find('_');
+    return toLowerAscii(u == std::string::npos ? className : className.substr(u + 1));
+}
+
+bool sameText(const char* a, const std::string& b) {
+    return a != nullptr && toLowerAscii(a) == toLowerAscii(b);
+}
+
+// ---- the expectation, from the rows and the ends' instances ----
+
+// What the instance offers for key property `key`; none when it lacks the property or it is NULL.
+std::optional<std::vector<std::string>> keyValues(const Instance& instance, const std::string& key) {
+    if (key.empty())
+        return std::vector<std::string>{""};
+    auto const it = instance.properties.find(key);
+    if (it == instance.properties.end() || it->second == "NULL")
+        return std::nullopt;
+    std::string const& v = it->second;
+    if (v.size() < 2 || v.front() != '{' || v.back() != '}')
+        return std::vector<std::string>{v};
+    std::vector<std::string> elements;
+    std::string const inner = v.substr(1, v.size() - 2);
+    std::string::size_type start = 0;
+    while (!inner.empty()) {
+        std::string::size_type const comma = inner.find(',', start);
+        elements.push_back(inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return elements;
+}
+
+std::vector<const DefaultAssociationRow*> rowsOf(const std::string& relation) {
+    std::vector<const DefaultAssociationRow*> rows;
+    for (auto const& row : DEFAULT_ASSOCIATION_ROWS)
+        if (relation == row.relation)
+            rows.push_back(&row);
+    return rows;
+}
+
+bool paired(const std::string& relation, const Instance& a, const Instance& b) {
+    for (const DefaultAssociationRow* row : rowsOf(relation)) {
+        if (toLowerAscii(row->classA) != wordOf(a.className) || toLowerAscii(row->classB) != wordOf(b.className))
+            continue;
+        auto const va = keyValues(a, row->keyA);
+        auto const vb = keyValues(b, row->keyB);
+        if (!va || !vb)
+            continue;
+        for (auto const& x : *va)
+            for (auto const& y : *vb)
+                if (x.empty() || y.empty() || toLowerAscii(x) == toLowerAscii(y))
+                    return true;
+    }
+    return false;
+}
+
+// The classes with a provider in this library, by class word, with the namespace that serves them.
+std::map<std::string, std::string> builtClasses() {
+    std::map<std::string, std::string> built;
+    auto add = [&built](ProviderRows rows, const char* nameSpace) {
+        for (std::size_t i = 0; i < rows.count; ++i)
+            if (rows.rows[i].factory != nullptr)
+                built.emplace(rows.rows[i].key, nameSpace);
+    };
+    add(cim::prov::smi13::VantrelInternalDispatcher::creationTable(), INTERNAL_NS);
+    add(cim::prov::smi13::VantrelInteropDispatcher::creationTable(), INTEROP_NS);
+    return built;
+}
+
+// One association the expectation finds: the row, which end the root is, and the far end.
+struct Link {
+    const DefaultAssociationRow* row;
+    bool rootIsA;
+    const Instance* far;
+};
+
+// A request's filters; empty texts do not filter. `farClass` decides the result class.
+struct Filters {
+    std::string role;
+    std::string resultRole;
+    std::function<bool(const std::string& farWord)> farClass;
+};
+
+using Ends = std::map<std::string, std::vector<Instance>>;  // by class word
+
+// The associations of `root` under `relation` in table order: each row that names the root's
+// class (end A first), passes the filters and pairs the root with a far end.
+std::vector<Link> expectedLinks(const Ends& ends, const Instance& root, const std::string& relation,
+                                const Filters& filters = {}) {
+    std::vector<Link> links;
+    std::string const word = wordOf(root.className);
+    for (const DefaultAssociationRow* row : rowsOf(relation)) {
+        bool const isA = toLowerAscii(row->classA) == word;
+        if (!isA && toLowerAscii(row->classB) != word)
+            continue;
+        const char* const rootRole = isA ? row->roleA : row->roleB;
+        const char* const farRole = isA ? row->roleB : row->roleA;
+        std::string const farWord = toLowerAscii(isA ? row->classB : row->classA);
+        if ((!filters.role.empty() && !sameText(rootRole, filters.role)) ||
+            (!filters.resultRole.empty() && !sameText(farRole, filters.resultRole)) ||
+            (filters.farClass && !filters.farClass(farWord)))
+            continue;
+        auto const far = ends.find(farWord);
+        if (far == ends.end())
+            continue;
+        for (Instance const& other : far->second)
+            if (isA ? paired(relation, root, other) : paired(relation, other, root))
+                links.push_back({row, isA, &other});
+    }
+    return links;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<std::string> farPaths(const std::vector<Link>& links) {
+    std::vector<std::string> paths;
+    for (Link const& l : links)
+        paths.push_back(normalPath(l.far->path));
+    return sorted(paths);
+}
+
+// The association path the default provider writes for a link: the relation as the table spells
+// it behind the vendor prefix, in the root path's namespace, one reference per role.
+std::string referencePath(const Link& link, const Instance& root) {
+    const Instance& a = link.rootIsA ? root : *link.far;
+    const Instance& b = link.rootIsA ? *link.far : root;
+    std::map<std::string, std::string> refs{{link.row->roleA, normalPath(a.path)}, {link.row->roleB, normalPath(b.path)}};
+    std::string out = toLowerAscii(parsePath(root.path).nameSpace) + ":QVK_" + link.row->relation;
+    char sep = '.';
+    for (auto const& r : refs) {
+        out += sep + r.first + "=" + r.second;
+        sep = ',';
+    }
+    return out;
+}
+
+std::vector<std::string> referencePaths(const std::vector<Link>& links, const Instance& root) {
+    std::vector<std::string> paths;
+    for (Link const& l : links)
+        paths.push_back(referencePath(l, root));
+    return sorted(paths);
+}
+
+// A reference name as the host printed it, in the form referencePath gives.
+std::string normalReference(const std::string& text) {
+    Path const p = parsePath(text);
+    std::string out = toLowerAscii(p.nameSpace) + ":" + p.className;
+    char sep = '.';
+    for (auto const& k : p.keys) {
+        out += sep + k.first + "=" + normalPath(k.second);
+        sep = ',';
+    }
+    return out;
+}
+
+std::vector<std::string> normalPaths(const std::vector<std::string>& items, bool references = false) {
+    std::vector<std::string> paths;
+    for (auto const& item : items)
+        paths.push_back(references ? normalReference(cimtest::pathOf(item)) : normalPath(cimtest::pathOf(item)));
+    return sorted(paths);
+}
+
+// ---- the simulated card with jobs of every kind ----
+
+template <class T>
+std::vector<T*> objectsOf() {
+    fwk::rep::RepositoryReadLock lock;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
+    std::vector<T*> result;
+    if (list != nullptr)
+        for (auto* object : *list)
+            if (auto* t = dynamic_cast<T*>(object))
+                result.push_back(t);
+    return result;
+}
+
+// Stores a job as the controller event handler does, with the call that started it recorded for
+// its method result.
+template <class Job>
+void storeJob(Job* job, const char* method) {
+    fwk::dtype::OID const oid = job->getOID();
+    cimtest::inTransaction([job](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, job);
+    });
+    auto* stored = dynamic_cast<Job*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
+    ASSERT_NE(nullptr, stored);
+    stored->updateMethodParamInfo(method, nullptr, nullptr, "0");
+}
+
+// The host's class hierarchy as far as the tests name parent classes.
+constexpr const char* CLASS_HIERARCHY[][2] = {
+    {"QVK_SystemDevice", "CIM_SystemDevice"},
+    {"CIM_SystemDevice", "CIM_SystemComponent"},
+    {"QVK_HostedStoragePool", "CIM_HostedStoragePool"},
+    {"CIM_HostedStoragePool", "CIM_SystemComponent"},
+    {"CIM_SystemComponent", "CIM_Component"},
+    {"QVK_ConcreteComponent", "CIM_ConcreteComponent"},
+    {"CIM_ConcreteComponent", "CIM_Component"},
+    {"QVK_ConcreteDependency", "CIM_ConcreteDependency"},
+    {"CIM_ConcreteDependency", "CIM_Dependency"},
+    {"QVK_Realizes", "CIM_Realizes"},
+    {"CIM_Realizes", "CIM_Dependency"},
+    {"QVK_HostedService", "CIM_HostedService"},
+    {"CIM_HostedService", "CIM_HostedDependency"},
+    {"QVK_HostedCollection", "CIM_HostedCollection"},
+    {"CIM_HostedCollection", "CIM_HostedDependency"},
+    {"CIM_HostedDependency", "CIM_Dependency"},
+    {"QVK_LogicalIdentity", "CIM_LogicalIdentity"},
+    {"QVK_DiskDrive", "CIM_DiskDrive"},
+    {"CIM_DiskDrive", "CIM_MediaAccessDevice"},
+    {"QVK_TapeDrive", "CIM_TapeDrive"},
+    {"CIM_TapeDrive", "CIM_MediaAccessDevice"},
+    {"QVK_CDROMDrive", "CIM_CDROMDrive"},
+    {"CIM_CDROMDrive", "CIM_MediaAccessDevice"},
+    {"CIM_MediaAccessDevice", "CIM_LogicalDevice"},
+    {"QVK_StorageVolume", "CIM_StorageVolume"},
+    {"CIM_StorageVolume", "CIM_StorageExtent"},
+    {"QVK_DiskExtent", "CIM_StorageExtent"},
+    {"CIM_StorageExtent", "CIM_LogicalDevice"},
+};
+
+bool derivesFrom(std::string word, const std::string& parent) {
+    std::string name = "qvk_" + word;
+    for (bool found = true; found;) {
+        if (name == toLowerAscii(parent))
+            return true;
+        found = false;
+        for (auto const& c : CLASS_HIERARCHY)
+            if (toLowerAscii(c[0]) == name) {
+                name = toLowerAscii(c[1]);
+                found = true;
+                break;
+            }
+    }
+    return false;
+}
+
+// Built end classes the simulated card shows no instance of: no host disk presents a volume or
+// drive of the card (partitions), the card's foreign configurations add nothing to its own
+// (importable configurations), its topology has no tape or CD-ROM drive and no controller that
+// supports security (data encryption service), and no setting is generated until a client asks
+// for one (generated storage settings).
+const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition", "importableconfiguration", "tapedrive", "cdromdrive",
+                                               "dataencryptionservice", "generatedstoragesetting"};
+
+// Relations left out of the sweep: every registered profile but one carries an empty
+// HostHardwareRaid_InstanceID, and an empty key value pairs with anything, so each profile
+// references every profile; the client, which never sees an empty value, sees none of them.
+const std::set<std::string> NOT_SWEPT = {"referencedprofile"};
+
+class DefaultAssociationsSimCardTest : public ::testing::Test {
+protected:
+    // One card for the whole suite: the requests only read.
+    static void SetUpTestSuite() {
+        cim::prov::SubClassCache::clear();
+        s_Sandbox = new adaptertest::AdapterSandbox();
+        s_Host = new cimhost::Host(linkedProvider());
+        ASSERT_EQ(0, s_Host->createMIs().rc);
+        for (auto const& c : CLASS_HIERARCHY)
+            s_Host->addClass(c[0], c[1]);
+        addJobs();
+    }
+    static void TearDownTestSuite() {
+        if (s_Host != nullptr)
+            s_Host->cleanupAll(true);
+        delete s_Host;
+        s_Host = nullptr;
+        delete s_Sandbox;
+        s_Sandbox = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(nullptr, s_Host);
+        readEnds();
+    }
+
+    // A job of every kind that the default table ties to a volume, a pool, an extent, a drive or
+    // the controller, on controller 0.
+    static void addJobs() {
+        vxk::dtype::QuorvanHba* ctrl = nullptr;
+        for (auto* hba : objectsOf<vxk::dtype::QuorvanHba>())
+            if (hba->getControllerId() == 0)
+                ctrl = hba;
+        ASSERT_NE(nullptr, ctrl);
+        unsigned short device = 0;
+        for (auto* drive : objectsOf<vxk::dtype::PhysicalDrive>())
+            if (drive->getTopLevelSystem() == ctrl) {
+                device = static_cast<unsigned short>(
+                    drive->getValueAttributeInt(cim::prov::smi13::dod::diskdrivelite::pdattr::REF_DEVICE_ID));
+                break;
+            }
+        auto oid = [](unsigned n) { return computl::Util::makeOid("", std::to_string(n).c_str()); };
+        namespace vd = vxk::dtype;
+        storeJob(new vd::CheckConsistencyJobComponent(oid(5101), 5101, 0, ctrl, "pool-0"), "checkconsistency");
+        storeJob(new vd::LdInitializationJobComponent(oid(5102), 5102, 0, ctrl), "createormodifyelementfromstoragepool");
+        storeJob(new vd::LdReconstructionJobComponent(oid(5103), 5103, 0, ctrl), "reconstruct");
+        storeJob(new vd::BackgroundInitializationJobComponent(oid(5104), 5104, 0, ctrl), "backgroundinit");
+        storeJob(new vd::LdPoolExpansionJobComponent(oid(5105), 5105, 0, ctrl), "expand");
+        storeJob(new vd::ForegroundInitializationJobComponent(oid(5106), 5106, 0, ctrl, "StorageVolume"), "initialize");
+        storeJob(new vd::ForegroundInitializationJobComponent(oid(5107), 5107, device, ctrl, "DiskDrive"), "initialize");
+        storeJob(new vd::PdRebuildJobComponent(oid(5108), 5108, device, ctrl), "rebuildstorageextent");
+        storeJob(new vd::CopybackJobComponent(oid(5109), 5109, device, static_cast<unsigned short>(device + 1), ctrl),
+                 "copyback");
+        storeJob(new vd::BadBlockScanJobComponent(oid(5110), 5110, 0, ctrl), "badblockscan");
+        storeJob(new vd::SelfCheckJobComponent(oid(5111), 5111, 0, ctrl, "5"), "selfcheck");
+        storeJob(new vd::DiskDefaultDiagnosticJobComponent(oid(5112), 5112, device, ctrl, "5"), "diagnose");
+    }
+
+    // The instances of every built end class of a relation of the table, by class word.
+    void readEnds() {
+        m_Ends.clear();
+        m_Relations.clear();
+        std::map<std::string, std::string> const built = builtClasses();
+        for (auto const& row : DEFAULT_ASSOCIATION_ROWS) {
+            std::string const a = toLowerAscii(row.classA);
+            std::string const b = toLowerAscii(row.classB);
+            if (built.count(a) == 0 || built.count(b) == 0 || NOT_SWEPT.count(row.relation) != 0)
+                continue;
+            m_Relations[row.relation].insert(a);
+            m_Relations[row.relation].insert(b);
+            for (const char* spelling : {row.classA, row.classB}) {
+                std::string const word = toLowerAscii(spelling);
+                if (m_Ends.count(word) != 0)
+                    continue;
+                // Spelled as the rows spell it, as the engine asks the end's provider.
+                cimhost::Answer const all = s_Host->enumerateInstances(built.at(word) + ":QVK_" + spelling);
+                ASSERT_EQ(0, all.rc) << word << ": " << all.message;
+                m_Ends[word];
+                for (auto const& item : all.items)
+                    m_Ends[word].push_back(parseInstance(item));
+            }
+        }
+    }
+
+    // Up to three instances of a class word: the first, the last and one between.
+    std::vector<const Instance*> roots(const std::string& word) const {
+        std::vector<Instance> const& all = m_Ends.at(word);
+        std::vector<const Instance*> picked;
+        if (all.empty())
+            return picked;
+        for (std::size_t i : {std::size_t{0}, all.size() / 2, all.size() - 1})
+            if (i < all.size() && std::find(picked.begin(), picked.end(), &all[i]) == picked.end())
+                picked.push_back(&all[i]);
+        return picked;
+    }
+
+    // The root's first instance of `word` whose path holds `part`.
+    const Instance& rootWith(const std::string& word, const std::string& part) const {
+        for (Instance const& i : m_Ends.at(word))
+            if (contains(i.path, part))
+                return i;
+        ADD_FAILURE() << "no " << word << " with " << part;
+        return m_Ends.at(word).front();
+    }
+
+    // AssociatorNames, Associators, ReferenceNames and References of `root` under `assocClass`
+    // (may be null) against the expected links.
+    void expectAnswers(const Instance& root, const char* assocClass, const std::vector<Link>& links,
+                       const Filters& filters = {}, const char* resultClass = nullptr, bool namesOnly = false) {
+        const char* const role = filters.role.empty() ? nullptr : filters.role.c_str();
+        const char* const resultRole = filters.resultRole.empty() ? nullptr : filters.resultRole.c_str();
+        cimhost::Answer const names = s_Host->associatorNames(root.path, assocClass, resultClass, role, resultRole);
+        ASSERT_EQ(0, names.rc) << names.message;
+        EXPECT_EQ(farPaths(links), normalPaths(names.items));
+        if (!namesOnly) {
+            cimhost::Answer const full = s_Host->associators(root.path, assocClass, resultClass, role, resultRole);
+            ASSERT_EQ(0, full.rc) << full.message;
+            EXPECT_EQ(farPaths(links), normalPaths(full.items));
+        }
+        if (resultClass != nullptr || resultRole != nullptr)
+            return;  // References take neither
+        cimhost::Answer const refNames = s_Host->referenceNames(root.path, assocClass, role);
+        ASSERT_EQ(0, refNames.rc) << refNames.message;
+        EXPECT_EQ(referencePaths(links, root), normalPaths(refNames.items, true));
+        if (namesOnly)
+            return;
+        cimhost::Answer const refs = s_Host->references(root.path, assocClass, role);
+        ASSERT_EQ(0, refs.rc) << refs.message;
+        EXPECT_EQ(referencePaths(links, root), normalPaths(refs.items, true));
+    }
+
+    static adaptertest::AdapterSandbox* s_Sandbox;
+    static cimhost::Host* s_Host;
+    Ends m_Ends;
+    std::map<std::string, std::set<std::string>> m_Relations;     // relation -> built end words
+};
+
+adaptertest::AdapterSandbox* DefaultAssociationsSimCardTest::s_Sandbox = nullptr;
+cimhost::Host* DefaultAssociationsSimCardTest::s_Host = nullptr;
+
+// Every relation whose two ends are built, from instances of each of its end classes, named as
+// the association paths spell it ("QVK_systemdevice"): exactly the far ends and the association
+// instances the rows pair the root with; every association name read back by GetInstance gives
+// itself.
+TEST_F(DefaultAssociationsSimCardTest, EveryRelationWithBuiltEndsAnswersFromEachEnd) {
+    ASSERT_FALSE(m_Relations.empty());
+    std::vector<std::string> silent;
+    for (auto const& relation : m_Relations) {
+        std::string const assoc = "QVK_" + relation.first;
+        std::size_t found = 0;
+        for (std::string const& word : relation.second) {
+            SCOPED_TRACE(assoc + " from " + word);
+            EXPECT_TRUE(m_Ends.at(word).empty() == (NOT_ON_THE_CARD.count(word) != 0)) << word;
+            for (const Instance* root : roots(word)) {
+                SCOPED_TRACE(root->path);
+                std::vector<Link> const links = expectedLinks(m_Ends, *root, relation.first);
+                found += links.size();
+                expectAnswers(*root, assoc.c_str(), links);
+                cimhost::Answer const refNames = s_Host->referenceNames(root->path, assoc.c_str(), nullptr);
+                if (!refNames.items.empty()) {
+                    // The name as a client sends it back: every key a string.
+                    cimhost::Answer const back = s_Host->getInstance(refNames.items.front());
+                    ASSERT_EQ(0, back.rc) << back.message;
+                    EXPECT_EQ(normalReference(refNames.items.front()), normalReference(cimtest::pathOf(back.items.at(0))));
+                }
+            }
+        }
+        if (found == 0)
+            silent.push_back(relation.first);
+    }
+    // Relations whose built ends never pair on this card: those of the classes above, the
+    // collections of foreign extents (the card has none) and the spare pairs of extents (no spare
+    // stands in for a drive).
+    EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume", "memberofcollection", "spared",
+                                        "storagesettingsgeneratedfromcapabilities"}),
+              silent);
+}
+
+// Role, result role and result class of every relation, from one instance of each end class: the
+// row's own role and the far end's role and class keep the row, the other end's role or class and
+// an unknown class drop it.
+TEST_F(DefaultAssociationsSimCardTest, RolesAndResultClassesSelectTheRowsOfTheRootsEnd) {
+    for (auto const& relation : m_Relations) {
+        std::string const assoc = "QVK_" + relation.first;
+        for (std::string const& word : relation.second) {
+            if (m_Ends.at(word).empty())
+                continue;
+            const Instance& root = *roots(word).front();
+            SCOPED_TRACE(assoc + " from " + root.path);
+            for (const DefaultAssociationRow* row : rowsOf(relation.first)) {
+                bool const isA = toLowerAscii(row->classA) == word;
+                if (!isA && toLowerAscii(row->classB) != word)
+                    continue;
+                if (toLowerAscii(row->classA) == toLowerAscii(row->classB))
+                    continue;  // both ends one class: the root is always end A
+                std::string const farWord = toLowerAscii(isA ? row->classB : row->classA);
+                std::string const farClass = "QVK_" + std::string(isA ? row->classB : row->classA);
+                struct Case {
+                    const char* name;
+                    Filters filters;
+                    std::string resultClass;
+                } const cases[] = {
+                    {"root's role", {isA ? row->roleA : row->roleB, "", nullptr}, ""},
+                    {"far role as role", {isA ? row->roleB : row->roleA, "", nullptr}, ""},
+                    {"far role as result role", {"", isA ? row->roleB : row->roleA, nullptr}, ""},
+                    {"root's role as result role", {"", isA ? row->roleA : row->roleB, nullptr}, ""},
+                    {"far class", {"", "", [farWord](const std::string& w) { return w == farWord; }}, farClass},
+                    {"unknown class", {"", "", [](const std::string&) { return false; }}, "QVK_NoSuchClass"},
+                };
+                for (auto const& c : cases) {
+                    SCOPED_TRACE(std::string(c.name) + " of " + row->classA + "/" + row->classB);
+                    expectAnswers(root, assoc.c_str(), expectedLinks(m_Ends, root, relation.first, c.filters),
+                                  c.filters, c.resultClass.empty() ? nullptr : c.resultClass.c_str(), true);
+                }
+            }
+        }
+    }
+}
+
+// A standard parent class named as result class: the far ends whose vendor class the server
+// reports as its subclass.
+TEST_F(DefaultAssociationsSimCardTest, StandardParentAsResultClassKeepsItsSubclassesOnly) {
+    struct Case {
+        const char* relation;
+        const char* rootWord;
+        const char* resultClass;
+        bool keepsSome;  // some far ends derive from the class, and some do not
+    } const cases[] = {
+        {"systemdevice", "quorvanhba", "CIM_LogicalDevice", true},
+        {"systemdevice", "quorvanhba", "CIM_MediaAccessDevice", true},
+        {"systemdevice", "integratedraidcontroller", "CIM_StorageExtent", true},
+        {"concretedependency", "diskextent", "CIM_StorageExtent", true},
+        {"hostedstoragepool", "quorvanhba", "CIM_LogicalDevice", false},
+    };
+    for (auto const& c : cases) {
+        const Instance& root = *roots(c.rootWord).front();
+        SCOPED_TRACE(std::string(c.relation) + " " + c.resultClass + " from " + root.path);
+        Filters const filters{"", "", [&c](const std::string& w) { return derivesFrom(w, c.resultClass); }};
+        std::vector<Link> const links = expectedLinks(m_Ends, root, c.relation, filters);
+        std::size_t const all = expectedLinks(m_Ends, root, c.relation).size();
+        if (c.keepsSome) {
+            EXPECT_GT(links.size(), 0u);
+            EXPECT_LT(links.size(), all);
+        } else {
+            EXPECT_EQ(0u, links.size());
+            EXPECT_GT(all, 0u);
+        }
+        expectAnswers(root, ("QVK_" + std::string(c.relation)).c_str(), links, filters, c.resultClass);
+    }
+}
+
+// The client spellings of one association class reach the same rows; a standard parent class
+// without a provider of its own reaches every association provider, and only the relations that
+// derive from it answer (no specific association provider, no other relation of the table).
+TEST_F(DefaultAssociationsSimCardTest, ParentAssociationClassAnswersOnlyItsSubclasses) {
+    const Instance& hba = *roots("quorvanhba").front();
+    std::vector<Link> const devices = expectedLinks(m_Ends, hba, "systemdevice");
+    ASSERT_FALSE(devices.empty());
+    for (const char* spelling : {"QVK_systemdevice", "QVK_SystemDevice", "qvk_SYSTEMDEVICE", "CIM_SystemDevice"}) {
+        SCOPED_TRACE(spelling);
+        expectAnswers(hba, spelling, devices);
+    }
+    struct Case {
+        const char* rootWord;
+        const char* parent;
+    } const cases[] = {
+        {"quorvanhba", "CIM_Component"},
+        {"quorvanhba", "CIM_Dependency"},
+        {"integratedraidcontroller", "CIM_SystemComponent"},
+        {"diskextent", "CIM_Dependency"},
+        {"diskextent", "CIM_Component"},
+        {"physicaldrive", "CIM_Dependency"},
+        {"storagevolume", "CIM_Dependency"},
+        {"storagepool", "CIM_Component"},
+        {"quorvanhba", "CIM_NoSuchAssociation"},
+    };
+    for (auto const& c : cases) {
+        for (const Instance* root : roots(c.rootWord)) {
+            SCOPED_TRACE(std::string(c.parent) + " from " + root->path);
+            std::vector<Link> links;
+            for (auto const& relation : m_Relations)
+                if (derivesFrom(relation.first, c.parent)) {
+                    std::vector<Link> const part = expectedLinks(m_Ends, *root, relation.first);
+                    links.insert(links.end(), part.begin(), part.end());
+                }
+            expectAnswers(*root, c.parent, links);
+        }
+    }
+}
+
+// Without an association class every association provider answers: the table's part is every
+// relation's associations of the root, and the association names the default provider spells
+// ("QVK_" and the lower-case relation) are exactly those.
+TEST_F(DefaultAssociationsSimCardTest, WithoutAssociationClassEveryRelationOfTheRootAnswers) {
+    for (const char* word : {"quorvanhba", "integratedraidcontroller", "diskextent", "storagevolume", "diskdrive"}) {
+        const Instance& root = *roots(word).front();
+        SCOPED_TRACE(root.path);
+        std::vector<Link> links;
+        std::set<std::string> spellings;
+        for (auto const& relation : m_Relations) {
+            std::vector<Link> const part = expectedLinks(m_Ends, root, relation.first);
+            links.insert(links.end(), part.begin(), part.end());
+            spellings.insert("QVK_" + relation.first);
+        }
+        ASSERT_FALSE(links.empty());
+        cimhost::Answer const names = s_Host->associatorNames(root.path, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, names.rc) << names.message;
+        std::vector<std::string> const answered = normalPaths(names.items);
+        std::vector<std::string> const expected = farPaths(links);
+        EXPECT_TRUE(std::includes(answered.begin(), answered.end(), expected.begin(), expected.end()));
+        cimhost::Answer const refs = s_Host->referenceNames(root.path, nullptr, nullptr);
+        ASSERT_EQ(0, refs.rc) << refs.message;
+        std::vector<std::string> fromTable;
+        for (auto const& item : refs.items)
+            for (std::string const& spelling : spellings)
+                if (contains(item, ":" + spelling + "."))
+                    fromTable.push_back(item);
+        EXPECT_EQ(referencePaths(links, root), normalPaths(fromTable, true));
+    }
+}
+
+// A drive that lost attributes every drive class reads, as a faulty discovery could leave it:
+// its classes leave it out (ERROR trace) and the associations of the others still answer.
+class DefaultAssociationsBrokenDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+    }
+    void TearDown() override {
+        if (m_Host != nullptr)
+            m_Host->cleanupAll(true);
+        m_Host.reset();
+        m_Sandbox.reset();
+    }
+    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
+    std::unique_ptr<cimhost::Host> m_Host;
+};
+
+TEST_F(DefaultAssociationsBrokenDriveTest, AnEndThatCannotBeBuiltIsSkippedAndTheOthersAnswer) {
+    namespace pdattr = cim::prov::smi13::dod::diskdrivelite::pdattr;
+    vxk::dtype::PhysicalDrive* drive = nullptr;
+    for (auto* d : objectsOf<vxk::dtype::PhysicalDrive>())
+        if (dynamic_cast<vxk::dtype::InternalController*>(d->getTopLevelSystem())->getControllerId() == 0)
+            drive = d;
+    ASSERT_NE(nullptr, drive);
+    std::string const hba = cimtest::itemWith(m_Host->enumerateInstanceNames("root/qvk:QVK_QuorvanHBA").items,
+                                              vxk::dtype::InternalController::getControllerSasAddress(0));
+    ASSERT_NE("", hba);
+    cimhost::Answer const before = m_Host->associatorNames(hba, "QVK_systemdevice", "QVK_DiskDrive", nullptr, nullptr);
+    ASSERT_EQ(0, before.rc) << before.message;
+    ASSERT_GT(before.items.size(), 1u);
+
+    vxk::dtype::PhysicalDrive* broken = nullptr;
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        broken = new vxk::dtype::PhysicalDrive(drive->getOID(), false, drive->getTopLevelSystem());
+        drive->forEachAttribute([broken](int key, fwk::dtype::Attribute* attribute) {
+            if (attribute != nullptr && key != pdattr::USER_DATA_BLOCK_SIZE && key != pdattr::INQUIRY_VENDOR_ID &&
+                key != pdattr::SLOT_NUMBER)
+                broken->addAttribute(key, attribute->deepCopy());
+        });
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            id, new vxk::dtype::PhysicalDrive(drive->getOID(), drive->getTopLevelSystem()));
+    });
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, broken);
+    });
+    std::size_t const logged = envtest::logLines().size();
+
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    cimhost::Answer const after = m_Host->associatorNames(hba, "QVK_systemdevice", "QVK_DiskDrive", nullptr, nullptr);
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    ASSERT_EQ(0, after.rc) << after.message;
+    EXPECT_EQ(before.items.size() - 1, after.items.size());
+    for (auto const& item : after.items)
+        EXPECT_NE(before.items.end(), std::find(before.items.begin(), before.items.end(), item)) << item;
+    std::vector<std::string> const lines = envtest::logLines();
+    ASSERT_GE(lines.size(), logged);
+    EXPECT_TRUE(std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end(), [](const std::string& l) {
+        return contains(l, "ERROR") && contains(l, "skipping object");
+    }));
+    // Every package that is still listed realizes its own drive and nothing else.
+    cimhost::Answer const packages = m_Host->enumerateInstances("root/qvk:QVK_PhysicalDrive");
+    ASSERT_EQ(0, packages.rc) << packages.message;
+    ASSERT_FALSE(packages.items.empty());
+    for (auto const& package : packages.items) {
+        std::string const path = cimtest::pathOf(package);
+        cimhost::Answer const realized = m_Host->associatorNames(path, "QVK_realizes", nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, realized.rc) << realized.message << " " << path;
+        EXPECT_EQ(1u, realized.items.size()) << path;
+    }
+}
+
+} // namespace
