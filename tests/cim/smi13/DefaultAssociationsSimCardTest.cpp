@@ -31,7 +31,9 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
 #include "vxk/dtype/QuorvanHba.h"
 
 #include <gtest/gtest.h>
@@ -374,13 +376,13 @@ bool derivesFrom(std::string word, const std::string& parent) {
     return false;
 }
 
+// The controller attribute that says whether the controller supports security.
+constexpr int SUPPORT_SECURITY = 180;
+
 // Built end classes the simulated card shows no instance of: no host disk presents a volume or
-// drive of the card (partitions), the card's foreign configurations add nothing to its own
-// (importable configurations), its topology has no tape or CD-ROM drive and no controller that
-// supports security (data encryption service), and no setting is generated until a client asks
-// for one (generated storage settings).
-const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition", "importableconfiguration", "tapedrive", "cdromdrive",
-                                               "dataencryptionservice", "generatedstoragesetting"};
+// drive of the card (partitions), and the card's foreign configurations add nothing to its own
+// (importable configurations).
+const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition", "importableconfiguration"};
 
 // Relations left out of the sweep: every registered profile but one carries an empty
 // HostHardwareRaid_InstanceID, and an empty key value pairs with anything, so each profile
@@ -398,6 +400,7 @@ protected:
         for (auto const& c : CLASS_HIERARCHY)
             s_Host->addClass(c[0], c[1]);
         addJobs();
+        shapeCard();
     }
     static void TearDownTestSuite() {
         if (s_Host != nullptr)
@@ -442,6 +445,61 @@ protected:
         storeJob(new vd::BadBlockScanJobComponent(oid(5110), 5110, 0, ctrl), "badblockscan");
         storeJob(new vd::SelfCheckJobComponent(oid(5111), 5111, 0, ctrl, "5"), "selfcheck");
         storeJob(new vd::DiskDefaultDiagnosticJobComponent(oid(5112), 5112, device, ctrl, "5"), "diagnose");
+    }
+
+    static vxk::dtype::PhysicalDrive* driveOf(unsigned controllerId, long long deviceId) {
+        namespace pdattr = cim::prov::smi13::dod::diskdrivelite::pdattr;
+        for (auto* drive : objectsOf<vxk::dtype::PhysicalDrive>())
+            if (dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem())->getControllerId() ==
+                    controllerId &&
+                drive->getValueAttributeInt(pdattr::REF_DEVICE_ID) == deviceId)
+                return drive;
+        return nullptr;
+    }
+
+    // The ends the built-in topology lacks, made as discovery and the event handler make them:
+    // drives 10 and 11 of controller 0 shown as a CD-ROM and a tape drive (SCSI device types 5
+    // and 1); drive 8 foreign; a drive of a pool rebuilding and drive 9 naming that pool its offline pool (a spare
+    // pair); controller 0 supporting security; a setting generated from its primordial pool's
+    // capabilities.
+    static void shapeCard() {
+        namespace pdattr = cim::prov::smi13::dod::diskdrivelite::pdattr;
+        ASSERT_NE(nullptr, driveOf(0, 11));
+        ASSERT_NE(nullptr, driveOf(0, 10));
+        cimtest::modifyInts(driveOf(0, 11), {{pdattr::SCSI_DEV_TYPE, 1}});
+        cimtest::modifyInts(driveOf(0, 10), {{pdattr::SCSI_DEV_TYPE, 5}});
+        ASSERT_NE(nullptr, driveOf(0, 8));
+        cimtest::modifyInts(driveOf(0, 8), {{pdattr::STATE_DDF_IS_FOREIGN, 1}});
+        vxk::dtype::PhysicalDrive* rebuilding = nullptr;
+        std::string poolOid;
+        for (long long device = 0; device < 9 && rebuilding == nullptr; ++device) {
+            vxk::dtype::PhysicalDrive* drive = driveOf(0, device);
+            if (drive == nullptr)
+                continue;
+            if (auto* pool = vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(pdattr::DRIVE_DESCRIPTOR))) {
+                rebuilding = drive;
+                poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+            }
+        }
+        ASSERT_NE(nullptr, rebuilding);
+        cimtest::modifyInts(rebuilding, {{pdattr::FW_STATE, 20}});
+        vxk::dtype::PhysicalDrive* offline = driveOf(0, 9);
+        ASSERT_NE(nullptr, offline);
+        cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+            auto* change = new vxk::dtype::PhysicalDrive(offline->getOID(), offline->getTopLevelSystem());
+            change->addAttribute(pdattr::OFFLINE_POOL_ID, new fwk::dtype::StringValue(poolOid.c_str()));
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+        });
+        for (auto* controller : objectsOf<vxk::dtype::Controller>())
+            if (controller->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 0)
+                cimtest::modifyInts(controller, {{SUPPORT_SECURITY, 1}});
+        std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
+        cimhost::Answer const made = s_Host->invokeMethod(
+            "root/qvk:QVK_ParentStoragePoolCapabilities.InstanceID=\"" + sas + "_Unassigned Storage Capabilities\"",
+            "CreateSetting", {"SettingType:uint16=2"});
+        ASSERT_EQ(0, made.rc) << made.message;
+        ASSERT_FALSE(made.items.empty());
+        EXPECT_EQ("return = 0", made.items[0]);
     }
 
     // The instances of every built end class of a relation of the table, by class word.
@@ -556,11 +614,8 @@ TEST_F(DefaultAssociationsSimCardTest, EveryRelationWithBuiltEndsAnswersFromEach
         if (found == 0)
             silent.push_back(relation.first);
     }
-    // Relations whose built ends never pair on this card: those of the classes above, the
-    // collections of foreign extents (the card has none) and the spare pairs of extents (no spare
-    // stands in for a drive).
-    EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume", "memberofcollection", "spared",
-                                        "storagesettingsgeneratedfromcapabilities"}),
+    // Relations whose built ends never pair on this card: those of the classes above only.
+    EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume"}),
               silent);
 }
 
