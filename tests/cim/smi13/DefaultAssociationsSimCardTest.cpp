@@ -384,10 +384,11 @@ constexpr int SUPPORT_SECURITY = 180;
 // (importable configurations).
 const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition", "importableconfiguration"};
 
-// Relations left out of the sweep: every registered profile but one carries an empty
-// HostHardwareRaid_InstanceID, and an empty key value pairs with anything, so each profile
-// references every profile; the client, which never sees an empty value, sees none of them.
-const std::set<std::string> NOT_SWEPT = {"referencedprofile"};
+// The association keys the interop namespace files the default provider under; an association
+// of another relation is answered there through the route that asks every provider, and has no
+// provider that reads it back by its name.
+const std::set<std::string> INTEROP_FILED = {"elementconformstoprofile", "subprofilerequiresprofile",
+                                             "hostedaccesspoint"};
 
 class DefaultAssociationsSimCardTest : public ::testing::Test {
 protected:
@@ -510,7 +511,7 @@ protected:
         for (auto const& row : DEFAULT_ASSOCIATION_ROWS) {
             std::string const a = toLowerAscii(row.classA);
             std::string const b = toLowerAscii(row.classB);
-            if (built.count(a) == 0 || built.count(b) == 0 || NOT_SWEPT.count(row.relation) != 0)
+            if (built.count(a) == 0 || built.count(b) == 0)
                 continue;
             m_Relations[row.relation].insert(a);
             m_Relations[row.relation].insert(b);
@@ -528,12 +529,15 @@ protected:
         }
     }
 
-    // Up to three instances of a class word: the first, the last and one between.
+    // The instances of a class word, or of a class with many the first, the last and one between.
     std::vector<const Instance*> roots(const std::string& word) const {
         std::vector<Instance> const& all = m_Ends.at(word);
         std::vector<const Instance*> picked;
-        if (all.empty())
+        if (all.size() <= 16) {
+            for (Instance const& i : all)
+                picked.push_back(&i);
             return picked;
+        }
         for (std::size_t i : {std::size_t{0}, all.size() / 2, all.size() - 1})
             if (i < all.size() && std::find(picked.begin(), picked.end(), &all[i]) == picked.end())
                 picked.push_back(&all[i]);
@@ -603,7 +607,9 @@ TEST_F(DefaultAssociationsSimCardTest, EveryRelationWithBuiltEndsAnswersFromEach
                 found += links.size();
                 expectAnswers(*root, assoc.c_str(), links);
                 cimhost::Answer const refNames = s_Host->referenceNames(root->path, assoc.c_str(), nullptr);
-                if (!refNames.items.empty()) {
+                bool const readBack = toLowerAscii(parsePath(root->path).nameSpace) == INTERNAL_NS ||
+                                      INTEROP_FILED.count(relation.first) != 0;
+                if (readBack && !refNames.items.empty()) {
                     // The name as a client sends it back: every key a string.
                     cimhost::Answer const back = s_Host->getInstance(refNames.items.front());
                     ASSERT_EQ(0, back.rc) << back.message;

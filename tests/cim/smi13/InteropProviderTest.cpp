@@ -155,17 +155,19 @@ TEST_F(InteropProviderTest, RegisteredProfilesMatchTheirTable) {
         SCOPED_TRACE(row.instanceId);
         ASSERT_EQ(byId.count(row.instanceId), 1u);
         bool const hhrc = std::string(row.instanceId) == HHRC_ID;
-        expectProperties(*byId[row.instanceId],
-                         {{"InstanceID", text(row.instanceId)},
-                          {"RegisteredName", text(row.name)},
-                          {"RegisteredVersion", text(row.version)},
-                          {"RegisteredOrganization", uint16(row.organization)},
-                          {"OtherRegisteredOrganization", text(row.other)},
-                          {"SupportedSystemTypes", texts(row.types)},
-                          {"AdvertiseTypes", uint16s({"3"})},
-                          {"ElementName", text(row.elementName)},
-                          {"SoftwareIdentity_InstanceID", text(hhrc ? HHRC_ID : "")},
-                          {"HostHardwareRaid_InstanceID", text(hhrc ? HHR_ID : "")}});
+        Properties expected{{"InstanceID", text(row.instanceId)},
+                            {"RegisteredName", text(row.name)},
+                            {"RegisteredVersion", text(row.version)},
+                            {"RegisteredOrganization", uint16(row.organization)},
+                            {"OtherRegisteredOrganization", text(row.other)},
+                            {"SupportedSystemTypes", texts(row.types)},
+                            {"AdvertiseTypes", uint16s({"3"})},
+                            {"ElementName", text(row.elementName)},
+                            {"SoftwareIdentity_InstanceID", text(hhrc ? HHRC_ID : "")}};
+        // Only the referencing profile names the profile it references.
+        if (hhrc)
+            expected.emplace("HostHardwareRaid_InstanceID", text(HHR_ID));
+        expectProperties(*byId[row.instanceId], expected);
     }
     // A blank sorts before "_".
     EXPECT_EQ((*instances->begin())->getKey("InstanceID").getValue(), "QVK:Alarm Device_1.0.0");

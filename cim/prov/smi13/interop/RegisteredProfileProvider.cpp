@@ -261,8 +261,12 @@ void RegisteredProfileProvider::populateNonKeyAttributes(cim::adap::CimPropertyM
         }
         properties.insert(
             {"SoftwareIdentity_InstanceID", CimValue(softwareIdentityId, cim::adap::STRING)});
-        properties.insert(
-            {"HostHardwareRaid_InstanceID", CimValue(hostHardwareRaidId, cim::adap::STRING)});
+        // Only the profile that references another carries the reference: an empty text would
+        // make every profile reference every profile in the default associations, where an
+        // empty key value matches anything. Clients never see an empty value either way.
+        if (!hostHardwareRaidId.empty())
+            properties.insert(
+                {"HostHardwareRaid_InstanceID", CimValue(hostHardwareRaidId, cim::adap::STRING)});
     });
 }
 
