@@ -395,6 +395,7 @@ protected:
     // One card for the whole suite: the requests only read.
     static void SetUpTestSuite() {
         cim::prov::SubClassCache::clear();
+        s_Ready = false;
         s_Sandbox = new adaptertest::AdapterSandbox();
         s_Host = new cimhost::Host(linkedProvider());
         ASSERT_EQ(0, s_Host->createMIs().rc);
@@ -402,6 +403,7 @@ protected:
             s_Host->addClass(c[0], c[1]);
         addJobs();
         shapeCard();
+        s_Ready = !::testing::Test::HasFatalFailure();
     }
     static void TearDownTestSuite() {
         if (s_Host != nullptr)
@@ -412,7 +414,7 @@ protected:
         s_Sandbox = nullptr;
     }
     void SetUp() override {
-        ASSERT_NE(nullptr, s_Host);
+        ASSERT_TRUE(s_Ready) << "the card could not be prepared";
         readEnds();
     }
 
@@ -460,9 +462,9 @@ protected:
 
     // The ends the built-in topology lacks, made as discovery and the event handler make them:
     // drives 10 and 11 of controller 0 shown as a CD-ROM and a tape drive (SCSI device types 5
-    // and 1); drive 8 foreign; a drive of a pool rebuilding and drive 9 naming that pool its offline pool (a spare
-    // pair); controller 0 supporting security; a setting generated from its primordial pool's
-    // capabilities.
+    // and 1); drive 8 foreign; a drive of a pool rebuilding and drive 9 naming that pool its
+    // offline pool (a spare pair); controller 0 supporting security; a setting generated from its
+    // primordial pool's capabilities.
     static void shapeCard() {
         namespace pdattr = cim::prov::smi13::dod::diskdrivelite::pdattr;
         ASSERT_NE(nullptr, driveOf(0, 11));
@@ -522,9 +524,9 @@ protected:
                 // Spelled as the rows spell it, as the engine asks the end's provider.
                 cimhost::Answer const all = s_Host->enumerateInstances(built.at(word) + ":QVK_" + spelling);
                 ASSERT_EQ(0, all.rc) << word << ": " << all.message;
-                m_Ends[word];
+                std::vector<Instance>& ends = m_Ends[word];
                 for (auto const& item : all.items)
-                    m_Ends[word].push_back(parseInstance(item));
+                    ends.push_back(parseInstance(item));
             }
         }
     }
@@ -539,18 +541,8 @@ protected:
             return picked;
         }
         for (std::size_t i : {std::size_t{0}, all.size() / 2, all.size() - 1})
-            if (i < all.size() && std::find(picked.begin(), picked.end(), &all[i]) == picked.end())
-                picked.push_back(&all[i]);
+            picked.push_back(&all[i]);
         return picked;
-    }
-
-    // The root's first instance of `word` whose path holds `part`.
-    const Instance& rootWith(const std::string& word, const std::string& part) const {
-        for (Instance const& i : m_Ends.at(word))
-            if (contains(i.path, part))
-                return i;
-        ADD_FAILURE() << "no " << word << " with " << part;
-        return m_Ends.at(word).front();
     }
 
     // AssociatorNames, Associators, ReferenceNames and References of `root` under `assocClass`
@@ -581,12 +573,14 @@ protected:
 
     static adaptertest::AdapterSandbox* s_Sandbox;
     static cimhost::Host* s_Host;
+    static bool s_Ready;
     Ends m_Ends;
     std::map<std::string, std::set<std::string>> m_Relations;     // relation -> built end words
 };
 
 adaptertest::AdapterSandbox* DefaultAssociationsSimCardTest::s_Sandbox = nullptr;
 cimhost::Host* DefaultAssociationsSimCardTest::s_Host = nullptr;
+bool DefaultAssociationsSimCardTest::s_Ready = false;
 
 // Every relation whose two ends are built, from instances of each of its end classes, named as
 // the association paths spell it ("QVK_systemdevice"): exactly the far ends and the association
