@@ -485,6 +485,16 @@ protected:
             }
         }
         ASSERT_NE(nullptr, rebuilding);
+        // A free drive of a media kind no parent pool takes (3): in no array, pool or parent pool.
+        vxk::dtype::PhysicalDrive* unpooled = nullptr;
+        for (long long device = 0; device < 8 && unpooled == nullptr; ++device) {
+            vxk::dtype::PhysicalDrive* drive = driveOf(0, device);
+            if (drive != nullptr && drive->getValueAttributeInt(pdattr::FW_STATE) == 0 &&
+                vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(pdattr::DRIVE_DESCRIPTOR)) == nullptr)
+                unpooled = drive;
+        }
+        ASSERT_NE(nullptr, unpooled);
+        cimtest::modifyInts(unpooled, {{pdattr::MEDIA_TYPE, 3}});
         cimtest::modifyInts(rebuilding, {{pdattr::FW_STATE, 20}});
         vxk::dtype::PhysicalDrive* offline = driveOf(0, 9);
         ASSERT_NE(nullptr, offline);

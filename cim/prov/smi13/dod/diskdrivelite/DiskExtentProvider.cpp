@@ -86,6 +86,14 @@ bool extentIsDisk(fwk::dtype::RepositoryObject* drive) {
     return drive->getValueAttributeInt(pdattr::SCSI_DEV_TYPE) == DEVICE_TYPE_DISK;
 }
 
+// Adds the id of a pool, parent pool or redundancy set the extent belongs to, by which the
+// default associations pair it; none leaves the property out, as the client sees it, since an
+// empty key value pairs with anything there (with every pool of every controller).
+void addMembership(cim::adap::CimPropertyMap& properties, const char* name, const std::string& id) {
+    if (!id.empty())
+        properties.emplace(name, CimValue(id, cim::adap::STRING));
+}
+
 } // namespace
 
 DiskExtentProvider::DiskExtentProvider(cim::prov::ProviderFacade* facade)
@@ -204,11 +212,7 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
                                                   drive->getValueAttributeInt(pdattr::MEDIA_TYPE),
                                                   drive->getValueAttributeInt(pdattr::STATE_DDF_INTF));
     std::string const parentPool = suffix.empty() ? "" : sas + UNDERSCORE + suffix;
-    // No parent pool: no property, as the client sees it. An empty text would pair the extent
-    // with every parent pool of every controller in the default associations, where an empty
-    // key value matches anything.
-    if (!parentPool.empty())
-        properties.emplace("ParentStoragePool_InstanceID", CimValue(parentPool, cim::adap::STRING));
+    addMembership(properties, "ParentStoragePool_InstanceID", parentPool);
 
     std::string redundancySet;
     std::string poolId;
@@ -259,7 +263,7 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
 
     if (fwState == 20) {
         properties.emplace(extenttext::EXTENT_STATUS, uint16Array(extenttext::REBUILD_IN_PROGRESS));
-        properties.emplace("StorageRedundancySet_InstanceID", CimValue(redundancySet, cim::adap::STRING));
+        addMembership(properties, "StorageRedundancySet_InstanceID", redundancySet);
         if (vxk::dtype::Pool* online = vxk::dtype::Pool::getPoolForDrive(text(pdattr::DRIVE_DESCRIPTOR)))
             properties.emplace("OnlinePoolId",
                                CimValue(online->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID), cim::adap::STRING));
@@ -267,10 +271,10 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
         properties.emplace(extenttext::EXTENT_STATUS, uint16Array(EXTENT_EXPOSED));
     } else if (fwState == 2) {
         properties.emplace(extenttext::EXTENT_STATUS, uint16Array(extenttext::SPARE_IN_USE));
-        properties.emplace("SpareRedundancySet_InstanceID", CimValue(redundancySet, cim::adap::STRING));
+        addMembership(properties, "SpareRedundancySet_InstanceID", redundancySet);
     } else {
         properties.emplace(extenttext::EXTENT_STATUS, uint16Array(extenttext::NONE_NOT_APPLICABLE));
-        properties.emplace("StorageRedundancySet_InstanceID", CimValue(redundancySet, cim::adap::STRING));
+        addMembership(properties, "StorageRedundancySet_InstanceID", redundancySet);
         std::string const offlinePool = text(pdattr::OFFLINE_POOL_ID);
         if (!offlinePool.empty())
             properties.emplace("OfflinePoolId", CimValue(offlinePool, cim::adap::STRING));
@@ -312,7 +316,7 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
     }
     if (poolId.empty())
         poolId = controller->isQVController() ? parentPool : sas;
-    properties.emplace("StoragePool_InstanceID", CimValue(poolId, cim::adap::STRING));
+    addMembership(properties, "StoragePool_InstanceID", poolId);
     properties.emplace(AFFECTEDCOMPONENT,
                        CimValue("DiskExtent_" + std::to_string(controllerId) + UNDERSCORE + dev, cim::adap::STRING));
     if (drive->getValueAttributeInt(pdattr::STATE_DDF_IS_FOREIGN) != 0) {
