@@ -617,6 +617,9 @@ TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) 
 // destination's extent gets effect 6, the source's effect 5, and no other extent is tied.
 TEST_F(AssociationProvidersSimCardTest, CopybackJobIsTiedToTheExtentsOfBothItsDrives) {
     EXPECT_TRUE(all("QVK_AffectedCopybackDrives").empty());
+    // The card takes the copyback; the controller's report of it becomes the job.
+    std::string jobId;
+    ASSERT_EQ(0u, m_Controller->startCopyback(7, 11, jobId));
     recordCopyback(1, 7, 11);
     std::vector<std::string> const jobs = all("QVK_CopybackJob");
     ASSERT_EQ(1u, jobs.size());
@@ -739,7 +742,7 @@ TEST_F(AssociationProvidersSimCardTest, ControllerAndDrivesAreServedByTheirDiagn
 
 // Two direct-attach ports and three partitions (test-only) of one of the card's volumes give six
 // initiator-target paths, each with that volume as its target; a partition of another volume
-// joins no path of this one.
+// joins no path of this one but makes paths of its own volume.
 TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
     std::string const volume = volumePath(0);
     std::string const deviceId = valueOf(endInstance(volume), "DeviceID");
@@ -771,11 +774,34 @@ TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
     cimhost::Answer const refs = m_Host->referenceNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Target");
     ASSERT_EQ(0, refs.rc) << refs.message;
     EXPECT_EQ(6u, refs.items.size());
-    cimhost::Answer const far = m_Host->associatorNames(endOf(pathOf(paths[0]), "Initiator"),
-                                                        "QVK_SCSIInitiatorTargetLogicalUnitPath", nullptr, nullptr, nullptr);
+    cimhost::Answer const asInitiator =
+        m_Host->referenceNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Initiator");
+    ASSERT_EQ(0, asInitiator.rc) << asInitiator.message;
+    EXPECT_TRUE(asInitiator.items.empty());
+    // From a port: its three paths over volume 0 and the one over volume 1's partition, and each
+    // volume once per partition.
+    std::string const port = endOf(pathOf(paths[0]), "Initiator");
+    cimhost::Answer const portRefs = m_Host->references(port, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Initiator");
+    ASSERT_EQ(0, portRefs.rc) << portRefs.message;
+    EXPECT_EQ(4u, portRefs.items.size());
+    EXPECT_EQ(3u, itemsWith(portRefs.items, deviceId + "\\\"").size());
+    cimhost::Answer const farNames =
+        m_Host->associatorNames(port, "QVK_SCSIInitiatorTargetLogicalUnitPath", nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, farNames.rc) << farNames.message;
+    EXPECT_EQ(4u, farNames.items.size());
+    EXPECT_EQ(3u, itemsWith(farNames.items, deviceId + "\"").size());
+    cimhost::Answer const far =
+        m_Host->associators(port, "QVK_SCSIInitiatorTargetLogicalUnitPath", nullptr, nullptr, "Target");
     ASSERT_EQ(0, far.rc) << far.message;
-    std::vector<std::string> const targets = itemsWith(far.items, deviceId + "\"");
-    EXPECT_EQ(3u, targets.size());  // the volume once per partition
+    ASSERT_EQ(4u, far.items.size());
+    EXPECT_EQ(3, std::count(far.items.begin(), far.items.end(), endInstance(volume)));
+    EXPECT_EQ(1, std::count(far.items.begin(), far.items.end(), endInstance(volumePath(1))));
+    // From the volume: the ports.
+    cimhost::Answer const ports =
+        m_Host->associatorNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, ports.rc) << ports.message;
+    EXPECT_EQ(6u, ports.items.size());
+    EXPECT_EQ(3u, itemsWith(ports.items, "\"Port1\"").size());
 }
 
 // The free extent of a pool (test-only end) gets the addresses of its region from the card's
