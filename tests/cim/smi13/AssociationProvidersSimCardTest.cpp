@@ -9,6 +9,7 @@
 // disk presents the simulated card's volumes.
 
 #include "cim/adap/CimText.h"
+#include "env/QelaException.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
@@ -910,11 +911,13 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
     EXPECT_TRUE(end == shortEnd || end == longEnd) << end;
 }
 
-// While the card deletes controller 0's volumes one after the other (the event thread and the
-// configuration path removing volumes, arrays and their free regions), the associations over
-// volumes and arrays keep answering: a request either lists what it found or fails whole with
-// status 1 when an end vanished between pairing and completion. Afterwards no volume is left in
-// any of them.
+// While the card creates volumes, then deletes all of controller 0's (the event thread
+// and the configuration path adding and removing volumes, arrays and their free regions), the
+// associations over volumes and arrays keep answering: a request either lists what it found or
+// fails whole with status 1 when an end vanished between pairing and completion. Each deletion's
+// own controller event reaches the event thread while the deletion's transaction is still open;
+// the event thread handles it only after the deletion has committed, so no volume is freed under
+// it. Afterwards no volume of the controller is left in any of them.
 TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
     assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
     std::vector<FreeRegion> const regions = freeRegions();
@@ -927,25 +930,54 @@ TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
     for (const char* c : classes)
         ASSERT_FALSE(all(c).empty()) << c;
 
+    // Once the readers run, the card creates six small volumes and then deletes every volume of
+    // the controller; target ids are not reused, so each controller event names one volume only.
+    std::string const pool = poolOfArray(0);
+    ASSERT_NE("", pool);
+    std::atomic<bool> reading{false};
     std::atomic<bool> done{false};
     std::atomic<unsigned> failures{0};
-    std::thread deleter([&] {
-        for (int target = 2; target >= 0; --target)
-            if (m_Controller->deleteVolume(target) != 0)
-                ++failures;
+    std::thread changer([&] {
+        while (!reading.load())
+            std::this_thread::yield();
+        std::vector<int> targets = {0, 1, 2};
+        for (int made = 0; made < 6; ++made) {
+            InternalController::StorageVolumeDescriptor d{};
+            d.volSize = 2048;
+            d.stripeSize = 7;
+            d.useStripeSizeFromPool = true;
+            d.volName = "brief";
+            int targetId = -1;
+            std::string jobId;
+            try {
+                if (m_Controller->createVolume(pool, d, targetId, jobId) == 0)
+                    targets.push_back(targetId);
+                else
+                    ++failures;
+            } catch (env::QelaException& e) {
+                ADD_FAILURE() << e.toStr();
+            }
+        }
+        for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
+            try {
+                if (m_Controller->deleteVolume(*target) != 0)
+                    ++failures;
+            } catch (env::QelaException& e) {
+                ADD_FAILURE() << *target << ": " << e.toStr();
+            }
+        }
         done = true;
     });
-    int rounds = 0;
-    while (!done.load() || rounds < 3) {
+    for (int rounds = 0; !done.load() || rounds < 3; ++rounds) {
         for (const char* c : classes) {
             cimhost::Answer const a = instances(c);
             EXPECT_TRUE(a.rc == 0 || a.rc == 1) << c << ": " << a.rc << " " << a.message;
+            reading = true;
         }
         cimhost::Answer const refs = m_Host->references(volumePath(0), "QVK_AllocatedFromStoragePool", nullptr);
         EXPECT_TRUE(refs.rc == 0 || refs.rc == 1) << refs.message;
-        ++rounds;
     }
-    deleter.join();
+    changer.join();
     EXPECT_EQ(0u, failures.load());
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     for (const char* c : classes) {
