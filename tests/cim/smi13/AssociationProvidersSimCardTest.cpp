@@ -414,24 +414,43 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
                       {{"SystemName", valueOf(drive0, "AffectedElement")}});
     recordCopyback(1, 7, 11);
 
+    // Per class: its roles, the properties every instance carries, and the pairs of end classes
+    // (end A, end B) the card's objects must yield at least.
     struct Case {
         const char* className;
         const char* roleA;
         const char* roleB;
         std::vector<std::string> properties;
+        std::vector<std::string> rows;
     } const cases[] = {
-        {"QVK_AllocatedFromStoragePool", "Antecedent", "Dependent", {"SpaceConsumed = ", "SpaceLimitWarningThreshold = 0"}},
-        {"QVK_BasedOn", "Antecedent", "Dependent", {}},
-        {"QVK_ElementCapabilities", "ManagedElement", "Capabilities", {"Characteristics = {3}"}},
-        {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {}},
-        {"QVK_StorageSettingsAssociatedToCapabilities", "Antecedent", "Dependent", {"DefaultSetting = "}},
-        {"QVK_ElementSettingData", "ManagedElement", "SettingData", {}},
+        {"QVK_AllocatedFromStoragePool", "Antecedent", "Dependent", {"SpaceConsumed = ", "SpaceLimitWarningThreshold = 0"},
+         {"ParentStoragePool StoragePool", "StoragePool StorageVolume"}},
+        {"QVK_BasedOn", "Antecedent", "Dependent", {}, {"DiskExtent ComponentExtent"}},
+        {"QVK_ElementCapabilities", "ManagedElement", "Capabilities", {"Characteristics = {3}"},
+         {"PortController PortControllerOperationalCapabilities", "StorageVolume StorageVolumeOperationalCapabilities",
+          "DiskDrive DiskDriveOperationalCapabilities", "ImportableStorageService ImportableStorageCapabilities",
+          "StorageVolume EnabledLogicalElementCapabilities", "StoragePool StoragePoolCapabilities",
+          "StoragePool EnabledLogicalElementCapabilities", "PortController PortControllerCapabilities",
+          "CopybackJob CopybackConcreteJobCapabilities", "ParentStoragePool ParentStoragePoolCapabilities"}},
+        {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {}, {"DriveFirmwareIdentity DiskDrive"}},
+        {"QVK_StorageSettingsAssociatedToCapabilities", "Antecedent", "Dependent", {"DefaultSetting = "},
+         {"ParentStoragePoolCapabilities PottedStorageSetting", "StoragePoolCapabilities PottedStorageSetting"}},
+        {"QVK_ElementSettingData", "ManagedElement", "SettingData", {}, {"StorageVolume StorageVolumeSetting"}},
         {"QVK_AvailableDiagnosticService", "UserOfService", "ServiceProvided",
-         {"EstimatedDurationOfService = 0", "IsExclusiveForME = true"}},
-        {"QVK_ProtocolControllerForUnit", "Antecedent", "Dependent", {"DeviceNumber = 2D0", "DeviceAccess = 2"}},
-        {"QVK_MediaPresent", "Antecedent", "Dependent", {"FixedMedia = true"}},
-        {"QVK_IsSpare", "Antecedent", "Dependent", {"SpareStatus = 2", "FailoverSupported = 2"}},
-        {"QVK_AffectedCopybackDrives", "AffectedElement", "AffectingElement", {"ElementEffects = "}},
+         {"EstimatedDurationOfService = 0", "IsExclusiveForME = true"},
+         {"QuorvanHBA SelfCheckTest", "DiskDrive DiskDefaultDiagnostic"}},
+        {"QVK_ProtocolControllerForUnit", "Antecedent", "Dependent", {"DeviceNumber = 2D0", "DeviceAccess = 2"},
+         {"SCSIProtocolController StorageVolume"}},
+        {"QVK_MediaPresent", "Antecedent", "Dependent", {"FixedMedia = true"}, {"DiskDrive DiskExtent"}},
+        {"QVK_IsSpare", "Antecedent", "Dependent", {"SpareStatus = 2", "FailoverSupported = 2"},
+         {"DiskExtent StorageRedundancySet"}},
+        {"QVK_AffectedCopybackDrives", "AffectedElement", "AffectingElement", {"ElementEffects = "},
+         {"DiskExtent CopybackJob"}},
+    };
+    // "root/QVK:QVK_StoragePool.InstanceID=..." names the class word "StoragePool".
+    auto classWord = [](const std::string& path) {
+        std::string::size_type const start = path.find("QVK_", path.find(':')) + 4;
+        return path.substr(start, path.find('.', start) - start);
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.className);
@@ -446,8 +465,10 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
             EXPECT_TRUE(holdsPath(names, pathOf(item))) << item;
             std::string const a = endOf(pathOf(item), c.roleA);
             std::string const b = endOf(pathOf(item), c.roleB);
-            byRow.emplace(a.substr(0, a.find('.')) + " " + b.substr(0, b.find('.')), item);
+            byRow.emplace(classWord(a) + " " + classWord(b), item);
         }
+        for (auto const& row : c.rows)
+            EXPECT_EQ(1u, byRow.count(row)) << row;
         for (auto const& row : byRow) {
             SCOPED_TRACE(row.first);
             reachFromBothEnds(c.className, row.second, c.roleA, c.roleB);
