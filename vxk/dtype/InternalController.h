@@ -675,12 +675,12 @@ public:
     // The drive's SMART summary; on a non-zero status all 32 bytes are 0xFF.
     uint32_t getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_INFO& info);
 
-    // The guarded transaction every configuration-changing operation runs in: opens a transaction,
-    // runs body(transaction id), and ends the transaction on every path. An env::QelaException is
-    // traced at DEBUG ("<name>: caught QelaException: <text>") and passed on; anything else is
-    // traced at ERROR ("<name>: caught unknown exception: ") and becomes env::QelaException code 1
-    // "caught unknown exception: " with the exception's text as extra text. Never call it while
-    // this thread holds a transaction.
+    // The guarded transaction every configuration-changing operation runs in: takes
+    // configurationMutex, opens a transaction, runs body(transaction id), and ends the transaction
+    // on every path. An env::QelaException is traced at DEBUG ("<name>: caught QelaException:
+    // <text>") and passed on; anything else is traced at ERROR ("<name>: caught unknown
+    // exception: ") and becomes env::QelaException code 1 "caught unknown exception: " with the
+    // exception's text as extra text. Never call it while this thread holds a transaction.
     template <typename Body>
     static auto runGuarded(char const* name, Body&& body) -> decltype(body(std::declval<fwk::dvapi::TransactionId>()));
 
