@@ -562,6 +562,20 @@ TEST_F(AssociationProvidersSimCardTest, PoolsAndVolumesReportTheSpaceTheyConsume
     ASSERT_EQ(0, refs.rc) << refs.message;
     EXPECT_TRUE(refs.items.empty());
     EXPECT_EQ(ties.size() - 1, all("QVK_AllocatedFromStoragePool").size());
+    // A tie whose giving pool does not exist is not found either, whichever pool class it names.
+    std::vector<std::string> const parentTies = itemsWith(ties, "Antecedent=\"root/QVK:QVK_ParentStoragePool.");
+    ASSERT_FALSE(parentTies.empty());
+    for (std::string const& tie : {pathOf(parentTies[0]), pathOf(itemsWith(ties, m_Sas + "_0\\\"").at(0))}) {
+        std::string const giver = endOf(tie, "Antecedent");
+        std::string const id = giver.substr(giver.find("InstanceID=\"") + 12);
+        std::string missing = tie;
+        missing.replace(missing.find(id.substr(0, id.size() - 1)), id.size() - 1, "NoSuchPool");
+        SCOPED_TRACE(missing);
+        ASSERT_TRUE(contains(endOf(missing, "Antecedent"), "InstanceID=\"NoSuchPool\""));
+        cimhost::Answer const none = m_Host->getInstance(missing);
+        EXPECT_EQ(6, none.rc) << none.message;
+        EXPECT_TRUE(none.items.empty());
+    }
 }
 
 // A component extent based on a card's disk extent: a path whose disk extent does not exist, or
