@@ -263,6 +263,9 @@ void AENHandler::processEventQueue() {
         // One event that fails must not end the thread (nor the process): its exception is
         // traced and the next event is processed.
         try {
+            // Never beside a configuration change: the event may report that very change while
+            // its operation has not committed yet (InternalController::configurationMutex).
+            env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
             processEvent(event);
         } catch (env::QelaException& e) {
             env::Trace::traceErrorFormat("%s - event %u of controller %u: %s", fl.name(), event.evtDetail.seqNum,

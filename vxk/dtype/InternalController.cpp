@@ -99,6 +99,11 @@ void InternalController::initializeInternalController(uint32_t controllerId, ada
 
 // ---- plain members ----
 
+env::Mutex& InternalController::configurationMutex() {
+    static env::Mutex mutex;
+    return mutex;
+}
+
 uint32_t InternalController::getControllerId() {
     return static_cast<uint32_t>(getValueAttributeInt(KEY_CONTROLLER_ID));
 }

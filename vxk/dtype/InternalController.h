@@ -34,6 +34,7 @@
 #include "cardlib/records/DriveRecords.h"
 #include "vxk/adap/FacadeRecords.h"
 #include "vxk/dtype/InternalControllerRecords.h"
+#include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
@@ -674,14 +675,22 @@ public:
     // The drive's SMART summary; on a non-zero status all 32 bytes are 0xFF.
     uint32_t getVqvPDSmartInfo(uint8_t deviceId, _QV_PD_SMART_INFO& info);
 
-    // The guarded transaction every configuration-changing operation runs in: opens a transaction,
-    // runs body(transaction id), and ends the transaction on every path. An env::QelaException is
-    // traced at DEBUG ("<name>: caught QelaException: <text>") and passed on; anything else is
-    // traced at ERROR ("<name>: caught unknown exception: ") and becomes env::QelaException code 1
-    // "caught unknown exception: " with the exception's text as extra text. Never call it while
-    // this thread holds a transaction.
+    // The guarded transaction every configuration-changing operation runs in: takes
+    // configurationMutex, opens a transaction, runs body(transaction id), and ends the transaction
+    // on every path. An env::QelaException is traced at DEBUG ("<name>: caught QelaException:
+    // <text>") and passed on; anything else is traced at ERROR ("<name>: caught unknown
+    // exception: ") and becomes env::QelaException code 1 "caught unknown exception: " with the
+    // exception's text as extra text. Never call it while this thread holds a transaction.
     template <typename Body>
     static auto runGuarded(char const* name, Body&& body) -> decltype(body(std::declval<fwk::dvapi::TransactionId>()));
+
+    // Serialises configuration changes with the controller event handler. runGuarded holds it for
+    // the whole operation, the event thread for each event it handles: a controller reports a
+    // change (a volume deleted, say) while the operation that made it still has its transaction
+    // open, and the event thread keeps pointers to stored objects across its own transactions, so
+    // it must not look objects up until that operation has committed, nor have them freed under
+    // it while it works. Recursive; taken before the update transaction lock.
+    static env::Mutex& configurationMutex();
 
     // Refusal of a base form: ERROR trace "<name>: Object not found." and env::QelaException code 2
     // with the context `name`, "Object not found: " and the extra text.

@@ -12,6 +12,7 @@
 #include <exception>
 #include <utility>
 
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dvapi/UpdateTransaction.h"
@@ -22,6 +23,7 @@ namespace dtype {
 template <typename Body>
 auto InternalController::runGuarded(char const* name, Body&& body)
     -> decltype(body(std::declval<fwk::dvapi::TransactionId>())) {
+    env::Lock serial(&configurationMutex());
     fwk::dvapi::UpdateTransaction transaction;
     try {
         auto result = body(transaction.id());
