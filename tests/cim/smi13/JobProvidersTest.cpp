@@ -260,8 +260,9 @@ TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     std::string const stopped = get("QVK_PdRebuildJob", number);
     bool const terminated = prop(stopped, "JobState") == "8";
-    if (!terminated)
+    if (!terminated) {
         EXPECT_EQ("9", prop(stopped, "JobState"));
+    }
     EXPECT_EQ(terminated ? "{10}" : "{14}", prop(stopped, "OperationalStatus"));
     EXPECT_EQ(terminated ? "{Stopped}" : "{Aborted}", prop(stopped, "StatusDescriptions"));
     EXPECT_EQ(terminated ? "Terminated" : "Aborted", prop(stopped, "JobStatus"));
