@@ -3,9 +3,12 @@
 
 // What the two association engines (AssociationProvider, TernaryAssociationProvider) and the
 // default association provider share: the class-name normaliser, the catch convention of their
-// inner building blocks, the subclass test with its cache, end matching and the debug dump.
+// inner building blocks, the subclass test with its cache, end matching, the debug dump, the end
+// look-ups, and the steps of row selection, pairing and the request operations that the binary
+// and the ternary engine take alike.
 //
-// Threads: everything here is safe for concurrent use; the subclass cache guards itself.
+// Threads: everything here is safe for concurrent use; the subclass cache guards itself, and the
+// steps work only on what the calling request owns and on tables that are read-only by then.
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimInstance.h"
