@@ -1,147 +1,35 @@
 // One association request over the simulated card's default topology (two controllers with their
-// drives, pools and volumes), through the CIM host and the CMPI layer as a CIM server sends it.
-// The profile providers of the end classes are not part of this library yet, so stand-ins built
-// here serve them from the repository that the real storage adapter filled at start-up: a
-// controller per controller root, its port controller, its drives, pools and volumes. The root is
-// the first controller; the request names no association class (every relation of the default
-// table that has the controller at an end, the interop namespace's profiles included), the
-// system-device class (a keyed lookup), or a standard parent class without provider (every row
-// through the server's subclass test, answered from the cache after the first request).
+// drives, pools and volumes), through the CIM host and the CMPI layer as a CIM server sends it, to
+// the providers the internal dispatcher's own creation table makes: the controllers, port
+// controllers, drives, extents, pools, volumes, settings and capabilities read the repository
+// that the real storage adapter filled at start-up. The root is the first controller; the request
+// names no association class (every relation of the default table that has the controller at an
+// end, the interop namespace's profiles included), the system-device class (a keyed lookup), or a
+// standard parent class without provider (every row through the server's subclass test, answered
+// from the cache after the first request). Each case reports the instances one request returns
+// and the heap in use (mallinfo2) before and after its timed requests.
+//
+// The last case names a class the server has never heard of in every request, so that every
+// answer of the subclass test is new: the answers the provider keeps must stay bounded. It reports
+// heap in use and peak resident memory (getrusage) before and after, and the most answers kept.
+//
 // Run in a Release build without sanitizers.
 
-#include "cim/adap/CimInstance.h"
-#include "cim/adap/CimInstances.h"
-#include "cim/prov/Provider.h"
-#include "cim/prov/ProviderFacade.h"
-#include "cim/prov/smi13/ProviderRows.h"
-#include "cim/prov/smi13/VantrelInternalDispatcher.h"
-#include "fwk/dtype/RepositoryObject.h"
-#include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/rep/Repository.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
+#include "cim/prov/AssociationSupport.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/Pool.h"
-#include "vxk/dtype/VirtualDisk.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace {
-
-using cim::adap::CimInstance;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
-
-std::string oidText(fwk::dtype::RepositoryObject* object) { return object->getOID().toStr(true); }
-
-std::string systemText(fwk::dtype::RepositoryObject* object) {
-    fwk::dtype::TopLevelSystem* system = object->getTopLevelSystem();
-    return system != nullptr ? system->getOID().toStr(true) : std::string();
-}
-
-// The instance the stand-in makes of one repository object: its class, keys and properties.
-struct Kind {
-    const char* className;
-    const std::type_info* type;  // null: the controller roots (the top-level systems)
-    void (*fill)(fwk::dtype::RepositoryObject* object, CimObjectPath& path, CimPropertyMap& props);
-};
-
-void key(CimObjectPath& path, CimPropertyMap& props, const char* name, const std::string& value) {
-    path.setKey(name, CimValue(value, cim::adap::STRING));
-    props.emplace(name, CimValue(value, cim::adap::STRING));
-}
-
-const Kind KINDS[] = {
-    {"QVK_QuorvanHBA", nullptr,
-     [](fwk::dtype::RepositoryObject* o, CimObjectPath& path, CimPropertyMap& props) {
-         key(path, props, "CreationClassName", "QVK_QuorvanHBA");
-         key(path, props, "Name", oidText(o));
-     }},
-    {"QVK_PortController", nullptr,
-     [](fwk::dtype::RepositoryObject* o, CimObjectPath& path, CimPropertyMap& props) {
-         key(path, props, "DeviceID", "PC_" + oidText(o));
-         key(path, props, "SystemName", oidText(o));
-     }},
-    {"QVK_DiskDrive", &typeid(vxk::dtype::PhysicalDrive),
-     [](fwk::dtype::RepositoryObject* o, CimObjectPath& path, CimPropertyMap& props) {
-         key(path, props, "DeviceID", oidText(o));
-         key(path, props, "SystemName", systemText(o));
-         props.emplace("AffectedElement", CimValue(systemText(o), cim::adap::STRING));
-     }},
-    {"QVK_StoragePool", &typeid(vxk::dtype::Pool),
-     [](fwk::dtype::RepositoryObject* o, CimObjectPath& path, CimPropertyMap& props) {
-         key(path, props, "InstanceID", oidText(o));
-         props.emplace("ComputerSystem_Name", CimValue(systemText(o), cim::adap::STRING));
-     }},
-    {"QVK_StorageVolume", &typeid(vxk::dtype::VirtualDisk),
-     [](fwk::dtype::RepositoryObject* o, CimObjectPath& path, CimPropertyMap& props) {
-         key(path, props, "DeviceID", oidText(o));
-         key(path, props, "SystemName", systemText(o));
-     }},
-};
-
-class RepositoryEndProvider : public cim::prov::Provider {
-public:
-    RepositoryEndProvider(cim::prov::ProviderFacade* dispatcher, const Kind& kind)
-        : Provider(dispatcher), m_Kind(kind) {}
-    std::unique_ptr<CimInstances> enumerateInstances(const CimObjectPath& request) override {
-        auto result = std::make_unique<CimInstances>();
-        fwk::rep::RepositoryReadLock lock;
-        std::unique_ptr<fwk::rep::RepositoryObjectList> objects(
-            m_Kind.type == nullptr ? fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems()
-                                   : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(*m_Kind.type));
-        for (fwk::dtype::RepositoryObject* object : *objects) {
-            CimObjectPath path("", request.getNameSpace().empty() ? getDispatcher()->getNameSpace()
-                                                                  : request.getNameSpace(),
-                               m_Kind.className, {});
-            CimPropertyMap props;
-            m_Kind.fill(object, path, props);
-            result->push_back(std::make_unique<CimInstance>(path, props));
-        }
-        return result;
-    }
-    std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const CimObjectPath& request) override {
-        auto names = std::make_unique<cim::adap::CimInstanceNames>();
-        std::unique_ptr<CimInstances> const instances = enumerateInstances(request);
-        for (auto const& instance : *instances)
-            names->push_back(std::make_unique<CimObjectPath>(instance->getObjectPath()));
-        return names;
-    }
-    std::unique_ptr<CimInstance> getInstance(const CimObjectPath& path) override {
-        std::unique_ptr<CimInstances> const instances = enumerateInstances(path);
-        for (auto& instance : *instances)
-            if (instance->getObjectPath() == path)
-                return std::move(instance);
-        return nullptr;
-    }
-    std::string getCreationClassName() override { return m_Kind.className; }
-
-private:
-    const Kind& m_Kind;
-};
-
-template <std::size_t I>
-cim::prov::Provider* make(cim::prov::ProviderFacade* dispatcher) {
-    return new RepositoryEndProvider(dispatcher, KINDS[I]);
-}
-
-constexpr cim::prov::smi13::ProviderRow ROWS[] = {
-    {"quorvanhba", "bench::RepositoryEndProvider", &make<0>, nullptr, 0},
-    {"portcontroller", "bench::RepositoryEndProvider", &make<1>, nullptr, 0},
-    {"diskdrive", "bench::RepositoryEndProvider", &make<2>, nullptr, 0},
-    {"storagepool", "bench::RepositoryEndProvider", &make<3>, nullptr, 0},
-    {"storagevolume", "bench::RepositoryEndProvider", &make<4>, nullptr, 0},
-};
 
 struct Setup {
     adaptertest::AdapterSandbox* sandbox = nullptr;
@@ -149,12 +37,11 @@ struct Setup {
     std::string root;
 };
 
+// Built once and kept for the process: the adapter's start-up over the card is the costly part.
 Setup& setup() {
     static Setup* s = []() {
         auto* made = new Setup();
         made->sandbox = new adaptertest::AdapterSandbox();
-        cim::prov::smi13::VantrelInternalDispatcher::setExtraRowsForTest(
-            cim::prov::smi13::ProviderRows{ROWS, std::size(ROWS)});
         made->host = new cimhost::Host(cimtest::linkedProvider());
         cimhost::Answer const created = made->host->createMIs();
         if (created.rc != 0)
@@ -172,6 +59,16 @@ Setup& setup() {
     return *s;
 }
 
+long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
+
+long peakResidentKb() {
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+constexpr int WARM_UP = 20;
+
 void associators(benchmark::State& state, const char* assocClass) {
     Setup& s = setup();
     if (s.root.empty()) {
@@ -179,12 +76,21 @@ void associators(benchmark::State& state, const char* assocClass) {
         return;
     }
     std::size_t found = 0;
+    for (int i = 0; i < WARM_UP; ++i)
+        found = s.host->associators(s.root, assocClass, nullptr, nullptr, nullptr).items.size();
+    long const heapBefore = heapInUseKb();
     for (auto _ : state) {
         cimhost::Answer const a = s.host->associators(s.root, assocClass, nullptr, nullptr, nullptr);
+        if (a.rc != 0) {
+            state.SkipWithError(("request failed: " + a.message).c_str());
+            return;
+        }
         found = a.items.size();
         benchmark::DoNotOptimize(a.items.data());
     }
     state.counters["instances"] = static_cast<double>(found);
+    state.counters["heap_before_kB"] = static_cast<double>(heapBefore);
+    state.counters["heap_after_kB"] = static_cast<double>(heapInUseKb());
 }
 
 void BM_AssociatorsOfAControllerEveryRelation(benchmark::State& state) { associators(state, nullptr); }
@@ -199,6 +105,41 @@ void BM_AssociatorsOfAControllerParentClass(benchmark::State& state) {
     associators(state, "CIM_Component");
 }
 BENCHMARK(BM_AssociatorsOfAControllerParentClass)->Unit(benchmark::kMicrosecond);
+
+// Every request names a class no one has asked about before; each provider of the dispatcher is
+// asked, and the default table tests each of its rows against the new class.
+constexpr int FRESH_CLASS_REQUESTS = 3000;
+
+void BM_AssociatorsNamingANewClassEachTime(benchmark::State& state) {
+    Setup& s = setup();
+    if (s.root.empty()) {
+        state.SkipWithError("no controller in the simulated topology");
+        return;
+    }
+    int serial = 0;
+    auto request = [&]() {
+        std::string const assocClass = "CIM_Unheard" + std::to_string(serial++);
+        return s.host->associators(s.root, assocClass.c_str(), nullptr, nullptr, nullptr);
+    };
+    // Enough to fill the answer store and have it emptied at least once before the first reading.
+    for (int i = 0; i < 200; ++i)
+        request();
+    long const heapBefore = heapInUseKb();
+    long const rssBefore = peakResidentKb();
+    std::size_t mostKept = 0;
+    for (auto _ : state) {
+        cimhost::Answer const a = request();
+        benchmark::DoNotOptimize(a.items.data());
+        mostKept = std::max(mostKept, cim::prov::SubClassCache::size());
+    }
+    state.counters["heap_before_kB"] = static_cast<double>(heapBefore);
+    state.counters["heap_after_kB"] = static_cast<double>(heapInUseKb());
+    state.counters["rss_before_kB"] = static_cast<double>(rssBefore);
+    state.counters["rss_after_kB"] = static_cast<double>(peakResidentKb());
+    state.counters["answers_kept_max"] = static_cast<double>(mostKept);
+    state.counters["answer_limit"] = static_cast<double>(cim::prov::SubClassCache::ANSWER_LIMIT);
+}
+BENCHMARK(BM_AssociatorsNamingANewClassEachTime)->Iterations(FRESH_CLASS_REQUESTS)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

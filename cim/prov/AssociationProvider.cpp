@@ -2,13 +2,11 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/CimomFacade.h"
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
-#include "env/System.h"
 #include "env/Trace.h"
 
 #include <iterator>
@@ -19,14 +17,12 @@ namespace cim {
 namespace prov {
 
 using cim::adap::CimAssociationInstance;
-using cim::adap::CimException;
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
 using cim::adap::CimInstanceNames;
 using cim::adap::CimInstances;
 using cim::adap::CimObjectPath;
 using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
 using cim::adap::cimBoundary;
 using cim::adap::toLowerAscii;
 
@@ -64,32 +60,15 @@ void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath cla
 std::unique_ptr<AssociationProvider::XRefTable> AssociationProvider::filterXrefEntries(
     const CimObjectPath& assocClass, const CimObjectPath& source, std::string role,
     const CimObjectPath& resultClass, std::string resultRole) {
-    auto result = std::make_unique<XRefTable>();
-    std::string const assocName = toLowerAscii(assocClass.getClassName());
     std::string const sourceClass = toLowerAscii(source.getClassName());
     std::string const lowerRole = toLowerAscii(role);
     std::string const lowerResult = toLowerAscii(resultClass.getClassName());
     std::string const lowerResultRole = toLowerAscii(resultRole);
-    std::string const key = trimClassNamePrefix(assocName, false);
-
-    auto const range = m_XRefTable.equal_range(key);
-    if (range.first != range.second) {
-        for (auto it = range.first; it != range.second; ++it)
-            if (rowMatches(it->second, sourceClass, lowerRole, lowerResult, lowerResultRole))
-                result->emplace(it->first, it->second);
-        return result;
-    }
-    bool const named = !assocClass.isEmpty();
-    std::string const ownClass = named ? getCreationClassName() : std::string();
-    for (auto const& entry : m_XRefTable) {
-        AssociationXRef const& row = entry.second;
-        if (named && !rowClassIsRequested(row.m_relation, ownClass, source.getNameSpace(),
-                                          assocClass.getClassName()))
-            continue;
-        if (rowMatches(row, sourceClass, lowerRole, lowerResult, lowerResultRole))
-            result->emplace(entry.first, row);
-    }
-    return result;
+    return selectRows(
+        m_XRefTable, assocClass, source.getNameSpace(), [this]() { return getCreationClassName(); },
+        [&](const AssociationXRef& row) {
+            return rowMatches(row, sourceClass, lowerRole, lowerResult, lowerResultRole);
+        });
 }
 
 bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::string& sourceClass,
@@ -191,29 +170,9 @@ bool AssociationProvider::getInstanceListPair(AssociationXRef& row,
         Provider* providerB = nullptr;
         if (!getProviderPair(row, providerA, providerB))
             return false;
-        CimObjectPath copyA = vendorClassPath(row.m_classA);
-        CimObjectPath copyB = vendorClassPath(row.m_classB);
-        std::string const own = namespaceOf(this);
-        std::string const spaceA = namespaceOf(providerA);
-        std::string const spaceB = namespaceOf(providerB);
-        if (!spaceA.empty() && !spaceB.empty() && spaceA != own && spaceB != own) {
-            // Both ends belong to another namespace's own association provider. A list the caller
-            // passed in (the root instance of Associators and References) is kept for its later
-            // rows; only missing lists become empty ones.
-            if (listA == nullptr)
-                listA = std::make_unique<CimInstances>();
-            if (listB == nullptr)
-                listB = std::make_unique<CimInstances>();
-            return true;
-        }
-        if (!fetchEnd(fl.name(), providerA, copyA, listA, "instancelist", "ant", verbose))
-            return false;
-        if (!fetchEnd(fl.name(), providerB, copyB, listB, "instance list", "dep", verbose))
-            return false;
-        env::Trace::traceDebugFormat("%s: Returning instances: %d antecedent, %d dependent",
-                                     fl.name(), static_cast<int>(listA->size()),
-                                     static_cast<int>(listB->size()));
-        return true;
+        EndList ends[] = {{providerA, vendorClassPath(row.m_classA), &listA, "instancelist", "ant"},
+                          {providerB, vendorClassPath(row.m_classB), &listB, "instance list", "dep"}};
+        return fetchEndLists(fl.name(), this, ends, verbose);
     });
 }
 
@@ -221,18 +180,13 @@ std::unique_ptr<CimInstances> AssociationProvider::getBaseInstances(const CimObj
                                                                     const XRefTable& table) {
     env::FunctionLogger fl("AssociationProvider::getBaseInstances");
     return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
-        auto result = std::make_unique<CimInstances>();
-        CimObjectPath const completed = completedRequestPath(path, getDispatcher(), getCreationClassName());
-        for (auto const& entry : table) {
-            AssociationXRef copy = entry.second;
+        return instancesOfRows(fl.name(), *this, path, table,
+                               [this](AssociationXRef& row, const CimObjectPath& completed, CimInstances* result) {
             std::unique_ptr<CimInstances> listA;
             std::unique_ptr<CimInstances> listB;
-            if (getInstanceListPair(copy, listA, listB))
-                defaultFilter(copy, listA.get(), listB.get(), completed, result.get());
-        }
-        env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(),
-                                    static_cast<int>(result->size()));
-        return result;
+            if (getInstanceListPair(row, listA, listB))
+                defaultFilter(row, listA.get(), listB.get(), completed, result);
+        });
     });
 }
 
@@ -249,33 +203,21 @@ CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,
         QVK_VERIFY(dependentInstances != nullptr, fl.name(),
                    "Internal inconsistency, null dependentInstances list");
         QVK_VERIFY(instances != nullptr, fl.name(), "Internal inconsistency, null instances list");
-        std::string const name =
-            getCreationClassName().empty() ? trimClassNamePrefix(path.getClassName(), true) : "";
+        std::string const name = pairingName(getCreationClassName(), path);
+        const std::string* const roles[] = {&row.m_roleA, &row.m_roleB};
         for (auto const& antecedent : *antecedentInstances) {
             for (auto const& dependent : *dependentInstances) {
                 if (antecedent == nullptr || dependent == nullptr)
                     continue;
                 if (!isInstancePairAssociated(name, antecedent.get(), dependent.get()))
                     continue;
-                // One pair that cannot be written as an association instance (an end whose path
-                // has no text form) must not cost the request the other pairs.
-                try {
-                    CimObjectPath const antePath = antecedent->getObjectPath();
-                    CimObjectPath const depPath = dependent->getObjectPath();
-                    CimPropertyMap keys;
-                    keys.emplace(row.m_roleA, CimValue(antePath.toStr(false), cim::adap::REF));
-                    keys.emplace(row.m_roleB, CimValue(depPath.toStr(false), cim::adap::REF));
-                    CimObjectPath const assnPath(path.getHost(), path.getNameSpace(),
-                                                 path.getClassName(), keys);
-                    if (associationDebug())
-                        env::Trace::traceDebugFormat("%s -    assnPath = %s", fl.name(),
-                                                     assnPath.toStr(false).c_str());
-                    instances->push_back(std::make_unique<CimAssociationInstance>(
-                        assnPath, antePath, depPath, row.m_roleA, row.m_roleB, keys));
-                } catch (env::QelaException& e) {
-                    env::Trace::traceErrorFormat("%s: skipping a pair that cannot be built: %s",
-                                                 fl.name(), e.toStr().c_str());
-                }
+                const CimInstance* const ends[] = {antecedent.get(), dependent.get()};
+                appendAssociation(fl.name(), "pair", path, roles, ends, *instances,
+                                  [&](const CimObjectPath& assnPath, const CimObjectPath (&paths)[2],
+                                      const CimPropertyMap& keys) {
+                    return std::make_unique<CimAssociationInstance>(assnPath, paths[0], paths[1], row.m_roleA,
+                                                                    row.m_roleB, keys);
+                });
             }
         }
         env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(),
@@ -325,25 +267,8 @@ bool AssociationProvider::isInstancePairAssociated(std::string assnClassName,
                 continue;
             if (!keyValues(fl.name(), row.m_keyB, *dependent, "dependent", depValues))
                 continue;
-            for (std::string const& a : anteValues) {
-                for (std::string const& d : depValues) {
-                    if (a.empty() || d.empty()) {
-                        if (debug)
-                            env::Trace::traceDebugFormat("%s:   Wild card match on \"%s\", \"%s\"",
-                                                         fl.name(), d.c_str(), a.c_str());
-                        return true;
-                    }
-                    if (toLowerAscii(d) == toLowerAscii(a)) {
-                        if (debug)
-                            env::Trace::traceDebugFormat("%s:   XRef property match on \"%s\", \"%s\"",
-                                                         fl.name(), d.c_str(), a.c_str());
-                        return true;
-                    }
-                    if (debug)
-                        env::Trace::traceDebugFormat("%s:   \"%s\" != \"%s\": no match", fl.name(),
-                                                     toLowerAscii(d).c_str(), toLowerAscii(a).c_str());
-                }
-            }
+            if (valuesMeet(fl.name(), anteValues, depValues, MeetTrace::INNER_FIRST_WITH_MISSES))
+                return true;
         }
         return false;
     });
@@ -355,23 +280,13 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
     const CimObjectPath& path) {
     env::FunctionLogger fl("AssociationProvider::associationInstanceFromPath");
     return associationInner(QVK_CALL_SITE(fl.name()), [&]() -> std::unique_ptr<CimAssociationInstance> {
-        env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
         std::vector<CimObjectPath> ends;
         std::vector<std::string> keyNames;
         // Keys in the path's key order: key 0 is the bytewise smallest key name, which need not be
         // the antecedent's role (it is the dependent's in OwnedElement/OwningElement).
         EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
-        for (auto const& key : path.getKeys()) {
-            CimObjectPath end;
-            if (!checkPathEnd(fl.name(), getDispatcher(), find, key.second.getValue(), end))
-                return nullptr;
-            ends.push_back(end);
-            keyNames.push_back(key.first);
-        }
-        if (ends.size() != 2) {
-            env::Trace::traceErrorFormat("%s:   assn path existence check failed", fl.name());
+        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, 2, ends, keyNames))
             return nullptr;
-        }
         env::Trace::traceDebugFormat("%s:   Found both instances OK - role[0]=%s, role[1]=%s",
                                      fl.name(), keyNames[0].c_str(), keyNames[1].c_str());
         CimObjectPath assocClass;
@@ -391,39 +306,15 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
 void AssociationProvider::getAssociationPathData(CimInstance* instance, CimObjectPath& antecedent,
                                                  CimObjectPath& dependent) {
     env::FunctionLogger fl("AssociationProvider::getAssociationPathData");
-    associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+    env::CallSite const site = QVK_CALL_SITE(fl.name());
+    associationInner(site, [&]() {
         QVK_VERIFY(instance != nullptr, fl.name(), "Association instance is NULL");
-        std::string const className = instance->getClassName();
-        std::string const word = trimClassNamePrefix(className, true);
-        env::Trace::traceDebugFormat("%s: Lookup %s XRef properties based on %s", fl.name(),
-                                     className.c_str(), word.c_str());
-        QVK_VERIFY(!m_XRefTable.empty(), fl.name(), "Empty XRef table for class", className);
-        AssociationXRef const* row = nullptr;
-        if (m_XRefTable.begin()->first.empty()) {
-            row = &m_XRefTable.begin()->second;
-        } else {
-            auto const range = m_XRefTable.equal_range(word);
-            env::Trace::traceDebugFormat("%s:   Found %d XRef entries for %s", fl.name(),
-                                         static_cast<int>(std::distance(range.first, range.second)),
-                                         className.c_str());
-            QVK_VERIFY(range.first != range.second, fl.name(), "No XRef table entries for class: ",
-                       word);
-            row = &range.first->second;
-        }
-        env::Trace::traceDebugFormat("%s:   %s: %s", fl.name(), row->m_relation.c_str(),
-                                     row->toStr().c_str());
-        CimValue const ante = instance->getKey(row->m_roleA);
-        QVK_VERIFY(!ante.isNul(), fl.name(), "Did not find instance antecedent key property",
-                   row->m_roleA);
-        CimValue const dep = instance->getKey(row->m_roleB);
-        QVK_VERIFY(!dep.isNul(), fl.name(), "Did not find instance dependent key property",
-                   row->m_roleB);
-        antecedent = CimObjectPath(ante.toStr(false));
-        dependent = CimObjectPath(dep.toStr(false));
+        AssociationXRef const& row = rowOfInstance(site, m_XRefTable, instance->getClassName(), true);
+        endKeyPaths(site, *instance, row.m_roleA, row.m_roleB, antecedent, dependent);
         env::Trace::traceDebugFormat("%s:   Found antecedent %s = %s", fl.name(),
-                                     row->m_roleA.c_str(), pathText(antecedent).c_str());
+                                     row.m_roleA.c_str(), pathText(antecedent).c_str());
         env::Trace::traceDebugFormat("%s:   Found dependent %s = %s", fl.name(),
-                                     row->m_roleB.c_str(), pathText(dependent).c_str());
+                                     row.m_roleB.c_str(), pathText(dependent).c_str());
     });
 }
 
@@ -439,16 +330,10 @@ void AssociationProvider::getAssociationInstanceData(CimInstance* instance,
             antePath = assoc->getAntecedentRef();
             depPath = assoc->getDependentRef();
         } else {
-            env::Trace::traceDebugFormat(
-                "%s: dynamic_cast failed, not a CimAssociationInstance: acquiring "
-                "antecedent/dependent information manually",
-                fl.name());
+            traceEndsFromKeys(fl.name());
             getAssociationPathData(instance, antePath, depPath);
         }
-        antecedent = lookUpEnd(fl.name(), getDispatcher(), antePath, "antecedent",
-                               "Antecedent instance lookup failed");
-        dependent = lookUpEnd(fl.name(), getDispatcher(), depPath, "dependent",
-                              "Dependent instance lookup failed");
+        lookUpPairEnds(fl.name(), getDispatcher(), antePath, depPath, antecedent, dependent);
     });
 }
 
@@ -457,11 +342,6 @@ void AssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimInstance
 }
 
 // ---------------------------------------------------------------- request operations
-
-bool AssociationProvider::servesAssociationClass(const char* name, const CimObjectPath& rootPath,
-                                                 const CimObjectPath& assocClass) {
-    return servesNamedClass(name, getCreationClassName(), getDispatcher(), rootPath, assocClass);
-}
 
 std::unique_ptr<CimInstances> AssociationProvider::enumerateInstances(const CimObjectPath&) {
     return std::make_unique<CimInstances>();
@@ -511,42 +391,26 @@ std::unique_ptr<CimInstances> AssociationProvider::References(const CimObjectPat
                                                               std::string role) {
     env::FunctionLogger fl("AssociationProvider::References");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        traceReferenceParams(fl.name(), assocClass, role, rootPath);
-        auto result = std::make_unique<CimInstances>();
-        if (!servesAssociationClass(fl.name(), rootPath, assocClass))
-            return result;
-        std::unique_ptr<CimInstances> list =
-            isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
-                                   : enumerateInstances(assocClass);
-        if (list == nullptr)
-            list = std::make_unique<CimInstances>();
-        env::Trace::traceDebugFormat("%s: enum got %d instances", fl.name(), static_cast<int>(list->size()));
-        for (auto const& entry : *list) {
-            auto* assoc = dynamic_cast<CimAssociationInstance*>(entry.get());
-            QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
-            CimObjectPath const ante = assoc->getAntecedentRef();
-            CimObjectPath const dep = assoc->getDependentRef();
-            std::string sourceRole;
-            CimObjectPath const* source = nullptr;
-            if (endMatches(ante, rootPath)) {
-                source = &ante;
-                sourceRole = assoc->getAntecedentPropName();
-            } else if (endMatches(dep, rootPath)) {
-                source = &dep;
-                sourceRole = assoc->getDependentPropName();
-            } else {
-                env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", fl.name());
-                continue;
-            }
-            if (!role.empty() && sourceRole != role) {
+        return referencesOf<CimAssociationInstance>(
+            QVK_CALL_SITE(fl.name()), *this, rootPath, assocClass, role,
+            [&](const CimAssociationInstance& assoc, std::string& sourceRole, CimObjectPath& source) {
+                CimObjectPath const ante = assoc.getAntecedentRef();
+                CimObjectPath const dep = assoc.getDependentRef();
+                if (endMatches(ante, rootPath)) {
+                    source = ante;
+                    sourceRole = assoc.getAntecedentPropName();
+                } else if (endMatches(dep, rootPath)) {
+                    source = dep;
+                    sourceRole = assoc.getDependentPropName();
+                } else {
+                    return false;
+                }
+                return true;
+            },
+            [&](const std::string& sourceRole, const CimObjectPath& source) {
                 env::Trace::traceDebugFormat("%s:     Role not a match: %s != %s, for %s", fl.name(),
-                                             sourceRole.c_str(), role.c_str(), pathText(*source).c_str());
-                continue;
-            }
-            result->push_back(std::make_unique<CimAssociationInstance>(*assoc));
-        }
-        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
-        return result;
+                                             sourceRole.c_str(), role.c_str(), pathText(source).c_str());
+            });
     });
 }
 
@@ -557,68 +421,40 @@ std::unique_ptr<CimInstances> AssociationProvider::Associators(const CimObjectPa
                                                                std::string resultRole) {
     env::FunctionLogger fl("AssociationProvider::Associators");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
-        auto result = std::make_unique<CimInstances>();
-        std::unique_ptr<CimInstances> refs;
-        if (isFilteringInstances())
-            refs = servesAssociationClass(fl.name(), rootPath, assocClass)
-                       ? enumerateInstances(rootPath, assocClass, resultClass, role, resultRole)
-                       : nullptr;
-        else
-            refs = References(rootPath, assocClass, role);
-        if (refs == nullptr)
-            refs = std::make_unique<CimInstances>();
-        env::Trace::traceDebugFormat("%s -    references got %d instances", fl.name(),
-                                     static_cast<int>(refs->size()));
-        QVK_VERIFY(cim::adap::CimomFacade::getCimom() != nullptr, fl.name(), "Invalid Cimom pointer");
-        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
-        for (auto const& entry : *refs) {
-            auto* assoc = dynamic_cast<CimAssociationInstance*>(entry.get());
-            QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
-            CimObjectPath const ante = assoc->getAntecedentRef();
-            CimObjectPath const dep = assoc->getDependentRef();
-            CimObjectPath target;
-            std::string targetRole;
-            const char* side;
-            if (endMatches(ante, rootPath)) {
-                target = dep;
-                targetRole = assoc->getDependentPropName();
-                side = "antecedent";
-            } else if (endMatches(dep, rootPath)) {
-                target = ante;
-                targetRole = assoc->getAntecedentPropName();
-                side = "dependent";
-            } else {
-                env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", fl.name());
-                continue;
-            }
-            std::string const targetClass = target.getClassName();
-            env::Trace::traceDebugFormat("%s -    Root path is %s: target class %s, resRole %s",
-                                         fl.name(), side, targetClass.c_str(), targetRole.c_str());
-            if (!resultClass.empty()) {
-                bool const sub = SubClassCache::isSubClass(target, resultClass);
-                env::Trace::traceDebugFormat("%s -    %s subClass of %s: %s", fl.name(),
-                                             targetClass.c_str(), resultClass.c_str(),
-                                             sub ? "true" : "false");
-                if (!sub) {
-                    env::Trace::traceDebugFormat("%s -    ResultClass not a match: %s != %s, for %s",
-                                                 fl.name(), targetClass.c_str(), resultClass.c_str(),
-                                                 pathText(target).c_str());
-                    continue;
+        return associatorsOf<CimAssociationInstance>(
+            QVK_CALL_SITE(fl.name()), *this, rootPath, assocClass, resultClass, role, resultRole,
+            [&](const CimAssociationInstance& assoc, std::vector<FarEnd>& ends) {
+                if (endMatches(assoc.getAntecedentRef(), rootPath))
+                    ends.push_back({assoc.getDependentRef(), assoc.getDependentPropName(), "antecedent"});
+                else if (endMatches(assoc.getDependentRef(), rootPath))
+                    ends.push_back({assoc.getAntecedentRef(), assoc.getAntecedentPropName(), "dependent"});
+                return !ends.empty();
+            },
+            [&](const CimAssociationInstance& assoc, const FarEnd& target) {
+                std::string const targetClass = target.path.getClassName();
+                env::Trace::traceDebugFormat("%s -    Root path is %s: target class %s, resRole %s",
+                                             fl.name(), target.rootSide, targetClass.c_str(),
+                                             target.role.c_str());
+                if (!resultClass.empty()) {
+                    bool const sub = SubClassCache::isSubClass(target.path, resultClass);
+                    env::Trace::traceDebugFormat("%s -    %s subClass of %s: %s", fl.name(),
+                                                 targetClass.c_str(), resultClass.c_str(),
+                                                 sub ? "true" : "false");
+                    if (!sub) {
+                        env::Trace::traceDebugFormat("%s -    ResultClass not a match: %s != %s, for %s",
+                                                     fl.name(), targetClass.c_str(), resultClass.c_str(),
+                                                     pathText(target.path).c_str());
+                        return false;
+                    }
                 }
-            }
-            if (!resultRole.empty() && targetRole != resultRole) {
-                env::Trace::traceDebugFormat("%s -    ResultRole not a match: %s != %s, for %s",
-                                             fl.name(), targetRole.c_str(), resultRole.c_str(),
-                                             pathText(dep).c_str());
-                continue;
-            }
-            std::unique_ptr<CimInstance> far = fetchFarEnd(fl.name(), getDispatcher(), find, target);
-            if (far != nullptr)
-                result->push_back(std::move(far));
-        }
-        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
-        return result;
+                if (!resultRole.empty() && target.role != resultRole) {
+                    env::Trace::traceDebugFormat("%s -    ResultRole not a match: %s != %s, for %s",
+                                                 fl.name(), target.role.c_str(), resultRole.c_str(),
+                                                 pathText(assoc.getDependentRef()).c_str());
+                    return false;
+                }
+                return true;
+            });
     });
 }
 

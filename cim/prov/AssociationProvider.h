@@ -169,12 +169,6 @@ public:
     const XRefTable& getXRefTable() const { return m_XRefTable; }
 
 protected:
-    // True when a request that names `assocClass` concerns this provider: no class named, a
-    // provider of many classes (empty creation class name), or its class is the named class or
-    // one of its subclasses (asked of the CIM server in the root's namespace, cached).
-    bool servesAssociationClass(const char* name, const cim::adap::CimObjectPath& rootPath,
-                                const cim::adap::CimObjectPath& assocClass);
-
     XRefTable m_XRefTable;
 };
 

@@ -403,6 +403,108 @@ std::unique_ptr<CimInstance> fetchFarEnd(const char* name, ProviderFacade* own,
     return far;
 }
 
+bool fetchEndLists(const char* name, Provider* self, EndList* ends, std::size_t count, bool verboseDump) {
+    std::string const own = namespaceOf(self);
+    bool elsewhere = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string const space = namespaceOf(ends[i].provider);
+        elsewhere = elsewhere && !space.empty() && space != own;
+    }
+    if (elsewhere) {
+        // A list the caller passed in (the root instance of Associators and References) is kept
+        // for its later rows; only missing lists become empty ones.
+        for (std::size_t i = 0; i < count; ++i)
+            if (*ends[i].list == nullptr)
+                *ends[i].list = std::make_unique<CimInstances>();
+        return true;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!fetchEnd(name, ends[i].provider, ends[i].classPath, *ends[i].list, ends[i].nullText, ends[i].tag,
+                      verboseDump))
+            return false;
+    env::Trace::traceDebugFormat("%s: Returning instances: %d antecedent, %d dependent", name,
+                                 static_cast<int>((*ends[0].list)->size()),
+                                 static_cast<int>((*ends[1].list)->size()));
+    return true;
+}
+
+std::string pairingName(const std::string& ownClass, const CimObjectPath& path) {
+    return ownClass.empty() ? trimClassNamePrefix(path.getClassName(), true) : std::string();
+}
+
+bool valuesMeet(const char* name, const std::vector<std::string>& outer, const std::vector<std::string>& inner,
+                MeetTrace style) {
+    bool const innerFirst = style == MeetTrace::INNER_FIRST_WITH_MISSES;
+    bool const debug = associationDebug();
+    for (std::string const& o : outer)
+        for (std::string const& i : inner) {
+            const char* first = innerFirst ? i.c_str() : o.c_str();
+            const char* second = innerFirst ? o.c_str() : i.c_str();
+            if (o.empty() || i.empty()) {
+                if (debug)
+                    env::Trace::traceDebugFormat("%s:   Wild card match on \"%s\", \"%s\"", name, first, second);
+                return true;
+            }
+            if (toLowerAscii(o) == toLowerAscii(i)) {
+                if (debug)
+                    env::Trace::traceDebugFormat("%s:   XRef property match on \"%s\", \"%s\"", name, first,
+                                                 second);
+                return true;
+            }
+            if (debug && innerFirst)
+                env::Trace::traceDebugFormat("%s:   \"%s\" != \"%s\": no match", name, toLowerAscii(i).c_str(),
+                                             toLowerAscii(o).c_str());
+        }
+    return false;
+}
+
+bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFinder& find, const CimObjectPath& path,
+                     std::size_t count, std::vector<CimObjectPath>& ends, std::vector<std::string>& roles) {
+    env::Trace::traceDebugFormat("%s:   Input path = %s", name, pathText(path).c_str());
+    for (auto const& key : path.getKeys()) {
+        CimObjectPath end;
+        if (!checkPathEnd(name, own, find, key.second.getValue(), end))
+            return false;
+        ends.push_back(end);
+        roles.push_back(key.first);
+    }
+    if (ends.size() != count) {
+        env::Trace::traceErrorFormat("%s:   assn path existence check failed", name);
+        return false;
+    }
+    return true;
+}
+
+void endKeyPaths(env::CallSite site, const CimInstance& instance, const std::string& roleA, const std::string& roleB,
+                 CimObjectPath& antecedent, CimObjectPath& dependent) {
+    CimValue const ante = instance.getKey(roleA);
+    env::QelaException::verifyAt(site.line, site.file, !ante.isNul(), site.name,
+                                 "Did not find instance antecedent key property", roleA);
+    CimValue const dep = instance.getKey(roleB);
+    env::QelaException::verifyAt(site.line, site.file, !dep.isNul(), site.name,
+                                 "Did not find instance dependent key property", roleB);
+    antecedent = CimObjectPath(ante.toStr(false));
+    dependent = CimObjectPath(dep.toStr(false));
+}
+
+void traceEndsFromKeys(const char* name) {
+    env::Trace::traceDebugFormat("%s: dynamic_cast failed, not a CimAssociationInstance: acquiring "
+                                 "antecedent/dependent information manually",
+                                 name);
+}
+
+void lookUpPairEnds(const char* name, ProviderFacade* own, const CimObjectPath& antePath,
+                    const CimObjectPath& depPath, std::unique_ptr<CimInstance>& antecedent,
+                    std::unique_ptr<CimInstance>& dependent) {
+    antecedent = lookUpEnd(name, own, antePath, "antecedent", "Antecedent instance lookup failed");
+    dependent = lookUpEnd(name, own, depPath, "dependent", "Dependent instance lookup failed");
+}
+
+void verifyCimomPresent(env::CallSite site) {
+    env::QelaException::verifyAt(site.line, site.file, cim::adap::CimomFacade::getCimom() != nullptr, site.name,
+                                 "Invalid Cimom pointer");
+}
+
 void traceAssociatorParams(const char* name, const CimObjectPath& assocClass,
                            const std::string& resultClass, const std::string& role,
                            const std::string& resultRole, const CimObjectPath& rootPath) {

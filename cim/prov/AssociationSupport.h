@@ -3,19 +3,26 @@
 
 // What the two association engines (AssociationProvider, TernaryAssociationProvider) and the
 // default association provider share: the class-name normaliser, the catch convention of their
-// inner building blocks, the subclass test with its cache, end matching and the debug dump.
+// inner building blocks, the subclass test with its cache, end matching, the debug dump, the end
+// look-ups, and the steps of row selection, pairing and the request operations that the binary
+// and the ternary engine take alike.
 //
-// Threads: everything here is safe for concurrent use; the subclass cache guards itself.
+// Threads: everything here is safe for concurrent use; the subclass cache guards itself, and the
+// steps work only on what the calling request owns and on tables that are read-only by then.
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimText.h"
+#include "cim/adap/CimValue.h"
 #include "env/CatchConvention.h"
+#include "env/QelaException.h"
 #include "env/Trace.h"
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +182,276 @@ void traceReferenceParams(const char* name, const cim::adap::CimObjectPath& asso
 // The base getInstance of an engine that a subclass must override: ERROR trace, then
 // env::QelaException code 1 "Innvalid Superclass method called".
 [[noreturn]] void refuseBaseGetInstance(const char* name, const cim::adap::CimObjectPath& path);
+
+// ---- what the binary and the ternary engine do alike, written once ----
+//
+// The engines differ in the number of ends of a row (two or three) and in some of their trace
+// lines; the steps below take those differences as arguments. `Engine` is AssociationProvider or
+// TernaryAssociationProvider: the steps call the engine's own virtual building blocks, so a
+// subclass's overrides take part as they do in the engine's own operations. Failures of the
+// engines' checks carry `site`, the engine operation's name and source position.
+
+// The rows of `table` that a request selects, as a new table of copies: the rows stored under the
+// requested association's class word when there are any; else every row, for a named class only
+// those whose association class ("<vendor>_<relation>", or `ownClass()` for an empty relation) is
+// the named class or one of its subclasses in `nameSpace`. A row is kept only when `matches(row)`.
+template <typename Table, typename OwnClass, typename Matches>
+std::unique_ptr<Table> selectRows(const Table& table, const cim::adap::CimObjectPath& assocClass,
+                                  const std::string& nameSpace, OwnClass&& ownClass, Matches&& matches) {
+    auto result = std::make_unique<Table>();
+    std::string const key = trimClassNamePrefix(cim::adap::toLowerAscii(assocClass.getClassName()), false);
+    auto const range = table.equal_range(key);
+    if (range.first != range.second) {
+        for (auto it = range.first; it != range.second; ++it)
+            if (matches(it->second))
+                result->emplace(it->first, it->second);
+        return result;
+    }
+    bool const named = !assocClass.isEmpty();
+    std::string const own = named ? ownClass() : std::string();
+    for (auto const& entry : table) {
+        if (named && !rowClassIsRequested(entry.second.m_relation, own, nameSpace, assocClass.getClassName()))
+            continue;
+        if (matches(entry.second))
+            result->emplace(entry.first, entry.second);
+    }
+    return result;
+}
+
+// One end of a row on its way to the pairing: its provider (null: the CIM server serves it), a
+// copy of its class path, the list it fills (kept when the caller passed one) and its trace texts.
+struct EndList {
+    Provider* provider;
+    cim::adap::CimObjectPath classPath;
+    std::unique_ptr<cim::adap::CimInstances>* list;
+    const char* nullText;
+    const char* tag;
+};
+
+// The instance lists of a row's ends, fetched and checked in order (fetchEnd); false as soon as
+// one end fails. When every end belongs to a namespace other than `self`'s (another namespace's
+// own association provider answers for them), the missing lists become empty ones and the answer
+// is true. Lists in `ends` are the caller's, also after a failure.
+bool fetchEndLists(const char* name, Provider* self, EndList* ends, std::size_t count, bool verboseDump);
+template <std::size_t N>
+bool fetchEndLists(const char* name, Provider* self, EndList (&ends)[N], bool verboseDump) {
+    return fetchEndLists(name, self, ends, N, verboseDump);
+}
+
+// Every association instance of every row of `table`: for each row, in order, `perRow(copy of the
+// row, request path, result)` appends its instances; the request path is `path` completed with
+// the engine's namespace, the local host and its creation class where it has none.
+template <typename Engine, typename Table, typename PerRow>
+std::unique_ptr<cim::adap::CimInstances> instancesOfRows(const char* name, Engine& self,
+                                                         const cim::adap::CimObjectPath& path,
+                                                         const Table& table, PerRow&& perRow) {
+    auto result = std::make_unique<cim::adap::CimInstances>();
+    cim::adap::CimObjectPath const completed =
+        completedRequestPath(path, self.getDispatcher(), self.getCreationClassName());
+    for (auto const& entry : table) {
+        typename Table::mapped_type copy = entry.second;
+        perRow(copy, completed, result.get());
+    }
+    env::Trace::traceInfoFormat("%s:   returning %d instances", name, static_cast<int>(result->size()));
+    return result;
+}
+
+// The association name under which the pairing looks up rows: the class word of the request path
+// for a provider of many classes (`ownClass` empty), "" for a provider of one class.
+std::string pairingName(const std::string& ownClass, const cim::adap::CimObjectPath& path);
+
+// Appends to `instances` the association instance of one pair or triple of ends: on `path`'s
+// host, namespace and class, with one REF key per role holding its end's path text, built by
+// `make(association path, end paths, keys)`. One that cannot be written (an end whose path has no
+// text form) is skipped with an ERROR trace naming `what`, so that it costs the request only itself.
+template <std::size_t N, typename Make>
+void appendAssociation(const char* name, const char* what, const cim::adap::CimObjectPath& path,
+                       const std::string* const (&roles)[N], const cim::adap::CimInstance* const (&ends)[N],
+                       cim::adap::CimInstances& instances, Make&& make) {
+    try {
+        cim::adap::CimObjectPath endPaths[N];
+        for (std::size_t i = 0; i < N; ++i)
+            endPaths[i] = ends[i]->getObjectPath();
+        cim::adap::CimPropertyMap keys;
+        for (std::size_t i = 0; i < N; ++i)
+            keys.emplace(*roles[i], cim::adap::CimValue(endPaths[i].toStr(false), cim::adap::REF));
+        cim::adap::CimObjectPath const assnPath(path.getHost(), path.getNameSpace(), path.getClassName(), keys);
+        if (associationDebug())
+            env::Trace::traceDebugFormat("%s -    assnPath = %s", name, assnPath.toStr(false).c_str());
+        instances.push_back(make(assnPath, endPaths, keys));
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: skipping a %s that cannot be built: %s", name, what, e.toStr().c_str());
+    }
+}
+
+// How valuesMeet traces: the binary engine names the inner value first and traces each miss, the
+// ternary engine names the outer value first and traces only a meeting.
+enum class MeetTrace { INNER_FIRST_WITH_MISSES, OUTER_FIRST };
+
+// True when two key value lists meet: a value of either is empty (the wild card) or equals,
+// lower-cased, a value of the other. Outer values are tried in order, each against every inner one.
+bool valuesMeet(const char* name, const std::vector<std::string>& outer,
+                const std::vector<std::string>& inner, MeetTrace style);
+
+// The ends an association path names, in the path's key order (key 0 is the bytewise smallest key
+// name), each parsed and checked to exist (checkPathEnd), with the key names as their roles. False
+// when one does not parse or does not exist, and, after an ERROR trace, when the path has not
+// `count` references.
+bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFinder& find,
+                     const cim::adap::CimObjectPath& path, std::size_t count,
+                     std::vector<cim::adap::CimObjectPath>& ends, std::vector<std::string>& roles);
+
+// The row that describes a plain instance of an association class: the table's only relation when
+// the provider serves one class (its rows stored under ""), else the first row of the instance's
+// class word. env::QelaException code 1 for an empty table or a class without rows. `traced`
+// adds the binary engine's DEBUG lines of the look-up.
+template <typename Table>
+const typename Table::mapped_type& rowOfInstance(env::CallSite site, const Table& table,
+                                                 const std::string& className, bool traced) {
+    std::string const word = trimClassNamePrefix(className, true);
+    if (traced)
+        env::Trace::traceDebugFormat("%s: Lookup %s XRef properties based on %s", site.name,
+                                     className.c_str(), word.c_str());
+    env::QelaException::verifyAt(site.line, site.file, !table.empty(), site.name,
+                                 "Empty XRef table for class", className);
+    const typename Table::mapped_type* row = nullptr;
+    if (table.begin()->first.empty()) {
+        row = &table.begin()->second;
+    } else {
+        auto const range = table.equal_range(word);
+        if (traced)
+            env::Trace::traceDebugFormat("%s:   Found %d XRef entries for %s", site.name,
+                                         static_cast<int>(std::distance(range.first, range.second)),
+                                         className.c_str());
+        env::QelaException::verifyAt(site.line, site.file, range.first != range.second, site.name,
+                                     "No XRef table entries for class: ", word);
+        row = &range.first->second;
+    }
+    if (traced)
+        env::Trace::traceDebugFormat("%s:   %s: %s", site.name, row->m_relation.c_str(), row->toStr().c_str());
+    return *row;
+}
+
+// The antecedent and dependent paths written in the keys `roleA` and `roleB` of a plain instance
+// of an association class; env::QelaException code 1 when either key is missing.
+void endKeyPaths(env::CallSite site, const cim::adap::CimInstance& instance, const std::string& roleA,
+                 const std::string& roleB, cim::adap::CimObjectPath& antecedent,
+                 cim::adap::CimObjectPath& dependent);
+
+// The DEBUG line of an association instance that is a plain instance, whose ends are then read
+// from its keys.
+void traceEndsFromKeys(const char* name);
+
+// Fresh copies of the antecedent and the dependent an association instance refers to (lookUpEnd),
+// the antecedent stored before the dependent is looked up.
+void lookUpPairEnds(const char* name, ProviderFacade* own, const cim::adap::CimObjectPath& antePath,
+                    const cim::adap::CimObjectPath& depPath,
+                    std::unique_ptr<cim::adap::CimInstance>& antecedent,
+                    std::unique_ptr<cim::adap::CimInstance>& dependent);
+
+// References on top of an engine's enumeration (its filtering enumeration when it filters): a
+// copy of each association instance (of type `Assoc`) one of whose references names the root,
+// when `role` is empty or is the role of that reference. Nothing when the request names an
+// association class that the engine's class neither is nor derives from. `rootRole(assoc, role,
+// reference)` tells the role and the reference that name the root (false: none does);
+// `traceRoleMismatch(role, reference)` traces an instance left out for its role.
+template <typename Assoc, typename Engine, typename RootRole, typename TraceRoleMismatch>
+std::unique_ptr<cim::adap::CimInstances> referencesOf(env::CallSite site, Engine& self,
+                                                      const cim::adap::CimObjectPath& rootPath,
+                                                      const cim::adap::CimObjectPath& assocClass,
+                                                      const std::string& role, RootRole&& rootRole,
+                                                      TraceRoleMismatch&& traceRoleMismatch) {
+    traceReferenceParams(site.name, assocClass, role, rootPath);
+    auto result = std::make_unique<cim::adap::CimInstances>();
+    if (!servesNamedClass(site.name, self.getCreationClassName(), self.getDispatcher(), rootPath, assocClass))
+        return result;
+    std::unique_ptr<cim::adap::CimInstances> list = self.isFilteringInstances()
+                                                        ? self.enumerateInstances(rootPath, assocClass, "", role, "")
+                                                        : self.enumerateInstances(assocClass);
+    if (list == nullptr)
+        list = std::make_unique<cim::adap::CimInstances>();
+    env::Trace::traceDebugFormat("%s: enum got %d instances", site.name, static_cast<int>(list->size()));
+    for (auto const& entry : *list) {
+        auto* assoc = dynamic_cast<Assoc*>(entry.get());
+        env::QelaException::verifyAt(site.line, site.file, assoc != nullptr, site.name,
+                                     "Internal inconsistency, cast failed");
+        std::string sourceRole;
+        cim::adap::CimObjectPath source;
+        if (!rootRole(*assoc, sourceRole, source)) {
+            env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", site.name);
+            continue;
+        }
+        if (!role.empty() && sourceRole != role) {
+            traceRoleMismatch(sourceRole, source);
+            continue;
+        }
+        result->push_back(std::make_unique<Assoc>(*assoc));
+    }
+    env::Trace::traceDebugFormat("%s: Returning %d instances", site.name, static_cast<int>(result->size()));
+    return result;
+}
+
+// One far end of an association instance for Associators: its reference and the role of it, and
+// which end the root is ("antecedent", "dependent" or "logical unit").
+struct FarEnd {
+    cim::adap::CimObjectPath path;
+    std::string role;
+    const char* rootSide;
+};
+
+// A failure (env::QelaException code 1 "Invalid Cimom pointer") when no CIM server is installed.
+void verifyCimomPresent(env::CallSite site);
+
+// Associators on top of References (or of the filtering enumeration when the engine filters and
+// serves the named class): for each association instance (of type `Assoc`), the far ends that
+// `farEnds(assoc, ends)` names for the root (false: no reference names the root) and that
+// `accept(assoc, end)` lets through (resultClass and resultRole, with the engine's traces), each
+// fetched from its own provider (fetchFarEnd: a far end that cannot be had is skipped, a class
+// that no dispatcher serves fails the request).
+template <typename Assoc, typename Engine, typename FarEnds, typename Accept>
+std::unique_ptr<cim::adap::CimInstances> associatorsOf(env::CallSite site, Engine& self,
+                                                       const cim::adap::CimObjectPath& rootPath,
+                                                       const cim::adap::CimObjectPath& assocClass,
+                                                       const std::string& resultClass, const std::string& role,
+                                                       const std::string& resultRole, FarEnds&& farEnds,
+                                                       Accept&& accept) {
+    traceAssociatorParams(site.name, assocClass, resultClass, role, resultRole, rootPath);
+    auto result = std::make_unique<cim::adap::CimInstances>();
+    std::unique_ptr<cim::adap::CimInstances> refs;
+    if (self.isFilteringInstances())
+        refs = servesNamedClass(site.name, self.getCreationClassName(), self.getDispatcher(), rootPath, assocClass)
+                   ? self.enumerateInstances(rootPath, assocClass, resultClass, role, resultRole)
+                   : nullptr;
+    else
+        refs = self.References(rootPath, assocClass, role);
+    if (refs == nullptr)
+        refs = std::make_unique<cim::adap::CimInstances>();
+    env::Trace::traceDebugFormat("%s -    references got %d instances", site.name, static_cast<int>(refs->size()));
+    verifyCimomPresent(site);
+    EndProviderFinder const find = [&self](cim::adap::CimObjectPath& classPath) {
+        return self.findProvider(classPath);
+    };
+    std::vector<FarEnd> ends;
+    for (auto const& entry : *refs) {
+        auto* assoc = dynamic_cast<Assoc*>(entry.get());
+        env::QelaException::verifyAt(site.line, site.file, assoc != nullptr, site.name,
+                                     "Internal inconsistency, cast failed");
+        ends.clear();
+        if (!farEnds(*assoc, ends)) {
+            env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", site.name);
+            continue;
+        }
+        for (FarEnd const& end : ends) {
+            if (!accept(*assoc, end))
+                continue;
+            std::unique_ptr<cim::adap::CimInstance> far = fetchFarEnd(site.name, self.getDispatcher(), find, end.path);
+            if (far != nullptr)
+                result->push_back(std::move(far));
+        }
+    }
+    env::Trace::traceDebugFormat("%s: Returning %d instances", site.name, static_cast<int>(result->size()));
+    return result;
+}
 
 // Debug switches of the binary and the ternary engine: false unless a developer sets them; when
 // set, fetched end instances are dumped whole instead of traced by path.

@@ -2,23 +2,17 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/CimomFacade.h"
 #include "cim/prov/AssociationSupport.h"
-#include "cim/prov/ProviderFacade.h"
-#include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
-#include "env/System.h"
 #include "env/Trace.h"
 
-#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace cim {
 namespace prov {
 
-using cim::adap::CimException;
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
 using cim::adap::CimInstanceNames;
@@ -26,7 +20,6 @@ using cim::adap::CimInstances;
 using cim::adap::CimObjectPath;
 using cim::adap::CimPropertyMap;
 using cim::adap::CimTernaryAssociationInstance;
-using cim::adap::CimValue;
 using cim::adap::cimBoundary;
 using cim::adap::toLowerAscii;
 
@@ -70,32 +63,15 @@ void TernaryAssociationProvider::addToXRefTable(std::string relation, CimObjectP
 std::unique_ptr<TernaryAssociationProvider::TXRefTable> TernaryAssociationProvider::filterXrefEntries(
     const CimObjectPath& assocClass, const CimObjectPath& path1, std::string role1,
     const CimObjectPath& path2, std::string role2, const CimObjectPath& path3, std::string role3) {
-    auto result = std::make_unique<TXRefTable>();
     std::string const class1 = toLowerAscii(path1.getClassName());
     std::string const class2 = toLowerAscii(path2.getClassName());
     std::string const class3 = toLowerAscii(path3.getClassName());
     std::string const r1 = toLowerAscii(role1);
     std::string const r2 = toLowerAscii(role2);
     std::string const r3 = toLowerAscii(role3);
-    std::string const key = trimClassNamePrefix(toLowerAscii(assocClass.getClassName()), false);
-    auto const range = m_XRefTable.equal_range(key);
-    if (range.first != range.second) {
-        for (auto it = range.first; it != range.second; ++it)
-            if (rowMatches(it->second, class1, r1, class2, r2, class3, r3))
-                result->emplace(it->first, it->second);
-        return result;
-    }
-    bool const named = !assocClass.isEmpty();
-    std::string const ownClass = named ? getCreationClassName() : std::string();
-    for (auto const& entry : m_XRefTable) {
-        AssociationTXRef const& row = entry.second;
-        if (named && !rowClassIsRequested(row.m_relation, ownClass, path1.getNameSpace(),
-                                          assocClass.getClassName()))
-            continue;
-        if (rowMatches(row, class1, r1, class2, r2, class3, r3))
-            result->emplace(entry.first, row);
-    }
-    return result;
+    return selectRows(
+        m_XRefTable, assocClass, path1.getNameSpace(), [this]() { return getCreationClassName(); },
+        [&](const AssociationTXRef& row) { return rowMatches(row, class1, r1, class2, r2, class3, r3); });
 }
 
 bool TernaryAssociationProvider::rowMatches(const AssociationTXRef& row, const std::string& class1,
@@ -199,31 +175,10 @@ bool TernaryAssociationProvider::getInstanceListPair(AssociationTXRef& row,
         Provider* providerC = nullptr;
         if (!getProviderPair(row, providerA, providerB, providerC))
             return false;
-        CimObjectPath copyA = vendorClassPath(row.m_classA);
-        CimObjectPath copyB = vendorClassPath(row.m_classB);
-        CimObjectPath copyC = vendorClassPath(row.m_classC);
-        std::string const own = namespaceOf(this);
-        std::string const spaces[3] = {namespaceOf(providerA), namespaceOf(providerB),
-                                       namespaceOf(providerC)};
-        bool elsewhere = true;
-        for (std::string const& space : spaces)
-            elsewhere = elsewhere && !space.empty() && space != own;
-        if (elsewhere) {
-            for (auto* list : {&listA, &listB, &listC})
-                if (*list == nullptr)
-                    *list = std::make_unique<CimInstances>();
-            return true;
-        }
-        if (!fetchEnd(fl.name(), providerA, copyA, listA, "instancelist", "ant", verbose1))
-            return false;
-        if (!fetchEnd(fl.name(), providerB, copyB, listB, "instance list", "dep", verbose1))
-            return false;
-        if (!fetchEnd(fl.name(), providerC, copyC, listC, "instance list", "log", verbose1))
-            return false;
-        env::Trace::traceDebugFormat("%s: Returning instances: %d antecedent, %d dependent",
-                                     fl.name(), static_cast<int>(listA->size()),
-                                     static_cast<int>(listB->size()));
-        return true;
+        EndList ends[] = {{providerA, vendorClassPath(row.m_classA), &listA, "instancelist", "ant"},
+                          {providerB, vendorClassPath(row.m_classB), &listB, "instance list", "dep"},
+                          {providerC, vendorClassPath(row.m_classC), &listC, "instance list", "log"}};
+        return fetchEndLists(fl.name(), this, ends, verbose1);
     });
 }
 
@@ -231,19 +186,14 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::getBaseInstances(const
                                                                            const TXRefTable& table) {
     env::FunctionLogger fl("TernaryAssociationProvider::getBaseInstances");
     return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
-        auto result = std::make_unique<CimInstances>();
-        CimObjectPath const completed = completedRequestPath(path, getDispatcher(), getCreationClassName());
-        for (auto const& entry : table) {
-            AssociationTXRef copy = entry.second;
+        return instancesOfRows(fl.name(), *this, path, table,
+                               [this](AssociationTXRef& row, const CimObjectPath& completed, CimInstances* result) {
             std::unique_ptr<CimInstances> listA;
             std::unique_ptr<CimInstances> listB;
             std::unique_ptr<CimInstances> listC;
-            if (getInstanceListPair(copy, listA, listB, listC))
-                defaultFilter(copy, listA.get(), listB.get(), listC.get(), completed, result.get());
-        }
-        env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(),
-                                    static_cast<int>(result->size()));
-        return result;
+            if (getInstanceListPair(row, listA, listB, listC))
+                defaultFilter(row, listA.get(), listB.get(), listC.get(), completed, result);
+        });
     });
 }
 
@@ -262,8 +212,8 @@ CimInstances* TernaryAssociationProvider::defaultFilter(const AssociationTXRef& 
                    "Internal inconsistency, null dependentInstances list");
         QVK_VERIFY(logInstances != nullptr, fl.name(), "Internal inconsistency, null logInstances list");
         QVK_VERIFY(instances != nullptr, fl.name(), "Internal inconsistency, null instances list");
-        std::string const name =
-            getCreationClassName().empty() ? trimClassNamePrefix(path.getClassName(), true) : "";
+        std::string const name = pairingName(getCreationClassName(), path);
+        const std::string* const roles[] = {&row.m_roleA, &row.m_roleB, &row.m_roleC};
         for (auto const& a : *antecedentInstances) {
             for (auto const& d : *dependentInstances) {
                 for (auto const& l : *logInstances) {
@@ -271,27 +221,13 @@ CimInstances* TernaryAssociationProvider::defaultFilter(const AssociationTXRef& 
                         continue;
                     if (!isInstancePairAssociated(name, a.get(), d.get(), l.get()))
                         continue;
-                    // A triple that cannot be written costs the request only that triple.
-                    try {
-                        CimObjectPath const aPath = a->getObjectPath();
-                        CimObjectPath const dPath = d->getObjectPath();
-                        CimObjectPath const lPath = l->getObjectPath();
-                        CimPropertyMap keys;
-                        keys.emplace(row.m_roleA, CimValue(aPath.toStr(false), cim::adap::REF));
-                        keys.emplace(row.m_roleB, CimValue(dPath.toStr(false), cim::adap::REF));
-                        keys.emplace(row.m_roleC, CimValue(lPath.toStr(false), cim::adap::REF));
-                        CimObjectPath const assnPath(path.getHost(), path.getNameSpace(),
-                                                     path.getClassName(), keys);
-                        if (associationDebug())
-                            env::Trace::traceDebugFormat("%s -    assnPath = %s", fl.name(),
-                                                         assnPath.toStr(false).c_str());
-                        instances->push_back(std::make_unique<CimTernaryAssociationInstance>(
-                            assnPath, aPath, dPath, lPath, row.m_roleA, row.m_roleB, row.m_roleC,
-                            keys));
-                    } catch (env::QelaException& e) {
-                        env::Trace::traceErrorFormat("%s: skipping a triple that cannot be built: %s",
-                                                     fl.name(), e.toStr().c_str());
-                    }
+                    const CimInstance* const ends[] = {a.get(), d.get(), l.get()};
+                    appendAssociation(fl.name(), "triple", path, roles, ends, *instances,
+                                      [&](const CimObjectPath& assnPath, const CimObjectPath (&paths)[3],
+                                          const CimPropertyMap& keys) {
+                        return std::make_unique<CimTernaryAssociationInstance>(
+                            assnPath, paths[0], paths[1], paths[2], row.m_roleA, row.m_roleB, row.m_roleC, keys);
+                    });
                 }
             }
         }
@@ -300,30 +236,6 @@ CimInstances* TernaryAssociationProvider::defaultFilter(const AssociationTXRef& 
         return instances;
     });
 }
-
-namespace {
-
-// Two value lists meet when a value of one is empty (wild card) or equals, lower-cased, a value
-// of the other.
-bool valuesMeet(const char* name, const std::vector<std::string>& outer,
-                const std::vector<std::string>& inner) {
-    for (std::string const& o : outer)
-        for (std::string const& i : inner) {
-            if (o.empty() || i.empty()) {
-                env::Trace::traceDebugFormat("%s:   Wild card match on \"%s\", \"%s\"", name,
-                                             o.c_str(), i.c_str());
-                return true;
-            }
-            if (toLowerAscii(o) == toLowerAscii(i)) {
-                env::Trace::traceDebugFormat("%s:   XRef property match on \"%s\", \"%s\"", name,
-                                             o.c_str(), i.c_str());
-                return true;
-            }
-        }
-    return false;
-}
-
-} // namespace
 
 bool TernaryAssociationProvider::isInstancePairAssociated(std::string assnClassName,
                                                           const CimInstance* antecedent,
@@ -357,13 +269,13 @@ bool TernaryAssociationProvider::isInstancePairAssociated(std::string assnClassN
                 !keyValues(fl.name(), row.m_keyC, *logicalUnit, "logical", logValues))
                 continue;
             if (!unitMatch)
-                unitMatch = valuesMeet(fl.name(), depValues, logValues);
+                unitMatch = valuesMeet(fl.name(), depValues, logValues, MeetTrace::OUTER_FIRST);
             if (!unitMatch)
                 continue;
             if (!keyValues(fl.name(), row.m_keyA, *dependent, "dependent", depAnteValues))
                 continue;
             if (!anteMatch)
-                anteMatch = valuesMeet(fl.name(), depAnteValues, anteValues);
+                anteMatch = valuesMeet(fl.name(), depAnteValues, anteValues, MeetTrace::OUTER_FIRST);
         }
         bool const associated = unitMatch && anteMatch;
         env::Trace::traceDebugFormat(associated ? "isassociated is set to true"
@@ -379,21 +291,11 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
     env::FunctionLogger fl("TernaryAssociationProvider::ternaryassociationInstanceFromPath");
     return associationInner(QVK_CALL_SITE(fl.name()),
                             [&]() -> std::unique_ptr<CimTernaryAssociationInstance> {
-        env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
         std::vector<CimObjectPath> ends;
         std::vector<std::string> names;
         EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
-        for (auto const& key : path.getKeys()) {
-            CimObjectPath end;
-            if (!checkPathEnd(fl.name(), getDispatcher(), find, key.second.getValue(), end))
-                return nullptr;
-            ends.push_back(end);
-            names.push_back(key.first);
-        }
-        if (ends.size() != 3) {
-            env::Trace::traceErrorFormat("%s:   assn path existence check failed", fl.name());
+        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, 3, ends, names))
             return nullptr;
-        }
         env::Trace::traceDebugFormat("%s:   Found both instances OK - role[0]=%s, role[1]=%s, roles[2]= %s ",
                                      fl.name(), names[0].c_str(), names[1].c_str(), names[2].c_str());
         CimObjectPath assocClass;
@@ -426,31 +328,14 @@ void TernaryAssociationProvider::getAssociationPathData(CimInstance* instance,
                                                         CimObjectPath& dependent,
                                                         CimObjectPath& logicalUnit) {
     env::FunctionLogger fl("TernaryAssociationProvider::getAssociationPathData");
-    associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+    env::CallSite const site = QVK_CALL_SITE(fl.name());
+    associationInner(site, [&]() {
         QVK_VERIFY(instance != nullptr, fl.name(), "Association instance is NULL");
-        std::string const className = instance->getClassName();
-        std::string const word = trimClassNamePrefix(className, true);
-        QVK_VERIFY(!m_XRefTable.empty(), fl.name(), "Empty XRef table for class", className);
-        AssociationTXRef const* row = nullptr;
-        if (m_XRefTable.begin()->first.empty()) {
-            row = &m_XRefTable.begin()->second;
-        } else {
-            auto const range = m_XRefTable.equal_range(word);
-            QVK_VERIFY(range.first != range.second, fl.name(), "No XRef table entries for class: ",
-                       word);
-            row = &range.first->second;
-        }
-        CimValue const ante = instance->getKey(row->m_roleA);
-        QVK_VERIFY(!ante.isNul(), fl.name(), "Did not find instance antecedent key property",
-                   row->m_roleA);
-        CimValue const dep = instance->getKey(row->m_roleB);
-        QVK_VERIFY(!dep.isNul(), fl.name(), "Did not find instance dependent key property",
-                   row->m_roleB);
-        antecedent = CimObjectPath(ante.toStr(false));
-        dependent = CimObjectPath(dep.toStr(false));
-        logicalUnit = CimObjectPath(instance->getKey(row->m_roleC).toStr(false));
+        AssociationTXRef const& row = rowOfInstance(site, m_XRefTable, instance->getClassName(), false);
+        endKeyPaths(site, *instance, row.m_roleA, row.m_roleB, antecedent, dependent);
+        logicalUnit = CimObjectPath(instance->getKey(row.m_roleC).toStr(false));
         env::Trace::traceDebugFormat("%s: Found logicalUnit %s = %s", fl.name(),
-                                     row->m_roleC.c_str(), pathText(logicalUnit).c_str());
+                                     row.m_roleC.c_str(), pathText(logicalUnit).c_str());
     });
 }
 
@@ -469,16 +354,10 @@ void TernaryAssociationProvider::getAssociationInstanceData(CimInstance* instanc
             depPath = assoc->getDependentRef();
             logPath = assoc->getLogicalUnitRef();
         } else {
-            env::Trace::traceDebugFormat(
-                "%s: dynamic_cast failed, not a CimAssociationInstance: acquiring "
-                "antecedent/dependent information manually",
-                fl.name());
+            traceEndsFromKeys(fl.name());
             getAssociationPathData(instance, antePath, depPath, logPath);
         }
-        antecedent = lookUpEnd(fl.name(), getDispatcher(), antePath, "antecedent",
-                               "Antecedent instance lookup failed");
-        dependent = lookUpEnd(fl.name(), getDispatcher(), depPath, "dependent",
-                              "Dependent instance lookup failed");
+        lookUpPairEnds(fl.name(), getDispatcher(), antePath, depPath, antecedent, dependent);
         env::Trace::traceDebugFormat("The loginst is called");
         logicalUnit = lookUpEnd(fl.name(), getDispatcher(), logPath, "logicalunit",
                                 "logicalunitpath  instance lookup failed");
@@ -552,37 +431,21 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::References(const CimOb
                                                                      std::string role) {
     env::FunctionLogger fl("TernaryAssociationProvider::References");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        traceReferenceParams(fl.name(), assocClass, role, rootPath);
-        auto result = std::make_unique<CimInstances>();
-        if (!servesNamedClass(fl.name(), getCreationClassName(), getDispatcher(), rootPath, assocClass))
-            return result;
-        std::unique_ptr<CimInstances> list =
-            isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
-                                   : enumerateInstances(assocClass);
-        if (list == nullptr)
-            list = std::make_unique<CimInstances>();
-        env::Trace::traceDebugFormat("%s: enum got %d instances", fl.name(), static_cast<int>(list->size()));
-        for (auto const& entry : *list) {
-            auto* assoc = dynamic_cast<CimTernaryAssociationInstance*>(entry.get());
-            QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
-            std::string sourceRole;
-            switch (rootEnd(*assoc, rootPath)) {
-            case RootEnd::ANTECEDENT: sourceRole = assoc->getAntecedentPropName(); break;
-            case RootEnd::DEPENDENT: sourceRole = assoc->getDependentPropName(); break;
-            case RootEnd::LOGICAL_UNIT: sourceRole = assoc->getLogicalUnitPropName(); break;
-            case RootEnd::NONE:
-                env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", fl.name());
-                continue;
-            }
-            if (!role.empty() && sourceRole != role) {
+        return referencesOf<CimTernaryAssociationInstance>(
+            QVK_CALL_SITE(fl.name()), *this, rootPath, assocClass, role,
+            [&](const CimTernaryAssociationInstance& assoc, std::string& sourceRole, CimObjectPath&) {
+                switch (rootEnd(assoc, rootPath)) {
+                case RootEnd::ANTECEDENT: sourceRole = assoc.getAntecedentPropName(); return true;
+                case RootEnd::DEPENDENT: sourceRole = assoc.getDependentPropName(); return true;
+                case RootEnd::LOGICAL_UNIT: sourceRole = assoc.getLogicalUnitPropName(); return true;
+                case RootEnd::NONE: break;
+                }
+                return false;
+            },
+            [&](const std::string& sourceRole, const CimObjectPath&) {
                 env::Trace::traceDebugFormat("%s:     Role not a match: %s != %s", fl.name(),
                                              sourceRole.c_str(), role.c_str());
-                continue;
-            }
-            result->push_back(std::make_unique<CimTernaryAssociationInstance>(*assoc));
-        }
-        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
-        return result;
+            });
     });
 }
 
@@ -593,61 +456,40 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::Associators(const CimO
                                                                       std::string resultRole) {
     env::FunctionLogger fl("TernaryAssociationProvider::Associators");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
-        auto result = std::make_unique<CimInstances>();
-        std::unique_ptr<CimInstances> refs;
-        if (isFilteringInstances())
-            refs = servesNamedClass(fl.name(), getCreationClassName(), getDispatcher(), rootPath, assocClass)
-                       ? enumerateInstances(rootPath, assocClass, resultClass, role, resultRole)
-                       : nullptr;
-        else
-            refs = References(rootPath, assocClass, role);
-        if (refs == nullptr)
-            refs = std::make_unique<CimInstances>();
-        env::Trace::traceDebugFormat("%s -    references got %d instances", fl.name(),
-                                     static_cast<int>(refs->size()));
-        QVK_VERIFY(cim::adap::CimomFacade::getCimom() != nullptr, fl.name(), "Invalid Cimom pointer");
-        EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
-        for (auto const& entry : *refs) {
-            auto* assoc = dynamic_cast<CimTernaryAssociationInstance*>(entry.get());
-            QVK_VERIFY(assoc != nullptr, fl.name(), "Internal inconsistency, cast failed");
+        return associatorsOf<CimTernaryAssociationInstance>(
+            QVK_CALL_SITE(fl.name()), *this, rootPath, assocClass, resultClass, role, resultRole,
             // The ends to return: the dependent for an antecedent root, the antecedent for a
             // dependent root, and both of them for a logical-unit root.
-            std::vector<std::pair<CimObjectPath, std::string>> targets;
-            switch (rootEnd(*assoc, rootPath)) {
-            case RootEnd::ANTECEDENT:
-                targets.emplace_back(assoc->getDependentRef(), assoc->getDependentPropName());
-                break;
-            case RootEnd::DEPENDENT:
-                targets.emplace_back(assoc->getAntecedentRef(), assoc->getAntecedentPropName());
-                break;
-            case RootEnd::LOGICAL_UNIT:
-                targets.emplace_back(assoc->getAntecedentRef(), assoc->getAntecedentPropName());
-                targets.emplace_back(assoc->getDependentRef(), assoc->getDependentPropName());
-                break;
-            case RootEnd::NONE:
-                env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", fl.name());
-                continue;
-            }
-            for (auto& target : targets) {
-                std::string const targetClass = target.first.getClassName();
-                if (!resultClass.empty() && !SubClassCache::isSubClass(target.first, resultClass)) {
+            [&](const CimTernaryAssociationInstance& assoc, std::vector<FarEnd>& ends) {
+                switch (rootEnd(assoc, rootPath)) {
+                case RootEnd::ANTECEDENT:
+                    ends.push_back({assoc.getDependentRef(), assoc.getDependentPropName(), "antecedent"});
+                    break;
+                case RootEnd::DEPENDENT:
+                    ends.push_back({assoc.getAntecedentRef(), assoc.getAntecedentPropName(), "dependent"});
+                    break;
+                case RootEnd::LOGICAL_UNIT:
+                    ends.push_back({assoc.getAntecedentRef(), assoc.getAntecedentPropName(), "logical unit"});
+                    ends.push_back({assoc.getDependentRef(), assoc.getDependentPropName(), "logical unit"});
+                    break;
+                case RootEnd::NONE:
+                    break;
+                }
+                return !ends.empty();
+            },
+            [&](const CimTernaryAssociationInstance&, const FarEnd& target) {
+                if (!resultClass.empty() && !SubClassCache::isSubClass(target.path, resultClass)) {
                     env::Trace::traceDebugFormat("%s -    ResultClass not a match: %s != %s", fl.name(),
-                                                 targetClass.c_str(), resultClass.c_str());
-                    continue;
+                                                 target.path.getClassName().c_str(), resultClass.c_str());
+                    return false;
                 }
-                if (!resultRole.empty() && target.second != resultRole) {
+                if (!resultRole.empty() && target.role != resultRole) {
                     env::Trace::traceDebugFormat("%s -    ResultRole not a match: %s != %s", fl.name(),
-                                                 target.second.c_str(), resultRole.c_str());
-                    continue;
+                                                 target.role.c_str(), resultRole.c_str());
+                    return false;
                 }
-                std::unique_ptr<CimInstance> far = fetchFarEnd(fl.name(), getDispatcher(), find, target.first);
-                if (far != nullptr)
-                    result->push_back(std::move(far));
-            }
-        }
-        env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
-        return result;
+                return true;
+            });
     });
 }
 

@@ -140,6 +140,60 @@ TEST(AssociationPairingTest, DefaultFilterBuildsOneInstancePerPairAndSkipsOneTha
     }
 }
 
+// A plain instance of an association class (not an association instance) names its ends only in
+// its keys: the row of its class tells which key holds which end.
+TEST(AssociationPairingTest, PlainInstanceEndsComeFromTheKeysItsRowNames) {
+    envtest::resetAll();
+    TableProvider provider;
+    provider.add("systemdevice", "QuorvanHBA", "Name", "DiskDrive", "SystemName", "GroupComponent",
+                 "PartComponent");
+    provider.add("systemdevice", "QuorvanHBA", "Name", "StorageVolume", "SystemName", "Owner", "Owned");
+    CimValue const controller("root/qvk:QVK_QuorvanHBA.Name=\"C0\"", cim::adap::REF);
+    CimValue const drive("root/qvk:QVK_DiskDrive.DeviceID=\"d0\"", cim::adap::REF);
+    struct Case {
+        const char* name;
+        const char* className;
+        CimPropertyMap keys;
+        const char* error;  // null: the ends are read
+    } const cases[] = {
+        {"keys of the first row of the class", "QVK_SystemDevice",
+         {{"GroupComponent", controller}, {"PartComponent", drive}}, nullptr},
+        {"any prefix, any case", "ABC_SYSTEMDEVICE", {{"GroupComponent", controller}, {"PartComponent", drive}},
+         nullptr},
+        {"the later row's roles do not count", "QVK_SystemDevice", {{"Owner", controller}, {"Owned", drive}},
+         "Did not find instance antecedent key property"},
+        {"dependent key missing", "QVK_SystemDevice", {{"GroupComponent", controller}},
+         "Did not find instance dependent key property"},
+        {"class without rows", "QVK_HostedStoragePool", {{"GroupComponent", controller}, {"PartComponent", drive}},
+         "No XRef table entries for class: "},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CimInstance plain(CimObjectPath("", "root/qvk", c.className, c.keys), {});
+        CimObjectPath antecedent;
+        CimObjectPath dependent;
+        try {
+            provider.getAssociationPathData(&plain, antecedent, dependent);
+            EXPECT_EQ(nullptr, c.error) << "no exception";
+            EXPECT_EQ(controller.getValue(), antecedent.toStr(false));
+            EXPECT_EQ(drive.getValue(), dependent.toStr(false));
+        } catch (env::QelaException const& e) {
+            ASSERT_NE(nullptr, c.error) << e.toStr();
+            EXPECT_EQ(c.error, e.getErrorString());
+        }
+    }
+    TableProvider empty;
+    CimInstance plain(CimObjectPath("", "root/qvk", "QVK_SystemDevice", {}), {});
+    CimObjectPath antecedent;
+    CimObjectPath dependent;
+    try {
+        empty.getAssociationPathData(&plain, antecedent, dependent);
+        ADD_FAILURE() << "no exception";
+    } catch (env::QelaException const& e) {
+        EXPECT_EQ("Empty XRef table for class", e.getErrorString());
+    }
+}
+
 TEST(AssociationRowsTest, SelectionByClassRoleAndSameClassEnds) {
     envtest::resetAll();
     TableProvider provider;

@@ -1,13 +1,16 @@
 // The three-ended engine: its pairing and row rules on their own, and a three-ended association
 // (test-only QVK_TestPath) through the CIM host.
 
+#include "cim/adap/CimAssociationInstance.h"
 #include "cim/prov/TernaryAssociationProvider.h"
 #include "env/QelaException.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,64 @@ TEST(TernaryAssociationTest, VolumeMeetsPartitionThenPortMeetsVolume) {
         ADD_FAILURE() << "no exception";
     } catch (env::QelaException const& e) {
         EXPECT_EQ("logical Unit instance is NULL", e.getErrorString());
+    }
+}
+
+// One instance per associated triple, each end under its role; a triple whose end has no text
+// form is skipped and the others stay.
+TEST(TernaryAssociationTest, DefaultFilterBuildsOneInstancePerTripleAndSkipsOneThatCannotBeBuilt) {
+    envtest::resetAll();
+    TernaryTable table;
+    cim::adap::CimInstances ports;
+    ports.push_back(std::make_unique<CimInstance>(make("QVK_DAPort", {{"SystemName", text("S1")}})));
+    cim::adap::CimInstances volumes;
+    for (const char* id : {"V1", "V2"})
+        volumes.push_back(std::make_unique<CimInstance>(
+            CimObjectPath("", "root/qvk", "QVK_StorageVolume", {{"DeviceID", text(id)}}),
+            CimPropertyMap{{"SystemName", text("S1")}, {"DeviceID", text(id)}}));
+    cim::adap::CimInstances partitions;
+    partitions.push_back(std::make_unique<CimInstance>(
+        CimObjectPath("", "root/qvk", "QVK_DiskPartition", {{"DeviceID", text("P1")}}),
+        CimPropertyMap{{"StorageVolume_DeviceID", text("V1")}}));
+    // A partition of V2 whose path has a collection key: its triple cannot be written.
+    partitions.push_back(std::make_unique<CimInstance>(
+        CimObjectPath("", "root/qvk", "QVK_DiskPartition",
+                      {{"DeviceID", CimValue(std::vector<std::string>{"x", "y"}, cim::adap::STRING)}}),
+        CimPropertyMap{{"StorageVolume_DeviceID", text("V2")}}));
+    cim::adap::CimInstances result;
+    CimObjectPath const assoc("host", "root/qvk", "QVK_Path", {});
+    auto const& row = table.getXRefTable().begin()->second;
+    EXPECT_EQ(&result, table.defaultFilter(row, &ports, &volumes, &partitions, assoc, &result));
+    ASSERT_EQ(1u, result.size());
+    auto* made = dynamic_cast<cim::adap::CimTernaryAssociationInstance*>(result.begin()->get());
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ("root/qvk:QVK_StorageVolume.DeviceID=\"V1\"", made->getKey("Target").getValue());
+    EXPECT_EQ("root/qvk:QVK_DiskPartition.DeviceID=\"P1\"", made->getLogicalUnitRef().toStr(false));
+    EXPECT_EQ("LogicalUnit", made->getLogicalUnitPropName());
+    EXPECT_EQ(cim::adap::REF, made->getKey("Initiator").getType());
+    EXPECT_EQ("QVK_Path", made->getClassName());
+
+    // The same ends read back from a plain instance's keys; the logical unit's key may be absent.
+    CimPropertyMap keys = made->getKeys();
+    CimInstance plain(CimObjectPath("", "root/qvk", "QVK_Path", keys), {});
+    CimObjectPath a;
+    CimObjectPath b;
+    CimObjectPath c;
+    table.getAssociationPathData(&plain, a, b, c);
+    EXPECT_EQ(made->getAntecedentRef(), a);
+    EXPECT_EQ(made->getDependentRef(), b);
+    EXPECT_EQ(made->getLogicalUnitRef(), c);
+    keys.erase("LogicalUnit");
+    CimInstance withoutUnit(CimObjectPath("", "root/qvk", "QVK_Path", keys), {});
+    table.getAssociationPathData(&withoutUnit, a, b, c);
+    EXPECT_EQ("", c.getClassName());
+    keys.erase("Target");
+    CimInstance withoutTarget(CimObjectPath("", "root/qvk", "QVK_Path", keys), {});
+    try {
+        table.getAssociationPathData(&withoutTarget, a, b, c);
+        ADD_FAILURE() << "no exception";
+    } catch (env::QelaException const& e) {
+        EXPECT_EQ("Did not find instance dependent key property", e.getErrorString());
     }
 }
 
