@@ -9,7 +9,8 @@
 //     r   PATH [RESULT]         references           rn  PATH [RESULT] reference names
 //     watch CLASSPATH SECONDS   activate a filter, enable indications, print what arrives
 //     summary                   registered profiles, software identity, and the controllers,
-//                               pools, volumes and drives, one line each
+//                               pools, volumes and drives, one line each, and what the first
+//                               controller is tied to by each association class
 //   PATH is namespace:Class[.key="value",...], e.g. root/qvk:QVK_RegisteredProfile
 //
 // Exit status: the request's CMPI status code (0 success).
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -96,6 +98,46 @@ void printStorage(cimhost::Host& host) {
     }
 }
 
+// The class name of an object path or instance text ("root/qvk:QVK_DiskDrive.DeviceID=..." gives
+// "QVK_DiskDrive").
+std::string classOf(const std::string& text) {
+    std::string const path = text.substr(0, text.find('\n'));
+    std::string::size_type const colon = path.find(':');
+    std::string::size_type const from = colon == std::string::npos ? 0 : colon + 1;
+    return path.substr(from, path.find('.', from) - from);
+}
+
+// How the first controller hangs together: the association classes that tie it to something,
+// each with the classes of what it is tied to and how many.
+void printControllerNeighbours(cimhost::Host& host) {
+    cimhost::Answer const controllers = host.enumerateInstanceNames("root/qvk:QVK_QuorvanHBA");
+    if (controllers.rc != 0 || controllers.items.empty())
+        return;
+    std::string const& controller = controllers.items.front();
+    cimhost::Answer const refs = host.referenceNames(controller, nullptr, nullptr);
+    std::cout << "== associations of the first controller (" << oneLine(controller, {}) << "): ";
+    if (refs.rc != 0) {
+        std::cout << "status " << refs.rc << ": " << refs.message << "\n";
+        return;
+    }
+    std::map<std::string, std::map<std::string, int>> byAssociation;
+    for (auto const& reference : refs.items)
+        byAssociation[classOf(reference)];
+    for (auto& association : byAssociation) {
+        cimhost::Answer const far =
+            host.associatorNames(controller, association.first.c_str(), nullptr, nullptr, nullptr);
+        for (auto const& item : far.items)
+            ++association.second[classOf(item)];
+    }
+    std::cout << refs.items.size() << "\n";
+    for (auto const& association : byAssociation) {
+        std::cout << "  " << association.first << ":";
+        for (auto const& end : association.second)
+            std::cout << " " << end.second << " " << end.first;
+        std::cout << "\n";
+    }
+}
+
 int usage() {
     std::cerr << "usage: cimhost [--lib PATH] [--provider NAME] ei|ein|gi|im|a|an|r|rn|watch|summary ...\n";
     return 2;
@@ -134,6 +176,7 @@ int main(int argc, char** argv) {
             rc |= print(host.enumerateInstances("root/pg_interop:QVK_SoftwareIdentity",
                                                 {"VersionString", "Manufacturer"}, true));
             printStorage(host);
+            printControllerNeighbours(host);
         } else if (rest.empty()) {
             return usage();
         } else if (cmd == "ei") {
