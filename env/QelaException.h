@@ -78,7 +78,11 @@ private:
 // last):
 //   QVK_VERIFY(condition, context, message[, extra]);
 //   throw QVK_EXCEPTION(context, 1, "message"[, extra]);   or   QVK_EXCEPTION(code, "message")
-#define QVK_VERIFY(...) ::env::QelaException::verifyAt(__LINE__, __FILE__, __VA_ARGS__)
+// The condition is tested first: the context, message and extra text (an OID turned into text,
+// say) are built only when it fails, since QVK_VERIFY sits on the hot paths of every look-up.
+#define QVK_VERIFY(condition, ...)                                                              \
+    ((condition) ? static_cast<void>(0)                                                         \
+                 : ::env::QelaException::verifyAt(__LINE__, __FILE__, false, __VA_ARGS__))
 #define QVK_EXCEPTION(...) ::env::QelaException(__VA_ARGS__, __LINE__, __FILE__)
 
 #endif // ENV_QELAEXCEPTION_H

@@ -37,7 +37,10 @@ struct Setup {
     std::string root;
 };
 
-// Built once and kept for the process: the adapter's start-up over the card is the costly part.
+Setup* g_Setup = nullptr;
+
+// Built once and kept until every benchmark has run: the adapter's start-up over the card is the
+// costly part.
 Setup& setup() {
     static Setup* s = []() {
         auto* made = new Setup();
@@ -54,9 +57,22 @@ Setup& setup() {
         made->root = names.items.empty() ? std::string() : names.items.front();
         if (made->root.empty())
             std::fprintf(stderr, "controllers: %d %s\n", names.rc, names.message.c_str());
+        g_Setup = made;
         return made;
     }();
     return *s;
+}
+
+// The provider and the adapter stop their threads before the process ends: a thread still waiting
+// on a static semaphore while exit destroys it would hang the program.
+void tearDown() {
+    if (g_Setup == nullptr)
+        return;
+    g_Setup->host->cleanupAll(true);
+    delete g_Setup->host;
+    delete g_Setup->sandbox;
+    delete g_Setup;
+    g_Setup = nullptr;
 }
 
 long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
@@ -143,4 +159,12 @@ BENCHMARK(BM_AssociatorsNamingANewClassEachTime)->Iterations(FRESH_CLASS_REQUEST
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tearDown();
+    return 0;
+}

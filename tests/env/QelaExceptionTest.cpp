@@ -105,6 +105,22 @@ TEST_F(QelaExceptionTest, FailedVerifyWithTracingOffStillThrows) {
     EXPECT_TRUE(envtest::logLines().empty());
 }
 
+// A check that holds builds none of its texts; one that fails builds each once.
+TEST_F(QelaExceptionTest, VerifyBuildsItsTextsOnlyWhenTheCheckFails) {
+    int built = 0;
+    auto text = [&built](const char* t) {
+        ++built;
+        return std::string(t);
+    };
+    int checked = 0;
+    QVK_VERIFY(++checked == 1, text("C"), text("M"), text("X"));
+    EXPECT_EQ(1, checked);
+    EXPECT_EQ(0, built);
+    EXPECT_THROW(QVK_VERIFY(++checked == 1, text("C"), text("M"), text("X")), env::QelaException);
+    EXPECT_EQ(2, checked);
+    EXPECT_EQ(3, built);
+}
+
 // The macros record where they are written, not where the check or the convention is defined.
 TEST_F(QelaExceptionTest, MacrosRecordTheCallersPosition) {
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
