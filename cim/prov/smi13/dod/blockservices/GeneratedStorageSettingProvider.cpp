@@ -15,6 +15,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
@@ -280,9 +281,9 @@ void GeneratedStorageSettingProvider::deleteInstance(const cim::adap::CimObjectP
     fwk::dtype::RepositoryObject* setting = found->front();
     try {
         auto* gone = new GeneratedStorageSetting(setting->getOID(), setting->getTopLevelSystem());
-        fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, gone);
-        fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), gone);
+        transaction.end();
     } catch (const env::QelaException& e) {
         env::Trace::traceErrorFormat("%s: %s", fl.name(), e.toStr().c_str());
         refuse(fl.name(), 1, "Deletion operation failed", __LINE__);
@@ -372,11 +373,11 @@ std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::creat
         fresh->addAttribute(gattr::SYSTEM_OID, computl::Util::makeStringValue(systemOid.c_str()));
         for (int attribute : CREATION_ORDER)
             fresh->addAttribute(attribute, computl::Util::makeStringValue(valueOf(attribute).c_str()));
-        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateTransaction transaction;
         GeneratedStorageSetting* handed = fresh;
         fresh = nullptr;  // the repository's from here on
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, handed);
-        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), handed);
+        transaction.end();
         auto result = std::make_unique<cim::adap::CimObjectPath>(path);
         cim::adap::CimPropertyMap keys;
         keys.emplace(INSTANCEID, CimValue(id, cim::adap::STRING));
@@ -430,9 +431,9 @@ std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::updat
             env::Trace::traceErrorFormat("%s: Invalid Raid level.", fl.name());
         else
             change->addAttribute(gattr::RAID_LEVEL, new fwk::dtype::IntegralValue(level));
-        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
-        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.release());
+        transaction.end();
         return std::make_unique<cim::adap::CimObjectPath>(path);
     } catch (const cim::adap::CimException&) {
         throw;

@@ -16,6 +16,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -322,9 +323,9 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(const cim::adap::C
             text(29, encryption);
             text(30, piType);
         }
-        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, setting.release());
-        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), setting.release());
+        transaction.end();
     }
     cim::adap::CimPropertyMap keys;
     keys.emplace(INSTANCEID, CimValue(instanceId, cim::adap::STRING));

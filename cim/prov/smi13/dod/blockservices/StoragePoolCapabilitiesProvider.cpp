@@ -20,6 +20,7 @@
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -438,9 +439,9 @@ CimValue StoragePoolCapabilitiesProvider::createSetting(const cim::adap::CimObje
         text(26, "3");
         text(27, "2");
         text(28, "2");
-        fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, setting.release());
-        fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), setting.release());
+        transaction.end();
     }
     cim::adap::CimPropertyMap keys;
     keys.emplace(INSTANCEID, CimValue(instanceId, cim::adap::STRING));
