@@ -11,6 +11,7 @@
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
+#include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -22,6 +23,8 @@
 #include "vxk/dtype/InternalController.h"
 
 #include <cctype>
+#include <cstdint>
+#include <memory>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -181,6 +184,51 @@ env::Mutex& GeneratedStorageSettingProvider::creationMutex() {
 
 bool GeneratedStorageSettingProvider::isInstanceIdInUse(const std::string& instanceId) {
     return !dl::objectsWithText(nullptr, instanceId, gattr::INSTANCE_ID, typeid(GeneratedStorageSetting))->empty();
+}
+
+bool GeneratedStorageSettingProvider::readSettingType(const cim::adap::CimPropertyMap& in, std::string& type) {
+    auto const given = in.find("SettingType");
+    if (given == in.end() || given->second.isNul())
+        return false;
+    type = given->second.getValue();
+    return type == SETTINGTYPE_DEFAULT || type == SETTINGTYPE_GOAL;
+}
+
+cim::adap::CimObjectPath GeneratedStorageSettingProvider::storeMadeSetting(
+    std::uint32_t& counter, const std::string& stem, fwk::dtype::TopLevelSystem* system,
+    const std::string& settingType, const std::string& nameSpace,
+    const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill) {
+    std::string instanceId;
+    {
+        env::Lock lock(&creationMutex());
+        do {
+            ++counter;
+            instanceId = stem + std::to_string(counter);
+        } while (isInstanceIdInUse(instanceId));
+        auto setting = std::make_unique<GeneratedStorageSetting>(computl::Util::makeOid(nullptr, instanceId.c_str()),
+                                                                 system);
+        SettingText const text = [&setting](int key, const std::string& value) {
+            setting->addAttribute(key, computl::Util::makeStringValue(value.c_str()));
+        };
+        text(0, instanceId);
+        text(5, instanceId);
+        text(7, settingType);
+        for (int key : {15, 16, 17})
+            text(key, "100");
+        text(18, "1");
+        text(26, "3");
+        text(27, "2");
+        text(28, "2");
+        text(31, cim::adap::BOOLEAN_TRUE);
+        fill(*setting, text);
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), setting.release());
+        transaction.end();
+    }
+    cim::adap::CimPropertyMap keys;
+    keys.emplace(INSTANCEID, CimValue(instanceId, cim::adap::STRING));
+    return cim::adap::CimObjectPath(env::System::getHostName(), nameSpace,
+                                    env::VENDOR_STRING + "_GeneratedStorageSetting", keys);
 }
 
 std::string GeneratedStorageSettingProvider::sasAddressUnlocked(fwk::dtype::TopLevelSystem* system) {

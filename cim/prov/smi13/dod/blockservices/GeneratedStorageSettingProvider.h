@@ -13,6 +13,8 @@
 #include "cim/prov/InstanceProvider.h"
 #include "env/Mutex.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cim {
@@ -46,6 +48,20 @@ public:
     // True when a generated setting with this InstanceID is stored. Takes no repository lock of
     // its own beyond the query's.
     static bool isInstanceIdInUse(const std::string& instanceId);
+    // The SettingType argument of a CreateSetting method: true, with `type` set, when it is given
+    // and asks for a default or a goal setting.
+    static bool readSettingType(const cim::adap::CimPropertyMap& in, std::string& type);
+    // Sets a text attribute of a setting being made.
+    using SettingText = std::function<void(int key, const std::string& value)>;
+    // Stores the setting a CreateSetting method made. Under creationMutex() it takes the first
+    // InstanceID `stem` + n that is not in use (n counting on from `counter`), sets what every
+    // made setting holds (the InstanceID as keys 0 and 5, the setting type as 7, 15-17 "100", 18
+    // "1", 26 "3", 27 and 28 "2", 31 true), lets `fill` add the rest, and stores it under `system`
+    // in one update transaction. Returns the new setting's path in `nameSpace`.
+    static cim::adap::CimObjectPath storeMadeSetting(
+        std::uint32_t& counter, const std::string& stem, fwk::dtype::TopLevelSystem* system,
+        const std::string& settingType, const std::string& nameSpace,
+        const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill);
     // The controller's SAS address read with plain queries, so that it may run under a read lock
     // the caller holds; "" when no Controller object has its controller id.
     static std::string sasAddressUnlocked(fwk::dtype::TopLevelSystem* controller);

@@ -15,8 +15,6 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
-#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -243,11 +241,8 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(const cim::adap::C
     // The number of the last setting this provider named, seeded from the stored settings; names
     // in use are skipped.
     static std::uint32_t settingId = 0;
-    auto const type = in.find("SettingType");
-    if (type == in.end() || type->second.isNul())
-        return parentResult(RETURN_INVALID_PARAMETER);
-    std::string const settingType = type->second.getValue();
-    if (settingType != SETTINGTYPE_DEFAULT && settingType != SETTINGTYPE_GOAL)
+    std::string settingType;
+    if (!GeneratedStorageSettingProvider::readSettingType(in, settingType))
         return parentResult(RETURN_INVALID_PARAMETER);
     auto* internal = dynamic_cast<vxk::dtype::InternalController*>(controller.system);
     QVK_VERIFY(internal != nullptr, fl.name(), "dynamic cast on icObj object is failed");
@@ -288,49 +283,23 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(const cim::adap::C
     std::string const piType = parentPropertyText(*capabilities, "PIType");
     capabilities.reset();
 
-    std::string instanceId;
-    {
-        env::Lock lock(&GeneratedStorageSettingProvider::creationMutex());
-        do {
-            ++settingId;
-            instanceId = controller.sas + UNDERSCORE + ELEMENT_NAME_STRING_PARENT + UNDERSCORE + std::to_string(settingId);
-        } while (GeneratedStorageSettingProvider::isInstanceIdInUse(instanceId));
-        auto setting = std::make_unique<vxk::dtype::GeneratedStorageSetting>(
-            computl::Util::makeOid(nullptr, instanceId.c_str()), controller.system);
-        auto text = [&](int key, const std::string& value) {
-            setting->addAttribute(key, computl::Util::makeStringValue(value.c_str()));
-        };
-        text(0, instanceId);
-        text(1, controller.sas);
-        setting->addAttribute(2, new fwk::dtype::IntegralValue(driveCount));
-        setting->addAttribute(3, new fwk::dtype::IntegralValue(maxRaidLevel));
-        setting->addAttribute(4, new fwk::dtype::IntegralValue(0));
-        text(5, instanceId);
-        text(6, controller.systemOid);
-        text(7, settingType);
-        for (auto const& value : values)
-            text(value.first, value.second);
-        for (int key : {15, 16, 17})
-            text(key, "100");
-        text(18, "1");
-        text(26, "3");
-        text(27, "2");
-        text(28, "2");
-        text(31, cim::adap::BOOLEAN_TRUE);
-        auto* owner = dynamic_cast<vxk::dtype::InternalController*>(controller.system);
-        QVK_VERIFY(owner != nullptr, fl.name(), "InternalController object is NULL");
-        if (owner->isQVController()) {
-            text(29, encryption);
-            text(30, piType);
-        }
-        fwk::dvapi::UpdateTransaction transaction;
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), setting.release());
-        transaction.end();
-    }
-    cim::adap::CimPropertyMap keys;
-    keys.emplace(INSTANCEID, CimValue(instanceId, cim::adap::STRING));
-    cim::adap::CimObjectPath const created(env::System::getHostName(), getDispatcher()->getNameSpace(),
-                                           env::VENDOR_STRING + "_GeneratedStorageSetting", keys);
+    bool const controllerLine = internal->isQVController();
+    cim::adap::CimObjectPath const created = GeneratedStorageSettingProvider::storeMadeSetting(
+        settingId, controller.sas + UNDERSCORE + ELEMENT_NAME_STRING_PARENT + UNDERSCORE, controller.system,
+        settingType, getDispatcher()->getNameSpace(),
+        [&](fwk::dtype::RepositoryObject& setting, const GeneratedStorageSettingProvider::SettingText& text) {
+            text(1, controller.sas);
+            setting.addAttribute(2, new fwk::dtype::IntegralValue(driveCount));
+            setting.addAttribute(3, new fwk::dtype::IntegralValue(maxRaidLevel));
+            setting.addAttribute(4, new fwk::dtype::IntegralValue(0));
+            text(6, controller.systemOid);
+            for (auto const& value : values)
+                text(value.first, value.second);
+            if (controllerLine) {
+                text(29, encryption);
+                text(30, piType);
+            }
+        });
     out.emplace(NEWSETTING, CimValue(created.toStr(false), cim::adap::REF));
     return parentResult(RETURN_SUCCESS);
 }

@@ -19,8 +19,6 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
-#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -357,11 +355,8 @@ CimValue StoragePoolCapabilitiesProvider::createSetting(const cim::adap::CimObje
     env::FunctionLogger fl("StoragePoolCapabilitiesProvider::createSetting");
     // The number of the last setting this provider named; names in use are skipped.
     static std::uint32_t settingId = 0;
-    auto const type = in.find("SettingType");
-    if (type == in.end() || type->second.isNul())
-        return capResult(RETURN_INVALID_PARAMETER);
-    std::string const settingType = type->second.getValue();
-    if (settingType != SETTINGTYPE_DEFAULT && settingType != SETTINGTYPE_GOAL)
+    std::string settingType;
+    if (!GeneratedStorageSettingProvider::readSettingType(in, settingType))
         return capResult(RETURN_INVALID_PARAMETER);
     // A level the pool does not record cannot be stored as one a later goal would read.
     if (pool.raidLevel < 0) {
@@ -395,58 +390,32 @@ CimValue StoragePoolCapabilitiesProvider::createSetting(const cim::adap::CimObje
     std::string const piType = capPropertyText(*capabilities, PITYPE);
     capabilities.reset();
 
-    std::string instanceId;
-    {
-        env::Lock lock(&GeneratedStorageSettingProvider::creationMutex());
-        std::string const stem = pool.sas + UNDERSCORE + ELEMENT_NAME_STRING + UNDERSCORE + "RAID " +
-                                 levelNameOf(pool.raidLevel) + UNDERSCORE;
-        do {
-            ++settingId;
-            instanceId = stem + std::to_string(settingId);
-        } while (GeneratedStorageSettingProvider::isInstanceIdInUse(instanceId));
-        auto setting = std::make_unique<vxk::dtype::GeneratedStorageSetting>(
-            computl::Util::makeOid(nullptr, instanceId.c_str()), pool.controller);
-        auto text = [&](int key, const std::string& value) {
-            setting->addAttribute(key, computl::Util::makeStringValue(value.c_str()));
-        };
-        text(0, instanceId);
-        text(1, pool.poolOid);
-        setting->addAttribute(2, new fwk::dtype::IntegralValue(pool.driveCount));
-        setting->addAttribute(3, new fwk::dtype::IntegralValue(pool.raidLevel));
-        setting->addAttribute(4, new fwk::dtype::IntegralValue(pool.isSpanned));
-        text(5, instanceId);
-        text(6, pool.systemOid);
-        text(7, settingType);
-        for (int key : {9, 10, 11})
-            text(key, data);
-        for (int key : {15, 16, 17})
-            text(key, "100");
-        for (int key : {12, 13, 14})
-            text(key, package);
-        text(8, noSpof);
-        text(31, cim::adap::BOOLEAN_TRUE);
-        text(18, "1");
-        for (int key : {19, 20, 21})
-            text(key, stripeLength);
-        if (pool.controllerLine) {
-            text(22, parity);
-            text(29, encryption);
-        }
-        if (hasPiType)
-            text(30, piType);
-        for (int key : {23, 25, 24})
-            text(key, depth);
-        text(26, "3");
-        text(27, "2");
-        text(28, "2");
-        fwk::dvapi::UpdateTransaction transaction;
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), setting.release());
-        transaction.end();
-    }
-    cim::adap::CimPropertyMap keys;
-    keys.emplace(INSTANCEID, CimValue(instanceId, cim::adap::STRING));
-    cim::adap::CimObjectPath const created(env::System::getHostName(), getDispatcher()->getNameSpace(),
-                                           env::VENDOR_STRING + "_GeneratedStorageSetting", keys);
+    std::string const stem =
+        pool.sas + UNDERSCORE + ELEMENT_NAME_STRING + UNDERSCORE + "RAID " + levelNameOf(pool.raidLevel) + UNDERSCORE;
+    cim::adap::CimObjectPath const created = GeneratedStorageSettingProvider::storeMadeSetting(
+        settingId, stem, pool.controller, settingType, getDispatcher()->getNameSpace(),
+        [&](fwk::dtype::RepositoryObject& setting, const GeneratedStorageSettingProvider::SettingText& text) {
+            text(1, pool.poolOid);
+            setting.addAttribute(2, new fwk::dtype::IntegralValue(pool.driveCount));
+            setting.addAttribute(3, new fwk::dtype::IntegralValue(pool.raidLevel));
+            setting.addAttribute(4, new fwk::dtype::IntegralValue(pool.isSpanned));
+            text(6, pool.systemOid);
+            for (int key : {9, 10, 11})
+                text(key, data);
+            for (int key : {12, 13, 14})
+                text(key, package);
+            text(8, noSpof);
+            for (int key : {19, 20, 21})
+                text(key, stripeLength);
+            if (pool.controllerLine) {
+                text(22, parity);
+                text(29, encryption);
+            }
+            if (hasPiType)
+                text(30, piType);
+            for (int key : {23, 25, 24})
+                text(key, depth);
+        });
     out.emplace(NEWSETTING, CimValue(created.toStr(false), cim::adap::REF));
     return capResult(RETURN_SUCCESS);
 }
