@@ -137,7 +137,7 @@ void InternalController::modifyRepositoryObject(fwk::dtype::RepositoryObject* ob
         fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(*transaction, object);
         return;
     }
-    fwk::dvapi::UpdateTransaction own;
+    InternalController::ConfigurationTransaction own;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(own.id(), object);
     own.end();
 }
@@ -148,7 +148,7 @@ void InternalController::deleteRepositoryObject(fwk::dtype::RepositoryObject* ob
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(*transaction, object);
         return;
     }
-    fwk::dvapi::UpdateTransaction own;
+    InternalController::ConfigurationTransaction own;
     fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(own.id(), object);
     own.end();
 }
@@ -266,7 +266,7 @@ void InternalController::resetPoolCtr() {
             }
         }
         if (vanished) {
-            fwk::dvapi::UpdateTransaction transaction;
+            InternalController::ConfigurationTransaction transaction;
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
             transaction.end();
             continue;

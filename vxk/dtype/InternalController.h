@@ -34,10 +34,12 @@
 #include "cardlib/records/DriveRecords.h"
 #include "vxk/adap/FacadeRecords.h"
 #include "vxk/dtype/InternalControllerRecords.h"
+#include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/dvapi/TransactionId.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/StorageComponent.h"
@@ -691,6 +693,20 @@ public:
     // it must not look objects up until that operation has committed, nor have them freed under
     // it while it works. Recursive; taken before the update transaction lock.
     static env::Mutex& configurationMutex();
+
+    // The update transaction of a configuration change made outside runGuarded: holds
+    // configurationMutex for its whole life, as runGuarded does, so that the event thread never
+    // reads stored objects while the change applies.
+    class ConfigurationTransaction {
+    public:
+        ConfigurationTransaction() : m_Serial(&configurationMutex()) {}
+        fwk::dvapi::TransactionId id() const { return m_Transaction.id(); }
+        void end() { m_Transaction.end(); }
+
+    private:
+        env::Lock m_Serial;
+        fwk::dvapi::UpdateTransaction m_Transaction;
+    };
 
     // Refusal of a base form: ERROR trace "<name>: Object not found." and env::QelaException code 2
     // with the context `name`, "Object not found: " and the extra text.

@@ -90,7 +90,7 @@ uint32_t InternalController::setLdCachePolicy(int ldReference, int policy, fwk::
     // took the policy, so the byte written is delivered as an integer.
     std::unique_ptr<VirtualDisk> change(new VirtualDisk(oid, this));
     change->addAttribute(VD_KEY_DEFAULT_CACHE_POLICY, new fwk::dtype::IntegralValue(properties.defaultCachePolicy));
-    fwk::dvapi::UpdateTransaction transaction;
+    InternalController::ConfigurationTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.release());
     transaction.end();
     return 0;

@@ -209,7 +209,7 @@ uint32_t InternalController::setBalmothStringOutAssetTagPage(uint16_t enclosureD
     }
     std::unique_ptr<Enclosure> change(new Enclosure(enclosureOid, this));
     change->addAttribute(ENCLOSURE_KEY_SERVICE_TAG, new fwk::dtype::StringValue(storedTag.c_str()));
-    fwk::dvapi::UpdateTransaction transaction;
+    InternalController::ConfigurationTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.release());
     transaction.end();
     return 0;

@@ -46,7 +46,7 @@ uint32_t InternalController::updateOnRebuild(fwk::dtype::RepositoryObject* drive
     if (changed) fresh.release();  // the list owns it now
     env::Trace::traceDebugFormat("%s - Staring Transaction", fl.name());
     {
-        fwk::dvapi::UpdateTransaction transaction;
+        InternalController::ConfigurationTransaction transaction;
         if (changed) ctrl::deliverModifications(transaction.id(), *changed);
         transaction.end();
     }

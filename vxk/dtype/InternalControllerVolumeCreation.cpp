@@ -3,14 +3,15 @@
 // volume, the pool's array list and the member drives.
 //
 // The firmware work (spin-up, which may wait 15 s, and the add command) runs before the
-// transaction opens, so that no other update transaction and not the event thread wait for the
-// controller meanwhile.
+// transaction opens, so that no other update transaction waits for the controller meanwhile; the
+// event thread waits from the add command on (configurationMutex).
 
 #include <list>
 #include <memory>
 #include <string>
 
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -121,7 +122,10 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
         env::Trace::traceDebugFormat("%s spinUpDrives method retv = %d", fl.name(), static_cast<int>(spun));
     }
 
-    // 7.
+    // 7. From the add command to the commit the event thread waits: the controller reports the
+    // new logical drive at once, and an event handled before the commit would store the volume
+    // first and make this transaction fail on an object that already exists.
+    env::Lock serial(&configurationMutex());
     status = facade->addVirtualDisk(poolOid, &d, this, targetId);
     env::Trace::traceDebugFormat("%s typeOfVolume = %d", fl.name(), static_cast<int>(d.typeOfVolume));
     if (status != 0) return status;
