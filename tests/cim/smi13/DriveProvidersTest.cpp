@@ -25,9 +25,9 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/JobComponents.h"
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 #include "env/QelaException.h"
 
@@ -536,26 +536,13 @@ TEST_F(DriveProvidersTest, ClassWordsAndAllowedOperationsFollowTheController) {
                                      "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"").rc);
 }
 
-// The secure-erase job's CIM class, as its provider keys it: InstanceID = the job's id.
-class ErasedJobKeys : public cim::prov::InstanceProvider {
-public:
-    using cim::prov::InstanceProvider::InstanceProvider;
-    std::string getCreationClassName() override { return "QVK_PdSecureEraseJob"; }
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath*) override {
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
-    }
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* job) override {
-        properties.emplace("InstanceID", cim::adap::CimValue(job->getValueAttributeStr(0), cim::adap::STRING));
-    }
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap&, fwk::dtype::RepositoryObject*) override {}
-};
-
 TEST(DriveSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
     adaptertest::AdapterSandbox sandbox;
     sandbox.startup();
     cim::prov::smi13::ProviderRow const rows[] = {
         {"diskdrive", "DiskDriveProvider", &cim::prov::smi13::createListeningProvider<dl::DiskDriveProvider>, nullptr, 0},
-        {"pdsecureerasejob", "ErasedJobKeys", &cim::prov::smi13::createProvider<ErasedJobKeys>, nullptr, 0},
+        {"pdsecureerasejob", "PdSecureEraseJobProvider", &cim::prov::smi13::createListeningProvider<cim::prov::smi13::dod::jobcontrol::PdSecureEraseJobProvider>,
+         nullptr, 0},
     };
     cim::prov::smi13::VantrelInternalDispatcher dispatcher("root/qvk", cim::prov::smi13::ProviderRows{rows, 2});
     std::string const sas = sasOf(0);

@@ -6,9 +6,9 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
 #include "cim/prov/smi13/dod/blockservices/DiskPartitionProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StorageVolumeProvider.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
@@ -523,27 +523,14 @@ TEST_F(VolumeProvidersTest, BadBlocksAndSecureErase) {
     EXPECT_EQ("return = 0", invoke(0, "SecureEraseStop", {}));
 }
 
-// The secure-erase job's CIM class, as its provider keys it: InstanceID = the job's id.
-class EraseJobKeys : public cim::prov::InstanceProvider {
-public:
-    using cim::prov::InstanceProvider::InstanceProvider;
-    std::string getCreationClassName() override { return "QVK_LdSecureEraseJob"; }
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath*) override {
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
-    }
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* job) override {
-        properties.emplace("InstanceID", cim::adap::CimValue(job->getValueAttributeStr(0), cim::adap::STRING));
-    }
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap&, fwk::dtype::RepositoryObject*) override {}
-};
-
 TEST(VolumeSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
     adaptertest::AdapterSandbox sandbox;
     sandbox.startup();
     cim::prov::smi13::ProviderRow const rows[] = {
         {"storagevolume", "StorageVolumeProvider", &cim::prov::smi13::createListeningProvider<bs::StorageVolumeProvider>,
          nullptr, 0},
-        {"ldsecureerasejob", "EraseJobKeys", &cim::prov::smi13::createProvider<EraseJobKeys>, nullptr, 0},
+        {"ldsecureerasejob", "LdSecureEraseJobProvider", &cim::prov::smi13::createListeningProvider<cim::prov::smi13::dod::jobcontrol::LdSecureEraseJobProvider>,
+         nullptr, 0},
     };
     cim::prov::smi13::VantrelInternalDispatcher dispatcher("root/qvk", cim::prov::smi13::ProviderRows{rows, 2});
     std::string const sas = sasOf(0);
