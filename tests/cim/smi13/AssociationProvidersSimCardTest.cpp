@@ -22,6 +22,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/association/EndProviders.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -162,15 +163,15 @@ std::vector<FreeRegion> freeRegions() {
     return regions;
 }
 
-class AssociationProvidersSimCardTest : public ::testing::Test {
+class AssociationProvidersSimCardTest : public cimtest::SimCardHostTest {
 protected:
     void SetUp() override {
         assoctest::endInstances().clear();
         VantrelInternalDispatcher::setExtraRowsForTest(
             cim::prov::smi13::ProviderRows{TEST_END_ROWS, std::size(TEST_END_ROWS) - (m_TestPartitions ? 0 : 1)});
-        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
+        SimCardHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(adaptertest::settleControllerEvents(0));
         m_Sas = sasOf(0);
         ASSERT_EQ(16u, m_Sas.size());
@@ -178,10 +179,7 @@ protected:
         ASSERT_NE(nullptr, m_Controller);
     }
     void TearDown() override {
-        if (m_Host != nullptr)
-            m_Host->cleanupAll(true);
-        m_Host.reset();
-        m_Sandbox.reset();
+        SimCardHostTest::TearDown();
         VantrelInternalDispatcher::setExtraRowsForTest(cim::prov::smi13::ProviderRows{nullptr, 0});
         assoctest::endInstances().clear();
     }
@@ -318,8 +316,6 @@ protected:
         }
     }
 
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
     InternalController* m_Controller = nullptr;
     std::string m_Sas;
     bool m_TestPartitions = false;

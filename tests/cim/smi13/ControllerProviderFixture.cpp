@@ -101,20 +101,6 @@ uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     return fn(type, cmd, nullptr);
 }
 
-void ControllerProviderTest::SetUp() {
-    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-    m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-    ASSERT_EQ(0, m_Host->createMIs().rc);
-}
-
-void ControllerProviderTest::TearDown() {
-    adaptertest::SimCard::get().clearFaults();
-    if (m_Host != nullptr)
-        m_Host->cleanupAll(true);
-    m_Host.reset();
-    m_Sandbox.reset();
-}
-
 cimhost::Answer ControllerProviderTest::names(const std::string& className) {
     return m_Host->enumerateInstanceNames("root/qvk:" + className);
 }

@@ -9,6 +9,7 @@
 
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +46,8 @@ void setForeignConfigs(uint32_t ctrlId, uint32_t count);
 // Packets of type/command the integrated-RAID stand-in received.
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd);
 
-class ControllerProviderTest : public ::testing::Test {
+class ControllerProviderTest : public cimtest::SimCardHostTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     cimhost::Answer names(const std::string& className);
     cimhost::Answer instances(const std::string& className);
     // The one instance of `className` whose path holds `sas`.
@@ -68,9 +66,6 @@ protected:
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className);
 
     static std::string sasOf(uint32_t ctrlId);
-
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
 };
 
 } // namespace ctrltest

@@ -25,6 +25,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -774,22 +775,7 @@ TEST_F(DefaultAssociationsSimCardTest, WithoutAssociationClassEveryRelationOfThe
 
 // A drive that lost attributes every drive class reads, as a faulty discovery could leave it:
 // its classes leave it out (ERROR trace) and the associations of the others still answer.
-class DefaultAssociationsBrokenDriveTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-    }
-    void TearDown() override {
-        if (m_Host != nullptr)
-            m_Host->cleanupAll(true);
-        m_Host.reset();
-        m_Sandbox.reset();
-    }
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
-};
+using DefaultAssociationsBrokenDriveTest = cimtest::SimCardHostTest;
 
 TEST_F(DefaultAssociationsBrokenDriveTest, AnEndThatCannotBeBuiltIsSkippedAndTheOthersAnswer) {
     namespace pdattr = cim::prov::smi13::dod::diskdrivelite::pdattr;

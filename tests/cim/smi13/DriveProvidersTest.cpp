@@ -15,6 +15,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Controller.h"
@@ -92,19 +93,8 @@ constexpr uint32_t OP_PD_ALLOWED_OPS = 0x020A0000;
 constexpr uint32_t OP_ERASE_PD_START = 0x020F0100;
 constexpr uint32_t OP_ERASE_PD_STOP = 0x020F0200;
 
-class DriveProvidersTest : public ::testing::Test {
+class DriveProvidersTest : public cimtest::SimCardHostTest {
 protected:
-    void SetUp() override {
-        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-    }
-    void TearDown() override {
-        if (m_Host != nullptr)
-            m_Host->cleanupAll(true);
-        m_Host.reset();
-        m_Sandbox.reset();
-    }
     cimhost::Answer names(const std::string& className) {
         return m_Host->enumerateInstanceNames("root/qvk:" + className);
     }
@@ -138,8 +128,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
 };
 
 TEST_F(DriveProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {

@@ -14,6 +14,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -75,22 +76,16 @@ constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
 constexpr uint32_t OP_PD_PROGRESS = 0x02060000;
 constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
 
-class JobProvidersTest : public ::testing::Test {
+class JobProvidersTest : public cimtest::SimCardHostTest {
 protected:
     void SetUp() override {
-        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
+        SimCardHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         for (auto* hba : objectsOf<vxk::dtype::QuorvanHba>())
             if (hba->getControllerId() == 0)
                 m_Ctrl = hba;
         ASSERT_NE(nullptr, m_Ctrl);
-    }
-    void TearDown() override {
-        if (m_Host != nullptr)
-            m_Host->cleanupAll(true);
-        m_Host.reset();
-        m_Sandbox.reset();
     }
 
     static std::string jobPath(const std::string& className, const std::string& id) {
@@ -168,8 +163,6 @@ protected:
         return collection;
     }
 
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
     InternalController* m_Ctrl = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -125,21 +126,12 @@ Pool* newPool(fwk::dtype::TopLevelSystem* controller, const std::string& name, l
     return pool;
 }
 
-class PoolProvidersTest : public ::testing::Test {
+class PoolProvidersTest : public cimtest::SimCardHostTest {
 protected:
+    // The host starts in each test, over the card's topology (the built-in one unless the test
+    // loaded another).
     void SetUp() override { m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(); }
-    // Starts the host over the card's current topology (the built-in one unless a test loaded
-    // another).
-    void start() {
-        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-    }
-    void TearDown() override {
-        if (m_Host != nullptr)
-            m_Host->cleanupAll(true);
-        m_Host.reset();
-        m_Sandbox.reset();
-    }
+    void start() { startHost(); }
     std::vector<std::string> instances(const std::string& className) {
         cimhost::Answer const a = m_Host->enumerateInstances("root/qvk:" + className);
         EXPECT_EQ(0, a.rc) << a.message;
@@ -173,8 +165,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
 };
 
 // Drives of 1 GiB in one enclosure; every RAID level the card builds, the spanned ones over two

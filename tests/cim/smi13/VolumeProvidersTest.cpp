@@ -21,6 +21,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/AENHandler.h"
@@ -105,22 +106,15 @@ constexpr uint32_t OP_LD_DISABLE_PI = 0x03140100;
 constexpr uint32_t OP_LD_ERASE_START = 0x03130100;
 constexpr uint32_t OP_LD_ERASE_STOP = 0x03130200;
 
-class VolumeProvidersTest : public ::testing::Test {
+class VolumeProvidersTest : public cimtest::SimCardHostTest {
 protected:
     void SetUp() override {
-        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-        m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
+        SimCardHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Sas = sasOf(0);
         ASSERT_EQ(16u, m_Sas.size());
         settleControllerEvents();
-    }
-    void TearDown() override {
-        adaptertest::SimCard::get().clearFaults();
-        if (m_Host != nullptr)
-            m_Host->cleanupAll(true);
-        m_Host.reset();
-        m_Sandbox.reset();
     }
     cimhost::Answer names(const std::string& className) { return m_Host->enumerateInstanceNames("root/qvk:" + className); }
     cimhost::Answer instances(const std::string& className) { return m_Host->enumerateInstances("root/qvk:" + className); }
@@ -162,8 +156,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
     std::string m_Sas;
 };
 
