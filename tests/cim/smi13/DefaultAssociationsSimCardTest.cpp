@@ -51,6 +51,7 @@
 
 namespace {
 
+using cimtest::objectsOf;
 using cim::adap::toLowerAscii;
 using cim::prov::smi13::ProviderRows;
 using cim::prov::smi13::dod::association::DEFAULT_ASSOCIATION_ROWS;
@@ -302,19 +303,6 @@ std::vector<std::string> normalPaths(const std::vector<std::string>& items, bool
 }
 
 // ---- the simulated card with jobs of every kind ----
-
-template <class T>
-std::vector<T*> objectsOf() {
-    fwk::rep::RepositoryReadLock lock;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
-    std::vector<T*> result;
-    if (list != nullptr)
-        for (auto* object : *list)
-            if (auto* t = dynamic_cast<T*>(object))
-                result.push_back(t);
-    return result;
-}
 
 // Stores a job as the controller event handler does, with the call that started it recorded for
 // its method result.

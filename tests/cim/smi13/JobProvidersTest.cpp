@@ -15,6 +15,7 @@
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -33,6 +34,7 @@
 
 namespace {
 
+using cimtest::objectsOf;
 using cimtest::contains;
 using cimtest::linkedProvider;
 using vxk::dtype::InternalController;
@@ -47,18 +49,6 @@ std::string prop(const std::string& instance, const std::string& property) {
         return "<absent>";
     std::string::size_type const begin = at + marker.size();
     return instance.substr(begin, instance.find('\n', begin) - begin);
-}
-
-template <class T>
-std::vector<T*> objectsOf() {
-    fwk::rep::RepositoryReadLock lock;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
-    std::vector<T*> result;
-    if (list != nullptr)
-        for (auto* object : *list)
-            result.push_back(dynamic_cast<T*>(object));
-    return result;
 }
 
 std::string sasOf(unsigned controllerId) {

@@ -1,14 +1,20 @@
 #ifndef TESTS_CIM_SMI13_STOREDOBJECTEDITS_H
 #define TESTS_CIM_SMI13_STOREDOBJECTEDITS_H
 
-// Changes of stored repository objects as the provider tests make them: through update
-// transactions and modification events, as the controller event handler changes objects.
+// Stored repository objects as the provider tests read and change them: read under a read lock,
+// changed through update transactions and modification events, as the controller event handler
+// changes objects.
 
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <functional>
+#include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -16,9 +22,24 @@ namespace cimtest {
 
 // One transaction, as the event handler runs one per changed object.
 inline void inTransaction(const std::function<void(fwk::dvapi::TransactionId)>& body) {
-    fwk::dvapi::TransactionId id = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
-    body(id);
-    fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
+    fwk::dvapi::UpdateTransaction transaction;
+    body(transaction.id());
+    transaction.end();
+}
+
+// The stored objects of class T. The pointers stay valid while the test changes nothing itself
+// and the card reports no event.
+template <class T>
+std::vector<T*> objectsOf() {
+    fwk::rep::RepositoryReadLock lock;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
+    std::vector<T*> result;
+    if (list != nullptr)
+        for (auto* object : *list)
+            if (auto* t = dynamic_cast<T*>(object))
+                result.push_back(t);
+    return result;
 }
 
 // Changes integer attributes of a stored object of class T through a modification event.

@@ -47,20 +47,13 @@ namespace {
 using cimtest::copyOf;
 using cimtest::inTransaction;
 using cimtest::modifyInts;
+using cimtest::objectsOf;
 using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::linkedProvider;
 using cimtest::pathOf;
 namespace bs = cim::prov::smi13::dod::blockservices;
 using vxk::dtype::VirtualDisk;
-
-template <typename T>
-std::vector<fwk::dtype::RepositoryObject*> objectsOf() {
-    fwk::rep::RepositoryReadLock lock;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
-    return list == nullptr ? std::vector<fwk::dtype::RepositoryObject*>{}
-                           : std::vector<fwk::dtype::RepositoryObject*>(list->begin(), list->end());
-}
 
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object) {
     return dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
