@@ -97,7 +97,15 @@ const JobKind CHECK_CONSISTENCY_KIND{"CheckConsistencyJob", "CheckConsistencyJob
 // clang-format on
 
 JobKindProvider::JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind)
-    : JobProvider(dispatcher), m_Kind(kind) {}
+    : JobProvider(dispatcher),
+      LifecycleHooks(*this, cim::prov::kit::ListenRow{
+                                kind.providerName, kind.indications ? kind.jobType : nullptr, kind.listenerName,
+                                [message = kind.noControllerMessage](fwk::dtype::RepositoryObject* object,
+                                                                     const char* step) {
+                                    return sasAddressOf(jobController(object, step, message));
+                                },
+                                nullptr}),
+      m_Kind(kind) {}
 
 JobKindProvider::~JobKindProvider() = default;
 
@@ -204,31 +212,6 @@ void JobKindProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
     std::string const name = context("deleteInstance");
     env::FunctionLogger fl(name.c_str());
     deleteJob(path, DeletionRules{fl.name(), m_Kind.jobType, m_Kind.defaultNameGuard, false, m_Kind.stateGuard});
-}
-
-void JobKindProvider::registerAsListener() {
-    if (m_Kind.indications)
-        registerForType(m_Kind.jobType->name(), m_Kind.listenerName);
-}
-
-void JobKindProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                              cim::adap::CimPropertyMap& properties, std::string& idText) {
-    std::string const name = context("populateIndicationEvent");
-    env::FunctionLogger fl(name.c_str());
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    QVK_VERIFY(object != nullptr, fl.name(), "Repository Object is NULL");
-    JobProvider::populateKeyAttributes(properties, object);
-    path = cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), getCreationClassName(),
-                                    properties);
-    populateNonKeyAttributes(properties, object);
-    idText = sasAddressOf(jobController(object, fl.name(), m_Kind.noControllerMessage));
-}
-
-void JobKindProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                    cim::adap::CimPropertyMap& properties) {
-    std::string const name = context("populateIndicationChangeEvent");
-    env::FunctionLogger fl(name.c_str());
-    populateNonKeyAttributes(properties, previous);
 }
 
 // ---- consistency check ----
