@@ -23,6 +23,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
+#include "env/Hex.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -155,14 +156,8 @@ long long StorageVolumeProvider::getLDCreationTime(fwk::dtype::RepositoryObject*
     std::string const text = page->getStrValue(false).substr(0, 8);
     std::uint32_t seconds = 0;
     for (char c : text) {
-        int digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
+        int const digit = env::hexDigitValue(c);
+        if (digit < 0)
             break;
         seconds = (seconds << 4) | static_cast<std::uint32_t>(digit);
     }
