@@ -17,6 +17,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <cstring>
 
@@ -33,9 +34,6 @@ namespace {
 const char* const TOP_LEVEL_SYSTEM = "topLevelSystem object is null";
 const char* const TOP_LEVEL_SYSTEM_LOWER = "topLevelsystem object is null";
 
-// Attribute ids of vxk::dtype::PhysicalDrive that name the drive under test.
-constexpr int DRIVE_DEVICE_ID = 0;
-constexpr int DRIVE_ENCLOSURE_DEVICE_ID = 31;
 // Copyback's drive texts.
 constexpr int COPYBACK_SOURCE_DRIVE = 6;
 constexpr int COPYBACK_DEST_DRIVE = 7;
@@ -187,14 +185,14 @@ void JobKindProvider::addKindProperties(cim::adap::CimPropertyMap& properties, S
     if (m_Kind.extra == KindExtra::DRIVE_UNDER_TEST && !element.empty()) {
         fwk::dtype::IntegralValue const device(std::stoll(element));
         std::unique_ptr<fwk::rep::RepositoryObjectList> drives(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-            controller, device, DRIVE_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
+            controller, device, vxk::dtype::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
         QVK_VERIFY(drives != nullptr, name.c_str(), "physicalDriveList is NULL");
         if (!drives->empty()) {
             auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(drives->front());
             QVK_VERIFY(drive != nullptr, name.c_str(), "physicalDrive Object pointer is NULL");
             vxk::dtype::InternalController* owner = jobController(drive, name.c_str(), "QuorvanHBA Object is NULL");
-            std::string const driveId = drive->getValueAttributeStr(DRIVE_ENCLOSURE_DEVICE_ID) + "_" +
-                                        drive->getValueAttributeStr(DRIVE_DEVICE_ID);
+            std::string const driveId = drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) + "_" +
+                                        drive->getValueAttributeStr(vxk::dtype::pdattr::REF_DEVICE_ID);
             properties.emplace("Tag", CimValue(sasAddressOf(owner) + "_" + driveId, cim::adap::STRING));
             properties.emplace("DriveID", CimValue(driveId, cim::adap::STRING));
         }
