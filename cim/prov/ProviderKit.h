@@ -375,7 +375,8 @@ private:
 // `answer` (a UINT32 return code) when set, else re-thrown as a CimException of the step keeping
 // its code and message; anything else is re-thrown as CimException code 1 `otherText` when set,
 // else passed on untraced to the frame around the step. A step that does not catch passes every
-// failure on untouched (PASS_ON).
+// failure on untouched (PASS_ON). With `keepCause` an env::QelaException re-thrown becomes a
+// CimException that keeps the cause's own context, file and line instead of the step's.
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -383,8 +384,9 @@ struct FailurePolicy {
     env::TraceLevel otherLevel;
     const char* answer;
     const char* otherText;
+    bool keepCause;
 };
-inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr};
+inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,
