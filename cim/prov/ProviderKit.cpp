@@ -135,7 +135,16 @@ Value Value::list(std::vector<std::string> texts) {
     return value;
 }
 
+Value Value::built(CimValue built) {
+    Value value;
+    value.m_Present = true;
+    value.m_Built = std::move(built);
+    return value;
+}
+
 CimValue Value::toCim(cim::adap::CimValueType type) const {
+    if (m_Built)
+        return *m_Built;
     if (m_List)
         return m_Texts.empty() ? CimValue() : CimValue(m_Texts, type);
     return CimValue(m_Texts.empty() ? std::string() : m_Texts.front(), type);
@@ -206,7 +215,8 @@ void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::Cim
     }
     if (m_Row.concerns && !m_Row.concerns(object)) {
         // The path stays without class name: nothing is sent.
-        env::Trace::traceDebugFormat("%s - not an instance of this class", fl.name());
+        if (m_Row.skipped != nullptr)
+            env::Trace::traceDebugFormat("%s - %s", fl.name(), m_Row.skipped);
         return;
     }
     m_Instances.populateKeyAttributes(properties, object);

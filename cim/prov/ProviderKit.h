@@ -217,6 +217,8 @@ public:
         : m_Texts(text ? std::vector<std::string>{std::move(*text)} : std::vector<std::string>{}),
           m_Present(text.has_value()) {}
     static Value list(std::vector<std::string> texts);
+    // A value built already (an embedded instance): the row's type is not applied to it.
+    static Value built(cim::adap::CimValue value);
 
     bool present() const { return m_Present; }
     // The CIM value of `type`: scalar for one text, an array for a list; an empty list is the null
@@ -227,6 +229,7 @@ private:
     std::vector<std::string> m_Texts;
     bool m_Present = false;
     bool m_List = false;
+    std::optional<cim::adap::CimValue> m_Built;
 };
 
 template <typename Snapshot>
@@ -291,8 +294,8 @@ std::string stepName(const char* providerName, const char* operation);
 
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
 // writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
-// two populate hooks (snapshot() once per hook, then the rows); the concrete provider writes the
-// three handlers. Instance operations run inside a RequestScope.
+// two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows); the
+// concrete provider writes the three handlers. Instance operations run inside a RequestScope.
 template <typename Snapshot>
 class RowProvider : public InstanceProvider {
 public:
@@ -313,7 +316,7 @@ public:
     }
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                fwk::dtype::RepositoryObject* object) override {
-        addProperties(properties, m_Rows.keys, snapshot(object, Request::current()));
+        addProperties(properties, m_Rows.keys, keySnapshot(object, Request::current()));
     }
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
@@ -341,6 +344,11 @@ protected:
     // The values of `object` the rows read (under the read hold). Throws env::QelaException when
     // the object cannot be described.
     virtual Snapshot snapshot(fwk::dtype::RepositoryObject* object, Request& request) = 0;
+    // The values the key rows read; snapshot() unless a class's snapshot costs more than its keys
+    // (a path listing then never builds the rest).
+    virtual Snapshot keySnapshot(fwk::dtype::RepositoryObject* object, Request& request) {
+        return snapshot(object, request);
+    }
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
 
@@ -470,12 +478,14 @@ T* resolveAgain(const fwk::dtype::OID& oid) {
 struct ListenRow {
     const char* providerName;           // prefix of the hooks' trace names
     const std::type_info* type;         // the repository class listened to (null: none, no registration)
-    const char* description;            // given at registration
+    std::string description;            // given at registration
     // The identifying text of an indication about `object` (as a rule its controller's SAS
     // address); `step` names the calling step for the checks' messages.
     std::function<std::string(fwk::dtype::RepositoryObject* object, const char* step)> idText;
     // Whether `object` is one of the class's instances (empty: all objects of `type` are).
     std::function<bool(fwk::dtype::RepositoryObject* object)> concerns;
+    // DEBUG trace "<step> - <skipped>" when an event's object is not one of them (null: none).
+    const char* skipped;
 };
 
 // The default lifecycle hooks of a listening instance provider: an indication describes the

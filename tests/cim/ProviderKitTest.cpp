@@ -78,12 +78,14 @@ TEST(ProviderKitProperties, RowsAddPresentValuesInOrderAndLeaveAbsentOnesOut) {
         {"Kind", cim::adap::UINT16, kit::constant("3")},
         {"Features", cim::adap::UINT16, kit::constantList({"2", "4"})},
         {"Offered", cim::adap::UINT16, [](const Thing&) { return kit::Value::list({}); }},
+        {"Built", cim::adap::STRING, [](const Thing&) { return kit::Value::built(CimValue("7", cim::adap::UINT8)); }},
         {"Name", cim::adap::STRING, kit::constant("second")},
     };
     cim::adap::CimPropertyMap withSize;
     kit::addProperties(withSize, kit::rows(rows), Thing{"disk", std::string("512")});
-    ASSERT_EQ(5u, withSize.size());
+    ASSERT_EQ(6u, withSize.size());
     EXPECT_TRUE(withSize.at("Offered").isNul());  // an empty list is the null value
+    EXPECT_EQ(cim::adap::UINT8, withSize.at("Built").getType());  // a built value keeps its own type
     EXPECT_EQ("disk", withSize.at("Name").getValue());
     EXPECT_EQ(cim::adap::UINT64, withSize.at("Size").getType());
     EXPECT_EQ("512", withSize.at("Size").getValue());
@@ -94,7 +96,7 @@ TEST(ProviderKitProperties, RowsAddPresentValuesInOrderAndLeaveAbsentOnesOut) {
     cim::adap::CimPropertyMap withoutSize;
     kit::addProperties(withoutSize, kit::rows(rows), Thing{"disk", std::nullopt});
     EXPECT_EQ(0u, withoutSize.count("Size"));
-    EXPECT_EQ(4u, withoutSize.size());
+    EXPECT_EQ(5u, withoutSize.size());
 }
 
 // "answer:<code>" or "throw:<code>|<message>" or "other" for what runStep makes of `body`.

@@ -89,7 +89,7 @@ std::string volumeIdText(fwk::dtype::RepositoryObject* object, const char* step)
 
 const cim::prov::kit::ListenRow VOLUME_LISTEN{"StorageVolumeProvider", &typeid(vxk::dtype::VirtualDisk),
                                               "StorageVolumeProvider for Virtual Disk configuration events",
-                                              &volumeIdText, nullptr};
+                                              &volumeIdText, nullptr, nullptr};
 
 } // namespace
 
