@@ -47,11 +47,12 @@
 //     struct Caps { std::string sas; };
 //     const KeyCodec CAPS_KEY{"InstanceID", KeyForm::BEFORE_SUFFIX,
 //                             "_Storage_Configuration_Service_Capabilities",
-//                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false}};
+//                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false,
+//                              AbsentKey::FAILS}};
 //     const PropertyRow<Caps> CAPS_KEYS[] = {
 //         {"InstanceID", STRING, [](const Caps& c) -> Value { return CAPS_KEY.format(c.sas); }}};
 //     const PropertyRow<Caps> CAPS_PROPS[] = {
-//         {"ComputerSystemName", STRING, [](const Caps& c) -> Value { return c.sas; }},
+//         {"ComputerSystem_Name", STRING, [](const Caps& c) -> Value { return c.sas; }},
 //         {"ElementName", STRING, constant("Storage Configuration Capabilities")},
 //         {"SupportedStorageElementTypes", UINT16, constantList({"2"})}};
 //     const ClassRows<Caps> CAPS_ROWS{"StorageConfigurationCapabilitiesProvider",
@@ -165,11 +166,19 @@ inline constexpr int SLOT_PROVIDER = 16;
 
 // How a key text splits. Each class names its own form; the forms are kept apart on purpose.
 enum class KeyForm {
-    WHOLE,             // the whole text is the head
+    WHOLE,             // the whole text is the head; an empty text is refused
+    TEXT,              // the whole text is the head, an empty one too (looked up as it is)
     BEFORE_SUFFIX,     // "<head><suffix>": the head ends where the suffix is first found
+    AFTER_PREFIX,      // "<prefix>_<head>": the text after the first "_", the whole text without
+                       // one (the prefix is not checked; format() writes `suffix` as the prefix)
     FIRST_UNDERSCORE,  // "<head>_<tail>" split at the first "_" ("<SAS>_<n>" of a volume)
     LAST_UNDERSCORE,   // "<head>_<tail>" split at the last "_"
 };
+
+// What an absent key property does: refused like a malformed key, fails as reading a null value
+// fails (env::QelaException, code 1: the way of classes that read the key without a check), or is
+// taken as an empty text.
+enum class AbsentKey { REFUSED, FAILS, EMPTY_TEXT };
 
 // A parsed key: its parts as text; the class converts them by its own rule.
 struct ParsedKey {
@@ -185,18 +194,20 @@ struct KeyRefusal {
     env::TraceLevel level;
     bool noList;
     bool withPath;  // the trace ends with " (<path>)"
+    AbsentKey absent;
 };
 
 // The key of one class: its property, its text form and its refusal.
 struct KeyCodec {
     const char* property;
     KeyForm form;
-    const char* suffix;  // BEFORE_SUFFIX only: the fixed text after the head
+    const char* suffix;  // BEFORE_SUFFIX: the fixed text after the head; AFTER_PREFIX: the prefix
     KeyRefusal refusal;
 
     // The key text of `head` (and `tail`, for the two-part forms).
     std::string format(const std::string& head, const std::string& tail = std::string()) const;
-    // The parts of `text`; nothing when the text is empty or does not have the codec's form.
+    // The parts of `text`; nothing when the text does not have the codec's form (an empty text
+    // has none but TEXT).
     std::optional<ParsedKey> split(const std::string& text) const;
     // The parts of the path's key property; nothing (after the refusal's trace) when the path has
     // no such key or the text does not have the form.
