@@ -10,9 +10,10 @@
 //
 // ---- Contract ----
 // Ownership: rows are static data of the provider's source, borrowed by the kit for the
-//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's snapshot() fills; it owns its
-//   texts and may borrow repository objects only as the request's look-ups (valid until the
-//   request ends, never across requests). Lists returned by all()/byKey() belong to the kit.
+//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's
+//   snapshot() fills; it owns its texts and may borrow repository objects only as the request's
+//   look-ups (valid until the request ends, never across requests). Lists returned by
+//   all()/byKey() belong to the kit.
 // Locks, step by step:
 //   instances (getInstance, enumerateInstances, instanceNames): InstanceProvider takes ONE
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
@@ -39,9 +40,13 @@
 //    property has no value, so the property is left out.
 // 3. Derive from RowProvider<Snapshot>, pass the ClassRows, and write the three small handlers:
 //    all() (the objects an enumeration lists), byKey() (the objects a parsed key names) and
-//    snapshot(). A provider with methods adds a MethodFrame and its MethodRows (handlers take a
-//    MethodCall over the target's snapshot); a listening provider adds LifecycleHooks with a
-//    ListenRow.
+//    snapshot(); add keySnapshot() when the keys cost less than the whole snapshot (a path
+//    listing then reads only them). A provider with methods adds a MethodFrame and its
+//    MethodRows (handlers take a MethodCall over the target's snapshot); a listening provider
+//    adds LifecycleHooks with a ListenRow.
+// Row names and texts are literals, checked against the class's own texts (DodConstantTable.inc
+// for the shared vocabulary): the shared constants are built at start-up in another source and
+// must not be read while static rows are built.
 // Worked example (the storage configuration capabilities of every controller):
 //
 //     struct Caps { std::string sas; };
