@@ -217,6 +217,8 @@ void LifecycleHooks::registerAsListener() {
     env::FunctionLogger fl(stepName(m_Row.providerName, "registerAsListener"));
     if (m_Row.type != nullptr)
         registerForType(m_Row.type->name(), m_Row.description);
+    for (ListenedType const& more : m_Row.moreTypes)
+        registerForType(more.type->name(), more.description);
 }
 
 void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
@@ -235,6 +237,11 @@ void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::Cim
         return;
     }
     m_Instances.populateKeyAttributes(properties, object);
+    if (m_Row.noKeys != nullptr && properties.empty()) {
+        // A text call: the class's message is written as it stands, "%s" included.
+        env::Trace::traceWarn(std::string("%s - ") + m_Row.noKeys, fl.name(), env::INTERNAL);
+        return;
+    }
     env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
     path = cim::adap::CimObjectPath(env::System::getHostName(), m_Instances.getDispatcher()->getNameSpace(),
                                     m_Instances.getCreationClassName(), properties);

@@ -492,6 +492,12 @@ T* resolveAgain(const fwk::dtype::OID& oid) {
 
 // ---- Indications ----
 
+// A further repository class a listening provider listens to, with its registration text.
+struct ListenedType {
+    const std::type_info* type;
+    std::string description;
+};
+
 // What a listening provider listens to and says about its objects.
 struct ListenRow {
     const char* providerName;           // prefix of the hooks' trace names
@@ -504,6 +510,12 @@ struct ListenRow {
     std::function<bool(fwk::dtype::RepositoryObject* object)> concerns;
     // DEBUG trace "<step> - <skipped>" when an event's object is not one of them (null: none).
     const char* skipped;
+    // The other classes listened to, registered after `type` in this order (an object of any of
+    // them is handed to the hooks as it is; concerns() and the populate hooks tell them apart).
+    std::vector<ListenedType> moreTypes = {};
+    // When set, an object whose key hook fills no key raises nothing, after a WARN with this text
+    // (the class's own way of saying it cannot name the object).
+    const char* noKeys = nullptr;
 };
 
 // The default lifecycle hooks of a listening instance provider: an indication describes the
