@@ -38,6 +38,27 @@ void traceAt(env::TraceLevel level, const char* format, const char* name, const 
     }
 }
 
+// A text call (no format expansion, no function name) at `level`.
+void traceText(env::TraceLevel level, const char* text) {
+    switch (level) {
+    case env::TRACE_ERROR:
+        env::Trace::traceError(text, "", env::INTERNAL);
+        break;
+    case env::TRACE_WARN:
+        env::Trace::traceWarn(text, "", env::INTERNAL);
+        break;
+    case env::TRACE_INFO:
+        env::Trace::traceInfo(text, "", env::INTERNAL);
+        break;
+    case env::TRACE_DEBUG:
+        env::Trace::traceDebug(text, "", env::INTERNAL);
+        break;
+    default:
+        env::Trace::traceVerbose(text, "", env::INTERNAL);
+        break;
+    }
+}
+
 } // namespace
 
 // ---- request ----
@@ -189,6 +210,14 @@ const CimValue* requiredParameter(const cim::adap::CimPropertyMap& inArgs, const
 CimValue runStep(const char* name, const FailurePolicy& policy, const std::function<CimValue()>& body) {
     if (!policy.catches)
         return body();
+    if (policy.oneText != nullptr) {
+        try {
+            return body();
+        } catch (...) {
+            traceText(policy.cimLevel, policy.oneText);
+            return returnCode(policy.answer);
+        }
+    }
     try {
         return body();
     } catch (CimException& e) {

@@ -381,7 +381,9 @@ private:
 // its code and message; anything else is re-thrown as CimException code 1 `otherText` when set,
 // else passed on untraced to the frame around the step. A step that does not catch passes every
 // failure on untouched (PASS_ON). With `keepCause` an env::QelaException re-thrown becomes a
-// CimException that keeps the cause's own context, file and line instead of the step's.
+// CimException that keeps the cause's own context, file and line instead of the step's. With
+// `oneText` a step that catches says nothing of the cause: every exception, whatever its kind, is
+// traced as that one text (a text call at cimLevel, no function name) and answered with `answer`.
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -390,6 +392,7 @@ struct FailurePolicy {
     const char* answer;
     const char* otherText;
     bool keepCause;
+    const char* oneText = nullptr;
 };
 inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 
@@ -424,6 +427,8 @@ struct MethodFrameRows {
     const char* missingAnswer;  // return code when the path names no target
     const char* unknownAnswer;  // return code of a method the class has not ("<step> - Unsupported method - <m>")
     FailurePolicy failure;      // the frame's own conversion
+    const char* entered = nullptr;  // when set: DEBUG "<entered><method name>" before anything else
+    bool quietUnknown = false;      // a method the class has not is answered without a trace
 };
 
 // A UINT32 method return value.
@@ -450,6 +455,8 @@ public:
     cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
                             const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
         env::FunctionLogger fl(m_Frame.step);
+        if (m_Frame.entered != nullptr)
+            env::Trace::traceDebugFormat("%s%s", m_Frame.entered, methodName.c_str());
         RequestScope scope;
         return runStep(fl.name(), m_Frame.failure, [&]() -> cim::adap::CimValue {
             std::optional<Target> target;
@@ -472,7 +479,8 @@ public:
                 MethodCall<Target> call{*target, inArgs, outArgs, step.name()};
                 return runStep(step.name(), row.failure, [&]() { return (provider.*row.handler)(call); });
             }
-            env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
+            if (!m_Frame.quietUnknown)
+                env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
             return returnCode(m_Frame.unknownAnswer);
         });
     }

@@ -271,6 +271,17 @@ TEST_F(ControllerProviderTest, ServiceAndCollectionKeysNameTheControllerBySasAdd
     EXPECT_EQ("DataEncryptionService", prop(encryption.items[0], "ElementName"));
 }
 
+TEST_F(ControllerProviderTest, ControllerServicesNameTheirFourKeysAsClientsKnowThem) {
+    setControllerAttributes(0, {{cattr::SUPPORT_SECURITY, 1}});
+    std::string const sas = sasOf(0);
+    for (std::string const service : {"QVK_QuorvanHBAService", "QVK_DataEncryptionService"}) {
+        SCOPED_TRACE(service);
+        std::string const keys = "CreationClassName=\"" + service + "\",Name=\"" + sas +
+                                 "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+        EXPECT_NE("", itemWith(names(service).items, keys)) << keys;
+    }
+}
+
 TEST_F(ControllerProviderTest, ControllerChangesBecomeLifecycleIndicationsOfTheirFamiliesClasses) {
     enableIndications();
     std::size_t const start = m_Host->indications().size();
