@@ -74,22 +74,31 @@ std::string KeyCodec::format(const std::string& head, const std::string& tail) c
     switch (form) {
     case KeyForm::BEFORE_SUFFIX:
         return head + suffix;
+    case KeyForm::AFTER_PREFIX:
+        return std::string(suffix) + "_" + head;
     case KeyForm::FIRST_UNDERSCORE:
     case KeyForm::LAST_UNDERSCORE:
         return head + "_" + tail;
     case KeyForm::WHOLE:
+    case KeyForm::TEXT:
         break;
     }
     return head;
 }
 
 std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
+    if (form == KeyForm::TEXT)
+        return ParsedKey{text, std::string()};
     if (text.empty())
         return std::nullopt;
     std::string::size_type at = std::string::npos;
     switch (form) {
     case KeyForm::WHOLE:
+    case KeyForm::TEXT:
         return ParsedKey{text, std::string()};
+    case KeyForm::AFTER_PREFIX:
+        at = text.find('_');
+        return ParsedKey{at == std::string::npos ? text : text.substr(at + 1), std::string()};
     case KeyForm::BEFORE_SUFFIX:
         at = text.find(suffix);
         if (at == std::string::npos)
@@ -112,6 +121,10 @@ std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, c
     std::optional<ParsedKey> key;
     if (!value.isNul())
         key = split(value.getValue());
+    else if (refusal.absent == AbsentKey::FAILS)
+        value.getValue();  // throws, as the class's own unchecked read did
+    else if (refusal.absent == AbsentKey::EMPTY_TEXT)
+        key = split(std::string());
     if (key || refusal.trace == nullptr)
         return key;
     if (refusal.withPath)
@@ -187,6 +200,8 @@ CimValue runStep(const char* name, const FailurePolicy& policy, const std::funct
         traceAt(policy.qelaLevel, "%s: caught QelaException: %s", name, e.toStr().c_str());
         if (policy.answer != nullptr)
             return returnCode(policy.answer);
+        if (policy.keepCause)
+            throw CimException(e.getErrorCode(), e);
         throw CimException(name, e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
     } catch (...) {
         if (policy.otherText == nullptr)

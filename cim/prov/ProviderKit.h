@@ -10,9 +10,10 @@
 //
 // ---- Contract ----
 // Ownership: rows are static data of the provider's source, borrowed by the kit for the
-//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's snapshot() fills; it owns its
-//   texts and may borrow repository objects only as the request's look-ups (valid until the
-//   request ends, never across requests). Lists returned by all()/byKey() belong to the kit.
+//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's
+//   snapshot() fills; it owns its texts and may borrow repository objects only as the request's
+//   look-ups (valid until the request ends, never across requests). Lists returned by
+//   all()/byKey() belong to the kit.
 // Locks, step by step:
 //   instances (getInstance, enumerateInstances, instanceNames): InstanceProvider takes ONE
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
@@ -39,19 +40,24 @@
 //    property has no value, so the property is left out.
 // 3. Derive from RowProvider<Snapshot>, pass the ClassRows, and write the three small handlers:
 //    all() (the objects an enumeration lists), byKey() (the objects a parsed key names) and
-//    snapshot(). A provider with methods adds a MethodFrame and its MethodRows (handlers take a
-//    MethodCall over the target's snapshot); a listening provider adds LifecycleHooks with a
-//    ListenRow.
+//    snapshot(); add keySnapshot() when the keys cost less than the whole snapshot (a path
+//    listing then reads only them). A provider with methods adds a MethodFrame and its
+//    MethodRows (handlers take a MethodCall over the target's snapshot); a listening provider
+//    adds LifecycleHooks with a ListenRow.
+// Row names and texts are literals, checked against the class's own texts (DodConstantTable.inc
+// for the shared vocabulary): the shared constants are built at start-up in another source and
+// must not be read while static rows are built.
 // Worked example (the storage configuration capabilities of every controller):
 //
 //     struct Caps { std::string sas; };
 //     const KeyCodec CAPS_KEY{"InstanceID", KeyForm::BEFORE_SUFFIX,
 //                             "_Storage_Configuration_Service_Capabilities",
-//                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false}};
+//                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false,
+//                              AbsentKey::FAILS}};
 //     const PropertyRow<Caps> CAPS_KEYS[] = {
 //         {"InstanceID", STRING, [](const Caps& c) -> Value { return CAPS_KEY.format(c.sas); }}};
 //     const PropertyRow<Caps> CAPS_PROPS[] = {
-//         {"ComputerSystemName", STRING, [](const Caps& c) -> Value { return c.sas; }},
+//         {"ComputerSystem_Name", STRING, [](const Caps& c) -> Value { return c.sas; }},
 //         {"ElementName", STRING, constant("Storage Configuration Capabilities")},
 //         {"SupportedStorageElementTypes", UINT16, constantList({"2"})}};
 //     const ClassRows<Caps> CAPS_ROWS{"StorageConfigurationCapabilitiesProvider",
@@ -165,11 +171,19 @@ inline constexpr int SLOT_PROVIDER = 16;
 
 // How a key text splits. Each class names its own form; the forms are kept apart on purpose.
 enum class KeyForm {
-    WHOLE,             // the whole text is the head
+    WHOLE,             // the whole text is the head; an empty text is refused
+    TEXT,              // the whole text is the head, an empty one too (looked up as it is)
     BEFORE_SUFFIX,     // "<head><suffix>": the head ends where the suffix is first found
+    AFTER_PREFIX,      // "<prefix>_<head>": the text after the first "_", the whole text without
+                       // one (the prefix is not checked; format() writes `suffix` as the prefix)
     FIRST_UNDERSCORE,  // "<head>_<tail>" split at the first "_" ("<SAS>_<n>" of a volume)
     LAST_UNDERSCORE,   // "<head>_<tail>" split at the last "_"
 };
+
+// What an absent key property does: refused like a malformed key, fails as reading a null value
+// fails (env::QelaException, code 1: the way of classes that read the key without a check), or is
+// taken as an empty text.
+enum class AbsentKey { REFUSED, FAILS, EMPTY_TEXT };
 
 // A parsed key: its parts as text; the class converts them by its own rule.
 struct ParsedKey {
@@ -185,18 +199,20 @@ struct KeyRefusal {
     env::TraceLevel level;
     bool noList;
     bool withPath;  // the trace ends with " (<path>)"
+    AbsentKey absent;
 };
 
 // The key of one class: its property, its text form and its refusal.
 struct KeyCodec {
     const char* property;
     KeyForm form;
-    const char* suffix;  // BEFORE_SUFFIX only: the fixed text after the head
+    const char* suffix;  // BEFORE_SUFFIX: the fixed text after the head; AFTER_PREFIX: the prefix
     KeyRefusal refusal;
 
     // The key text of `head` (and `tail`, for the two-part forms).
     std::string format(const std::string& head, const std::string& tail = std::string()) const;
-    // The parts of `text`; nothing when the text is empty or does not have the codec's form.
+    // The parts of `text`; nothing when the text does not have the codec's form (an empty text
+    // has none but TEXT).
     std::optional<ParsedKey> split(const std::string& text) const;
     // The parts of the path's key property; nothing (after the refusal's trace) when the path has
     // no such key or the text does not have the form.
@@ -364,7 +380,8 @@ private:
 // `answer` (a UINT32 return code) when set, else re-thrown as a CimException of the step keeping
 // its code and message; anything else is re-thrown as CimException code 1 `otherText` when set,
 // else passed on untraced to the frame around the step. A step that does not catch passes every
-// failure on untouched (PASS_ON).
+// failure on untouched (PASS_ON). With `keepCause` an env::QelaException re-thrown becomes a
+// CimException that keeps the cause's own context, file and line instead of the step's.
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -372,8 +389,9 @@ struct FailurePolicy {
     env::TraceLevel otherLevel;
     const char* answer;
     const char* otherText;
+    bool keepCause;
 };
-inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr};
+inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,

@@ -126,6 +126,10 @@ void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sa
     properties.emplace(NAME, single(sasAddress, cim::adap::STRING));
 }
 
+ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
+    return ControllerSas{attrText(asController(object, context, message), cattr::SAS_ADDRESS)};
+}
+
 cim::prov::kit::ListenRow controllerListenRow(const char* providerName, ControllerFamily family) {
     std::function<bool(fwk::dtype::RepositoryObject*)> concerns;
     if (family != ControllerFamily::ANY)

@@ -138,6 +138,13 @@ public:
 void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sasAddress,
                     const std::string& creationClassName);
 
+// The snapshot of the controller-keyed classes that show only the controller's SAS address.
+struct ControllerSas {
+    std::string sas;
+};
+// The SAS address attribute of Controller `object`; a non-controller fails with `message`.
+ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
+
 // Which controllers a controller class's lifecycle indications are about.
 enum class ControllerFamily { ANY, LINE, NOT_LINE };
 

@@ -61,7 +61,8 @@ namespace {
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec JOB_CAPABILITIES_KEY{KEY_INSTANCEID, kit::KeyForm::WHOLE, "",
-                                         {"failed to form InstanceId from path", env::TRACE_ERROR, true, true}};
+                                         {"failed to form InstanceId from path", env::TRACE_ERROR, true, true,
+                                          kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<JobCapabilities> JOB_CAPABILITIES_KEYS[] = {

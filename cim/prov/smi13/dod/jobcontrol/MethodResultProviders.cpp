@@ -39,7 +39,8 @@ namespace {
 
 namespace kit = cim::prov::kit;
 
-const kit::KeyCodec METHOD_RESULT_KEY{KEY_INSTANCEID, kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_DEBUG, false, false}};
+const kit::KeyCodec METHOD_RESULT_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "",
+                                      {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<MethodResult> METHOD_RESULT_KEYS[] = {
