@@ -94,6 +94,7 @@ RequestScope::~RequestScope() {
 std::string KeyCodec::format(const std::string& head, const std::string& tail) const {
     switch (form) {
     case KeyForm::BEFORE_SUFFIX:
+    case KeyForm::SUFFIX_REMOVED:
         return head + suffix;
     case KeyForm::AFTER_PREFIX:
         return std::string(suffix) + "_" + head;
@@ -125,6 +126,11 @@ std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
         if (at == std::string::npos)
             return std::nullopt;
         return ParsedKey{text.substr(0, at), std::string()};
+    case KeyForm::SUFFIX_REMOVED:
+        at = text.find(suffix);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return ParsedKey{std::string(text).erase(at, std::char_traits<char>::length(suffix)), std::string()};
     case KeyForm::FIRST_UNDERSCORE:
         at = text.find('_');
         break;
@@ -148,7 +154,9 @@ std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, c
         key = split(std::string());
     if (key || refusal.trace == nullptr)
         return key;
-    if (refusal.withPath)
+    if (refusal.bare)
+        traceText(refusal.level, refusal.trace);
+    else if (refusal.withPath)
         traceAt(refusal.level, "%s: %s", context, (std::string(refusal.trace) + " (" + path.toStr(false) + ")").c_str());
     else
         traceAt(refusal.level, "%s: %s", context, refusal.trace);
@@ -210,11 +218,14 @@ const CimValue* requiredParameter(const cim::adap::CimPropertyMap& inArgs, const
 CimValue runStep(const char* name, const FailurePolicy& policy, const std::function<CimValue()>& body) {
     if (!policy.catches)
         return body();
-    if (policy.oneText != nullptr) {
+    if (policy.oneText != nullptr || policy.traceCaught != nullptr) {
         try {
             return body();
         } catch (...) {
-            traceText(policy.cimLevel, policy.oneText);
+            if (policy.traceCaught != nullptr)
+                policy.traceCaught(name);  // re-throws what the class does not answer
+            else
+                traceText(policy.cimLevel, policy.oneText);
             return returnCode(policy.answer);
         }
     }

@@ -174,6 +174,7 @@ enum class KeyForm {
     WHOLE,             // the whole text is the head; an empty text is refused
     TEXT,              // the whole text is the head, an empty one too (looked up as it is)
     BEFORE_SUFFIX,     // "<head><suffix>": the head ends where the suffix is first found
+    SUFFIX_REMOVED,    // the text without the first occurrence of the suffix (what follows it stays)
     AFTER_PREFIX,      // "<prefix>_<head>": the text after the first "_", the whole text without
                        // one (the prefix is not checked; format() writes `suffix` as the prefix)
     FIRST_UNDERSCORE,  // "<head>_<tail>" split at the first "_" ("<SAS>_<n>" of a volume)
@@ -200,13 +201,14 @@ struct KeyRefusal {
     bool noList;
     bool withPath;  // the trace ends with " (<path>)"
     AbsentKey absent;
+    bool bare = false;  // the trace is the text alone (a text call, no context)
 };
 
 // The key of one class: its property, its text form and its refusal.
 struct KeyCodec {
     const char* property;
     KeyForm form;
-    const char* suffix;  // BEFORE_SUFFIX: the fixed text after the head; AFTER_PREFIX: the prefix
+    const char* suffix;  // BEFORE_SUFFIX, SUFFIX_REMOVED: the fixed text after the head; AFTER_PREFIX: the prefix
     KeyRefusal refusal;
 
     // The key text of `head` (and `tail`, for the two-part forms).
@@ -384,6 +386,9 @@ private:
 // CimException that keeps the cause's own context, file and line instead of the step's. With
 // `oneText` a step that catches says nothing of the cause: every exception, whatever its kind, is
 // traced as that one text (a text call at cimLevel, no function name) and answered with `answer`.
+// With `traceCaught` the class traces a failure its own way: the function runs inside the catch
+// of every exception (it may re-throw to look at it) and the step answers `answer`; a failure the
+// class does not answer, the function re-throws (it then leaves the step untouched).
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -393,6 +398,7 @@ struct FailurePolicy {
     const char* otherText;
     bool keepCause;
     const char* oneText = nullptr;
+    void (*traceCaught)(const char* step) = nullptr;
 };
 inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 
@@ -408,6 +414,8 @@ struct MethodCall {
     const cim::adap::CimPropertyMap& inArgs;
     cim::adap::CimPropertyMap& outArgs;
     const char* name;  // "<provider>::<method step>"
+    const cim::adap::CimObjectPath* path = nullptr;  // the request's path (set by the frame)
+    const char* method = nullptr;                    // the method name as the client wrote it (set by the frame)
 };
 
 // One method of a class: its lower-case name, the step name its traces carry, how its failures
@@ -476,7 +484,7 @@ public:
                 if (lower != row.name)
                     continue;
                 env::FunctionLogger step(row.step);
-                MethodCall<Target> call{*target, inArgs, outArgs, step.name()};
+                MethodCall<Target> call{*target, inArgs, outArgs, step.name(), &path, methodName.c_str()};
                 return runStep(step.name(), row.failure, [&]() { return (provider.*row.handler)(call); });
             }
             if (!m_Frame.quietUnknown)

@@ -42,6 +42,9 @@ TEST(ProviderKitKeys, EachFormSplitsItsOwnWayAndFormatsBack) {
         {"after prefix", kit::KeyForm::AFTER_PREFIX, "Foreign", "Foreign_5ABC", true, "5ABC", "", nullptr},
         {"prefix unchecked", kit::KeyForm::AFTER_PREFIX, "Foreign", "Any_5A_BC", true, "5A_BC", "", "Foreign_5A_BC"},
         {"no prefix", kit::KeyForm::AFTER_PREFIX, "Foreign", "5ABC", true, "5ABC", "", "Foreign_5ABC"},
+        {"suffix removed", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5ABC_Caps", true, "5ABC", "", nullptr},
+        {"what follows the suffix stays", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5A_CapsBC", true, "5ABC", "", "5ABC_Caps"},
+        {"suffix to remove missing", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5ABC", false, "", "", nullptr},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,6 +132,16 @@ TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
     kit::FailurePolicy const rethrow{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
                                      "unexpected exception", false};
     kit::FailurePolicy const keepCause{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr, "Failed", true};
+    kit::FailurePolicy const oneText{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false,
+                                     "Caught an exception"};
+    // The class's own tracer answers the repository's failures and passes the rest on.
+    kit::FailurePolicy const ownTrace{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false,
+                                      nullptr, [](const char*) {
+                                          try {
+                                              throw;
+                                          } catch (const env::QelaException&) {
+                                          }
+                                      }};
     auto const cimFailure = []() -> CimValue { throw CimException("x", 6, "not found", __LINE__, __FILE__); };
     auto const qelaFailure = []() -> CimValue { throw QVK_EXCEPTION("x", 9, "card gone"); };
     auto const otherFailure = []() -> CimValue { throw std::runtime_error("boom"); };
@@ -150,6 +163,12 @@ TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
         {"pass on keeps cim", kit::PASS_ON, cimFailure, "throw:6|not found"},
         {"cause kept", keepCause, qelaFailure, "throw:9|card gone"},
         {"pass on keeps qela untouched", kit::PASS_ON, qelaFailure, "other"},
+        {"one text answers cim", oneText, cimFailure, "answer:4"},
+        {"one text answers anything", oneText, otherFailure, "answer:4"},
+        {"own tracer answers cim", ownTrace, cimFailure, "answer:4"},
+        {"own tracer answers qela", ownTrace, qelaFailure, "answer:4"},
+        {"own tracer passes the rest on", ownTrace, otherFailure, "other"},
+        {"own tracer leaves success alone", ownTrace, success, "answer:0"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <cstdlib>
+#include <exception>
 #include <typeinfo>
 
 namespace cim {
@@ -488,6 +489,17 @@ std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::updat
     } catch (const env::QelaException& e) {
         env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
         throw cim::adap::CimException(1, e);
+    }
+}
+
+void traceCapabilitiesFailure(const char* step) {
+    try {
+        throw;
+    } catch (const env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s - Caught QelaException, Code = %d, Message = %s", step, e.getErrorCode(),
+                                     e.getErrorString().c_str());
+    } catch (const std::exception& e) {
+        env::Trace::traceErrorFormat("%s - Caught exception: %s", step, e.what());
     }
 }
 
