@@ -273,6 +273,19 @@ inline auto constantList(std::initializer_list<const char*> texts) {
     std::vector<std::string> values(texts.begin(), texts.end());
     return [values = std::move(values)](const auto&) -> Value { return Value::list(values); };
 }
+// A reader of a text member of the snapshot that leaves the property out when the text is empty
+// (a class whose rule leaves a value empty shows no property rather than ""); and one that answers
+// the text as a one-element list.
+template <typename Snapshot>
+auto textOf(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value { return (s.*member).empty() ? Value() : Value(s.*member); };
+}
+template <typename Snapshot>
+auto oneElementOf(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value {
+        return (s.*member).empty() ? Value() : Value::list({s.*member});
+    };
+}
 
 // A view of a static array of rows.
 template <typename Row>

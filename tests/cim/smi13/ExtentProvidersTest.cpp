@@ -36,21 +36,12 @@ using cimtest::itemWith;
 using cimtest::modifyInts;
 using cimtest::objectsOf;
 using cimtest::pathOf;
+using cimtest::property;
 using vxk::dtype::Array;
 using vxk::dtype::InternalController;
 using vxk::dtype::PhysicalDrive;
 using vxk::dtype::Pool;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
-
-// The value text of property `name` in an instance text; "<absent>" when it has none.
-std::string property(const std::string& instance, const std::string& name) {
-    std::string const key = "\n  " + name + " = ";
-    std::string::size_type const at = instance.find(key);
-    if (at == std::string::npos)
-        return "<absent>";
-    std::string::size_type const begin = at + key.size();
-    return instance.substr(begin, instance.find('\n', begin) - begin);
-}
 
 // The items whose property `name` is `value`.
 std::vector<std::string> withProperty(const std::vector<std::string>& items, const std::string& name,

@@ -42,6 +42,7 @@ using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::linkedProvider;
 using cimtest::pathOf;
+using cimtest::property;
 namespace bs = cim::prov::smi13::dod::blockservices;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using vxk::dtype::Pool;
@@ -49,16 +50,6 @@ using vxk::dtype::VirtualDisk;
 
 constexpr unsigned long long GIB = 1ULL << 30;
 constexpr uint32_t OP_LD_PROPS_SET = 0x03040000;
-
-// The value text of property `name` in an instance text ("name = value" lines).
-std::string property(const std::string& instance, const std::string& name) {
-    std::string const key = "\n  " + name + " = ";
-    std::string::size_type const at = instance.find(key);
-    if (at == std::string::npos)
-        return "<absent>";
-    std::string::size_type const begin = at + key.size();
-    return instance.substr(begin, instance.find('\n', begin) - begin);
-}
 
 std::string sasOf(unsigned controllerId) {
     return vxk::dtype::InternalController::getControllerSasAddress(controllerId);

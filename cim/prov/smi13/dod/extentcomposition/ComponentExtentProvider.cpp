@@ -45,16 +45,6 @@ constexpr char COMPONENT_PROVIDER[] = "ComponentExtentProvider";
 // beside it.
 const kit::KeyCodec COMPONENT_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
-kit::Reader<ComponentExtent> text(std::string ComponentExtent::*member) {
-    return [member](const ComponentExtent& c) -> kit::Value {
-        if ((c.*member).empty())
-            return kit::Value();
-        return c.*member;
-    };
-}
-kit::Reader<ComponentExtent> oneElement(std::string ComponentExtent::*member) {
-    return [member](const ComponentExtent& c) -> kit::Value { return kit::Value::list({c.*member}); };
-}
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 // clang-format off
@@ -66,15 +56,15 @@ const kit::PropertyRow<ComponentExtent> COMPONENT_KEYS[] = {
 };
 const kit::PropertyRow<ComponentExtent> COMPONENT_PROPERTIES[] = {
     {"Primordial",                    cim::adap::BOOLEAN, kit::constant(cim::adap::BOOLEAN_FALSE)},
-    {"NumberOfBlocks",                cim::adap::UINT64,  text(&ComponentExtent::numberOfBlocks)},
-    {"ConsumableBlocks",              cim::adap::UINT64,  text(&ComponentExtent::consumableBlocks)},
-    {"BlockSize",                     cim::adap::UINT64,  text(&ComponentExtent::blockSize)},
-    {"IsEmulated",                    cim::adap::BOOLEAN, text(&ComponentExtent::isEmulated)},
+    {"NumberOfBlocks",                cim::adap::UINT64,  kit::textOf(&ComponentExtent::numberOfBlocks)},
+    {"ConsumableBlocks",              cim::adap::UINT64,  kit::textOf(&ComponentExtent::consumableBlocks)},
+    {"BlockSize",                     cim::adap::UINT64,  kit::textOf(&ComponentExtent::blockSize)},
+    {"IsEmulated",                    cim::adap::BOOLEAN, kit::textOf(&ComponentExtent::isEmulated)},
     {"Access",                        cim::adap::UINT16,  kit::constant("3")},
-    {"OperationalStatus",             cim::adap::UINT16,  oneElement(&ComponentExtent::operationalStatus)},
-    {"ExtentStatus",                  cim::adap::UINT16,  oneElement(&ComponentExtent::extentStatus)},
+    {"OperationalStatus",             cim::adap::UINT16,  kit::oneElementOf(&ComponentExtent::operationalStatus)},
+    {"ExtentStatus",                  cim::adap::UINT16,  kit::oneElementOf(&ComponentExtent::extentStatus)},
     {"InstanceID",                    cim::adap::STRING,  [](const ComponentExtent& c) -> kit::Value { return poolInstanceId(c.sas, c.poolOid); }},
-    {"HealthState",                   cim::adap::UINT16,  text(&ComponentExtent::healthState)},
+    {"HealthState",                   cim::adap::UINT16,  kit::textOf(&ComponentExtent::healthState)},
     // A drive no array of its controller holds names no array: "<sas>_Array_" pairs with nothing.
     {"ExtendedDeviceID",              cim::adap::STRING,  [](const ComponentExtent& c) -> kit::Value { return arrayDeviceId(c.sas, c.arrayOid); }},
     {"Tag",                           cim::adap::STRING,  [](const ComponentExtent& c) -> kit::Value { return c.tag; }},
@@ -86,9 +76,9 @@ const kit::PropertyRow<ComponentExtent> COMPONENT_PROPERTIES[] = {
     {"OtherNameFormat",               cim::adap::STRING,  kit::constant("NONE")},
     {"OtherNameNamespace",            cim::adap::STRING,  kit::constant("NONE")},
     {"NoSinglePointOfFailure",        cim::adap::BOOLEAN, kit::constant(cim::adap::BOOLEAN_FALSE)},
-    {"DataRedundancy",                cim::adap::UINT16,  text(&ComponentExtent::dataRedundancy)},
+    {"DataRedundancy",                cim::adap::UINT16,  kit::textOf(&ComponentExtent::dataRedundancy)},
     {"DeltaReservation",              cim::adap::UINT8,   kit::constant("100")},
-    {"PackageRedundancy",             cim::adap::UINT16,  text(&ComponentExtent::packageRedundancy)},
+    {"PackageRedundancy",             cim::adap::UINT16,  kit::textOf(&ComponentExtent::packageRedundancy)},
 };
 // clang-format on
 

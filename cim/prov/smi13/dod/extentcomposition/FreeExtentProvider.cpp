@@ -45,17 +45,6 @@ constexpr int ALL_HOLES = -1;
 // the SystemName beside it.
 const kit::KeyCodec FREE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
-kit::Reader<FreeExtent> text(std::string FreeExtent::*member) {
-    return [member](const FreeExtent& f) -> kit::Value {
-        if ((f.*member).empty())
-            return kit::Value();
-        return f.*member;
-    };
-}
-kit::Reader<FreeExtent> oneElement(const char* value) {
-    std::string const text(value);
-    return [text](const FreeExtent&) -> kit::Value { return kit::Value::list({text}); };
-}
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 // clang-format off
@@ -67,15 +56,15 @@ const kit::PropertyRow<FreeExtent> FREE_KEYS[] = {
 };
 const kit::PropertyRow<FreeExtent> FREE_PROPERTIES[] = {
     {"Primordial",             cim::adap::BOOLEAN, kit::constant(cim::adap::BOOLEAN_TRUE)},
-    {"NumberOfBlocks",         cim::adap::UINT64,  text(&FreeExtent::numberOfBlocks)},
-    {"ConsumableBlocks",       cim::adap::UINT64,  text(&FreeExtent::numberOfBlocks)},
-    {"BlockSize",              cim::adap::UINT64,  text(&FreeExtent::blockSize)},
+    {"NumberOfBlocks",         cim::adap::UINT64,  kit::textOf(&FreeExtent::numberOfBlocks)},
+    {"ConsumableBlocks",       cim::adap::UINT64,  kit::textOf(&FreeExtent::numberOfBlocks)},
+    {"BlockSize",              cim::adap::UINT64,  kit::textOf(&FreeExtent::blockSize)},
     {"Access",                 cim::adap::UINT16,  kit::constant("3")},
     {"StoragePool_InstanceID", cim::adap::STRING,  [](const FreeExtent& f) -> kit::Value { return poolInstanceId(f.sas, f.poolOid); }},
-    {"StartingAddress",        cim::adap::STRING,  text(&FreeExtent::startingAddress)},
-    {"OperationalStatus",      cim::adap::UINT16,  oneElement("2")},
-    {"ExtentStatus",           cim::adap::UINT16,  [](const FreeExtent& f) -> kit::Value { return kit::Value::list({f.extentStatus}); }},
-    {"HealthState",            cim::adap::UINT16,  text(&FreeExtent::healthState)},
+    {"StartingAddress",        cim::adap::STRING,  kit::textOf(&FreeExtent::startingAddress)},
+    {"OperationalStatus",      cim::adap::UINT16,  kit::constantList({"2"})},
+    {"ExtentStatus",           cim::adap::UINT16,  kit::oneElementOf(&FreeExtent::extentStatus)},
+    {"HealthState",            cim::adap::UINT16,  kit::textOf(&FreeExtent::healthState)},
     {"Name",                   cim::adap::STRING,  [](const FreeExtent& f) -> kit::Value { return "FreeExtent_" + f.poolOid + "_" + f.index; }},
     {"NameFormat",             cim::adap::UINT16,  kit::constant("0")},
     {"NameNamespace",          cim::adap::UINT16,  kit::constant("0")},

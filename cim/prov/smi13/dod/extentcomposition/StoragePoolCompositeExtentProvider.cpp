@@ -39,20 +39,6 @@ constexpr char COMPOSITE_PROVIDER[] = "StoragePoolCompositeExtentProvider";
 const kit::KeyCodec COMPOSITE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // A text property left out when the text is empty.
-kit::Reader<CompositeExtent> text(std::string CompositeExtent::*member) {
-    return [member](const CompositeExtent& c) -> kit::Value {
-        if ((c.*member).empty())
-            return kit::Value();
-        return c.*member;
-    };
-}
-kit::Reader<CompositeExtent> oneElement(std::string CompositeExtent::*member) {
-    return [member](const CompositeExtent& c) -> kit::Value {
-        if ((c.*member).empty())
-            return kit::Value();
-        return kit::Value::list({c.*member});
-    };
-}
 
 std::string poolName(const CompositeExtent& c) { return poolInstanceId(c.sas, c.poolOid); }
 
@@ -65,34 +51,34 @@ const kit::PropertyRow<CompositeExtent> COMPOSITE_KEYS[] = {
     {"DeviceID",                cim::adap::STRING, [](const CompositeExtent& c) -> kit::Value { return arrayDeviceId(c.sas, c.arrayOid); }},
 };
 const kit::PropertyRow<CompositeExtent> COMPOSITE_PROPERTIES[] = {
-    {"ElementName",                   cim::adap::STRING,  text(&CompositeExtent::elementName)},
-    {"Caption",                       cim::adap::STRING,  text(&CompositeExtent::elementName)},
-    {"Description",                   cim::adap::STRING,  text(&CompositeExtent::elementName)},
+    {"ElementName",                   cim::adap::STRING,  kit::textOf(&CompositeExtent::elementName)},
+    {"Caption",                       cim::adap::STRING,  kit::textOf(&CompositeExtent::elementName)},
+    {"Description",                   cim::adap::STRING,  kit::textOf(&CompositeExtent::elementName)},
     {"Primordial",                    cim::adap::BOOLEAN, kit::constant(cim::adap::BOOLEAN_FALSE)},
-    {"IsConcatenated",                cim::adap::BOOLEAN, text(&CompositeExtent::isConcatenated)},
+    {"IsConcatenated",                cim::adap::BOOLEAN, kit::textOf(&CompositeExtent::isConcatenated)},
     {"IsBasedOnUnderlyingRedundancy", cim::adap::BOOLEAN, kit::constant(cim::adap::BOOLEAN_FALSE)},
     {"NameFormat",                    cim::adap::UINT16,  kit::constant("0")},
     {"NameNamespace",                 cim::adap::UINT16,  kit::constant("0")},
     {"OtherNameFormat",               cim::adap::STRING,  kit::constant("NONE")},
     {"OtherNameNamespace",            cim::adap::STRING,  kit::constant("NONE")},
     {"Name",                          cim::adap::STRING,  [](const CompositeExtent& c) -> kit::Value { return poolName(c); }},
-    {"NoSinglePointOfFailure",        cim::adap::BOOLEAN, text(&CompositeExtent::noSinglePointOfFailure)},
+    {"NoSinglePointOfFailure",        cim::adap::BOOLEAN, kit::textOf(&CompositeExtent::noSinglePointOfFailure)},
     // A drive that reports block size 0 has blocks of 512 bytes.
     {"BlockSize",                     cim::adap::UINT64,  [](const CompositeExtent& c) -> kit::Value {
          if (c.blockSize.empty())
              return kit::Value();
          return c.blockSize == "0" ? std::string("512") : c.blockSize; }},
-    {"NumberOfBlocks",                cim::adap::UINT64,  text(&CompositeExtent::numberOfBlocks)},
-    {"ConsumableBlocks",              cim::adap::UINT64,  text(&CompositeExtent::consumableBlocks)},
-    {"ExtentStripeLength",            cim::adap::UINT64,  text(&CompositeExtent::extentStripeLength)},
-    {"DataRedundancy",                cim::adap::UINT16,  text(&CompositeExtent::dataRedundancy)},
+    {"NumberOfBlocks",                cim::adap::UINT64,  kit::textOf(&CompositeExtent::numberOfBlocks)},
+    {"ConsumableBlocks",              cim::adap::UINT64,  kit::textOf(&CompositeExtent::consumableBlocks)},
+    {"ExtentStripeLength",            cim::adap::UINT64,  kit::textOf(&CompositeExtent::extentStripeLength)},
+    {"DataRedundancy",                cim::adap::UINT16,  kit::textOf(&CompositeExtent::dataRedundancy)},
     {"DeltaReservation",              cim::adap::UINT8,   kit::constant("100")},
-    {"PackageRedundancy",             cim::adap::UINT16,  text(&CompositeExtent::packageRedundancy)},
-    {"OperationalStatus",             cim::adap::UINT16,  oneElement(&CompositeExtent::operationalStatus)},
-    {"ExtentStatus",                  cim::adap::UINT16,  oneElement(&CompositeExtent::extentStatus)},
+    {"PackageRedundancy",             cim::adap::UINT16,  kit::textOf(&CompositeExtent::packageRedundancy)},
+    {"OperationalStatus",             cim::adap::UINT16,  kit::oneElementOf(&CompositeExtent::operationalStatus)},
+    {"ExtentStatus",                  cim::adap::UINT16,  kit::oneElementOf(&CompositeExtent::extentStatus)},
     {"StoragePool_InstanceID",        cim::adap::STRING,  [](const CompositeExtent& c) -> kit::Value { return poolName(c); }},
-    {"CompositeExtent_InstanceID",    cim::adap::STRING,  text(&CompositeExtent::compositeInstanceId)},
-    {"HealthState",                   cim::adap::UINT16,  text(&CompositeExtent::healthState)},
+    {"CompositeExtent_InstanceID",    cim::adap::STRING,  kit::textOf(&CompositeExtent::compositeInstanceId)},
+    {"HealthState",                   cim::adap::UINT16,  kit::textOf(&CompositeExtent::healthState)},
     {"Access",                        cim::adap::UINT16,  kit::constant("3")},
 };
 // clang-format on
@@ -234,7 +220,6 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
 
     long long const raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
     unsigned long long const usable = reduced(total, raidLevel, drives);
-    c.described = true;
     c.numberOfBlocks = std::to_string(usable);
     c.consumableBlocks = std::to_string(usable - reduced(used, raidLevel, drives));
     c.operationalStatus = rolledUpStatus(statusTexts, volumes);

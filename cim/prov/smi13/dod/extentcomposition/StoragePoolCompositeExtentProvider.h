@@ -25,13 +25,12 @@ namespace dod {
 namespace extentcomposition {
 
 // What one composite extent shows. An array that reports no drives is described by its identity
-// alone (`described` false): every other text stays empty. An empty text is a property left out.
+// alone: every other text stays empty. An empty text is a property left out.
 struct CompositeExtent {
     std::string sas;
     std::string poolOid;
     std::string arrayOid;
     std::string elementName;  // "Array_<array reference>"
-    bool described = false;
     std::string blockSize;  // the user data block size of the last member drive found
     std::string numberOfBlocks;
     std::string consumableBlocks;
