@@ -642,10 +642,11 @@ TEST_F(DefaultAssociationsSimCardTest, EveryRowOfTheExtentClassesPairsOnTheCard)
             for (Instance const& y : m_Ends.at(b))
                 pairs += paired(row.relation, x, y) ? 1 : 0;
         auto const reason = unpaired.find(name);
-        if (reason != unpaired.end())
+        if (reason != unpaired.end()) {
             EXPECT_EQ(0u, pairs) << reason->second;
-        else
+        } else {
             EXPECT_GT(pairs, 0u);
+        }
     }
     // compositeextentbasedon, concretecomponent three times, concreteidentity, systemdevice four times.
     EXPECT_EQ(9u, rows);

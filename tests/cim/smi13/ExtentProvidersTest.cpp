@@ -109,9 +109,10 @@ protected:
     // loaded another).
     void SetUp() override { m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(); }
     void start(const char* topology = nullptr) {
-        if (topology != nullptr)
+        if (topology != nullptr) {
             ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology))
                 << adaptertest::SimCard::get().lastError();
+        }
         startHost();
     }
     std::vector<std::string> instances(const std::string& className) {
@@ -619,8 +620,9 @@ TEST_F(ExtentProvidersTest, PathsAreReadAsEachClassReadsItsKeys) {
         int rc = -1;
         std::string const found = get(row.path, &rc);
         EXPECT_EQ(row.rc, rc);
-        if (row.rc == 0)
+        if (row.rc == 0) {
             EXPECT_EQ(row.value, property(found, row.shown));
+        }
     }
 }
 
