@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds the deliverables in release mode and runs the main job:
 # the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card,
-# printing the registered profiles, the software identity and the controllers, pools, volumes and
-# drives of the simulated card, one line each (a class whose provider is not built says so), and
-# what the first controller is tied to through each association class.
+# printing the registered profiles, the software identity and the controllers, pools, volumes,
+# extents and drives of the simulated card, one line each (a class whose provider is not built
+# says so), and what the first controller is tied to through each association class.
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail

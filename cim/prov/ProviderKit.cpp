@@ -71,9 +71,15 @@ Request& Request::current() {
     return scratch;
 }
 
+fwk::dtype::RepositoryObject* Request::keep(std::unique_ptr<fwk::dtype::RepositoryObject> object) {
+    m_Kept.push_back(std::move(object));
+    return m_Kept.back().get();
+}
+
 void Request::clear() {
     m_Texts.clear();
     m_BlockSize = 0;
+    m_Kept.clear();
 }
 
 RequestScope::RequestScope() : m_Request(t_Current) {

@@ -41,9 +41,10 @@
 // 3. Derive from RowProvider<Snapshot>, pass the ClassRows, and write the three small handlers:
 //    all() (the objects an enumeration lists), byKey() (the objects a parsed key names) and
 //    snapshot(); add keySnapshot() when the keys cost less than the whole snapshot (a path
-//    listing then reads only them). A provider with methods adds a MethodFrame and its
-//    MethodRows (handlers take a MethodCall over the target's snapshot); a listening provider
-//    adds LifecycleHooks with a ListenRow.
+//    listing then reads only them). A class whose instances no stored object stands for makes
+//    them in all() and byKey() (MadeObject) and reads them back in snapshot(). A provider with
+//    methods adds a MethodFrame and its MethodRows (handlers take a MethodCall over the target's
+//    snapshot); a listening provider adds LifecycleHooks with a ListenRow.
 // Row names and texts are literals, checked against the class's own texts (DodConstantTable.inc
 // for the shared vocabulary): the shared constants are built at start-up in another source and
 // must not be read while static rows are built.
@@ -83,12 +84,14 @@
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dtype/Component.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -139,12 +142,17 @@ public:
     // one call outlives it).
     static Request& current();
 
-    // Forgets every filed text and the block size.
+    // Keeps `object` until the request ends and answers it (borrowed): the made-up objects of
+    // the request (MadeObject below).
+    fwk::dtype::RepositoryObject* keep(std::unique_ptr<fwk::dtype::RepositoryObject> object);
+
+    // Forgets every filed text, the block size and the objects kept.
     void clear();
 
 private:
     std::map<std::pair<fwk::dtype::OID, int>, std::string> m_Texts;
     std::uint32_t m_BlockSize = 0;
+    std::vector<std::unique_ptr<fwk::dtype::RepositoryObject>> m_Kept;
 };
 
 // Opens a Request for the calling thread unless one is open already (then the outer one is
@@ -190,6 +198,9 @@ enum class AbsentKey { REFUSED, FAILS, EMPTY_TEXT };
 struct ParsedKey {
     std::string head;
     std::string tail;
+    // The path the key was read from (RowProvider sets it): a class whose instances are named by
+    // more than one key property reads the others there.
+    const cim::adap::CimObjectPath* path = nullptr;
 };
 
 // What a class answers for a key it refuses (absent, empty, short or malformed): a trace at
@@ -269,6 +280,19 @@ inline auto constantList(std::initializer_list<const char*> texts) {
     std::vector<std::string> values(texts.begin(), texts.end());
     return [values = std::move(values)](const auto&) -> Value { return Value::list(values); };
 }
+// A reader of a text member of the snapshot that leaves the property out when the text is empty
+// (a class whose rule leaves a value empty shows no property rather than ""); and one that answers
+// the text as a one-element list.
+template <typename Snapshot>
+auto textOf(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value { return (s.*member).empty() ? Value() : Value(s.*member); };
+}
+template <typename Snapshot>
+auto oneElementOf(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value {
+        return (s.*member).empty() ? Value() : Value::list({s.*member});
+    };
+}
 
 // A view of a static array of rows.
 template <typename Row>
@@ -294,6 +318,33 @@ void addProperties(cim::adap::CimPropertyMap& properties, Rows<PropertyRow<Snaps
             properties.emplace(row.name, value.toCim(row.type));
     }
 }
+
+// ---- Made-up objects ----
+
+// An instance that no stored object stands for (an extent of an array, a hole of a pool, a port
+// of a controller) is a made-up object: all()/byKey() draw its snapshot from the stored objects
+// under the read hold and the request keeps it until it ends; snapshot() reads it back. A
+// made-up object whose snapshot could not be drawn carries that failure instead: reading it
+// raises the failure again, so an enumeration that skips unfillable objects leaves out exactly
+// the instances of the stored object that could not be described (ERROR trace), while a get
+// (byKey, which draws without catching) still fails.
+template <typename Snapshot>
+class MadeObject : public fwk::dtype::Component {
+public:
+    explicit MadeObject(Snapshot values) : m_Values(std::move(values)) {}
+    explicit MadeObject(std::exception_ptr failure) : m_Failure(std::move(failure)) {}
+
+    // The snapshot; the failure of an object that has none is raised again.
+    const Snapshot& values() const {
+        if (m_Failure)
+            std::rethrow_exception(m_Failure);
+        return *m_Values;
+    }
+
+private:
+    std::optional<Snapshot> m_Values;
+    std::exception_ptr m_Failure;
+};
 
 // Everything the kit needs to know of a class.
 template <typename Snapshot>
@@ -330,6 +381,7 @@ public:
         std::optional<ParsedKey> key = m_Rows.key.parse(*path, fl.name());
         if (!key)
             return m_Rows.key.refused();
+        key->path = path;
         return byKey(*key);
     }
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
@@ -369,6 +421,34 @@ protected:
     }
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
+
+    // A made-up object of `values`, kept by `request`.
+    static fwk::dtype::RepositoryObject* made(Snapshot values, Request& request) {
+        return request.keep(std::make_unique<MadeObject<Snapshot>>(std::move(values)));
+    }
+    // Appends to `list` the made-up objects of the snapshots `describe()` draws from one stored
+    // object (a std::vector<Snapshot>: none, one or many). When it throws env::QelaException, one
+    // object that carries the failure takes their place.
+    template <typename Describe>
+    static void addMade(fwk::rep::RepositoryObjectList& list, Request& request, Describe&& describe) {
+        std::vector<Snapshot> drawn;
+        try {
+            drawn = describe();
+        } catch (const env::QelaException&) {
+            list.push_back(request.keep(std::make_unique<MadeObject<Snapshot>>(std::current_exception())));
+            return;
+        }
+        for (Snapshot& values : drawn)
+            list.push_back(made(std::move(values), request));
+    }
+    // The snapshot of a made-up object of this class (or its failure, raised again); another
+    // object fails the check `message` under `context`.
+    static const Snapshot& madeValues(fwk::dtype::RepositoryObject* object, const char* context,
+                                      const char* message) {
+        auto* made = dynamic_cast<MadeObject<Snapshot>*>(object);
+        QVK_VERIFY(made != nullptr, context, message);
+        return made->values();
+    }
 
 private:
     const ClassRows<Snapshot> m_Rows;

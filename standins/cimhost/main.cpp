@@ -15,7 +15,7 @@
 //     r   PATH [RESULT]         references           rn  PATH [RESULT] reference names
 //     watch CLASSPATH SECONDS   activate a filter, enable indications, print what arrives
 //     summary                   registered profiles, software identity, and the controllers,
-//                               pools, volumes and drives, one line each, and what the first
+//                               pools, volumes, extents and drives, one line each, and what the first
 //                               controller is tied to by each association class
 //   PATH is namespace:Class[.key="value",...], e.g. root/qvk:QVK_RegisteredProfile
 //
@@ -75,8 +75,8 @@ std::string oneLine(const std::string& instance, const std::vector<std::string>&
     return line;
 }
 
-// What a user looks at first: the controllers, pools, volumes and drives of the card, one line
-// each. A class that lists nothing may be one whose provider this library does not contain yet.
+// What a user looks at first: the controllers, pools, volumes, extents and drives of the card, one
+// line each. A class that lists nothing may be one whose provider this library does not contain yet.
 void printStorage(cimhost::Host& host) {
     struct Row {
         const char* label;
@@ -88,6 +88,9 @@ void printStorage(cimhost::Host& host) {
         {"controllers", "QVK_IntegratedRAIDController", {"ElementName", "OperationalStatus", "HealthState"}},
         {"pools", "QVK_StoragePool", {"ElementName", "TotalManagedSpace", "RemainingManagedSpace", "OperationalStatus"}},
         {"volumes", "QVK_StorageVolume", {"ElementName", "NumberOfBlocks", "BlockSize", "StatusDescriptions", "HealthState"}},
+        {"array extents", "QVK_StoragePoolCompositeExtent", {"ElementName", "NumberOfBlocks", "ConsumableBlocks", "HealthState"}},
+        {"drive extents", "QVK_ComponentExtent", {"ElementName", "NumberOfBlocks", "HealthState"}},
+        {"free extents", "QVK_FreeExtent", {"NumberOfBlocks", "StartingAddress", "ExtentStatus"}},
         {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
     };
     for (const Row& row : rows) {

@@ -40,6 +40,7 @@ const char* stateName(uint16_t s) {
         case QV_PD_STATE_FAILED: return "FAILED";
         case QV_PD_STATE_REBUILD: return "REBUILD";
         case QV_PD_STATE_ONLINE: return "ONLINE";
+        case QV_PD_STATE_COPYBACK: return "COPYBACK";
         default: return "UNKNOWN";
     }
 }
@@ -136,6 +137,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     r.partnerDeviceId = NO_DEVICE;
     r.mediaType = d->mediaType;
     r.temperature = d->temperature;
+    r.emulatedBlockSize = d->emulatedBlockSize;
     r.blockSize = d->blockSize == 512 ? 0 : d->blockSize;
     ctx.replyBytes(&r, sizeof r);
     return FW_OK;

@@ -43,6 +43,7 @@ struct Drive {
     uint16_t mfgMonth = 12;
     uint16_t mfgDay = 31;
     int8_t bootPartition = -1;     // MBR entry marked bootable, -1 none
+    uint8_t emulatedBlockSize = 0;  // drive information byte 403: the emulated block size (0 none)
 };
 
 // SES element status codes: 1 OK, 2 critical, 3 non-critical, 4 unrecoverable, 5 not installed.
@@ -146,6 +147,7 @@ struct Controller {
     uint64_t sasAddress = 0;
     uint16_t memorySizeMiB = 512;
     bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
+    bool emulatedDrives = false;  // controller information: supports emulated drives
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;

@@ -1,15 +1,18 @@
 // The provider kit's pieces that carry a class's rules as data: key forms and refusals, readers
-// that leave a property out, the failure policy of a method step and the request's memo.
+// that leave a property out, the failure policy of a method step, the request's memo and the
+// made-up objects a request keeps.
 
 #include "cim/prov/ProviderKit.h"
 
 #include "cim/adap/CimException.h"
 #include "env/QelaException.h"
+#include "fwk/dtype/Component.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -214,6 +217,46 @@ TEST(ProviderKitRequest, AScopeSharesOneRequestAndResolvesEachValueOnce) {
     {
         kit::RequestScope next;
         EXPECT_EQ(0u, next.request().blockSize());
+    }
+}
+
+// A class whose instances no stored object stands for: holes, drawn from stored objects.
+struct Hole {
+    std::string name;
+};
+struct MadeHoles : kit::RowProvider<Hole> {
+    using kit::RowProvider<Hole>::addMade;
+    using kit::RowProvider<Hole>::madeValues;
+};
+
+TEST(ProviderKitMadeObjects, AStoredObjectThatCannotBeDescribedLeavesItsFailureInPlaceOfItsInstances) {
+    kit::RequestScope scope;
+    fwk::rep::RepositoryObjectList list;
+    MadeHoles::addMade(list, scope.request(), [] { return std::vector<Hole>{{"a"}, {"b"}}; });
+    MadeHoles::addMade(list, scope.request(), []() -> std::vector<Hole> {
+        throw env::QelaException("Test::describe", 1, "no such pool", __LINE__, __FILE__);
+    });
+    MadeHoles::addMade(list, scope.request(), [] { return std::vector<Hole>{}; });  // none drawn
+    ASSERT_EQ(3u, list.size());
+    auto it = list.begin();
+    EXPECT_EQ("a", MadeHoles::madeValues(*it++, "Test::populate", "not a hole").name);
+    EXPECT_EQ("b", MadeHoles::madeValues(*it++, "Test::populate", "not a hole").name);
+    // Reading the failed one raises its failure, each time it is read.
+    for (int read = 0; read < 2; ++read) {
+        try {
+            MadeHoles::madeValues(*it, "Test::populate", "not a hole");
+            ADD_FAILURE() << "the failure was not raised";
+        } catch (const env::QelaException& e) {
+            EXPECT_EQ("no such pool", e.getErrorString());
+        }
+    }
+    // An object of another kind fails the class's own check.
+    fwk::dtype::Component stored;
+    try {
+        MadeHoles::madeValues(&stored, "Test::populate", "not a hole");
+        ADD_FAILURE() << "a stored object was read as a hole";
+    } catch (const env::QelaException& e) {
+        EXPECT_EQ("not a hole", e.getErrorString());
     }
 }
 

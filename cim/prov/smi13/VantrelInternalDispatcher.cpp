@@ -16,6 +16,9 @@
 #include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/extentcomposition/ComponentExtentProvider.h"
+#include "cim/prov/smi13/dod/extentcomposition/FreeExtentProvider.h"
+#include "cim/prov/smi13/dod/extentcomposition/StoragePoolCompositeExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
@@ -132,7 +135,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
     {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 17
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
-    {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", nullptr, nullptr, 0},  // 19
+    {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
     {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
     {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", &createListeningProvider<jc::LdInitializationJobProvider>, nullptr, 0},  // 21
     {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", &createListeningProvider<jc::ForegroundInitializationJobProvider>, nullptr, 0},  // 22
@@ -169,7 +172,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskextent", "diskdrivelite::DiskExtentProvider", &createListeningProvider<dod::diskdrivelite::DiskExtentProvider>, nullptr, 0},  // 53
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", &createProvider<dod::blockservices::StorageVolumeSettingProvider>, nullptr, 0},  // 54
     {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", &createListeningProvider<jc::CheckConsistencyJobProvider>, nullptr, 0},  // 55
-    {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
+    {"freeextent", "extentcomposition::FreeExtentProvider", &createProvider<dod::extentcomposition::FreeExtentProvider>, nullptr, 0},  // 56
     {"basedon", "association::BasedOnProvider", &createProvider<dod::association::BasedOnProvider>, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", &createProvider<dod::blockservices::EnabledLogicalElementCapabilitiesProvider>, nullptr, 0},  // 58
     {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
@@ -206,7 +209,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
     {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", &createListeningProvider<dod::mediaaccessdevice::CDROMDriveProvider>, nullptr, 0},  // 91
     {"diskdrive", "diskdrivelite::DiskDriveProvider", &createListeningProvider<dod::diskdrivelite::DiskDriveProvider>, nullptr, 0},  // 92
-    {"componentextent", "extentcomposition::ComponentExtentProvider", nullptr, nullptr, 0},  // 93
+    {"componentextent", "extentcomposition::ComponentExtentProvider", &createProvider<dod::extentcomposition::ComponentExtentProvider>, nullptr, 0},  // 93
     {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", &createListeningProvider<jc::SelfCheckJobProvider>, nullptr, 0},  // 94
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", &createProvider<dod::association::AllocatedFromStoragePoolProvider>, nullptr, 0},  // 96

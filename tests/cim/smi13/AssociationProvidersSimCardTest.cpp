@@ -3,8 +3,7 @@
 // parent pools, volumes, settings, capabilities, the controller and jobs. Configuration changes go
 // through the controller object to the card (a volume created and deleted, a spare assigned); a
 // copyback job is recorded as the event handler records one when the controller reports it.
-// Classes still without a provider are test-only ends: free, component and composite extents,
-// redundancy sets, the SCSI protocol controller, direct-attach ports, the self-check test with its
+// Classes still without a provider are test-only ends: redundancy sets, the SCSI protocol controller, direct-attach ports, the self-check test with its
 // settings and the disk diagnostic; disk partitions too where a test needs some, since no host
 // disk presents the simulated card's volumes.
 
@@ -56,9 +55,8 @@ using vxk::dtype::InternalController;
 // Test-only ends for classes without a provider. Partitions come last: only the path tests use
 // them in place of the real provider.
 constexpr const char* TEST_END_CLASSES[] = {
-    "QVK_FreeExtent",   "QVK_StoragePoolCompositeExtent", "QVK_ComponentExtent", "QVK_StorageRedundancySet",
-    "QVK_SCSIProtocolController", "QVK_DAPort",          "QVK_SelfCheckTest",   "QVK_SelfCheckSettings",
-    "QVK_DiskDefaultDiagnostic",  "QVK_DiskPartition"};
+    "QVK_StorageRedundancySet", "QVK_SCSIProtocolController", "QVK_DAPort",        "QVK_SelfCheckTest",
+    "QVK_SelfCheckSettings",    "QVK_DiskDefaultDiagnostic",  "QVK_DiskPartition"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -66,16 +64,13 @@ cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
 }
 
 constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
-    {"freeextent", "test::EndProvider", &makeEnd<0>, nullptr, 0},
-    {"storagepoolcompositeextent", "test::EndProvider", &makeEnd<1>, nullptr, 0},
-    {"componentextent", "test::EndProvider", &makeEnd<2>, nullptr, 0},
-    {"storageredundancyset", "test::EndProvider", &makeEnd<3>, nullptr, 0},
-    {"scsiprotocolcontroller", "test::EndProvider", &makeEnd<4>, nullptr, 0},
-    {"daport", "test::EndProvider", &makeEnd<5>, nullptr, 0},
-    {"selfchecktest", "test::EndProvider", &makeEnd<6>, nullptr, 0},
-    {"selfchecksettings", "test::EndProvider", &makeEnd<7>, nullptr, 0},
-    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<8>, nullptr, 0},
-    {"diskpartition", "test::EndProvider", &makeEnd<9>, nullptr, 0},
+    {"storageredundancyset", "test::EndProvider", &makeEnd<0>, nullptr, 0},
+    {"scsiprotocolcontroller", "test::EndProvider", &makeEnd<1>, nullptr, 0},
+    {"daport", "test::EndProvider", &makeEnd<2>, nullptr, 0},
+    {"selfchecktest", "test::EndProvider", &makeEnd<3>, nullptr, 0},
+    {"selfchecksettings", "test::EndProvider", &makeEnd<4>, nullptr, 0},
+    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<5>, nullptr, 0},
+    {"diskpartition", "test::EndProvider", &makeEnd<6>, nullptr, 0},
 };
 
 // The value text of `name` in an instance text, or "".
@@ -401,7 +396,6 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     std::string const spareExtent = itemsWith(extents, "DeviceID=\"252_7\"").at(0);
     std::string const diskExtent = itemsWith(extents, "DeviceID=\"252_0\"").at(0);
     std::string const drive0 = itemsWith(all("QVK_DiskDrive"), "DeviceID=\"252_0\"").at(0);
-    assoctest::addEnd("QVK_ComponentExtent", {{"DeviceID", "Component_0"}}, {{"Tag", valueOf(diskExtent, "Tag")}});
     assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_7"}},
                       {{"OtherInstanceId", valueOf(spareExtent, "SpareRedundancySet_InstanceID")}});
     assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
@@ -421,7 +415,8 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     } const cases[] = {
         {"QVK_AllocatedFromStoragePool", "Antecedent", "Dependent", {"SpaceConsumed = ", "SpaceLimitWarningThreshold = 0"},
          {"ParentStoragePool StoragePool", "StoragePool StorageVolume"}},
-        {"QVK_BasedOn", "Antecedent", "Dependent", {}, {"DiskExtent ComponentExtent"}},
+        {"QVK_BasedOn", "Antecedent", "Dependent", {},
+         {"DiskExtent ComponentExtent", "ComponentExtent StoragePoolCompositeExtent", "FreeExtent StoragePoolCompositeExtent"}},
         {"QVK_ElementCapabilities", "ManagedElement", "Capabilities", {"Characteristics = {3}"},
          {"PortController PortControllerOperationalCapabilities", "StorageVolume StorageVolumeOperationalCapabilities",
           "DiskDrive DiskDriveOperationalCapabilities", "ImportableStorageService ImportableStorageCapabilities",
@@ -574,16 +569,17 @@ TEST_F(AssociationProvidersSimCardTest, PoolsAndVolumesReportTheSpaceTheyConsume
     }
 }
 
-// A component extent based on a card's disk extent: a path whose disk extent does not exist, or
-// whose two extents do not pair, is not found.
+// The component extent of drive 0 based on its disk extent: a path whose disk extent does not
+// exist, or whose two extents do not pair, is not found.
 TEST_F(AssociationProvidersSimCardTest, BasedOnAnswersNotFoundForAMissingOrUnpairedExtent) {
-    std::vector<std::string> const extents = all("QVK_DiskExtent");
-    std::string const first = itemsWith(extents, "DeviceID=\"252_0\"").at(0);
-    assoctest::addEnd("QVK_ComponentExtent", {{"DeviceID", "Component_0"}}, {{"Tag", valueOf(first, "Tag")}});
-    std::vector<std::string> const based = all("QVK_BasedOn");
+    std::vector<std::string> based;
+    for (auto const& item : all("QVK_BasedOn"))
+        if (contains(endOf(pathOf(item), "Antecedent"), "QVK_DiskExtent.") &&
+            contains(endOf(pathOf(item), "Antecedent"), "DeviceID=\"252_0\""))
+            based.push_back(item);
     ASSERT_EQ(1u, based.size());
     std::string const path = pathOf(based[0]);
-    EXPECT_TRUE(contains(endOf(path, "Antecedent"), "DeviceID=\"252_0\"")) << path;
+    EXPECT_TRUE(contains(endOf(path, "Dependent"), "QVK_ComponentExtent.")) << path;
     struct Case {
         const char* what;
         const char* device;
@@ -836,41 +832,35 @@ TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
     EXPECT_EQ(3u, itemsWith(ports.items, "\"Port1\"").size());
 }
 
-// The free extent of a pool (test-only end) gets the addresses of its region from the card's
-// Array objects: the first block and the last one.
+// A free extent based on the composite extent of its pool gets the addresses of its region from
+// the card's Array objects: the first block and the last one.
 TEST_F(AssociationProvidersSimCardTest, FreeExtentAddressesComeFromTheArraysOfItsPool) {
     std::vector<FreeRegion> const regions = freeRegions();
     ASSERT_FALSE(regions.empty()) << "the simulated card's arrays have no free region";
-    FreeRegion const& region = regions.front();
-    ASSERT_GT(region.numBlocks, 0);
-    std::string const start = std::to_string(region.startBlock);
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + region.poolOid + "_0"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", start}});
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + region.poolOid + "_9"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", "999999999"}});
-    assoctest::addEnd("QVK_StoragePoolCompositeExtent", {{"DeviceID", "Composite_A"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}});
-    cimhost::Answer const all = instances("QVK_BasedOn");
-    ASSERT_EQ(0, all.rc) << all.message;
     std::vector<std::string> free;
-    for (auto const& item : all.items)
-        if (contains(pathOf(item), "QVK_FreeExtent"))
+    for (auto const& item : all("QVK_BasedOn"))
+        if (contains(endOf(pathOf(item), "Antecedent"), "QVK_FreeExtent."))
             free.push_back(item);
-    ASSERT_EQ(2u, free.size());
+    ASSERT_FALSE(free.empty());
+    std::set<std::string> pools;
     for (auto const& item : free) {
         SCOPED_TRACE(pathOf(item));
-        if (contains(pathOf(item), "_0\\\"")) {
-            EXPECT_EQ(start, valueOf(item, "StartingAddress"));
-            EXPECT_EQ(std::to_string(region.startBlock + region.numBlocks - 1), valueOf(item, "EndingAddress"));
-        } else {
-            // No region of the pool starts there.
-            EXPECT_EQ("", valueOf(item, "StartingAddress"));
-            EXPECT_EQ("", valueOf(item, "EndingAddress"));
-        }
+        std::string const extent = endOf(pathOf(item), "Antecedent");
+        std::string const start = valueOf(item, "StartingAddress");
+        std::vector<FreeRegion> matching;
+        for (FreeRegion const& region : regions)
+            if (contains(extent, "DeviceID=\"StoragePool_" + region.poolOid + "_") &&
+                std::to_string(region.startBlock) == start)
+                matching.push_back(region);
+        ASSERT_FALSE(matching.empty()) << start;
+        pools.insert(matching.front().poolOid);
+        EXPECT_EQ(std::to_string(matching.front().startBlock + matching.front().numBlocks - 1),
+                  valueOf(item, "EndingAddress"));
         cimhost::Answer const one = m_Host->getInstance(pathOf(item));
         ASSERT_EQ(0, one.rc) << one.message;
         EXPECT_EQ(item, one.items.at(0));
     }
+    EXPECT_EQ(2u, pools.size());  // both pools of controller 0 have a hole
 }
 
 // While the event thread replaces the free regions of the pool's arrays, every enumeration reads
@@ -896,10 +886,8 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
             }
     }
     ASSERT_NE(nullptr, system);
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + poolOid + "_0"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", std::to_string(start)}});
-    assoctest::addEnd("QVK_StoragePoolCompositeExtent", {{"DeviceID", "Composite_A"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}});
+    // The free extent of that pool, based on the pool's composite extents.
+    std::string const extent = "DeviceID=\\\"StoragePool_" + poolOid + "_0\\\"";
 
     // The changer alternates the region's length between 100 and 200 blocks.
     std::atomic<bool> stop{false};
@@ -923,7 +911,7 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
         cimhost::Answer const all = instances("QVK_BasedOn");
         ASSERT_EQ(0, all.rc) << all.message;
         for (auto const& item : all.items) {
-            if (!contains(pathOf(item), "QVK_FreeExtent"))
+            if (!contains(pathOf(item), extent))
                 continue;
             std::string const end = valueOf(item, "EndingAddress");
             EXPECT_TRUE(end == shortEnd || end == longEnd || end == std::to_string(start + regions.front().numBlocks - 1))
@@ -937,7 +925,7 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
     ASSERT_EQ(0, after.rc) << after.message;
     std::string end;
     for (auto const& item : after.items)
-        if (contains(pathOf(item), "QVK_FreeExtent"))
+        if (contains(pathOf(item), extent))
             end = valueOf(item, "EndingAddress");
     EXPECT_TRUE(end == shortEnd || end == longEnd) << end;
 }
@@ -951,11 +939,7 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
 // it. Afterwards no volume of the controller is left in any of them.
 TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
     assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
-    std::vector<FreeRegion> const regions = freeRegions();
-    ASSERT_FALSE(regions.empty());
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + regions.front().poolOid + "_0"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", std::to_string(regions.front().startBlock)}});
-    assoctest::addEnd("QVK_StoragePoolCompositeExtent", {{"DeviceID", "Composite_A"}}, {{"StoragePool_InstanceID", "Pool_A"}});
+    ASSERT_FALSE(freeRegions().empty());
     const char* const classes[] = {"QVK_AllocatedFromStoragePool", "QVK_ProtocolControllerForUnit",
                                    "QVK_ElementSettingData", "QVK_BasedOn", "QVK_ElementCapabilities"};
     for (const char* c : classes)

@@ -42,6 +42,7 @@ using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::linkedProvider;
 using cimtest::pathOf;
+using cimtest::property;
 namespace bs = cim::prov::smi13::dod::blockservices;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using vxk::dtype::Pool;
@@ -49,16 +50,6 @@ using vxk::dtype::VirtualDisk;
 
 constexpr unsigned long long GIB = 1ULL << 30;
 constexpr uint32_t OP_LD_PROPS_SET = 0x03040000;
-
-// The value text of property `name` in an instance text ("name = value" lines).
-std::string property(const std::string& instance, const std::string& name) {
-    std::string const key = "\n  " + name + " = ";
-    std::string::size_type const at = instance.find(key);
-    if (at == std::string::npos)
-        return "<absent>";
-    std::string::size_type const begin = at + key.size();
-    return instance.substr(begin, instance.find('\n', begin) - begin);
-}
 
 std::string sasOf(unsigned controllerId) {
     return vxk::dtype::InternalController::getControllerSasAddress(controllerId);
@@ -339,7 +330,6 @@ TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
         {"element type 3 accepted", "GetSupportedSizes", {"ElementType:uint16=3"}, "return = 2"},
         {"goal of another class", "GetSupportedSizes", {"Goal:ref=root/qvk:QVK_DiskDrive.DeviceID=\"1\""}, "return = 4"},
         {"goal that resolves nowhere", "GetSupportedSizes", {"Goal:ref=" + setting}, "return = 4"},
-        {"range needs the free extents", "GetSupportedSizeRange", {}, "return = 4"},
         {"write-cache policy out of range", "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=3"}, "return = 5"},
         {"65536 is not policy 0", "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint32=65536"}, "return = 5"},
     };
@@ -350,6 +340,12 @@ TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
         EXPECT_EQ(row.result, items[0]);
         EXPECT_EQ(1u, items.size());
     }
+    // The range reads the pool's free extents: the minimum, the maximum and the divisor.
+    std::vector<std::string> const range = invoke(path, "GetSupportedSizeRange", {});
+    ASSERT_EQ(4u, range.size());
+    EXPECT_EQ("return = 0", range[0]);
+    for (const char* out : {"out MinimumVolumeSize = ", "out MaximumVolumeSize = ", "out VolumeSizeDivisor = "})
+        EXPECT_NE("", itemWith(range, out)) << out;
     // A stripe-size code without a size refuses every method.
     Pool* stored = nullptr;
     for (Pool* candidate : objects<Pool>())

@@ -442,7 +442,9 @@ TEST_F(VolumeProvidersTest, InitialisationStartsItsJobAndProtectionInformationNe
     for (const char* type : {"Type:uint16=2", "Type=-1"})
         EXPECT_EQ("return = 5", invoke(1, "StartInitialization", {type})) << type;
     EXPECT_EQ("return = 5", invoke(1, "StartInitialization", {}));
-    // The firmware refuses: no job.
+    // The firmware refuses: no job. (Counted once the card's reports of the initialisations above
+    // are handled: the event thread records their jobs too.)
+    settleControllerEvents();
     std::size_t const before = countJobs(typeid(vxk::dtype::LdInitializationJobComponent));
     adaptertest::SimCard::get().injectStatus(0, OP_LD_INIT_START, 3, 1);
     EXPECT_EQ("return = 4", invoke(0, "StartInitialization", {"Type:uint16=1"}));
