@@ -108,10 +108,15 @@ std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
 }
 
 std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, const char* context) const {
+    std::string const scopeText = scope != nullptr ? path.getKey(scope).getValue() : std::string();
     CimValue const value = path.getKey(property);
     std::optional<ParsedKey> key;
-    if (!value.isNul())
-        key = split(value.getValue());
+    if (required || !value.isNul()) {
+        std::string const text = value.getValue();
+        key = required && text.empty() && form == KeyForm::WHOLE ? ParsedKey{} : split(text);
+    }
+    if (key)
+        key->scope = scopeText;
     if (key || refusal.trace == nullptr)
         return key;
     if (refusal.withPath)
