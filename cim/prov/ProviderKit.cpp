@@ -74,22 +74,31 @@ std::string KeyCodec::format(const std::string& head, const std::string& tail) c
     switch (form) {
     case KeyForm::BEFORE_SUFFIX:
         return head + suffix;
+    case KeyForm::AFTER_PREFIX:
+        return std::string(suffix) + "_" + head;
     case KeyForm::FIRST_UNDERSCORE:
     case KeyForm::LAST_UNDERSCORE:
         return head + "_" + tail;
     case KeyForm::WHOLE:
+    case KeyForm::TEXT:
         break;
     }
     return head;
 }
 
 std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
+    if (form == KeyForm::TEXT)
+        return ParsedKey{text, std::string()};
     if (text.empty())
         return std::nullopt;
     std::string::size_type at = std::string::npos;
     switch (form) {
     case KeyForm::WHOLE:
+    case KeyForm::TEXT:
         return ParsedKey{text, std::string()};
+    case KeyForm::AFTER_PREFIX:
+        at = text.find('_');
+        return ParsedKey{at == std::string::npos ? text : text.substr(at + 1), std::string()};
     case KeyForm::BEFORE_SUFFIX:
         at = text.find(suffix);
         if (at == std::string::npos)
@@ -111,10 +120,12 @@ std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, c
     std::string const scopeText = scope != nullptr ? path.getKey(scope).getValue() : std::string();
     CimValue const value = path.getKey(property);
     std::optional<ParsedKey> key;
-    if (required || !value.isNul()) {
-        std::string const text = value.getValue();
-        key = required && text.empty() && form == KeyForm::WHOLE ? ParsedKey{} : split(text);
-    }
+    if (!value.isNul())
+        key = split(value.getValue());
+    else if (refusal.absent == AbsentKey::FAILS)
+        value.getValue();  // throws, as the class's own unchecked read did
+    else if (refusal.absent == AbsentKey::EMPTY_TEXT)
+        key = split(std::string());
     if (key)
         key->scope = scopeText;
     if (key || refusal.trace == nullptr)
@@ -140,7 +151,16 @@ Value Value::list(std::vector<std::string> texts) {
     return value;
 }
 
+Value Value::built(CimValue built) {
+    Value value;
+    value.m_Present = true;
+    value.m_Built = std::move(built);
+    return value;
+}
+
 CimValue Value::toCim(cim::adap::CimValueType type) const {
+    if (m_Built)
+        return *m_Built;
     if (m_List)
         return m_Texts.empty() ? CimValue() : CimValue(m_Texts, type);
     return CimValue(m_Texts.empty() ? std::string() : m_Texts.front(), type);
@@ -183,6 +203,8 @@ CimValue runStep(const char* name, const FailurePolicy& policy, const std::funct
         traceAt(policy.qelaLevel, "%s: caught QelaException: %s", name, e.toStr().c_str());
         if (policy.answer != nullptr)
             return returnCode(policy.answer);
+        if (policy.keepCause)
+            throw CimException(e.getErrorCode(), e);
         throw CimException(name, e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
     } catch (...) {
         if (policy.otherText == nullptr)
@@ -211,7 +233,8 @@ void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::Cim
     }
     if (m_Row.concerns && !m_Row.concerns(object)) {
         // The path stays without class name: nothing is sent.
-        env::Trace::traceDebugFormat("%s - not an instance of this class", fl.name());
+        if (m_Row.skipped != nullptr)
+            env::Trace::traceDebugFormat("%s - %s", fl.name(), m_Row.skipped);
         return;
     }
     m_Instances.populateKeyAttributes(properties, object);

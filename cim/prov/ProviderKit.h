@@ -10,9 +10,10 @@
 //
 // ---- Contract ----
 // Ownership: rows are static data of the provider's source, borrowed by the kit for the
-//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's snapshot() fills; it owns its
-//   texts and may borrow repository objects only as the request's look-ups (valid until the
-//   request ends, never across requests). Lists returned by all()/byKey() belong to the kit.
+//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's
+//   snapshot() fills; it owns its texts and may borrow repository objects only as the request's
+//   look-ups (valid until the request ends, never across requests). Lists returned by
+//   all()/byKey() belong to the kit.
 // Locks, step by step:
 //   instances (getInstance, enumerateInstances, instanceNames): InstanceProvider takes ONE
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
@@ -39,20 +40,26 @@
 //    property has no value, so the property is left out.
 // 3. Derive from RowProvider<Snapshot>, pass the ClassRows, and write the three small handlers:
 //    all() (the objects an enumeration lists), byKey() (the objects a parsed key names) and
-//    snapshot(). A provider with methods adds a MethodFrame and its MethodRows (handlers take a
-//    MethodCall over the target's snapshot); a listening provider adds LifecycleHooks with a
-//    ListenRow. A class whose instances have no stored object of their own (several ports of one
-//    controller) derives from DetailProvider instead: all() and byKey() build its Details.
+//    snapshot(); add keySnapshot() when the keys cost less than the whole snapshot (a path
+//    listing then reads only them). A provider with methods adds a MethodFrame and its
+//    MethodRows (handlers take a MethodCall over the target's snapshot); a listening provider
+//    adds LifecycleHooks with a ListenRow. A class whose instances have no stored object of
+//    their own (several ports of one controller) derives from DetailProvider instead: all() and
+//    byKey() build its Details.
+// Row names and texts are literals, checked against the class's own texts (DodConstantTable.inc
+// for the shared vocabulary): the shared constants are built at start-up in another source and
+// must not be read while static rows are built.
 // Worked example (the storage configuration capabilities of every controller):
 //
 //     struct Caps { std::string sas; };
 //     const KeyCodec CAPS_KEY{"InstanceID", KeyForm::BEFORE_SUFFIX,
 //                             "_Storage_Configuration_Service_Capabilities",
-//                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false}};
+//                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false,
+//                              AbsentKey::FAILS}};
 //     const PropertyRow<Caps> CAPS_KEYS[] = {
 //         {"InstanceID", STRING, [](const Caps& c) -> Value { return CAPS_KEY.format(c.sas); }}};
 //     const PropertyRow<Caps> CAPS_PROPS[] = {
-//         {"ComputerSystemName", STRING, [](const Caps& c) -> Value { return c.sas; }},
+//         {"ComputerSystem_Name", STRING, [](const Caps& c) -> Value { return c.sas; }},
 //         {"ElementName", STRING, constant("Storage Configuration Capabilities")},
 //         {"SupportedStorageElementTypes", UINT16, constantList({"2"})}};
 //     const ClassRows<Caps> CAPS_ROWS{"StorageConfigurationCapabilitiesProvider",
@@ -167,11 +174,19 @@ inline constexpr int SLOT_PROVIDER = 16;
 
 // How a key text splits. Each class names its own form; the forms are kept apart on purpose.
 enum class KeyForm {
-    WHOLE,             // the whole text is the head
+    WHOLE,             // the whole text is the head; an empty text is refused
+    TEXT,              // the whole text is the head, an empty one too (looked up as it is)
     BEFORE_SUFFIX,     // "<head><suffix>": the head ends where the suffix is first found
+    AFTER_PREFIX,      // "<prefix>_<head>": the text after the first "_", the whole text without
+                       // one (the prefix is not checked; format() writes `suffix` as the prefix)
     FIRST_UNDERSCORE,  // "<head>_<tail>" split at the first "_" ("<SAS>_<n>" of a volume)
     LAST_UNDERSCORE,   // "<head>_<tail>" split at the last "_"
 };
+
+// What an absent key property does: refused like a malformed key, fails as reading a null value
+// fails (env::QelaException, code 1: the way of classes that read the key without a check), or is
+// taken as an empty text.
+enum class AbsentKey { REFUSED, FAILS, EMPTY_TEXT };
 
 // A parsed key: its parts as text; the class converts them by its own rule. `scope` is the text
 // of the codec's scope property (empty when it has none).
@@ -189,29 +204,28 @@ struct KeyRefusal {
     env::TraceLevel level;
     bool noList;
     bool withPath;  // the trace ends with " (<path>)"
+    AbsentKey absent;
 };
 
 // The key of one class: its property, its text form and its refusal.
 struct KeyCodec {
     const char* property;
     KeyForm form;
-    const char* suffix;  // BEFORE_SUFFIX only: the fixed text after the head
+    const char* suffix;  // BEFORE_SUFFIX: the fixed text after the head; AFTER_PREFIX: the prefix
     KeyRefusal refusal;
-    // A path without the key property fails as reading a missing key does (the CimValue's code
-    // 1, "Attempt to get single value on uninitialized CimValue ...") instead of being refused,
-    // and in the WHOLE form an empty text is a key like any other (an empty head).
-    bool required = false;
     // A second key property the class narrows by as well (as a rule "SystemName"), read whole
-    // into ParsedKey::scope before the key property; a path without it fails as above. Null: none.
+    // into ParsedKey::scope before the key property; a path without it fails as reading a null
+    // value fails (code 1). Null: none.
     const char* scope = nullptr;
 
     // The key text of `head` (and `tail`, for the two-part forms).
     std::string format(const std::string& head, const std::string& tail = std::string()) const;
-    // The parts of `text`; nothing when the text is empty or does not have the codec's form.
+    // The parts of `text`; nothing when the text does not have the codec's form (an empty text
+    // has none but TEXT).
     std::optional<ParsedKey> split(const std::string& text) const;
     // The parts of the path's key property (and its scope); nothing (after the refusal's trace)
     // when the path has no such key or the text does not have the form. Throws env::QelaException
-    // code 1 when a required key or the scope is missing.
+    // code 1 when the key (AbsentKey::FAILS) or the scope is missing.
     std::optional<ParsedKey> parse(const cim::adap::CimObjectPath& path, const char* context) const;
     // The list a refused key answers: empty, or null when the refusal says so.
     ObjectList refused() const;
@@ -229,6 +243,8 @@ public:
         : m_Texts(text ? std::vector<std::string>{std::move(*text)} : std::vector<std::string>{}),
           m_Present(text.has_value()) {}
     static Value list(std::vector<std::string> texts);
+    // A value built already (an embedded instance): the row's type is not applied to it.
+    static Value built(cim::adap::CimValue value);
 
     bool present() const { return m_Present; }
     // The CIM value of `type`: scalar for one text, an array for a list; an empty list is the null
@@ -239,6 +255,7 @@ private:
     std::vector<std::string> m_Texts;
     bool m_Present = false;
     bool m_List = false;
+    std::optional<cim::adap::CimValue> m_Built;
 };
 
 template <typename Snapshot>
@@ -303,8 +320,8 @@ std::string stepName(const char* providerName, const char* operation);
 
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
 // writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
-// two populate hooks (snapshot() once per hook, then the rows); the concrete provider writes the
-// three handlers. Instance operations run inside a RequestScope.
+// two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows); the
+// concrete provider writes the three handlers. Instance operations run inside a RequestScope.
 template <typename Snapshot>
 class RowProvider : public InstanceProvider {
 public:
@@ -325,7 +342,7 @@ public:
     }
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                fwk::dtype::RepositoryObject* object) override {
-        addProperties(properties, m_Rows.keys, snapshot(object, Request::current()));
+        addProperties(properties, m_Rows.keys, keySnapshot(object, Request::current()));
     }
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
@@ -353,6 +370,11 @@ protected:
     // The values of `object` the rows read (under the read hold). Throws env::QelaException when
     // the object cannot be described.
     virtual Snapshot snapshot(fwk::dtype::RepositoryObject* object, Request& request) = 0;
+    // The values the key rows read; snapshot() unless a class's snapshot costs more than its keys
+    // (a path listing then never builds the rest).
+    virtual Snapshot keySnapshot(fwk::dtype::RepositoryObject* object, Request& request) {
+        return snapshot(object, request);
+    }
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
 
@@ -446,7 +468,8 @@ private:
 // `answer` (a UINT32 return code) when set, else re-thrown as a CimException of the step keeping
 // its code and message; anything else is re-thrown as CimException code 1 `otherText` when set,
 // else passed on untraced to the frame around the step. A step that does not catch passes every
-// failure on untouched (PASS_ON).
+// failure on untouched (PASS_ON). With `keepCause` an env::QelaException re-thrown becomes a
+// CimException that keeps the cause's own context, file and line instead of the step's.
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -454,8 +477,9 @@ struct FailurePolicy {
     env::TraceLevel otherLevel;
     const char* answer;
     const char* otherText;
+    bool keepCause;
 };
-inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr};
+inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,
@@ -560,12 +584,14 @@ T* resolveAgain(const fwk::dtype::OID& oid) {
 struct ListenRow {
     const char* providerName;           // prefix of the hooks' trace names
     const std::type_info* type;         // the repository class listened to (null: none, no registration)
-    const char* description;            // given at registration
+    std::string description;            // given at registration
     // The identifying text of an indication about `object` (as a rule its controller's SAS
     // address); `step` names the calling step for the checks' messages.
     std::function<std::string(fwk::dtype::RepositoryObject* object, const char* step)> idText;
     // Whether `object` is one of the class's instances (empty: all objects of `type` are).
     std::function<bool(fwk::dtype::RepositoryObject* object)> concerns;
+    // DEBUG trace "<step> - <skipped>" when an event's object is not one of them (null: none).
+    const char* skipped;
 };
 
 // The default lifecycle hooks of a listening instance provider: an indication describes the

@@ -38,10 +38,14 @@ TEST(ProviderKitKeys, EachFormSplitsItsOwnWayAndFormatsBack) {
         {"short key", kit::KeyForm::FIRST_UNDERSCORE, "", "5ABC", false, "", "", nullptr},
         {"empty head", kit::KeyForm::LAST_UNDERSCORE, "", "_7", true, "", "7", nullptr},
         {"empty text", kit::KeyForm::WHOLE, "", "", false, "", "", nullptr},
+        {"empty text looked up", kit::KeyForm::TEXT, "", "", true, "", "", nullptr},
+        {"after prefix", kit::KeyForm::AFTER_PREFIX, "Foreign", "Foreign_5ABC", true, "5ABC", "", nullptr},
+        {"prefix unchecked", kit::KeyForm::AFTER_PREFIX, "Foreign", "Any_5A_BC", true, "5A_BC", "", "Foreign_5A_BC"},
+        {"no prefix", kit::KeyForm::AFTER_PREFIX, "Foreign", "5ABC", true, "5ABC", "", "Foreign_5ABC"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        kit::KeyCodec const codec{"InstanceID", row.form, row.suffix, {nullptr, env::TRACE_INFO, false, false}};
+        kit::KeyCodec const codec{"InstanceID", row.form, row.suffix, {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::REFUSED}};
         std::optional<kit::ParsedKey> key = codec.split(row.text);
         ASSERT_EQ(row.parsed, key.has_value());
         if (!key)
@@ -57,18 +61,27 @@ TEST(ProviderKitKeys, ARefusedKeyAnswersTheClassesOwnList) {
     keys.emplace("DeviceID", CimValue("5ABC", cim::adap::STRING));
     cim::adap::CimObjectPath const path("host", "root/qvk", "QVK_Thing", keys);
     cim::adap::CimObjectPath const noKey("host", "root/qvk", "QVK_Thing", cim::adap::CimPropertyMap{});
-    kit::KeyCodec const empty{"DeviceID", kit::KeyForm::FIRST_UNDERSCORE, "", {"bad key", env::TRACE_ERROR, false, false}};
-    kit::KeyCodec const none{"DeviceID", kit::KeyForm::FIRST_UNDERSCORE, "", {nullptr, env::TRACE_INFO, true, false}};
+    kit::KeyCodec const empty{"DeviceID", kit::KeyForm::FIRST_UNDERSCORE, "", {"bad key", env::TRACE_ERROR, false, false, kit::AbsentKey::REFUSED}};
+    kit::KeyCodec const none{"DeviceID", kit::KeyForm::FIRST_UNDERSCORE, "", {nullptr, env::TRACE_INFO, true, false, kit::AbsentKey::REFUSED}};
     EXPECT_FALSE(empty.parse(path, "test").has_value());
     EXPECT_FALSE(empty.parse(noKey, "test").has_value());
     ASSERT_NE(nullptr, empty.refused());
     EXPECT_TRUE(empty.refused()->empty());
     EXPECT_EQ(nullptr, none.refused());
+
+    // An absent key: refused, failing as an unchecked read does, or looked up as empty text.
+    kit::KeyCodec const fails{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+    kit::KeyCodec const asEmpty{"DeviceID", kit::KeyForm::TEXT, "",
+                                {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::EMPTY_TEXT}};
+    EXPECT_THROW(fails.parse(noKey, "test"), env::QelaException);
+    ASSERT_TRUE(fails.parse(path, "test").has_value());
+    ASSERT_TRUE(asEmpty.parse(noKey, "test").has_value());
+    EXPECT_EQ("", asEmpty.parse(noKey, "test")->head);
 }
 
-TEST(ProviderKitKeys, ARequiredKeyAndItsScopeMustBeThereAndMayBeEmpty) {
-    kit::KeyCodec const codec{"DeviceID", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false}, true,
-                              "SystemName"};
+TEST(ProviderKitKeys, AScopeKeyMustBeThereAndIsReadWhole) {
+    kit::KeyCodec const codec{"DeviceID", kit::KeyForm::TEXT, "",
+                              {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
     auto pathOf = [](std::initializer_list<std::pair<const char*, const char*>> keys) {
         cim::adap::CimPropertyMap map;
         for (auto const& key : keys)
@@ -105,12 +118,14 @@ TEST(ProviderKitProperties, RowsAddPresentValuesInOrderAndLeaveAbsentOnesOut) {
         {"Kind", cim::adap::UINT16, kit::constant("3")},
         {"Features", cim::adap::UINT16, kit::constantList({"2", "4"})},
         {"Offered", cim::adap::UINT16, [](const Thing&) { return kit::Value::list({}); }},
+        {"Built", cim::adap::STRING, [](const Thing&) { return kit::Value::built(CimValue("7", cim::adap::UINT8)); }},
         {"Name", cim::adap::STRING, kit::constant("second")},
     };
     cim::adap::CimPropertyMap withSize;
     kit::addProperties(withSize, kit::rows(rows), Thing{"disk", std::string("512")});
-    ASSERT_EQ(5u, withSize.size());
+    ASSERT_EQ(6u, withSize.size());
     EXPECT_TRUE(withSize.at("Offered").isNul());  // an empty list is the null value
+    EXPECT_EQ(cim::adap::UINT8, withSize.at("Built").getType());  // a built value keeps its own type
     EXPECT_EQ("disk", withSize.at("Name").getValue());
     EXPECT_EQ(cim::adap::UINT64, withSize.at("Size").getType());
     EXPECT_EQ("512", withSize.at("Size").getValue());
@@ -121,7 +136,7 @@ TEST(ProviderKitProperties, RowsAddPresentValuesInOrderAndLeaveAbsentOnesOut) {
     cim::adap::CimPropertyMap withoutSize;
     kit::addProperties(withoutSize, kit::rows(rows), Thing{"disk", std::nullopt});
     EXPECT_EQ(0u, withoutSize.count("Size"));
-    EXPECT_EQ(4u, withoutSize.size());
+    EXPECT_EQ(5u, withoutSize.size());
 }
 
 // "answer:<code>" or "throw:<code>|<message>" or "other" for what runStep makes of `body`.
@@ -137,9 +152,10 @@ std::string outcome(const kit::FailurePolicy& policy, Body body) {
 }
 
 TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
-    kit::FailurePolicy const answerTwo{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG, "2", nullptr};
+    kit::FailurePolicy const answerTwo{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG, "2", nullptr, false};
     kit::FailurePolicy const rethrow{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
-                                     "unexpected exception"};
+                                     "unexpected exception", false};
+    kit::FailurePolicy const keepCause{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr, "Failed", true};
     auto const cimFailure = []() -> CimValue { throw CimException("x", 6, "not found", __LINE__, __FILE__); };
     auto const qelaFailure = []() -> CimValue { throw QVK_EXCEPTION("x", 9, "card gone"); };
     auto const otherFailure = []() -> CimValue { throw std::runtime_error("boom"); };
@@ -159,6 +175,7 @@ TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
         {"qela keeps its code", rethrow, qelaFailure, "throw:9|card gone"},
         {"other becomes failed", rethrow, otherFailure, "throw:1|unexpected exception"},
         {"pass on keeps cim", kit::PASS_ON, cimFailure, "throw:6|not found"},
+        {"cause kept", keepCause, qelaFailure, "throw:9|card gone"},
         {"pass on keeps qela untouched", kit::PASS_ON, qelaFailure, "other"},
     };
     for (Row const& row : rows) {

@@ -16,6 +16,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
+#include "cim/prov/ProviderKit.h"
 #include "env/Trace.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
@@ -137,11 +138,20 @@ public:
 void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sasAddress,
                     const std::string& creationClassName);
 
-// What a lifecycle indication of a controller class carries: the provider's keys and properties
-// of `controller`, a path on the local host in the provider's namespace, and the SAS address as
-// the identifying text.
-void describeForIndication(cim::prov::InstanceProvider& provider, fwk::dtype::RepositoryObject* controller,
-                           cim::adap::CimObjectPath& path, cim::adap::CimPropertyMap& properties, std::string& idText);
+// The snapshot of the controller-keyed classes that show only the controller's SAS address.
+struct ControllerSas {
+    std::string sas;
+};
+// The SAS address attribute of Controller `object`; a non-controller fails with `message`.
+ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
+
+// Which controllers a controller class's lifecycle indications are about.
+enum class ControllerFamily { ANY, LINE, NOT_LINE };
+
+// The listen row of a controller class: registered for the Controller objects as "<provider> for
+// controller configuration events", about the controllers of `family`, the SAS address as the
+// identifying text.
+cim::prov::kit::ListenRow controllerListenRow(const char* providerName, ControllerFamily family);
 
 // Class name of the controller's own system class: the vendor prefix, "_" and "QuorvanHBA" for
 // the controller line, else `itWord` when `isIT`, else "IntegratedRAID".

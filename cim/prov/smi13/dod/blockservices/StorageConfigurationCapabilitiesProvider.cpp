@@ -21,7 +21,7 @@ namespace {
 using ConfigCaps = ConfigurationCapabilities;
 
 const kit::KeyCodec CONFIG_CAPS_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, "_Storage_Configuration_Service_Capabilities",
-                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false}};
+                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ConfigCaps> CONFIG_CAPS_KEYS[] = {
@@ -29,7 +29,7 @@ const kit::PropertyRow<ConfigCaps> CONFIG_CAPS_KEYS[] = {
 };
 // The fixed lists are values of the CIM schema's value maps.
 const kit::PropertyRow<ConfigCaps> CONFIG_CAPS_PROPERTIES[] = {
-    {"ComputerSystemName",              cim::adap::STRING, [](const ConfigCaps& c) -> kit::Value { return c.sas; }},
+    {"ComputerSystem_Name",             cim::adap::STRING, [](const ConfigCaps& c) -> kit::Value { return c.sas; }},
     {"ElementName",                     cim::adap::STRING, kit::constant("Storage Configuration Capabilities")},
     {"SupportedAsynchronousActions",    cim::adap::UINT16, kit::constantList({"7"})},
     {"SupportedSynchronousActions",     cim::adap::UINT16, kit::constantList({"2", "3", "4", "5", "6"})},

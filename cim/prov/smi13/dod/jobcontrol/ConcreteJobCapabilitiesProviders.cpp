@@ -61,7 +61,8 @@ namespace {
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec JOB_CAPABILITIES_KEY{KEY_INSTANCEID, kit::KeyForm::WHOLE, "",
-                                         {"failed to form InstanceId from path", env::TRACE_ERROR, true, true}};
+                                         {"failed to form InstanceId from path", env::TRACE_ERROR, true, true,
+                                          kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<JobCapabilities> JOB_CAPABILITIES_KEYS[] = {
@@ -99,8 +100,14 @@ kit::ObjectList ConcreteJobCapabilitiesProvider::byKey(const kit::ParsedKey& key
     return list;
 }
 
+JobCapabilities ConcreteJobCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    std::string const name = kit::stepName(m_Kind.providerName, "populateKeyAttributes");
+    QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), " Job Component  Object is NULL");
+    return JobCapabilities{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), false, {}, m_Kind.jobWord};
+}
+
 JobCapabilities ConcreteJobCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    std::string const name = kit::stepName(m_Kind.providerName, "snapshot");
+    std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
     QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "jobComponent Object is NULL");
     JobCapabilities caps{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID),
                          m_Kind.offered != OfferedStates::NONE_PUT, {}, m_Kind.jobWord};

@@ -59,6 +59,8 @@ protected:
     // The job whose number is exactly the path's "InstanceID" (an empty id is refused, ERROR trace).
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     JobCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The job number only: a path listing does not look at the controller.
+    JobCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
     const CapabilitiesKind& m_Kind;

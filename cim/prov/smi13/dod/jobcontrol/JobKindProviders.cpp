@@ -102,7 +102,7 @@ JobKindProvider::JobKindProvider(cim::prov::ProviderFacade* dispatcher, const Jo
                                                                      const char* step) {
                                     return sasAddressOf(jobController(object, step, message));
                                 },
-                                nullptr}),
+                                nullptr, nullptr}),
       m_Kind(kind) {}
 
 JobKindProvider::~JobKindProvider() = default;

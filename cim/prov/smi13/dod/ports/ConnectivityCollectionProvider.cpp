@@ -23,8 +23,8 @@ const PortWalkTraits COLLECTION_WALK{"ConnectivityCollectionProvider",
                                      false,
                                      false};
 
-const kit::KeyCodec COLLECTION_KEY{"InstanceID", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false},
-                                   true, nullptr};
+const kit::KeyCodec COLLECTION_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                   {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 using Collection = ControllerPort;
 

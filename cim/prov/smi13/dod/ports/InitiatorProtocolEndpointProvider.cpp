@@ -19,8 +19,8 @@ const PortWalkTraits INITIATOR_ENDPOINT_WALK{"InitiatorProtocolEndpointProvider"
                                              true,
                                              true};
 
-const kit::KeyCodec INITIATOR_ENDPOINT_KEY{"Name", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false},
-                                           true, "SystemName"};
+const kit::KeyCodec INITIATOR_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
+                                           {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
 
 using Endpoint = ControllerPort;
 

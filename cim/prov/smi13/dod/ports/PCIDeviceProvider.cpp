@@ -21,8 +21,8 @@ namespace {
 
 constexpr char PCI_CONTROLLER[] = "_PCIController";
 
-const kit::KeyCodec PCI_DEVICE_KEY{"DeviceID", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false}, true,
-                                   nullptr};
+const kit::KeyCodec PCI_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+                                   {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // A header field: shown for the card library's family only.
 kit::Reader<PciFunction> headerField(std::string PciFunction::*field) {

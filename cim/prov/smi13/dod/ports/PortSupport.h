@@ -2,14 +2,12 @@
 #define CIM_PROV_SMI13_DOD_PORTS_PORTSUPPORT_H
 
 // What the port and protocol endpoint providers share: the class name of a controller's system as
-// these classes write it, and the listen row of a class whose lifecycle indications follow the
-// Controller objects.
+// these classes write it and the SAS address of a controller object's Controller.
 //
 // Threads: stateless; safe for concurrent use.
 
 #include "cim/prov/ProviderKit.h"
 
-#include <functional>
 #include <string>
 
 namespace vxk {
@@ -33,14 +31,6 @@ std::string controllerClassName(bool controllerLine, bool initiatorTarget);
 // The SAS address of the Controller object whose controller id is the system's; empty when none
 // has it. Only queries: safe under the read lock.
 std::string sasAddressOfSystem(vxk::dtype::InternalController* system);
-
-// The listen row of a class that announces the Controller objects' creation, deletion and change:
-// registered for vxk::dtype::Controller with `description` (static text, "<provider> for
-// controller configuration events"), the controller's SAS address (as its top-level system's id
-// names it) the identifying text, and `concerns` (empty: every controller) the controllers it
-// announces.
-kit::ListenRow controllerListenRow(const char* providerName, const char* description,
-                                   std::function<bool(fwk::dtype::RepositoryObject*)> concerns = {});
 
 } // namespace ports
 } // namespace dod

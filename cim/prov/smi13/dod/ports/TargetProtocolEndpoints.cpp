@@ -29,8 +29,8 @@ namespace {
 constexpr int PORTS_IN_FIRST_LIST = 8;  // attribute 15: device ports 0 to 7; attribute 145: 8 to 15
 
 // The Name requires SystemName as well: two controllers may each have a drive 252_9.
-const kit::KeyCodec TARGET_ENDPOINT_KEY{"Name", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false},
-                                        true, "SystemName"};
+const kit::KeyCodec TARGET_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
+                                        {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
 
 // clang-format off
 const kit::PropertyRow<TargetEndpoint> TARGET_ENDPOINT_KEYS[] = {

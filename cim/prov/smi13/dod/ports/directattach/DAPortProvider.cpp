@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/ports/directattach/DAPortProvider.h"
 
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/ports/PortSupport.h"
 #include "env/QelaException.h"
 #include "vxk/dtype/ControllerAttributes.h"
@@ -13,8 +14,8 @@ namespace directattach {
 
 namespace {
 
-const kit::KeyCodec DA_PORT_KEY{"DeviceID", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false}, true,
-                                nullptr};
+const kit::KeyCodec DA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+                                {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<HostSide> DA_PORT_KEYS[] = {
@@ -38,7 +39,7 @@ const kit::ClassRows<HostSide> DA_PORT_ROWS{"DAPortProvider", "DAPort", DA_PORT_
 
 DAPortProvider::DAPortProvider(ProviderFacade* dispatcher)
     : DirectAttachProvider(dispatcher, DA_PORT_ROWS),
-      kit::LifecycleHooks(*this, controllerListenRow("DAPortProvider", "DAPortProvider for controller configuration events")) {}
+      kit::LifecycleHooks(*this, base::controllerListenRow("DAPortProvider", base::ControllerFamily::ANY)) {}
 
 DAPortProvider::~DAPortProvider() = default;
 

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolControllerProvider.h"
 
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/ports/PortSupport.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
@@ -16,8 +17,8 @@ namespace {
 constexpr char HOST_SCSI_CONTROLLER[] = "Host SCSI Controller";
 constexpr char ISCSI_CONTROLLER[] = "ISCSI Controller";
 
-const kit::KeyCodec PROTOCOL_CONTROLLER_KEY{"SystemName", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false},
-                                            true, nullptr};
+const kit::KeyCodec PROTOCOL_CONTROLLER_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                            {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<HostSide> PROTOCOL_CONTROLLER_KEYS[] = {
@@ -46,8 +47,7 @@ const kit::ClassRows<HostSide> PROTOCOL_CONTROLLER_ROWS{"SCSIProtocolControllerP
 
 SCSIProtocolControllerProvider::SCSIProtocolControllerProvider(ProviderFacade* dispatcher)
     : DirectAttachProvider(dispatcher, PROTOCOL_CONTROLLER_ROWS),
-      kit::LifecycleHooks(*this, controllerListenRow("SCSIProtocolControllerProvider",
-                                                     "SCSIProtocolControllerProvider for controller configuration events")) {}
+      kit::LifecycleHooks(*this, base::controllerListenRow("SCSIProtocolControllerProvider", base::ControllerFamily::ANY)) {}
 
 SCSIProtocolControllerProvider::~SCSIProtocolControllerProvider() = default;
 

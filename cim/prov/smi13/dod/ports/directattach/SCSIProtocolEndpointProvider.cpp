@@ -9,8 +9,8 @@ namespace directattach {
 
 namespace {
 
-const kit::KeyCodec HOST_ENDPOINT_KEY{"SystemName", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false},
-                                      true, nullptr};
+const kit::KeyCodec HOST_ENDPOINT_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                      {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<HostSide> HOST_ENDPOINT_KEYS[] = {

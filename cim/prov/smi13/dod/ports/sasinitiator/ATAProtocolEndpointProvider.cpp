@@ -20,8 +20,8 @@ const PortWalkTraits ATA_ENDPOINT_WALK{"ATAProtocolEndpointProvider",
                                        false,
                                        false};
 
-const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false},
-                                     true, "SystemName"};
+const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
+                                     {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
 
 using AtaEndpoint = ControllerPort;
 

@@ -22,8 +22,8 @@ namespace kit = cim::prov::kit;
 
 namespace {
 
-const kit::KeyCodec CONNECTOR_KEY{"Tag", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false}, true,
-                                  nullptr};
+const kit::KeyCodec CONNECTOR_KEY{"Tag", kit::KeyForm::TEXT, "",
+                                  {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 const char* locationText(long long location) {
     switch (location) {

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/ports/sasinitiator/SASSATAPortProvider.h"
 
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/ports/PortSupport.h"
 #include "env/QelaException.h"
 #include "vxk/dtype/Controller.h"
@@ -24,8 +25,8 @@ const PortWalkTraits SASSATA_PORT_WALK{"SASSATAPortProvider",
                                        false,
                                        true};
 
-const kit::KeyCodec SASSATA_PORT_KEY{"DeviceID", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false},
-                                     true, "SystemName"};
+const kit::KeyCodec SASSATA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+                                     {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
 
 using Port = ControllerPort;
 
@@ -48,19 +49,21 @@ const kit::PropertyRow<Port> SASSATA_PORT_PROPERTIES[] = {
 const kit::ClassRows<Port> SASSATA_PORT_ROWS{"SASSATAPortProvider", "SASSATAPort", SASSATA_PORT_KEY,
                                              kit::rows(SASSATA_PORT_KEYS), kit::rows(SASSATA_PORT_PROPERTIES)};
 
-// A controller is announced when its attribute 15 holds a port.
-bool announcesPort(fwk::dtype::RepositoryObject* controller) {
-    return dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr &&
-           !firstPortOf(SASSATA_PORT_WALK, controller).empty();
+// A controller is announced when its attribute 15 holds a port; the indication is that port's.
+kit::ListenRow portListenRow() {
+    kit::ListenRow row = base::controllerListenRow("SASSATAPortProvider", base::ControllerFamily::ANY);
+    row.concerns = [](fwk::dtype::RepositoryObject* controller) {
+        return dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr &&
+               !firstPortOf(SASSATA_PORT_WALK, controller).empty();
+    };
+    return row;
 }
 
 } // namespace
 
 SASSATAPortProvider::SASSATAPortProvider(ProviderFacade* dispatcher)
     : ControllerPortProvider(dispatcher, SASSATA_PORT_ROWS, SASSATA_PORT_WALK, "PortDetails Object is NULL"),
-      kit::LifecycleHooks(*this, controllerListenRow("SASSATAPortProvider",
-                                                     "SASSATAPortProvider for controller configuration events",
-                                                     &announcesPort)) {}
+      kit::LifecycleHooks(*this, portListenRow()) {}
 
 SASSATAPortProvider::~SASSATAPortProvider() = default;
 
