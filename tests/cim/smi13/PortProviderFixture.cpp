@@ -73,8 +73,7 @@ std::string PortProvidersTest::one(const std::string& className, const std::vect
     return found.size() == 1 ? found[0] : "";
 }
 
-cimhost::Answer PortProvidersTest::get(const std::string& className,
-                                       const std::vector<std::pair<std::string, std::string>>& keys) {
+cimhost::Answer PortProvidersTest::get(const std::string& className, const Keys& keys) {
     std::string path = "root/qvk:" + className;
     char separator = '.';
     for (auto const& key : keys) {
@@ -82,6 +81,14 @@ cimhost::Answer PortProvidersTest::get(const std::string& className,
         separator = ',';
     }
     return m_Host->getInstance(path);
+}
+
+void PortProvidersTest::expectStatuses(const std::vector<PathCase>& cases) {
+    for (PathCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        cimhost::Answer const a = get(c.className, c.keys);
+        EXPECT_EQ(c.rc, a.rc) << a.message;
+    }
 }
 
 void PortProvidersTest::setControllerList(uint32_t ctrlId, int id, const std::vector<unsigned long long>& values) {

@@ -32,7 +32,16 @@ protected:
     // or several do.
     std::string one(const std::string& className, const std::vector<std::string>& parts);
     // GetInstance of "root/qvk:<className>.<keys>" with the keys as name/value pairs.
-    cimhost::Answer get(const std::string& className, const std::vector<std::pair<std::string, std::string>>& keys);
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    cimhost::Answer get(const std::string& className, const Keys& keys);
+    // One request path and the status its GetInstance answers.
+    struct PathCase {
+        const char* name;
+        const char* className;
+        Keys keys;
+        int rc;
+    };
+    void expectStatuses(const std::vector<PathCase>& cases);
 
     // Attribute `id` of controller `ctrlId`'s Controller object becomes a collection of the
     // integers `values`; the phy table (233) becomes phy number -> address.

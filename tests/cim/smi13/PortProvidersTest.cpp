@@ -26,8 +26,6 @@ namespace {
 namespace cattr = vxk::dtype::ctrlattr;
 namespace pdattr = vxk::dtype::pdattr;
 
-using Keys = std::vector<std::pair<std::string, std::string>>;
-
 TEST_F(PortProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
     // Two card controllers of 8 ports, the integrated-RAID controller of 2 and the initiator-target
     // controller of 8; drives 8 and 9 of controller 0 are the only SATA drives, all have one path.
@@ -243,12 +241,7 @@ TEST_F(PortProvidersTest, ControllerSideClassesWalkTheAddressListsAlike) {
     EXPECT_EQ("5", prop(get("QVK_InitiatorProtocolEndpoint", {{"SystemName", sas}, {"Name", "0x2A"}}).items.at(0), "PhyIndex"));
 
     // Paths that name no controller, or lack a key.
-    struct PathCase {
-        const char* name;
-        const char* className;
-        Keys keys;
-        int rc;
-    } const paths[] = {
+    expectStatuses({
         {"system name in lower case", "QVK_SASSATAPort", {{"SystemName", "500605b000000000"}, {"DeviceID", "0x2A"}}, 6},
         {"no DeviceID", "QVK_SASSATAPort", {{"SystemName", sas}}, 1},
         {"no SystemName", "QVK_SASSATAPort", {{"DeviceID", "0x2A"}}, 1},
@@ -260,11 +253,7 @@ TEST_F(PortProvidersTest, ControllerSideClassesWalkTheAddressListsAlike) {
         {"text before the word is not read", "QVK_ConnectivityCollection", {{"InstanceID", sas + "_any_PortCollection_0x2A"}}, 0},
         {"other keys are not read", "QVK_SASSATAPort",
          {{"SystemName", sas}, {"DeviceID", "0x2A"}, {"CreationClassName", "QVK_Other"}, {"SystemCreationClassName", "x"}}, 0},
-    };
-    for (PathCase const& c : paths) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.rc, get(c.className, c.keys).rc);
-    }
+    });
 }
 
 // The target endpoints: the drive's port byte read as a bitmap on every family (highest set bit),
@@ -305,12 +294,7 @@ TEST_F(PortProvidersTest, TargetEndpointsNameThePortTheDriveHangsOnAndTheirOwnCo
     EXPECT_EQ("<absent>", prop(far, "InitiatorProtocolEndpoint_Name"));
     EXPECT_EQ("TargetsasProtocol_", prop(far, "NameFormat"));
 
-    struct KeyCase {
-        const char* name;
-        const char* className;
-        Keys keys;
-        int rc;
-    } const keys[] = {
+    expectStatuses({
         {"any third piece", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0_x"}}, 0},
         {"empty third piece", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0_"}}, 0},
         {"one underscore", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0"}}, 6},
@@ -321,11 +305,7 @@ TEST_F(PortProvidersTest, TargetEndpointsNameThePortTheDriveHangsOnAndTheirOwnCo
         {"no such controller", "QVK_TargetSASProtocolEndpoint", {{"SystemName", "nobody"}, {"Name", "252_0_Protocol Endpoint"}}, 6},
         {"no Name", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}}, 1},
         {"no SystemName", "QVK_TargetSASProtocolEndpoint", {{"Name", "252_0_Protocol Endpoint"}}, 1},
-    };
-    for (KeyCase const& c : keys) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.rc, get(c.className, c.keys).rc);
-    }
+    });
 }
 
 // The target ports: one per non-zero path, the path's own broken bit as its status, the speed
@@ -434,21 +414,13 @@ TEST_F(PortProvidersTest, PciDeviceShowsTheHeaderOfTheCardLibrarysControllersOnl
     setControllerAttributes(0, {{cattr::PCI_BUILT_IN_SELF_TEST, 0}});
     EXPECT_EQ("false", prop(one("QVK_PCIDevice", {sas}), "SelfTestEnabled"));
 
-    struct Case {
-        const char* name;
-        Keys keys;
-        int rc;
-    } const cases[] = {
-        {"any SystemName", {{"SystemName", "nobody"}, {"DeviceID", sas + "_PCIController"}}, 0},
-        {"no suffix", {{"DeviceID", sas}}, 6},
-        {"text after the suffix", {{"DeviceID", sas + "_PCIController0"}}, 6},
-        {"unknown address", {{"DeviceID", "nobody_PCIController"}}, 6},
-        {"no DeviceID", {{"SystemName", sas}}, 1},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.rc, get("QVK_PCIDevice", c.keys).rc);
-    }
+    expectStatuses({
+        {"any SystemName", "QVK_PCIDevice", {{"SystemName", "nobody"}, {"DeviceID", sas + "_PCIController"}}, 0},
+        {"no suffix", "QVK_PCIDevice", {{"DeviceID", sas}}, 6},
+        {"text after the suffix", "QVK_PCIDevice", {{"DeviceID", sas + "_PCIController0"}}, 6},
+        {"unknown address", "QVK_PCIDevice", {{"DeviceID", "nobody_PCIController"}}, 6},
+        {"no DeviceID", "QVK_PCIDevice", {{"SystemName", sas}}, 1},
+    });
 }
 
 TEST_F(PortProvidersTest, DirectAttachClassesFollowTheControllersFamilyAndHostInterface) {
@@ -475,12 +447,7 @@ TEST_F(PortProvidersTest, DirectAttachClassesFollowTheControllersFamilyAndHostIn
         EXPECT_EQ("2", prop(port, "UsageRestriction"));
     }
 
-    struct PathCase {
-        const char* name;
-        const char* className;
-        Keys keys;
-        int rc;
-    } const paths[] = {
+    expectStatuses({
         {"port: by DeviceID alone", "QVK_DAPort", {{"SystemName", "nobody"}, {"DeviceID", sas}}, 0},
         {"port: no DeviceID", "QVK_DAPort", {{"SystemName", sas}}, 1},
         {"controller: any DeviceID", "QVK_SCSIProtocolController", {{"SystemName", sas}, {"DeviceID", "x"}}, 0},
@@ -488,11 +455,7 @@ TEST_F(PortProvidersTest, DirectAttachClassesFollowTheControllersFamilyAndHostIn
         {"controller: no SystemName", "QVK_SCSIProtocolController", {{"DeviceID", "Host SCSI Controller"}}, 1},
         {"endpoint: any Name", "QVK_SCSIProtocolEndpoint", {{"SystemName", sas}, {"Name", "x"}}, 0},
         {"endpoint: no SystemName", "QVK_SCSIProtocolEndpoint", {{"Name", sas + "_Host Endpoint"}}, 1},
-    };
-    for (PathCase const& c : paths) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.rc, get(c.className, c.keys).rc);
-    }
+    });
 }
 
 TEST_F(PortProvidersTest, SasConnectorsAreNamedByControllerAndIndex) {

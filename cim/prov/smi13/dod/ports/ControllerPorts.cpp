@@ -121,18 +121,19 @@ std::vector<ControllerPort> portsOf(const PortWalkTraits& traits, fwk::dtype::Re
 
 std::vector<ControllerPort> portsNamed(const PortWalkTraits& traits, const std::string& sas,
                                        const std::string& address) {
-    env::FunctionLogger fl(kit::stepName(traits.providerName, "getMappedObjectList"));
+    // The step the provider's getMappedObjectList has opened already.
+    std::string const step = kit::stepName(traits.providerName, "getMappedObjectList");
     std::vector<ControllerPort> ports;
     base::ObjectList const controllers = base::controllersBySasAddress(sas);
     if (controllers->empty()) {
         if (traits.namedMissTraced)
-            env::Trace::traceInfoFormat("%s: No controller Object found", fl.name());
+            env::Trace::traceInfoFormat("%s: No controller Object found", step.c_str());
         else
             env::Trace::traceInfo("No controller Object found", "", env::INTERNAL);
         return ports;
     }
     fwk::dtype::RepositoryObject* controller = controllers->front();
-    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(), "Controller Object is NULL");
+    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, step.c_str(), "Controller Object is NULL");
     if (!walkList(traits, controller, FIRST_LIST, address, ports) && morePhys(controller))
         walkList(traits, controller, SECOND_LIST, address, ports);
     return ports;
@@ -154,9 +155,9 @@ ControllerPortProvider::~ControllerPortProvider() = default;
 
 kit::ObjectList ControllerPortProvider::all() {
     base::ObjectList const controllers = base::allControllers();
-    return detailsOf(*controllers, [this](fwk::dtype::RepositoryObject* controller, std::vector<ControllerPort>& ports) {
-        env::FunctionLogger fl(kit::stepName(m_Traits.providerName, "getMappedObjectList"));
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(), "Controller Object is NULL");
+    std::string const step = kit::stepName(m_Traits.providerName, "getMappedObjectList");
+    return detailsOf(*controllers, [&](fwk::dtype::RepositoryObject* controller, std::vector<ControllerPort>& ports) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, step.c_str(), "Controller Object is NULL");
         ports = portsOf(m_Traits, controller);
     });
 }

@@ -131,7 +131,7 @@ kit::ObjectList TargetProtocolEndpointProvider::byKey(const kit::ParsedKey& key)
     return found;
 }
 
-TargetEndpoint TargetProtocolEndpointProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+TargetEndpoint TargetProtocolEndpointProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     std::string const step = kit::stepName(m_Traits.providerName, "populateKeyAttributes");
     vxk::dtype::PhysicalDrive* drive = dl::asDrive(object, step.c_str(), "PhysicalDrive Object is NULL");
     vxk::dtype::InternalController* system = dl::controllerOf(drive, step.c_str(), "InternalController Object is NULL");
@@ -140,8 +140,15 @@ TargetEndpoint TargetProtocolEndpointProvider::snapshot(fwk::dtype::RepositoryOb
     endpoint.systemClass = controllerClassName(system->isQVController(), system->isITCtrlTLS());
     endpoint.sas = sasAddressOfSystem(system);
     endpoint.drive = dl::shortDriveId(drive);
+    return endpoint;
+}
+
+TargetEndpoint TargetProtocolEndpointProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
+    TargetEndpoint endpoint = keySnapshot(object, request);
+    std::string const step = kit::stepName(m_Traits.providerName, "populateNonKeyAttributes");
+    vxk::dtype::InternalController* system = dl::controllerOf(object, step.c_str(), "InternalController Object is NULL");
     endpoint.portAddress =
-        portAddress(system->getControllerId(), highestPort(drive->getValueAttributeInt(m_Traits.portByte)));
+        portAddress(system->getControllerId(), highestPort(object->getValueAttributeInt(m_Traits.portByte)));
     return endpoint;
 }
 

@@ -54,6 +54,8 @@ protected:
     // address is the path's SystemName.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     TargetEndpoint snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The keys need no port: a path listing does not look the controller's port up.
+    TargetEndpoint keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
     // The address text of device port `port` of controller `controllerId`: "" when the controller
