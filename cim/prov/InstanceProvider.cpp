@@ -82,27 +82,26 @@ void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
     env::Trace::traceDebugFormat("%s -   Using namespace: %s", name, nameSpace.c_str());
 }
 
-// Fills one object of a collection answer; a provider that skips unfillable objects loses only
-// that object (ERROR trace), any other provider the whole request.
-template <typename Fill>
-void fillOrSkip(const InstanceProvider& provider, const char* name, fwk::dtype::RepositoryObject* object,
-                Fill&& fill) {
-    if (!provider.skipsUnfillableObjects()) {
+} // namespace
+
+InstanceProvider::~InstanceProvider() = default;
+
+bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object,
+                                  const std::function<void()>& fill) const {
+    if (!skipsUnfillableObjects()) {
         fill();
-        return;
+        return true;
     }
     try {
         fill();
+        return true;
     } catch (const env::QelaException& e) {
         env::Trace::traceErrorFormat("%s: skipping object %s: %s", name,
                                      object != nullptr ? object->getOID().toStr(false).c_str() : "(null)",
                                      e.toStr().c_str());
     }
+    return false;
 }
-
-} // namespace
-
-InstanceProvider::~InstanceProvider() = default;
 
 void InstanceProvider::do_cleanup(RepositoryObjectList*) {}
 
@@ -148,7 +147,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObje
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
-                    fillOrSkip(*this, fl.name(), object, [&]() {
+                    fillOrSkip(fl.name(), object, [&]() {
                         CimPropertyMap properties;
                         populateKeyAttributes(properties, object);
                         CimObjectPath newPath(path);
@@ -186,7 +185,7 @@ std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjec
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 env::Trace::traceDebugFormat("%s -   Iterating over the repository list", fl.name());
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
-                    fillOrSkip(*this, fl.name(), object, [&]() {
+                    fillOrSkip(fl.name(), object, [&]() {
                         auto name = std::make_unique<CimObjectPath>();
                         CimPropertyMap properties;
                         populateKeyAttributes(properties, object);

@@ -26,6 +26,7 @@
 #include "cim/prov/Provider.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
+#include <functional>
 #include <memory>
 
 namespace fwk {
@@ -63,6 +64,13 @@ public:
     // env::QelaException is left out with an ERROR trace and the others are listed, instead of
     // the whole request failing. Default false.
     virtual bool skipsUnfillableObjects() const { return false; }
+
+protected:
+    // Runs `fill` for one object of a collection answer: a provider that skips unfillable objects
+    // loses only that object (ERROR trace "<name>: skipping object <oid>: <failure>") on an
+    // env::QelaException, any other provider the whole request (the failure passes on). True when
+    // `fill` completed.
+    bool fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object, const std::function<void()>& fill) const;
 };
 
 } // namespace prov

@@ -150,6 +150,7 @@ std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
 }
 
 std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, const char* context) const {
+    std::string const scopeText = scope != nullptr ? path.getKey(scope).getValue() : std::string();
     CimValue const value = path.getKey(property);
     std::optional<ParsedKey> key;
     if (!value.isNul())
@@ -158,6 +159,8 @@ std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, c
         value.getValue();  // throws, as the class's own unchecked read did
     else if (refusal.absent == AbsentKey::EMPTY_TEXT)
         key = split(std::string());
+    if (key)
+        key->scope = scopeText;
     if (key || refusal.trace == nullptr)
         return key;
     if (refusal.bare)

@@ -44,7 +44,9 @@
 //    listing then reads only them). A class whose instances no stored object stands for makes
 //    them in all() and byKey() (MadeObject) and reads them back in snapshot(). A provider with
 //    methods adds a MethodFrame and its MethodRows (handlers take a MethodCall over the target's
-//    snapshot); a listening provider adds LifecycleHooks with a ListenRow.
+//    snapshot); a listening provider adds LifecycleHooks with a ListenRow. A class whose instances
+//    have no stored object of their own (several ports of one controller) may instead derive from
+//    DetailProvider: all() and byKey() build its Details.
 // Row names and texts are literals, checked against the class's own texts (DodConstantTable.inc
 // for the shared vocabulary): the shared constants are built at start-up in another source and
 // must not be read while static rows are built.
@@ -86,6 +88,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/OID.h"
+#include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -194,13 +197,15 @@ enum class KeyForm {
 // taken as an empty text.
 enum class AbsentKey { REFUSED, FAILS, EMPTY_TEXT };
 
-// A parsed key: its parts as text; the class converts them by its own rule.
+// A parsed key: its parts as text; the class converts them by its own rule. `scope` is the text
+// of the codec's scope property (empty when it has none).
 struct ParsedKey {
     std::string head;
     std::string tail;
     // The path the key was read from (RowProvider sets it): a class whose instances are named by
     // more than one key property reads the others there.
     const cim::adap::CimObjectPath* path = nullptr;
+    std::string scope{};
 };
 
 // What a class answers for a key it refuses (absent, empty, short or malformed): a trace at
@@ -221,14 +226,19 @@ struct KeyCodec {
     KeyForm form;
     const char* suffix;  // BEFORE_SUFFIX, SUFFIX_REMOVED: the fixed text after the head; AFTER_PREFIX: the prefix
     KeyRefusal refusal;
+    // A second key property the class narrows by as well (as a rule "SystemName"), read whole
+    // into ParsedKey::scope before the key property; a path without it fails as reading a null
+    // value fails (code 1). Null: none.
+    const char* scope = nullptr;
 
     // The key text of `head` (and `tail`, for the two-part forms).
     std::string format(const std::string& head, const std::string& tail = std::string()) const;
     // The parts of `text`; nothing when the text does not have the codec's form (an empty text
     // has none but TEXT).
     std::optional<ParsedKey> split(const std::string& text) const;
-    // The parts of the path's key property; nothing (after the refusal's trace) when the path has
-    // no such key or the text does not have the form.
+    // The parts of the path's key property (and its scope); nothing (after the refusal's trace)
+    // when the path has no such key or the text does not have the form. Throws env::QelaException
+    // code 1 when the key (AbsentKey::FAILS) or the scope is missing.
     std::optional<ParsedKey> parse(const cim::adap::CimObjectPath& path, const char* context) const;
     // The list a refused key answers: empty, or null when the refusal says so.
     ObjectList refused() const;
@@ -452,6 +462,84 @@ protected:
 
 private:
     const ClassRows<Snapshot> m_Rows;
+};
+
+// ---- Made-up objects ----
+
+// An element with no stored object of its own (a port, an endpoint, a collection): made up for
+// one request as a Detail that carries the element's snapshot. It has no OID, no system and no
+// attributes, and is never put into the repository. Immutable once built.
+template <typename Snapshot>
+class Detail final : public fwk::dtype::RepositoryObject {
+public:
+    explicit Detail(Snapshot value) : m_Value(std::move(value)) {}
+    fwk::dtype::TopLevelSystem* getTopLevelSystem() override { return nullptr; }
+    const Snapshot& value() const { return m_Value; }
+
+private:
+    const Snapshot m_Value;
+};
+
+// A RowProvider whose instances are Details: all() and byKey() build them from the stored objects
+// they stand for (usually several per stored object) and append them with add(); the rows read
+// their snapshots; do_cleanup frees them when the request ends. A stored object handed to the
+// populate hooks (a lifecycle hook describing the object an event names) is described by
+// describe(). Threads: as RowProvider.
+template <typename Snapshot>
+class DetailProvider : public RowProvider<Snapshot> {
+public:
+    // `notDetail`: the check message of an object that is neither a Detail nor describable.
+    DetailProvider(ProviderFacade* dispatcher, ClassRows<Snapshot> rows, const char* notDetail)
+        : RowProvider<Snapshot>(dispatcher, rows), m_NotDetail(notDetail) {}
+
+    // Frees the Details of `list`; stored objects in it stay the repository's.
+    void do_cleanup(fwk::rep::RepositoryObjectList* list) override {
+        if (list == nullptr)
+            return;
+        for (fwk::dtype::RepositoryObject*& object : *list) {
+            delete dynamic_cast<Detail<Snapshot>*>(object);
+            object = nullptr;
+        }
+    }
+
+protected:
+    // Appends a Detail of `value` to `list`, which the request owns from then on.
+    static void add(fwk::rep::RepositoryObjectList& list, Snapshot value) {
+        auto detail = std::make_unique<Detail<Snapshot>>(std::move(value));
+        list.push_back(detail.get());
+        detail.release();
+    }
+    // A new list (owned by the caller, Details freed by do_cleanup) of the Details `make` builds
+    // from each of `sources`: make(source, snapshots) appends the snapshots of one source. In the
+    // collection operations of a provider that skips unfillable objects, a source `make` cannot
+    // describe (env::QelaException) loses all its Details, with the template's ERROR trace, and the
+    // others are kept; otherwise the failure passes on.
+    template <typename Make>
+    ObjectList detailsOf(const fwk::rep::RepositoryObjectList& sources, Make&& make) const {
+        std::string const step = stepName(this->classRows().providerName, "getMappedObjectList");
+        auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+        for (fwk::dtype::RepositoryObject* source : sources) {
+            std::vector<Snapshot> snapshots;
+            if (this->fillOrSkip(step.c_str(), source, [&]() { make(source, snapshots); }))
+                for (Snapshot& snapshot : snapshots)
+                    add(*list, std::move(snapshot));
+        }
+        return list;
+    }
+    Snapshot snapshot(fwk::dtype::RepositoryObject* object, Request& request) final {
+        if (auto* detail = dynamic_cast<Detail<Snapshot>*>(object))
+            return detail->value();
+        return describe(object, request);
+    }
+    // The instance a stored object stands for; the base fails the check `notDetail`.
+    virtual Snapshot describe(fwk::dtype::RepositoryObject*, Request&) {
+        std::string const step = stepName(this->classRows().providerName, "snapshot");
+        QVK_VERIFY(false, step.c_str(), m_NotDetail);
+        return Snapshot{};
+    }
+
+private:
+    const char* m_NotDetail;
 };
 
 // ---- Methods ----

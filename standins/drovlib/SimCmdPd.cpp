@@ -102,7 +102,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     r.vpdPage83[7] = 8;
     putBe64(r.vpdPage83, 8, d->sasAddress);
     r.scsiDevType = SCSI_TYPE_DISK;
-    r.connectedPortBitmap = 0x01;
+    r.connectedPortBitmap = d->portBitmap;
     r.deviceSpeed = 0x0A;
     r.fwState = d->fwState;
     const PdOps& ops = s.pdOps[d->deviceId];
@@ -113,10 +113,12 @@ uint8_t pdInfo(DcmdContext& ctx) {
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ddf |= 0x0008;
     if (isForeignDrive(c, d->deviceId)) ddf |= 0x0010;
     r.ddfState = ddf;
-    r.pathCount = 1;
+    r.pathCount = d->secondPath != 0 ? 2 : 1;
     r.pathConnectorIndex[0] = 0;
-    r.pathConnectorIndex[1] = 0xFF;
+    r.pathConnectorIndex[1] = d->secondPath != 0 ? 1 : 0xFF;
     r.pathSasAddr[0] = d->sasAddress;
+    r.pathSasAddr[1] = d->secondPath;
+    r.pathBrokenBits = d->brokenPaths;
     r.rawSize = d->rawBlocks;
     r.nonCoercedSize = d->rawBlocks;
     r.coercedSize = d->coercedBlocks;

@@ -44,6 +44,9 @@ struct Drive {
     uint16_t mfgDay = 31;
     int8_t bootPartition = -1;     // MBR entry marked bootable, -1 none
     uint8_t emulatedBlockSize = 0;  // drive information byte 403: the emulated block size (0 none)
+    uint8_t portBitmap = 0x01;     // bit n: attached to controller device port n
+    uint64_t secondPath = 0;       // SAS address on a second path; 0: a single path
+    uint8_t brokenPaths = 0;       // bit n: path n broken (four bits)
 };
 
 // SES element status codes: 1 OK, 2 critical, 3 non-critical, 4 unrecoverable, 5 not installed.

@@ -230,6 +230,10 @@ Controller parseController(const json& jc, size_t index) {
             d.emulatedBlockSize = number<uint8_t>(jd, "emulatedBlockSize", 0);
             if (d.bootPartition > 3) fail("a boot partition is one of the four MBR entries");
             d.sasAddress = number<uint64_t>(jd, "sasAddress", 0x5000C50000000000ull + (uint64_t(index) << 16) + d.deviceId);
+            d.portBitmap = number<uint8_t>(jd, "portBitmap", 0x01);
+            d.secondPath = number<uint64_t>(jd, "secondPathSasAddress", 0);
+            d.brokenPaths = number<uint8_t>(jd, "brokenPaths", 0);
+            if (d.brokenPaths > 0x0F) fail("a drive reports at most four paths broken");
             c.drives.push_back(d);
         }
     }

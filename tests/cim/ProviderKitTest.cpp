@@ -85,6 +85,33 @@ TEST(ProviderKitKeys, ARefusedKeyAnswersTheClassesOwnList) {
     EXPECT_EQ("", asEmpty.parse(noKey, "test")->head);
 }
 
+TEST(ProviderKitKeys, AScopeKeyMustBeThereAndIsReadWhole) {
+    kit::KeyCodec const codec{"DeviceID", kit::KeyForm::TEXT, "",
+                              {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+    auto pathOf = [](std::initializer_list<std::pair<const char*, const char*>> keys) {
+        cim::adap::CimPropertyMap map;
+        for (auto const& key : keys)
+            map.emplace(key.first, CimValue(key.second, cim::adap::STRING));
+        return cim::adap::CimObjectPath("host", "root/qvk", "QVK_Thing", map);
+    };
+    std::optional<kit::ParsedKey> key = codec.parse(pathOf({{"SystemName", "5ABC"}, {"DeviceID", "0x1F"}}), "test");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ("0x1F", key->head);
+    EXPECT_EQ("5ABC", key->scope);
+    key = codec.parse(pathOf({{"SystemName", ""}, {"DeviceID", ""}}), "test");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ("", key->head);
+    for (auto const& path : {pathOf({{"SystemName", "5ABC"}}), pathOf({{"DeviceID", "0x1F"}})}) {
+        SCOPED_TRACE(path.toStr(false));
+        try {
+            codec.parse(path, "test");
+            ADD_FAILURE() << "a missing key was refused instead of failing";
+        } catch (env::QelaException& e) {
+            EXPECT_EQ(1, e.getErrorCode());
+        }
+    }
+}
+
 struct Thing {
     std::string name;
     std::optional<std::string> size;

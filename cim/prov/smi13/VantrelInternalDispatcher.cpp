@@ -45,6 +45,19 @@
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageServiceProvider.h"
+#include "cim/prov/smi13/dod/ports/ConnectivityCollectionProvider.h"
+#include "cim/prov/smi13/dod/ports/InitiatorProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/PCIDeviceProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSASPortProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSASProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSATAPortProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSATAProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/directattach/DAPortProvider.h"
+#include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolControllerProvider.h"
+#include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/sasinitiator/ATAProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/sasinitiator/SASConnectorProvider.h"
+#include "cim/prov/smi13/dod/ports/sasinitiator/SASSATAPortProvider.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,6 +72,7 @@ namespace smi13 {
 ProviderMap VantrelInternalDispatcher::m_Providers;
 
 namespace jc = dod::jobcontrol;
+namespace po = dod::ports;
 
 namespace {
 
@@ -124,7 +138,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
     {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
-    {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
+    {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", &createListeningProvider<po::directattach::SCSIProtocolControllerProvider>, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", &createListeningProvider<dod::blockservices::StorageVolumeProvider>, nullptr, 0},  // 11
     {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider",
      &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
@@ -148,13 +162,13 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
     {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
-    {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", nullptr, nullptr, 0},  // 32
+    {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", &createProvider<po::InitiatorProtocolEndpointProvider>, nullptr, 0},  // 32
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
-    {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
+    {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", &createProvider<po::sasinitiator::ATAProtocolEndpointProvider>, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", &createProvider<dod::blockservices::GeneratedStorageSettingProvider>, nullptr, 0},  // 40
     {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
@@ -166,8 +180,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47
     {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", nullptr, nullptr, 0},  // 48
     {"elementsettingdata", "association::ElementSettingDataProvider", &createProvider<dod::association::ElementSettingDataProvider>, nullptr, 0},  // 49
-    {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", nullptr, nullptr, 0},  // 50
-    {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 51
+    {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", &createProvider<po::TargetSASProtocolEndpointProvider>, nullptr, 0},  // 50
+    {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", &createProvider<po::TargetSATAProtocolEndpointProvider>, nullptr, 0},  // 51
     {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
     {"diskextent", "diskdrivelite::DiskExtentProvider", &createListeningProvider<dod::diskdrivelite::DiskExtentProvider>, nullptr, 0},  // 53
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", &createProvider<dod::blockservices::StorageVolumeSettingProvider>, nullptr, 0},  // 54
@@ -189,20 +203,20 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", nullptr, nullptr, 0},  // 70
     {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
     {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
-    {"daport", "ports::directattach::DAPortProvider", nullptr, nullptr, 0},  // 73
+    {"daport", "ports::directattach::DAPortProvider", &createListeningProvider<po::directattach::DAPortProvider>, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::StoragePoolCapabilitiesProvider>, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
-    {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
+    {"pcidevice", "ports::PCIDeviceProvider", &createProvider<po::PCIDeviceProvider>, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80
     {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
     {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
-    {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", nullptr, nullptr, 0},  // 83
+    {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
     {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
     {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
-    {"sassataport", "ports::sasinitiator::SASSATAPortProvider", nullptr, nullptr, 0},  // 86
+    {"sassataport", "ports::sasinitiator::SASSATAPortProvider", &createListeningProvider<po::sasinitiator::SASSATAPortProvider>, nullptr, 0},  // 86
     {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
     {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},  // 89
@@ -211,7 +225,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdrive", "diskdrivelite::DiskDriveProvider", &createListeningProvider<dod::diskdrivelite::DiskDriveProvider>, nullptr, 0},  // 92
     {"componentextent", "extentcomposition::ComponentExtentProvider", &createProvider<dod::extentcomposition::ComponentExtentProvider>, nullptr, 0},  // 93
     {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", &createListeningProvider<jc::SelfCheckJobProvider>, nullptr, 0},  // 94
-    {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
+    {"connectivitycollection", "ports::ConnectivityCollectionProvider", &createProvider<po::ConnectivityCollectionProvider>, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", &createProvider<dod::association::AllocatedFromStoragePoolProvider>, nullptr, 0},  // 96
     {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
     {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", &createProvider<dod::blockservices::PottedStorageSettingProvider>, nullptr, 0},  // 98
@@ -272,9 +286,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153
     {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
     {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", nullptr, nullptr, 0},  // 155
-    {"targetsataport", "ports::TargetSATAPortProvider", nullptr, nullptr, 0},  // 156
-    {"targetsasport", "ports::TargetSASPortProvider", nullptr, nullptr, 0},  // 157
-    {"sasconnector", "ports::sasinitiator::SASConnectorProvider", nullptr, nullptr, 0},  // 158
+    {"targetsataport", "ports::TargetSATAPortProvider", &createProvider<po::TargetSATAPortProvider>, nullptr, 0},  // 156
+    {"targetsasport", "ports::TargetSASPortProvider", &createProvider<po::TargetSASPortProvider>, nullptr, 0},  // 157
+    {"sasconnector", "ports::sasinitiator::SASConnectorProvider", &createProvider<po::sasinitiator::SASConnectorProvider>, nullptr, 0},  // 158
     {"badblockscanmethodresult", "jobcontrol::BadBlockScanMethodResultProvider", &createProvider<jc::BadBlockScanMethodResultProvider>, nullptr, 0},  // 159
     {"checkconsistencymethodresult", "jobcontrol::CheckConsistencyMethodResultProvider", &createProvider<jc::CheckConsistencyMethodResultProvider>, nullptr, 0},  // 160
     {"copybackmethodresult", "jobcontrol::CopybackMethodResultProvider", &createProvider<jc::CopybackMethodResultProvider>, nullptr, 0},  // 161

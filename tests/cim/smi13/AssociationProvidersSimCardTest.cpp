@@ -1,11 +1,11 @@
 // The association classes with a provider class of their own over the simulated card, through the
 // CIM host stand-in, with the real end providers wherever they are built: drives, extents, pools,
-// parent pools, volumes, settings, capabilities, the controller and jobs. Configuration changes go
-// through the controller object to the card (a volume created and deleted, a spare assigned); a
-// copyback job is recorded as the event handler records one when the controller reports it.
-// Classes still without a provider are test-only ends: redundancy sets, the SCSI protocol controller, direct-attach ports, the self-check test with its
-// settings and the disk diagnostic; disk partitions too where a test needs some, since no host
-// disk presents the simulated card's volumes.
+// parent pools, volumes, settings, capabilities, the controller, its SCSI protocol controller and
+// direct-attach port, and jobs. Configuration changes go through the controller object to the card
+// (a volume created and deleted, a spare assigned); a copyback job is recorded as the event handler
+// records one when the controller reports it. Classes still without a provider are test-only ends:
+// redundancy sets, the self-check test with its settings and the disk diagnostic; disk partitions
+// too where a test needs some, since no host disk presents the simulated card's volumes.
 
 #include "cim/adap/CimText.h"
 #include "env/QelaException.h"
@@ -55,8 +55,8 @@ using vxk::dtype::InternalController;
 // Test-only ends for classes without a provider. Partitions come last: only the path tests use
 // them in place of the real provider.
 constexpr const char* TEST_END_CLASSES[] = {
-    "QVK_StorageRedundancySet", "QVK_SCSIProtocolController", "QVK_DAPort",        "QVK_SelfCheckTest",
-    "QVK_SelfCheckSettings",    "QVK_DiskDefaultDiagnostic",  "QVK_DiskPartition"};
+    "QVK_StorageRedundancySet", "QVK_SelfCheckTest", "QVK_SelfCheckSettings", "QVK_DiskDefaultDiagnostic",
+    "QVK_DiskPartition"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -65,12 +65,10 @@ cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
 
 constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
     {"storageredundancyset", "test::EndProvider", &makeEnd<0>, nullptr, 0},
-    {"scsiprotocolcontroller", "test::EndProvider", &makeEnd<1>, nullptr, 0},
-    {"daport", "test::EndProvider", &makeEnd<2>, nullptr, 0},
-    {"selfchecktest", "test::EndProvider", &makeEnd<3>, nullptr, 0},
-    {"selfchecksettings", "test::EndProvider", &makeEnd<4>, nullptr, 0},
-    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<5>, nullptr, 0},
-    {"diskpartition", "test::EndProvider", &makeEnd<6>, nullptr, 0},
+    {"selfchecktest", "test::EndProvider", &makeEnd<1>, nullptr, 0},
+    {"selfchecksettings", "test::EndProvider", &makeEnd<2>, nullptr, 0},
+    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<3>, nullptr, 0},
+    {"diskpartition", "test::EndProvider", &makeEnd<4>, nullptr, 0},
 };
 
 // The value text of `name` in an instance text, or "".
@@ -398,7 +396,6 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     std::string const drive0 = itemsWith(all("QVK_DiskDrive"), "DeviceID=\"252_0\"").at(0);
     assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_7"}},
                       {{"OtherInstanceId", valueOf(spareExtent, "SpareRedundancySet_InstanceID")}});
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
     assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "SelfCheck_0"}}, {{"SystemName", name}});
     assoctest::addEnd("QVK_DiskDefaultDiagnostic", {{"Name", "Diag_0"}},
                       {{"SystemName", valueOf(drive0, "AffectedElement")}});
@@ -726,27 +723,35 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     EXPECT_EQ("2", valueOf(itemsWith(data, "Test0_Quick").at(0), "IsDefault"));
 }
 
-// The protocol controller of controller 0 (test-only) presents each of its volumes as unit 2D0
-// with read-write access; one of another system presents none of them.
+// Each controller's SCSI protocol controller presents each volume of its own system as unit 2D0
+// with read-write access, and none of another system's.
 TEST_F(AssociationProvidersSimCardTest, ProtocolControllerPresentsTheVolumesOfItsSystem) {
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC1"}, {"SystemName", sasOf(1)}});
-    std::vector<std::string> volumes;
-    for (auto const& volume : all("QVK_StorageVolume"))
-        if (valueOf(volume, "SystemName") == m_Sas)
-            volumes.push_back(pathOf(volume));
-    ASSERT_GE(volumes.size(), 3u);
+    std::vector<std::string> const volumes = all("QVK_StorageVolume");
+    std::size_t const own = static_cast<std::size_t>(
+        std::count_if(volumes.begin(), volumes.end(), [&](const std::string& v) { return valueOf(v, "SystemName") == m_Sas; }));
+    ASSERT_GE(own, 3u);
+    ASSERT_GT(volumes.size(), own);  // the integrated-RAID stand-in's mirror
     std::vector<std::string> const units = all("QVK_ProtocolControllerForUnit");
     ASSERT_EQ(volumes.size(), units.size());
+    std::size_t ofController0 = 0;
     for (auto const& unit : units) {
-        EXPECT_TRUE(contains(endOf(pathOf(unit), "Antecedent"), "\"PC0\"")) << unit;
-        EXPECT_TRUE(holdsPath(volumes, endOf(pathOf(unit), "Dependent"))) << unit;
+        std::string const controller = endOf(pathOf(unit), "Antecedent");
+        std::string const volume = endOf(pathOf(unit), "Dependent");
+        ASSERT_TRUE(contains(controller, "DeviceID=\"Host SCSI Controller\"")) << unit;
+        std::string::size_type const at = controller.find("SystemName=\"") + 12;
+        std::string const system = controller.substr(at, controller.find('"', at) - at);
+        EXPECT_TRUE(contains(volume, "SystemName=\"" + system + "\"")) << unit;
         EXPECT_EQ("2D0", valueOf(unit, "DeviceNumber"));
         EXPECT_EQ("2", valueOf(unit, "DeviceAccess"));
+        if (system == m_Sas)
+            ++ofController0;
     }
-    std::string crossed = pathOf(units[0]);
-    crossed.replace(crossed.find("PC0"), 3, "PC1");
-    EXPECT_NE(0, m_Host->getInstance(crossed).rc);
+    EXPECT_EQ(own, ofController0);
+    // Controller 1's protocol controller with a volume of controller 0: no unit.
+    std::string crossed = pathOf(itemsWith(units, m_Sas).at(0));
+    std::string const antecedent = "SystemName=\\\"" + m_Sas;
+    crossed.replace(crossed.find(antecedent), antecedent.size(), "SystemName=\\\"" + sasOf(1));
+    EXPECT_NE(0, m_Host->getInstance(crossed).rc) << crossed;
 }
 
 // The controller is served by its self-check test and each of its disk drives by the disk
@@ -768,24 +773,24 @@ TEST_F(AssociationProvidersSimCardTest, ControllerAndDrivesAreServedByTheirDiagn
         EXPECT_EQ(1u, itemsWith(served, "DeviceID=\\\"" + valueOf(drive, "DeviceID") + "\\\"").size()) << drive;
 }
 
-// Two direct-attach ports and three partitions (test-only) of one of the card's volumes give six
-// initiator-target paths, each with that volume as its target; a partition of another volume
-// joins no path of this one but makes paths of its own volume.
-TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
+// The controller's direct-attach port and three partitions (test-only) of one of the card's
+// volumes give three initiator-target paths, each with that volume as its target; a partition of
+// another volume joins no path of this one but makes a path of its own volume.
+TEST_F(InitiatorTargetPathSimCardTest, ThePortAndThreePartitionsGiveThreePaths) {
     std::string const volume = volumePath(0);
     std::string const deviceId = valueOf(endInstance(volume), "DeviceID");
     ASSERT_EQ(m_Sas + "_0", deviceId);
-    for (const char* port : {"Port0", "Port1"})
-        assoctest::addEnd("QVK_DAPort", {{"DeviceID", port}, {"SystemName", m_Sas}});
+    std::string const port = pathOf(itemsWith(all("QVK_DAPort"), "DeviceID=\"" + m_Sas + "\"").at(0));
     for (const char* part : {"_Partition_0", "_Partition_1", "_Partition_2"})
         assoctest::addEnd("QVK_DiskPartition", {{"DeviceID", deviceId + part}}, {{"StorageVolume_DeviceID", deviceId}});
     assoctest::addEnd("QVK_DiskPartition", {{"DeviceID", m_Sas + "_1_Partition_0"}},
                       {{"StorageVolume_DeviceID", m_Sas + "_1"}});
 
     std::vector<std::string> const paths = itemsWith(all("QVK_SCSIInitiatorTargetLogicalUnitPath"), deviceId + "\\\"");
-    ASSERT_EQ(6u, paths.size());
+    ASSERT_EQ(3u, paths.size());
     for (auto const& item : paths) {
         EXPECT_TRUE(holdsPath({volume}, endOf(pathOf(item), "Target"))) << item;
+        EXPECT_TRUE(holdsPath({port}, endOf(pathOf(item), "Initiator"))) << item;
         EXPECT_FALSE(contains(endOf(pathOf(item), "LogicalUnit"), m_Sas + "_1_")) << item;
         EXPECT_EQ(3, std::count(item.begin(), item.end(), '\n')) << item;  // the three references only
     }
@@ -798,17 +803,21 @@ TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
     std::string const unit = partition.substr(partition.find(deviceId + "_Partition_"), deviceId.size() + 12);
     wrong.replace(wrong.find(unit), unit.size(), m_Sas + "_1_Partition_0");
     EXPECT_NE(0, m_Host->getInstance(wrong).rc);
+    // Another controller's port with volume 0: no path.
+    std::string foreign = pathOf(paths[0]);
+    std::string const initiator = "DeviceID=\\\"" + m_Sas + "\\\"";
+    foreign.replace(foreign.find(initiator), initiator.size(), "DeviceID=\\\"" + sasOf(1) + "\\\"");
+    EXPECT_NE(0, m_Host->getInstance(foreign).rc) << foreign;
 
     cimhost::Answer const refs = m_Host->referenceNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Target");
     ASSERT_EQ(0, refs.rc) << refs.message;
-    EXPECT_EQ(6u, refs.items.size());
+    EXPECT_EQ(3u, refs.items.size());
     cimhost::Answer const asInitiator =
         m_Host->referenceNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Initiator");
     ASSERT_EQ(0, asInitiator.rc) << asInitiator.message;
     EXPECT_TRUE(asInitiator.items.empty());
-    // From a port: its three paths over volume 0 and the one over volume 1's partition, and each
+    // From the port: its three paths over volume 0 and the one over volume 1's partition, and each
     // volume once per partition.
-    std::string const port = endOf(pathOf(paths[0]), "Initiator");
     cimhost::Answer const portRefs = m_Host->references(port, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Initiator");
     ASSERT_EQ(0, portRefs.rc) << portRefs.message;
     EXPECT_EQ(4u, portRefs.items.size());
@@ -824,12 +833,13 @@ TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
     ASSERT_EQ(4u, far.items.size());
     EXPECT_EQ(3, std::count(far.items.begin(), far.items.end(), endInstance(volume)));
     EXPECT_EQ(1, std::count(far.items.begin(), far.items.end(), endInstance(volumePath(1))));
-    // From the volume: the ports.
+    // From the volume: the port, once per path.
     cimhost::Answer const ports =
         m_Host->associatorNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", nullptr, nullptr, nullptr);
     ASSERT_EQ(0, ports.rc) << ports.message;
-    EXPECT_EQ(6u, ports.items.size());
-    EXPECT_EQ(3u, itemsWith(ports.items, "\"Port1\"").size());
+    EXPECT_EQ(3u, ports.items.size());
+    for (auto const& item : ports.items)
+        EXPECT_TRUE(holdsPath({port}, item)) << item;
 }
 
 // A free extent based on the composite extent of its pool gets the addresses of its region from
@@ -938,7 +948,6 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
 // the event thread handles it only after the deletion has committed, so no volume is freed under
 // it. Afterwards no volume of the controller is left in any of them.
 TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
     ASSERT_FALSE(freeRegions().empty());
     const char* const classes[] = {"QVK_AllocatedFromStoragePool", "QVK_ProtocolControllerForUnit",
                                    "QVK_ElementSettingData", "QVK_BasedOn", "QVK_ElementCapabilities"};
@@ -1002,7 +1011,8 @@ TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
                                                     m_Sas + "_"))
                 << item;
     }
-    EXPECT_TRUE(all("QVK_ProtocolControllerForUnit").empty());
+    for (auto const& unit : all("QVK_ProtocolControllerForUnit"))
+        EXPECT_FALSE(contains(endOf(pathOf(unit), "Antecedent"), m_Sas)) << unit;
 }
 
 } // namespace

@@ -141,7 +141,8 @@ TEST_F(ControllerProviderTest, IntegratedControllersAreNumberedAfterEveryControl
     // Number in the family, then two controller-line controllers, then two of the family.
     EXPECT_EQ("{4}", prop(ir, "OtherIdentifyingInfo"));
     EXPECT_EQ("{5}", prop(it, "OtherIdentifyingInfo"));
-    EXPECT_EQ("Sim IR 2i(0,0)", prop(ir, "ElementName"));
+    // The stand-in's PCI information puts the integrated-RAID controller on bus 3, device 0.
+    EXPECT_EQ("Sim IR 2i(3,0)", prop(ir, "ElementName"));
     EXPECT_EQ("VexKitIR", prop(it, "DeviceType"));
     EXPECT_NE("<absent>", prop(ir, "enablePI"));
     EXPECT_EQ("<absent>", prop(it, "enablePI"));
