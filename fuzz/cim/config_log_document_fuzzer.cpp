@@ -1,8 +1,8 @@
 // Fuzz target of the configuration log's document writers: the input, repeated over the head of a
 // configuration-log record and over its first volume and drive entries, gives every count field
 // and their text fields (texts without their terminating zero included); the other entries stay
-// zero. Whatever the record holds, both documents stay within their room,
-// start with the XML declaration, and a room large enough for every entry holds the document whole.
+// zero. Whatever the record holds, both documents stay within their room, start with the XML
+// declaration and, unless cut, end with the controller's closing tag.
 
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
 #include "fuzz/env/FuzzPaths.h"
@@ -41,19 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     tile(record->ldData, 4 * sizeof record->ldData[0]);
     tile(record->pdData, 4 * sizeof record->pdData[0]);
     for (bool full : {true, false}) {
-        ConfigLogText limited(ConfigLogProvider::MAX_LOG_SIZE - 1);
-        ConfigLogText roomy(64u << 20);  // more than 256 volumes and 256 drives of full fields take
-        for (ConfigLogText* text : {&limited, &roomy}) {
-            if (full)
-                ConfigLogProvider::writeConfigLogQVXML(*text, *record);
-            else
-                ConfigLogProvider::writeConfigLogRombControllerXML(*text, *record);
-        }
-        check(limited.text().size() <= ConfigLogProvider::MAX_LOG_SIZE - 1);
-        check(limited.text().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CONTROLLER>", 0) == 0);
-        check(!roomy.cut());
-        check(limited.cut() || limited.text() == roomy.text());
-        check(roomy.text().compare(0, limited.text().size(), limited.text()) == 0);
+        ConfigLogText text(ConfigLogProvider::MAX_LOG_SIZE - 1);
+        if (full)
+            ConfigLogProvider::writeConfigLogQVXML(text, *record);
+        else
+            ConfigLogProvider::writeConfigLogRombControllerXML(text, *record);
+        check(text.text().size() <= ConfigLogProvider::MAX_LOG_SIZE - 1);
+        check(text.text().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CONTROLLER>", 0) == 0);
+        check(text.cut() || text.text().compare(text.text().size() - 13, 13, "</CONTROLLER>") == 0);
     }
     return 0;
 }

@@ -227,6 +227,10 @@ TEST_F(EventLogProviderTest, AnIterationIsWalkedToItsEnd) {
     }
     EXPECT_EQ("0", getRecord(id, false, out));  // still on the last record
     EXPECT_EQ("3", out["RecordNumber"]);
+    // The bulk read writes the same event with labels, ";" in values turned into ":".
+    EXPECT_TRUE(contains(ok(call(SAS0, "GetAllRecords"))["EventLogs"],
+                         "{Seq No : 1;TIME : Sat Jan 01 00:00:00 2000;CODE : 113;CLASS : INFO;LOCALE : CONTROLLER;"
+                         "DESCRIPTION : Fan failed: bay 2;,Seq No : 2;"));
 
     // A second iteration takes the next number; cancelling the first leaves it readable.
     std::string const second = firstIteration(SAS0);
