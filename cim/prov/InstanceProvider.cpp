@@ -10,6 +10,9 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 
+#include <utility>
+#include <vector>
+
 namespace cim {
 namespace prov {
 
@@ -82,13 +85,12 @@ void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
     env::Trace::traceDebugFormat("%s -   Using namespace: %s", name, nameSpace.c_str());
 }
 
-} // namespace
-
-InstanceProvider::~InstanceProvider() = default;
-
-bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object,
-                                  const std::function<void()>& fill) const {
-    if (!skipsUnfillableObjects()) {
+// Fills one object of a collection answer; a provider that skips unfillable objects loses only
+// that object (ERROR trace naming it by `describe()`), any other provider the whole request.
+// Returns whether the object was filled.
+template <typename Describe, typename Fill>
+bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Describe&& describe, Fill&& fill) {
+    if (!provider.skipsUnfillableObjects()) {
         fill();
         return true;
     }
@@ -96,39 +98,60 @@ bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject
         fill();
         return true;
     } catch (const env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s: skipping object %s: %s", name,
-                                     object != nullptr ? object->getOID().toStr(false).c_str() : "(null)",
-                                     e.toStr().c_str());
+        env::Trace::traceErrorFormat("%s: skipping object %s: %s", name, describe().c_str(), e.toStr().c_str());
     }
     return false;
 }
 
+// One instance of a collection answer built under the read lock, its deferred step still to run.
+struct PendingInstance {
+    CimObjectPath path;
+    CimPropertyMap properties;
+    InstanceProvider::DeferredProperties deferred;
+    fwk::dtype::OID oid;
+};
+
+} // namespace
+
+InstanceProvider::~InstanceProvider() = default;
+
+bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object,
+                                  const std::function<void()>& fill) const {
+    return fillDescribedOrSkip(
+        *this, name,
+        [object]() { return object != nullptr ? object->getOID().toStr(false) : std::string("(null)"); }, fill);
+}
+
 void InstanceProvider::do_cleanup(RepositoryObjectList*) {}
+
+InstanceProvider::DeferredProperties InstanceProvider::deferNonKeyAttributes(fwk::dtype::RepositoryObject*) {
+    return DeferredProperties();
+}
 
 std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("InstanceProvider::getInstance");
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::RETHROW, list, [&]() {
-        std::unique_ptr<CimInstance> instance;
+        CimPropertyMap properties;
+        DeferredProperties deferred;
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(&path);
-            if (list.hasObjects()) {
-                env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
-                CimPropertyMap properties;
-                populateKeyAttributes(properties, list.get()->front());
-                populateNonKeyAttributes(properties, list.get()->front());
-                instance = std::make_unique<CimInstance>(path, properties);
-            }
-            if (instance == nullptr) {
+            if (!list.hasObjects()) {
                 env::Trace::traceErrorFormat("%s: failed for objectpath: %s ", fl.name(),
                                              path.toStr(false).c_str());
                 throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND,
                                    "Object Path could not be resolved", __LINE__, __FILE__);
             }
+            env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
+            populateKeyAttributes(properties, list.get()->front());
+            populateNonKeyAttributes(properties, list.get()->front());
+            deferred = deferNonKeyAttributes(list.get()->front());
             list.cleanUp();
         }
-        return instance;
+        if (deferred)
+            deferred(properties);
+        return std::make_unique<CimInstance>(path, properties);
     });
 }
 
@@ -138,6 +161,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObje
     return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
         env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), path.toStr(false).c_str());
         std::unique_ptr<CimInstances> result;
+        std::vector<PendingInstance> pending;
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(nullptr);
@@ -157,11 +181,21 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObje
                         env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
                                                      newPath.toStr(false).c_str());
                         populateNonKeyAttributes(properties, object);
-                        result->push_back(std::make_unique<CimInstance>(newPath, properties));
+                        DeferredProperties deferred = deferNonKeyAttributes(object);
+                        pending.push_back(PendingInstance{std::move(newPath), std::move(properties),
+                                                          std::move(deferred), object->getOID()});
                     });
                 }
             }
             list.cleanUp();
+        }
+        for (PendingInstance& entry : pending) {
+            bool const filled = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); }, [&]() {
+                if (entry.deferred)
+                    entry.deferred(entry.properties);
+            });
+            if (filled)
+                result->push_back(std::make_unique<CimInstance>(entry.path, entry.properties));
         }
         return result;
     });

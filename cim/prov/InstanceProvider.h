@@ -13,7 +13,13 @@
 //   populateNonKeyAttributes    adds the other properties to the same map.
 //   do_cleanup(list)            frees objects the provider made for this request; the list may be
 //                               null; never frees repository objects or the list itself.
+//   deferNonKeyAttributes       optional: for a class that shows values read from the card, a step
+//                               that completes one object's properties once the read lock is
+//                               released (see DeferredProperties); by default none.
 //
+// getInstance and enumerateInstances build every object's properties under the read lock, then,
+// with the lock released, run the objects' deferred steps in list order, then make the instances;
+// instanceNames builds keys only and defers nothing.
 // Per request the list is obtained once, do_cleanup runs exactly once (after the last instance on
 // success, after the read lock is released on failure), and the result is returned whole or
 // deleted whole. Failures: getInstance passes a CimException on with its own code (code 6 "Object
@@ -40,6 +46,11 @@ namespace prov {
 
 class InstanceProvider : public Provider {
 public:
+    // Completes the properties of one object with no repository lock held: it may send card
+    // commands (and nothing else may). Made under the read lock from copies of what it needs; it
+    // must not reach the stored object. Throws as populateNonKeyAttributes does.
+    using DeferredProperties = std::function<void(cim::adap::CimPropertyMap& properties)>;
+
     explicit InstanceProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
     ~InstanceProvider() override;
 
@@ -60,6 +71,9 @@ public:
     virtual void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                           fwk::dtype::RepositoryObject* object) = 0;
     virtual void do_cleanup(fwk::rep::RepositoryObjectList* list);
+    // Called under the read lock after populateNonKeyAttributes for the same object; an empty
+    // step (the default) defers nothing.
+    virtual DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object);
     // True: in enumerateInstances and instanceNames an object whose population fails with an
     // env::QelaException is left out with an ERROR trace and the others are listed, instead of
     // the whole request failing. Default false.

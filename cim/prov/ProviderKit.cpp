@@ -6,6 +6,8 @@
 #include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
 
+#include <cstring>
+
 namespace cim {
 namespace prov {
 namespace kit {
@@ -104,6 +106,8 @@ std::string KeyCodec::format(const std::string& head, const std::string& tail) c
         return head + suffix;
     case KeyForm::AFTER_PREFIX:
         return std::string(suffix) + "_" + head;
+    case KeyForm::AFTER_MARKER:
+        return suffix + head;
     case KeyForm::FIRST_UNDERSCORE:
     case KeyForm::LAST_UNDERSCORE:
         return head + "_" + tail;
@@ -137,6 +141,13 @@ std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
         if (at == std::string::npos)
             return std::nullopt;
         return ParsedKey{std::string(text).erase(at, std::char_traits<char>::length(suffix)), std::string()};
+    case KeyForm::AFTER_MARKER: {
+        at = text.find(suffix);
+        std::string::size_type const head = at == std::string::npos ? at : at + std::strlen(suffix);
+        if (head == std::string::npos || head == text.size())
+            return std::nullopt;
+        return ParsedKey{text.substr(head), std::string()};
+    }
     case KeyForm::FIRST_UNDERSCORE:
         at = text.find('_');
         break;

@@ -17,6 +17,11 @@
 // Locks, step by step:
 //   instances (getInstance, enumerateInstances, instanceNames): InstanceProvider takes ONE
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
+//     A class that reads the card (readsCard()) runs readCard() and its property rows after the
+//     hold is released, over the snapshot copied under it.
+//   methods whose handlers find their own targets (PathMethodFrame::run): no hold of the frame's;
+//     a handler that looks a stored object up takes its own read hold, copies, and releases it
+//     before any card command.
 //   methods (MethodFrame::run): (1) the target is resolved and its snapshot copied under one read
 //     hold; (2) the hold is released; (3) the handler runs with no repository lock: it may send
 //     card commands and open update transactions (through their guard); (4) after a card command
@@ -188,6 +193,9 @@ enum class KeyForm {
     SUFFIX_REMOVED,    // the text without the first occurrence of the suffix (what follows it stays)
     AFTER_PREFIX,      // "<prefix>_<head>": the text after the first "_", the whole text without
                        // one (the prefix is not checked; format() writes `suffix` as the prefix)
+    AFTER_MARKER,      // "<any><marker><head>": the text after the first `suffix` (the marker),
+                       // refused without the marker or with nothing after it; format() writes
+                       // marker and head
     FIRST_UNDERSCORE,  // "<head>_<tail>" split at the first "_" ("<SAS>_<n>" of a volume)
     LAST_UNDERSCORE,   // "<head>_<tail>" split at the last "_"
 };
@@ -224,7 +232,8 @@ struct KeyRefusal {
 struct KeyCodec {
     const char* property;
     KeyForm form;
-    const char* suffix;  // BEFORE_SUFFIX, SUFFIX_REMOVED: the fixed text after the head; AFTER_PREFIX: the prefix
+    const char* suffix;  // BEFORE_SUFFIX, SUFFIX_REMOVED: the fixed text after the head; AFTER_PREFIX:
+                         // the prefix; AFTER_MARKER: the marker
     KeyRefusal refusal;
     // A second key property the class narrows by as well (as a rule "SystemName"), read whole
     // into ParsedKey::scope before the key property; a path without it fails as reading a null
@@ -373,8 +382,10 @@ std::string stepName(const char* providerName, const char* operation);
 
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
 // writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
-// two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows); the
-// concrete provider writes the three handlers. Instance operations run inside a RequestScope.
+// two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
+// class that reads the card, the other rows once readCard() completed the snapshot outside the
+// read hold); the concrete provider writes the three handlers. Instance operations run inside a
+// RequestScope.
 template <typename Snapshot>
 class RowProvider : public InstanceProvider {
 public:
@@ -400,7 +411,18 @@ public:
     }
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
-        addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
+        if (!readsCard())
+            addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
+    }
+    // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
+    // once the hold is released, then the rows.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override {
+        if (!readsCard())
+            return DeferredProperties();
+        return [this, view = snapshot(object, Request::current())](cim::adap::CimPropertyMap& properties) mutable {
+            readCard(view);
+            addProperties(properties, m_Rows.properties, view);
+        };
     }
 
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override {
@@ -429,6 +451,13 @@ protected:
     virtual Snapshot keySnapshot(fwk::dtype::RepositoryObject* object, Request& request) {
         return snapshot(object, request);
     }
+    // True for a class whose properties show values read from the card (not stored): its rows
+    // then read a snapshot that readCard() completed after the read hold was released, so that no
+    // card command is sent under the repository's locks. Path listings never read the card.
+    virtual bool readsCard() const { return false; }
+    // Completes `snapshot` with the card's values; runs with no repository lock held and must not
+    // reach the stored object (only what snapshot() copied). Throws as snapshot() does.
+    virtual void readCard(Snapshot& snapshot) { (void)snapshot; }
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
 
@@ -664,6 +693,49 @@ public:
 private:
     const MethodFrameRows& m_Frame;
     Rows<MethodRow<P, Target>> m_Methods;
+};
+
+// What a frame of methods that find their own targets answers on its own.
+struct PathFrameRows {
+    const char* step;           // "EventLogProvider::executeMethod"
+    const char* unknownTrace;   // ERROR "<step>: <unknownTrace>" for a method the class has not (null: none)
+    const char* unknownAnswer;  // its return code
+    FailurePolicy failure;      // the frame's own conversion
+};
+
+// The extrinsic-method frame of provider P whose methods find their targets themselves (by an
+// identifier parameter, or by the path's key at the step the class's rules say): each handler
+// gets the request's path as its target. The row whose name is the lower-cased method name runs
+// under its row's FailurePolicy, the whole under the frame's; a name without a row answers
+// unknownAnswer without looking at the path or the arguments.
+template <typename P>
+class PathMethodFrame {
+public:
+    using Row = MethodRow<P, cim::adap::CimObjectPath>;
+    PathMethodFrame(const PathFrameRows& frame, Rows<Row> methods) : m_Frame(frame), m_Methods(methods) {}
+
+    cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
+                            const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
+        env::FunctionLogger fl(m_Frame.step);
+        RequestScope scope;
+        return runStep(fl.name(), m_Frame.failure, [&]() -> cim::adap::CimValue {
+            std::string const lower = cim::adap::toLowerAscii(methodName);
+            for (Row const& row : m_Methods) {
+                if (lower != row.name)
+                    continue;
+                env::FunctionLogger step(row.step);
+                MethodCall<cim::adap::CimObjectPath> call{path, inArgs, outArgs, step.name()};
+                return runStep(step.name(), row.failure, [&]() { return (provider.*row.handler)(call); });
+            }
+            if (m_Frame.unknownTrace != nullptr)
+                env::Trace::traceErrorFormat("%s: %s", fl.name(), m_Frame.unknownTrace);
+            return returnCode(m_Frame.unknownAnswer);
+        });
+    }
+
+private:
+    const PathFrameRows& m_Frame;
+    Rows<Row> m_Methods;
 };
 
 // The stored object of `oid` as T, looked up again (after a card command, before writing): null

@@ -75,8 +75,8 @@ std::string oneLine(const std::string& instance, const std::vector<std::string>&
     return line;
 }
 
-// What a user looks at first: the controllers, pools, volumes, extents and drives of the card, one
-// line each. A class that lists nothing may be one whose provider this library does not contain yet.
+// What a user looks at first: the controllers, pools, volumes, extents, drives and logs of the
+// card, one line each. A class that lists nothing may be one whose provider this library does not contain yet.
 void printStorage(cimhost::Host& host) {
     struct Row {
         const char* label;
@@ -92,6 +92,8 @@ void printStorage(cimhost::Host& host) {
         {"drive extents", "QVK_ComponentExtent", {"ElementName", "NumberOfBlocks", "HealthState"}},
         {"free extents", "QVK_FreeExtent", {"NumberOfBlocks", "StartingAddress", "ExtentStatus"}},
         {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
+        {"event logs", "QVK_EventLog", {"ElementName", "CurrentNumberOfRecords", "RecordLastChanged"}},
+        {"configuration logs", "QVK_ConfigLog", {"ElementName", "SystemName"}},
     };
     for (const Row& row : rows) {
         cimhost::Answer const a = host.enumerateInstances(std::string("root/qvk:") + row.className);

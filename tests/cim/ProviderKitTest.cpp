@@ -5,12 +5,18 @@
 #include "cim/prov/ProviderKit.h"
 
 #include "cim/adap/CimException.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/cim/CimTestSupport.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/Component.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <typeinfo>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -48,6 +54,10 @@ TEST(ProviderKitKeys, EachFormSplitsItsOwnWayAndFormatsBack) {
         {"suffix removed", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5ABC_Caps", true, "5ABC", "", nullptr},
         {"what follows the suffix stays", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5A_CapsBC", true, "5ABC", "", "5ABC_Caps"},
         {"suffix to remove missing", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5ABC", false, "", "", nullptr},
+        {"after marker", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "QVK_Log_5ABC", true, "5ABC", "", nullptr},
+        {"text before the marker", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "xQVK_Log_5A_B", true, "5A_B", "", "QVK_Log_5A_B"},
+        {"marker missing", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "5ABC", false, "", "", nullptr},
+        {"nothing after the marker", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "QVK_Log_", false, "", "", nullptr},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -285,6 +295,132 @@ TEST(ProviderKitMadeObjects, AStoredObjectThatCannotBeDescribedLeavesItsFailureI
     } catch (const env::QelaException& e) {
         EXPECT_EQ("not a hole", e.getErrorString());
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- a class that reads the card, and methods that find their own targets ----
+
+struct Gauge {
+    std::string name;
+    long long stored = 0;
+    long long live = 0;     // from "the card"
+    int depthAtRead = -1;   // read holds open while readCard ran
+};
+
+const kit::KeyCodec GAUGE_KEY{"DeviceID", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false,
+                                                                    kit::AbsentKey::REFUSED}};
+const kit::PropertyRow<Gauge> GAUGE_KEYS[] = {
+    {"DeviceID", cim::adap::STRING, [](const Gauge& g) -> kit::Value { return g.name; }}};
+const kit::PropertyRow<Gauge> GAUGE_PROPERTIES[] = {
+    {"Stored", cim::adap::UINT32, [](const Gauge& g) -> kit::Value { return std::to_string(g.stored); }},
+    {"Live", cim::adap::UINT32, [](const Gauge& g) -> kit::Value { return std::to_string(g.live); }},
+    {"HoldsAtRead", cim::adap::UINT32, [](const Gauge& g) -> kit::Value { return std::to_string(g.depthAtRead); }}};
+const kit::ClassRows<Gauge> GAUGE_ROWS{"GaugeProvider", "Gauge", GAUGE_KEY, kit::rows(GAUGE_KEYS),
+                                       kit::rows(GAUGE_PROPERTIES)};
+
+class GaugeProvider : public kit::RowProvider<Gauge> {
+public:
+    explicit GaugeProvider(cim::prov::ProviderFacade* facade) : RowProvider(facade, GAUGE_ROWS) {}
+    std::atomic<int> cardReads{0};
+    bool failCard = false;
+
+protected:
+    kit::ObjectList all() override {
+        return kit::ObjectList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(reptest::TestComponent)));
+    }
+    kit::ObjectList byKey(const kit::ParsedKey& key) override {
+        kit::ObjectList list = all();
+        list->remove_if([&](fwk::dtype::RepositoryObject* o) { return o->getOID().toStr(false) != key.head; });
+        return list;
+    }
+    Gauge snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) override {
+        return Gauge{object->getOID().toStr(false), object->getValueAttributeInt(1)};
+    }
+    bool readsCard() const override { return true; }
+    void readCard(Gauge& gauge) override {
+        ++cardReads;
+        gauge.depthAtRead = fwk::rep::repositoryReadDepth();
+        if (failCard)
+            throw QVK_EXCEPTION("GaugeProvider::readCard", 2, "card gone");
+        gauge.live = gauge.stored * 10;
+    }
+};
+
+class ProviderKitCardReads : public cimtest::CimRepositoryTest {};
+
+TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    GaugeProvider provider(m_Dispatcher);
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    auto const all = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, all);
+    ASSERT_EQ(2u, all->size());
+    for (auto const& instance : *all) {
+        std::unique_ptr<cim::adap::CimPropertyMap> const properties = instance->getProperties();
+        cim::adap::CimPropertyMap const& p = *properties;
+        EXPECT_EQ("0", p.at("HoldsAtRead").getValue());
+        EXPECT_EQ(std::to_string(std::stoll(p.at("Stored").getValue()) * 10), p.at("Live").getValue());
+    }
+    EXPECT_EQ(2, provider.cardReads.load());
+
+    auto const names = provider.instanceNames(cls);
+    ASSERT_NE(nullptr, names);
+    EXPECT_EQ(2u, names->size());
+    EXPECT_EQ(2, provider.cardReads.load());
+
+    auto const one = provider.getInstance(*names->front());
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ("0", one->getProperties()->at("HoldsAtRead").getValue());
+    EXPECT_EQ(3, provider.cardReads.load());
+
+    // A card read that fails fails the request as a property failure does.
+    provider.failCard = true;
+    EXPECT_THROW(provider.getInstance(*names->front()), CimException);
+    EXPECT_THROW(provider.enumerateInstances(cls), CimException);
+}
+
+struct Counter {
+    std::vector<std::string> called;
+    CimValue first(kit::MethodCall<cim::adap::CimObjectPath>& call) {
+        called.push_back("first " + call.target.getClassName());
+        call.outArgs["Out"] = CimValue("1", cim::adap::UINT32);
+        return kit::returnCode("0");
+    }
+    CimValue failing(kit::MethodCall<cim::adap::CimObjectPath>&) {
+        called.push_back("failing");
+        throw QVK_EXCEPTION("Counter::failing", 4, "bad argument");
+    }
+};
+using CounterRow = kit::MethodRow<Counter, cim::adap::CimObjectPath>;
+constexpr kit::FailurePolicy COUNTER_POLICY{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr,
+                                            "Unexpected system exception", false};
+const CounterRow COUNTER_METHODS[] = {{"first", "Counter::first", COUNTER_POLICY, &Counter::first},
+                                      {"failing", "Counter::failing", COUNTER_POLICY, &Counter::failing}};
+const kit::PathFrameRows COUNTER_FRAME{"Counter::executeMethod", "method not supported", "1", COUNTER_POLICY};
+
+TEST(ProviderKitMethods, APathFramePicksTheRowByNameAndHandsItThePath) {
+    kit::PathMethodFrame<Counter> const frame(COUNTER_FRAME, kit::rows(COUNTER_METHODS));
+    Counter counter;
+    cim::adap::CimObjectPath const path("", "root/qvk", "QVK_Thing", cim::adap::CimPropertyMap{});
+    cim::adap::CimPropertyMap in;
+    cim::adap::CimPropertyMap out;
+    EXPECT_EQ("0", frame.run(counter, path, "FIRST", in, out).getValue());
+    EXPECT_EQ("1", out.at("Out").getValue());
+    out.clear();
+    EXPECT_EQ("1", frame.run(counter, path, "second", in, out).getValue());
+    EXPECT_TRUE(out.empty());
+    try {
+        frame.run(counter, path, "Failing", in, out);
+        ADD_FAILURE() << "no exception";
+    } catch (CimException& e) {
+        EXPECT_EQ(4, e.getErrorCode());
+        EXPECT_EQ("bad argument", e.getErrorString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"first QVK_Thing", "failing"}), counter.called);
 }
 
 } // namespace

@@ -45,6 +45,8 @@
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageServiceProvider.h"
+#include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
+#include "cim/prov/smi13/dod/logs/EventLogProvider.h"
 #include "cim/prov/smi13/dod/ports/ConnectivityCollectionProvider.h"
 #include "cim/prov/smi13/dod/ports/InitiatorProtocolEndpointProvider.h"
 #include "cim/prov/smi13/dod/ports/PCIDeviceProvider.h"
@@ -172,7 +174,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", &createProvider<dod::blockservices::GeneratedStorageSettingProvider>, nullptr, 0},  // 40
     {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
-    {"eventlog", "logs::EventLogProvider", nullptr, nullptr, 0},  // 42
+    {"eventlog", "logs::EventLogProvider", &createProvider<dod::logs::EventLogProvider>, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
     {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
     {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
@@ -227,7 +229,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", &createListeningProvider<jc::SelfCheckJobProvider>, nullptr, 0},  // 94
     {"connectivitycollection", "ports::ConnectivityCollectionProvider", &createProvider<po::ConnectivityCollectionProvider>, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", &createProvider<dod::association::AllocatedFromStoragePoolProvider>, nullptr, 0},  // 96
-    {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
+    {"configlog", "logs::ConfigLogProvider", &createProvider<dod::logs::ConfigLogProvider>, nullptr, 0},  // 97
     {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", &createProvider<dod::blockservices::PottedStorageSettingProvider>, nullptr, 0},  // 98
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", &createProvider<dod::association::StorageSettingsAssociatedToCapabilitiesProvider>, nullptr, 0},  // 99
     {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100

@@ -56,6 +56,7 @@ SimCard& SimCard::get() {
         c.lastRequest = reinterpret_cast<decltype(c.lastRequest)>(sym("DrovSimLastRequest"));
         c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
         c.logEvent = reinterpret_cast<decltype(c.logEvent)>(sym("DrovSimLogEvent"));
+        c.setNextEventSeq = reinterpret_cast<decltype(c.setNextEventSeq)>(sym("DrovSimSetNextEventSeq"));
         c.setBootEventSeq = reinterpret_cast<decltype(c.setBootEventSeq)>(sym("DrovSimSetBootEventSeq"));
         return c;
     }();
