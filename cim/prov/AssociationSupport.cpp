@@ -478,11 +478,11 @@ bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFin
 void endKeyPaths(env::CallSite site, const CimInstance& instance, const std::string& roleA, const std::string& roleB,
                  CimObjectPath& antecedent, CimObjectPath& dependent) {
     CimValue const ante = instance.getKey(roleA);
-    env::QelaException::verifyAt(site.line, site.file, !ante.isNul(), site.name,
-                                 "Did not find instance antecedent key property", roleA);
+    QVK_VERIFY_AT(site.line, site.file, !ante.isNul(), site.name,
+                  "Did not find instance antecedent key property", roleA);
     CimValue const dep = instance.getKey(roleB);
-    env::QelaException::verifyAt(site.line, site.file, !dep.isNul(), site.name,
-                                 "Did not find instance dependent key property", roleB);
+    QVK_VERIFY_AT(site.line, site.file, !dep.isNul(), site.name,
+                  "Did not find instance dependent key property", roleB);
     antecedent = CimObjectPath(ante.toStr(false));
     dependent = CimObjectPath(dep.toStr(false));
 }
@@ -501,8 +501,8 @@ void lookUpPairEnds(const char* name, ProviderFacade* own, const CimObjectPath& 
 }
 
 void verifyCimomPresent(env::CallSite site) {
-    env::QelaException::verifyAt(site.line, site.file, cim::adap::CimomFacade::getCimom() != nullptr, site.name,
-                                 "Invalid Cimom pointer");
+    QVK_VERIFY_AT(site.line, site.file, cim::adap::CimomFacade::getCimom() != nullptr, site.name,
+                  "Invalid Cimom pointer");
 }
 
 void traceAssociatorParams(const char* name, const CimObjectPath& assocClass,

@@ -312,8 +312,8 @@ const typename Table::mapped_type& rowOfInstance(env::CallSite site, const Table
     if (traced)
         env::Trace::traceDebugFormat("%s: Lookup %s XRef properties based on %s", site.name,
                                      className.c_str(), word.c_str());
-    env::QelaException::verifyAt(site.line, site.file, !table.empty(), site.name,
-                                 "Empty XRef table for class", className);
+    QVK_VERIFY_AT(site.line, site.file, !table.empty(), site.name,
+                  "Empty XRef table for class", className);
     const typename Table::mapped_type* row = nullptr;
     if (table.begin()->first.empty()) {
         row = &table.begin()->second;
@@ -323,8 +323,8 @@ const typename Table::mapped_type& rowOfInstance(env::CallSite site, const Table
             env::Trace::traceDebugFormat("%s:   Found %d XRef entries for %s", site.name,
                                          static_cast<int>(std::distance(range.first, range.second)),
                                          className.c_str());
-        env::QelaException::verifyAt(site.line, site.file, range.first != range.second, site.name,
-                                     "No XRef table entries for class: ", word);
+        QVK_VERIFY_AT(site.line, site.file, range.first != range.second, site.name,
+                      "No XRef table entries for class: ", word);
         row = &range.first->second;
     }
     if (traced)
@@ -373,8 +373,8 @@ std::unique_ptr<cim::adap::CimInstances> referencesOf(env::CallSite site, Engine
     env::Trace::traceDebugFormat("%s: enum got %d instances", site.name, static_cast<int>(list->size()));
     for (auto const& entry : *list) {
         auto* assoc = dynamic_cast<Assoc*>(entry.get());
-        env::QelaException::verifyAt(site.line, site.file, assoc != nullptr, site.name,
-                                     "Internal inconsistency, cast failed");
+        QVK_VERIFY_AT(site.line, site.file, assoc != nullptr, site.name,
+                      "Internal inconsistency, cast failed");
         std::string sourceRole;
         cim::adap::CimObjectPath source;
         if (!rootRole(*assoc, sourceRole, source)) {
@@ -434,8 +434,8 @@ std::unique_ptr<cim::adap::CimInstances> associatorsOf(env::CallSite site, Engin
     std::vector<FarEnd> ends;
     for (auto const& entry : *refs) {
         auto* assoc = dynamic_cast<Assoc*>(entry.get());
-        env::QelaException::verifyAt(site.line, site.file, assoc != nullptr, site.name,
-                                     "Internal inconsistency, cast failed");
+        QVK_VERIFY_AT(site.line, site.file, assoc != nullptr, site.name,
+                      "Internal inconsistency, cast failed");
         ends.clear();
         if (!farEnds(*assoc, ends)) {
             env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", site.name);
