@@ -469,7 +469,7 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
         // A write that failed before is retried now, so that the file does not stay behind
         // until the next change of a persistent object.
         if (write || repository->persistPending()) {
-            std::uint64_t const sequence = repository->persistCommit(record);
+            std::uint64_t const sequence = repository->persistCommit(record, write);
             if (sequence > m_CommitSequence)
                 m_CommitSequence = sequence;
         }

@@ -214,11 +214,12 @@ public:
     // then the OIDs of the persisted objects it deletes. "" when it touches none, and when the
     // record cannot be made (traced; the commit then folds).
     std::string journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events);
-    // Persists one commit: appends `record` to the journal (written, not yet flushed), or folds
-    // when no journal is open, a fold is pending or the journal has outgrown repository.xml. With
-    // an empty record, only a pending fold is done. Returns the number to pass to waitDurable (0:
-    // nothing to wait for). Never throws.
-    std::uint64_t persistCommit(std::string const& record);
+    // Persists one commit: appends `record` (journalRecordOf) to the journal, written but not yet
+    // flushed, or folds when no journal is open, a fold is pending, the record is empty or the
+    // journal would outgrow repository.xml with it. A commit that does not touch persisted
+    // objects only does a pending fold. Returns the number to pass to waitDurable (0: nothing to
+    // wait for). Never throws.
+    std::uint64_t persistCommit(std::string const& record, bool touchesPersisted);
     // Returns once the journal records up to `sequence` are on the disk; commits waiting at the
     // same time share one flush. Called with no lock held. A failed flush makes the next commit
     // fold (traced); never throws.

@@ -514,7 +514,9 @@ void Repository::foldLocked(bool final) {
 }
 
 std::string Repository::journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events) {
-    if (persistenceDisabled() || m_Journal == nullptr)
+    // A commit that will fold needs no record (read without the file mutex: at worst a record is
+    // made that the commit then does not use, or the commit folds).
+    if (persistenceDisabled() || m_Journal == nullptr || m_WritePending || !m_Journal->isOpen())
         return std::string();
     try {
         return makeJournalRecord(events);
@@ -574,27 +576,23 @@ std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> c
     return text ? std::string(text.get(), static_cast<std::size_t>(length)) : std::string();
 }
 
-std::uint64_t Repository::persistCommit(std::string const& record) {
-    if (record.empty() && !persistPending())
+std::uint64_t Repository::persistCommit(std::string const& record, bool touchesPersisted) {
+    if (!touchesPersisted && !persistPending())
         return 0;
     if (persistenceDisabled() || m_Journal == nullptr) {
         persistData();
         return 0;
     }
     env::Lock fileLock(&m_PersistMutex);
-    if (record.empty() || m_WritePending || !m_Journal->isOpen()) {
+    if (!touchesPersisted || record.empty() || m_WritePending || !m_Journal->isOpen() ||
+        m_Journal->size() + journalRecord(record).size() > m_FoldLimit) {
+        // A record the journal would outgrow the file with goes into a fold directly.
         foldLocked(false);
         return 0;
     }
     std::uint64_t const sequence = m_Journal->append(record);
-    if (sequence == 0) {
-        // The journal could not take the record (and is closed): the commit goes into the file.
-        foldLocked(false);
-        return 0;
-    }
-    // A fold that goes through covers the record too; one that fails leaves it in the journal.
-    if (m_Journal->size() > m_FoldLimit)
-        foldLocked(false);
+    if (sequence == 0)
+        foldLocked(false);  // the journal could not take the record (and is closed)
     return sequence;
 }
 

@@ -7,6 +7,7 @@
 #include "cim/prov/TernaryAssociationProvider.h"
 
 #include <iterator>
+#include <mutex>
 
 namespace assoctest {
 
@@ -61,6 +62,13 @@ std::map<std::string, int>& endRequests() {
 
 namespace {
 
+// Requests of concurrent tests count under one lock.
+void countRequest(const std::string& what) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    ++endRequests()[what];
+}
+
 bool sameOid(const fwk::dtype::OID& a, const fwk::dtype::OID& b) { return !(a < b) && !(b < a); }
 
 } // namespace
@@ -68,7 +76,7 @@ bool sameOid(const fwk::dtype::OID& a, const fwk::dtype::OID& b) { return !(a < 
 std::unique_ptr<CimInstances> EndProvider::enumerateInstances(const CimObjectPath& path) {
     auto result = std::make_unique<CimInstances>();
     std::string const word = cim::adap::toLowerAscii(m_ClassName.substr(m_ClassName.find('_') + 1));
-    ++endRequests()[word];
+    countRequest(word);
     for (CimInstance const& stored : endInstances()[word])
         result->push_back(located(stored, path));
     return result;
@@ -92,8 +100,8 @@ std::unique_ptr<CimInstances> EndProvider::enumerateInstancesOfSystem(const CimO
                                                                       const fwk::dtype::OID& system) {
     auto result = std::make_unique<CimInstances>();
     std::string const word = cim::adap::toLowerAscii(m_ClassName.substr(m_ClassName.find('_') + 1));
-    ++endRequests()[word + " in " +
-                    std::string(reinterpret_cast<const char*>(system.getData()), static_cast<std::size_t>(system.getDataLen()))];
+    countRequest(word + " in " +
+                 std::string(reinterpret_cast<const char*>(system.getData()), static_cast<std::size_t>(system.getDataLen())));
     for (CimInstance const& stored : endInstances()[word]) {
         CimValue const* named = stored.findProperty("System");
         if (named != nullptr && !sameOid(systemNamed(named->getValue()), system))

@@ -34,7 +34,8 @@ void addEnd(const std::string& className,
 fwk::dtype::OID systemNamed(const std::string& text);
 
 // How often the end providers were asked for every instance of a class and for those of one
-// system, by lower-case class word ("<word>" and "<word> in <system>"); cleared by the test.
+// system, by lower-case class word ("<word>" and "<word> in <system>"); counted under a lock,
+// read and cleared by a test while no request runs.
 std::map<std::string, int>& endRequests();
 
 class EndProvider : public cim::prov::Provider {
