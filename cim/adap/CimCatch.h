@@ -7,7 +7,7 @@
 //   - a CimException: by `step`, traced ("<context>: caught CimException: <text>") and re-thrown
 //     unchanged, re-thrown unchanged without a trace, or handled like any env::QelaException;
 //   - an env::QelaException: traced ("<context>: caught QelaException: <text>") and re-thrown as
-//     CimException code 1 keeping its texts, file and line;
+//     CimException code 1 keeping its texts, file and line (KEEP_CODE: keeping its code too);
 //   - anything else: traced ("<context>: caught unexpected exception") and replaced by
 //     CimException code 1, context `context`, message "Unexpected system exception".
 // Clean-up on failure belongs to owning objects in the body (unique_ptr and the like), so that it
@@ -27,7 +27,8 @@ inline constexpr char UNEXPECTED_SYSTEM_EXCEPTION[] = "Unexpected system excepti
 enum class CimExceptionStep {
     TRACE_AND_RETHROW,  // the usual first step of a public operation
     RETHROW,            // passes a CimException on silently (code kept)
-    CONVERT             // no step of its own: a CimException becomes code 1 like any other
+    CONVERT,            // no step of its own: a CimException becomes code 1 like any other
+    KEEP_CODE           // as TRACE_AND_RETHROW, and an env::QelaException keeps its own code
 };
 
 // Not analysed for locks, like env::catchConvention: a body that touches guarded state says what
@@ -38,7 +39,7 @@ QVK_NO_THREAD_SAFETY_ANALYSIS auto cimBoundary(env::CallSite site, CimExceptionS
     try {
         return body();
     } catch (CimException& e) {
-        if (step == CimExceptionStep::TRACE_AND_RETHROW) {
+        if (step == CimExceptionStep::TRACE_AND_RETHROW || step == CimExceptionStep::KEEP_CODE) {
             env::Trace::traceErrorFormat("%s: caught CimException: %s", context, e.toStr().c_str());
             throw;
         }
@@ -48,7 +49,7 @@ QVK_NO_THREAD_SAFETY_ANALYSIS auto cimBoundary(env::CallSite site, CimExceptionS
         throw CimException(CIM_STATUS_FAILED, e);
     } catch (env::QelaException& e) {
         env::Trace::traceErrorFormat("%s: caught QelaException: %s", context, e.toStr().c_str());
-        throw CimException(CIM_STATUS_FAILED, e);
+        throw CimException(step == CimExceptionStep::KEEP_CODE ? e.getErrorCode() : CIM_STATUS_FAILED, e);
     } catch (...) {
         env::Trace::traceErrorFormat("%s: caught unexpected exception", context);
         throw CimException(context, CIM_STATUS_FAILED, UNEXPECTED_SYSTEM_EXCEPTION, site.line,

@@ -210,8 +210,9 @@ std::unique_ptr<unsigned char[]> CimValue::getUCharValue(unsigned int& length) c
 }
 
 void CimValue::addStringToVectorByChar(std::vector<std::string>& out, const std::string& text) {
+    out.reserve(out.size() + text.size());
     for (char c : text)
-        out.push_back(std::isspace(static_cast<unsigned char>(c)) ? std::string() : std::string(1, c));
+        out.push_back(std::to_string(static_cast<unsigned int>(static_cast<unsigned char>(c))));
 }
 
 } // namespace adap

@@ -131,8 +131,8 @@ public:
     // bytes, owned by the caller, and sets `length`; on a bad pair traces at ERROR and returns
     // null, leaving `length` alone.
     std::unique_ptr<unsigned char[]> getUCharValue(unsigned int& length) const;
-    // Appends one element per character of `text`: the character itself, or an empty element for
-    // a white-space character.
+    // Appends one element per byte of `text`, in text order: the decimal text of the byte's
+    // unsigned value, 0 to 255 ("<?" gives "60", "63"), as a UINT8 array element carries it.
     static void addStringToVectorByChar(std::vector<std::string>& out, const std::string& text);
 
 private:

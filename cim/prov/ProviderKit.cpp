@@ -200,6 +200,8 @@ CimValue runStep(const char* name, const FailurePolicy& policy, const std::funct
         traceAt(policy.qelaLevel, "%s: caught QelaException: %s", name, e.toStr().c_str());
         if (policy.answer != nullptr)
             return returnCode(policy.answer);
+        if (policy.keepCause)
+            throw CimException(e.getErrorCode(), e);
         throw CimException(name, e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
     } catch (...) {
         if (policy.otherText == nullptr)

@@ -10,9 +10,10 @@
 //
 // ---- Contract ----
 // Ownership: rows are static data of the provider's source, borrowed by the kit for the
-//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's snapshot() fills; it owns its
-//   texts and may borrow repository objects only as the request's look-ups (valid until the
-//   request ends, never across requests). Lists returned by all()/byKey() belong to the kit.
+//   provider's life (ClassRows itself is copied). A snapshot is a plain value the provider's
+//   snapshot() fills; it owns its texts and may borrow repository objects only as the request's
+//   look-ups (valid until the request ends, never across requests). Lists returned by
+//   all()/byKey() belong to the kit.
 // Locks, step by step:
 //   instances (getInstance, enumerateInstances, instanceNames): InstanceProvider takes ONE
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
@@ -39,9 +40,13 @@
 //    property has no value, so the property is left out.
 // 3. Derive from RowProvider<Snapshot>, pass the ClassRows, and write the three small handlers:
 //    all() (the objects an enumeration lists), byKey() (the objects a parsed key names) and
-//    snapshot(). A provider with methods adds a MethodFrame and its MethodRows (handlers take a
-//    MethodCall over the target's snapshot); a listening provider adds LifecycleHooks with a
-//    ListenRow.
+//    snapshot(); add keySnapshot() when the keys cost less than the whole snapshot (a path
+//    listing then reads only them). A provider with methods adds a MethodFrame and its
+//    MethodRows (handlers take a MethodCall over the target's snapshot); a listening provider
+//    adds LifecycleHooks with a ListenRow.
+// Row names and texts are literals, checked against the class's own texts (DodConstantTable.inc
+// for the shared vocabulary): the shared constants are built at start-up in another source and
+// must not be read while static rows are built.
 // Worked example (the storage configuration capabilities of every controller):
 //
 //     struct Caps { std::string sas; };
@@ -375,7 +380,8 @@ private:
 // `answer` (a UINT32 return code) when set, else re-thrown as a CimException of the step keeping
 // its code and message; anything else is re-thrown as CimException code 1 `otherText` when set,
 // else passed on untraced to the frame around the step. A step that does not catch passes every
-// failure on untouched (PASS_ON).
+// failure on untouched (PASS_ON). With `keepCause` an env::QelaException re-thrown becomes a
+// CimException that keeps the cause's own context, file and line instead of the step's.
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -383,8 +389,9 @@ struct FailurePolicy {
     env::TraceLevel otherLevel;
     const char* answer;
     const char* otherText;
+    bool keepCause;
 };
-inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr};
+inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,

@@ -111,7 +111,7 @@ uint8_t eventLogInfo(DcmdContext& ctx) {
     r.oldestSeqNum = c.events.empty() ? c.nextEventSeq : c.events.front().seqNum;
     r.clearSeqNum = s.clearEventSeq;
     r.shutdownSeqNum = 0;
-    r.bootSeqNum = s.oldestEventSeq;
+    r.bootSeqNum = s.bootEventSeq;
     ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }

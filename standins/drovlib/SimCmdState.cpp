@@ -52,7 +52,7 @@ CmdState& cmdState(Controller& c) {
         c.cmdState = std::make_shared<CmdState>();
         c.cmdState->prProps = defaultPrProps();
         c.cmdState->bbuProps = defaultBbuProps();
-        if (!c.events.empty()) c.cmdState->oldestEventSeq = c.events.front().seqNum;
+        if (!c.events.empty()) c.cmdState->bootEventSeq = c.events.front().seqNum;
     }
     return *c.cmdState;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "standins/drovlib/SimCmdState.h"
 #include "standins/drovlib/SimModel.h"
 
 namespace drovsim {
@@ -143,6 +144,18 @@ int DrovSimSetNextEventSeq(uint32_t ctrlId, uint32_t seqNum)
         return -1;
     }
     c->nextEventSeq = seqNum;
+    return 0;
+}
+
+int DrovSimSetBootEventSeq(uint32_t ctrlId, uint32_t seqNum)
+{
+    drovsim::Model& model = drovsim::Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    drovsim::Controller* c = model.controller(ctrlId);
+    if (c == nullptr) {
+        return -1;
+    }
+    drovsim::cmdState(*c).bootEventSeq = seqNum;
     return 0;
 }
 

@@ -28,6 +28,9 @@ DROV_EXPORT uint32_t DrovSimLogEvent(uint32_t ctrlId, uint16_t code, uint16_t lo
                                      const char* text);
 // Sets the sequence number the next logged event of the controller gets; 0 or -1.
 DROV_EXPORT int DrovSimSetNextEventSeq(uint32_t ctrlId, uint32_t seqNum);
+// Sets the sequence number of the controller's last boot, as the event-log information reports
+// it (by default the first event's of the loaded topology); 0 or -1.
+DROV_EXPORT int DrovSimSetBootEventSeq(uint32_t ctrlId, uint32_t seqNum);
 // Waits until every event logged so far has been handed to the routine and its call returned.
 DROV_EXPORT void DrovSimWaitEventsNotified(void);
 // Calls of the new-event routine made so far.

@@ -306,9 +306,11 @@ Controller parseController(const json& jc, size_t index) {
     }
 
     if (jc.contains("events")) {
-        for (const json& je : jc["events"])
+        for (const json& je : jc["events"]) {
             logEvent(c, number<uint16_t>(je, "code", 0), number<uint16_t>(je, "locale", 0),
                      number<int8_t>(je, "class", 0), text(je, "description", ""));
+            if (je.contains("timeStamp")) c.events.back().timeStamp = number<uint32_t>(je, "timeStamp", 0);
+        }
     }
     return c;
 }

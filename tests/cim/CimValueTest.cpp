@@ -1,6 +1,7 @@
 // CIM values and the CIM exception: shapes and their refusals, text forms, equality and overlap,
 // byte conversions, and the shared embedded instance.
 
+#include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimValue.h"
@@ -171,9 +172,43 @@ TEST(CimValueTest, HexBytesAndCharacterElements) {
     EXPECT_NE(CimValue("", UINT8).getUCharValue(length), nullptr);
     EXPECT_EQ(length, 0u);
 
+    // Record texts travel as one UINT8 element per byte: its unsigned value in decimal, blanks,
+    // controls and bytes above 127 included; appended behind what the vector holds.
     std::vector<std::string> out{"x"};
-    CimValue::addStringToVectorByChar(out, "a b\t");
-    EXPECT_EQ(out, (std::vector<std::string>{"x", "a", "", "b", ""}));
+    CimValue::addStringToVectorByChar(out, std::string("<?xml b\t\0\xC3\xFF", 11));
+    EXPECT_EQ(out, (std::vector<std::string>{"x", "60", "63", "120", "109", "108", "32", "98", "9", "0", "195", "255"}));
+    out.clear();
+    CimValue::addStringToVectorByChar(out, "");
+    EXPECT_TRUE(out.empty());
+}
+
+// A boundary that keeps codes passes an env::QelaException on with its own code and texts; the
+// usual first step makes it code 1; a CimException passes either unchanged.
+TEST(CimExceptionTest, BoundaryKeepsTheCodeOnlyWhenAsked) {
+    struct Row {
+        const char* name;
+        CimExceptionStep step;
+        bool cim;
+        int code;
+    } const rows[] = {
+        {"qela, keep code", CimExceptionStep::KEEP_CODE, false, 4},
+        {"qela, first step", CimExceptionStep::TRACE_AND_RETHROW, false, 1},
+        {"cim, keep code", CimExceptionStep::KEEP_CODE, true, 6},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            cim::adap::cimBoundary(QVK_CALL_SITE("test"), row.step, [&]() -> int {
+                if (row.cim)
+                    throw CimException("ctx", 6, "gone", 1, "f.cpp");
+                throw env::QelaException("ctx", 4, "bad key", "", 7, "f.cpp");
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (CimException& e) {
+            EXPECT_EQ(row.code, e.getErrorCode());
+            EXPECT_EQ(row.cim ? "gone" : "bad key", e.getErrorString());
+        }
+    }
 }
 
 TEST(CimExceptionTest, ConversionKeepsTheCauseAndTakesTheNewCode) {

@@ -125,9 +125,10 @@ std::string outcome(const kit::FailurePolicy& policy, Body body) {
 }
 
 TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
-    kit::FailurePolicy const answerTwo{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG, "2", nullptr};
+    kit::FailurePolicy const answerTwo{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG, "2", nullptr, false};
     kit::FailurePolicy const rethrow{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
-                                     "unexpected exception"};
+                                     "unexpected exception", false};
+    kit::FailurePolicy const keepCause{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr, "Failed", true};
     auto const cimFailure = []() -> CimValue { throw CimException("x", 6, "not found", __LINE__, __FILE__); };
     auto const qelaFailure = []() -> CimValue { throw QVK_EXCEPTION("x", 9, "card gone"); };
     auto const otherFailure = []() -> CimValue { throw std::runtime_error("boom"); };
@@ -147,6 +148,7 @@ TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
         {"qela keeps its code", rethrow, qelaFailure, "throw:9|card gone"},
         {"other becomes failed", rethrow, otherFailure, "throw:1|unexpected exception"},
         {"pass on keeps cim", kit::PASS_ON, cimFailure, "throw:6|not found"},
+        {"cause kept", keepCause, qelaFailure, "throw:9|card gone"},
         {"pass on keeps qela untouched", kit::PASS_ON, qelaFailure, "other"},
     };
     for (Row const& row : rows) {

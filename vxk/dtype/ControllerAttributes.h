@@ -24,6 +24,7 @@ inline constexpr int MAX_LDS = 32;
 inline constexpr int PRODUCT_NAME = 33;
 inline constexpr int HW_PRESENT_BBU = 35;  // a battery is present
 inline constexpr int SERIAL_NO = 34;
+inline constexpr int MAX_REQUEST_SIZE = 44;  // sectors one request may move
 inline constexpr int PEER_IS_PRESENT = 58;
 inline constexpr int RAID0 = 60;
 inline constexpr int RAID1 = 61;

@@ -432,7 +432,10 @@ public:
     virtual uint32_t clearLog();
     virtual uint32_t getEventSequenceInformation(_FW_EVT_LOG_INFO& out);
     virtual uint32_t getEventCount(uint32_t& count, _QV_EVT_LOG_INFO& out);
+    // Appends up to `count` events from sequence number `first` on, at most MAX_EVENTS_PER_READ of
+    // them: a larger count is read as that many (the library retrieves no more at once).
     virtual uint32_t getEventDetails(std::list<_FW_EVT_LOG>& out, uint32_t first, uint32_t count);
+    static constexpr uint32_t MAX_EVENTS_PER_READ = 512;
     virtual uint32_t getConfigLogData(_FW_CONFIGLOG_DATA& data);
     virtual uint32_t getConfigLogLdData(uint16_t targetId, _FW_CONFIGLOG_LD_DATA& data);
     virtual uint32_t getConfigLogPdData(uint16_t deviceId, _FW_CONFIGLOG_PD_DATA& data);

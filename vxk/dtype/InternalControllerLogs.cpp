@@ -18,10 +18,6 @@ namespace dtype {
 
 namespace {
 
-// Events one event-list read may ask for: the library retrieves at most this many at once, and
-// the buffer is sized by the count.
-constexpr uint32_t MAX_EVENTS_PER_READ = 512;
-
 // Copies a text into a fixed field, cut to leave room for the terminating zero.
 template <size_t N>
 void putText(char (&field)[N], char const* text) {

@@ -56,6 +56,8 @@ SimCard& SimCard::get() {
         c.commandTotal = reinterpret_cast<decltype(c.commandTotal)>(sym("DrovSimCommandTotal"));
         c.lastRequest = reinterpret_cast<decltype(c.lastRequest)>(sym("DrovSimLastRequest"));
         c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
+        c.logEvent = reinterpret_cast<decltype(c.logEvent)>(sym("DrovSimLogEvent"));
+        c.setBootEventSeq = reinterpret_cast<decltype(c.setBootEventSeq)>(sym("DrovSimSetBootEventSeq"));
         return c;
     }();
     return card;

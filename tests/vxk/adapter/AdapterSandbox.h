@@ -29,6 +29,9 @@ struct SimCard {
     // What the firmware received with the last request of a key (DrovLib.h).
     int (*lastRequest)(uint32_t, uint32_t, DrovSimRequest*);
     int (*failDrive)(uint32_t, uint16_t);
+    // The event log (SimEvents.h): log an event, set the sequence number of the last boot.
+    uint32_t (*logEvent)(uint32_t, uint16_t, uint16_t, int8_t, char const*);
+    int (*setBootEventSeq)(uint32_t, uint32_t);
     static SimCard& get();
 };
 

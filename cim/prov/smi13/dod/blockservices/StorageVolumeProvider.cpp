@@ -463,9 +463,10 @@ using VolumeRow = kit::MethodRow<StorageVolumeProvider, VolumeTarget>;
 // answer "2" for an exception raised inside them (a controller family that lacks the operation,
 // or a controller object gone), their parameter checks staying return codes.
 constexpr kit::FailurePolicy VOLUME_FRAME{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
-                                          "unexpected exception"};
-constexpr kit::FailurePolicy RETHROW_AT_DEBUG{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, nullptr, nullptr};
-constexpr kit::FailurePolicy ANSWER_TWO{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "2", nullptr};
+                                          "unexpected exception", false};
+constexpr kit::FailurePolicy RETHROW_AT_DEBUG{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, nullptr, nullptr,
+                                              false};
+constexpr kit::FailurePolicy ANSWER_TWO{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "2", nullptr, false};
 
 const kit::MethodFrameRows VOLUME_METHOD_FRAME{"StorageVolumeProvider::executeMethod", "volume not found", "4", "1",
                                                VOLUME_FRAME};

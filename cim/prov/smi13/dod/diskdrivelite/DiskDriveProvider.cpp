@@ -21,22 +21,33 @@ namespace {
 using cim::adap::CimValue;
 using mediadrive::uint32Result;
 
-using Handler = CimValue (DiskDriveProvider::*)(vxk::dtype::PhysicalDrive*&, const cim::adap::CimPropertyMap&,
-                                                cim::adap::CimPropertyMap&);
+namespace kit = cim::prov::kit;
+using DiskMethodRow = kit::MethodRow<DiskDriveProvider, DriveTarget>;
 
-struct DiskMethodRow {
-    const std::string& key;
-    Handler handler;
-};
+// Locating re-throws at DEBUG; the lock, erase and format methods answer "2" for a caught
+// CimException or QelaException: a client of these methods reads return codes, never CIM errors.
+constexpr kit::FailurePolicy LOCATE_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, nullptr, nullptr,
+                                         false};
+constexpr kit::FailurePolicy ANSWER_TWO_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "2", nullptr,
+                                             false};
 
-// The disk's methods after RequestStateChange, in the order they are compared.
+// RequestStateChange, then the disk's own methods, in the order they are compared.
+// clang-format off
 const DiskMethodRow DISK_METHODS[] = {
-    {METHOD_SET_LOCATIONINDICATOR, &DiskDriveProvider::setLocationIndicator},
-    {METHOD_BREAKDRIVELOCK, &DiskDriveProvider::breakDriveLock},
-    {METHOD_SECURE_ERASE_START, &DiskDriveProvider::secureEraseStart},
-    {METHOD_SECURE_ERASE_STOP, &DiskDriveProvider::secureEraseStop},
-    {METHOD_FORMAT_SSD, &DiskDriveProvider::formatSSD},
+    {"requeststatechange",   "DiskDriveProvider::requestStateChange",   mediadrive::DRIVE_STEP, &DiskDriveProvider::requestStateChange},
+    {"setlocationindicator", "DiskDriveProvider::setLocationIndicator", LOCATE_STEP,            &DiskDriveProvider::setLocationIndicator},
+    {"breakdrivelock",       "DiskDriveProvider::breakDriveLock",       ANSWER_TWO_STEP,        &DiskDriveProvider::breakDriveLock},
+    {"secureerasestart",     "DiskDriveProvider::secureEraseStart",     ANSWER_TWO_STEP,        &DiskDriveProvider::secureEraseStart},
+    {"secureerasestop",      "DiskDriveProvider::secureEraseStop",      ANSWER_TWO_STEP,        &DiskDriveProvider::secureEraseStop},
+    {"formatssd",            "DiskDriveProvider::formatSSD",            ANSWER_TWO_STEP,        &DiskDriveProvider::formatSSD},
 };
+// clang-format on
+
+// The disk's method controller; a drive without one fails the method step with `message`.
+vxk::dtype::InternalController* diskController(const kit::MethodCall<DriveTarget>& call, const char* message) {
+    QVK_VERIFY(call.target.controller != nullptr, call.name, message);
+    return call.target.controller;
+}
 
 // Flash-module properties: attribute id, property name, type, and whether a flash card (T) and a
 // drive with SMART data (S) show it.
@@ -100,16 +111,11 @@ bool DiskDriveProvider::systemNameOf(vxk::dtype::InternalController*, const std:
     return true;
 }
 
-bool DiskDriveProvider::dispatchMethod(const std::string& lowerName, vxk::dtype::PhysicalDrive*& drive,
-                                       const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs,
-                                       CimValue& result) {
-    for (DiskMethodRow const& row : DISK_METHODS) {
-        if (row.key == lowerName) {
-            result = (this->*row.handler)(drive, inArgs, outArgs);
-            return true;
-        }
-    }
-    return false;
+CimValue DiskDriveProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                          const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) {
+    static const kit::MethodFrame<DiskDriveProvider, DriveTarget> frame{mediadrive::frameRows<DiskDriveTraits>(),
+                                                                        kit::rows(DISK_METHODS)};
+    return frame.run(*this, path, methodName, inArgs, outArgs);
 }
 
 void DiskDriveProvider::addClassProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::PhysicalDrive* drive,
@@ -183,172 +189,115 @@ std::string DiskDriveProvider::str2yeardatetime(int year, int month, int day, in
            ".000000+000";
 }
 
-CimValue DiskDriveProvider::setLocationIndicator(vxk::dtype::PhysicalDrive*& drive,
-                                                 const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("DiskDriveProvider::setLocationIndicator");
-    if (inArgs.size() > 1) {
-        env::Trace::traceDebugFormat("%s: Invalid input parameter count", fl.name());
+CimValue DiskDriveProvider::setLocationIndicator(Call& call) {
+    if (call.inArgs.size() > 1) {
+        env::Trace::traceDebugFormat("%s: Invalid input parameter count", call.name);
         return uint32Result(RETURN_INVALID_PARAMETER);
     }
-    try {
-        auto const found = inArgs.find(PARAM_INDICATOR_ON);
-        if (found == inArgs.end()) {
-            env::Trace::traceDebugFormat("%s: Parameter IndicatorOn not found", fl.name());
-            return uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        if (found->second.isNul()) {
-            env::Trace::traceDebugFormat("%s: Parameter IndicatorOn is Null", fl.name());
-            return uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        std::string const value = fwk::utl::UtilDtype::toUpper(found->second.getValue());
-        if (value != cim::adap::BOOLEAN_TRUE && value != cim::adap::BOOLEAN_FALSE) {
-            env::Trace::traceDebugFormat("%s: Parameter IndicatorOn is not valid", fl.name());
-            return uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "Top level system was not found");
-        auto const deviceId = static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
-        std::uint32_t status = 0;
-        if (value == cim::adap::BOOLEAN_TRUE) {
-            env::Trace::traceDebugFormat("%s: Setting drive locator to ON.", fl.name());
-            status = controller->locateDrive(deviceId, 0);
-            if (status != 0)
-                env::Trace::traceDebugFormat("%s: locateDrive returned Error: %u", fl.name(), status);
-        } else {
-            env::Trace::traceDebugFormat("%s: Setting drive locator to OFF.", fl.name());
-            status = controller->stopDriveLocate(deviceId);
-            if (status != 0)
-                env::Trace::traceDebugFormat("%s: stopDriveLocate returned Error: %u", fl.name(), status);
-        }
+    const CimValue* indicator = kit::requiredParameter(call.inArgs, PARAM_INDICATOR_ON.c_str(), call.name);
+    if (indicator == nullptr)
+        return uint32Result(RETURN_INVALID_PARAMETER);
+    std::string const value = fwk::utl::UtilDtype::toUpper(indicator->getValue());
+    if (value != cim::adap::BOOLEAN_TRUE && value != cim::adap::BOOLEAN_FALSE) {
+        env::Trace::traceDebugFormat("%s: Parameter IndicatorOn is not valid", call.name);
+        return uint32Result(RETURN_INVALID_PARAMETER);
+    }
+    vxk::dtype::InternalController* controller = diskController(call, "Top level system was not found");
+    std::uint32_t status = 0;
+    if (value == cim::adap::BOOLEAN_TRUE) {
+        env::Trace::traceDebugFormat("%s: Setting drive locator to ON.", call.name);
+        status = controller->locateDrive(call.target.deviceId, 0);
         if (status != 0)
-            return uint32Result(RETURN_FAILED);
-        env::Trace::traceDebugFormat("%s: operation setLocationIndicator is successful ", fl.name());
-        return uint32Result(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceDebugFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
+            env::Trace::traceDebugFormat("%s: locateDrive returned Error: %u", call.name, status);
+    } else {
+        env::Trace::traceDebugFormat("%s: Setting drive locator to OFF.", call.name);
+        status = controller->stopDriveLocate(call.target.deviceId);
+        if (status != 0)
+            env::Trace::traceDebugFormat("%s: stopDriveLocate returned Error: %u", call.name, status);
     }
+    if (status != 0)
+        return uint32Result(RETURN_FAILED);
+    env::Trace::traceDebugFormat("%s: operation setLocationIndicator is successful ", call.name);
+    return uint32Result(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
-// The three handlers below answer "2" for a caught CimException or QelaException: a client of
-// these methods reads return codes, never CIM errors.
-namespace {
-
-template <typename Body>
-CimValue answerTwoOnFailure(const char* name, Body&& body) {
-    try {
-        return body();
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceDebugFormat("%s: caught CimException: %s", name, e.toStr().c_str());
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-    }
-    return uint32Result(RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR);
-}
-
-} // namespace
-
-CimValue DiskDriveProvider::breakDriveLock(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                           cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("DiskDriveProvider::breakDriveLock");
-    if (!inArgs.empty()) {
-        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", fl.name());
+CimValue DiskDriveProvider::breakDriveLock(Call& call) {
+    if (!call.inArgs.empty()) {
+        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", call.name);
         return uint32Result(RETURN_INVALID_PARAMETER);
     }
-    return answerTwoOnFailure(fl.name(), [&]() {
-        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "Top level system was not found");
-        auto const ref = static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF));
-        bool const foreign = drive->getValueAttributeInt(pdattr::FOREIGN_LOCK) != 0;
-        bool const locked = drive->getValueAttributeInt(pdattr::LOCKED) != 0;
-        std::uint32_t const status = controller->breakDriveLock(ref, foreign && locked);
-        env::Trace::traceDebugFormat("%s: breakDriveLock returned: %u", fl.name(), status);
-        return uint32Result(lockOrEraseCode(status));
-    });
+    vxk::dtype::InternalController* controller = diskController(call, "Top level system was not found");
+    std::uint32_t const status = controller->breakDriveLock(call.target.ref, call.target.foreignLock && call.target.locked);
+    env::Trace::traceDebugFormat("%s: breakDriveLock returned: %u", call.name, status);
+    return uint32Result(lockOrEraseCode(status));
 }
 
-CimValue DiskDriveProvider::secureEraseStart(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                             cim::adap::CimPropertyMap& outArgs) {
-    env::FunctionLogger fl("DiskDriveProvider::secureEraseStart");
-    return answerTwoOnFailure(fl.name(), [&]() {
-        std::uint8_t patterns[2] = {0, 0};
-        std::uint32_t type = 0;
-        if (!diskdrivelite::readEraseArguments(inArgs, fl.name(), type, patterns))
-            return uint32Result(RETURN_INVALID_PARAMETER);
-        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "Top level system was not found");
-        auto const ref = static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF));
-        bool jobCreated = false;
-        std::string jobId;
-        std::uint32_t const status =
-            controller->secureEraseStartPD(ref, patterns[0], patterns[1], type, jobCreated, jobId);
-        env::Trace::traceDebugFormat("%s: SecureStartErase returned: %u", fl.name(), status);
-        if (jobCreated) {
-            std::string const className = env::VENDOR_STRING + "_PdSecureEraseJob";
-            std::string const nameSpace = getDispatcher()->getNameSpace();
-            // Compared as text: the controller files the job id as a number, and an attribute
-            // query with a text value on a numeric attribute fails outright.
-            ObjectList jobs = ownedList(new fwk::rep::RepositoryObjectList());
-            ObjectList erases = ownedList(
-                fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PdSecureEraseJobComponent)));
-            for (fwk::dtype::RepositoryObject* candidate : *erases)
-                if (candidate->getValueAttributeStr(0) == jobId)
-                    jobs->push_back(candidate);
-            if (jobs->empty()) {
-                env::Trace::traceErrorFormat("%s -  Job List is null", fl.name());
-                throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Job List is null", __LINE__,
-                                              __FILE__);
-            }
-            auto* job = dynamic_cast<fwk::dtype::JobComponent*>(jobs->front());
-            QVK_VERIFY(job != nullptr, fl.name(), "dynamic cast on Job object is failed");
-            env::Trace::traceDebugFormat("%s: Job gathered for class: %s", fl.name(), className.c_str());
-            auto* jobProvider = dynamic_cast<cim::prov::InstanceProvider*>(
-                getDispatcher()->getProvider(cim::adap::CimObjectPath("", "", className, {})));
-            QVK_VERIFY(jobProvider != nullptr, fl.name(), "InstanceProvider is null");
-            std::string const host = env::System::getHostName();
-            env::Trace::traceDebugFormat("%s: HostName: %s set", fl.name(), host.c_str());
-            cim::adap::CimPropertyMap keys;
-            jobProvider->populateKeyAttributes(keys, job);
-            env::Trace::traceDebugFormat("%s: PopulateKey attributes set", fl.name());
-            cim::adap::CimObjectPath const jobPath(host, nameSpace, className, keys);
-            std::string const text = jobPath.toStr(false);
-            env::Trace::traceDebugFormat("%s: Created a object path: %s", fl.name(), text.c_str());
-            outArgs.emplace(JOB, CimValue(text, cim::adap::REF));
+CimValue DiskDriveProvider::secureEraseStart(Call& call) {
+    std::uint8_t patterns[2] = {0, 0};
+    std::uint32_t type = 0;
+    if (!diskdrivelite::readEraseArguments(call.inArgs, call.name, type, patterns))
+        return uint32Result(RETURN_INVALID_PARAMETER);
+    vxk::dtype::InternalController* controller = diskController(call, "Top level system was not found");
+    bool jobCreated = false;
+    std::string jobId;
+    std::uint32_t const status =
+        controller->secureEraseStartPD(call.target.ref, patterns[0], patterns[1], type, jobCreated, jobId);
+    env::Trace::traceDebugFormat("%s: SecureStartErase returned: %u", call.name, status);
+    if (jobCreated) {
+        std::string const className = env::VENDOR_STRING + "_PdSecureEraseJob";
+        std::string const nameSpace = getDispatcher()->getNameSpace();
+        // Compared as text: the controller files the job id as a number, and an attribute
+        // query with a text value on a numeric attribute fails outright.
+        ObjectList jobs = ownedList(new fwk::rep::RepositoryObjectList());
+        ObjectList erases = ownedList(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PdSecureEraseJobComponent)));
+        for (fwk::dtype::RepositoryObject* candidate : *erases)
+            if (candidate->getValueAttributeStr(0) == jobId)
+                jobs->push_back(candidate);
+        if (jobs->empty()) {
+            env::Trace::traceErrorFormat("%s -  Job List is null", call.name);
+            throw cim::adap::CimException(call.name, cim::adap::CIM_STATUS_FAILED, "Job List is null", __LINE__,
+                                          __FILE__);
         }
-        return uint32Result(lockOrEraseCode(status));
-    });
+        auto* job = dynamic_cast<fwk::dtype::JobComponent*>(jobs->front());
+        QVK_VERIFY(job != nullptr, call.name, "dynamic cast on Job object is failed");
+        env::Trace::traceDebugFormat("%s: Job gathered for class: %s", call.name, className.c_str());
+        auto* jobProvider = dynamic_cast<cim::prov::InstanceProvider*>(
+            getDispatcher()->getProvider(cim::adap::CimObjectPath("", "", className, {})));
+        QVK_VERIFY(jobProvider != nullptr, call.name, "InstanceProvider is null");
+        std::string const host = env::System::getHostName();
+        env::Trace::traceDebugFormat("%s: HostName: %s set", call.name, host.c_str());
+        cim::adap::CimPropertyMap keys;
+        jobProvider->populateKeyAttributes(keys, job);
+        env::Trace::traceDebugFormat("%s: PopulateKey attributes set", call.name);
+        cim::adap::CimObjectPath const jobPath(host, nameSpace, className, keys);
+        std::string const text = jobPath.toStr(false);
+        env::Trace::traceDebugFormat("%s: Created a object path: %s", call.name, text.c_str());
+        call.outArgs.emplace(JOB, CimValue(text, cim::adap::REF));
+    }
+    return uint32Result(lockOrEraseCode(status));
 }
 
-CimValue DiskDriveProvider::secureEraseStop(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                            cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("DiskDriveProvider::secureEraseStop");
-    if (!inArgs.empty()) {
-        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", fl.name());
+CimValue DiskDriveProvider::secureEraseStop(Call& call) {
+    if (!call.inArgs.empty()) {
+        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", call.name);
         return uint32Result(RETURN_INVALID_PARAMETER);
     }
-    return answerTwoOnFailure(fl.name(), [&]() {
-        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "Top level system was not found");
-        std::uint32_t const status =
-            controller->secureEraseStopPD(static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF)));
-        env::Trace::traceDebugFormat("%s: secureEraseStop returned: %u", fl.name(), status);
-        return uint32Result(lockOrEraseCode(status));
-    });
+    vxk::dtype::InternalController* controller = diskController(call, "Top level system was not found");
+    std::uint32_t const status = controller->secureEraseStopPD(call.target.ref);
+    env::Trace::traceDebugFormat("%s: secureEraseStop returned: %u", call.name, status);
+    return uint32Result(lockOrEraseCode(status));
 }
 
-CimValue DiskDriveProvider::formatSSD(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                      cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("DiskDriveProvider::formatSSD");
-    if (!inArgs.empty()) {
-        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", fl.name());
+CimValue DiskDriveProvider::formatSSD(Call& call) {
+    if (!call.inArgs.empty()) {
+        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", call.name);
         return uint32Result(RETURN_INVALID_PARAMETER);
     }
-    return answerTwoOnFailure(fl.name(), [&]() {
-        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "Top level system was not found");
-        std::uint32_t const status =
-            controller->formatSSD(static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF)));
-        env::Trace::traceDebugFormat("%s: formatSSD returned: %u", fl.name(), status);
-        return uint32Result(status == 0 ? RETURN_JOB_COMPLETED_WITH_NO_ERROR : RETURN_FAILED);
-    });
+    vxk::dtype::InternalController* controller = diskController(call, "Top level system was not found");
+    std::uint32_t const status = controller->formatSSD(call.target.ref);
+    env::Trace::traceDebugFormat("%s: formatSSD returned: %u", call.name, status);
+    return uint32Result(status == 0 ? RETURN_JOB_COMPLETED_WITH_NO_ERROR : RETURN_FAILED);
 }
 
 } // namespace diskdrivelite

@@ -54,22 +54,20 @@ public:
     explicit DiskDriveProvider(cim::prov::ProviderFacade* facade);
     ~DiskDriveProvider() override;
 
+    // The drive frame over RequestStateChange and the disk's own methods (the source's DISK_METHODS).
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
     // "IndicatorOn" TRUE/FALSE switches the locate indicator: "0", "4" (controller failed), "5".
-    cim::adap::CimValue setLocationIndicator(vxk::dtype::PhysicalDrive*& drive,
-                                             const cim::adap::CimPropertyMap& inArgs,
-                                             cim::adap::CimPropertyMap& outArgs);
+    cim::adap::CimValue setLocationIndicator(Call& call);
     // No parameters: "0", "2", "4", "5", "6" (status 50), "7" (status 77).
-    cim::adap::CimValue breakDriveLock(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                       cim::adap::CimPropertyMap& outArgs);
+    cim::adap::CimValue breakDriveLock(Call& call);
     // "EraseType" (0, 1, 2, 128), "ErasePatternA/B" (up to eight binary digits); adds "Job" when
     // the controller created the erase job. "0", "2", "4", "5", "6", "7".
-    cim::adap::CimValue secureEraseStart(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                         cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue secureEraseStop(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                        cim::adap::CimPropertyMap& outArgs);
+    cim::adap::CimValue secureEraseStart(Call& call);
+    cim::adap::CimValue secureEraseStop(Call& call);
     // "0", "2", "4" (any non-zero status), "5".
-    cim::adap::CimValue formatSSD(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimPropertyMap& inArgs,
-                                  cim::adap::CimPropertyMap& outArgs);
+    cim::adap::CimValue formatSSD(Call& call);
 
     // The CIM datetime "yyyymmddhhmmss.000000+000" of the parts, or "" when one is out of range.
     static std::string str2yeardatetime(int year, int month, int day, int hour, int minute, int second);
@@ -77,9 +75,6 @@ public:
 protected:
     bool systemNameOf(vxk::dtype::InternalController* controller, const std::string& sas, const char* context,
                       std::string& name) override;
-    bool dispatchMethod(const std::string& lowerName, vxk::dtype::PhysicalDrive*& drive,
-                        const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs,
-                        cim::adap::CimValue& result) override;
     void addClassProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::PhysicalDrive* drive,
                             vxk::dtype::InternalController* controller, vxk::dtype::Controller* inventory,
                             const char* context) override;

@@ -23,7 +23,9 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
+#include "fwk/dtype/OID.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vxk {
@@ -39,6 +41,16 @@ namespace prov {
 namespace smi13 {
 namespace dod {
 namespace diskdrivelite {
+
+// What a method needs of its drive, copied under the read hold.
+struct DriveTarget {
+    fwk::dtype::OID oid;
+    vxk::dtype::InternalController* controller;  // null when the drive has none (the method's check answers)
+    std::uint16_t deviceId;
+    std::uint32_t ref;
+    bool foreignLock;
+    bool locked;
+};
 
 // Traits of one class:
 //   DEVICE_TYPE          the scsiDevType the enumeration selects
@@ -63,16 +75,17 @@ public:
                                   fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 
-    // Finds the drive the path names and runs the method whose lower-cased name matches; "4" when
-    // the path names no drive, "1" for an unknown method. Failures leave as CimException.
+    // The kit's method frame over the class's method rows: "4" when the path names no drive, "1"
+    // for an unknown method. Failures leave as CimException.
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    // The method target of a mapped drive (under the read hold).
+    DriveTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    using Call = cim::prov::kit::MethodCall<DriveTarget>;
     // RequestStateChange: the requested state becomes a drive action or a drive-state change of the
-    // drive's controller, then the drive is read again into the repository.
-    cim::adap::CimValue requestStateChange(vxk::dtype::PhysicalDrive*& drive,
-                                           const cim::adap::CimPropertyMap& inArgs,
-                                           cim::adap::CimPropertyMap& outArgs);
+    // drive's controller, then the drive, looked up again by its OID, is read into the repository.
+    cim::adap::CimValue requestStateChange(Call& call);
 
     // 1: the drive left the good states; 0: it came back to them; -1: it stayed on its side.
     int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
@@ -84,10 +97,6 @@ protected:
     // and CD-ROM drives answer the SAS address.
     virtual bool systemNameOf(vxk::dtype::InternalController* controller, const std::string& sas,
                               const char* context, std::string& name);
-    // Runs a method other than RequestStateChange; false when the class has none of that name.
-    virtual bool dispatchMethod(const std::string& lowerName, vxk::dtype::PhysicalDrive*& drive,
-                                const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs,
-                                cim::adap::CimValue& result);
     // Adds the class's own properties after the shared ones.
     virtual void addClassProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::PhysicalDrive* drive,
                                     vxk::dtype::InternalController* controller,

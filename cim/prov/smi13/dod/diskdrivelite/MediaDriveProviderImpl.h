@@ -60,6 +60,21 @@ constexpr RequestedStateRow REQUESTED_STATES[] = {
 
 constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
 
+// The frame traces a CimException at ERROR, everything else at DEBUG, and re-raises a
+// QelaException keeping its own context; a method step re-throws as its own, all at DEBUG.
+constexpr cim::prov::kit::FailurePolicy DRIVE_FRAME{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
+                                                    nullptr, "Failed", true};
+constexpr cim::prov::kit::FailurePolicy DRIVE_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG,
+                                                   nullptr, "Failed", false};
+
+// The method frame of the class of `Traits`, built on first use.
+template <typename Traits>
+const cim::prov::kit::MethodFrameRows& frameRows() {
+    static const std::string step = loggerName(Traits::PROVIDER, "executeMethod");
+    static const cim::prov::kit::MethodFrameRows rows{step.c_str(), "PD not found", "4", "1", DRIVE_FRAME};
+    return rows;
+}
+
 } // namespace mediadrive
 
 template <typename Traits>
@@ -199,11 +214,17 @@ void MediaDriveProvider<Traits>::addClassProperties(cim::adap::CimPropertyMap&, 
                                                     vxk::dtype::InternalController*, vxk::dtype::Controller*,
                                                     const char*) {}
 
+
 template <typename Traits>
-bool MediaDriveProvider<Traits>::dispatchMethod(const std::string&, vxk::dtype::PhysicalDrive*&,
-                                                const cim::adap::CimPropertyMap&, cim::adap::CimPropertyMap&,
-                                                cim::adap::CimValue&) {
-    return false;
+DriveTarget MediaDriveProvider<Traits>::target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request&) {
+    vxk::dtype::PhysicalDrive* drive =
+        asDrive(object, mediadrive::loggerName(Traits::PROVIDER, "executeMethod").c_str(), "PhysicalDrive Object is NULL");
+    return DriveTarget{drive->getOID(),
+                       dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem()),
+                       static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID)),
+                       static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF)),
+                       drive->getValueAttributeInt(pdattr::FOREIGN_LOCK) != 0,
+                       drive->getValueAttributeInt(pdattr::LOCKED) != 0};
 }
 
 template <typename Traits>
@@ -211,97 +232,70 @@ cim::adap::CimValue MediaDriveProvider<Traits>::executeMethod(const cim::adap::C
                                                              const std::string& methodName,
                                                              const cim::adap::CimPropertyMap& inArgs,
                                                              cim::adap::CimPropertyMap& outArgs) {
-    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "executeMethod"));
-    std::string const lowerName = cim::adap::toLowerAscii(methodName);
-    try {
-        std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
-        if (list == nullptr || list->empty()) {
-            env::Trace::traceErrorFormat("%s - Method: %s, PD not found", fl.name(), methodName.c_str());
-            return mediadrive::uint32Result(RETURN_FAILED);
-        }
-        vxk::dtype::PhysicalDrive* drive = asDrive(list->front(), fl.name(), "PhysicalDrive Object is NULL");
-        if (lowerName == REQUEST_STATE_CHANGE)
-            return requestStateChange(drive, inArgs, outArgs);
-        cim::adap::CimValue result;
-        if (dispatchMethod(lowerName, drive, inArgs, outArgs, result))
-            return result;
-        env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
-        return mediadrive::uint32Result(RETURN_NOT_SUPPORTED);
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(e.getErrorCode(), e);
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
-        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Failed", __LINE__, __FILE__);
-    }
+    using Row = cim::prov::kit::MethodRow<MediaDriveProvider, DriveTarget>;
+    static const std::string step = mediadrive::loggerName(Traits::PROVIDER, "requestStateChange");
+    static const Row rows[] = {{"requeststatechange", step.c_str(), mediadrive::DRIVE_STEP,
+                                &MediaDriveProvider::requestStateChange}};
+    static const cim::prov::kit::MethodFrame<MediaDriveProvider, DriveTarget> frame{
+        mediadrive::frameRows<Traits>(), cim::prov::kit::rows(rows)};
+    return frame.run(*this, path, methodName, inArgs, outArgs);
 }
 
 template <typename Traits>
-cim::adap::CimValue MediaDriveProvider<Traits>::requestStateChange(vxk::dtype::PhysicalDrive*& drive,
-                                                                  const cim::adap::CimPropertyMap& inArgs,
-                                                                  cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "requestStateChange"));
-    vxk::dtype::InternalController* controller =
-        controllerOf(drive, fl.name(), "dynamic_cast InternalController failed");
-    try {
-        auto const requested = inArgs.find(REQUESTED_STATE);
-        if (requested == inArgs.end()) {
-            env::Trace::traceDebugFormat("%s: Parameter RequestedState not found", fl.name());
-            return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        if (requested->second.isNul()) {
-            env::Trace::traceDebugFormat("%s: Parameter RequestedState is Null", fl.name());
-            return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        std::uint32_t const state = env::System::stringToUnsignedInt(requested->second.getValue());
-        auto const timeout = inArgs.find(TIMEOUT_PERIOD);
-        if (timeout != inArgs.end() && !timeout->second.isNul()) {
-            std::string const interval = timeout->second.getValue();
-            if (!interval.empty() && interval != mediadrive::ZERO_INTERVAL) {
-                env::Trace::traceDebugFormat("%s: Use of TimeOutPeriod is not supported", fl.name());
-                return mediadrive::uint32Result(RETURN_USE_OF_TIMEOUT_PARAMETER_NOT_SUPPORTED);
-            }
-        }
-        mediadrive::RequestedStateRow const* row = nullptr;
-        for (auto const& candidate : mediadrive::REQUESTED_STATES)
-            if (candidate.requested == state)
-                row = &candidate;
-        if (row == nullptr) {
-            env::Trace::traceDebugFormat("%s: Parameter RequestedState is not valid", fl.name());
-            return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
-        }
-        auto const deviceId = static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
-        std::uint32_t status = 0;
-        if (row->setState) {
-            status = controller->setDriveState(deviceId, static_cast<vxk::dtype::InternalController::PDState>(row->code));
-            if (status == 3 || status == 47 || status == 50)
-                return mediadrive::uint32Result(RETURN_INVALID_STATE_TRANSITION);
-            if (status == 0x800A)
-                return mediadrive::uint32Result(RETURN_NOT_SUPPORTED);
-        } else {
-            std::string jobId;
-            status = controller->initiateDriveAction(
-                deviceId, static_cast<vxk::dtype::InternalController::DriveAction>(row->code), jobId);
-        }
-        if (status != 0)
-            return mediadrive::uint32Result(std::to_string(status));
-        std::uint32_t const refreshed = controller->getPdInfoAndUpdateObject(drive, nullptr);
-        if (refreshed != 0)
-            env::Trace::traceDebugFormat("%s: getPdInfoAndUpdateObject returned Error: %u", fl.name(), refreshed);
-        return mediadrive::uint32Result(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceDebugFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(fl.name(), e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
-        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Failed", __LINE__, __FILE__);
+cim::adap::CimValue MediaDriveProvider<Traits>::requestStateChange(Call& call) {
+    QVK_VERIFY(call.target.controller != nullptr, call.name, "dynamic_cast InternalController failed");
+    vxk::dtype::InternalController* controller = call.target.controller;
+    auto const requested = call.inArgs.find(REQUESTED_STATE);
+    if (requested == call.inArgs.end()) {
+        env::Trace::traceDebugFormat("%s: Parameter RequestedState not found", call.name);
+        return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
     }
+    if (requested->second.isNul()) {
+        env::Trace::traceDebugFormat("%s: Parameter RequestedState is Null", call.name);
+        return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
+    }
+    std::uint32_t const state = env::System::stringToUnsignedInt(requested->second.getValue());
+    auto const timeout = call.inArgs.find(TIMEOUT_PERIOD);
+    if (timeout != call.inArgs.end() && !timeout->second.isNul()) {
+        std::string const interval = timeout->second.getValue();
+        if (!interval.empty() && interval != mediadrive::ZERO_INTERVAL) {
+            env::Trace::traceDebugFormat("%s: Use of TimeOutPeriod is not supported", call.name);
+            return mediadrive::uint32Result(RETURN_USE_OF_TIMEOUT_PARAMETER_NOT_SUPPORTED);
+        }
+    }
+    mediadrive::RequestedStateRow const* row = nullptr;
+    for (auto const& candidate : mediadrive::REQUESTED_STATES)
+        if (candidate.requested == state)
+            row = &candidate;
+    if (row == nullptr) {
+        env::Trace::traceDebugFormat("%s: Parameter RequestedState is not valid", call.name);
+        return mediadrive::uint32Result(RETURN_INVALID_PARAMETER);
+    }
+    std::uint32_t status = 0;
+    if (row->setState) {
+        status = controller->setDriveState(call.target.deviceId,
+                                           static_cast<vxk::dtype::InternalController::PDState>(row->code));
+        if (status == 3 || status == 47 || status == 50)
+            return mediadrive::uint32Result(RETURN_INVALID_STATE_TRANSITION);
+        if (status == 0x800A)
+            return mediadrive::uint32Result(RETURN_NOT_SUPPORTED);
+    } else {
+        std::string jobId;
+        status = controller->initiateDriveAction(
+            call.target.deviceId, static_cast<vxk::dtype::InternalController::DriveAction>(row->code), jobId);
+    }
+    if (status != 0)
+        return mediadrive::uint32Result(std::to_string(status));
+    // After the card command the drive is looked up again: the one copied before may be gone.
+    vxk::dtype::PhysicalDrive* drive = cim::prov::kit::resolveAgain<vxk::dtype::PhysicalDrive>(call.target.oid);
+    if (drive == nullptr) {
+        env::Trace::traceDebugFormat("%s: the drive is gone, nothing to read again", call.name);
+        return mediadrive::uint32Result(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+    }
+    std::uint32_t const refreshed = controller->getPdInfoAndUpdateObject(drive, nullptr);
+    if (refreshed != 0)
+        env::Trace::traceDebugFormat("%s: getPdInfoAndUpdateObject returned Error: %u", call.name, refreshed);
+    return mediadrive::uint32Result(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
 template <typename Traits>
