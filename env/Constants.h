@@ -18,7 +18,10 @@ inline const std::string VENDOR_STRING = "QVK";
 inline const std::string OEM = "QVK";
 // Blank-separated base names of the storage libraries loaded at start-up.
 inline const std::string LIBRARY_NAMES = "veltolib veltolibtj";
-inline const std::string VERSION_STRING = "";
+// The provider's version text: the project's version, as the build sets it (project() in the
+// top-level CMakeLists.txt).
+extern const char BUILD_VERSION[];
+inline const std::string VERSION_STRING = BUILD_VERSION;
 inline const std::string INTERNAL_NAMESPACE = "root/qvk";
 inline const std::string INDICATION_NAMESPACE = "root/qvk";
 inline const std::string INTERNAL_NAMESPACE_12 = "";

@@ -9,8 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DQVK_BUILD_TESTS=OFF -DQVK_BUILD_BENCH=ON
+# The test command builds its optimised gcc tests in this same tree (the same compiler and
+# flags): keep the two configurations alike but for the tests.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVK_WERROR=ON \
+      -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQVK_BUILD_TESTS=OFF -DQVK_BUILD_BENCH=ON
 cmake --build build/release
 echo "deliverables and programs in build/release:"
 find build/release -maxdepth 4 \( -name 'lib*.so' -o -name '*_bench' -o -name cimhost \) -type f | sort

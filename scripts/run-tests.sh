@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Runs the whole test suite in two build trees, both compiled with clang:
-#   build/asan  AddressSanitizer + UndefinedBehaviorSanitizer: every test, the benchmarks (built,
-#               not run) and the fuzz targets, each fuzzed for its share of one fixed budget;
-#   build/tsan  ThreadSanitizer: the concurrency tests (label tsan).
+# Runs the whole test suite in three build trees:
+#   build/asan     clang, AddressSanitizer + UndefinedBehaviorSanitizer: every test, the benchmarks
+#                  (built, not run) and the fuzz targets, each fuzzed for its share of one fixed
+#                  budget;
+#   build/tsan     clang, ThreadSanitizer: the concurrency tests (label tsan);
+#   build/release  the main job's own tree (scripts/build-and-run.sh): gcc, Release, no sanitizer,
+#                  the compiler and flags the deliverables ship with. Every test once more, so that
+#                  faults only optimised code shows are caught; the product's objects are the main
+#                  job's, built once for both.
 #
 # Settings (environment):
 #   QVK_FUZZ_BUDGET  seconds of fuzzing over all targets together, split evenly, at least 15 s
@@ -48,16 +53,34 @@ build_tree() {
   cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
+# A test run that fails is noted and the script goes on, so that every tree is tested and the
+# closing line counts every failure; the script fails at its end.
+tests_failed=0
+run_ctest() {
+  ctest "$@" --output-on-failure -j "$jobs" --timeout 300 | tee -a "$summary" || tests_failed=1
+}
+
 run_asan_tests() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 | tee -a "$summary"
+    run_ctest --test-dir build/asan
 }
 
 run_tsan_tests() {
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L tsan \
-    | tee -a "$summary"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest --test-dir build/tsan -L tsan
+}
+
+# The main job's tree with the tests: the same configuration as scripts/build-and-run.sh but for
+# the tests, which only add targets (the deliverables' objects are shared).
+build_release_tests() {
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVK_WERROR=ON \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQVK_BUILD_TESTS=ON -DQVK_BUILD_BENCH=ON \
+        -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+  cmake --build build/release -j "$jobs" --target qvk_tests
+}
+
+run_release_tests() {
+  run_ctest --test-dir build/release
 }
 
 stage deps scripts/install-deps.sh
@@ -68,7 +91,10 @@ stage fuzz scripts/run-fuzzers.sh build/asan "$fuzz_budget" "$jobs"
 # Only the concurrency tests and what they link: libraries no such test uses are not compiled.
 stage tsan-build build_tree build/tsan qvk_tests -DQVK_SANITIZE=thread -DQVK_TSAN_SUBSET=ON
 stage tsan-tests run_tsan_tests
+stage gcc-build build_release_tests
+stage gcc-tests run_release_tests
 
-# One closing line over both test runs (ctest has already failed the script on any failure).
+# One closing line over every test run, whether they passed or not.
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
      END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$summary"
+exit "$tests_failed"

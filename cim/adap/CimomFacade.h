@@ -36,10 +36,13 @@ public:
 
     // The implementation in use, or null before the binding installed one / after its clean-up.
     static CimomFacade* getCimom() { return m_SingletonInstance.load(std::memory_order_acquire); }
-    // Installs `cimom` (null uninstalls); the caller keeps ownership.
-    static void setCimom(CimomFacade* cimom) {
-        m_SingletonInstance.store(cimom, std::memory_order_release);
-    }
+    // Installs `cimom` (null uninstalls) and gives it the next installation number; the caller
+    // keeps ownership.
+    static void setCimom(CimomFacade* cimom);
+    // The number `setCimom` gave this object when it was last installed: never the same for two
+    // installations in a process, so that what is kept per server survives neither a new server
+    // object at a freed one's address nor the same object installed again. 0 before.
+    unsigned long long installation() const { return m_Installation.load(std::memory_order_acquire); }
 
     // Not used by the system; implementations answer null.
     virtual void* getClass(CimObjectPath& path) = 0;
@@ -63,6 +66,8 @@ protected:
 
 private:
     static std::atomic<CimomFacade*> m_SingletonInstance;
+    static std::atomic<unsigned long long> m_Installations;  // numbers handed out so far
+    std::atomic<unsigned long long> m_Installation{0};
 };
 
 } // namespace adap

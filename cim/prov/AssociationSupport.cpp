@@ -31,7 +31,7 @@ namespace {
 
 struct AnswerCache {
     env::Mutex mutex;
-    cim::adap::CimomFacade* cimom QVK_GUARDED_BY(mutex) = nullptr;
+    unsigned long long installation QVK_GUARDED_BY(mutex) = 0;  // of the server the answers are from
     std::map<std::string, bool> answers QVK_GUARDED_BY(mutex);
 };
 
@@ -49,12 +49,13 @@ bool SubClassCache::isSubClass(const cim::adap::CimObjectPath& path, const std::
         return false;
     std::string const key = cim::adap::toLowerAscii(path.getNameSpace() + "\n" + path.getClassName() +
                                                     "\n" + className);
+    unsigned long long const installation = cimom->installation();
     AnswerCache& cache = answerCache();
     {
         env::Lock lock(&cache.mutex);
-        if (cache.cimom != cimom) {
+        if (cache.installation != installation) {
             cache.answers.clear();
-            cache.cimom = cimom;
+            cache.installation = installation;
         }
         auto const it = cache.answers.find(key);
         if (it != cache.answers.end())
@@ -64,7 +65,7 @@ bool SubClassCache::isSubClass(const cim::adap::CimObjectPath& path, const std::
     cim::adap::CimObjectPath asked = path;
     bool const answer = cimom->isSubClass(asked, className);
     env::Lock lock(&cache.mutex);
-    if (cache.cimom == cimom) {
+    if (cache.installation == installation) {
         if (cache.answers.size() >= ANSWER_LIMIT)
             cache.answers.clear();
         cache.answers[key] = answer;
@@ -82,7 +83,7 @@ void SubClassCache::clear() {
     AnswerCache& cache = answerCache();
     env::Lock lock(&cache.mutex);
     cache.answers.clear();
-    cache.cimom = nullptr;
+    cache.installation = 0;
 }
 
 bool endMatches(const cim::adap::CimObjectPath& ref, const cim::adap::CimObjectPath& root) {

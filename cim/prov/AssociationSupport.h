@@ -60,9 +60,10 @@ auto associationInner(env::CallSite site, Body&& body) -> decltype(body()) {
 
 // The CIM server's answer whether the class `path` names (in its namespace) is `className` or one
 // of its subclasses. The class hierarchy does not change while the server runs, so answers are
-// kept per server interface, namespace, class and parent class (compared lower-cased); the cache
-// is bounded (ANSWER_LIMIT entries, emptied when full) and emptied when another server interface
-// is installed. False when no server interface is installed. Failures of the server's test pass
+// kept per installation of a server interface (its installation number, never its address: a new
+// server object may take a freed one's address), namespace, class and parent class (compared
+// lower-cased); the cache is bounded (ANSWER_LIMIT entries, emptied when full) and emptied when
+// another server interface is installed. False when no server interface is installed. Failures of the server's test pass
 // on as cim::adap::CimException.
 class SubClassCache {
 public:

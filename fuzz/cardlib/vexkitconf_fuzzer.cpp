@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "cardlib/core/TestHooks.h"
@@ -15,12 +16,23 @@
 using namespace __QVK_VELTOLIB__;
 
 namespace {
+// The directory the input is written to (under $TMPDIR, else /tmp), removed when the fuzzer ends.
+struct FuzzDir {
+    std::string path;
+    FuzzDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vexkitconfXXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) abort();
+        path = pattern;
+    }
+    ~FuzzDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const std::string& fuzzDir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/vexkitconfXXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
+    static const FuzzDir dir;
+    return dir.path;
 }
 }  // namespace
 

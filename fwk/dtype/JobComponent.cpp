@@ -34,7 +34,7 @@ bool JobComponent::isVolatile() { return false; }
 
 void JobComponent::updateJobComponent(long long, int) {}
 
-unsigned int JobComponent::cancelJob(vxk::dtype::InternalController::JOB_STATE_ENUM) { return 1; }
+unsigned int JobComponent::cancelJob(JOB_STATE_ENUM) { return 1; }
 
 unsigned int JobComponent::suspendResumeJob(std::string) {
     env::FunctionLogger fl("JobComponent::suspendResumeJob()");

@@ -9,8 +9,8 @@
 // always receive distinct numbers, and raising it is an atomic maximum.
 
 #include "fwk/dtype/Component.h"
+#include "fwk/dtype/JobStates.h"
 #include "fwk/dtype/MonitoredBackgroundIntf.h"
-#include "vxk/dtype/InternalController.h"
 
 #include <atomic>
 #include <string>
@@ -25,7 +25,7 @@ constexpr unsigned long long TIME_BEFORE_REMOVAL = 86400000ULL;
 constexpr int JOB_ID_KEY = 0;       // the job's number, an integer
 constexpr int JOB_ERROR_CODE_KEY = 6;
 
-class JobComponent : public Component, public MonitoredBackgroundIntf {
+class JobComponent : public Component, public MonitoredBackgroundIntf, public JobStates {
 public:
     // No system (jobs read back from the repository file).
     JobComponent();
@@ -39,7 +39,7 @@ public:
     // progress. Base: does nothing.
     virtual void updateJobComponent(long long state, int progress);
     // Asks the controller to stop the job; 0 on success. Base: 1, nothing changed.
-    virtual unsigned int cancelJob(vxk::dtype::InternalController::JOB_STATE_ENUM state);
+    virtual unsigned int cancelJob(JOB_STATE_ENUM state);
     // Suspends or resumes the job; 0 on success. Base: ERROR trace and env::QelaException
     // code 2 "Object not found: " with the extra text "JobComponent".
     virtual unsigned int suspendResumeJob(std::string requestedState);

@@ -434,8 +434,8 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
     uint32_t const status = facade->getVirtualDiskInfo(ctrlId, targetId, *info);
     if (status != 0)
         return static_cast<int>(status);
-    std::string const text = controller->getValueAttributeStr(Controller::KEY_SERIAL_NO) + ":VD" +
-                             std::to_string(static_cast<unsigned>(info->ldConfig.properties.targetId));
+    std::string const text =
+        volumeOidText(controller->getValueAttributeStr(Controller::KEY_SERIAL_NO), info->ldConfig.properties.targetId);
     VirtualDisk staged(computl::Util::makeOid(tls->getOID(), text.c_str()), tls, *info);
     Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
     refreshArrays(ctrlId, tls, &staged, 2, pool);

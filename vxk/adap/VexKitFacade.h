@@ -104,6 +104,11 @@ using vxk::dtype::_POOL_DATA_CONTAINER;
 // drives of one controller never share one.
 std::string driveOidText(std::string serialNo, unsigned deviceId);
 
+// The text a logical drive's OID is made of: the controller's serial number with every blank
+// dropped, then ":VD" and the target id in decimal. Discovery, volume creation and the event
+// handler all name volumes through it, so a volume gets one OID whichever path made it.
+std::string volumeOidText(std::string const& serialNo, unsigned targetId);
+
 class VexKitFacade {
 public:
     // Result of a base form that the family does not implement ("not supported").

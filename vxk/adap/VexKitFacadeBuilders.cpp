@@ -85,12 +85,23 @@ fwk::dtype::CollectionAttribute* twoTexts(char const* page, size_t firstAt, size
 
 }  // namespace
 
+namespace {
+char const OID_BLANKS[] = " \t\r\n\v\f";
+}  // namespace
+
 std::string driveOidText(std::string serialNo, unsigned deviceId) {
-    static char const BLANKS[] = " \t\r\n\v\f";
-    size_t const first = serialNo.find_first_not_of(BLANKS);
-    size_t const last = serialNo.find_last_not_of(BLANKS);
+    size_t const first = serialNo.find_first_not_of(OID_BLANKS);
+    size_t const last = serialNo.find_last_not_of(OID_BLANKS);
     std::string const trimmed = first == std::string::npos ? std::string() : serialNo.substr(first, last - first + 1);
     return trimmed + ":PD" + std::to_string(deviceId);
+}
+
+std::string volumeOidText(std::string const& serialNo, unsigned targetId) {
+    std::string text;
+    for (char c : serialNo)
+        if (std::string(OID_BLANKS).find(c) == std::string::npos)
+            text += c;
+    return text + ":VD" + std::to_string(targetId);
 }
 
 // Discovery meets objects the repository already holds (a root restored from the persistence
@@ -296,8 +307,8 @@ void VexKitFacade::updateRepositoryLogicalDevice(unsigned ctrlId, _QV_LD_INFO& l
     vxk::dtype::Controller* controller = controllerObject(ctrlId, fl.name(), "ctrlObj assert failed");
     if (controller == nullptr)
         return;
-    std::string const text = joined(controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SERIAL_NO), ":VD",
-                                    static_cast<unsigned>(ldInfo.ldConfig.properties.targetId));
+    std::string const text = volumeOidText(controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SERIAL_NO),
+                                           ldInfo.ldConfig.properties.targetId);
     fwk::dtype::OID oid = computl::Util::makeOid(tls->getOID(), text.c_str());
     std::unique_ptr<vxk::dtype::VirtualDisk> disk(new vxk::dtype::VirtualDisk(oid, tls, ldInfo));
     QVK_VERIFY(disk != nullptr, fl.name(), "vxkObj assert failed");

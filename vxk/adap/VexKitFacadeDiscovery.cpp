@@ -24,6 +24,7 @@
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/Pool.h"
 
 namespace vxk {
 namespace adap {
@@ -71,8 +72,10 @@ bool isBackplaneProduct(_QV_PD_INFO const& info) {
 // to the disk before it ends (its journal record, or the whole file when it folds), so one
 // transaction per pool would pay a flush per pool. The
 // pool builders look for pools of their own controller only, and not for those of their own pass
-// (each array of a pass files into one pool only), so gathering changes nothing they see. A batch
-// opened while another is open on the thread adds to the outer one.
+// (each array of a pass files into one pool only), so gathering changes nothing they see. Pool
+// names are the exception: a batch is a naming pass, so that the pools it gathers, which do not
+// see each other in the repository, never get one name twice. A batch opened while another is
+// open on the thread adds to the outer one.
 class PoolBatch {
 public:
     PoolBatch() : m_Outer(t_Current) {
@@ -121,6 +124,7 @@ private:
         bool modify;
     };
     PoolBatch* const m_Outer;  // the batch open when this one was made, or null
+    vxk::dtype::Pool::NamingPass m_Names;
     std::vector<Event> m_Events;
     static thread_local PoolBatch* t_Current;
 };

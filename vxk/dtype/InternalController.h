@@ -37,6 +37,7 @@
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
+#include "fwk/dtype/JobStates.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dvapi/UpdateTransaction.h"
@@ -71,19 +72,11 @@ class VirtualDisk;
 // (vxk/adap/VexKitFacade.h defines it).
 using adap::_Vxk_System_Info;
 
-class InternalController : public fwk::dtype::TopLevelSystem {
+class InternalController : public fwk::dtype::TopLevelSystem, public fwk::dtype::JobStates {
 public:
     // ---- nested types ----
 
-    // Job states as CIM JobState numbers.
-    enum JOB_STATE_ENUM {
-        JOB_STATE_RUNNING = 4,
-        JOB_STATE_SUSPENDED = 5,
-        JOB_STATE_COMPLETED = 7,
-        JOB_STATE_TERMINATED = 8,   // a terminate request
-        JOB_STATE_KILLED = 9,       // a kill request
-        JOB_STATE_NO_ACTIVITY = 11
-    };
+    // Job states (JOB_STATE_ENUM, as CIM JobState numbers) come from fwk::dtype::JobStates.
 
     // Drive actions of initiateDriveAction; the facade turns each into a drive command of the
     // storage library. 9 and 10 break a drive's lock (controller line only).

@@ -18,6 +18,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "vxk/adap/VexKitFacade.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -255,8 +256,8 @@ VirtualDisk* InternalController::createLogicalDiskData(_QV_LD_INFO& info) {
     env::FunctionLogger fl("InternalController::createLogicalDiskData");
     Controller* inventory = ctrl::inventoryOf(getControllerId(), fl.name(), "controller object not found",
                                               "controller object not found");
-    std::string const suffix = inventory->getValueAttributeStr(Controller::KEY_SERIAL_NO) + ":VD" +
-                               std::to_string(static_cast<unsigned>(info.ldConfig.properties.targetId));
+    std::string const suffix =
+        adap::volumeOidText(inventory->getValueAttributeStr(Controller::KEY_SERIAL_NO), info.ldConfig.properties.targetId);
     return new VirtualDisk(computl::Util::makeOid(getOID(), suffix.c_str()), this, info);
 }
 

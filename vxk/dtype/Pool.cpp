@@ -287,9 +287,24 @@ int Pool::getDrivePIType(uint16_t deviceId, fwk::dtype::TopLevelSystem* system) 
     return static_cast<int>(drives->front()->getValueAttributeInt(PhysicalDrive::KEY_PI_TYPE));
 }
 
+namespace {
+// The naming pass open on this thread, or null.
+thread_local Pool::NamingPass* t_NamingPass = nullptr;
+}  // namespace
+
+Pool::NamingPass::NamingPass() : m_Outer(t_NamingPass) {
+    if (m_Outer == nullptr)
+        t_NamingPass = this;
+}
+
+Pool::NamingPass::~NamingPass() {
+    if (m_Outer == nullptr)
+        t_NamingPass = nullptr;
+}
+
 std::string Pool::getAvailablePoolName() {
     env::FunctionLogger fl("Pool::getAvailablePoolName");
-    long long next = 0;
+    long long next = t_NamingPass != nullptr ? t_NamingPass->m_Next : 0;
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name());
     for (fwk::dtype::RepositoryObject* object : *pools) {
         std::string const name = object->getValueAttributeStr(KEY_POOL_NAME);
@@ -301,6 +316,8 @@ std::string Pool::getAvailablePoolName() {
         long long number = 0;
         if (poolNameNumber(name, number) && number >= next) next = number + 1;
     }
+    if (t_NamingPass != nullptr && next < std::numeric_limits<long long>::max())
+        t_NamingPass->m_Next = next + 1;
     return POOL_NAME_PREFIX + std::to_string(next);
 }
 

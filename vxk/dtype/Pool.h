@@ -114,8 +114,26 @@ public:
     // there is none.
     static int getDrivePIType(uint16_t deviceId, fwk::dtype::TopLevelSystem* system);
     // The next default pool name: "Pool_" and one more than the highest number that a pool named
-    // "<text>_<number>" carries (0 when none).
+    // "<text>_<number>" carries (0 when none). Inside a naming pass on this thread, the names it
+    // handed out earlier in the pass count as taken too.
     static std::string getAvailablePoolName();
+
+    // A naming pass: pools built in one pass (a discovery) are stored together at its end, so
+    // while they are built none of them is in the repository yet. While a pass is open on the
+    // thread, getAvailablePoolName never hands one name out twice. Passes nest: an inner one is
+    // part of the outer one. One thread: a pass belongs to the thread that opened it.
+    class NamingPass {
+    public:
+        NamingPass();
+        ~NamingPass();
+        NamingPass(NamingPass const&) = delete;
+        NamingPass& operator=(NamingPass const&) = delete;
+
+    private:
+        friend class Pool;
+        NamingPass* const m_Outer;  // the pass open when this one was made, or null
+        long long m_Next = 0;       // lowest number the pass has not handed out (outermost only)
+    };
 
 private:
     bool m_ProviderDeletedVolume = false;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -263,8 +264,10 @@ TEST(AssociationRowsTest, SubclassAnswersAreAskedOncePerServer) {
     CimObjectPath const child("", "root/qvk", "QVK_child", {});
     CimObjectPath const other("", "root/qvk", "QVK_other", {});
     EXPECT_FALSE(cim::prov::SubClassCache::isSubClass(child, "CIM_Parent"));  // no server: no
+    // Both servers live in the same storage, as a server object made after a freed one may.
+    std::optional<CountingCimom> server;
     {
-        CountingCimom cimom;
+        CountingCimom& cimom = server.emplace();
         cim::adap::CimomFacade::setCimom(&cimom);
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(cim::prov::SubClassCache::isSubClass(child, "CIM_Parent"));
@@ -273,11 +276,12 @@ TEST(AssociationRowsTest, SubclassAnswersAreAskedOncePerServer) {
         }
         EXPECT_EQ(2, cimom.asked.load());
         cim::adap::CimomFacade::setCimom(nullptr);
+        server.reset();
     }
-    CountingCimom second;
+    CountingCimom& second = server.emplace();
     cim::adap::CimomFacade::setCimom(&second);
     EXPECT_TRUE(cim::prov::SubClassCache::isSubClass(child, "CIM_Parent"));
-    EXPECT_EQ(1, second.asked.load());  // another server: asked again
+    EXPECT_EQ(1, second.asked.load());  // another server at the same address: asked again
     // Bounded: many different questions never keep more than the limit.
     for (std::size_t i = 0; i < cim::prov::SubClassCache::ANSWER_LIMIT + 10; ++i)
         cim::prov::SubClassCache::isSubClass(child, "CIM_P" + std::to_string(i));

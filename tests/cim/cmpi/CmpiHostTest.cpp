@@ -571,8 +571,9 @@ TEST(CimHostArguments, ArraysAndSingleValuesReachMethodsCreateAndModifyAlike) {
             EXPECT_EQ(row.text, got.text);
             EXPECT_EQ(row.bindingType, got.bindingType);
             EXPECT_EQ(!row.bindingTexts.empty(), got.bindingCollection);
-            if (!row.bindingTexts.empty())
+            if (!row.bindingTexts.empty()) {
                 EXPECT_EQ(row.bindingTexts, got.bindingTexts);
+            }
         }
     }
     EXPECT_EQ("0 0 0 0", host.cleanupAll(true));

@@ -308,10 +308,13 @@ TEST_F(InteropProviderTest, SoftwareIdentityIsTheProviderItself) {
     expectProperties(*instances->front(),
                      {{"InstanceID", text(HHRC_ID)},
                       {"Name", text("Morvath QELA CIM Provider")},
-                      {"VersionString", text(env::VERSION_STRING)},
+                      {"VersionString", text(QVK_PROJECT_VERSION)},
                       {"Manufacturer", text("Morvath Corporation")},
                       {"AdvertiseTypes", uint16s({"5"})},
                       {"RegProfile_InstanceID", text("SNIA+Host Hardware RAID Controller+1.2.0")}});
+    // The build sets the version text from the project's version.
+    EXPECT_FALSE(env::VERSION_STRING.empty());
+    EXPECT_EQ(env::VERSION_STRING, QVK_PROJECT_VERSION);
     EXPECT_EQ(p->instanceNames(CimObjectPath())->size(), 1u);
     EXPECT_NE(p->getInstance(request("qvk_softwareidentity", HHRC_ID)), nullptr);
     EXPECT_EQ(p->getInstance(request("QVK_RegisteredProfile", HHRC_ID)), nullptr);

@@ -9,7 +9,6 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "env/QelaException.h"
-#include "vxk/dtype/InternalController.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +115,7 @@ TEST(JobComponentTest, BaseDefaults) {
     EXPECT_FALSE(job.isExpired());
     EXPECT_EQ(0u, job.getExpirationTime());
 
-    EXPECT_EQ(1u, job.cancelJob(vxk::dtype::InternalController::JOB_STATE_KILLED));
+    EXPECT_EQ(1u, job.cancelJob(fwk::dtype::JobStates::JOB_STATE_KILLED));
     EXPECT_EQ(4, job.getValueAttributeInt(5));
     job.updateJobComponent(7, 100);
     EXPECT_EQ(4, job.getValueAttributeInt(5));
@@ -137,12 +136,12 @@ TEST(JobComponentTest, BaseDefaults) {
     EXPECT_FALSE(restored.getComponentFlag());
 
     EXPECT_EQ(86400000ULL, TIME_BEFORE_REMOVAL);
-    EXPECT_EQ(4, vxk::dtype::InternalController::JOB_STATE_RUNNING);
-    EXPECT_EQ(5, vxk::dtype::InternalController::JOB_STATE_SUSPENDED);
-    EXPECT_EQ(7, vxk::dtype::InternalController::JOB_STATE_COMPLETED);
-    EXPECT_EQ(8, vxk::dtype::InternalController::JOB_STATE_TERMINATED);
-    EXPECT_EQ(9, vxk::dtype::InternalController::JOB_STATE_KILLED);
-    EXPECT_EQ(11, vxk::dtype::InternalController::JOB_STATE_NO_ACTIVITY);
+    EXPECT_EQ(4, fwk::dtype::JobStates::JOB_STATE_RUNNING);
+    EXPECT_EQ(5, fwk::dtype::JobStates::JOB_STATE_SUSPENDED);
+    EXPECT_EQ(7, fwk::dtype::JobStates::JOB_STATE_COMPLETED);
+    EXPECT_EQ(8, fwk::dtype::JobStates::JOB_STATE_TERMINATED);
+    EXPECT_EQ(9, fwk::dtype::JobStates::JOB_STATE_KILLED);
+    EXPECT_EQ(11, fwk::dtype::JobStates::JOB_STATE_NO_ACTIVITY);
 }
 
 TEST(JobComponentTest, SuspendResumeNotSupported) {

@@ -266,6 +266,49 @@ TEST_F(AdapterStartup, SecondStartOverThePersistedFileRestoresAndReconciles) {
         EXPECT_NE(nullptr, byOid(str(array, vxk::dtype::Array::KEY_POOL_OID))) << oidText(array);
 }
 
+// Pool OID text to pool name.
+std::map<std::string, std::string> poolNames() {
+    std::map<std::string, std::string> names;
+    for (RepositoryObject* pool : objectsOf(typeid(vxk::dtype::Pool)))
+        names[oidText(pool)] = str(pool, vxk::dtype::Pool::KEY_POOL_NAME);
+    return names;
+}
+
+std::set<std::string> distinctNames(std::map<std::string, std::string> const& names) {
+    std::set<std::string> distinct;
+    for (auto const& entry : names)
+        distinct.insert(entry.second);
+    return distinct;
+}
+
+TEST_F(AdapterStartup, PoolNamesAreNeverHandedOutTwice) {
+    // One discovery pass stores the pools it builds together at its end: the 8-port controller's
+    // two pools must not both take the first free name.
+    m_Sandbox.startup();
+    std::map<std::string, std::string> const first = poolNames();
+    ASSERT_EQ(3u, first.size());
+    EXPECT_EQ((std::set<std::string>{"Pool_0", "Pool_1", "Pool_2"}), distinctNames(first));
+
+    // A start that no longer finds the 8-port controller's stored pools (as after a start without
+    // the card) builds them anew: they get names of their own, the integrated-RAID pool that was
+    // stored keeps its name.
+    m_Sandbox.restartRepository();
+    for (std::string const& oid : {R8 + "0:Pool:0", R8 + "0:Pool:1"}) {
+        RepositoryObject* stored = byOid(oid);
+        ASSERT_NE(nullptr, stored) << oid;
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            transaction.id(), new vxk::dtype::Pool(stored->getOID(), stored->getTopLevelSystem()));
+        transaction.end();
+    }
+    m_Sandbox.startup();
+    std::map<std::string, std::string> const second = poolNames();
+    ASSERT_EQ(3u, second.size());
+    EXPECT_EQ(3u, distinctNames(second).size());
+    std::string const irPool = IR + "33554432:Pool:0";
+    EXPECT_EQ(first.at(irPool), second.at(irPool));
+}
+
 TEST(AdapterLibraries, MissingLibrariesAreCountedAndStartUpGoesOn) {
     AdapterSandbox sandbox(AdapterSandbox::NONE);
     envtest::clearEventLog();

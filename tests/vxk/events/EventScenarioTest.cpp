@@ -257,9 +257,15 @@ public:
     std::vector<uint8_t> driveMbox(uint16_t deviceId, std::vector<uint8_t> more = {}) {
         uint16_t seq = 0;
         facade().getPDSequenceNumber(0, deviceId, seq);
-        std::vector<uint8_t> mbox = {static_cast<uint8_t>(deviceId), static_cast<uint8_t>(deviceId >> 8),
-                                     static_cast<uint8_t>(seq), static_cast<uint8_t>(seq >> 8)};
-        mbox.insert(mbox.end(), more.begin(), more.end());
+        // Built byte by byte: gcc 12 at -O3 takes an insert after a four-byte list for a write
+        // past it (a false -Warray-bounds).
+        std::vector<uint8_t> mbox;
+        mbox.reserve(4 + more.size());
+        for (uint8_t byte : {static_cast<uint8_t>(deviceId), static_cast<uint8_t>(deviceId >> 8),
+                             static_cast<uint8_t>(seq), static_cast<uint8_t>(seq >> 8)})
+            mbox.push_back(byte);
+        for (uint8_t byte : more)
+            mbox.push_back(byte);
         return mbox;
     }
     std::vector<uint8_t> volumeMbox(uint8_t target) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,45 @@ TEST_F(VolumeCreationSimTest, SecondVolumeTakesTheFreeExtentOfTheExistingArray) 
     EXPECT_EQ(100 * GIB_BLOCKS, sentLd().span[0].startBlock);
     EXPECT_EQ(arrays, count<Array>());
     EXPECT_EQ(volumes + 1, count<VirtualDisk>());
+}
+
+TEST_F(VolumeCreationSimTest, ACreatedVolumeIsNamedAsDiscoveryNamesItWhenTheSerialHasABlank) {
+    // The controller's serial number with a blank inside: discovery drops blanks from the
+    // volumes' OIDs, and so must the creation, or one volume would have two OIDs.
+    {
+        vxk::dtype::Controller* inventory = nullptr;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            std::vector<vxk::dtype::Controller*> const found = objects<vxk::dtype::Controller>();
+            ASSERT_EQ(1u, found.size());
+            inventory = found.front();
+        }
+        std::string serial = inventory->getValueAttributeStr(vxk::dtype::Controller::KEY_SERIAL_NO);
+        ASSERT_GT(serial.size(), 3u);
+        serial.insert(3, " ");
+        auto* change = new vxk::dtype::Controller(inventory->getOID(), controller);
+        change->addAttribute(vxk::dtype::Controller::KEY_SERIAL_NO, new fwk::dtype::StringValue(serial.c_str()));
+        commitModification(change);
+    }
+    std::string const poolOid = poolOfArray0();
+    ASSERT_FALSE(poolOid.empty());
+    int targetId = -1;
+    std::string jobId;
+    InternalController::StorageVolumeDescriptor d = request(10 * GIB_BLOCKS);
+    ASSERT_EQ(0u, controller->createVolume(poolOid, d, targetId, jobId));
+    std::set<std::string> serials;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        std::vector<VirtualDisk*> const disks = objects<VirtualDisk>();
+        ASSERT_EQ(2u, disks.size());
+        for (VirtualDisk* disk : disks) {
+            std::string const oid = computl::Util::makeOidBuf(disk->getOID());
+            std::string::size_type const vd = oid.rfind(":VD");
+            ASSERT_NE(std::string::npos, vd) << oid;
+            serials.insert(oid.substr(0, vd));
+        }
+    }
+    EXPECT_EQ(1u, serials.size()) << *serials.begin() << " / " << *serials.rbegin();
 }
 
 TEST_F(VolumeCreationSimTest, RecordCarriesPoliciesRoundedSpansAndCacheVolumePlacement) {
