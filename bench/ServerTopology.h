@@ -3,10 +3,15 @@
 
 // The full server the scale benchmarks model on the simulated card: per controller 240 drives in
 // 10 enclosures of 24 slots, 60 four-drive RAID 5 arrays and 64 logical drives (arrays 0-3 carry
-// two each).
+// two each). And the firmware traffic the card counted, read before and after what a benchmark
+// measures.
 //
 // Threads: call from the benchmark's thread.
 
+#include "standins/drovlib/DrovLib.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -49,6 +54,29 @@ inline std::string serverTopology(int controllers) {
     json << "]}";
     return json.str();
 }
+
+// Firmware requests the simulated card received from its first `controllers` controllers.
+struct CardTraffic {
+    uint64_t requests = 0;
+    uint64_t configRequests = 0;  // two make one whole-configuration read
+
+    static CardTraffic read(int controllers) {
+        CardTraffic t;
+        adaptertest::SimCard& card = adaptertest::SimCard::get();
+        for (int c = 0; c < controllers; ++c) {
+            t.requests += card.commandTotal(static_cast<uint32_t>(c));
+            t.configRequests += card.commandCount(static_cast<uint32_t>(c), DROV_CONFIG_READ_KEY);
+        }
+        return t;
+    }
+    CardTraffic since(CardTraffic const& before) const {
+        CardTraffic d;
+        d.requests = requests - before.requests;
+        d.configRequests = configRequests - before.configRequests;
+        return d;
+    }
+    double wholeConfigReads() const { return static_cast<double>(configRequests) / 2.0; }
+};
 
 } // namespace benchsupport
 

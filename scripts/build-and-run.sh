@@ -27,7 +27,9 @@ cp data/resource_default.properties "$run/data/"
 # integrated-RAID library stand-in.
 cp build/release/cardlib/libveltolib.so build/release/standins/drovlib/libdrovlib.so \
    build/release/standins/veltolibtj/libveltolibtj.so "$run/lib/"
-printf 'DEBUGLEVEL=1 SIMULATION=1\nDEBUGDIR=%s\n' "$run/data" > "$run/lib/vexkitconf.ini"
+# The card library runs at its default debug level (no log): a debug level writes a line per
+# firmware request, tens of thousands for the start-up of a full controller.
+printf 'SIMULATION=1\n' > "$run/lib/vexkitconf.ini"
 printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
 echo "$run/conf" > "$run/QVK_CONF"
 

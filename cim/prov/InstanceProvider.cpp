@@ -8,6 +8,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/Repository.h"
 
 #include <utility>
@@ -156,6 +157,53 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
 }
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObjectPath& path) {
+    return enumerateMapped(path, nullptr);
+}
+
+std::unique_ptr<CimInstances> InstanceProvider::enumerateInstancesOfSystem(const CimObjectPath& path,
+                                                                          const fwk::dtype::OID& system) {
+    return enumerateMapped(path, &system);
+}
+
+bool InstanceProvider::systemOf(const CimObjectPath& path, fwk::dtype::OID& system) {
+    env::FunctionLogger fl("InstanceProvider::systemOf");
+    RequestList list(*this);
+    return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
+        bool found = false;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            list.fetch(&path);
+            if (list.hasObjects()) {
+                fwk::dtype::TopLevelSystem* owner = list.get()->front()->getTopLevelSystem();
+                if (owner != nullptr) {
+                    system = owner->getOID();
+                    found = true;
+                }
+            }
+            list.cleanUp();
+        }
+        return found;
+    });
+}
+
+namespace {
+
+// True when `object` may belong to the system of OID `system`: every object when it is null, and
+// an object that names no system (a provider may make objects of its own for a request) is kept.
+bool ofSystem(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* system) {
+    if (system == nullptr || object == nullptr)
+        return true;
+    fwk::dtype::TopLevelSystem* owner = object->getTopLevelSystem();
+    if (owner == nullptr)
+        return true;
+    fwk::dtype::OID const oid = owner->getOID();
+    return !(oid < *system) && !(*system < oid);
+}
+
+} // namespace
+
+std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectPath& path,
+                                                                const fwk::dtype::OID* system) {
     env::FunctionLogger fl("InstanceProvider::enumerateInstances");
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
@@ -171,6 +219,8 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObje
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
+                    if (!ofSystem(object, system))
+                        continue;
                     fillOrSkip(fl.name(), object, [&]() {
                         CimPropertyMap properties;
                         populateKeyAttributes(properties, object);

@@ -63,6 +63,14 @@ public:
     // One path per mapped object (keys only), or null when nothing is mapped.
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
+    // The system of the first object the path maps (false when it maps none, or one without a
+    // system).
+    bool systemOf(const cim::adap::CimObjectPath& path, fwk::dtype::OID& system) override;
+    // enumerateInstances of the mapped objects whose system has the OID `system` (and of those that
+    // name no system): the objects of other systems are passed over before they are filled. Null
+    // when nothing is mapped at all.
+    std::unique_ptr<cim::adap::CimInstances> enumerateInstancesOfSystem(
+        const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system) override;
 
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
         const cim::adap::CimObjectPath* path) = 0;
@@ -85,6 +93,11 @@ protected:
     // env::QelaException, any other provider the whole request (the failure passes on). True when
     // `fill` completed.
     bool fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object, const std::function<void()>& fill) const;
+
+private:
+    // enumerateInstances of the objects of `system` only, or of every object when it is null.
+    std::unique_ptr<cim::adap::CimInstances> enumerateMapped(const cim::adap::CimObjectPath& path,
+                                                             const fwk::dtype::OID* system);
 };
 
 } // namespace prov

@@ -1,5 +1,7 @@
 #include "cim/prov/ProviderFacade.h"
 
+#include "cim/prov/AssociationSupport.h"
+
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
@@ -361,6 +363,8 @@ std::unique_ptr<Collection> ProviderFacade::routeAssociation(const char* name, b
                                                              const CimObjectPath& assocClassPath,
                                                              Call&& call) {
     return route(name, [&]() {
+        // The providers of one request share the end lists they fetch.
+        AssociationRequest const request;
         std::vector<Provider*> providers;
         if (!assocClassPath.getClassName().empty()) {
             env::Trace::traceDebugFormat("%s -   Request assocClass = %s", name,

@@ -105,6 +105,13 @@ void EventDistributor::releaseTransactionLock() {
 
 void EventDistributor::endTransactionImpl(TransactionId& id) {
     env::catchConvention(QVK_CALL_SITE("endTransactionImpl"), [&]() {
+        // Outside every lock, once the commit is done: its journal record is flushed before the
+        // caller hears of success, and commits that wait here together share one flush.
+        std::uint64_t durable = 0;
+        auto flush = env::onScopeExit([&]() {
+            if (durable != 0 && Repository::m_Instance != nullptr)
+                Repository::m_Instance->waitDurable(durable);
+        });
         env::Lock lock(&m_Mutex);
         bool holdsLock = m_LockHeld && m_LockHolder == std::this_thread::get_id();
         auto open = m_PartialTransactions.find(id);
@@ -131,6 +138,8 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
             auto release =
                 env::onScopeExit([&]() QVK_NO_THREAD_SAFETY_ANALYSIS { releaseTransactionLock(); });
             failures = processReadyTransactions();
+            durable = m_CommitSequence;
+            m_CommitSequence = 0;
         }
         auto failure = failures.find(id.getId());
         if (failure != failures.end()) {
@@ -406,7 +415,7 @@ void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
 
 void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                                                  std::vector<AppliedEvent> const& applied) {
-    env::catchConvention(QVK_CALL_SITE("commitCompleteTransaction"), [&]() {
+    env::catchConvention(QVK_CALL_SITE("commitCompleteTransaction"), [&]() QVK_REQUIRES(m_Mutex) {
         Repository* repository = Repository::Instance();
         std::vector<ObjectEvent>& events = set.events();
         // Asked before anything is freed.
@@ -415,6 +424,8 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
             if (event.getRepObj() != nullptr && event.getRepObj()->persist())
                 write = true;
         }
+        // What the commit changes in persisted objects, read before its deletions free them.
+        std::string const record = write ? repository->journalRecordOf(events) : std::string();
         std::set<RepositoryObject*> freed;
         auto freeOnce = [&](RepositoryObject* obj) {
             if (obj != nullptr && freed.insert(obj).second)
@@ -457,8 +468,11 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
         }
         // A write that failed before is retried now, so that the file does not stay behind
         // until the next change of a persistent object.
-        if (write || repository->persistPending())
-            repository->persistData();
+        if (write || repository->persistPending()) {
+            std::uint64_t const sequence = repository->persistCommit(record, write);
+            if (sequence > m_CommitSequence)
+                m_CommitSequence = sequence;
+        }
     });
 }
 

@@ -28,6 +28,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <list>
 #include <map>
@@ -55,6 +56,7 @@ class DocumentFragment;
 namespace rep {
 
 class Index;
+class RepositoryJournal;
 template <typename Guard>
 class RepositoryLock;
 
@@ -199,16 +201,34 @@ public:
     fwk::dtype::RepositoryObject* findStored(fwk::dtype::OID const& oid);
 
     // ---- persistence ----
-    // Reads DATA_DIR/repository.xml into the repository (see Repository.cpp for the rules).
+    // Reads DATA_DIR/repository.xml and replays the journal beside it (RepositoryJournal.h) into
+    // the repository (see RepositoryPersist.cpp for the rules).
     void recoverPersistedObjects();
-    // Writes every persistent object to DATA_DIR/repository.xml through a temporary file that is
-    // flushed and renamed over it; never throws (a failure is traced at ERROR, the former file
-    // stays and the write stays pending). Writers are serialised.
+    // Folds: writes every persistent object to DATA_DIR/repository.xml through a temporary file
+    // that is flushed and renamed over it, then starts an empty journal over the new file; never
+    // throws (a failure is traced at ERROR, the former file and journal stay and the fold stays
+    // pending). Writers are serialised.
     void persistData();
-    // True while the last write failed: the next commit writes the file again even when it
-    // touches no persistent object.
+    // The journal record of a commit's events, made after they were applied and before its
+    // deletions free anything: the persisted objects it created or changed as they now stand,
+    // then the OIDs of the persisted objects it deletes. "" when it touches none, and when the
+    // record cannot be made (traced; the commit then folds).
+    std::string journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // Persists one commit: appends `record` (journalRecordOf) to the journal, written but not yet
+    // flushed, or folds when no journal is open, a fold is pending, the record is empty or the
+    // journal would outgrow repository.xml with it. A commit that does not touch persisted
+    // objects only does a pending fold. Returns the number to pass to waitDurable (0: nothing to
+    // wait for). Never throws.
+    std::uint64_t persistCommit(std::string const& record, bool touchesPersisted);
+    // Returns once the journal records up to `sequence` are on the disk; commits waiting at the
+    // same time share one flush. Called with no lock held. A failed flush makes the next commit
+    // fold (traced); never throws.
+    void waitDurable(std::uint64_t sequence);
+    // True while the file or the journal could not be written: the next commit folds even when
+    // it touches no persistent object.
     bool persistPending() const { return m_WritePending.load(); }
-    // Writes the file, then frees every index, OID set and object and empties the maps.
+    // Folds (the file then holds every persistent object and the journal is removed), then frees
+    // every index, OID set and object and empties the maps.
     void cleanupRepositoryData();
 
     // ---- dumps ----
@@ -255,6 +275,11 @@ private:
     void eraseHeld(fwk::dtype::OID const& oid) QVK_REQUIRES(m_MapMutex);
     // Restores one element of the file; false when it was skipped.
     bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
+    // journalRecordOf without its failure handling: throws what serialising throws.
+    std::string makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // persistData under the file mutex; `final` (unload) removes the journal instead of starting
+    // a new one, and retries a failed write once.
+    void foldLocked(bool final) QVK_REQUIRES(m_PersistMutex);
     // Writes the persistent objects to `tmpPath` and flushes it; false when the file could not be
     // written whole (traced), an exception when the objects could not be serialised.
     // Caller holds the read/write lock shared: the maps change under the write lock only (the
@@ -264,7 +289,9 @@ private:
     env::Mutex m_PersistMutex QVK_ACQUIRED_BEFORE(m_RWLock);  // serialises writers of the file
     env::ReadWriteLock m_RWLock QVK_ACQUIRED_BEFORE(m_MapMutex);
     env::Mutex m_MapMutex;       // guards the maps below and everything inside them
-    std::atomic<bool> m_WritePending{false};  // written under m_PersistMutex; see persistPending
+    std::atomic<bool> m_WritePending{false};  // see persistPending
+    std::unique_ptr<RepositoryJournal> m_Journal;  // made at restore; start, append, finish under m_PersistMutex
+    std::uint64_t m_FoldLimit QVK_GUARDED_BY(m_PersistMutex) = 0;  // journal bytes that make a commit fold
     InstanceMap m_InstanceMap QVK_GUARDED_BY(m_MapMutex);   // owns the objects; OID order
     InstanceLookup m_Lookup QVK_GUARDED_BY(m_MapMutex);     // the same entries, hashed
     SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes

@@ -325,13 +325,17 @@ void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> con
             std::map<OID, RepositoryObject*>::iterator made = created.find(oid);
             return made == created.end() ? nullptr : made->second;
         };
+        // The text naming the event is made only for a check that fails: a commit of a few
+        // hundred events would otherwise format every OID it never shows.
         auto check = [&](bool condition, std::size_t position, ObjectEvent const& event,
                          char const* message) {
+            if (condition)
+                return;
             std::string where = "event " + std::to_string(position) + " (" +
                                 ObjectEvent::eventTypeToStr(event.getEventType()) + ")";
             if (event.getRepObj() != nullptr)
                 where += " " + event.getRepObj()->getOID().toStr(true);
-            QVK_VERIFY(condition, "checkTransactionEvents", message, where);
+            QVK_VERIFY(false, "checkTransactionEvents", message, where);
         };
         auto checkMerge = [&](RepositoryObject* stored, RepositoryObject* update,
                               std::size_t position, ObjectEvent const& event) {

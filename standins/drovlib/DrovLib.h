@@ -67,6 +67,11 @@ DROV_EXPORT int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);
 DROV_EXPORT int DrovSimSetSilent(uint32_t ctrlId, int silent);
 // Requests with that key the controller received (executed or answered by a fault).
 DROV_EXPORT uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key);
+// Every request the controller received, whatever its key: the firmware traffic a pass cost.
+DROV_EXPORT uint32_t DrovSimCommandTotal(uint32_t ctrlId);
+// The opcode of the configuration read: a whole-configuration read is two of them (the size,
+// then the record).
+#define DROV_CONFIG_READ_KEY 0x04010000u
 // The array and every logical drive on it (with the other arrays those span) leave the
 // controller's configuration and become one foreign configuration, as if their drives came from
 // another controller: the drives stay, unconfigured and marked foreign, until the configuration

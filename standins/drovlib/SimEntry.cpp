@@ -183,6 +183,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
                                                   : DROV_FRAME_KEY(hdr->cmd);
     ++c->commandCounts[key];
+    ++c->commandTotal;
     record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
@@ -382,6 +383,13 @@ uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key) {
     if (c == nullptr) return 0;
     auto it = c->commandCounts.find(key);
     return it == c->commandCounts.end() ? 0 : it->second;
+}
+
+uint32_t DrovSimCommandTotal(uint32_t ctrlId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    return c == nullptr ? 0 : c->commandTotal;
 }
 
 int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {

@@ -163,6 +163,7 @@ struct Controller {
     _QV_CTRL_PROP props{};
     bool silent = false;
     std::map<uint32_t, uint32_t> commandCounts;  // by fault key
+    uint32_t commandTotal = 0;                   // every request, whatever its key
     std::map<uint32_t, RecordedRequest> lastRequests;  // by fault key
     std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
 };

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "env/FunctionLogger.h"
+#include "fwk/dvapi/DevicePass.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -291,6 +292,8 @@ void AENHandler::processEventQueue() {
 
 int AENHandler::processEvent(_VK_EVENT_DETAIL_T const& event) {
     env::FunctionLogger fl("AENHandler::processEvent");
+    // One event is one pass: its handlers read each controller's configuration once.
+    fwk::dvapi::DevicePass pass;
     aen::EventView view(event);
     std::string const description = view.description();
     int const cls = view.eventClass();

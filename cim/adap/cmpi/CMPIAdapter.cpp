@@ -9,6 +9,7 @@
 #include "env/Lock.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/DevicePass.h"
 
 namespace cim {
 namespace adap {
@@ -309,6 +310,8 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
     CMPIStatus st{CMPI_RC_OK, nullptr};
     bool done = true;
     try {
+        // One request is one pass: the card's configuration is read at most once per controller.
+        fwk::dvapi::DevicePass pass;
         work(*dispatcher, *path, st, done);
     } catch (CimException& e) {
         st = fromException(broker, name, failureFormat, e);

@@ -25,6 +25,7 @@ struct SimCard {
     void (*injectStatus)(uint32_t, uint32_t, uint8_t, int32_t);
     void (*clearFaults)();
     uint32_t (*commandCount)(uint32_t, uint32_t);
+    uint32_t (*commandTotal)(uint32_t);
     // What the firmware received with the last request of a key (DrovLib.h).
     int (*lastRequest)(uint32_t, uint32_t, DrovSimRequest*);
     int (*failDrive)(uint32_t, uint16_t);
