@@ -28,7 +28,7 @@ std::string trimClassNamePrefix(std::string name, bool lower) {
 namespace {
 
 struct AnswerCache {
-    env::Mutex mutex;
+    env::Mutex mutex{env::LockRank::ASSOCIATION_ANSWERS};
     cim::adap::CimomFacade* cimom QVK_GUARDED_BY(mutex) = nullptr;
     std::map<std::string, bool> answers QVK_GUARDED_BY(mutex);
 };

@@ -10,6 +10,7 @@
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/rep/RequestScope.h"
 
 #include <set>
 #include <vector>
@@ -36,7 +37,7 @@ namespace {
 // Guards m_CriticalOperations. Built on first use and never destroyed, so that a critical section
 // closed during static destruction still finds it.
 env::Mutex& criticalMutex() {
-    static env::Mutex* mutex = new env::Mutex();
+    static env::Mutex* mutex = new env::Mutex(env::LockRank::CRITICAL_OPERATIONS);
     return *mutex;
 }
 
@@ -62,9 +63,12 @@ public:
     RoutingScope& operator=(const RoutingScope&) = delete;
 };
 
+// Every routing operation runs in a request scope: the stored objects it looks up stay valid until
+// it returns, whatever the event thread commits meanwhile.
 template <typename Body>
 auto route(const char* name, Body&& body) -> decltype(body()) {
     RoutingScope const scope;
+    fwk::rep::RequestScope const request;
     return cimBoundary(QVK_CALL_SITE(name), CimExceptionStep::TRACE_AND_RETHROW,
                        std::forward<Body>(body));
 }
@@ -326,6 +330,8 @@ unsigned int ProviderFacade::isIndicationToBeGenerated(const std::string& classN
 CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::string& methodName,
                                        const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
     env::FunctionLogger fl("ProviderFacade::executeMethod");
+    // The target found below stays valid for the whole method, card commands included.
+    fwk::rep::RequestScope const request;
     try {
         Provider* provider = getProvider(path);
         if (provider == nullptr) {

@@ -15,6 +15,7 @@
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
+#include "fwk/rep/RequestScope.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"

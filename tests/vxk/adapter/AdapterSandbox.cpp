@@ -55,6 +55,9 @@ SimCard& SimCard::get() {
         c.commandCount = reinterpret_cast<decltype(c.commandCount)>(sym("DrovSimCommandCount"));
         c.lastRequest = reinterpret_cast<decltype(c.lastRequest)>(sym("DrovSimLastRequest"));
         c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
+        c.holdRequest = reinterpret_cast<decltype(c.holdRequest)>(sym("DrovSimHoldRequest"));
+        c.waitHeld = reinterpret_cast<decltype(c.waitHeld)>(sym("DrovSimWaitHeld"));
+        c.releaseRequest = reinterpret_cast<decltype(c.releaseRequest)>(sym("DrovSimReleaseRequest"));
         return c;
     }();
     return card;

@@ -28,6 +28,10 @@ struct SimCard {
     // What the firmware received with the last request of a key (DrovLib.h).
     int (*lastRequest)(uint32_t, uint32_t, DrovSimRequest*);
     int (*failDrive)(uint32_t, uint16_t);
+    // A request caught in flight (DrovLib.h): hold, wait until it waits, let it go.
+    void (*holdRequest)(uint32_t, uint32_t);
+    int (*waitHeld)(int32_t);
+    void (*releaseRequest)();
     static SimCard& get();
 };
 
