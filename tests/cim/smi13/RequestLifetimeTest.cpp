@@ -1,6 +1,7 @@
 // Requests and commits on different threads over the simulated card: a method caught inside a
 // card command while the object it works on is deleted and the deletion committed, and indication
 // up-calls that block in the CIM server while the commits and the card's events go on.
+#include "tests/cim/DeliveredIndications.h"
 #include "cim/prov/IndicationQueue.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -93,7 +94,7 @@ protected:
         ASSERT_EQ(0, m_Host->enableIndications().rc);
     }
     std::vector<std::string> volumeIndications(std::size_t from) {
-        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
         std::vector<std::string> result;
         for (std::size_t i = from; i < all.size(); ++i)
             if (contains(all[i], ":QVK_StorageVolume."))
@@ -138,7 +139,7 @@ TEST_F(RequestLifetimeTest, BlockedIndicationUpCallDelaysNeitherCommitsNorCardEv
     VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 1);
     ASSERT_NE(nullptr, volume);
     VirtualDisk* again = cimtest::copyOf(volume);
-    std::size_t const from = m_Host->indications().size();
+    std::size_t const from = cimtest::deliveredIndications(*m_Host).size();
     m_Host->holdDeliveries(true);
     // The deletion's indication goes up and stays there.
     commitDeletion(volume);
@@ -157,7 +158,7 @@ TEST_F(RequestLifetimeTest, BlockedIndicationUpCallDelaysNeitherCommitsNorCardEv
 
 TEST_F(RequestLifetimeTest, IndicationsArriveInCommitOrder) {
     enableIndications();
-    std::size_t const from = m_Host->indications().size();
+    std::size_t const from = cimtest::deliveredIndications(*m_Host).size();
     constexpr int ROUNDS = 6;
     std::vector<std::string> expected;
     for (int i = 0; i < ROUNDS; ++i) {
