@@ -2,12 +2,14 @@
 
 #include "env/b64.h"
 
+#include "env/Base64.h"
+
 #include <cstring>
 
 namespace {
 
-const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const char PAD = '=';
+const char* const ALPHABET = env::BASE64_ALPHABET;
+const char PAD = env::BASE64_PAD;
 
 struct ErrorString {
     B64_RC code;
@@ -27,19 +29,7 @@ const ErrorString ERROR_STRINGS[] = {
 const size_t NUM_ERROR_STRINGS = sizeof(ERROR_STRINGS) / sizeof(ERROR_STRINGS[0]);
 
 // Value of an alphabet character, -1 otherwise.
-int symbolValue(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+int symbolValue(unsigned char c) { return env::base64SymbolValue(c); }
 
 size_t b64_encode_(unsigned char const* src, size_t srcSize, char* dest, size_t destLen,
                    unsigned lineLen, B64_RC* rc) {

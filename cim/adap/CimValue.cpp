@@ -3,6 +3,7 @@
 #include "cim/adap/CimInstance.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "env/Hex.h"
 
 #include <cctype>
 #include <sstream>
@@ -180,18 +181,11 @@ unsigned char CimValue::hexStrToUChar(const std::string& pair) {
         return 0;
     unsigned int result = 0;
     for (char c : pair) {
-        unsigned char const uc = static_cast<unsigned char>(c);
-        unsigned int nibble;
-        if (uc >= '0' && uc <= '9')
-            nibble = uc - '0';
-        else if (uc >= 'a' && uc <= 'f')
-            nibble = uc - 'a' + 10;
-        else if (uc >= 'A' && uc <= 'F')
-            nibble = uc - 'A' + 10;
-        else
+        int const nibble = env::hexDigitValue(c);
+        if (nibble < 0)
             refuse("CimValue::hexStrToUChar", "Attempt to traslate a non-hex string as hex",
                    __LINE__);
-        result = result * 16 + nibble;
+        result = result * 16 + static_cast<unsigned int>(nibble);
     }
     return static_cast<unsigned char>(result);
 }

@@ -1,6 +1,7 @@
 // XML parser: token scanner, element parser, entity decoding, file reading, encoding guess.
 
 #include "fwk/persist/XMLInternal.h"
+#include "env/Hex.h"
 
 #include <climits>
 #include <cstdint>
@@ -227,14 +228,8 @@ XMLSTR fromXMLString(XMLCSTR s, int lo, XML* x, XMLCSTR prefix = nullptr, int pr
                     XMLError bad = XML_ERROR_NONE;
                     while (j < lo && s[j] != ';') {
                         unsigned char c = static_cast<unsigned char>(s[j]);
-                        int v;
-                        if (c >= '0' && c <= '9') {
-                            v = c - '0';
-                        } else if (hex && c >= 'a' && c <= 'f') {
-                            v = c - 'a' + 10;
-                        } else if (hex && c >= 'A' && c <= 'F') {
-                            v = c - 'A' + 10;
-                        } else {
+                        int const v = env::hexDigitValue(static_cast<char>(c));
+                        if (v < 0 || (!hex && v > 9)) {
                             bad = XML_ERROR_UNKNOWN_CHARACTER_ENTITY;
                             break;
                         }

@@ -1,6 +1,7 @@
 // XML writer: escaping, the text form of a tree, files with their declaration line, Base64.
 
 #include "fwk/persist/XMLInternal.h"
+#include "env/Base64.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -443,24 +444,17 @@ XMLSTR ToXMLStringTool::toXML(XMLCSTR source) {
 
 namespace {
 
-const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+using env::BASE64_ALPHABET;
 constexpr int BASE64_GROUPS_PER_LINE = 18;
 
 // Sextet value of c; -1 for whitespace (skipped), -2 for "=", -3 for anything else.
 int base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
+    int const value = env::base64SymbolValue(c);
+    if (value >= 0)
+        return value;
     if (isXmlSpace(c))
         return -1;
-    if (c == '=')
+    if (c == env::BASE64_PAD)
         return -2;
     return -3;
 }

@@ -12,6 +12,7 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/persist/Document.h"
+#include "env/Hex.h"
 
 #include <algorithm>
 #include <memory>
@@ -75,14 +76,10 @@ std::string RepositoryFile::getStringFromInt(int value) {
 unsigned char RepositoryFile::hexStrToUChar(std::string text) {
     if (text.size() != 2)
         return 0;
+    // A character that is no hex digit counts as 0.
     auto digit = [](char c) -> unsigned {
-        if (c >= '0' && c <= '9')
-            return static_cast<unsigned>(c - '0');
-        if (c >= 'A' && c <= 'F')
-            return static_cast<unsigned>(c - 'A' + 10);
-        if (c >= 'a' && c <= 'f')
-            return static_cast<unsigned>(c - 'a' + 10);
-        return 0;
+        int const value = env::hexDigitValue(c);
+        return value < 0 ? 0u : static_cast<unsigned>(value);
     };
     return static_cast<unsigned char>(digit(text[0]) * 16 + digit(text[1]));
 }

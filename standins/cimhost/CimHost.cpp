@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace cimhost {
@@ -427,41 +428,84 @@ HPath* parsePath(const std::string& text) {
     return p;
 }
 
-// "name=value" or "name:type=value" into a name and typed data.
+// The CMPI type of an argument's type word (one of uint8 .. sint64, boolean, real32, real64,
+// char16, datetime, ref, null; anything else is a string).
+CMPIType typeOf(const std::string& word) {
+    static const std::map<std::string, CMPIType> types = {
+        {"uint8", CMPI_uint8},     {"uint16", CMPI_uint16},   {"uint32", CMPI_uint32},
+        {"uint64", CMPI_uint64},   {"sint8", CMPI_sint8},     {"sint16", CMPI_sint16},
+        {"sint32", CMPI_sint32},   {"sint64", CMPI_sint64},   {"boolean", CMPI_boolean},
+        {"real32", CMPI_real32},   {"real64", CMPI_real64},   {"char16", CMPI_char16},
+        {"datetime", CMPI_dateTime}, {"ref", CMPI_ref},       {"null", CMPI_null}};
+    auto const found = types.find(word);
+    return found != types.end() ? found->second : static_cast<CMPIType>(CMPI_string);
+}
+
+// One value of the given (non-array) type from its text.
+CMPIData scalarValue(CMPIType type, const std::string& value) {
+    CMPIData d{type, CMPI_goodValue, {}};
+    CMPIValue& v = d.value;
+    auto const u = std::strtoull(value.c_str(), nullptr, 10);
+    auto const s = std::strtoll(value.c_str(), nullptr, 10);
+    switch (type) {
+    case CMPI_uint8: v.uint8 = static_cast<CMPIUint8>(u); break;
+    case CMPI_uint16: v.uint16 = static_cast<CMPIUint16>(u); break;
+    case CMPI_uint32: v.uint32 = static_cast<CMPIUint32>(u); break;
+    case CMPI_uint64: v.uint64 = u; break;
+    case CMPI_sint8: v.sint8 = static_cast<CMPISint8>(s); break;
+    case CMPI_sint16: v.sint16 = static_cast<CMPISint16>(s); break;
+    case CMPI_sint32: v.sint32 = static_cast<CMPISint32>(s); break;
+    case CMPI_sint64: v.sint64 = s; break;
+    case CMPI_boolean: v.boolean = lower(value) == "true"; break;
+    case CMPI_real32: v.real32 = std::strtof(value.c_str(), nullptr); break;
+    case CMPI_real64: v.real64 = std::strtod(value.c_str(), nullptr); break;
+    case CMPI_char16: v.char16 = value.empty() ? 0 : static_cast<CMPIChar16>(value[0]); break;
+    case CMPI_dateTime: {
+        HDateTime* dt = make<HDateTime>();
+        dt->text = value;
+        v.dateTime = dt;
+        break;
+    }
+    case CMPI_ref: v.ref = parsePath(value); break;
+    case CMPI_null: d.state = CMPI_nullValue; break;
+    default: v.string = newString(value); break;
+    }
+    return d;
+}
+
+// "name=value", "name:type=value" or "name:type[]=v1|v2|..." into a name and typed data. An array's
+// elements are the texts between the "|" signs, each read as one value of the type; "name:type[]="
+// is an array with no elements.
 std::pair<std::string, CMPIData> parseArgument(const std::string& text) {
     std::string::size_type const eq = text.find('=');
     std::string head = text.substr(0, eq);
     std::string const value = eq == std::string::npos ? std::string() : text.substr(eq + 1);
-    std::string type = "string";
+    std::string word = "string";
     std::string::size_type const colon = head.find(':');
     if (colon != std::string::npos) {
-        type = lower(head.substr(colon + 1));
+        word = lower(head.substr(colon + 1));
         head = head.substr(0, colon);
     }
-    CMPIData d{CMPI_string, CMPI_goodValue, {}};
-    CMPIValue& v = d.value;
-    auto const u = std::strtoull(value.c_str(), nullptr, 10);
-    auto const s = std::strtoll(value.c_str(), nullptr, 10);
-    if (type == "uint8") { d.type = CMPI_uint8; v.uint8 = static_cast<CMPIUint8>(u); }
-    else if (type == "uint16") { d.type = CMPI_uint16; v.uint16 = static_cast<CMPIUint16>(u); }
-    else if (type == "uint32") { d.type = CMPI_uint32; v.uint32 = static_cast<CMPIUint32>(u); }
-    else if (type == "uint64") { d.type = CMPI_uint64; v.uint64 = u; }
-    else if (type == "sint8") { d.type = CMPI_sint8; v.sint8 = static_cast<CMPISint8>(s); }
-    else if (type == "sint16") { d.type = CMPI_sint16; v.sint16 = static_cast<CMPISint16>(s); }
-    else if (type == "sint32") { d.type = CMPI_sint32; v.sint32 = static_cast<CMPISint32>(s); }
-    else if (type == "sint64") { d.type = CMPI_sint64; v.sint64 = s; }
-    else if (type == "boolean") { d.type = CMPI_boolean; v.boolean = lower(value) == "true"; }
-    else if (type == "real32") { d.type = CMPI_real32; v.real32 = std::strtof(value.c_str(), nullptr); }
-    else if (type == "real64") { d.type = CMPI_real64; v.real64 = std::strtod(value.c_str(), nullptr); }
-    else if (type == "char16") { d.type = CMPI_char16; v.char16 = value.empty() ? 0 : static_cast<CMPIChar16>(value[0]); }
-    else if (type == "datetime") {
-        d.type = CMPI_dateTime;
-        HDateTime* dt = make<HDateTime>();
-        dt->text = value;
-        v.dateTime = dt;
-    } else if (type == "ref") { d.type = CMPI_ref; v.ref = parsePath(value); }
-    else if (type == "null") { d.type = CMPI_null; d.state = CMPI_nullValue; }
-    else { v.string = newString(value); }
+    static const std::string ARRAY_MARK = "[]";
+    bool const isArray = word.size() > ARRAY_MARK.size() &&
+                         word.compare(word.size() - ARRAY_MARK.size(), ARRAY_MARK.size(), ARRAY_MARK) == 0;
+    if (!isArray)
+        return {head, scalarValue(typeOf(word), value)};
+    CMPIType const elementType = typeOf(word.substr(0, word.size() - ARRAY_MARK.size()));
+    HArray* array = make<HArray>();
+    array->type = elementType;
+    if (!value.empty()) {
+        std::string::size_type from = 0;
+        for (;;) {
+            std::string::size_type const bar = value.find('|', from);
+            array->elements.push_back(scalarValue(elementType, value.substr(from, bar - from)));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
+        }
+    }
+    CMPIData d{static_cast<CMPIType>(elementType | CMPI_ARRAY), CMPI_goodValue, {}};
+    d.value.array = array;
     return {head, d};
 }
 

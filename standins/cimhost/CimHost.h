@@ -68,11 +68,13 @@ public:
     Answer getInstance(const std::string& path, const std::vector<std::string>& properties = {},
                        bool withList = false);
     Answer deleteInstance(const std::string& path);
+    // `arguments` here and for invokeMethod: "name=value" (a string), "name:type=value" (type one
+    // of uint8 .. sint64, boolean, real32, real64, char16, datetime, ref, string, null) or
+    // "name:type[]=v1|v2|..." (an array of that type, its elements split at "|"; "name:type[]=" is
+    // an empty array, "name:ref[]=PATH|PATH" an array of references).
     Answer modifyInstance(const std::string& path, const std::vector<std::string>& arguments);
     Answer createInstance(const std::string& path, const std::vector<std::string>& arguments);
-    // `arguments`: "name=value" (a string) or "name:type=value" (type one of uint8 .. sint64,
-    // boolean, real32, real64, char16, datetime, ref, string). Items: "return = <value>", then
-    // "out <name> = <value>" per output argument.
+    // Items: "return = <value>", then "out <name> = <value>" per output argument.
     Answer invokeMethod(const std::string& path, const std::string& method,
                         const std::vector<std::string>& arguments);
     Answer associators(const std::string& path, const char* assocClass, const char* resultClass,

@@ -4,7 +4,13 @@
 //     ei  PATH [PROP...]        enumerate instances (with properties: only those)
 //     ein PATH                  enumerate instance names
 //     gi  PATH [PROP...]        get an instance
-//     im  PATH METHOD [ARG...]  invoke a method; ARG is name=value or name:type=value
+//     im  PATH METHOD [ARG...]  invoke a method; ARG is name=value, name:type=value or
+//                               name:type[]=v1|v2|... (an array, split at "|"; name:type[]= is
+//                               empty; name:ref[]=PATH|PATH an array of references); type is
+//                               uint8 .. sint64, boolean, real32, real64, char16, datetime, ref,
+//                               string
+//     ci  PATH [ARG...]         create an instance with the properties ARG (written as for im)
+//     mi  PATH [ARG...]         modify an instance: set the properties ARG (written as for im)
 //     a   PATH [ASSOC]          associators          an  PATH [ASSOC]  associator names
 //     r   PATH [RESULT]         references           rn  PATH [RESULT] reference names
 //     watch CLASSPATH SECONDS   activate a filter, enable indications, print what arrives
@@ -139,7 +145,7 @@ void printControllerNeighbours(cimhost::Host& host) {
 }
 
 int usage() {
-    std::cerr << "usage: cimhost [--lib PATH] [--provider NAME] ei|ein|gi|im|a|an|r|rn|watch|summary ...\n";
+    std::cerr << "usage: cimhost [--lib PATH] [--provider NAME] ei|ein|gi|im|ci|mi|a|an|r|rn|watch|summary ...\n";
     return 2;
 }
 
@@ -187,6 +193,10 @@ int main(int argc, char** argv) {
             rc = print(host.getInstance(rest[0], {rest.begin() + 1, rest.end()}, rest.size() > 1));
         } else if (cmd == "im" && rest.size() >= 2) {
             rc = print(host.invokeMethod(rest[0], rest[1], {rest.begin() + 2, rest.end()}));
+        } else if (cmd == "ci") {
+            rc = print(host.createInstance(rest[0], {rest.begin() + 1, rest.end()}));
+        } else if (cmd == "mi") {
+            rc = print(host.modifyInstance(rest[0], {rest.begin() + 1, rest.end()}));
         } else if (cmd == "a") {
             rc = print(host.associators(rest[0], optional(rest, 1), nullptr, nullptr, nullptr));
         } else if (cmd == "an") {

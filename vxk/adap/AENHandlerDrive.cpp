@@ -26,6 +26,8 @@
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/serv/VexKtRepositoryIntf.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
+#include "vxk/dtype/ControllerAttributes.h"
 
 namespace vxk {
 namespace adap {
@@ -44,28 +46,28 @@ using vxk::dtype::PhysicalDrive;
 namespace {
 
 // Drive attributes the events read and write.
-constexpr int D_SEQ_NUM = 1;
-constexpr int D_PRED_FAIL = 12;
-constexpr int D_IN_VD = 18;
-constexpr int D_GLOBAL_SPARE = 19;
-constexpr int D_SPARE = 20;
-constexpr int D_ENCL_INDEX = 32;
-constexpr int D_SLOT = 33;
-constexpr int D_CONNECTOR = 34;
-constexpr int D_BAD_BLOCK_FULL = 44;
-constexpr int D_ENCL_POSITION = 47;
-constexpr int D_EVENT_STRING = 50;
-constexpr int D_PRODUCT_VERSION = 54;
-constexpr int D_OFFLINE_POOL = 58;
-constexpr int D_FDE_CAPABLE = 59;
-constexpr int D_FDE_ENABLED = 60;
-constexpr int D_SECURED = 61;
-constexpr int D_LOCKED = 62;
-constexpr int D_FOREIGN_LOCK = 63;
-constexpr int D_EMERGENCY_SPARE = 72;
-constexpr int D_COMMISSIONED_SPARE = 73;
-constexpr int D_POWER_STATE = 76;
-constexpr int C_ENCL_ENUMERATION = 90;
+constexpr int D_SEQ_NUM = vxk::dtype::pdattr::SEQ_NUM;
+constexpr int D_PRED_FAIL = vxk::dtype::pdattr::PRED_FAIL_COUNT;
+constexpr int D_IN_VD = vxk::dtype::pdattr::IN_VD;
+constexpr int D_GLOBAL_SPARE = vxk::dtype::pdattr::GLOBAL_SPARE;
+constexpr int D_SPARE = vxk::dtype::pdattr::SPARE;
+constexpr int D_ENCL_INDEX = vxk::dtype::pdattr::ENCL_INDEX;
+constexpr int D_SLOT = vxk::dtype::pdattr::SLOT_NUMBER;
+constexpr int D_CONNECTOR = vxk::dtype::pdattr::CONNECTOR;
+constexpr int D_BAD_BLOCK_FULL = vxk::dtype::pdattr::BAD_BLOCK_FULL;
+constexpr int D_ENCL_POSITION = vxk::dtype::pdattr::ENCL_POSITION;
+constexpr int D_EVENT_STRING = vxk::dtype::pdattr::EVENT_STRING;
+constexpr int D_PRODUCT_VERSION = vxk::dtype::pdattr::INQUIRY_PRODUCT_VERSION;
+constexpr int D_OFFLINE_POOL = vxk::dtype::pdattr::OFFLINE_POOL_ID;
+constexpr int D_FDE_CAPABLE = vxk::dtype::pdattr::FDE_CAPABLE;
+constexpr int D_FDE_ENABLED = vxk::dtype::pdattr::FDE_ENABLED;
+constexpr int D_SECURED = vxk::dtype::pdattr::SECURED;
+constexpr int D_LOCKED = vxk::dtype::pdattr::LOCKED;
+constexpr int D_FOREIGN_LOCK = vxk::dtype::pdattr::FOREIGN_LOCK;
+constexpr int D_EMERGENCY_SPARE = vxk::dtype::pdattr::EMERGENCY_SPARE;
+constexpr int D_COMMISSIONED_SPARE = vxk::dtype::pdattr::COMMISSIONED_SPARE;
+constexpr int D_POWER_STATE = vxk::dtype::pdattr::POWER_STATE;
+constexpr int C_ENCL_ENUMERATION = vxk::dtype::ctrlattr::OPS_SUPPORT_ENCL_ENUMERATION;
 
 // Progress bits of a drive (first byte of its progress record).
 constexpr uint8_t PD_BIT_REBUILD = 0x01;

@@ -46,6 +46,9 @@ class InternalController;
 class BBU : public StorageComponent<BBU> {
 public:
     // Attribute ids read by number.
+    static constexpr int KEY_NEXT_LEARN_PERIOD = 1;
+    static constexpr int KEY_LEARN_DELAY_INTERVAL = 2;
+    static constexpr int KEY_AUTO_LEARN_MODE = 3;
     static constexpr int KEY_REMAINING_CAPACITY = 6;
     static constexpr int KEY_FULL_CHARGE_CAPACITY = 7;
     static constexpr int KEY_SERIAL_NO = 21;
@@ -56,6 +59,7 @@ public:
     static constexpr int KEY_VOLTAGE_LOW = 52;
     static constexpr int KEY_TEMPERATURE_HIGH = 53;
     static constexpr int KEY_CHARGE_ACTIVE = 54;
+    static constexpr int KEY_LEARN_CYCLE_ACTIVE = 57;
     static constexpr int KEY_LEARN_CYCLE_FAILED = 58;
     static constexpr int KEY_LEARN_CYCLE_TIMEOUT = 59;
     static constexpr int KEY_I2C_ERROR = 60;

@@ -17,6 +17,7 @@
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CtrlCompanionRecords.h"
 #include "cardlib/records/CtrlRecords.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk {
@@ -33,19 +34,19 @@ public:
     };
 
     // Attribute ids the controller operations and queries read by number.
-    static constexpr int KEY_MAX_LDS = 32;
-    static constexpr int KEY_SERIAL_NO = 34;
-    static constexpr int KEY_CONTROLLER_OID = 146;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 147;
-    static constexpr int KEY_CONTROLLER_ID = 148;
-    static constexpr int KEY_SAS_ADDRESS = 153;
-    static constexpr int KEY_LOCK_KEY_ASSIGNED = 183;
-    static constexpr int KEY_LIBTYPE = 173;
-    static constexpr int KEY_CLUSTER_ID = 236;
-    static constexpr int KEY_MAX_HA_NODES = 237;
-    static constexpr int KEY_SSM_SUPPORT = 239;
+    static constexpr int KEY_MAX_LDS = ctrlattr::MAX_LDS;
+    static constexpr int KEY_SERIAL_NO = ctrlattr::SERIAL_NO;
+    static constexpr int KEY_CONTROLLER_OID = ctrlattr::CONTROLLER_OID;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = ctrlattr::TOP_LEVEL_SYSTEM_OID;
+    static constexpr int KEY_CONTROLLER_ID = ctrlattr::CONTROLLER_ID;
+    static constexpr int KEY_SAS_ADDRESS = ctrlattr::SAS_ADDRESS;
+    static constexpr int KEY_LOCK_KEY_ASSIGNED = ctrlattr::LOCK_KEY_ASSIGNED;
+    static constexpr int KEY_LIBTYPE = ctrlattr::LIBTYPE;
+    static constexpr int KEY_CLUSTER_ID = ctrlattr::CLUSTER_ID;
+    static constexpr int KEY_MAX_HA_NODES = ctrlattr::MAX_HA_NODES;
+    static constexpr int KEY_SSM_SUPPORT = ctrlattr::SSM_SUPPORT;
     // Family class without a table row: 1 for family 0, else 3 for an IT-type controller, 2 otherwise.
-    static constexpr int KEY_FAMILY_CLASS = 248;
+    static constexpr int KEY_FAMILY_CLASS = ctrlattr::PERSONALITY;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

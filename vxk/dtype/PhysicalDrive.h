@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cardlib/records/DriveRecords.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk {
@@ -24,28 +25,28 @@ namespace dtype {
 class PhysicalDrive : public StorageComponent<PhysicalDrive> {
 public:
     // Attribute keys read by number elsewhere.
-    static constexpr int KEY_DEVICE_ID = 0;
-    static constexpr int KEY_REF = 2;
-    static constexpr int KEY_FW_STATE = 14;
-    static constexpr int KEY_IS_FOREIGN = 21;
-    static constexpr int KEY_INTERFACE = 22;
-    static constexpr int KEY_PATH_COUNT = 25;
-    static constexpr int KEY_PATH_SAS_ADDR = 27;
-    static constexpr int KEY_PHYSICAL_DRIVE_OID = 48;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 49;
-    static constexpr int KEY_DRIVE_DESCRIPTOR = 51;
-    static constexpr int KEY_INQUIRY_PRODUCT_ID = 53;
-    static constexpr int KEY_ROTATIONAL_SPEED = 56;
-    static constexpr int KEY_MEDIA_TYPE = 57;
-    static constexpr int KEY_PART_NUMBER = 74;
-    static constexpr int KEY_VENDOR = 75;
-    static constexpr int KEY_BLOCK_SIZE_RAW = 77;
-    static constexpr int KEY_PI_TYPE = 78;
-    static constexpr int KEY_PI_CAPABLE = 80;
-    static constexpr int KEY_USER_DATA_BLOCK_SIZE = 81;
-    static constexpr int KEY_SSD_IS_ON_BOARD = 85;
-    static constexpr int KEY_BOOT_FLAG = 100;
-    static constexpr int KEY_SMART_SUPPORTED = 102;
+    static constexpr int KEY_DEVICE_ID = pdattr::REF_DEVICE_ID;
+    static constexpr int KEY_REF = pdattr::REF;
+    static constexpr int KEY_FW_STATE = pdattr::FW_STATE;
+    static constexpr int KEY_IS_FOREIGN = pdattr::STATE_DDF_IS_FOREIGN;
+    static constexpr int KEY_INTERFACE = pdattr::STATE_DDF_INTF;
+    static constexpr int KEY_PATH_COUNT = pdattr::PATH_COUNT;
+    static constexpr int KEY_PATH_SAS_ADDR = pdattr::PATH_SAS_ADDR;
+    static constexpr int KEY_PHYSICAL_DRIVE_OID = pdattr::PHYSICAL_DRIVE_OID;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = pdattr::TOP_LEVEL_SYSTEM_OID;
+    static constexpr int KEY_DRIVE_DESCRIPTOR = pdattr::DRIVE_DESCRIPTOR;
+    static constexpr int KEY_INQUIRY_PRODUCT_ID = pdattr::INQUIRY_PRODUCT_ID;
+    static constexpr int KEY_ROTATIONAL_SPEED = pdattr::ROTATIONAL_SPEED;
+    static constexpr int KEY_MEDIA_TYPE = pdattr::MEDIA_TYPE;
+    static constexpr int KEY_PART_NUMBER = pdattr::PART_NUMBER;
+    static constexpr int KEY_VENDOR = pdattr::VENDOR;
+    static constexpr int KEY_BLOCK_SIZE_RAW = pdattr::RAW_BLOCK_SIZE;
+    static constexpr int KEY_PI_TYPE = pdattr::PI_TYPE;
+    static constexpr int KEY_PI_CAPABLE = pdattr::PI_ELIGIBLE;
+    static constexpr int KEY_USER_DATA_BLOCK_SIZE = pdattr::USER_DATA_BLOCK_SIZE;
+    static constexpr int KEY_SSD_IS_ON_BOARD = pdattr::SSD_FIRST;
+    static constexpr int KEY_BOOT_FLAG = pdattr::BOOT_FLAG;
+    static constexpr int KEY_SMART_SUPPORTED = pdattr::SMART_SUPPORTED;
 
     // Interface nibble (key 22) of a SATA drive.
     static constexpr int INTERFACE_SATA = 3;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cardlib/records/DriveRecords.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk {
@@ -21,23 +22,23 @@ namespace dtype {
 
 class VirtualDisk : public StorageComponent<VirtualDisk> {
 public:
-    static constexpr int KEY_TARGET_ID = 0;
-    static constexpr int KEY_NAME = 3;
-    static constexpr int KEY_PRL = 9;
-    static constexpr int KEY_NUM_DRIVES = 13;
-    static constexpr int KEY_SPAN_DEPTH = 14;
-    static constexpr int KEY_STATE = 15;
-    static constexpr int KEY_SPAN_START_BLOCK = 20;
-    static constexpr int KEY_SPAN_NUM_BLOCKS = 21;
-    static constexpr int KEY_SPAN_ARRAY_REF = 22;
-    static constexpr int KEY_SPAN = 23;
-    static constexpr int KEY_VIRTUAL_DISK_OID = 40;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 41;
-    static constexpr int KEY_SPAN_ARRAY_OID = 43;
-    static constexpr int KEY_IS_SSCD = 46;
-    static constexpr int KEY_IS_SSCDEC = 52;
-    static constexpr int KEY_CACHE_ENABLED = 54;
-    static constexpr int KEY_IS_LD_CACHED = 55;
+    static constexpr int KEY_TARGET_ID = vdattr::TARGET_ID;
+    static constexpr int KEY_NAME = vdattr::NAME;
+    static constexpr int KEY_PRL = vdattr::PRL;
+    static constexpr int KEY_NUM_DRIVES = vdattr::NUM_DRIVES;
+    static constexpr int KEY_SPAN_DEPTH = vdattr::SPAN_DEPTH;
+    static constexpr int KEY_STATE = vdattr::STATE;
+    static constexpr int KEY_SPAN_START_BLOCK = vdattr::SPAN_START_BLOCK;
+    static constexpr int KEY_SPAN_NUM_BLOCKS = vdattr::SPAN_NUM_BLOCKS;
+    static constexpr int KEY_SPAN_ARRAY_REF = vdattr::SPAN_ARRAY_REF;
+    static constexpr int KEY_SPAN = vdattr::SPAN;
+    static constexpr int KEY_VIRTUAL_DISK_OID = vdattr::VIRTUAL_DISK_OID;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = vdattr::TOP_LEVEL_SYSTEM_OID;
+    static constexpr int KEY_SPAN_ARRAY_OID = vdattr::SPAN_ARRAY_OID;
+    static constexpr int KEY_IS_SSCD = vdattr::IS_SSCD;
+    static constexpr int KEY_IS_SSCDEC = vdattr::IS_SSCDEC;
+    static constexpr int KEY_CACHE_ENABLED = vdattr::CACHE_ENABLED;
+    static constexpr int KEY_IS_LD_CACHED = vdattr::IS_LD_CACHED;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

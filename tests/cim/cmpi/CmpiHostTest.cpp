@@ -22,6 +22,7 @@
 #include <thread>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -423,6 +424,159 @@ TEST_F(CmpiHostTest, DeliveryOnAnotherThreadRunsBesideRequests) {
     EXPECT_GT(delivered.load(), 0);
     EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(false));
     m_Host.reset();
+}
+
+// ---- arguments and properties as the host hands them to a provider ----
+
+// A provider of the test's own that keeps what its method, create and modify requests receive:
+// each argument or property's name, CMPI type, element count (arrays) and text, and how the
+// binding reads it into a value.
+struct Received {
+    std::string name;
+    CMPIType type = 0;
+    std::size_t count = 0;
+    std::string text;
+    bool bindingCollection = false;
+    std::vector<std::string> bindingTexts;
+    cim::adap::CimValueType bindingType = cim::adap::NUL;
+};
+std::vector<Received> g_Received;
+
+void receive(const CMPIString* name, const CMPIData& data) {
+    Received r;
+    r.name = cim::adap::cmpi::CMPIHelper::VantrelGetCharsPtr(name, nullptr);
+    r.type = data.type;
+    if ((data.type & CMPI_ARRAY) != 0 && data.value.array != nullptr)
+        r.count = data.value.array->ft->getSize(data.value.array, nullptr);
+    r.text = cimhost::dataText(data);
+    cim::adap::CimValue const value = cim::adap::cmpi::CMPIHelper::GetCimValue(data);
+    r.bindingType = value.getType();
+    r.bindingCollection = !value.isNul() && value.isCollection();
+    if (r.bindingCollection)
+        r.bindingTexts = value.getValueCollection();
+    g_Received.push_back(r);
+}
+
+CMPIStatus okStatus() { return CMPIStatus{CMPI_RC_OK, nullptr}; }
+
+void receiveInstance(const CMPIInstance* inst) {
+    CMPICount const n = inst->ft->getPropertyCount(inst, nullptr);
+    for (CMPICount i = 0; i < n; ++i) {
+        CMPIString* name = nullptr;
+        CMPIData const d = inst->ft->getPropertyAt(inst, i, &name, nullptr);
+        receive(name, d);
+    }
+}
+
+CMPIInstanceMIFT echoInstanceFT = {
+    200, 200, "echo", [](CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return okStatus(); },
+    nullptr, nullptr, nullptr,
+    [](CMPIInstanceMI*, const CMPIContext*, const CMPIResult*, const CMPIObjectPath*,
+       const CMPIInstance* inst) {
+        receiveInstance(inst);
+        return okStatus();
+    },
+    [](CMPIInstanceMI*, const CMPIContext*, const CMPIResult*, const CMPIObjectPath*,
+       const CMPIInstance* inst, const char**) {
+        receiveInstance(inst);
+        return okStatus();
+    },
+    nullptr, nullptr};
+CMPIMethodMIFT echoMethodFT = {
+    200, 200, "echo", [](CMPIMethodMI*, const CMPIContext*, CMPIBoolean) { return okStatus(); },
+    [](CMPIMethodMI*, const CMPIContext*, const CMPIResult*, const CMPIObjectPath*, const char*,
+       const CMPIArgs* in, CMPIArgs*) {
+        CMPICount const n = in->ft->getArgCount(in, nullptr);
+        for (CMPICount i = 0; i < n; ++i) {
+            CMPIString* name = nullptr;
+            CMPIData const d = in->ft->getArgAt(in, i, &name, nullptr);
+            receive(name, d);
+        }
+        return okStatus();
+    }};
+CMPIAssociationMIFT echoAssociationFT = {
+    200, 200, "echo", [](CMPIAssociationMI*, const CMPIContext*, CMPIBoolean) { return okStatus(); },
+    nullptr, nullptr, nullptr, nullptr};
+CMPIIndicationMIFT echoIndicationFT = {
+    200, 200, "echo", [](CMPIIndicationMI*, const CMPIContext*, CMPIBoolean) { return okStatus(); },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+CMPIInstanceMI echoInstance{nullptr, &echoInstanceFT};
+CMPIMethodMI echoMethod{nullptr, &echoMethodFT};
+CMPIAssociationMI echoAssociation{nullptr, &echoAssociationFT};
+CMPIIndicationMI echoIndication{nullptr, &echoIndicationFT};
+
+cimhost::ProviderEntries echoProvider() {
+    cimhost::ProviderEntries e;
+    e.instance = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &echoInstance; };
+    e.method = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &echoMethod; };
+    e.association = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &echoAssociation; };
+    e.indication = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &echoIndication; };
+    return e;
+}
+
+// Every argument form reaches a method, a created and a modified instance alike: arrays split at
+// "|" with their element type, the empty array, arrays of references, and the single values
+// beside them.
+TEST(CimHostArguments, ArraysAndSingleValuesReachMethodsCreateAndModifyAlike) {
+    struct Row {
+        const char* argument;
+        const char* name;
+        CMPIType type;
+        std::size_t count;
+        const char* text;
+        cim::adap::CimValueType bindingType;
+        std::vector<std::string> bindingTexts;  // empty: not a collection for the binding
+    };
+    Row const rows[] = {
+        {"Sizes:uint64[]=1|2|18446744073709551615", "Sizes", CMPI_uint64 | CMPI_ARRAY, 3,
+         "{1,2,18446744073709551615}", cim::adap::UINT64, {"1", "2", "18446744073709551615"}},
+        {"Names:string[]=a|b", "Names", CMPI_string | CMPI_ARRAY, 2, "{a,b}", cim::adap::STRING,
+         {"a", "b"}},
+        {"Gaps:string[]=a||b", "Gaps", CMPI_string | CMPI_ARRAY, 3, "{a,,b}", cim::adap::STRING,
+         {"a", "", "b"}},
+        {"One:sint16[]=-4", "One", CMPI_sint16 | CMPI_ARRAY, 1, "{-4}", cim::adap::SINT16, {"-4"}},
+        {"Flags:BOOLEAN[]=true|false", "Flags", CMPI_boolean | CMPI_ARRAY, 2, "{true,false}",
+         cim::adap::BOOLEAN, {"TRUE", "FALSE"}},
+        {"InExtents:ref[]=root/qvk:QVK_FreeExtent.DeviceID=\"x_0\",SystemName=\"S\"|root/qvk:QVK_FreeExtent.DeviceID=\"x_1\",SystemName=\"S\"",
+         "InExtents", CMPI_ref | CMPI_ARRAY, 2,
+         "{root/qvk:QVK_FreeExtent.DeviceID=\"x_0\",SystemName=\"S\",root/qvk:QVK_FreeExtent.DeviceID=\"x_1\",SystemName=\"S\"}",
+         cim::adap::REF,
+         {"root/qvk:QVK_FreeExtent.DeviceID=\"x_0\",SystemName=\"S\"",
+          "root/qvk:QVK_FreeExtent.DeviceID=\"x_1\",SystemName=\"S\""}},
+        {"Empty:uint16[]=", "Empty", CMPI_uint16 | CMPI_ARRAY, 0, "{}", cim::adap::NUL, {}},
+        {"Level:uint16=3", "Level", CMPI_uint16, 0, "3", cim::adap::UINT16, {}},
+        {"Plain=x|y", "Plain", CMPI_string, 0, "x|y", cim::adap::STRING, {}},
+        {"Path:ref=root/qvk:QVK_FreeExtent.DeviceID=\"x_0\"", "Path", CMPI_ref, 0,
+         "root/qvk:QVK_FreeExtent.DeviceID=\"x_0\"", cim::adap::REF, {}},
+    };
+    cimhost::Host host(echoProvider());
+    ASSERT_EQ(0, host.createMIs().rc);
+    char const* const requests[] = {"invokeMethod", "createInstance", "modifyInstance"};
+    for (const char* request : requests) {
+        for (auto const& row : rows) {
+            SCOPED_TRACE(std::string(request) + " " + row.argument);
+            g_Received.clear();
+            std::vector<std::string> const arguments = {row.argument};
+            std::string const path = "root/qvk:QVK_Echo.Name=\"e\"";
+            cimhost::Answer const a = std::string(request) == "invokeMethod"
+                                          ? host.invokeMethod(path, "Echo", arguments)
+                                      : std::string(request) == "createInstance"
+                                          ? host.createInstance(path, arguments)
+                                          : host.modifyInstance(path, arguments);
+            ASSERT_EQ(0, a.rc) << a.message;
+            ASSERT_EQ(1u, g_Received.size());
+            Received const& got = g_Received.front();
+            EXPECT_EQ(row.name, got.name);
+            EXPECT_EQ(row.type, got.type);
+            EXPECT_EQ(row.count, got.count);
+            EXPECT_EQ(row.text, got.text);
+            EXPECT_EQ(row.bindingType, got.bindingType);
+            EXPECT_EQ(!row.bindingTexts.empty(), got.bindingCollection);
+            if (!row.bindingTexts.empty())
+                EXPECT_EQ(row.bindingTexts, got.bindingTexts);
+        }
+    }
+    EXPECT_EQ("0 0 0 0", host.cleanupAll(true));
 }
 
 } // namespace

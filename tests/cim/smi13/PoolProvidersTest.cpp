@@ -706,6 +706,14 @@ TEST_F(PoolProvidersTest, ConfigurationCapabilitiesOfControllerLineControllers) 
     EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_StorageConfigurationCapabilities.InstanceID=\"00_Storage_Configuration_Service_Capabilities\"").rc);
 }
 
+// The controller is named under the class's own property name, underscore included.
+TEST_F(PoolProvidersTest, ConfigurationCapabilitiesNameTheirControllerAsComputerSystem_Name) {
+    start();
+    std::string const one = itemWith(instances("QVK_StorageConfigurationCapabilities"),
+                                     "InstanceID=\"" + sasOf(0) + "_Storage_Configuration_Service_Capabilities\"");
+    EXPECT_TRUE(contains(one, "ComputerSystem_Name = " + sasOf(0))) << one;
+}
+
 } // namespace
 
 namespace {

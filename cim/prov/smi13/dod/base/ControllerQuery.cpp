@@ -126,13 +126,23 @@ void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sa
     properties.emplace(NAME, single(sasAddress, cim::adap::STRING));
 }
 
-void describeForIndication(cim::prov::InstanceProvider& provider, fwk::dtype::RepositoryObject* controller,
-                           cim::adap::CimObjectPath& path, cim::adap::CimPropertyMap& properties, std::string& idText) {
-    provider.populateKeyAttributes(properties, controller);
-    path = cim::adap::CimObjectPath(env::System::getHostName(), provider.getDispatcher()->getNameSpace(),
-                                    provider.getCreationClassName(), properties);
-    provider.populateNonKeyAttributes(properties, controller);
-    idText = attrText(controller, cattr::SAS_ADDRESS);
+ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
+    return ControllerSas{attrText(asController(object, context, message), cattr::SAS_ADDRESS)};
+}
+
+cim::prov::kit::ListenRow controllerListenRow(const char* providerName, ControllerFamily family) {
+    std::function<bool(fwk::dtype::RepositoryObject*)> concerns;
+    if (family != ControllerFamily::ANY)
+        concerns = [family](fwk::dtype::RepositoryObject* object) {
+            auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
+            bool const line = controller != nullptr &&
+                              attrInt(controller, cattr::LIBTYPE) == vxk::dtype::Controller::LIBTYPE_QV;
+            return controller != nullptr && line == (family == ControllerFamily::LINE);
+        };
+    return cim::prov::kit::ListenRow{
+        providerName, &typeid(vxk::dtype::Controller), std::string(providerName) + " for controller configuration events",
+        [](fwk::dtype::RepositoryObject* controller, const char*) { return attrText(controller, cattr::SAS_ADDRESS); },
+        concerns, nullptr};
 }
 
 SecretText::~SecretText() {

@@ -13,6 +13,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/VirtualDisk.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <typeinfo>
 
@@ -28,7 +29,6 @@ using cim::adap::CimValue;
 namespace {
 
 constexpr char DATA_ENCRYPTION_SERVICE[] = "DataEncryptionService";
-constexpr int ENCRYPTION_TYPE = 44;  // VirtualDisk: non-zero when secured with the lock key
 
 // Longest texts the controller's fields hold: keys and pass phrase in 33-byte fields with their
 // terminator, the key identifier in 256 bytes. A longer text is refused, never cut.
@@ -106,7 +106,7 @@ std::string disable(const Target& target, const char* name) {
             env::Trace::traceDebugFormat("%s - no volume found on controller -%d-", name, id);
         for (fwk::dtype::RepositoryObject* object : *volumes) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, name, "VirtualDisk Object is NULL");
-            if (attrInt(object, ENCRYPTION_TYPE) != 0) {
+            if (attrInt(object, vxk::dtype::vdattr::ENCRYPTION_TYPE) != 0) {
                 env::Trace::traceDebugFormat(
                     "%s - secured volume with lok key , can not disable encryption on controller --%d--", name, id);
                 return ERROR_ENCRYPTED_STORAGE_VOLUME_EXIST;

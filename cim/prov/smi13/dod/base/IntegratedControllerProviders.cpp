@@ -50,18 +50,14 @@ InitiatorTargetControllerProvider::InitiatorTargetControllerProvider(cim::prov::
 
 IntegratedControllerSystemProvider::IntegratedControllerSystemProvider(cim::prov::ProviderFacade* dispatcher,
                                                                        const ControllerSystemTraits& traits)
-    : cim::prov::InstanceProvider(dispatcher), m_Traits(traits) {}
+    : cim::prov::InstanceProvider(dispatcher),
+      LifecycleHooks(*this, controllerListenRow(traits.providerName, ControllerFamily::NOT_LINE)),
+      m_Traits(traits) {}
 
 IntegratedControllerSystemProvider::~IntegratedControllerSystemProvider() = default;
 
 std::string IntegratedControllerSystemProvider::logger(const char* operation) const {
     return std::string(m_Traits.providerName) + "::" + operation;
-}
-
-void IntegratedControllerSystemProvider::registerAsListener() {
-    env::FunctionLogger fl(logger("registerAsListener"));
-    registerForType(typeid(vxk::dtype::Controller).name(),
-                    std::string(m_Traits.providerName) + " for controller configuration events");
 }
 
 std::string IntegratedControllerSystemProvider::getCreationClassName() {
@@ -196,25 +192,6 @@ std::string IntegratedControllerSystemProvider::formatDD(vxk::dtype::InternalCon
         env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
     }
     return RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR;
-}
-
-void IntegratedControllerSystemProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                                                 CimPropertyMap& properties, std::string& idText) {
-    env::FunctionLogger fl(logger("populateIndicationEvent"));
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    QVK_VERIFY(object != nullptr, fl.name(), "Repository Object is NULL");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    if (attrInt(c, cattr::LIBTYPE) == vxk::dtype::Controller::LIBTYPE_QV)
-        return;
-    describeForIndication(*this, c, path, properties, idText);
-}
-
-void IntegratedControllerSystemProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                                       CimPropertyMap& properties) {
-    env::FunctionLogger fl(logger("populateIndicationChangeEvent"));
-    vxk::dtype::Controller* c = asController(previous, fl.name(), "Controller Object is NULL");
-    if (attrInt(c, cattr::LIBTYPE) != vxk::dtype::Controller::LIBTYPE_QV)
-        populateNonKeyAttributes(properties, c);
 }
 
 } // namespace base

@@ -11,7 +11,7 @@
 // Threads: stateless beyond the indication base; instance operations and methods may run on
 // several request threads at once, the indication hooks on the committing thread.
 
-#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/ProviderKit.h"
 #include "cim/prov/InstanceProvider.h"
 
 namespace vxk {
@@ -39,7 +39,7 @@ struct ControllerSystemTraits {
 };
 
 class IntegratedControllerSystemProvider : public cim::prov::InstanceProvider,
-                                           public cim::prov::IndicationProvider {
+                                           public cim::prov::kit::LifecycleHooks {
 public:
     IntegratedControllerSystemProvider(cim::prov::ProviderFacade* dispatcher, const ControllerSystemTraits& traits);
     ~IntegratedControllerSystemProvider() override;
@@ -53,11 +53,6 @@ public:
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
-    void registerAsListener() override;
 
     // The body of formatdd for the controller object (borrowed; null fails as an error on the way).
     std::string formatDD(vxk::dtype::InternalController* root, const cim::adap::CimPropertyMap& in,

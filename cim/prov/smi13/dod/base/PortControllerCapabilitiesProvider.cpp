@@ -11,6 +11,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <typeinfo>
 
@@ -28,7 +29,6 @@ constexpr char DATA_ENCRYPTION_TYPE[] = "DataEncryptionTypes";
 constexpr char DISK_BASED[] = "1";
 constexpr char CONTROLLER_BASED[] = "2";
 constexpr char DISK_AND_CONTROLLER_BASED[] = "3";
-constexpr int FDE_CAPABLE_DRIVE = 59;
 // The manufacturing-default read answers this when the defaults cannot be read; a byte never does.
 constexpr uint32_t MFC_DEFAULTS_UNREADABLE = 4113;
 
@@ -96,7 +96,7 @@ void PortControllerCapabilitiesProvider::populateNonKeyAttributes(CimPropertyMap
             for (fwk::dtype::RepositoryObject* object : *drives) {
                 QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(),
                            "dynamic_cast PhysicalDrive failed");
-                if (attrInt(object, FDE_CAPABLE_DRIVE) != 0) {
+                if (attrInt(object, vxk::dtype::pdattr::FDE_CAPABLE) != 0) {
                     kind = DISK_AND_CONTROLLER_BASED;
                     break;
                 }

@@ -17,64 +17,67 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-using cim::adap::CimPropertyMap;
-
 namespace {
 
-constexpr char PORT_CONTROLLER_OPERATIONAL_CAPABILITIES[] = "PortControllerOperationalCapabilities";
+namespace kit = cim::prov::kit;
+using OpCaps = OperationalCapabilities;
+
 // Spelled as clients have always seen it.
-const std::string ITCONTROLLER = "Intitiator Target Controller";
+const char* const ITCONTROLLER = "Intitiator Target Controller";
+
+const kit::KeyCodec OPERATIONAL_CAPABILITIES_KEY{
+    "InstanceID", kit::KeyForm::WHOLE, "",
+    {"failed to form InstanceId from path", env::TRACE_ERROR, true, true, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<OpCaps> OPERATIONAL_CAPABILITIES_KEYS[] = {
+    {"InstanceID",                   cim::adap::STRING, [](const OpCaps& c) -> kit::Value { return c.sas; }},
+};
+const kit::PropertyRow<OpCaps> OPERATIONAL_CAPABILITIES_PROPERTIES[] = {
+    {"CurrentlySupportedOperations", cim::adap::UINT16, [](const OpCaps& c) { return kit::Value::list(c.operations); }},
+    {"ElementName",                  cim::adap::STRING, [](const OpCaps& c) -> kit::Value { return c.kind + CURRENT_CAPABILITIES; }},
+};
+// clang-format on
+
+const kit::ClassRows<OpCaps> OPERATIONAL_CAPABILITIES_ROWS{
+    "PortControllerOperationalCapabilitiesProvider", "PortControllerOperationalCapabilities",
+    OPERATIONAL_CAPABILITIES_KEY, kit::rows(OPERATIONAL_CAPABILITIES_KEYS),
+    kit::rows(OPERATIONAL_CAPABILITIES_PROPERTIES)};
 
 } // namespace
 
 PortControllerOperationalCapabilitiesProvider::PortControllerOperationalCapabilitiesProvider(
     cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : RowProvider(dispatcher, OPERATIONAL_CAPABILITIES_ROWS) {}
 
 PortControllerOperationalCapabilitiesProvider::~PortControllerOperationalCapabilitiesProvider() = default;
 
-std::string PortControllerOperationalCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + PORT_CONTROLLER_OPERATIONAL_CAPABILITIES;
+kit::ObjectList PortControllerOperationalCapabilitiesProvider::all() { return allControllers(); }
+
+kit::ObjectList PortControllerOperationalCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
+    return controllersBySasAddress(key.head);
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> PortControllerOperationalCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("PortControllerOperationalCapabilitiesProvider::getMappedObjectList");
-    if (path == nullptr)
-        return allControllers();
-    std::string const id = keyText(*path, INSTANCEID);
-    if (id.empty()) {
-        env::Trace::traceErrorFormat("%s: failed to form InstanceId from path (%s)", fl.name(), path->toStr(false).c_str());
-        return nullptr;
-    }
-    return controllersBySasAddress(id);
-}
-
-void PortControllerOperationalCapabilitiesProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                                          fwk::dtype::RepositoryObject* object) {
+OpCaps PortControllerOperationalCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PortControllerOperationalCapabilitiesProvider::populateKeyAttributes");
     vxk::dtype::InternalController* root = controllerObjectOf(object, fl.name(), "topLevelSystem Object is NULL");
-    properties.emplace(INSTANCEID, single(vxk::dtype::InternalController::getControllerSasAddress(root->getControllerId()),
-                                          cim::adap::STRING));
+    return OpCaps{vxk::dtype::InternalController::getControllerSasAddress(root->getControllerId()), {}, ""};
 }
 
-void PortControllerOperationalCapabilitiesProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                                             fwk::dtype::RepositoryObject* object) {
+OpCaps PortControllerOperationalCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PortControllerOperationalCapabilitiesProvider::populateNonKeyAttributes");
     vxk::dtype::Controller* c = asController(object, fl.name(), "controller Object is NULL");
     vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "icObj Object is NULL");
-    std::vector<std::string> operations{ZERO};
+    OpCaps caps{std::string(), {ZERO}, std::string()};
     _QV_CONFIG_ALLOWED_OPS allowed{};
     if (root->getConfigAllowedOperations(allowed) == 0) {
         if ((allowed.ops & 0x01) != 0)
-            operations.push_back(ONE);
+            caps.operations.push_back(ONE);
         if ((allowed.ops & 0x02) != 0)
-            operations.push_back(TWO);
+            caps.operations.push_back(TWO);
     } else {
         env::Trace::traceErrorFormat("%s getAllowedOperationsonLD() Failed!", fl.name());
     }
-    properties.emplace(CURRENTLY_SUPPORTED_OPERATIONS, array(operations, cim::adap::UINT16));
-
     // A missing interface attribute counts as zero.
     auto has = [&](int id) {
         try {
@@ -83,16 +86,15 @@ void PortControllerOperationalCapabilitiesProvider::populateNonKeyAttributes(Cim
             return false;
         }
     };
-    std::string kind;
     if (c->isITControllerType())
-        kind = ITCONTROLLER;
+        caps.kind = ITCONTROLLER;
     else if (has(cattr::SAS_3G))
-        kind = SASRAIDCONTROLLER;
+        caps.kind = SASRAIDCONTROLLER;
     else if (has(cattr::SATA_3G))
-        kind = SASSATARAIDCONTROLLER;
+        caps.kind = SASSATARAIDCONTROLLER;
     else if (has(cattr::SATA_15G))
-        kind = SATARAIDCONTROLLER;
-    properties.emplace(ELEMENTNAME, single(kind + CURRENT_CAPABILITIES, cim::adap::STRING));
+        caps.kind = SATARAIDCONTROLLER;
+    return caps;
 }
 
 } // namespace base

@@ -6,7 +6,10 @@
 //
 // Threads: stateless; safe for concurrent use.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+
+#include <string>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -14,15 +17,25 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-class PortControllerOperationalCapabilitiesProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its controller.
+struct OperationalCapabilities {
+    std::string sas;                      // of the controller's system object
+    std::vector<std::string> operations;  // "0", then "1" and "2" as the controller allows
+    std::string kind;                     // the kind of controller, "" when none is known
+};
+
+class PortControllerOperationalCapabilitiesProvider : public cim::prov::kit::RowProvider<OperationalCapabilities> {
 public:
     explicit PortControllerOperationalCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~PortControllerOperationalCapabilitiesProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+protected:
+    // Every controller; with a key, the controller of the SAS address the InstanceID holds.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    OperationalCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // Asks the controller for the operations it allows now.
+    OperationalCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace base

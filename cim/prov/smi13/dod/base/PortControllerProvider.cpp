@@ -111,15 +111,16 @@ unsigned numberInField(const std::string& text, long long max, const char* conte
 } // namespace
 
 PortControllerProvider::PortControllerProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : cim::prov::InstanceProvider(dispatcher),
+      LifecycleHooks(*this, controllerListenRow("PortControllerProvider", ControllerFamily::ANY)) {}
 
 PortControllerProvider::~PortControllerProvider() = default;
 
+// An external namespace's provider does not listen: the internal one sends the indications.
 void PortControllerProvider::registerAsListener() {
-    env::FunctionLogger fl("PortControllerProvider::registerAsListener");
     if (InstanceProvider::getDispatcher() != nullptr && InstanceProvider::getDispatcher()->isExternal())
         return;
-    registerForType(typeid(vxk::dtype::Controller).name(), "PortControllerProvider for controller configuration events");
+    LifecycleHooks::registerAsListener();
 }
 
 std::string PortControllerProvider::getCreationClassName() {
@@ -304,21 +305,6 @@ std::unique_ptr<cim::adap::CimObjectPath> PortControllerProvider::updateInstance
             throw fail();
         return std::make_unique<cim::adap::CimObjectPath>(path);
     });
-}
-
-void PortControllerProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                                     CimPropertyMap& properties, std::string& idText) {
-    env::FunctionLogger fl("PortControllerProvider::populateIndicationEvent");
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    QVK_VERIFY(object != nullptr, fl.name(), "Repository Object is NULL");
-    asController(object, fl.name(), "dynamic cast on controller object is failed");
-    describeForIndication(*this, object, path, properties, idText);
-}
-
-void PortControllerProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                           CimPropertyMap& properties) {
-    env::FunctionLogger fl("PortControllerProvider::populateIndicationChangeEvent");
-    populateNonKeyAttributes(properties, previous);
 }
 
 int PortControllerProvider::stateChanged(fwk::dtype::RepositoryObject* previous, CimPropertyMap&) {

@@ -9,7 +9,7 @@
 // Threads: stateless beyond the indication base; instance operations and updateInstance may run
 // on several request threads at once, the indication hooks on the committing thread.
 
-#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/ProviderKit.h"
 #include "cim/prov/InstanceProvider.h"
 
 namespace cim {
@@ -18,7 +18,7 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-class PortControllerProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+class PortControllerProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
     static const std::string OTHER_CONTROLLER_TYPE;
     static const std::string OTHER;
@@ -56,10 +56,6 @@ public:
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
     // Registers for Controller events unless the dispatcher is external.
     void registerAsListener() override;
     // 1 when the repository's copy of the object has offline volumes, else 0.

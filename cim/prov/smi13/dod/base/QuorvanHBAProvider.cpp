@@ -47,14 +47,10 @@ bool givenNumber(const cim::adap::CimInstance& instance, const std::string& name
 } // namespace
 
 QuorvanHBAProvider::QuorvanHBAProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : cim::prov::InstanceProvider(dispatcher),
+      LifecycleHooks(*this, controllerListenRow("QuorvanHBAProvider", ControllerFamily::LINE)) {}
 
 QuorvanHBAProvider::~QuorvanHBAProvider() = default;
-
-void QuorvanHBAProvider::registerAsListener() {
-    env::FunctionLogger fl("QuorvanHBAProvider::registerAsListener");
-    registerForType(typeid(vxk::dtype::Controller).name(), "QuorvanHBAProvider for controller configuration events");
-}
 
 std::string QuorvanHBAProvider::getCreationClassName() {
     return env::VENDOR_STRING + UNDERSCORE + PROPERTY_QUORVANHBA;
@@ -221,25 +217,6 @@ std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(con
             throw fail();
         return std::make_unique<cim::adap::CimObjectPath>(path);
     });
-}
-
-void QuorvanHBAProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                                 CimPropertyMap& properties, std::string& idText) {
-    env::FunctionLogger fl("QuorvanHBAProvider::populateIndicationEvent");
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    QVK_VERIFY(object != nullptr, fl.name(), "Repository Object is NULL");
-    vxk::dtype::Controller* controller = asController(object, fl.name(), "Controller Object is NULL");
-    if (attrInt(controller, cattr::LIBTYPE) != vxk::dtype::Controller::LIBTYPE_QV)
-        return;
-    describeForIndication(*this, controller, path, properties, idText);
-}
-
-void QuorvanHBAProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                       CimPropertyMap& properties) {
-    env::FunctionLogger fl("QuorvanHBAProvider::populateIndicationChangeEvent");
-    vxk::dtype::Controller* controller = asController(previous, fl.name(), "Controller Object is NULL");
-    if (attrInt(controller, cattr::LIBTYPE) == vxk::dtype::Controller::LIBTYPE_QV)
-        populateNonKeyAttributes(properties, controller);
 }
 
 } // namespace base

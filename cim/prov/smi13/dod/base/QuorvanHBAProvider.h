@@ -8,7 +8,7 @@
 // Threads: stateless beyond the indication base; the instance operations and updateInstance may
 // run on several request threads at once, the indication hooks on the committing thread.
 
-#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/ProviderKit.h"
 #include "cim/prov/InstanceProvider.h"
 
 namespace cim {
@@ -19,7 +19,7 @@ namespace base {
 
 extern const char PROPERTY_QUORVANHBA[];
 
-class QuorvanHBAProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+class QuorvanHBAProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
     explicit QuorvanHBAProvider(cim::prov::ProviderFacade* dispatcher);
     ~QuorvanHBAProvider() override;
@@ -34,11 +34,6 @@ public:
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
-    void registerAsListener() override;
 };
 
 } // namespace base

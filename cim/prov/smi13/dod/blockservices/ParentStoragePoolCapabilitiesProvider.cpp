@@ -21,6 +21,7 @@
 #include "vxk/dtype/GeneratedStorageSetting.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/ControllerAttributes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,10 +44,7 @@ namespace {
 const char* const UNASSIGNED_CAPABILITIES_SUFFIX = "_Unassigned Storage Capabilities";
 
 // Controller attributes read here.
-namespace pcapattr {
-constexpr int MAX_ARMS = 29, MAX_SPANS = 30, READ_POLICY = 92, WRITE_POLICY = 93, ACCESS_POLICY = 95;
-constexpr int STRIPE_MIN = 100, STRIPE_MAX = 101, SUPPORT_SECURITY = 180;
-} // namespace pcapattr
+namespace pcapattr = vxk::dtype::ctrlattr;
 
 // Fixed properties of every instance, in the order they are inserted after SystemName.
 struct ParentFixedProperty {

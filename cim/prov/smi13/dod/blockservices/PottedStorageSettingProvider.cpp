@@ -8,6 +8,7 @@
 #include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/ControllerAttributes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -31,11 +32,7 @@ const char* const CAPABILITIES_SUFFIX = "_Unassigned Storage Capabilities";
 constexpr long long FLASH_CARD_FAMILY = 0x2000000;
 
 // Controller attributes read here.
-namespace attr {
-constexpr int RAID0 = 60, RAID1 = 61, RAID5 = 62, RAID1E = 63, RAID6 = 64, RAID10 = 65, RAID50 = 66, RAID60 = 67;
-constexpr int RAID10_FLASH = 68, STRIPE_MIN = 100, STRIPE_MAX = 101, LIBTYPE = 173, FLAG_188 = 188;
-constexpr int CR0 = 228, CR1 = 229, CR5 = 230, CR1E = 231, CACHING_MODULE = 239, R1EC = 247;
-} // namespace attr
+namespace attr = vxk::dtype::ctrlattr;
 
 // Delta reservation and cache usage: set for every family, for the controller line only, or not.
 enum Scope { NEVER, ALWAYS, CONTROLLER_LINE };
@@ -120,7 +117,7 @@ bool offers(vxk::dtype::Controller* controller, long long code, bool enumerating
     case 5: return flag(controller, attr::RAID5);
     case 6: return flag(controller, attr::RAID6);
     case 10:
-        if (flashCard && flag(controller, attr::FLAG_188))
+        if (flashCard && flag(controller, attr::TREAT_R1E_AS_R10))
             return controller->getValueAttributeInt(attr::RAID10_FLASH) == 1;
         return controller->getValueAttributeInt(attr::RAID10) == 1;
     case 18: return !flashCard && flag(controller, attr::RAID1E);
@@ -256,7 +253,7 @@ bool PottedStorageSettingProvider::populatePottedStorageSettingDetails(fwk::dtyp
     if (row == nullptr)
         return true;
     auto record = std::make_unique<PottedDetails>();
-    record->cachingModuleNames = controller->getValueAttributeInt(attr::CACHING_MODULE) == 1;
+    record->cachingModuleNames = controller->getValueAttributeInt(attr::SSM_SUPPORT) == 1;
     record->raidLevel = level;
     record->sasAddress = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
     std::uint32_t const blockSize = BLOCK_SIZE;
@@ -281,7 +278,7 @@ bool PottedStorageSettingProvider::populatePottedStorageSettingDetails(fwk::dtyp
         record->cacheUsage[0] = "3";
         record->cacheUsage[1] = record->cacheUsage[2] = "2";
     }
-    if (level == 10 && controller->getValueAttributeInt(attr::FLAG_188) != 0)
+    if (level == 10 && controller->getValueAttributeInt(attr::TREAT_R1E_AS_R10) != 0)
         record->extentStripeLength[0] = record->extentStripeLength[1] = "4";
     record->changeableType = row->changeable;
     record->parityLayout = row->parity;

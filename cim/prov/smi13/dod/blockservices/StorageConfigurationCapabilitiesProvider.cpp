@@ -2,10 +2,7 @@
 
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
-#include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
-#include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
 
 #include <typeinfo>
@@ -17,76 +14,53 @@ namespace dod {
 namespace blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
-using cim::adap::CimValue;
+namespace kit = cim::prov::kit;
 
 namespace {
 
-const char* const KEY_SUFFIX = "_Storage_Configuration_Service_Capabilities";
+using ConfigCaps = ConfigurationCapabilities;
 
-// The fixed lists, values of the CIM schema's value maps.
-struct ListRow {
-    const char* property;
-    std::initializer_list<const char*> values;
-};
-const ListRow CAPABILITY_LISTS[] = {
-    {"SupportedAsynchronousActions", {"7"}},
-    {"SupportedSynchronousActions", {"2", "3", "4", "5", "6"}},
-    {"SupportedStorageElementTypes", {"2"}},
-    {"SupportedStoragePoolFeatures", {"2", "3", "4", "6"}},
-    {"SupportedStorageElementFeatures", {"3", "5", "6", "7", "12"}},
-};
+const kit::KeyCodec CONFIG_CAPS_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, "_Storage_Configuration_Service_Capabilities",
+                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
-fwk::dtype::RepositoryObject* checked(fwk::dtype::RepositoryObject* object, const char* context) {
-    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(object) != nullptr, context, "Controller Object is NULL");
-    return object;
-}
+// clang-format off
+const kit::PropertyRow<ConfigCaps> CONFIG_CAPS_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const ConfigCaps& c) -> kit::Value { return CONFIG_CAPS_KEY.format(c.sas); }},
+};
+// The fixed lists are values of the CIM schema's value maps.
+const kit::PropertyRow<ConfigCaps> CONFIG_CAPS_PROPERTIES[] = {
+    {"ComputerSystem_Name",             cim::adap::STRING, [](const ConfigCaps& c) -> kit::Value { return c.sas; }},
+    {"ElementName",                     cim::adap::STRING, kit::constant("Storage Configuration Capabilities")},
+    {"SupportedAsynchronousActions",    cim::adap::UINT16, kit::constantList({"7"})},
+    {"SupportedSynchronousActions",     cim::adap::UINT16, kit::constantList({"2", "3", "4", "5", "6"})},
+    {"SupportedStorageElementTypes",    cim::adap::UINT16, kit::constantList({"2"})},
+    {"SupportedStoragePoolFeatures",    cim::adap::UINT16, kit::constantList({"2", "3", "4", "6"})},
+    {"SupportedStorageElementFeatures", cim::adap::UINT16, kit::constantList({"3", "5", "6", "7", "12"})},
+};
+// clang-format on
+
+const kit::ClassRows<ConfigCaps> CONFIG_CAPS_ROWS{"StorageConfigurationCapabilitiesProvider", "StorageConfigurationCapabilities",
+                                     CONFIG_CAPS_KEY, kit::rows(CONFIG_CAPS_KEYS), kit::rows(CONFIG_CAPS_PROPERTIES)};
 
 } // namespace
 
 StorageConfigurationCapabilitiesProvider::StorageConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : RowProvider(facade, CONFIG_CAPS_ROWS) {}
 
 StorageConfigurationCapabilitiesProvider::~StorageConfigurationCapabilitiesProvider() = default;
 
-std::string StorageConfigurationCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "StorageConfigurationCapabilities";
+kit::ObjectList StorageConfigurationCapabilitiesProvider::all() {
+    return dl::objectsWithInt(nullptr, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> StorageConfigurationCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("StorageConfigurationCapabilitiesProvider::getMappedObjectList");
-    if (path == nullptr)
-        return dl::objectsWithInt(nullptr, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
-    std::string const id = path->getKey(INSTANCEID).getValue();
-    std::string::size_type const at = id.find(KEY_SUFFIX);
-    if (at == std::string::npos) {
-        env::Trace::traceInfoFormat("%s: Parsing of Object Path Failed", fl.name());
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
-    }
-    return dl::objectsWithText(nullptr, id.substr(0, at), vxk::dtype::Controller::KEY_SAS_ADDRESS,
-                               typeid(vxk::dtype::Controller));
+kit::ObjectList StorageConfigurationCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
+    return dl::objectsWithText(nullptr, key.head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
 }
 
-void StorageConfigurationCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                     fwk::dtype::RepositoryObject* object) {
-    checked(object, "StorageConfigurationCapabilitiesProvider::populateKeyAttributes");
-    properties.emplace(INSTANCEID,
-                       CimValue(object->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS) + KEY_SUFFIX,
-                                cim::adap::STRING));
-}
-
-void StorageConfigurationCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                        fwk::dtype::RepositoryObject* object) {
-    checked(object, "StorageConfigurationCapabilitiesProvider::populateNonKeyAttributes");
-    properties.emplace(COMPUTERSYSTEMNAME,
-                       CimValue(object->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS), cim::adap::STRING));
-    properties.emplace(ELEMENTNAME, CimValue("Storage Configuration Capabilities", cim::adap::STRING));
-    for (ListRow const& row : CAPABILITY_LISTS) {
-        CimValue list;
-        for (const char* value : row.values)
-            list.addValue(value, cim::adap::UINT16);
-        properties.emplace(row.property, list);
-    }
+ConfigCaps StorageConfigurationCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(object) != nullptr,
+               "StorageConfigurationCapabilitiesProvider::snapshot", "Controller Object is NULL");
+    return ConfigCaps{object->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS)};
 }
 
 } // namespace blockservices

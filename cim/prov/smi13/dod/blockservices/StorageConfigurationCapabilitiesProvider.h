@@ -4,10 +4,11 @@
 // Provider of "QVK_StorageConfigurationCapabilities": for every controller of the controller-line
 // library family, the fixed lists of what its storage configuration service does synchronously
 // or as a job, the element type it creates and the pool and element features it supports.
+// Written on the provider kit; the kit's guide uses it as its example.
 //
 // Threads: no state of its own; runs under the template's read lock.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
 
 namespace cim {
 namespace prov {
@@ -15,17 +16,22 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class StorageConfigurationCapabilitiesProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its controller.
+struct ConfigurationCapabilities {
+    std::string sas;
+};
+
+class StorageConfigurationCapabilitiesProvider : public cim::prov::kit::RowProvider<ConfigurationCapabilities> {
 public:
     explicit StorageConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~StorageConfigurationCapabilitiesProvider() override;
 
-    std::string getCreationClassName() override;
-    // Controller objects (the repository's): controller-line ones without a path, the one whose
-    // SAS address the InstanceID names (any family) with one.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+protected:
+    // The controller-line controllers.
+    cim::prov::kit::ObjectList all() override;
+    // The controller whose SAS address heads the InstanceID (any family).
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    ConfigurationCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace blockservices

@@ -27,6 +27,8 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/serv/VexKtRepositoryIntf.h"
+#include "vxk/dtype/ControllerAttributes.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <cctype>
 #include <cmath>
@@ -50,11 +52,7 @@ const char* const POOL_CAPABILITIES_SUFFIX = "_Storage Capabilities";
 const char* const CAPABILITIES_TEXT = "Storage Capabilities";
 
 // Controller attributes read here.
-namespace capattr {
-constexpr int READ_POLICY = 92, WRITE_POLICY = 93, ACCESS_POLICY = 95, STRIPE_MIN = 100, STRIPE_MAX = 101;
-constexpr int SUPPORT_SECURITY = 180;
-} // namespace capattr
-constexpr int VD_ENCRYPTION = 44;
+namespace capattr = vxk::dtype::ctrlattr;
 
 // Redundancy of a concrete pool by its RAID level; every level not listed takes the last row.
 struct RedundancyRow {
@@ -218,7 +216,7 @@ void StoragePoolCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPro
         std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> volumes = getVdListfromPool(pool);
         if (!volumes->empty()) {
             QVK_VERIFY(volumes->front() != nullptr, fl.name(), "virtualDisk Object is NULL");
-            state = volumes->front()->getValueAttributeInt(VD_ENCRYPTION);
+            state = volumes->front()->getValueAttributeInt(vxk::dtype::vdattr::ENCRYPTION_TYPE);
         } else {
             state = pool->getValueAttributeInt(Pool::KEY_ENCRYPTION);
         }

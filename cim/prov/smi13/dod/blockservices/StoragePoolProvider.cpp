@@ -175,16 +175,21 @@ int statusRank(long long state, std::string& status) {
 } // namespace
 
 StoragePoolProvider::StoragePoolProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade), cim::prov::IndicationProvider() {}
+    : cim::prov::InstanceProvider(facade),
+      LifecycleHooks(*this, cim::prov::kit::ListenRow{
+                                "StoragePoolProvider", &typeid(Pool), "StoragePoolProvider for pool configuration events",
+                                [](fwk::dtype::RepositoryObject* object, const char* step) {
+                                    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, step, "pool Object is NULL");
+                                    vxk::dtype::InternalController* controller = controllerOrNull(object);
+                                    QVK_VERIFY(controller != nullptr, step, "icObj Object is NULL");
+                                    return sasOf(controller);
+                                },
+                                nullptr, nullptr}) {}
 
 StoragePoolProvider::~StoragePoolProvider() = default;
 
 std::string StoragePoolProvider::getCreationClassName() {
     return env::VENDOR_STRING + UNDERSCORE + "StoragePool";
-}
-
-void StoragePoolProvider::registerAsListener() {
-    registerForType(typeid(Pool).name(), "StoragePoolProvider for pool configuration events");
 }
 
 bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const char* context, std::string& why) {
@@ -450,34 +455,6 @@ int StoragePoolProvider::getDiskType(vxk::dtype::Controller* controller, vxk::dt
             driveMatches(static_cast<DiskKind>(k), media, intf))
             type = DISK_KIND_NAMES[k];
     return 0;
-}
-
-void StoragePoolProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                                  cim::adap::CimPropertyMap& properties, std::string& idText) {
-    env::FunctionLogger fl("StoragePoolProvider::populateIndicationEvent");
-    // A deleted pool is still held by the repository while its deletion listeners run.
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    if (object == nullptr) {
-        env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
-        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "repository object is null", __LINE__,
-                                      __FILE__);
-    }
-    populateKeyAttributes(properties, object);
-    env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
-    path = cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), getCreationClassName(),
-                                    properties);
-    populateNonKeyAttributes(properties, object);
-    env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
-    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "pool Object is NULL");
-    vxk::dtype::InternalController* controller = controllerOrNull(object);
-    QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
-    idText = sasOf(controller);
-    env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
-}
-
-void StoragePoolProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                        cim::adap::CimPropertyMap& properties) {
-    populateNonKeyAttributes(properties, previous);
 }
 
 int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap&) {

@@ -12,7 +12,7 @@
 // the read lock (the controller's SAS address look-up takes it, and it is not re-entrant); they
 // copy what they need of the pool before any controller call.
 
-#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/ProviderKit.h"
 #include "cim/prov/InstanceProvider.h"
 
 #include <cstdint>
@@ -33,7 +33,7 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class StoragePoolProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+class StoragePoolProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
     static const std::string HARD_DRIVE_WRITE_CACHE_POLICY; // "HardDriveWriteCachePolicy"
 
@@ -52,11 +52,6 @@ public:
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
-    void registerAsListener() override;
     // 1: a volume of the pool is not optimal; 0: one is and none before it was not; -1: no volume.
     int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
 

@@ -23,6 +23,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
+#include "env/Hex.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,18 +38,9 @@ namespace blockservices {
 
 const char* const StorageVolumeProvider::STORAGEVOLUME = "StorageVolume";
 
-// Method names, held in lower case, and the parameters read.
-namespace volumetext {
-const char* const METHOD_SET_LOCATIONINDICATOR = "setlocationindicator";
-const char* const CLEAR_BAD_BLOCKS = "clearbadblocks";
-const char* const METHOD_SECURE_ERASE_START = "secureerasestart";
-const char* const METHOD_SECURE_ERASE_STOP = "secureerasestop";
-const char* const METHOD_SET_CACHE_POLICY = "setdefaultcachepolicy";
-const char* const METHOD_START_INIT = "startinitialization";
-const char* const METHOD_PI_STATE_DISABLE = "setpistatedisable";
-const char* const METHOD_SHARE_HA = "sharehastoragevolume";
+namespace {
 const char* const PARAM_INDICATOR_ON = "IndicatorOn";
-} // namespace volumetext
+} // namespace
 
 namespace {
 
@@ -77,34 +69,6 @@ std::string busyOrFailed(std::uint32_t status) {
     return status == 0 ? RETURN_SUCCESS : status == 50 ? RETURN_IN_USE : RETURN_FAILED;
 }
 
-// The protected methods answer "2" for an exception raised inside them: a controller family that
-// lacks the operation, or a controller object gone. Parameter checks stay return codes.
-template <typename Body>
-CimValue answerTwoOnException(const char* name, Body body) {
-    try {
-        return body();
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceDebugFormat("%s: caught CimException: %s", name, e.toStr().c_str());
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-    }
-    return volumeResult(RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR);
-}
-
-// A required in-parameter: absent or null is traced and answered "5" by the caller.
-const CimValue* requiredParameter(const cim::adap::CimPropertyMap& inArgs, const char* name, const char* context) {
-    auto const found = inArgs.find(name);
-    if (found == inArgs.end()) {
-        env::Trace::traceDebugFormat("%s: Parameter %s not found", context, name);
-        return nullptr;
-    }
-    if (found->second.isNul()) {
-        env::Trace::traceDebugFormat("%s: Parameter %s is Null", context, name);
-        return nullptr;
-    }
-    return &found->second;
-}
-
 // An erase pattern: up to eight binary digits, most significant first; false for any other text.
 // Parity blocks by primary RAID level; a level whose drive count leaves no divisor has none.
 std::string parityBlocks(const std::string& level, long long size, long long drives) {
@@ -117,10 +81,20 @@ std::string parityBlocks(const std::string& level, long long size, long long dri
     return "";
 }
 
+// Indications: an indication names the volume's controller by its SAS address.
+std::string volumeIdText(fwk::dtype::RepositoryObject* object, const char* step) {
+    vxk::dtype::VirtualDisk* volume = asVolume(object, step, "vd Object is NULL");
+    return controllerSasAddress(diskdrivelite::controllerOf(volume, step, "icObj Object is NULL"));
+}
+
+const cim::prov::kit::ListenRow VOLUME_LISTEN{"StorageVolumeProvider", &typeid(vxk::dtype::VirtualDisk),
+                                              "StorageVolumeProvider for Virtual Disk configuration events",
+                                              &volumeIdText, nullptr, nullptr};
+
 } // namespace
 
 StorageVolumeProvider::StorageVolumeProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade), cim::prov::IndicationProvider() {}
+    : cim::prov::InstanceProvider(facade), cim::prov::kit::LifecycleHooks(*this, VOLUME_LISTEN) {}
 
 StorageVolumeProvider::~StorageVolumeProvider() = default;
 
@@ -182,14 +156,8 @@ long long StorageVolumeProvider::getLDCreationTime(fwk::dtype::RepositoryObject*
     std::string const text = page->getStrValue(false).substr(0, 8);
     std::uint32_t seconds = 0;
     for (char c : text) {
-        int digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
+        int const digit = env::hexDigitValue(c);
+        if (digit < 0)
             break;
         seconds = (seconds << 4) | static_cast<std::uint32_t>(digit);
     }
@@ -469,38 +437,6 @@ void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& 
 
 // ---- indications ----
 
-void StorageVolumeProvider::registerAsListener() {
-    env::FunctionLogger fl("StorageVolumeProvider::registerAsListener");
-    registerForType(typeid(vxk::dtype::VirtualDisk).name(), "StorageVolumeProvider for Virtual Disk configuration events");
-}
-
-void StorageVolumeProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                                    cim::adap::CimPropertyMap& properties, std::string& idText) {
-    env::FunctionLogger fl("StorageVolumeProvider::populateIndicationEvent");
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    if (object == nullptr) {
-        env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
-        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "repository object is null", __LINE__,
-                                      __FILE__);
-    }
-    populateKeyAttributes(properties, object);
-    env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
-    path = cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), getCreationClassName(),
-                                    properties);
-    populateNonKeyAttributes(properties, object);
-    env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
-    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
-    idText = controllerSasAddress(diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL"));
-    env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
-}
-
-// The previous instance comes from the version the distributor hands over for this event only;
-// nothing here keeps a pointer into the repository beyond the call.
-void StorageVolumeProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                          cim::adap::CimPropertyMap& properties) {
-    populateNonKeyAttributes(properties, previous);
-}
-
 int StorageVolumeProvider::stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("StorageVolumeProvider::stateChanged");
     fwk::dtype::RepositoryObject* current =
@@ -518,249 +454,210 @@ int StorageVolumeProvider::stateChanged(fwk::dtype::RepositoryObject* previous, 
 
 // ---- methods ----
 
+namespace {
+
+namespace kit = cim::prov::kit;
+using VolumeRow = kit::MethodRow<StorageVolumeProvider, VolumeTarget>;
+
+// The frame traces and re-throws at ERROR; locating re-throws at DEBUG; the protected methods
+// answer "2" for an exception raised inside them (a controller family that lacks the operation,
+// or a controller object gone), their parameter checks staying return codes.
+constexpr kit::FailurePolicy VOLUME_FRAME{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
+                                          "unexpected exception"};
+constexpr kit::FailurePolicy RETHROW_AT_DEBUG{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, nullptr, nullptr};
+constexpr kit::FailurePolicy ANSWER_TWO{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "2", nullptr};
+
+const kit::MethodFrameRows VOLUME_METHOD_FRAME{"StorageVolumeProvider::executeMethod", "volume not found", "4", "1",
+                                               VOLUME_FRAME};
+
+// clang-format off
+const VolumeRow VOLUME_METHODS[] = {
+    {"setlocationindicator",  "StorageVolumeProvider::setLocationIndicator",  RETHROW_AT_DEBUG, &StorageVolumeProvider::setLocationIndicator},
+    {"clearbadblocks",        "StorageVolumeProvider::clearBadBlocks",        kit::PASS_ON,     &StorageVolumeProvider::clearBadBlocks},
+    {"secureerasestart",      "StorageVolumeProvider::secureEraseStart",      ANSWER_TWO,       &StorageVolumeProvider::secureEraseStart},
+    {"secureerasestop",       "StorageVolumeProvider::secureEraseStop",       ANSWER_TWO,       &StorageVolumeProvider::secureEraseStop},
+    {"setdefaultcachepolicy", "StorageVolumeProvider::setdefaultCachePolicy", ANSWER_TWO,       &StorageVolumeProvider::setdefaultCachePolicy},
+    {"startinitialization",   "StorageVolumeProvider::startInitialization",   ANSWER_TWO,       &StorageVolumeProvider::startInitialization},
+    {"setpistatedisable",     "StorageVolumeProvider::setPIStateDisable",     ANSWER_TWO,       &StorageVolumeProvider::setPIStateDisable},
+    {"sharehastoragevolume",  "StorageVolumeProvider::ShareHAStorageVolume",  ANSWER_TWO,       &StorageVolumeProvider::ShareHAStorageVolume},
+};
+// clang-format on
+
+const kit::MethodFrame<StorageVolumeProvider, VolumeTarget> VOLUME_METHOD_RUNNER{VOLUME_METHOD_FRAME,
+                                                                                  kit::rows(VOLUME_METHODS)};
+
+// The volume's controller; a volume without one fails the method step with `message`.
+vxk::dtype::InternalController* volumeController(const kit::MethodCall<VolumeTarget>& call, const char* message) {
+    QVK_VERIFY(call.target.controller != nullptr, call.name, message);
+    return call.target.controller;
+}
+
+// A required in-parameter: absent or null is traced and answered "5" by the caller.
+const CimValue* volumeParameter(const kit::MethodCall<VolumeTarget>& call, const char* name) {
+    return kit::requiredParameter(call.inArgs, name, call.name);
+}
+
+} // namespace
+
+VolumeTarget StorageVolumeProvider::target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request&) {
+    vxk::dtype::VirtualDisk* volume = asVolume(object, "StorageVolumeProvider::executeMethod", "vd Object is NULL");
+    return VolumeTarget{volume->getOID(), dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem()),
+                        volume->getValueAttributeInt(vdattr::TARGET_ID), volume->getValueAttributeInt(vdattr::REF),
+                        volume->getValueAttributeInt(vdattr::PI_TYPE)};
+}
+
 CimValue StorageVolumeProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                               const cim::adap::CimPropertyMap& inArgs,
                                               cim::adap::CimPropertyMap& outArgs) {
-    env::FunctionLogger fl("StorageVolumeProvider::executeMethod");
-    try {
-        std::string const lowerName = cim::adap::toLowerAscii(methodName);
-        std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
-        if (list == nullptr || list->empty()) {
-            env::Trace::traceErrorFormat("%s - Method: %s, volume not found", fl.name(), methodName.c_str());
-            return volumeResult(RETURN_FAILED);
-        }
-        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(list->front());
-        struct Row {
-            const char* name;
-            Method method;
-        };
-        static const Row rows[] = {
-            {volumetext::METHOD_SET_LOCATIONINDICATOR, &StorageVolumeProvider::setLocationIndicator},
-            {volumetext::CLEAR_BAD_BLOCKS, &StorageVolumeProvider::clearBadBlocks},
-            {volumetext::METHOD_SECURE_ERASE_START, &StorageVolumeProvider::secureEraseStart},
-            {volumetext::METHOD_SECURE_ERASE_STOP, &StorageVolumeProvider::secureEraseStop},
-            {volumetext::METHOD_SET_CACHE_POLICY, &StorageVolumeProvider::setdefaultCachePolicy},
-            {volumetext::METHOD_START_INIT, &StorageVolumeProvider::startInitialization},
-            {volumetext::METHOD_PI_STATE_DISABLE, &StorageVolumeProvider::setPIStateDisable},
-            {volumetext::METHOD_SHARE_HA, &StorageVolumeProvider::ShareHAStorageVolume},
-        };
-        for (Row const& row : rows)
-            if (lowerName == row.name)
-                return (this->*row.method)(volume, inArgs, outArgs);
-        env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
-        return volumeResult(RETURN_NOT_SUPPORTED);
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException("StorageVolumeProvider::executeMethod", e.getErrorCode(), e.getErrorString(),
-                                      __LINE__, __FILE__);
-    } catch (env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException("StorageVolumeProvider::executeMethod", e.getErrorCode(), e.getErrorString(),
-                                      __LINE__, __FILE__);
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
-        throw cim::adap::CimException("StorageVolumeProvider::executeMethod", cim::adap::CIM_STATUS_FAILED,
-                                      "unexpected exception", __LINE__, __FILE__);
-    }
+    return VOLUME_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
 }
 
-CimValue StorageVolumeProvider::setLocationIndicator(vxk::dtype::VirtualDisk*& volume,
-                                                     const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("StorageVolumeProvider::setLocationIndicator");
-    if (inArgs.size() > 1) {
-        env::Trace::traceDebugFormat("%s: Invalid input parameter count", fl.name());
+CimValue StorageVolumeProvider::setLocationIndicator(Call& call) {
+    if (call.inArgs.size() > 1) {
+        env::Trace::traceDebugFormat("%s: Invalid input parameter count", call.name);
         return volumeResult(RETURN_INVALID_PARAMETER);
     }
-    const CimValue* indicator = requiredParameter(inArgs, volumetext::PARAM_INDICATOR_ON, fl.name());
+    const CimValue* indicator = volumeParameter(call, PARAM_INDICATOR_ON);
     if (indicator == nullptr)
         return volumeResult(RETURN_INVALID_PARAMETER);
     std::string const text = indicator->getValue();
     if (text != cim::adap::BOOLEAN_TRUE && text != cim::adap::BOOLEAN_FALSE) {
-        env::Trace::traceDebugFormat("%s: Parameter IndicatorOn is not valid", fl.name());
+        env::Trace::traceDebugFormat("%s: Parameter IndicatorOn is not valid", call.name);
         return volumeResult(RETURN_INVALID_PARAMETER);
     }
-    try {
-        vxk::dtype::InternalController* controller =
-            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
-        auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
-        std::uint32_t status = 0;
-        if (text == cim::adap::BOOLEAN_TRUE) {
-            env::Trace::traceDebugFormat("%s: Setting volume locator to ON.", fl.name());
-            status = controller->locateVolume(targetId, 0);
-            if (status != 0)
-                env::Trace::traceDebugFormat("%s: locateVolume returned Error: %u", fl.name(), status);
-        } else {
-            env::Trace::traceDebugFormat("%s: Setting volume locator to OFF.", fl.name());
-            status = controller->stopLocateVolume(targetId);
-            if (status != 0)
-                env::Trace::traceDebugFormat("%s: stopLocateVolume returned Error: %u", fl.name(), status);
-        }
+    vxk::dtype::InternalController* controller = volumeController(call, "Top level system was not found");
+    auto const targetId = static_cast<std::uint8_t>(call.target.targetId);
+    std::uint32_t status = 0;
+    if (text == cim::adap::BOOLEAN_TRUE) {
+        env::Trace::traceDebugFormat("%s: Setting volume locator to ON.", call.name);
+        status = controller->locateVolume(targetId, 0);
         if (status != 0)
-            return volumeResult(RETURN_FAILED);
-        env::Trace::traceDebugFormat("%s: operation setLocationIndicator is successful ", fl.name());
-        return volumeResult(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceDebugFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException("StorageVolumeProvider::setLocationIndicator", e.getErrorCode(),
-                                      e.getErrorString(), __LINE__, __FILE__);
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException("StorageVolumeProvider::setLocationIndicator", e.getErrorCode(),
-                                      e.getErrorString(), __LINE__, __FILE__);
+            env::Trace::traceDebugFormat("%s: locateVolume returned Error: %u", call.name, status);
+    } else {
+        env::Trace::traceDebugFormat("%s: Setting volume locator to OFF.", call.name);
+        status = controller->stopLocateVolume(targetId);
+        if (status != 0)
+            env::Trace::traceDebugFormat("%s: stopLocateVolume returned Error: %u", call.name, status);
     }
+    if (status != 0)
+        return volumeResult(RETURN_FAILED);
+    env::Trace::traceDebugFormat("%s: operation setLocationIndicator is successful ", call.name);
+    return volumeResult(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
-CimValue StorageVolumeProvider::setdefaultCachePolicy(vxk::dtype::VirtualDisk*& volume,
-                                                      const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("StorageVolumeProvider::setdefaultCachePolicy");
-    return answerTwoOnException(fl.name(), [&]() {
-        const CimValue* policyValue = requiredParameter(inArgs, "Policy", fl.name());
-        if (policyValue == nullptr)
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        std::uint32_t const policy = env::System::stringToUnsignedInt(policyValue->getValue());
-        static const std::uint32_t valid[] = {0, 1, 4, 5, 17, 21, 96, 97, 100, 101, 113, 117};
-        bool known = false;
-        for (std::uint32_t v : valid)
-            known = known || v == policy;
-        if (!known) {
-            env::Trace::traceDebugFormat("%s: Parameter Policy %d is not valid  ", fl.name(), static_cast<int>(policy));
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        }
-        env::Trace::traceDebugFormat("%s: Parameter Policy %d  is valid ", fl.name(), static_cast<int>(policy));
-        vxk::dtype::InternalController* controller =
-            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
-        std::uint32_t const status = controller->setLdCachePolicy(
-            static_cast<int>(volume->getValueAttributeInt(vdattr::REF)), static_cast<int>(policy), volume->getOID());
-        env::Trace::traceDebugFormat("%s: setdefaultCachePolicy returned: %u", fl.name(), status);
-        return volumeResult(busyOrFailed(status));
-    });
+CimValue StorageVolumeProvider::setdefaultCachePolicy(Call& call) {
+    const CimValue* policyValue = volumeParameter(call, "Policy");
+    if (policyValue == nullptr)
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    std::uint32_t const policy = env::System::stringToUnsignedInt(policyValue->getValue());
+    static const std::uint32_t valid[] = {0, 1, 4, 5, 17, 21, 96, 97, 100, 101, 113, 117};
+    bool known = false;
+    for (std::uint32_t v : valid)
+        known = known || v == policy;
+    if (!known) {
+        env::Trace::traceDebugFormat("%s: Parameter Policy %d is not valid  ", call.name, static_cast<int>(policy));
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    }
+    env::Trace::traceDebugFormat("%s: Parameter Policy %d  is valid ", call.name, static_cast<int>(policy));
+    vxk::dtype::InternalController* controller = volumeController(call, "Top level system was not found");
+    std::uint32_t const status = controller->setLdCachePolicy(static_cast<int>(call.target.ref),
+                                                              static_cast<int>(policy), call.target.oid);
+    env::Trace::traceDebugFormat("%s: setdefaultCachePolicy returned: %u", call.name, status);
+    return volumeResult(busyOrFailed(status));
 }
 
-CimValue StorageVolumeProvider::startInitialization(vxk::dtype::VirtualDisk*& volume,
-                                                    const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("StorageVolumeProvider::startInitialization");
-    return answerTwoOnException(fl.name(), [&]() {
-        const CimValue* typeValue = requiredParameter(inArgs, "Type", fl.name());
-        if (typeValue == nullptr)
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        auto const type = static_cast<std::int32_t>(env::System::stringToUnsignedInt(typeValue->getValue()));
-        if (type < 0 || type > 1) {
-            env::Trace::traceDebugFormat("%s: Parameter Type is Wrong", fl.name());
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        }
-        vxk::dtype::InternalController* controller =
-            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
-        std::string jobId;
-        std::uint32_t const status = controller->startVolumeInitialization(
-            static_cast<int>(volume->getValueAttributeInt(vdattr::REF)),
-            type == 0 ? vxk::dtype::InternalController::INIT_FULL : vxk::dtype::InternalController::INIT_FAST, jobId);
-        env::Trace::traceDebugFormat("%s: startVolumeInitialization returned: %u", fl.name(), status);
-        return volumeResult(busyOrFailed(status));
-    });
+CimValue StorageVolumeProvider::startInitialization(Call& call) {
+    const CimValue* typeValue = volumeParameter(call, "Type");
+    if (typeValue == nullptr)
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    auto const type = static_cast<std::int32_t>(env::System::stringToUnsignedInt(typeValue->getValue()));
+    if (type < 0 || type > 1) {
+        env::Trace::traceDebugFormat("%s: Parameter Type is Wrong", call.name);
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    }
+    vxk::dtype::InternalController* controller = volumeController(call, "Top level system was not found");
+    std::string jobId;
+    std::uint32_t const status = controller->startVolumeInitialization(
+        static_cast<int>(call.target.ref),
+        type == 0 ? vxk::dtype::InternalController::INIT_FULL : vxk::dtype::InternalController::INIT_FAST, jobId);
+    env::Trace::traceDebugFormat("%s: startVolumeInitialization returned: %u", call.name, status);
+    return volumeResult(busyOrFailed(status));
 }
 
-CimValue StorageVolumeProvider::setPIStateDisable(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap&,
-                                                  cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("StorageVolumeProvider::setPIStateDisable");
-    return answerTwoOnException(fl.name(), [&]() {
-        vxk::dtype::InternalController* controller =
-            diskdrivelite::controllerOf(volume, fl.name(), "topLevelSystem pointer was not found");
-        if (volume->getValueAttributeInt(vdattr::PI_TYPE) == 0) {
-            env::Trace::traceDebugFormat("%s: StorageVolume is not PI enabled!", fl.name());
-            return volumeResult(RETURN_FAILED);
-        }
-        std::uint32_t const status =
-            controller->disableVolumePIState(static_cast<int>(volume->getValueAttributeInt(vdattr::REF)));
-        return volumeResult(status == 0 ? RETURN_SUCCESS : RETURN_FAILED);
-    });
+CimValue StorageVolumeProvider::setPIStateDisable(Call& call) {
+    vxk::dtype::InternalController* controller = volumeController(call, "topLevelSystem pointer was not found");
+    if (call.target.piType == 0) {
+        env::Trace::traceDebugFormat("%s: StorageVolume is not PI enabled!", call.name);
+        return volumeResult(RETURN_FAILED);
+    }
+    std::uint32_t const status = controller->disableVolumePIState(static_cast<int>(call.target.ref));
+    return volumeResult(status == 0 ? RETURN_SUCCESS : RETURN_FAILED);
 }
 
-CimValue StorageVolumeProvider::ShareHAStorageVolume(vxk::dtype::VirtualDisk*& volume,
-                                                     const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("StorageVolumeProvider::ShareHAStorageVolume");
-    return answerTwoOnException(fl.name(), [&]() {
-        const CimValue* flag = requiredParameter(inArgs, "nonShareVD", fl.name());
-        if (flag == nullptr)
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        std::string const text = fwk::utl::UtilDtype::toUpper(flag->getValue());
-        if (text != cim::adap::BOOLEAN_TRUE && text != cim::adap::BOOLEAN_FALSE) {
-            env::Trace::traceDebugFormat("%s: Parameter nonShareVD is not valid", fl.name());
-            return volumeResult(RETURN_INVALID_PARAMETER);
-        }
-        vxk::dtype::InternalController* controller =
-            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
-        std::uint32_t const status = controller->ShareHAStorageVolume(
-            static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::REF) & 0xFF), text == cim::adap::BOOLEAN_TRUE);
-        std::string const code = status == 0   ? RETURN_SUCCESS
-                                 : status == 1 ? RETURN_METHOD_NOT_SUPPORTED
-                                 : status == 5 ? RETURN_INVALID_PARAMETER
-                                               : RETURN_FAILED;
-        env::Trace::traceDebugFormat("%s: ShareHAStorageVolume returned : %s", fl.name(), code.c_str());
-        return volumeResult(code);
-    });
+CimValue StorageVolumeProvider::ShareHAStorageVolume(Call& call) {
+    const CimValue* flag = volumeParameter(call, "nonShareVD");
+    if (flag == nullptr)
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    std::string const text = fwk::utl::UtilDtype::toUpper(flag->getValue());
+    if (text != cim::adap::BOOLEAN_TRUE && text != cim::adap::BOOLEAN_FALSE) {
+        env::Trace::traceDebugFormat("%s: Parameter nonShareVD is not valid", call.name);
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    }
+    vxk::dtype::InternalController* controller = volumeController(call, "Top level system was not found");
+    std::uint32_t const status =
+        controller->ShareHAStorageVolume(static_cast<std::uint8_t>(call.target.ref & 0xFF), text == cim::adap::BOOLEAN_TRUE);
+    std::string const code = status == 0   ? RETURN_SUCCESS
+                             : status == 1 ? RETURN_METHOD_NOT_SUPPORTED
+                             : status == 5 ? RETURN_INVALID_PARAMETER
+                                           : RETURN_FAILED;
+    env::Trace::traceDebugFormat("%s: ShareHAStorageVolume returned : %s", call.name, code.c_str());
+    return volumeResult(code);
 }
 
-CimValue StorageVolumeProvider::clearBadBlocks(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap&,
-                                               cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("StorageVolumeProvider::clearBadBlocks");
-    vxk::dtype::InternalController* controller =
-        diskdrivelite::controllerOf(volume, fl.name(), "topLevelSystem pointer was not found");
-    std::string const status = std::to_string(
-        controller->clearBadBlocks(static_cast<std::uint32_t>(volume->getValueAttributeInt(vdattr::TARGET_ID))));
+CimValue StorageVolumeProvider::clearBadBlocks(Call& call) {
+    vxk::dtype::InternalController* controller = volumeController(call, "topLevelSystem pointer was not found");
+    std::string const status = std::to_string(controller->clearBadBlocks(static_cast<std::uint32_t>(call.target.targetId)));
     if (status == RETURN_SUCCESS)
         return volumeResult(RETURN_SUCCESS);
     return volumeResult(status == OTHER ? RETURN_NOTSUPPORTED : RETURN_FAILED);
 }
 
-CimValue StorageVolumeProvider::secureEraseStart(vxk::dtype::VirtualDisk*& volume,
-                                                 const cim::adap::CimPropertyMap& inArgs,
-                                                 cim::adap::CimPropertyMap& outArgs) {
-    env::FunctionLogger fl("StorageVolumeProvider::secureEraseStart");
-    return answerTwoOnException(fl.name(), [&]() {
-        std::uint8_t patterns[2] = {0, 0};
-        int deleteFlag = 0;
-        std::uint32_t type = 0;
-        if (!diskdrivelite::readEraseArguments(inArgs, fl.name(), type, patterns))
+CimValue StorageVolumeProvider::secureEraseStart(Call& call) {
+    std::uint8_t patterns[2] = {0, 0};
+    int deleteFlag = 0;
+    std::uint32_t type = 0;
+    if (!diskdrivelite::readEraseArguments(call.inArgs, call.name, type, patterns))
+        return volumeResult(RETURN_INVALID_PARAMETER);
+    auto const deleteVD = call.inArgs.find("deleteVD");
+    if (deleteVD != call.inArgs.end() && !deleteVD->second.isNul()) {
+        deleteFlag = static_cast<std::int32_t>(env::System::stringToUnsignedInt(deleteVD->second.getValue()));
+        if (deleteFlag < 0 || deleteFlag > 1) {
+            env::Trace::traceDebugFormat("%s: Parameter deleteVD is Wrong", call.name);
             return volumeResult(RETURN_INVALID_PARAMETER);
-        auto const deleteVD = inArgs.find("deleteVD");
-        if (deleteVD != inArgs.end() && !deleteVD->second.isNul()) {
-            deleteFlag = static_cast<std::int32_t>(env::System::stringToUnsignedInt(deleteVD->second.getValue()));
-            if (deleteFlag < 0 || deleteFlag > 1) {
-                env::Trace::traceDebugFormat("%s: Parameter deleteVD is Wrong", fl.name());
-                return volumeResult(RETURN_INVALID_PARAMETER);
-            }
         }
-        vxk::dtype::InternalController* controller =
-            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
-        bool jobCreated = false;
-        std::string jobId;
-        std::uint32_t const status =
-            controller->secureEraseStartLD(static_cast<std::uint32_t>(volume->getValueAttributeInt(vdattr::REF)),
-                                           patterns[0], patterns[1], type, deleteFlag, jobCreated, jobId);
-        if (jobCreated)
-            outArgs.emplace(JOB, CimValue(jobReference(getDispatcher(), "LdSecureEraseJob",
-                                                       typeid(vxk::dtype::LdSecureEraseJobComponent), jobId, fl.name()),
-                                          cim::adap::REF));
-        env::Trace::traceDebugFormat("%s: SecureStartErase returned: %u", fl.name(), status);
-        return volumeResult(busyOrFailed(status));
-    });
+    }
+    vxk::dtype::InternalController* controller = volumeController(call, "Top level system was not found");
+    bool jobCreated = false;
+    std::string jobId;
+    std::uint32_t const status = controller->secureEraseStartLD(static_cast<std::uint32_t>(call.target.ref), patterns[0],
+                                                                patterns[1], type, deleteFlag, jobCreated, jobId);
+    if (jobCreated)
+        call.outArgs.emplace(JOB, CimValue(jobReference(getDispatcher(), "LdSecureEraseJob",
+                                                        typeid(vxk::dtype::LdSecureEraseJobComponent), jobId, call.name),
+                                           cim::adap::REF));
+    env::Trace::traceDebugFormat("%s: SecureStartErase returned: %u", call.name, status);
+    return volumeResult(busyOrFailed(status));
 }
 
-CimValue StorageVolumeProvider::secureEraseStop(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                                cim::adap::CimPropertyMap&) {
-    env::FunctionLogger fl("StorageVolumeProvider::secureEraseStop");
-    if (!inArgs.empty()) {
-        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", fl.name());
+CimValue StorageVolumeProvider::secureEraseStop(Call& call) {
+    if (!call.inArgs.empty()) {
+        env::Trace::traceDebugFormat("%s: input parameters are not supported for this method", call.name);
         return volumeResult(RETURN_INVALID_PARAMETER);
     }
-    return answerTwoOnException(fl.name(), [&]() {
-        vxk::dtype::InternalController* controller =
-            diskdrivelite::controllerOf(volume, fl.name(), "Top level system was not found");
-        std::uint32_t const status =
-            controller->secureEraseStopLD(static_cast<std::uint32_t>(volume->getValueAttributeInt(vdattr::REF)));
-        env::Trace::traceDebugFormat("%s: secureEraseStop returned: %u", fl.name(), status);
-        return volumeResult(busyOrFailed(status));
-    });
+    vxk::dtype::InternalController* controller = volumeController(call, "Top level system was not found");
+    std::uint32_t const status = controller->secureEraseStopLD(static_cast<std::uint32_t>(call.target.ref));
+    env::Trace::traceDebugFormat("%s: secureEraseStop returned: %u", call.name, status);
+    return volumeResult(busyOrFailed(status));
 }
 
 } // namespace blockservices

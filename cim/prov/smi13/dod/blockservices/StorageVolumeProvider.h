@@ -11,11 +11,17 @@
 // A volume that cannot be described is left out of enumerations with an ERROR trace, so one bad
 // logical drive does not hide the others.
 //
+// Written on the provider kit for its methods (one row each over a target snapshot) and its
+// lifecycle indications (the kit's default hooks).
+//
 // Threads: no state of its own; instance operations run on request threads under the template's
-// read lock, indication operations on the committing thread, methods on the request thread.
+// read lock, indication operations on the committing thread, methods on the request thread with
+// no repository lock once the target snapshot is taken.
 
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+#include "fwk/dtype/OID.h"
 
 #include <string>
 
@@ -32,7 +38,16 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class StorageVolumeProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+// What a method needs of its volume, copied under the read hold.
+struct VolumeTarget {
+    fwk::dtype::OID oid;
+    vxk::dtype::InternalController* controller;  // null when the volume has none (the method's check answers)
+    long long targetId;
+    long long ref;
+    long long piType;
+};
+
+class StorageVolumeProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
     static const char* const STORAGEVOLUME;
 
@@ -52,11 +67,6 @@ public:
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
 
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
-    void registerAsListener() override;
     // 1: the volume left the optimal state; 0: it became optimal; -1: neither.
     int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
     static bool isGoodEvent(long long state) { return state == 3; }
@@ -65,25 +75,18 @@ public:
     // The logical drive's creation time (firmware seconds) from bytes 8 to 11 of its VPD page 0x83.
     long long getLDCreationTime(fwk::dtype::RepositoryObject* object);
 
-    using Method = cim::adap::CimValue (StorageVolumeProvider::*)(vxk::dtype::VirtualDisk*&,
-                                                                  const cim::adap::CimPropertyMap&,
-                                                                  cim::adap::CimPropertyMap&);
-    cim::adap::CimValue setLocationIndicator(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                             cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue setdefaultCachePolicy(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                              cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue startInitialization(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                            cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue setPIStateDisable(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                          cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue ShareHAStorageVolume(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                             cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue clearBadBlocks(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                       cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue secureEraseStart(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                         cim::adap::CimPropertyMap& outArgs);
-    cim::adap::CimValue secureEraseStop(vxk::dtype::VirtualDisk*& volume, const cim::adap::CimPropertyMap& inArgs,
-                                        cim::adap::CimPropertyMap& outArgs);
+    // The method target of a mapped volume (under the read hold).
+    VolumeTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    // The methods, one row each (the source's VOLUME_METHODS).
+    using Call = cim::prov::kit::MethodCall<VolumeTarget>;
+    cim::adap::CimValue setLocationIndicator(Call& call);
+    cim::adap::CimValue setdefaultCachePolicy(Call& call);
+    cim::adap::CimValue startInitialization(Call& call);
+    cim::adap::CimValue setPIStateDisable(Call& call);
+    cim::adap::CimValue ShareHAStorageVolume(Call& call);
+    cim::adap::CimValue clearBadBlocks(Call& call);
+    cim::adap::CimValue secureEraseStart(Call& call);
+    cim::adap::CimValue secureEraseStop(Call& call);
 
 private:
     // The status, high-availability and feature properties (after the cache flags).

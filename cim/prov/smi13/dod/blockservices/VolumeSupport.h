@@ -13,6 +13,8 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/ControllerAttributes.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,47 +44,10 @@ namespace dod {
 namespace blockservices {
 
 // Attribute ids of vxk::dtype::VirtualDisk read by the volume providers.
-namespace vdattr {
-constexpr int TARGET_ID = 0;
-constexpr int REF = 2;
-constexpr int NAME = 3;
-constexpr int DEFAULT_CACHE_POLICY = 4;
-constexpr int CURRENT_CACHE_POLICY = 7;
-constexpr int PRL = 9;
-constexpr int STRIPE_SIZE = 12;
-constexpr int NUM_DRIVES = 13;
-constexpr int SPAN_DEPTH = 14;
-constexpr int STATE = 15;
-constexpr int PINNED_CACHE = 18;
-constexpr int BAD_BLOCKS = 19;
-constexpr int SPAN = 23;
-constexpr int SIZE = 24;
-constexpr int VPD_PAGE83 = 39;
-constexpr int ENCRYPTION_TYPE = 44;
-constexpr int IS_SSCD = 46;
-constexpr int PI_TYPE = 47;
-constexpr int CREATION_TIME = 48;
-constexpr int NON_SHARED = 49;
-constexpr int IS_VD_OWNED = 50;
-constexpr int ENABLE_HA_SHARE = 51;
-constexpr int IS_SSCDEC = 52;
-constexpr int KEEL_PATH_WB_ENABLED = 53;
-constexpr int CACHE_ENABLED = 54;
-constexpr int IS_LD_CACHED = 55;
-constexpr int PEER_HAS_NO_ACCESS = 56;
-constexpr int ENABLED_ATOMICITY_TYPE = 57;
-constexpr int ENABLED_DLC = 58;
-} // namespace vdattr
+namespace vdattr = vxk::dtype::vdattr;
 
 // Controller inventory attributes read by the volume providers (beyond the drive providers' own).
-namespace vctrlattr {
-constexpr int SUPPORT_ATOMICITY = 272;
-constexpr int DLC_SUPPORTED = 275;
-constexpr int SUPPORT_SECURITY = 180;
-constexpr int TREAT_R1E_AS_R10 = 188;
-constexpr int MAX_HA_NODES = 237;
-constexpr int EXCLUSIVE_LD_NOT_SUPPORTED = 267;
-} // namespace vctrlattr
+namespace vctrlattr = vxk::dtype::ctrlattr;
 
 // The Controller inventory record of the controller's id (null when none), and its SAS address
 // text (empty when none). Both only query: the instance templates already hold the repository's

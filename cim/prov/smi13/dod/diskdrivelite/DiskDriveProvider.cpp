@@ -141,8 +141,8 @@ void DiskDriveProvider::addClassProperties(cim::adap::CimPropertyMap& properties
     properties.emplace("VoskerCounter", CimValue(text(pdattr::DIAG_COUNTER), cim::adap::UINT8));
     if (inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMERGENCY_SPARES) != 0) {
         bool const emergency =
-            (fwState == 2 && inventory->getValueAttributeInt(ctrlattr::EMERGENCY_SPARE_FOR_HOT_SPARE) != 0) ||
-            (fwState == 0 && inventory->getValueAttributeInt(ctrlattr::EMERGENCY_SPARE_FOR_UNCONFIGURED) != 0);
+            (fwState == 2 && inventory->getValueAttributeInt(ctrlattr::USE_GLOBAL_SPARES_FOR_EMERGENCY) != 0) ||
+            (fwState == 0 && inventory->getValueAttributeInt(ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY) != 0);
         properties.emplace("EmergencyHotSpare", CimValue(emergency ? "1" : "0", cim::adap::UINT32));
         if (fwState == 24)
             properties.emplace("CommissionedHotSpare",

@@ -14,6 +14,8 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimValue.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/ControllerAttributes.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,72 +44,10 @@ namespace dod {
 namespace diskdrivelite {
 
 // Attribute ids of vxk::dtype::PhysicalDrive read by the drive providers.
-namespace pdattr {
-constexpr int REF_DEVICE_ID = 0;
-constexpr int REF = 2;
-constexpr int SCSI_DEV_TYPE = 6;
-constexpr int MEDIA_ERR_COUNT = 10;
-constexpr int PRED_FAIL_COUNT = 12;
-constexpr int FW_STATE = 14;
-constexpr int STATE_DDF_IS_FOREIGN = 21;
-constexpr int STATE_DDF_INTF = 22;
-constexpr int RAW_SIZE = 28;
-constexpr int COERCED_SIZE = 30;
-constexpr int ENCL_DEVICE_ID = 31;
-constexpr int ENCL_INDEX = 32;
-constexpr int SLOT_NUMBER = 33;
-constexpr int ENCL_POSITION = 47;
-constexpr int DRIVE_DESCRIPTOR = 51;
-constexpr int INQUIRY_VENDOR_ID = 52;
-constexpr int INQUIRY_PRODUCT_ID = 53;
-constexpr int INQUIRY_PRODUCT_VERSION = 54;
-constexpr int INQUIRY_VENDOR_INFO = 55;
-constexpr int ROTATIONAL_SPEED = 56;
-constexpr int MEDIA_TYPE = 57;
-constexpr int FDE_CAPABLE = 59;
-constexpr int FDE_ENABLED = 60;
-constexpr int SECURED = 61;
-constexpr int LOCKED = 62;
-constexpr int FOREIGN_LOCK = 63;
-constexpr int TEMPERATURE = 64;
-constexpr int YEAR = 65;  // 65 to 70: year, month, day, hour, minute, second
-constexpr int DIAG_COUNTER = 71;
-constexpr int OFFLINE_POOL_ID = 58;
-constexpr int COMMISSIONED_SPARE = 73;
-constexpr int PART_NUMBER = 74;
-constexpr int VENDOR = 75;
-constexpr int POWER_STATE = 76;
-constexpr int RAW_BLOCK_SIZE = 77;
-constexpr int PI_TYPE = 78;
-constexpr int PI_FORMATTED = 79;
-constexpr int PI_ELIGIBLE = 80;
-constexpr int USER_DATA_BLOCK_SIZE = 81;
-constexpr int EMULATED_BLOCK_SIZE = 82;
-constexpr int INELIGIBLE_FOR_SSCD = 83;
-constexpr int INELIGIBLE_FOR_LD = 84;
-constexpr int SSD_FIRST = 85;  // 85 to 99, the flash-module attributes in table order
-constexpr int SMART_SUPPORTED = 102;
-constexpr int DLC_SUPPORTED = 104;
-} // namespace pdattr
+namespace pdattr = vxk::dtype::pdattr;
 
 // Attribute ids of vxk::dtype::Controller read by the drive providers.
-namespace ctrlattr {
-constexpr int PRODUCT_NAME = 33;
-constexpr int SERIAL_NO = 34;
-constexpr int OPS_SUPPORT_ENCL_ENUMERATION = 90;
-constexpr int ALLOW_MIX_IN_LD = 113;
-constexpr int ALLOW_SSD_MIX_IN_LD = 115;
-constexpr int ALLOW_SSD_HDD_MIX_IN_LD = 116;
-constexpr int CONTROLLER_ID = 148;
-constexpr int SAS_ADDRESS = 153;
-constexpr int PD_OPS_SUPPORT_TEMPERATURE = 200;
-constexpr int EMERGENCY_SPARE_FOR_HOT_SPARE = 205;
-constexpr int EMERGENCY_SPARE_FOR_UNCONFIGURED = 206;
-constexpr int SUPPORT_EMERGENCY_SPARES = 209;
-constexpr int SUPPORT_POWER_STATE = 214;
-constexpr int CLUSTER_ID = 236;
-constexpr int SUPPORT_EMULATED_DRIVES = 269;
-} // namespace ctrlattr
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 // SCSI peripheral device types that select the three drive classes.
 constexpr long long DEVICE_TYPE_DISK = 0;

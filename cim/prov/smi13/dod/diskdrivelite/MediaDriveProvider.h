@@ -12,16 +12,17 @@
 // cannot be filled (an attribute missing, its controller gone) is left out of an enumeration with
 // an ERROR trace; the others are listed.
 //
-// Indications: registered for every physical drive, but only drives of the class's own device
-// type raise them, so that a tape drive's change never comes out as a disk drive indication.
+// Indications: the provider kit's hooks, registered for every physical drive, but only drives of
+// the class's own device type raise them, so that a tape drive's change never comes out as a disk
+// drive indication.
 //
 // Threads: no state of its own; instance operations run on request threads under the template's
 // read lock, indication operations on the committing thread, methods on a request thread without
 // any lock (the controller commits its own transactions).
 
 #include "cim/adap/CimValue.h"
-#include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
 
 #include <string>
 
@@ -48,7 +49,7 @@ namespace diskdrivelite {
 //   LISTENER_TEXT        description given at listener registration
 //   DRIVE_CHECK, CONTROLLER_CHECK, NEW_CHECK, OLD_CHECK   check messages of the indication side
 template <typename Traits>
-class MediaDriveProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+class MediaDriveProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
     explicit MediaDriveProvider(cim::prov::ProviderFacade* facade);
     ~MediaDriveProvider() override;
@@ -73,11 +74,6 @@ public:
                                            const cim::adap::CimPropertyMap& inArgs,
                                            cim::adap::CimPropertyMap& outArgs);
 
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
-    void registerAsListener() override;
     // 1: the drive left the good states; 0: it came back to them; -1: it stayed on its side.
     int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
     static bool isGoodEvent(int state);

@@ -65,7 +65,20 @@ constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
 
 template <typename Traits>
 MediaDriveProvider<Traits>::MediaDriveProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade), cim::prov::IndicationProvider() {}
+    : cim::prov::InstanceProvider(facade),
+      LifecycleHooks(*this, cim::prov::kit::ListenRow{
+                                Traits::PROVIDER, &typeid(vxk::dtype::PhysicalDrive), Traits::LISTENER_TEXT,
+                                [](fwk::dtype::RepositoryObject* object, const char* step) {
+                                    vxk::dtype::PhysicalDrive* drive = asDrive(object, step, Traits::DRIVE_CHECK);
+                                    return sasAddressOf(controllerOf(drive, step, Traits::CONTROLLER_CHECK));
+                                },
+                                // Every drive reaches every drive provider; a drive of another
+                                // device type is not an instance of this class.
+                                [](fwk::dtype::RepositoryObject* object) {
+                                    return dynamic_cast<vxk::dtype::PhysicalDrive*>(object) == nullptr ||
+                                           ofOwnType(object);
+                                },
+                                "not a drive of this class"}) {}
 
 template <typename Traits>
 MediaDriveProvider<Traits>::~MediaDriveProvider() = default;
@@ -298,51 +311,6 @@ cim::adap::CimValue MediaDriveProvider<Traits>::requestStateChange(vxk::dtype::P
         env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
         throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Failed", __LINE__, __FILE__);
     }
-}
-
-template <typename Traits>
-void MediaDriveProvider<Traits>::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                                         cim::adap::CimPropertyMap& properties,
-                                                         std::string& idText) {
-    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "populateIndicationEvent"));
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    if (object == nullptr) {
-        env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
-        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "repository object is null",
-                                      __LINE__, __FILE__);
-    }
-    // Every drive reaches every drive provider; a drive of another device type is not an instance
-    // of this class, so the path stays without class name and nothing is sent.
-    if (dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr && !ofOwnType(object)) {
-        env::Trace::traceDebugFormat("%s - not a drive of this class", fl.name());
-        return;
-    }
-    std::string const host = env::System::getHostName();
-    std::string const nameSpace = getDispatcher()->getNameSpace();
-    populateKeyAttributes(properties, object);
-    env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
-    path = cim::adap::CimObjectPath(host, nameSpace, getCreationClassName(), properties);
-    populateNonKeyAttributes(properties, object);
-    env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), Traits::DRIVE_CHECK);
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), Traits::CONTROLLER_CHECK);
-    idText = sasAddressOf(controller);
-    env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
-}
-
-template <typename Traits>
-void MediaDriveProvider<Traits>::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                               cim::adap::CimPropertyMap& properties) {
-    // An empty map sends nothing: a drive of another device type is not this class's.
-    if (dynamic_cast<vxk::dtype::PhysicalDrive*>(previous) != nullptr && !ofOwnType(previous))
-        return;
-    populateNonKeyAttributes(properties, previous);
-}
-
-template <typename Traits>
-void MediaDriveProvider<Traits>::registerAsListener() {
-    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "registerAsListener"));
-    registerForType(typeid(vxk::dtype::PhysicalDrive).name(), Traits::LISTENER_TEXT);
 }
 
 template <typename Traits>

@@ -20,34 +20,43 @@ namespace import {
 using cim::adap::CimPropertyMap;
 using namespace cim::prov::smi13::dod::base;
 
+namespace {
+
+namespace kit = cim::prov::kit;
+
+// Only the text after the first "_" names the controller; the prefix itself is not checked.
+const kit::KeyCodec FOREIGN_COLLECTION_KEY{"InstanceID", kit::KeyForm::AFTER_PREFIX, "Foreign",
+                                           {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<ControllerSas> FOREIGN_COLLECTION_KEYS[] = {
+    {"InstanceID",  cim::adap::STRING, [](const ControllerSas& c) -> kit::Value { return FOREIGN_COLLECTION_KEY.format(c.sas); }},
+};
+const kit::PropertyRow<ControllerSas> FOREIGN_COLLECTION_PROPERTIES[] = {
+    {"ElementName", cim::adap::STRING, [](const ControllerSas&) -> kit::Value { return FOREIGN_DRIVE_COLLECTION; }},
+    {"SystemName",  cim::adap::STRING, [](const ControllerSas& c) -> kit::Value { return c.sas; }},
+};
+// clang-format on
+
+const kit::ClassRows<ControllerSas> FOREIGN_COLLECTION_ROWS{
+    "ForeignExtentsCollectionProvider", "ForeignExtentsCollection", FOREIGN_COLLECTION_KEY,
+    kit::rows(FOREIGN_COLLECTION_KEYS), kit::rows(FOREIGN_COLLECTION_PROPERTIES)};
+
+} // namespace
+
 ForeignExtentsCollectionProvider::ForeignExtentsCollectionProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : RowProvider(dispatcher, FOREIGN_COLLECTION_ROWS) {}
 
 ForeignExtentsCollectionProvider::~ForeignExtentsCollectionProvider() = default;
 
-std::string ForeignExtentsCollectionProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "ForeignExtentsCollection";
+kit::ObjectList ForeignExtentsCollectionProvider::all() { return allControllers(); }
+
+kit::ObjectList ForeignExtentsCollectionProvider::byKey(const kit::ParsedKey& key) {
+    return controllersBySasAddress(key.head);
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> ForeignExtentsCollectionProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    // Only the text after the first "_" names the controller; the prefix itself is not checked.
-    return path == nullptr ? allControllers() : controllersBySasAddress(afterFirst(keyText(*path, INSTANCEID), '_'));
-}
-
-void ForeignExtentsCollectionProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                             fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("ForeignExtentsCollectionProvider::populateKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller  Object is NULL");
-    properties.emplace(INSTANCEID, single("Foreign_" + attrText(c, cattr::SAS_ADDRESS), cim::adap::STRING));
-}
-
-void ForeignExtentsCollectionProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                                fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("ForeignExtentsCollectionProvider::populateNonKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller  Object is NULL");
-    properties.emplace(ELEMENTNAME, single(FOREIGN_DRIVE_COLLECTION, cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, single(attrText(c, cattr::SAS_ADDRESS), cim::adap::STRING));
+ControllerSas ForeignExtentsCollectionProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerSasOf(object, "ForeignExtentsCollectionProvider::snapshot", "Controller  Object is NULL");
 }
 
 } // namespace import

@@ -6,7 +6,8 @@
 //
 // Threads: stateless; safe for concurrent use.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 namespace cim {
 namespace prov {
@@ -14,15 +15,16 @@ namespace smi13 {
 namespace dod {
 namespace import {
 
-class ForeignExtentsCollectionProvider : public cim::prov::InstanceProvider {
+class ForeignExtentsCollectionProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
 public:
     explicit ForeignExtentsCollectionProvider(cim::prov::ProviderFacade* dispatcher);
     ~ForeignExtentsCollectionProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+protected:
+    // Every controller; with a key, the controller of the SAS address after "Foreign_".
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace import

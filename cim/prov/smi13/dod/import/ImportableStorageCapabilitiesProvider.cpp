@@ -29,35 +29,44 @@ constexpr char CONFIGURATION_METHOD_IMPORTALL[] = "2";
 constexpr char CONFIGURATION_METHOD_CLEARALL[] = "4";
 } // namespace
 
+namespace {
+
+namespace kit = cim::prov::kit;
+
+const kit::KeyCodec IMPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                            {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<ControllerSas> IMPORT_CAPABILITIES_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const ControllerSas& c) -> kit::Value { return c.sas; }},
+};
+const kit::PropertyRow<ControllerSas> IMPORT_CAPABILITIES_PROPERTIES[] = {
+    {"ElementName",                   cim::adap::STRING, kit::constant(IMPORTABLE_STORAGE_CAPABILITIES)},
+    {IMPORT_SETTINGS_SUPPORTED,       cim::adap::UINT16, kit::constantList({IMPORT_SETTING_MANUAL})},
+    {CONFIGURATION_METHODS_SUPPORTED, cim::adap::UINT16,
+                                      kit::constantList({CONFIGURATION_METHOD_IMPORTALL, CONFIGURATION_METHOD_CLEARALL})},
+};
+// clang-format on
+
+const kit::ClassRows<ControllerSas> IMPORT_CAPABILITIES_ROWS{
+    "ImportableStorageCapabilitiesProvider", "ImportableStorageCapabilities", IMPORT_CAPABILITIES_KEY,
+    kit::rows(IMPORT_CAPABILITIES_KEYS), kit::rows(IMPORT_CAPABILITIES_PROPERTIES)};
+
+} // namespace
+
 ImportableStorageCapabilitiesProvider::ImportableStorageCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : RowProvider(dispatcher, IMPORT_CAPABILITIES_ROWS) {}
 
 ImportableStorageCapabilitiesProvider::~ImportableStorageCapabilitiesProvider() = default;
 
-std::string ImportableStorageCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "ImportableStorageCapabilities";
+kit::ObjectList ImportableStorageCapabilitiesProvider::all() { return allControllers(); }
+
+kit::ObjectList ImportableStorageCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
+    return controllersBySasAddress(key.head);
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableStorageCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    return path == nullptr ? allControllers() : controllersBySasAddress(keyText(*path, INSTANCE_ID));
-}
-
-void ImportableStorageCapabilitiesProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                                  fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("ImportableStorageCapabilitiesProvider::populateKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(INSTANCE_ID, single(attrText(c, cattr::SAS_ADDRESS), cim::adap::STRING));
-}
-
-void ImportableStorageCapabilitiesProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                                     fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("ImportableStorageCapabilitiesProvider::populateNonKeyAttributes");
-    asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(ELEMENTNAME, single(IMPORTABLE_STORAGE_CAPABILITIES, cim::adap::STRING));
-    properties.emplace(IMPORT_SETTINGS_SUPPORTED, array({IMPORT_SETTING_MANUAL}, cim::adap::UINT16));
-    properties.emplace(CONFIGURATION_METHODS_SUPPORTED,
-                       array({CONFIGURATION_METHOD_IMPORTALL, CONFIGURATION_METHOD_CLEARALL}, cim::adap::UINT16));
+ControllerSas ImportableStorageCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerSasOf(object, "ImportableStorageCapabilitiesProvider::snapshot", "Controller Object is NULL");
 }
 
 } // namespace import

@@ -15,6 +15,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <typeinfo>
 
@@ -36,7 +37,6 @@ constexpr char IMPORTABLESTORAGESERVICE[] = "ImportableStorageService";
 constexpr char IMPORTABLE_STORAGE_SERVICE[] = "Importable Storage Service";
 constexpr char CONFIGURATION[] = "Config";
 constexpr char RETURN_METHOD_NOT_SUPPORTED_HERE[] = "1";
-constexpr int DRIVE_SECURED_BY_FOREIGN_LOCK = 63;
 // The controller's foreign-key field holds 32 characters.
 constexpr std::size_t FOREIGN_KEY_MAX = 32;
 // The import status that means the configuration's minimum is not met.
@@ -110,7 +110,7 @@ std::string setForeignSecurityKey(const cim::adap::CimObjectPath& path, const Ci
         root = controllerObjectOf(controller, name, "InternalController Object is NULL");
         fwk::dtype::IntegralValue const locked(ImportableStorageServiceProvider::FOREIGN);
         ObjectList drives = ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-            root, locked, DRIVE_SECURED_BY_FOREIGN_LOCK, typeid(vxk::dtype::PhysicalDrive)));
+            root, locked, vxk::dtype::pdattr::FOREIGN_LOCK, typeid(vxk::dtype::PhysicalDrive)));
         if (drives->empty()) {
             env::Trace::traceDebugFormat("%s - no foreign physical drive found on controller -%d-", name,
                                          static_cast<int>(root->getControllerId()));

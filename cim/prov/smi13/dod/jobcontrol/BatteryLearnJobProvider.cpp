@@ -17,6 +17,7 @@
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/ControllerAttributes.h"
 
 #include <cctype>
 #include <cerrno>
@@ -34,16 +35,6 @@ using cim::adap::CimValue;
 using vxk::dtype::BBU;
 
 namespace {
-
-// Battery attributes.
-constexpr int NEXT_LEARN_PERIOD = 1;
-constexpr int LEARN_DELAY_INTERVAL = 2;
-constexpr int AUTO_LEARN_MODE = 3;
-constexpr int LEARN_CYCLE_ACTIVE = 57;
-constexpr int LEARN_CYCLE_FAILED = 58;
-constexpr int LEARN_CYCLE_TIMEOUT = 59;
-// Controller inventory attribute: a battery is present.
-constexpr int HW_PRESENT_BBU = 35;
 
 const char* const BATTERY_LEARN = "BatteryLearn";
 
@@ -114,7 +105,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> BatteryLearnJobProvider::getMapp
             std::unique_ptr<fwk::rep::RepositoryObjectList> inventory(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
                 id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
             QVK_VERIFY(inventory != nullptr && !inventory->empty(), fl.name(), "controller object is null");
-            if (inventory->front()->getValueAttributeInt(HW_PRESENT_BBU) != 0)
+            if (inventory->front()->getValueAttributeInt(vxk::dtype::ctrlattr::HW_PRESENT_BBU) != 0)
                 result->push_back(object);
         }
         return result;
@@ -152,10 +143,10 @@ void BatteryLearnJobProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap
     properties.emplace(ELEMENTNAME, CimValue("Battery Learn Job", cim::adap::STRING));
     properties.emplace(NAME, CimValue("Job" + sas + UNDERSCORE + BATTERY_LEARN, cim::adap::STRING));
     properties.emplace("DeleteOnCompletion", CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
-    long long const mode = battery->getValueAttributeInt(AUTO_LEARN_MODE);
-    long long const delay = battery->getValueAttributeInt(LEARN_DELAY_INTERVAL);
+    long long const mode = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE);
+    long long const delay = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_DELAY_INTERVAL);
     if (mode == LEARN_AUTO) {
-        uint32_t const start = static_cast<uint32_t>(battery->getValueAttributeInt(NEXT_LEARN_PERIOD)) +
+        uint32_t const start = static_cast<uint32_t>(battery->getValueAttributeInt(vxk::dtype::BBU::KEY_NEXT_LEARN_PERIOD)) +
                                static_cast<uint32_t>(delay);
         properties.emplace("RunMonth", CimValue(std::to_string(vxk::dtype::InternalController::getMonthFromMilliSec(start)),
                                                 cim::adap::UINT8));
@@ -170,7 +161,7 @@ void BatteryLearnJobProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap
     properties.emplace("TimeBeforeRemoval", CimValue(env::System::getTimeIntervalFromTimeMillis(0), cim::adap::DATETIME));
     properties.emplace("DelayStart", CimValue(std::to_string(delay), cim::adap::UINT16));
 
-    bool const active = battery->getValueAttributeInt(LEARN_CYCLE_ACTIVE) != 0;
+    bool const active = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_ACTIVE) != 0;
     std::vector<std::string> status;
     if (active) {
         properties.emplace("JobState", CimValue("4", cim::adap::UINT16));
@@ -190,8 +181,8 @@ void BatteryLearnJobProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap
         properties.emplace(JOBSTATUS, CimValue());
     }
 
-    bool const failed = battery->getValueAttributeInt(LEARN_CYCLE_FAILED) != 0;
-    bool const timedOut = battery->getValueAttributeInt(LEARN_CYCLE_TIMEOUT) != 0;
+    bool const failed = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_FAILED) != 0;
+    bool const timedOut = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_TIMEOUT) != 0;
     std::string description;
     if (active) {
         // A cycle that runs is healthy but not completed.
@@ -267,7 +258,7 @@ CimValue BatteryLearnJobProvider::requestStateChange(BBU& battery, const cim::ad
     unsigned long long state = 0;
     if (!parseUnsigned(requested->second.getValue(), state) || state > std::numeric_limits<uint32_t>::max())
         return methodReturn(RETURN_INVALID_PARAMETER);
-    bool const active = battery.getValueAttributeInt(LEARN_CYCLE_ACTIVE) != 0;
+    bool const active = battery.getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_ACTIVE) != 0;
     vxk::dtype::InternalController* controller = jobController(&battery, fl.name(), "quorvanHba Object is NULL");
     if (state == START) {
         if (active)
@@ -279,10 +270,10 @@ CimValue BatteryLearnJobProvider::requestStateChange(BBU& battery, const cim::ad
     if (active)
         return methodReturn(RETURN_IN_USE);
     std::unique_ptr<BBU> partial(new BBU(battery.getOID(), battery.getTopLevelSystem()));
-    partial->addAttribute(AUTO_LEARN_MODE, new fwk::dtype::IntegralValue(static_cast<long long>(state)));
-    if (controller->setBatteryProperties(AUTO_LEARN_MODE, partial->getValueAttribute(AUTO_LEARN_MODE)) != 0)
+    partial->addAttribute(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE, new fwk::dtype::IntegralValue(static_cast<long long>(state)));
+    if (controller->setBatteryProperties(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE, partial->getValueAttribute(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE)) != 0)
         return methodReturn(RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR);
-    partial->addAttribute(AUTO_LEARN_MODE, new fwk::dtype::IntegralValue(learnModeOf(state)));
+    partial->addAttribute(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE, new fwk::dtype::IntegralValue(learnModeOf(state)));
     storeChange(partial.release());
     return methodReturn(RETURN_SUCCESS);
 }
@@ -308,12 +299,12 @@ std::unique_ptr<cim::adap::CimObjectPath> BatteryLearnJobProvider::updateInstanc
             throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_INVALID_PARAMETER,
                                           "DelayStart must be a number from 0 to 255", __LINE__, __FILE__);
         }
-        if (battery->getValueAttributeInt(AUTO_LEARN_MODE) != LEARN_AUTO ||
-            battery->getValueAttributeInt(LEARN_CYCLE_ACTIVE) != 0)
+        if (battery->getValueAttributeInt(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE) != LEARN_AUTO ||
+            battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_ACTIVE) != 0)
             return nullptr;
         std::unique_ptr<BBU> partial(new BBU(battery->getOID(), battery->getTopLevelSystem()));
-        partial->addAttribute(LEARN_DELAY_INTERVAL, new fwk::dtype::IntegralValue(static_cast<long long>(value)));
-        if (controller->setBatteryProperties(LEARN_DELAY_INTERVAL, partial->getValueAttribute(LEARN_DELAY_INTERVAL)) != 0)
+        partial->addAttribute(vxk::dtype::BBU::KEY_LEARN_DELAY_INTERVAL, new fwk::dtype::IntegralValue(static_cast<long long>(value)));
+        if (controller->setBatteryProperties(vxk::dtype::BBU::KEY_LEARN_DELAY_INTERVAL, partial->getValueAttribute(vxk::dtype::BBU::KEY_LEARN_DELAY_INTERVAL)) != 0)
             return nullptr;
         storeChange(partial.release());
         return std::make_unique<cim::adap::CimObjectPath>(path);

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/jobcontrol/ConcreteJobCapabilitiesProviders.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/jobcontrol/JobControlConstants.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -32,88 +33,91 @@ void putEditFlags(cim::adap::CimPropertyMap& properties) {
 } // namespace
 
 // clang-format off
-const CapabilitiesKind BACKGROUND_INITIALIZATION_CAPABILITIES{"BackgroundInitializationConcreteJobCapabilities",
+const CapabilitiesKind BACKGROUND_INITIALIZATION_CAPABILITIES{"BackgroundInitializationConcreteJobCapabilitiesProvider", "BackgroundInitializationConcreteJobCapabilities",
     "BackgroundInitialization", &typeid(vxk::dtype::BackgroundInitializationJobComponent),
     OfferedStates::SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV, "internalController  is NULL"};
-const CapabilitiesKind BADBLOCKSCAN_CAPABILITIES{"BadBlockScanConcreteJobCapabilities", "BadBlockScan",
+const CapabilitiesKind BADBLOCKSCAN_CAPABILITIES{"BadBlockScanConcreteJobCapabilitiesProvider", "BadBlockScanConcreteJobCapabilities", "BadBlockScan",
     &typeid(vxk::dtype::BadBlockScanJobComponent), OfferedStates::SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV, CONTROLLER_MESSAGE};
-const CapabilitiesKind CHECKCONSISTENCY_CAPABILITIES{"CheckConsistencyConcreteJobCapabilities", "CheckConsistency",
+const CapabilitiesKind CHECKCONSISTENCY_CAPABILITIES{"CheckConsistencyConcreteJobCapabilitiesProvider", "CheckConsistencyConcreteJobCapabilities", "CheckConsistency",
     &typeid(vxk::dtype::CheckConsistencyJobComponent), OfferedStates::SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV, CONTROLLER_MESSAGE};
-const CapabilitiesKind FOREGROUND_INITIALIZATION_CAPABILITIES{"ForegroundInitializationConcreteJobCapabilities",
+const CapabilitiesKind FOREGROUND_INITIALIZATION_CAPABILITIES{"ForegroundInitializationConcreteJobCapabilitiesProvider", "ForegroundInitializationConcreteJobCapabilities",
     "ForegroundInitialization", &typeid(vxk::dtype::ForegroundInitializationJobComponent),
     OfferedStates::SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV, CONTROLLER_MESSAGE};
-const CapabilitiesKind PDREBUILD_CAPABILITIES{"PdRebuildConcreteJobCapabilities", "Rebuild",
+const CapabilitiesKind PDREBUILD_CAPABILITIES{"PdRebuildConcreteJobCapabilitiesProvider", "PdRebuildConcreteJobCapabilities", "Rebuild",
     &typeid(vxk::dtype::PdRebuildJobComponent), OfferedStates::SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV, CONTROLLER_MESSAGE};
-const CapabilitiesKind DISKDEFAULTDIAGNOSTIC_CAPABILITIES{"DiskDefaultDiagnosticConcreteJobCapabilities",
+const CapabilitiesKind DISKDEFAULTDIAGNOSTIC_CAPABILITIES{"DiskDefaultDiagnosticConcreteJobCapabilitiesProvider", "DiskDefaultDiagnosticConcreteJobCapabilities",
     "DiskDefaultDiagnostic", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent),
     OfferedStates::SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV, CONTROLLER_MESSAGE};
-const CapabilitiesKind COPYBACK_CAPABILITIES{"CopybackConcreteJobCapabilities", "Copyback",
+const CapabilitiesKind COPYBACK_CAPABILITIES{"CopybackConcreteJobCapabilitiesProvider", "CopybackConcreteJobCapabilities", "Copyback",
     &typeid(vxk::dtype::CopybackJobComponent), OfferedStates::TERMINATE_WHILE_RUNNING, CONTROLLER_MESSAGE};
-const CapabilitiesKind LDRECONSTRUCTION_CAPABILITIES{"LdReconstructionConcreteJobCapabilities", "Reconstruction",
+const CapabilitiesKind LDRECONSTRUCTION_CAPABILITIES{"LdReconstructionConcreteJobCapabilitiesProvider", "LdReconstructionConcreteJobCapabilities", "Reconstruction",
     &typeid(vxk::dtype::LdReconstructionJobComponent), OfferedStates::NONE_PUT, CONTROLLER_MESSAGE};
-const CapabilitiesKind SELFCHECK_CAPABILITIES{"SelfCheckConcreteJobCapabilities", "SelfCheck",
+const CapabilitiesKind SELFCHECK_CAPABILITIES{"SelfCheckConcreteJobCapabilitiesProvider", "SelfCheckConcreteJobCapabilities", "SelfCheck",
     &typeid(vxk::dtype::SelfCheckJobComponent), OfferedStates::NONE_PUT, CONTROLLER_MESSAGE};
 // clang-format on
 
+namespace {
+
+namespace kit = cim::prov::kit;
+
+const kit::KeyCodec JOB_CAPABILITIES_KEY{KEY_INSTANCEID, kit::KeyForm::WHOLE, "",
+                                         {"failed to form InstanceId from path", env::TRACE_ERROR, true, true,
+                                          kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<JobCapabilities> JOB_CAPABILITIES_KEYS[] = {
+    {KEY_INSTANCEID, cim::adap::STRING, [](const JobCapabilities& c) -> kit::Value { return c.jobId; }},
+};
+const kit::PropertyRow<JobCapabilities> JOB_CAPABILITIES_PROPERTIES[] = {
+    {"RequestedStatesSupported",         cim::adap::UINT16,  [](const JobCapabilities& c) {
+                                                                 return c.putOffered ? kit::Value::list(c.offered) : kit::Value(); }},
+    {"DeleteOnCompletionEditSupported",  cim::adap::BOOLEAN, kit::constant("false")},
+    {"TimeBeforeRemovalEditSupported",   cim::adap::BOOLEAN, kit::constant("false")},
+    {"ElementName",                      cim::adap::STRING,  [](const JobCapabilities& c) -> kit::Value {
+                                                                 return std::string(c.jobWord) + JOB_CAPABILITIES; }},
+};
+// clang-format on
+
+} // namespace
+
+ConcreteJobCapabilitiesProvider::ConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher,
+                                                                 const CapabilitiesKind& kind)
+    : RowProvider(dispatcher, kit::ClassRows<JobCapabilities>{kind.providerName, kind.classWord, JOB_CAPABILITIES_KEY,
+                                                              kit::rows(JOB_CAPABILITIES_KEYS),
+                                                              kit::rows(JOB_CAPABILITIES_PROPERTIES)}),
+      m_Kind(kind) {}
+
 ConcreteJobCapabilitiesProvider::~ConcreteJobCapabilitiesProvider() = default;
 
-std::string ConcreteJobCapabilitiesProvider::context(const char* operation) const {
-    return std::string(m_Kind.classWord) + "Provider::" + operation;
-}
+kit::ObjectList ConcreteJobCapabilitiesProvider::all() { return allOfType(*m_Kind.jobType); }
 
-std::string ConcreteJobCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + m_Kind.classWord;
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> ConcreteJobCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    std::string const name = context("getMappedObjectList");
-    env::FunctionLogger fl(name.c_str());
-    if (path == nullptr)
-        return allOfType(*m_Kind.jobType);
-    std::string const id = path->getKey(INSTANCEID).getValue();
-    if (id.empty()) {
-        env::Trace::traceErrorFormat("%s: failed to form InstanceId from path (%s)", fl.name(), path->toStr(false).c_str());
-        return nullptr;
-    }
+kit::ObjectList ConcreteJobCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     // Exact: the repository's text values drop surrounding blanks, so a padded id must not match.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = jobsById(*m_Kind.jobType, id);
-    list->remove_if([&id](fwk::dtype::RepositoryObject* job) {
-        return job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID) != id;
+    kit::ObjectList list = jobsById(*m_Kind.jobType, key.head);
+    list->remove_if([&key](fwk::dtype::RepositoryObject* job) {
+        return job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID) != key.head;
     });
     return list;
 }
 
-void ConcreteJobCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                            fwk::dtype::RepositoryObject* object) {
-    std::string const name = context("populateKeyAttributes");
-    env::FunctionLogger fl(name.c_str());
-    QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, fl.name(), " Job Component  Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), cim::adap::STRING));
+JobCapabilities ConcreteJobCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    std::string const name = kit::stepName(m_Kind.providerName, "populateKeyAttributes");
+    QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), " Job Component  Object is NULL");
+    return JobCapabilities{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), false, {}, m_Kind.jobWord};
 }
 
-void ConcreteJobCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                               fwk::dtype::RepositoryObject* object) {
-    std::string const name = context("populateNonKeyAttributes");
-    env::FunctionLogger fl(name.c_str());
-    QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, fl.name(), "jobComponent Object is NULL");
-    if (m_Kind.offered != OfferedStates::NONE_PUT) {
-        CimValue offered;
-        bool const running = object->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) == 4;
-        if (m_Kind.offered == OfferedStates::TERMINATE_WHILE_RUNNING) {
-            if (running)
-                offered.addValue(TERMINATE_STATE, cim::adap::UINT16);
-        } else {
-            vxk::dtype::InternalController* controller = jobController(object, fl.name(), m_Kind.controllerMessage);
-            if (controller->isQVController() && object->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) == 4) {
-                offered.addValue(SUSPEND, cim::adap::UINT16);
-                offered.addValue(TERMINATE_STATE, cim::adap::UINT16);
-            }
-        }
-        properties.emplace(REQUESTED_STATES_SUPPORTED, offered);
-    }
-    putEditFlags(properties);
-    properties.emplace(ELEMENTNAME, CimValue(std::string(m_Kind.jobWord) + JOB_CAPABILITIES, cim::adap::STRING));
+JobCapabilities ConcreteJobCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
+    QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "jobComponent Object is NULL");
+    JobCapabilities caps{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID),
+                         m_Kind.offered != OfferedStates::NONE_PUT, {}, m_Kind.jobWord};
+    bool const running = object->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) == 4;
+    if (m_Kind.offered == OfferedStates::TERMINATE_WHILE_RUNNING && running)
+        caps.offered = {TERMINATE_STATE};
+    if (m_Kind.offered == OfferedStates::SUSPEND_AND_TERMINATE_WHILE_RUNNING_ON_QV &&
+        jobController(object, name.c_str(), m_Kind.controllerMessage)->isQVController() && running)
+        caps.offered = {SUSPEND, TERMINATE_STATE};
+    return caps;
 }
 
 // ---- battery learn ----

@@ -5,11 +5,15 @@
 // one read-only instance keyed like the job that tells which state changes a client may request
 // of it (RequestedStatesSupported), that DeleteOnCompletion and TimeBeforeRemoval cannot be
 // edited, and a display name. The job kinds differ only in data (one descriptor each); the battery
-// learn member maps batteries and is written out.
+// learn member maps batteries and is written out. The kinds are written on the provider kit: one
+// set of rows over a snapshot of the job.
 //
 // Threads: no state; requests run under the template's repository read lock.
 
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+
+#include <vector>
 
 #include <string>
 #include <typeinfo>
@@ -28,6 +32,7 @@ enum class OfferedStates {
 };
 
 struct CapabilitiesKind {
+    const char* providerName;
     const char* classWord;
     const char* jobWord;
     const std::type_info* jobType;
@@ -35,21 +40,29 @@ struct CapabilitiesKind {
     const char* controllerMessage;
 };
 
-class ConcreteJobCapabilitiesProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its job.
+struct JobCapabilities {
+    std::string jobId;
+    bool putOffered;                  // RequestedStatesSupported is put
+    std::vector<std::string> offered; // the requested states offered now (none: the null value)
+    const char* jobWord;
+};
+
+class ConcreteJobCapabilitiesProvider : public cim::prov::kit::RowProvider<JobCapabilities> {
 public:
-    ConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher, const CapabilitiesKind& kind)
-        : InstanceProvider(dispatcher), m_Kind(kind) {}
+    ConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher, const CapabilitiesKind& kind);
     ~ConcreteJobCapabilitiesProvider() override;
 
-    std::string getCreationClassName() override;
-    // Without a path: every job of the kind. With one: the job whose number is exactly the path's
-    // "InstanceID"; an empty id maps nothing (ERROR trace).
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+protected:
+    // Every job of the kind.
+    cim::prov::kit::ObjectList all() override;
+    // The job whose number is exactly the path's "InstanceID" (an empty id is refused, ERROR trace).
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    JobCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The job number only: a path listing does not look at the controller.
+    JobCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
-    std::string context(const char* operation) const;
     const CapabilitiesKind& m_Kind;
 };
 

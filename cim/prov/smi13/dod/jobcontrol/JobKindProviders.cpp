@@ -17,6 +17,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <cstring>
 
@@ -33,9 +34,6 @@ namespace {
 const char* const TOP_LEVEL_SYSTEM = "topLevelSystem object is null";
 const char* const TOP_LEVEL_SYSTEM_LOWER = "topLevelsystem object is null";
 
-// Attribute ids of vxk::dtype::PhysicalDrive that name the drive under test.
-constexpr int DRIVE_DEVICE_ID = 0;
-constexpr int DRIVE_ENCLOSURE_DEVICE_ID = 31;
 // Copyback's drive texts.
 constexpr int COPYBACK_SOURCE_DRIVE = 6;
 constexpr int COPYBACK_DEST_DRIVE = 7;
@@ -97,7 +95,15 @@ const JobKind CHECK_CONSISTENCY_KIND{"CheckConsistencyJob", "CheckConsistencyJob
 // clang-format on
 
 JobKindProvider::JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind)
-    : JobProvider(dispatcher), m_Kind(kind) {}
+    : JobProvider(dispatcher),
+      LifecycleHooks(*this, cim::prov::kit::ListenRow{
+                                kind.providerName, kind.indications ? kind.jobType : nullptr, kind.listenerName,
+                                [message = kind.noControllerMessage](fwk::dtype::RepositoryObject* object,
+                                                                     const char* step) {
+                                    return sasAddressOf(jobController(object, step, message));
+                                },
+                                nullptr, nullptr}),
+      m_Kind(kind) {}
 
 JobKindProvider::~JobKindProvider() = default;
 
@@ -179,14 +185,14 @@ void JobKindProvider::addKindProperties(cim::adap::CimPropertyMap& properties, S
     if (m_Kind.extra == KindExtra::DRIVE_UNDER_TEST && !element.empty()) {
         fwk::dtype::IntegralValue const device(std::stoll(element));
         std::unique_ptr<fwk::rep::RepositoryObjectList> drives(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-            controller, device, DRIVE_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
+            controller, device, vxk::dtype::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
         QVK_VERIFY(drives != nullptr, name.c_str(), "physicalDriveList is NULL");
         if (!drives->empty()) {
             auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(drives->front());
             QVK_VERIFY(drive != nullptr, name.c_str(), "physicalDrive Object pointer is NULL");
             vxk::dtype::InternalController* owner = jobController(drive, name.c_str(), "QuorvanHBA Object is NULL");
-            std::string const driveId = drive->getValueAttributeStr(DRIVE_ENCLOSURE_DEVICE_ID) + "_" +
-                                        drive->getValueAttributeStr(DRIVE_DEVICE_ID);
+            std::string const driveId = drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) + "_" +
+                                        drive->getValueAttributeStr(vxk::dtype::pdattr::REF_DEVICE_ID);
             properties.emplace("Tag", CimValue(sasAddressOf(owner) + "_" + driveId, cim::adap::STRING));
             properties.emplace("DriveID", CimValue(driveId, cim::adap::STRING));
         }
@@ -204,31 +210,6 @@ void JobKindProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
     std::string const name = context("deleteInstance");
     env::FunctionLogger fl(name.c_str());
     deleteJob(path, DeletionRules{fl.name(), m_Kind.jobType, m_Kind.defaultNameGuard, false, m_Kind.stateGuard});
-}
-
-void JobKindProvider::registerAsListener() {
-    if (m_Kind.indications)
-        registerForType(m_Kind.jobType->name(), m_Kind.listenerName);
-}
-
-void JobKindProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                              cim::adap::CimPropertyMap& properties, std::string& idText) {
-    std::string const name = context("populateIndicationEvent");
-    env::FunctionLogger fl(name.c_str());
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    QVK_VERIFY(object != nullptr, fl.name(), "Repository Object is NULL");
-    JobProvider::populateKeyAttributes(properties, object);
-    path = cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), getCreationClassName(),
-                                    properties);
-    populateNonKeyAttributes(properties, object);
-    idText = sasAddressOf(jobController(object, fl.name(), m_Kind.noControllerMessage));
-}
-
-void JobKindProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                    cim::adap::CimPropertyMap& properties) {
-    std::string const name = context("populateIndicationChangeEvent");
-    env::FunctionLogger fl(name.c_str());
-    populateNonKeyAttributes(properties, previous);
 }
 
 // ---- consistency check ----

@@ -12,12 +12,13 @@
 // (StorageJobComponent::traits), so one key always carries one meaning.
 //
 // Listening: construct the indication-sending kinds as cim::prov::ListeningProvider<Kind>, which
-// registers once built and unregisters before destruction (ProviderRows' createListeningProvider).
+// registers once built and unregisters before destruction (ProviderRows' createListeningProvider);
+// the indications are the provider kit's default hooks over the kind's job class.
 //
 // Threads: no state of their own; requests run under the template's repository read lock, the
 // indication hooks on the committing thread.
 
-#include "cim/prov/IndicationProvider.h"
+#include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
 
 #include <string>
@@ -55,7 +56,7 @@ struct JobKind {
     const char* noControllerMessage;
 };
 
-class JobKindProvider : public JobProvider, public cim::prov::IndicationProvider {
+class JobKindProvider : public JobProvider, public cim::prov::kit::LifecycleHooks {
 public:
     JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind);
     ~JobKindProvider() override;
@@ -65,13 +66,6 @@ public:
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
-
-    // Registers for the kind's job class when the kind sends indications.
-    void registerAsListener() override;
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
 
     const JobKind& kind() const { return m_Kind; }
 

@@ -24,37 +24,50 @@ using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
 
 // clang-format off
-const MethodResultKind BADBLOCKSCAN_METHOD_RESULT{"BadBlockScanMethodResult", &typeid(vxk::dtype::BadBlockScanJobComponent), false};
-const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT{"CheckConsistencyMethodResult", &typeid(vxk::dtype::CheckConsistencyJobComponent), false};
-const MethodResultKind COPYBACK_METHOD_RESULT{"CopybackMethodResult", &typeid(vxk::dtype::CopybackJobComponent), false};
-const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT{"DiskDefaultDiagnosticMethodResult", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), false};
-const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT{"ForegroundInitializationMethodResult", &typeid(vxk::dtype::ForegroundInitializationJobComponent), false};
-const MethodResultKind LDINITIALIZATION_METHOD_RESULT{"LdInitializationMethodResult", &typeid(vxk::dtype::LdInitializationJobComponent), true};
-const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT{"LdReconstructionMethodResult", &typeid(vxk::dtype::LdReconstructionJobComponent), false};
-const MethodResultKind PDREBUILD_METHOD_RESULT{"PdRebuildMethodResult", &typeid(vxk::dtype::PdRebuildJobComponent), false};
-const MethodResultKind SELFCHECK_METHOD_RESULT{"SelfCheckMethodResult", &typeid(vxk::dtype::SelfCheckJobComponent), false};
+const MethodResultKind BADBLOCKSCAN_METHOD_RESULT{"BadBlockScanMethodResultProvider", "BadBlockScanMethodResult", &typeid(vxk::dtype::BadBlockScanJobComponent), false};
+const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT{"CheckConsistencyMethodResultProvider", "CheckConsistencyMethodResult", &typeid(vxk::dtype::CheckConsistencyJobComponent), false};
+const MethodResultKind COPYBACK_METHOD_RESULT{"CopybackMethodResultProvider", "CopybackMethodResult", &typeid(vxk::dtype::CopybackJobComponent), false};
+const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT{"DiskDefaultDiagnosticMethodResultProvider", "DiskDefaultDiagnosticMethodResult", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), false};
+const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT{"ForegroundInitializationMethodResultProvider", "ForegroundInitializationMethodResult", &typeid(vxk::dtype::ForegroundInitializationJobComponent), false};
+const MethodResultKind LDINITIALIZATION_METHOD_RESULT{"LdInitializationMethodResultProvider", "LdInitializationMethodResult", &typeid(vxk::dtype::LdInitializationJobComponent), true};
+const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT{"LdReconstructionMethodResultProvider", "LdReconstructionMethodResult", &typeid(vxk::dtype::LdReconstructionJobComponent), false};
+const MethodResultKind PDREBUILD_METHOD_RESULT{"PdRebuildMethodResultProvider", "PdRebuildMethodResult", &typeid(vxk::dtype::PdRebuildJobComponent), false};
+const MethodResultKind SELFCHECK_METHOD_RESULT{"SelfCheckMethodResultProvider", "SelfCheckMethodResult", &typeid(vxk::dtype::SelfCheckJobComponent), false};
 // clang-format on
+
+namespace {
+
+namespace kit = cim::prov::kit;
+
+const kit::KeyCodec METHOD_RESULT_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "",
+                                      {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<MethodResult> METHOD_RESULT_KEYS[] = {
+    {KEY_INSTANCEID, cim::adap::STRING, [](const MethodResult& r) -> kit::Value { return r.jobId; }},
+};
+const kit::PropertyRow<MethodResult> METHOD_RESULT_PROPERTIES[] = {
+    {PROPERTY_PRE_CALL_INDICATION,  cim::adap::INSTANCE, [](const MethodResult& r) { return kit::Value::built(r.preCall); }},
+    {PROPERTY_POST_CALL_INDICATION, cim::adap::INSTANCE, [](const MethodResult& r) { return kit::Value::built(r.postCall); }},
+};
+// clang-format on
+
+} // namespace
+
+MethodResultProvider::MethodResultProvider(cim::prov::ProviderFacade* dispatcher, const MethodResultKind& kind)
+    : RowProvider(dispatcher, kit::ClassRows<MethodResult>{kind.providerName, kind.classWord, METHOD_RESULT_KEY,
+                                                           kit::rows(METHOD_RESULT_KEYS),
+                                                           kit::rows(METHOD_RESULT_PROPERTIES)}),
+      m_Kind(kind) {}
 
 MethodResultProvider::~MethodResultProvider() = default;
 
-std::string MethodResultProvider::context(const char* operation) const {
-    return std::string(m_Kind.classWord) + "Provider::" + operation;
-}
-
-std::string MethodResultProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + m_Kind.classWord;
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> MethodResultProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    std::string const name = context("getMappedObjectList");
-    env::FunctionLogger fl(name.c_str());
-    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs =
-        path == nullptr ? allOfType(*m_Kind.jobType) : jobsById(*m_Kind.jobType, path->getKey(INSTANCEID).getValue());
+kit::ObjectList MethodResultProvider::withRecord(kit::ObjectList jobs) const {
+    std::string const name = kit::stepName(m_Kind.providerName, "getMappedObjectList");
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *jobs) {
         auto* job = dynamic_cast<StorageJobComponent*>(object);
-        QVK_VERIFY(job != nullptr && typeid(*job) == *m_Kind.jobType, fl.name(), "dynamic_cast on job failed");
+        QVK_VERIFY(job != nullptr && typeid(*job) == *m_Kind.jobType, name.c_str(), "dynamic_cast on job failed");
         int const key = job->traits().methodNameKey;
         if (key >= 0 && !job->getValueAttributeStr(key).empty())
             result->push_back(job);
@@ -62,15 +75,19 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> MethodResultProvider::getMappedO
     return result;
 }
 
-void MethodResultProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                 fwk::dtype::RepositoryObject* object) {
-    auto* job = asJob(object, " MethodResultProvider::populateKeyAttributes", " Job Component  Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), cim::adap::STRING));
+kit::ObjectList MethodResultProvider::all() { return withRecord(allOfType(*m_Kind.jobType)); }
+
+kit::ObjectList MethodResultProvider::byKey(const kit::ParsedKey& key) {
+    return withRecord(jobsById(*m_Kind.jobType, key.head));
 }
 
-void MethodResultProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                    fwk::dtype::RepositoryObject* object) {
-    std::string const name = context("populateNonKeyAttributes");
+MethodResult MethodResultProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    auto* job = asJob(object, " MethodResultProvider::populateKeyAttributes", " Job Component  Object is NULL");
+    return MethodResult{job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), CimValue(), CimValue()};
+}
+
+MethodResult MethodResultProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
     env::FunctionLogger fl(name.c_str());
     auto* job = dynamic_cast<StorageJobComponent*>(object);
     QVK_VERIFY(job != nullptr && typeid(*job) == *m_Kind.jobType, fl.name(), "dynamic_cast on job failed");
@@ -82,17 +99,19 @@ void MethodResultProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& p
         getInstMethodCall(method, "", job->getCollectionAttribute(keys.inParamKey), cim::adap::BOOLEAN_TRUE);
     std::unique_ptr<cim::adap::CimInstance> post =
         getInstMethodCall(method, returnCode, job->getCollectionAttribute(keys.outParamKey), cim::adap::BOOLEAN_FALSE);
+    MethodResult result{job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), CimValue(), CimValue()};
     if (m_Kind.callsAsText) {
         std::string const preText = pre->toStr("");
         std::string const postText = post->toStr("");
         env::Trace::traceDebugFormat("The value of preCallString = %s\n and postCallString = %s\n", preText.c_str(),
                                      postText.c_str());
-        properties.emplace(PROPERTY_PRE_CALL_INDICATION, CimValue(preText, cim::adap::STRING));
-        properties.emplace(PROPERTY_POST_CALL_INDICATION, CimValue(postText, cim::adap::STRING));
-        return;
+        result.preCall = CimValue(preText, cim::adap::STRING);
+        result.postCall = CimValue(postText, cim::adap::STRING);
+        return result;
     }
-    properties.emplace(PROPERTY_PRE_CALL_INDICATION, CimValue(std::move(pre)));
-    properties.emplace(PROPERTY_POST_CALL_INDICATION, CimValue(std::move(post)));
+    result.preCall = CimValue(std::move(pre));
+    result.postCall = CimValue(std::move(post));
+    return result;
 }
 
 std::unique_ptr<cim::adap::CimInstance> MethodResultProvider::getMethodParameters(

@@ -14,10 +14,12 @@
 // secret is shown masked here as well, whatever the record holds, so neither a reply nor a trace
 // carries it in the clear.
 //
+// Written on the provider kit: one set of rows over a snapshot of the job's record.
+//
 // Threads: no state; requests run under the template's repository read lock.
 
 #include "cim/adap/CimInstance.h"
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
 
 #include <memory>
 #include <string>
@@ -38,21 +40,24 @@ namespace jobcontrol {
 // What a method-result kind is made of: its class word, its job class, and whether the calls are
 // given as their text.
 struct MethodResultKind {
+    const char* providerName;
     const char* classWord;
     const std::type_info* jobType;
     bool callsAsText;
 };
 
-class MethodResultProvider : public cim::prov::InstanceProvider {
-public:
-    MethodResultProvider(cim::prov::ProviderFacade* dispatcher, const MethodResultKind& kind)
-        : InstanceProvider(dispatcher), m_Kind(kind) {}
-    ~MethodResultProvider() override;
+// What an instance shows of its job: its number and the call as made and as ended (each an
+// embedded instance, or its text).
+struct MethodResult {
+    std::string jobId;
+    cim::adap::CimValue preCall;
+    cim::adap::CimValue postCall;
+};
 
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    // "InstanceID" = the job number.
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+class MethodResultProvider : public cim::prov::kit::RowProvider<MethodResult> {
+public:
+    MethodResultProvider(cim::prov::ProviderFacade* dispatcher, const MethodResultKind& kind);
+    ~MethodResultProvider() override;
 
     // The "<vendor>_<method>MethodParameters" instance of one recorded collection. An element
     // without "=" throws CimException code 4 "malformed parameter".
@@ -64,10 +69,16 @@ public:
                                                               fwk::dtype::CollectionAttribute* parameters,
                                                               const std::string& preCall);
 
-    std::string getCreationClassName() override;
+protected:
+    // The kind's jobs on which a method call was recorded; with a key, those of the job number.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    MethodResult snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    MethodResult keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
-    std::string context(const char* operation) const;
+    // The jobs of `jobs` that hold a method record.
+    cim::prov::kit::ObjectList withRecord(cim::prov::kit::ObjectList jobs) const;
     const MethodResultKind& m_Kind;
 };
 
