@@ -4,13 +4,13 @@
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/Provider.h"
+#include "cim/prov/Request.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
-#include "fwk/rep/RequestScope.h"
 
 #include <set>
 #include <vector>
@@ -68,7 +68,7 @@ public:
 template <typename Body>
 auto route(const char* name, Body&& body) -> decltype(body()) {
     RoutingScope const scope;
-    fwk::rep::RequestScope const request;
+    kit::RequestScope const request;
     return cimBoundary(QVK_CALL_SITE(name), CimExceptionStep::TRACE_AND_RETHROW,
                        std::forward<Body>(body));
 }
@@ -331,7 +331,7 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
                                        const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
     env::FunctionLogger fl("ProviderFacade::executeMethod");
     // The target found below stays valid for the whole method, card commands included.
-    fwk::rep::RequestScope const request;
+    kit::RequestScope const request;
     try {
         Provider* provider = getProvider(path);
         if (provider == nullptr) {

@@ -15,9 +15,6 @@ using cim::adap::CimValue;
 
 namespace {
 
-// The request of the calling thread's open scope; null outside any scope.
-thread_local Request* t_Current = nullptr;
-
 void traceAt(env::TraceLevel level, const char* format, const char* name, const char* text) {
     switch (level) {
     case env::TRACE_ERROR:
@@ -39,34 +36,6 @@ void traceAt(env::TraceLevel level, const char* format, const char* name, const 
 }
 
 } // namespace
-
-// ---- request ----
-
-Request& Request::current() {
-    if (t_Current != nullptr)
-        return *t_Current;
-    thread_local Request scratch;
-    scratch.clear();
-    return scratch;
-}
-
-void Request::clear() {
-    m_Texts.clear();
-    m_BlockSize = 0;
-}
-
-RequestScope::RequestScope() : m_Request(t_Current) {
-    if (m_Request != nullptr)
-        return;
-    m_Own = std::make_unique<Request>();
-    m_Request = m_Own.get();
-    t_Current = m_Request;
-}
-
-RequestScope::~RequestScope() {
-    if (m_Own != nullptr)
-        t_Current = nullptr;
-}
 
 // ---- keys ----
 

@@ -263,6 +263,9 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
         return "unexpected exception";
     }
     try {
+        // The listeners describe the committed values: no card read while the commit holds its
+        // locks (a slow card would stall every commit and the event thread).
+        Repository::StoredValuesOnly const noCardReads;
         processTransactionToListeners(set);
     } catch (...) {
         // Traced where it arose; the commit happens all the same.
@@ -470,6 +473,9 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
         // until the next change of a persistent object.
         if (write || repository->persistPending())
             repository->persistData();
+        // Outside the write lock: frees what this and earlier commits deleted once no reader
+        // section that could hold it is open any more.
+        repository->reclaimRetiredObjects();
     });
 }
 

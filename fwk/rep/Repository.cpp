@@ -96,7 +96,7 @@ RepositoryObject* Repository::getInstanceInternal(OID oid, bool refresh) {
         RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
         if (obj == nullptr)
             return nullptr;
-        if (refresh && obj->isVolatile())
+        if (refresh && obj->isVolatile() && !storedValuesOnly())
             return obj->refresh();
         return obj;
     });
@@ -110,7 +110,13 @@ RepositoryObject* Repository::findStored(OID const& oid) {
 namespace {
 // The objects the calling thread's outermost query noted for a refresh after its map mutex.
 thread_local std::vector<RepositoryObject*>* t_DeferredRefresh = nullptr;
+// Open StoredValuesOnly scopes of the calling thread.
+thread_local int t_StoredValuesOnly = 0;
 } // namespace
+
+Repository::StoredValuesOnly::StoredValuesOnly() { ++t_StoredValuesOnly; }
+Repository::StoredValuesOnly::~StoredValuesOnly() { --t_StoredValuesOnly; }
+bool Repository::storedValuesOnly() { return t_StoredValuesOnly > 0; }
 
 Repository::DeferredRefresh::DeferredRefresh() : m_Outer(t_DeferredRefresh == nullptr) {
     if (m_Outer)
@@ -141,7 +147,7 @@ Repository::DeferredRefresh::~DeferredRefresh() {
 
 RepositoryObject* Repository::lookupForList(OID const& oid, bool refresh) {
     RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
-    if (obj == nullptr || !refresh)
+    if (obj == nullptr || !refresh || storedValuesOnly())
         return obj;
     if (t_DeferredRefresh != nullptr) {
         if (obj->isVolatile())
@@ -194,7 +200,7 @@ RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
             env::Lock lock(&m_MapMutex);
             obj = getInstanceInternal(oid, false);
         }
-        if (obj != nullptr && refresh && obj->isVolatile())
+        if (obj != nullptr && refresh && obj->isVolatile() && !storedValuesOnly())
             return obj->refresh();
         return obj;
     });

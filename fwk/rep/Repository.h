@@ -15,8 +15,9 @@
 //
 // Object lifetime: a deleted object leaves the maps at its commit and is retired, not freed: it is
 // freed once every reader section (fwk::dtype::AttributeGrace) that was open at its deletion has
-// ended. A CIM request runs in one such section (RequestScope), so an object it looked up stays
-// valid until the request ends, whatever commits meanwhile; it may be marked deleted.
+// ended. A CIM request runs in one such section (LifetimeScope, carried by the CIM layer's
+// request scope), so an object it looked up stays valid until the request ends, whatever commits
+// meanwhile; it may be marked deleted. Every commit ends by freeing what no section can hold.
 //
 // Threads and locks: the order is env/LockRank.h's (file mutex, read/write lock, map mutex, an
 // object's own mutex). m_RWLock: readers walk objects or write the file; the writer applies a
@@ -218,10 +219,28 @@ public:
     void cleanupRepositoryData();
 
     // ---- retired objects ----
-    // Frees the retired objects that no open reader section can hold any more.
+    // Frees the retired objects that no open reader section can hold any more. Every commit ends
+    // with it, outside the write lock, so a deleted object is freed by the first commit after the
+    // last request that could hold it has ended.
     void reclaimRetiredObjects();
     // Test hook: objects deleted from the maps and not yet freed.
     std::size_t retiredCountForTesting();
+
+    // ---- look-ups without card reads ----
+    // While one is open on a thread, that thread's look-ups answer volatile objects with the
+    // values they hold, without refreshing them (a refresh reads the card). The distributor opens
+    // one while it tells the listeners of a commit: a commit, which holds the transaction lock and
+    // the distributor's mutex, never waits for the card; the listeners describe the committed
+    // values. Nests.
+    class StoredValuesOnly {
+    public:
+        StoredValuesOnly();
+        ~StoredValuesOnly();
+        StoredValuesOnly(StoredValuesOnly const&) = delete;
+        StoredValuesOnly& operator=(StoredValuesOnly const&) = delete;
+    };
+    // True while the calling thread has a StoredValuesOnly open.
+    static bool storedValuesOnly();
 
     // ---- dumps ----
     std::string toStrSystemMap(SystemMapMap::iterator entry, bool summary);

@@ -5,12 +5,12 @@
 #include "cim/adap/cmpi/CMPIHelper.h"
 #include "cim/prov/IndicationQueue.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/StartupGate.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/System.h"
 #include "env/Trace.h"
-#include "fwk/rep/RequestScope.h"
 
 namespace cim {
 namespace adap {
@@ -311,8 +311,9 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
         return invalidParameter(name, broker, "%s: Error: %d %s");
     record(broker, ctx);
     ThreadPair const pair(broker, ctx);
-    // The objects the request looks up stay valid until it has answered.
-    fwk::rep::RequestScope const scope;
+    // The request's one scope: its resolved values, and the objects it looks up stay valid
+    // until it has answered.
+    cim::prov::kit::RequestScope const scope;
     std::unique_ptr<CimObjectPath> path;
     try {
         path = CMPIHelper::ConvertCmpiObjectPathToVantrelObjectPath(op);

@@ -20,7 +20,8 @@
 // to drain and then discards it; when an up-call still blocks, the adapter object is left for it
 // instead of being freed under it.
 //
-// Every request runs in a fwk::rep::RequestScope: the stored objects it looks up stay valid
+// Every request runs in one request scope (cim::prov::kit::RequestScope): its resolved values
+// are shared by every provider it passes through, and the stored objects it looks up stay valid
 // until it has answered.
 //
 // Threads: every operation is safe on any thread. m_Mutex (recursive) guards the singleton, the

@@ -6,17 +6,22 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/LifetimeScope.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -28,11 +33,14 @@ using cimtest::contains;
 using cimtest::inTransaction;
 using cimtest::objectsOf;
 namespace bs = cim::prov::smi13::dod::blockservices;
+using vxk::dtype::CheckConsistencyJobComponent;
 using vxk::dtype::PhysicalDrive;
 using vxk::dtype::VirtualDisk;
 
 constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
 constexpr uint32_t OP_PD_SET_STATE = 0x02030100;
+constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
+constexpr uint32_t OP_LD_CC_STOP = 0x03050200;
 constexpr int HOLD_WAIT_MS = 30000;
 
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object) {
@@ -93,8 +101,10 @@ protected:
             ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
         ASSERT_EQ(0, m_Host->enableIndications().rc);
     }
-    std::vector<std::string> volumeIndications(std::size_t from) {
-        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
+    // The volume indications the server received from `from` on; with `drained`, once the queue
+    // has delivered everything (not while a delivery is held: that wait would only time out).
+    std::vector<std::string> volumeIndications(std::size_t from, bool drained = true) {
+        std::vector<std::string> all = drained ? cimtest::deliveredIndications(*m_Host) : m_Host->indications();
         std::vector<std::string> result;
         for (std::size_t i = from; i < all.size(); ++i)
             if (contains(all[i], ":QVK_StorageVolume."))
@@ -123,8 +133,9 @@ TEST_F(RequestLifetimeTest, VolumeMethodOutlivesTheDeletionOfItsVolume) {
 TEST_F(RequestLifetimeTest, DriveStateChangeDoesNotWriteADriveDeletedDuringItsCommand) {
     PhysicalDrive* drive = storedWith<PhysicalDrive>(0, cim::prov::smi13::dod::diskdrivelite::pdattr::REF_DEVICE_ID, 4);
     ASSERT_NE(nullptr, drive);
-    std::string const path = "root/qvk:QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"" + m_Sas +
-                             "_252_4\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + m_Sas + "\"";
+    std::string const path =
+        cimtest::itemWith(m_Host->enumerateInstanceNames("root/qvk:QVK_DiskDrive").items, "DeviceID=\"252_4\"");
+    ASSERT_NE("", path);
     // The firmware accepts the state; the drive is gone from the repository when the method
     // would read it back into the object: the method answers the failure.
     std::string const answer =
@@ -132,6 +143,42 @@ TEST_F(RequestLifetimeTest, DriveStateChangeDoesNotWriteADriveDeletedDuringItsCo
                    [&]() { commitDeletion(drive); });
     EXPECT_EQ("return = 4", answer);
     EXPECT_EQ(nullptr, storedWith<PhysicalDrive>(0, cim::prov::smi13::dod::diskdrivelite::pdattr::REF_DEVICE_ID, 4));
+}
+
+TEST_F(RequestLifetimeTest, JobStateChangeDoesNotWriteAJobDeletedDuringItsCommand) {
+    VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 0);
+    ASSERT_NE(nullptr, volume);
+    // Refused progress reads keep the check running on the card until the kill.
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 3, -1);
+    std::string number;
+    ASSERT_EQ(0u, controllerOf(volume)->checkConsistency(0, number, "pool-0"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    fwk::dtype::OID const oid = computl::Util::makeOid("", number.c_str());
+    auto* job = dynamic_cast<CheckConsistencyJobComponent*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
+    ASSERT_NE(nullptr, job);
+    // The card accepts the kill; the job is gone from the repository when the method would record
+    // its new state in it: the method answers the failure and writes nothing. The deletion's
+    // commit runs on a thread of its own: telling its listeners reads the card's clock (the job's
+    // elapsed time), which waits for the held command; the job is marked deleted before that.
+    std::string const path = "root/qvk:QVK_CheckConsistencyJob.InstanceID=\"" + number + "\"";
+    adaptertest::SimCard::get().holdRequest(0, OP_LD_CC_STOP);
+    std::future<cimhost::Answer> answer = std::async(std::launch::async, [&]() {
+        return m_Host->invokeMethod(path, "RequestStateChange", {"RequestedState:uint16=5"});
+    });
+    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+    std::future<void> deletion = std::async(std::launch::async, [&]() { commitDeletion(job); });
+    {
+        fwk::rep::LifetimeScope const scope;  // `job` stays readable while the commit runs
+        for (int i = 0; i < HOLD_WAIT_MS / 10 && fwk::rep::LifetimeScope::resolve(oid) != nullptr; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(nullptr, fwk::rep::LifetimeScope::resolve(oid));
+    }
+    adaptertest::SimCard::get().releaseRequest();
+    cimhost::Answer const a = answer.get();
+    deletion.get();
+    EXPECT_EQ(0, a.rc) << a.message;
+    EXPECT_EQ("return = 4", a.items.empty() ? "" : a.items[0]);
+    EXPECT_EQ(nullptr, fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
 }
 
 TEST_F(RequestLifetimeTest, BlockedIndicationUpCallDelaysNeitherCommitsNorCardEvents) {
@@ -149,7 +196,7 @@ TEST_F(RequestLifetimeTest, BlockedIndicationUpCallDelaysNeitherCommitsNorCardEv
     EXPECT_NE(nullptr, storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 1));
     ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 10));
     EXPECT_TRUE(adaptertest::settleControllerEvents(0));
-    EXPECT_TRUE(volumeIndications(from).empty());
+    EXPECT_TRUE(volumeIndications(from, false).empty());
     // Let go, both arrive, in commit order.
     m_Host->holdDeliveries(false);
     ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(30));

@@ -14,7 +14,7 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
-#include "fwk/rep/RequestScope.h"
+#include "fwk/rep/LifetimeScope.h"
 
 #include <atomic>
 #include <functional>
@@ -257,7 +257,7 @@ TEST_F(TransactionTest, ADeletedObjectStaysValidUntilTheRequestsThatCouldHoldItH
     commitCreation(component("GONE", m_System, 7));
     fwk::rep::Repository* repository = fwk::rep::Repository::Instance();
     std::size_t const retiredBefore = repository->retiredCountForTesting();
-    std::unique_ptr<fwk::rep::RequestScope> request(new fwk::rep::RequestScope());
+    std::unique_ptr<fwk::rep::LifetimeScope> request(new fwk::rep::LifetimeScope());
     RepositoryObject* looked = RepositoryQueryIntf::getInstance(oidOf("GONE"), false);
     ASSERT_NE(nullptr, looked);
     // Another thread commits the deletion while the request holds no lock.
@@ -268,7 +268,7 @@ TEST_F(TransactionTest, ADeletedObjectStaysValidUntilTheRequestsThatCouldHoldItH
     });
     deleter.join();
     // Gone for lookups, alive for the request that found it (ASan would report a freed read).
-    EXPECT_EQ(nullptr, fwk::rep::RequestScope::resolve(oidOf("GONE")));
+    EXPECT_EQ(nullptr, fwk::rep::LifetimeScope::resolve(oidOf("GONE")));
     EXPECT_TRUE(looked->isDeleted());
     EXPECT_EQ(7, looked->getValueAttributeInt(1));
     EXPECT_EQ(retiredBefore + 1, repository->retiredCountForTesting());

@@ -14,7 +14,6 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
-#include "fwk/rep/RequestScope.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -291,7 +290,7 @@ cim::adap::CimValue MediaDriveProvider<Traits>::requestStateChange(vxk::dtype::P
             return mediadrive::uint32Result(std::to_string(status));
         // The card command may have taken a while: the drive is written only when the repository
         // still holds it (the request scope kept `drive` readable, not current).
-        auto* current = dynamic_cast<vxk::dtype::PhysicalDrive*>(fwk::rep::RequestScope::resolve(drive->getOID()));
+        auto* current = dynamic_cast<vxk::dtype::PhysicalDrive*>(cim::prov::kit::RequestScope::resolve(drive->getOID()));
         if (current == nullptr) {
             env::Trace::traceErrorFormat("%s: the drive was deleted during the request", fl.name());
             return mediadrive::uint32Result(RETURN_FAILED);

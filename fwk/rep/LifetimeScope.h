@@ -1,11 +1,16 @@
-#ifndef FWK_REP_REQUESTSCOPE_H
-#define FWK_REP_REQUESTSCOPE_H
+#ifndef FWK_REP_LIFETIMESCOPE_H
+#define FWK_REP_LIFETIMESCOPE_H
 
-// The span of one CIM request. Every stored object the request looks up, with or without a read
-// hold, stays valid (readable, its attribute pointers too) until the scope ends, even when a
-// commit deletes it meanwhile: the repository retires deleted objects and frees them only once
-// every scope that was open at their deletion has ended (see Repository.h). So a provider never
-// holds a lock across card commands to keep its object alive.
+// The object-lifetime half of a CIM request's scope. Every stored object looked up while it is
+// open, with or without a read hold, stays valid (readable, its attribute pointers too) until the
+// scope ends, even when a commit deletes it meanwhile: the repository retires deleted objects and
+// frees them only once every scope that was open at their deletion has ended (see Repository.h).
+// So a provider never holds a lock across card commands to keep its object alive.
+//
+// The CIM layer does not open this scope by itself: its request scope (cim::prov::kit::
+// RequestScope, opened once per CIM operation at the request boundary) carries one, together
+// with the request's resolved values. Code below the CIM layer opens one directly only where it
+// plays a request of its own (tests, tools).
 //
 // What the scope does not give: a deleted object stays readable, not current. A method that sends
 // a card command and then writes finds its object again by OID (resolve) and answers its failure
@@ -24,11 +29,11 @@
 namespace fwk {
 namespace rep {
 
-class RequestScope {
+class LifetimeScope {
 public:
-    RequestScope() = default;
-    RequestScope(RequestScope const&) = delete;
-    RequestScope& operator=(RequestScope const&) = delete;
+    LifetimeScope() = default;
+    LifetimeScope(LifetimeScope const&) = delete;
+    LifetimeScope& operator=(LifetimeScope const&) = delete;
 
     // The stored object of the OID as the repository holds it now, or null when it has been
     // deleted (or marked deleted by a commit in progress). No refresh.
@@ -44,4 +49,4 @@ private:
 } // namespace rep
 } // namespace fwk
 
-#endif // FWK_REP_REQUESTSCOPE_H
+#endif // FWK_REP_LIFETIMESCOPE_H
