@@ -30,7 +30,7 @@ std::string trimClassNamePrefix(std::string name, bool lower) {
 namespace {
 
 struct AnswerCache {
-    env::Mutex mutex;
+    env::Mutex mutex{env::LockRank::ASSOCIATION_ANSWERS};
     unsigned long long installation QVK_GUARDED_BY(mutex) = 0;  // of the server the answers are from
     std::map<std::string, bool> answers QVK_GUARDED_BY(mutex);
 };

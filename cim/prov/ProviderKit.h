@@ -88,6 +88,7 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/Request.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -117,71 +118,7 @@ namespace kit {
 using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
 
 // ---- The request ----
-
-// Values one request resolves once and reuses: per stored object (as a rule a controller) a few
-// texts such as its SAS address, and the block size the request uses. Opened by RequestScope;
-// a provider called by another provider inside the same request shares its Request.
-// One thread at a time: a request is handled by one thread.
-class Request {
-public:
-    Request() = default;
-    Request(const Request&) = delete;
-    Request& operator=(const Request&) = delete;
-
-    // The text filed under (`oid`, `slot`), made by `make()` the first time it is asked for in
-    // this request. The reference stays valid until the request ends. `make` may throw; nothing is
-    // filed then.
-    template <typename Make>
-    const std::string& text(const fwk::dtype::OID& oid, int slot, Make&& make) {
-        auto const key = std::make_pair(oid, slot);
-        auto const found = m_Texts.find(key);
-        if (found != m_Texts.end())
-            return found->second;
-        return m_Texts.emplace(key, make()).first->second;
-    }
-
-    // Logical block size in bytes this request uses to turn block counts into bytes; 0 until a
-    // provider of the request stored one.
-    std::uint32_t blockSize() const { return m_BlockSize; }
-    void setBlockSize(std::uint32_t bytes) { m_BlockSize = bytes; }
-
-    // The request the calling thread handles: the open RequestScope's; outside any scope, a
-    // scratch request of the calling thread, emptied at each such call (so nothing resolved in
-    // one call outlives it).
-    static Request& current();
-
-    // Keeps `object` until the request ends and answers it (borrowed): the made-up objects of
-    // the request (MadeObject below).
-    fwk::dtype::RepositoryObject* keep(std::unique_ptr<fwk::dtype::RepositoryObject> object);
-
-    // Forgets every filed text, the block size and the objects kept.
-    void clear();
-
-private:
-    std::map<std::pair<fwk::dtype::OID, int>, std::string> m_Texts;
-    std::uint32_t m_BlockSize = 0;
-    std::vector<std::unique_ptr<fwk::dtype::RepositoryObject>> m_Kept;
-};
-
-// Opens a Request for the calling thread unless one is open already (then the outer one is
-// shared); closes it on destruction. Slots of the request: SLOT_* below, providers add theirs
-// from SLOT_PROVIDER on.
-class RequestScope {
-public:
-    RequestScope();
-    ~RequestScope();
-    RequestScope(const RequestScope&) = delete;
-    RequestScope& operator=(const RequestScope&) = delete;
-
-    Request& request() { return *m_Request; }
-
-private:
-    std::unique_ptr<Request> m_Own;  // null when an outer scope's request is shared
-    Request* m_Request;
-};
-
-inline constexpr int SLOT_SAS_ADDRESS = 0;
-inline constexpr int SLOT_PROVIDER = 16;
+// Request and RequestScope: cim/prov/Request.h.
 
 // ---- Keys ----
 

@@ -71,6 +71,10 @@ void EventDistributor::cleanup() {
 TransactionId EventDistributor::startTransactionImpl() {
     return env::catchConvention(QVK_CALL_SITE("startTransactionImpl"), [&]() {
         std::thread::id self = std::this_thread::get_id();
+        // The commit takes the repository's write lock, which waits for every read hold, this
+        // thread's own too: the transaction could never end.
+        QVK_VERIFY(repositoryReadDepth() == 0, "startTransactionImpl",
+                   "Transaction started while this thread holds a repository read lock");
         TransactionId id(0);
         {
             env::Lock lock(&m_Mutex);
@@ -268,6 +272,9 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
         return "unexpected exception";
     }
     try {
+        // The listeners describe the committed values: no card read while the commit holds its
+        // locks (a slow card would stall every commit and the event thread).
+        Repository::StoredValuesOnly const noCardReads;
         processTransactionToListeners(set);
     } catch (...) {
         // Traced where it arose; the commit happens all the same.
@@ -303,6 +310,22 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                                                       std::vector<AppliedEvent>& applied) {
     env::catchConvention(QVK_CALL_SITE("processTransactionToRepository"), [&]() {
         Repository* repository = Repository::Instance();
+        // A volatile object is refreshed before its modification is merged, so that the old-state
+        // copy is current. The refresh reads the card: it runs before the write lock (the
+        // transaction lock keeps every other commit out meanwhile).
+        for (ObjectEvent& event : set.events()) {
+            if (event.getEventType() != fwk::dvapi::OBJECT_MODIFIED || event.getRepObj() == nullptr)
+                continue;
+            RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID());
+            if (stored == nullptr || !stored->isVolatile())
+                continue;
+            try {
+                stored->refresh();
+            } catch (env::QelaException& e) {
+                env::Trace::traceErrorFormat("%s: refresh before modification failed: %s",
+                                             "processTransactionToRepository", e.toStr().c_str());
+            }
+        }
         Repository::RepositoryWriteLock writeLock;
         // Nothing is applied unless everything can be.
         repository->checkTransactionEvents(set.events());
@@ -327,15 +350,6 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                 break;
             case fwk::dvapi::OBJECT_MODIFIED: {
                 RepositoryObject* stored = repository->findStored(result.oid);
-                if (stored->isVolatile()) {
-                    try {
-                        stored->refresh();
-                    } catch (env::QelaException& e) {
-                        env::Trace::traceErrorFormat("%s: refresh before modification failed: %s",
-                                                     "processTransactionToRepository",
-                                                     e.toStr().c_str());
-                    }
-                }
                 auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
                 fwk::dtype::Component* copy = component->deepCopy(false);
                 QVK_VERIFY(copy != nullptr, "processTransactionToRepository",
@@ -473,6 +487,9 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
             if (sequence > m_CommitSequence)
                 m_CommitSequence = sequence;
         }
+        // Outside the write lock: frees what this and earlier commits deleted once no reader
+        // section that could hold it is open any more.
+        repository->reclaimRetiredObjects();
     });
 }
 

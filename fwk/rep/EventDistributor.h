@@ -135,8 +135,8 @@ private:
     void deliver(char const* context, int eventType, fwk::dvapi::TransactionId& id,
                  fwk::dtype::RepositoryObject* obj);
 
-    env::ReadWriteLock m_TransactionLock QVK_ACQUIRED_BEFORE(m_Mutex);
-    env::Mutex m_Mutex;
+    env::ReadWriteLock m_TransactionLock QVK_ACQUIRED_BEFORE(m_Mutex){env::LockRank::TRANSACTION};
+    env::Mutex m_Mutex{env::LockRank::DISTRIBUTOR};
     // The write hold of m_TransactionLock while a transaction is open (taken by the opening
     // thread before m_Mutex, handed in under it).
     std::unique_ptr<env::WriteLock> m_TransactionHold QVK_GUARDED_BY(m_Mutex);

@@ -632,6 +632,10 @@ void Repository::cleanupRepositoryData() {
             delete entry.second;
         m_Lookup.clear();
         m_InstanceMap.clear();
+        // No request runs any more: what is retired goes too.
+        for (RetiredObject const& entry : m_Retired)
+            delete entry.object;
+        m_Retired.clear();
     });
 }
 

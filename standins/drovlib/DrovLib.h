@@ -49,8 +49,18 @@ DROV_EXPORT void DrovSimInjectStatus(uint32_t ctrlId, uint32_t key, uint8_t stat
 DROV_EXPORT void DrovSimFailNthCommand(uint32_t n, uint8_t status, int forGood);
 // 1 once the request armed by DrovSimFailNthCommand has failed, else 0.
 DROV_EXPORT int DrovSimNthCommandFailed(void);
-// Clears injected statuses, the armed n-th request fault and silent controllers.
+// Clears injected statuses, the armed n-th request fault and silent controllers, and lets a held
+// request go (DrovSimHoldRequest).
 DROV_EXPORT void DrovSimClearFaults(void);
+// The next request with that key to the controller waits, before the controller looks at it,
+// until DrovSimReleaseRequest (or DrovSimClearFaults): a command caught in flight, for tests of
+// what happens meanwhile. One hold at a time; arming again replaces it. Then it runs as usual
+// (an injected status for the key still applies).
+DROV_EXPORT void DrovSimHoldRequest(uint32_t ctrlId, uint32_t key);
+// 0 once the armed request is waiting, -1 when none arrived within `timeoutMs` milliseconds.
+DROV_EXPORT int DrovSimWaitHeld(int32_t timeoutMs);
+// Lets the held request (and a later one with the key, if none arrived yet) go, and disarms.
+DROV_EXPORT void DrovSimReleaseRequest(void);
 // A drive fails (state failed, its logical drives degrade) and the controller logs the state
 // change; 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);

@@ -34,7 +34,7 @@ namespace {
 // callback threads hold it only while they queue, so the destructor, which clears the instance
 // under it first, never waits long.
 env::Mutex& instanceMutex() {
-    static env::Mutex* const mutex = new env::Mutex();
+    static env::Mutex* const mutex = new env::Mutex(env::LockRank::EVENT_HANDLER_INSTANCE);
     return *mutex;
 }
 AENHandler* g_Instance = nullptr;

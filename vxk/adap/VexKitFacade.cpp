@@ -17,7 +17,7 @@
 namespace vxk {
 namespace adap {
 
-env::Mutex VexKitFacade::m_repMutex;
+env::Mutex VexKitFacade::m_repMutex{env::LockRank::FACADE_REPOSITORY};
 bool VexKitFacade::m_IsIRLoaded = false;
 bool VexKitFacade::m_IsIR2Loaded = false;
 bool VexKitFacade::m_IsIR3Loaded = false;

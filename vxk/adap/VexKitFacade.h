@@ -593,7 +593,7 @@ protected:
     ProcessLibCommandFunc m_commandEntry = nullptr;
     _VK_CTRL_LIST_T m_ctrlList;
     std::map<uint32_t, uint32_t> m_aenRegistrations;  // controller id -> registration id
-    env::Mutex m_jobMutex;
+    env::Mutex m_jobMutex{env::LockRank::FACADE_JOBS};
 };
 
 }  // namespace adap

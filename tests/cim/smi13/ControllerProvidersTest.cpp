@@ -1,6 +1,7 @@
 // The controller classes' instances through the CIM host: every class enumerates, every name gets
 // its instance back, and the values follow the Controller objects and the controllers' answers.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
@@ -285,7 +286,7 @@ TEST_F(ControllerProviderTest, ControllerServicesNameTheirFourKeysAsClientsKnowT
 
 TEST_F(ControllerProviderTest, ControllerChangesBecomeLifecycleIndicationsOfTheirFamiliesClasses) {
     enableIndications();
-    std::size_t const start = m_Host->indications().size();
+    std::size_t const start = cimtest::deliveredIndications(*m_Host).size();
     // One change the system class shows and one the port controller shows.
     setControllerAttributes(0, {{cattr::PEER_IS_PRESENT, 1}, {cattr::LOAD_BALANCE_MODE, 1}});
     std::vector<std::string> const system = indicationsOf(start, "QVK_InstModification", "QVK_QuorvanHBA");
@@ -294,16 +295,16 @@ TEST_F(ControllerProviderTest, ControllerChangesBecomeLifecycleIndicationsOfThei
     EXPECT_EQ(1u, indicationsOf(start, "QVK_InstModification", "QVK_PortController").size());
     EXPECT_EQ(0u, indicationsOf(start, "QVK_InstModification", "QVK_IntegratedRAIDController").size());
 
-    std::size_t const second = m_Host->indications().size();
+    std::size_t const second = cimtest::deliveredIndications(*m_Host).size();
     setControllerAttributes(IT_ID, {{cattr::DDF_SIZE, 1024}});
     // Both integrated classes announce every controller outside the controller line.
     EXPECT_EQ(1u, indicationsOf(second, "QVK_InstModification", "QVK_IntegratedRAIDController").size());
     EXPECT_EQ(1u, indicationsOf(second, "QVK_InstModification", "QVK_InitiatorTargetController").size());
     EXPECT_EQ(0u, indicationsOf(second, "QVK_InstModification", "QVK_QuorvanHBA").size());
     // A change no instance shows raises nothing.
-    std::size_t const third = m_Host->indications().size();
+    std::size_t const third = cimtest::deliveredIndications(*m_Host).size();
     setControllerAttributes(IT_ID, {{cattr::DDF_SIZE, 1024}});
-    EXPECT_EQ(third, m_Host->indications().size());
+    EXPECT_EQ(third, cimtest::deliveredIndications(*m_Host).size());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // storage adapter and the simulated card. Pool and volume changes are made the way the controller
 // object and the event handler make them: as repository transactions.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -148,7 +149,7 @@ protected:
         ASSERT_EQ(0, m_Host->enableIndications().rc);
     }
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind) {
-        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
         std::vector<std::string> result;
         for (std::size_t i = from; i < all.size(); ++i)
             if (contains(all[i], ":" + kind) && contains(all[i], "QVK_StoragePool."))
@@ -391,7 +392,7 @@ TEST_F(PoolProvidersTest, IndicationsForPoolCreationChangeAndDeletion) {
         while (it.hasNext())
             drives.push_back(it.nextValue()->getStrValue(false));
     }
-    std::size_t const from = m_Host->indications().size();
+    std::size_t const from = cimtest::deliveredIndications(*m_Host).size();
     Pool* created = nullptr;
     inTransaction([&](fwk::dvapi::TransactionId id) {
         created = newPool(controller, "fresh", 0, drives, {});

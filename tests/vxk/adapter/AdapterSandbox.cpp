@@ -59,6 +59,9 @@ SimCard& SimCard::get() {
         c.logEvent = reinterpret_cast<decltype(c.logEvent)>(sym("DrovSimLogEvent"));
         c.setNextEventSeq = reinterpret_cast<decltype(c.setNextEventSeq)>(sym("DrovSimSetNextEventSeq"));
         c.setBootEventSeq = reinterpret_cast<decltype(c.setBootEventSeq)>(sym("DrovSimSetBootEventSeq"));
+        c.holdRequest = reinterpret_cast<decltype(c.holdRequest)>(sym("DrovSimHoldRequest"));
+        c.waitHeld = reinterpret_cast<decltype(c.waitHeld)>(sym("DrovSimWaitHeld"));
+        c.releaseRequest = reinterpret_cast<decltype(c.releaseRequest)>(sym("DrovSimReleaseRequest"));
         return c;
     }();
     return card;

@@ -34,6 +34,10 @@ struct SimCard {
     uint32_t (*logEvent)(uint32_t, uint16_t, uint16_t, int8_t, char const*);
     int (*setNextEventSeq)(uint32_t, uint32_t);
     int (*setBootEventSeq)(uint32_t, uint32_t);
+    // A request caught in flight (DrovLib.h): hold, wait until it waits, let it go.
+    void (*holdRequest)(uint32_t, uint32_t);
+    int (*waitHeld)(int32_t);
+    void (*releaseRequest)();
     static SimCard& get();
 };
 

@@ -180,7 +180,7 @@ GeneratedStorageSettingProvider::GeneratedStorageSettingProvider(cim::prov::Prov
 GeneratedStorageSettingProvider::~GeneratedStorageSettingProvider() = default;
 
 env::Mutex& GeneratedStorageSettingProvider::creationMutex() {
-    static env::Mutex mutex;
+    static env::Mutex mutex{env::LockRank::SETTING_CREATION};
     return mutex;
 }
 
