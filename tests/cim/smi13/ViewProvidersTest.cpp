@@ -189,9 +189,11 @@ TEST_F(ViewProvidersTest, ControllerViewShowsTheFlashCardBlockOnlyOnAFlashCard) 
 
     std::string const other = controllerView(IT_ID);
     EXPECT_EQ("2", prop(other, "SVControllerType"));
-    for (auto const& e : expected)
-        if (std::string(e.first) != "SVControllerType")
+    for (auto const& e : expected) {
+        if (std::string(e.first) != "SVControllerType") {
             EXPECT_EQ("<absent>", prop(other, e.first)) << e.first;
+        }
+    }
 }
 
 TEST_F(ViewProvidersTest, ControllerViewLeavesOutAControllerItCannotDescribe) {
