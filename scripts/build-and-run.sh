@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds the deliverables in release mode and runs the main job:
-# the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card,
-# printing the registered profiles, the software identity and the controllers, pools, volumes and
-# drives of the simulated card, one line each (a class whose provider is not built says so), and
-# what the first controller is tied to through each association class.
+# the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card
+# (scripts/cimhost.sh, with a run directory of its own here), printing the registered profiles,
+# the software identity and the controllers, pools, volumes and drives of the simulated card, one
+# line each (a class whose provider is not built says so), and what the first controller is tied
+# to through each association class.
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail
@@ -19,24 +20,10 @@ find build/release -maxdepth 4 \( -name 'lib*.so' -o -name '*_bench' -o -name ci
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
-mkdir -p "$run/conf" "$run/data" "$run/lib"
-# The card library and the simulated card it loads in simulation mode, side by side, and the
-# integrated-RAID library stand-in.
-cp build/release/cardlib/libveltolib.so build/release/standins/drovlib/libdrovlib.so \
-   build/release/standins/veltolibtj/libveltolibtj.so "$run/lib/"
-printf 'DEBUGLEVEL=1 SIMULATION=1\nDEBUGDIR=%s\n' "$run/data" > "$run/lib/vexkitconf.ini"
-printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
-echo "$run/conf" > "$run/QVK_CONF"
 
 echo
 echo "== the provider in the CIM host"
-cd "$run/lib"
-# The card library reads vexkitconf.ini from the working directory and loads the simulated card
-# by its file name.
-QVK_CONF_FILE="$run/QVK_CONF" LD_LIBRARY_PATH="$run/lib" "$OLDPWD/build/release/standins/cimhost/cimhost" \
-    --lib "$OLDPWD/build/release/cim/adap/cmpi/libveltoint13cmpi.so" summary ||
-    echo "(the provider answered with errors, shown above)"
-cd "$OLDPWD"
+QVK_RUN_DIR=$run scripts/cimhost.sh summary || echo "(the provider answered with errors, shown above)"
 
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.
@@ -44,3 +31,6 @@ echo
 echo "== persisted storage objects in repository.xml (controllers and pools of the discovery)"
 grep -o '<RepositoryObject ElementType="[^"]*"' "$run/data/repository.xml" |
     sed 's/.*ElementType="\([^"]*\)"/\1/' | c++filt -t | sort | uniq -c || echo "(none)"
+echo
+echo "Run the host yourself the same way, with a data directory kept between calls:"
+echo "  scripts/cimhost.sh --help"

@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -100,6 +101,23 @@ void fillOrSkip(const InstanceProvider& provider, const char* name, fwk::dtype::
     }
 }
 
+// The key properties of an object (populateKeyAttributes) as the keys of its path. A key of the
+// request that is not among them (names compare in any case) names no instance: CimException 6.
+CimPropertyMap ownKeys(const char* name, const CimObjectPath& request, const CimPropertyMap& keys) {
+    for (auto const& asked : request.getKeys()) {
+        bool known = false;
+        for (auto const& key : keys)
+            known = known || cim::adap::toLowerAscii(key.first) == cim::adap::toLowerAscii(asked.first);
+        if (!known) {
+            env::Trace::traceErrorFormat("%s: %s has no key %s", name, request.getClassName().c_str(),
+                                         asked.first.c_str());
+            throw CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                               __LINE__, __FILE__);
+        }
+    }
+    return keys;
+}
+
 } // namespace
 
 InstanceProvider::~InstanceProvider() = default;
@@ -118,8 +136,12 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
                 env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
                 CimPropertyMap properties;
                 populateKeyAttributes(properties, list.get()->front());
+                // The answer's path carries the class's own keys, never what else the request
+                // named; a request naming a key the class does not have names no instance.
+                CimObjectPath answerPath(path);
+                answerPath.setKeys(ownKeys(fl.name(), path, properties));
                 populateNonKeyAttributes(properties, list.get()->front());
-                instance = std::make_unique<CimInstance>(path, properties);
+                instance = std::make_unique<CimInstance>(answerPath, properties);
             }
             if (instance == nullptr) {
                 env::Trace::traceErrorFormat("%s: failed for objectpath: %s ", fl.name(),
