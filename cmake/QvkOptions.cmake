@@ -6,8 +6,10 @@ if(QVK_WERROR)
 endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Clang checks the lock annotations of env/ThreadSafety.h: a guarded field touched without its
-  # mutex, or a helper called without the lock it requires, fails the build.
-  add_compile_options(-Wthread-safety -Werror=thread-safety)
+  # mutex, or a helper called without the lock it requires, fails the build; the beta checks add
+  # the declared orders (QVK_ACQUIRED_BEFORE) and scoped capabilities held across calls.
+  add_compile_options(-Wthread-safety -Wthread-safety-beta -Werror=thread-safety
+                      -Werror=thread-safety-beta)
 endif()
 
 if(QVK_SANITIZE)

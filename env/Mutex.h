@@ -4,8 +4,12 @@
 // A recursive mutex: the thread that holds it may lock it again; it is free when every lock has
 // been released. Taken only through env::Lock (scoped); env::Semaphore waits release it fully.
 //
+// Every mutex carries its rank in the system's lock order (env/LockRank.h); the test builds check
+// the order on every lock.
+//
 // Threads: safe for concurrent use. Not copyable: each object owns its mutex.
 
+#include "env/LockRank.h"
 #include "env/ThreadSafety.h"
 
 #include <cstddef>
@@ -19,7 +23,7 @@ class Semaphore;
 // does not model re-entry; code that re-locks a mutex it holds says so where it does.
 class QVK_CAPABILITY("mutex") Mutex {
 public:
-    Mutex();
+    explicit Mutex(LockRank rank);
     ~Mutex();
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
@@ -28,8 +32,12 @@ private:
     friend class Lock;
     friend class Semaphore;
 
+    // Check the rank (LockRanks), then take or release the platform's mutex (lockNative and
+    // unlockNative, in the platform source).
     void lock() QVK_ACQUIRE();
     void unlock() QVK_RELEASE();
+    void lockNative();
+    void unlockNative();
     // The thread library's mutex, held in place (no allocation per mutex). The platform source
     // checks that it fits.
     void* native() { return static_cast<void*>(m_Storage); }
@@ -38,6 +46,7 @@ private:
     alignas(16) unsigned char m_Storage[STORAGE_SIZE];
     // Recursion depth of the owning thread; read and written only by the thread holding the mutex.
     int m_Depth;
+    LockRank m_Rank;
 };
 
 } // namespace env

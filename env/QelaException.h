@@ -83,6 +83,10 @@ private:
 #define QVK_VERIFY(condition, ...)                                                              \
     ((condition) ? static_cast<void>(0)                                                         \
                  : ::env::QelaException::verifyAt(__LINE__, __FILE__, false, __VA_ARGS__))
+// QVK_VERIFY at a position the caller passes (an env::CallSite's line and file), as helpers that
+// check on behalf of their caller do; lazy in the same way.
+#define QVK_VERIFY_AT(line, file, condition, ...)                                               \
+    ((condition) ? static_cast<void>(0) : ::env::QelaException::verifyAt((line), (file), false, __VA_ARGS__))
 #define QVK_EXCEPTION(...) ::env::QelaException(__VA_ARGS__, __LINE__, __FILE__)
 
 #endif // ENV_QELAEXCEPTION_H

@@ -4,8 +4,8 @@
 
 namespace env {
 
-ReadWriteLock::ReadWriteLock()
-    : m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0), m_ReadersWaiting(0) {}
+ReadWriteLock::ReadWriteLock(LockRank rank)
+    : m_Rank(rank), m_Mutex(LockRank::RW_LOCK_STATE), m_ReadCount(0), m_WriteCount(0), m_WriterHandOffs(0), m_ReadersWaiting(0) {}
 
 // The four calls below are the capability itself: the analysis checks their callers against the
 // annotations, and cannot see that the counts are what makes them obtain or release.
@@ -13,6 +13,7 @@ ReadWriteLock::ReadWriteLock()
 ReadWriteLock::~ReadWriteLock() = default;
 
 void ReadWriteLock::obtainReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
+    LockRanks::acquiring(this, m_Rank);
     Lock lock(&m_Mutex);
     // Readers re-check after every wake-up: a writer may have asked again in between.
     while (m_WriteCount != 0) {
@@ -24,6 +25,7 @@ void ReadWriteLock::obtainReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 void ReadWriteLock::obtainWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
+    LockRanks::acquiring(this, m_Rank);
     Lock lock(&m_Mutex);
     if (m_WriteCount != 0 || m_ReadCount != 0) {
         ++m_WriteCount;
@@ -38,6 +40,7 @@ void ReadWriteLock::obtainWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 void ReadWriteLock::releaseReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
+    LockRanks::released(this);
     Lock lock(&m_Mutex);
     if (m_ReadCount != 0) {
         --m_ReadCount;
@@ -54,6 +57,7 @@ void ReadWriteLock::releaseReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 void ReadWriteLock::releaseWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
+    LockRanks::released(this);
     Lock lock(&m_Mutex);
     if (m_WriteCount > 0)
         --m_WriteCount;

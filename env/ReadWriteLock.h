@@ -12,8 +12,12 @@
 //   env::ReadLock read(m_RWLock);    // readers
 //   env::WriteLock write(m_RWLock);  // the writer
 //
+// The lock carries its rank in the system's lock order (env/LockRank.h), checked in the test
+// builds when a thread asks for it.
+//
 // Threads: safe for concurrent use.
 
+#include "env/LockRank.h"
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
 #include "env/ThreadSafety.h"
@@ -25,7 +29,7 @@ class WriteLock;
 
 class QVK_CAPABILITY("read/write lock") ReadWriteLock {
 public:
-    ReadWriteLock();
+    explicit ReadWriteLock(LockRank rank);
     ~ReadWriteLock();
     ReadWriteLock(const ReadWriteLock&) = delete;
     ReadWriteLock& operator=(const ReadWriteLock&) = delete;
@@ -51,6 +55,7 @@ private:
     void obtainWriteLock() QVK_ACQUIRE();
     void releaseWriteLock() QVK_RELEASE();
 
+    LockRank m_Rank;
     Mutex m_Mutex;           // guards the counts; built first, destroyed last
     int m_ReadCount QVK_GUARDED_BY(m_Mutex);       // readers holding
     int m_WriteCount QVK_GUARDED_BY(m_Mutex);      // writers holding or waiting

@@ -16,7 +16,7 @@ namespace env {
 namespace {
 
 struct TraceState {
-    Mutex mutex;                          // serialises every trace call that writes
+    Mutex mutex{LockRank::TRACE};         // serialises every trace call that writes
     std::map<std::string, int> devices;   // per-device levels; guarded by mutex
 };
 

@@ -2,9 +2,10 @@
 # Installs what the project needs, builds the deliverables in release mode and runs the main job:
 # the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card
 # (scripts/cimhost.sh, with a run directory of its own here), printing the registered profiles,
-# the software identity and the controllers, pools, volumes and drives of the simulated card, one
-# line each (a class whose provider is not built says so), and what the first controller is tied
-# to through each association class.
+# the software identity and the controllers, pools, volumes, extents, drives and logs of the
+# simulated card, one line each (a class whose provider is not built says so), what the first
+# controller is tied to through each association class, and the first controller's event log and
+# configuration log read through their methods.
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail
@@ -23,7 +24,24 @@ trap 'rm -rf "$run"' EXIT
 
 echo
 echo "== the provider in the CIM host"
-QVK_RUN_DIR=$run scripts/cimhost.sh summary || echo "(the provider answered with errors, shown above)"
+# The host run as scripts/cimhost.sh runs it for a person, on this job's own run directory.
+host() {
+  QVK_RUN_DIR=$run scripts/cimhost.sh "$@"
+}
+host summary || echo "(the provider answered with errors, shown above)"
+
+# The first controller's logs: the summary of its event log's sequence numbers and every event
+# since its last boot (the simulated card's built-in log is empty: EventLogs is NULL), and the
+# first bytes of the configuration log's record, the XML document's bytes in decimal ("<?xml" is
+# 60,63,120,109,108).
+event_log='root/qvk:QVK_EventLog.CreationClassName="QVK_EventLog",Name="QVK_EventLog_500605B000000000"'
+config_log='root/qvk:QVK_ConfigLog.CreationClassName="QVK_ConfigLog",Name="QVK_ConfigLog_SIM00000001"'
+echo
+echo "== the first controller's event log: GetRecordsSummary, then GetAllRecords"
+host im "$event_log" GetRecordsSummary || echo "(failed)"
+host im "$event_log" GetAllRecords || echo "(failed)"
+echo "== the first controller's configuration log: GetRecord (first bytes of RecordData)"
+host im "$config_log" GetRecord IterationIdentifier=0 | cut -c1-120 || echo "(failed)"
 
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.

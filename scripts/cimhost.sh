@@ -31,7 +31,11 @@ mkdir -p "$run/conf" "$run/data" "$run/lib"
 # integrated-RAID library stand-in; copied again when the build is newer.
 cp -u "$build/cardlib/libveltolib.so" "$build/standins/drovlib/libdrovlib.so" \
       "$build/standins/veltolibtj/libveltolibtj.so" "$run/lib/"
-printf 'DEBUGLEVEL=1 SIMULATION=1\nDEBUGDIR=%s\n' "$run/data" > "$run/lib/vexkitconf.ini"
+# The message catalogue the provider reads its user-visible texts from (the event log's caption).
+cp -u "$root/data/resource_default.properties" "$run/data/"
+# The card library runs at its default debug level (no log): a debug level writes a line per
+# firmware request, tens of thousands for the start-up of a full controller.
+printf 'SIMULATION=1\n' > "$run/lib/vexkitconf.ini"
 printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
 echo "$run/conf" > "$run/QVK_CONF"
 

@@ -13,12 +13,14 @@
 // answer of the subclass test is new: the answers the provider keeps must stay bounded. It reports
 // heap in use and peak resident memory (getrusage) before and after, and the most answers kept.
 //
+// The full-server cases ask the same of the first controller of 1 and of 8 controllers of 240
+// drives each (bench/ServerTopology.h).
+//
 // Run in a Release build without sanitizers.
 
+#include "bench/ServerTopology.h"
+#include "bench/cim/ServerHost.h"
 #include "cim/prov/AssociationSupport.h"
-#include "standins/cimhost/CimHost.h"
-#include "tests/cim/LinkedProvider.h"
-#include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,49 +33,8 @@
 
 namespace {
 
-struct Setup {
-    adaptertest::AdapterSandbox* sandbox = nullptr;
-    cimhost::Host* host = nullptr;
-    std::string root;
-};
-
-Setup* g_Setup = nullptr;
-
-// Built once and kept until every benchmark has run: the adapter's start-up over the card is the
-// costly part.
-Setup& setup() {
-    static Setup* s = []() {
-        auto* made = new Setup();
-        made->sandbox = new adaptertest::AdapterSandbox();
-        made->host = new cimhost::Host(cimtest::linkedProvider());
-        cimhost::Answer const created = made->host->createMIs();
-        if (created.rc != 0)
-            std::fprintf(stderr, "provider start-up: %d %s\n", created.rc, created.message.c_str());
-        for (auto const& c : {std::pair<const char*, const char*>{"QVK_SystemDevice", "CIM_SystemDevice"},
-                              {"CIM_SystemDevice", "CIM_Component"},
-                              {"QVK_HostedStoragePool", "CIM_Component"}})
-            made->host->addClass(c.first, c.second);
-        cimhost::Answer const names = made->host->enumerateInstanceNames("root/qvk:QVK_QuorvanHBA");
-        made->root = names.items.empty() ? std::string() : names.items.front();
-        if (made->root.empty())
-            std::fprintf(stderr, "controllers: %d %s\n", names.rc, names.message.c_str());
-        g_Setup = made;
-        return made;
-    }();
-    return *s;
-}
-
-// The provider and the adapter stop their threads before the process ends: a thread still waiting
-// on a static semaphore while exit destroys it would hang the program.
-void tearDown() {
-    if (g_Setup == nullptr)
-        return;
-    g_Setup->host->cleanupAll(true);
-    delete g_Setup->host;
-    delete g_Setup->sandbox;
-    delete g_Setup;
-    g_Setup = nullptr;
-}
+using benchsupport::CardTraffic;
+using benchsupport::ServerHost;
 
 long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
 
@@ -86,17 +47,17 @@ long peakResidentKb() {
 constexpr int WARM_UP = 20;
 
 void associators(benchmark::State& state, const char* assocClass) {
-    Setup& s = setup();
-    if (s.root.empty()) {
+    ServerHost& s = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY);
+    if (s.root().empty()) {
         state.SkipWithError("no controller in the simulated topology");
         return;
     }
     std::size_t found = 0;
     for (int i = 0; i < WARM_UP; ++i)
-        found = s.host->associators(s.root, assocClass, nullptr, nullptr, nullptr).items.size();
+        found = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr).items.size();
     long const heapBefore = heapInUseKb();
     for (auto _ : state) {
-        cimhost::Answer const a = s.host->associators(s.root, assocClass, nullptr, nullptr, nullptr);
+        cimhost::Answer const a = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr);
         if (a.rc != 0) {
             state.SkipWithError(("request failed: " + a.message).c_str());
             return;
@@ -127,15 +88,15 @@ BENCHMARK(BM_AssociatorsOfAControllerParentClass)->Unit(benchmark::kMicrosecond)
 constexpr int FRESH_CLASS_REQUESTS = 3000;
 
 void BM_AssociatorsNamingANewClassEachTime(benchmark::State& state) {
-    Setup& s = setup();
-    if (s.root.empty()) {
+    ServerHost& s = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY);
+    if (s.root().empty()) {
         state.SkipWithError("no controller in the simulated topology");
         return;
     }
     int serial = 0;
     auto request = [&]() {
         std::string const assocClass = "CIM_Unheard" + std::to_string(serial++);
-        return s.host->associators(s.root, assocClass.c_str(), nullptr, nullptr, nullptr);
+        return s.host().associators(s.root(), assocClass.c_str(), nullptr, nullptr, nullptr);
     };
     // Enough to fill the answer store and have it emptied at least once before the first reading.
     for (int i = 0; i < 200; ++i)
@@ -157,6 +118,38 @@ void BM_AssociatorsNamingANewClassEachTime(benchmark::State& state) {
 }
 BENCHMARK(BM_AssociatorsNamingANewClassEachTime)->Iterations(FRESH_CLASS_REQUESTS)->Unit(benchmark::kMicrosecond);
 
+// Associators of the first controller of a full server (ServerTopology.h) with 1 and with 8
+// controllers, naming no association class or the system-device class: the cost of one
+// controller's relations must not grow with the controllers beside it. Counters per request: the
+// instances returned, the firmware requests and whole-configuration reads of the card.
+void associatorsOfAServerController(benchmark::State& state, const char* assocClass) {
+    ServerHost& s = ServerHost::over(static_cast<int>(state.range(0)));
+    if (s.root().empty()) {
+        state.SkipWithError("no controller in the simulated topology");
+        return;
+    }
+    std::size_t found = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr).items.size();
+    CardTraffic const before = CardTraffic::read(s.cardControllers());
+    for (auto _ : state) {
+        cimhost::Answer const a = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr);
+        if (a.rc != 0) {
+            state.SkipWithError(("request failed: " + a.message).c_str());
+            return;
+        }
+        found = a.items.size();
+        benchmark::DoNotOptimize(a.items.data());
+    }
+    CardTraffic const used = CardTraffic::read(s.cardControllers()).since(before);
+    double const requests = static_cast<double>(state.iterations());
+    state.counters["instances"] = static_cast<double>(found);
+    state.counters["card_requests"] = static_cast<double>(used.requests) / requests;
+    state.counters["config_reads"] = used.wholeConfigReads() / requests;
+}
+BENCHMARK_CAPTURE(associatorsOfAServerController, every_relation, nullptr)
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(associatorsOfAServerController, system_device, "QVK_SystemDevice")
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +158,6 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    tearDown();
+    ServerHost::stop();
     return 0;
 }

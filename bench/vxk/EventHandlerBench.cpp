@@ -2,21 +2,26 @@
 // state change, a volume creation and a drive removal, on one controller with 8 and with 64
 // pools (one two-drive RAID 1 array and volume each, plus unconfigured drives). Each iteration
 // hands one event record to the handler's processing, as the event thread does; what an event
-// removed is put back with the timer paused. Run in a Release build without sanitizers.
+// removed is put back with the timer paused. Counters per event: the fsyncs and bytes that
+// persistence wrote, and the card's firmware requests and whole-configuration reads. Run in a
+// Release build without sanitizers.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "bench/ServerTopology.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Endian.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/persist/FileSystem.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/AENHandler.h"
@@ -71,6 +76,23 @@ void remove(fwk::dtype::RepositoryObject* object) {
     transaction.end();
 }
 
+// The POSIX calls, counting the fsyncs and the bytes written.
+class CountingFileSystem : public fwk::persist::PosixFileSystem {
+public:
+    long write(int fd, void const* data, std::size_t size) override {
+        long const n = PosixFileSystem::write(fd, data, size);
+        if (n > 0)
+            m_Bytes += static_cast<unsigned long>(n);
+        return n;
+    }
+    int fsync(int fd) override {
+        ++m_Fsyncs;
+        return PosixFileSystem::fsync(fd);
+    }
+    std::atomic<unsigned long> m_Bytes{0};
+    std::atomic<unsigned long> m_Fsyncs{0};
+};
+
 enum Kind { STATE_CHANGE, VOLUME_CREATION, DRIVE_REMOVAL };
 
 void events(benchmark::State& state, Kind kind) {
@@ -85,34 +107,63 @@ void events(benchmark::State& state, Kind kind) {
     uint16_t const onlineDrive = 0;                          // a drive of array 0
     uint16_t const freeDrive = static_cast<uint16_t>(2 * pools);  // an unconfigured drive
     uint8_t const volume = static_cast<uint8_t>(pools / 2);
+    CountingFileSystem files;
+    fwk::persist::FileSystemIntf::installForTest(&files);
+    // What an iteration's paused preparation costs is left out of the counters.
+    unsigned long setUpFsyncs = 0;
+    unsigned long setUpBytes = 0;
+    benchsupport::CardTraffic setUpTraffic;
+    auto prepare = [&](auto&& work) {
+        state.PauseTiming();
+        unsigned long const fsyncs = files.m_Fsyncs.load();
+        unsigned long const bytes = files.m_Bytes.load();
+        benchsupport::CardTraffic const start = benchsupport::CardTraffic::read(1);
+        work();
+        benchsupport::CardTraffic const spent = benchsupport::CardTraffic::read(1).since(start);
+        setUpTraffic.requests += spent.requests;
+        setUpTraffic.configRequests += spent.configRequests;
+        setUpFsyncs += files.m_Fsyncs.load() - fsyncs;
+        setUpBytes += files.m_Bytes.load() - bytes;
+        state.ResumeTiming();
+    };
+    benchsupport::CardTraffic const before = benchsupport::CardTraffic::read(1);
     for (auto _ : state) {
         switch (kind) {
             case STATE_CHANGE:
                 handler->processEvent(record(114, 0x02, 10, onlineDrive, 24));
                 break;
             case VOLUME_CREATION: {
-                state.PauseTiming();
-                if (auto* existing = findOne(typeid(vxk::dtype::VirtualDisk), vxk::dtype::VirtualDisk::KEY_TARGET_ID, volume))
-                    remove(existing);
-                state.ResumeTiming();
+                prepare([&] {
+                    if (auto* existing =
+                            findOne(typeid(vxk::dtype::VirtualDisk), vxk::dtype::VirtualDisk::KEY_TARGET_ID, volume))
+                        remove(existing);
+                });
                 handler->processEvent(record(138, 0x01, 2, volume, 0));
                 break;
             }
             case DRIVE_REMOVAL: {
-                state.PauseTiming();
-                if (findOne(typeid(vxk::dtype::PhysicalDrive), vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, freeDrive) ==
-                    nullptr) {
-                    auto* root = dynamic_cast<vxk::dtype::InternalController*>(
-                        findOne(typeid(vxk::dtype::PhysicalDrive), vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, 1)
-                            ->getTopLevelSystem());
-                    facade->discoverPhysicalDiskData(0, freeDrive, 0, 0, root);
-                }
-                state.ResumeTiming();
+                prepare([&] {
+                    if (findOne(typeid(vxk::dtype::PhysicalDrive), vxk::dtype::PhysicalDrive::KEY_DEVICE_ID,
+                                freeDrive) == nullptr) {
+                        auto* root = dynamic_cast<vxk::dtype::InternalController*>(
+                            findOne(typeid(vxk::dtype::PhysicalDrive), vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, 1)
+                                ->getTopLevelSystem());
+                        facade->discoverPhysicalDiskData(0, freeDrive, 0, 0, root);
+                    }
+                });
                 handler->processEvent(record(112, 0x02, 10, freeDrive, 0));
                 break;
             }
         }
     }
+    benchsupport::CardTraffic const used = benchsupport::CardTraffic::read(1).since(before);
+    fwk::persist::FileSystemIntf::installForTest(nullptr);
+    double const events = static_cast<double>(state.iterations());
+    state.counters["fsyncs"] = static_cast<double>(files.m_Fsyncs.load() - setUpFsyncs) / events;
+    state.counters["bytes_written"] = static_cast<double>(files.m_Bytes.load() - setUpBytes) / events;
+    state.counters["card_requests"] = static_cast<double>(used.requests - setUpTraffic.requests) / events;
+    state.counters["config_reads"] =
+        static_cast<double>(used.configRequests - setUpTraffic.configRequests) / 2.0 / events;
     state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pools"] = pools;
 }

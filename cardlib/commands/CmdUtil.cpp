@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "cardlib/core/ConfigPass.h"
+#include "cardlib/transport/VkTransport.h"
+
 namespace __QVK_VELTOLIB__ {
 
 uint32_t SendFwCmd(uint32_t ctrlId, uint32_t opcode, uint8_t flags, void* data, uint32_t length,
@@ -49,8 +52,27 @@ ConfigView::ConfigView(const uint8_t* data, size_t length) : m_data(data) {
     }
 }
 
+namespace {
+
+// The configuration read (CmdConfig.cpp's GetConfigSize and GetConfig send it).
+constexpr uint32_t CONFIG_READ_OPCODE = 0x04010000;
+
+// Bytes a whole read of a configuration of `size` bytes asks for: a header-only configuration is
+// 32 bytes, and the read needs at least 16.
+uint32_t wholeReadLength(uint32_t size) { return size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : size; }
+
+}  // namespace
+
 uint32_t ReadWholeConfig(uint32_t ctrlId, std::vector<uint8_t>& config) {
     config.clear();
+    // The configuration the caller's pass has read already, as the two reads below would give it.
+    _VK_DCMD_INPUT_T probe{};
+    probe.opcode = CONFIG_READ_OPCODE;
+    PrepareMbox(ctrlId, &probe);
+    if (CopyPassConfig(ctrlId, probe.mbox, config, &wholeReadLength)) {
+        if (config.size() <= CFG_MAX_SIZE) return VK_SUCCESS;
+        config.clear();
+    }
     uint32_t size = 0;
     uint32_t status = GetConfigSize(ctrlId, &size);
     if (status != 0) return status;
@@ -58,8 +80,7 @@ uint32_t ReadWholeConfig(uint32_t ctrlId, std::vector<uint8_t>& config) {
         DebugLog("ReadWholeConfig: configuration size %u refused", size);
         return VK_ERR_OUT_OF_MEMORY;
     }
-    // A header-only configuration is 32 bytes; the read needs at least 16.
-    const uint32_t length = size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : size;
+    const uint32_t length = wholeReadLength(size);
     try {
         config.assign(length, 0);
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@
 #include "cardlib/commands/CmdLd.h"
 #include "cardlib/commands/CmdPd.h"
 #include "cardlib/commands/CmdTopology.h"
+#include "cardlib/core/ConfigPass.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/SystemCommands.h"
 #include "cardlib/core/VkDebug.h"
@@ -334,6 +335,7 @@ extern "C" uint32_t ProcessLibCommand(_VK_LIB_CMD_PARAM_T* packet) {
     // A null packet names no command; nothing can be read from it.
     if (packet == nullptr) return VK_ERR_NULL_POINTER;
     try {
+        const ConfigPassMark pass(packet->passMark);
         return dispatch(packet);
     } catch (...) {
         // The controller lock, when this packet took it, was released by unwinding.

@@ -115,6 +115,7 @@ constexpr uint16_t QV_PD_STATE_OFFLINE = 0x10;
 constexpr uint16_t QV_PD_STATE_FAILED = 0x11;
 constexpr uint16_t QV_PD_STATE_REBUILD = 0x14;
 constexpr uint16_t QV_PD_STATE_ONLINE = 0x18;
+constexpr uint16_t QV_PD_STATE_COPYBACK = 0x20;
 
 // Drive SMART summary, 32 bytes (pass-through firmware 0x02020100).
 struct _QV_PD_SMART_INFO {

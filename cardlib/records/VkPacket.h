@@ -44,7 +44,7 @@ struct _VK_LIB_CMD_PARAM_T {
     uint8_t cmdType;    // command class 0..8
     uint8_t cmd;        // command code within the class
     uint8_t flags;      // read only by InitLib: non-zero = the caller handles 240 logical drives
-    uint8_t reserved;
+    uint8_t passMark;   // VK_PACKET_PASS_*: the caller's configuration pass (0 = none)
     uint32_t ctrlId;    // controller id; ignored by class 0
     _VK_DEVICE_REF_T devRef;
     uint64_t cmdParam;  // command-specific value; most commands read its first byte or u32
@@ -56,6 +56,12 @@ struct _VK_LIB_CMD_PARAM_T {
     };
 };
 static_assert(sizeof(_VK_LIB_CMD_PARAM_T) == 40, "packet is 40 bytes");
+static_assert(offsetof(_VK_LIB_CMD_PARAM_T, passMark) == 3, "packet layout");
+// Pass marks (cardlib/core/ConfigPass.h): the packet belongs to no pass (what every caller sent
+// before marks existed), to the caller's current pass, or is the first of a new pass.
+constexpr uint8_t VK_PACKET_PASS_NONE = 0;
+constexpr uint8_t VK_PACKET_PASS_CONTINUE = 1;
+constexpr uint8_t VK_PACKET_PASS_BEGIN = 2;
 static_assert(offsetof(_VK_LIB_CMD_PARAM_T, cmdType) == 0, "packet layout");
 static_assert(offsetof(_VK_LIB_CMD_PARAM_T, cmd) == 1, "packet layout");
 static_assert(offsetof(_VK_LIB_CMD_PARAM_T, flags) == 2, "packet layout");

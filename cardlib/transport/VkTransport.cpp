@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "cardlib/core/ConfigPass.h"
 #include "cardlib/core/SimBinding.h"
 #include "cardlib/core/VkDebug.h"
 #include "cardlib/core/VkStatus.h"
@@ -87,6 +88,10 @@ uint32_t Fill_mbox_for_ext_support(uint32_t ctrlId, _VK_DCMD_INPUT_T* dcmd) {
     return VK_SUCCESS;
 }
 
+void PrepareMbox(uint32_t ctrlId, _VK_DCMD_INPUT_T* dcmd) {
+    if (AppsSupport240VDs.load() != 0) Fill_mbox_for_ext_support(ctrlId, dcmd);
+}
+
 uint32_t SendDCMD(uint32_t ctrlId, _VK_DCMD_INPUT_T* dcmd) {
     DebugLog("SendDCMD: Entry ctrlId %d, dcmd->opcode 0x%X", ctrlId, dcmd->opcode);
     const uint32_t length = dcmd->dataTransferlength;
@@ -98,7 +103,15 @@ uint32_t SendDCMD(uint32_t ctrlId, _VK_DCMD_INPUT_T* dcmd) {
         DebugLog("SendDCMD: Exit error 0x%X", VK_ERR_NULL_POINTER);
         return VK_ERR_NULL_POINTER;
     }
-    if (AppsSupport240VDs.load() != 0) Fill_mbox_for_ext_support(ctrlId, dcmd);
+    PrepareMbox(ctrlId, dcmd);
+    // A record of the caller's pass that the firmware answered before.
+    uint32_t kept = 0;
+    if (ServeConfigRead(ctrlId, dcmd->opcode, dcmd->flags, dcmd->mbox, length, dcmd->pData, &kept)) {
+        dcmd->dataTransferlength = kept;
+        DebugLog("SendDCMD: Exit, record of this pass, %u bytes", kept);
+        return VK_SUCCESS;
+    }
+    const uint64_t generation = ConfigGeneration(ctrlId);
 
     RequestBuffer buffer;
     if (!allocateRequest(length, buffer)) {
@@ -138,6 +151,8 @@ uint32_t SendDCMD(uint32_t ctrlId, _VK_DCMD_INPUT_T* dcmd) {
         }
         std::memcpy(dcmd->pData, qfiData(request), dcmd->dataTransferlength);
     }
+    NoteFirmwareCommand(ctrlId, dcmd->opcode, dcmd->flags, dcmd->mbox, length, dcmd->pData, dcmd->dataTransferlength,
+                        status, generation);
     DebugLog("SendDCMD: Exit cmdStatus 0x%X", status);
     return status;
 }

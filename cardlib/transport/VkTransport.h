@@ -16,6 +16,9 @@ namespace __QVK_VELTOLIB__ {
 // 0x800A unknown controller, 0x8017 the driver refused. After a read the record's
 // dataTransferlength holds the returned length (never more than asked) and that many bytes
 // are copied to pData, whatever the status. May rewrite the record's mailbox (extended mode).
+// The mailbox a direct command goes out with: the extended logical-drive rewrite applied when
+// the caller handles 240 logical drives (as SendDCMD applies it).
+void PrepareMbox(uint32_t ctrlId, _VK_DCMD_INPUT_T* dcmd);
 uint32_t SendDCMD(uint32_t ctrlId, _VK_DCMD_INPUT_T* dcmd);
 
 // Rewrites the mailbox for controllers with the extended logical-drive layout.

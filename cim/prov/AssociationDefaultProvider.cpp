@@ -145,6 +145,8 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::Associators(const CimO
     env::FunctionLogger fl("AssociationDefaultProvider::Associators");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         traceAssociatorParams(fl.name(), assocClass, resultClass, role, resultRole, rootPath);
+        // The other ends are looked for within the root's managed system.
+        RootScope const scope(getDispatcher(), rootPath);
         auto result = std::make_unique<CimInstances>();
         std::unique_ptr<CimInstances> root = rootList(getDispatcher(), rootPath);
         std::unique_ptr<XRefTable> const rows =
@@ -191,6 +193,8 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::References(const CimOb
     env::FunctionLogger fl("AssociationDefaultProvider::References");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         traceReferenceParams(fl.name(), assocClass, role, rootPath);
+        // The other ends are looked for within the root's managed system.
+        RootScope const scope(getDispatcher(), rootPath);
         auto result = std::make_unique<CimInstances>();
         std::unique_ptr<XRefTable> const rows =
             filterXrefEntries(assocClass, rootPath, role, CimObjectPath(), "");

@@ -190,6 +190,56 @@ std::unique_ptr<CimInstances> AssociationProvider::getBaseInstances(const CimObj
     });
 }
 
+std::unique_ptr<CimInstances> AssociationProvider::instancesKeyedFromRoot(const CimObjectPath& rootPath,
+                                                                         const CimObjectPath& assocClass) {
+    env::FunctionLogger fl("AssociationProvider::getBaseInstances");
+    RootScope const scope(getDispatcher(), rootPath);
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        auto result = std::make_unique<CimInstances>();
+        CimObjectPath const completed = completedRequestPath(assocClass, getDispatcher(), getCreationClassName());
+        std::string const rootWord = trimClassNamePrefix(rootPath.getClassName(), true);
+        for (auto const& entry : m_XRefTable) {
+            AssociationXRef row = entry.second;
+            bool const atA = trimClassNamePrefix(row.m_classA.getClassName(), true) == rootWord;
+            bool const atB = trimClassNamePrefix(row.m_classB.getClassName(), true) == rootWord;
+            if (!atA && !atB)
+                continue;
+            std::unique_ptr<CimInstances> listA;
+            std::unique_ptr<CimInstances> listB;
+            if (!getInstanceListPair(row, listA, listB))
+                continue;
+            if (atA && atB) {
+                // Both ends of the root's class: the enumeration's pairs (a, b) in its order, of
+                // which those with the root at either end stay.
+                std::unique_ptr<CimInstances> roots = std::make_unique<CimInstances>();
+                for (auto const& b : *listB)
+                    if (b != nullptr && endMatches(b->getObjectPath(), rootPath))
+                        roots->push_back(std::make_unique<CimInstance>(*b));
+                for (auto const& a : *listA) {
+                    if (a == nullptr)
+                        continue;
+                    CimInstances one;
+                    one.push_back(std::make_unique<CimInstance>(*a));
+                    bool const isRoot = endMatches(a->getObjectPath(), rootPath);
+                    defaultFilter(row, &one, isRoot ? listB.get() : roots.get(), completed, result.get());
+                }
+                continue;
+            }
+            keepRoot(atA ? listA : listB, rootPath);
+            defaultFilter(row, listA.get(), listB.get(), completed, result.get());
+        }
+        env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(), static_cast<int>(result->size()));
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstances> AssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
+                                                                    const CimObjectPath& assocClass,
+                                                                    const std::string& role) {
+    return isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
+                                  : enumerateInstances(assocClass);
+}
+
 // ---------------------------------------------------------------- pairing
 
 CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,

@@ -143,6 +143,13 @@ public:
                                           const cim::adap::CimInstance* antecedent,
                                           const cim::adap::CimInstance* dependent);
     virtual bool isFilteringInstances() { return false; }
+    // The association instances References looks through for the root: the base gives the
+    // filtering enumeration when the provider filters, else the one-argument enumeration of
+    // `assocClass`. A provider whose enumeration is the rows' pairing answers with
+    // instancesKeyedFromRoot instead.
+    virtual std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
+                                                                      const cim::adap::CimObjectPath& assocClass,
+                                                                      const std::string& role);
     // The filtering enumeration; the base returns the one-argument enumeration of `assocClass`.
     virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
         const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
@@ -169,6 +176,15 @@ public:
     const XRefTable& getXRefTable() const { return m_XRefTable; }
 
 protected:
+    // The association instances of every row of the table (getBaseInstances over the request
+    // path `assocClass`) that have the root at an end, the same and in the same order, found from
+    // the root: per row that may hold the root, the end lists are those of the root's managed
+    // system (RootScope), the root's own list is cut down to the root, and only then are pairs
+    // tested. Rows whose ends are both of the root's class keep the enumeration's order of
+    // pairs. Failures as getBaseInstances.
+    std::unique_ptr<cim::adap::CimInstances> instancesKeyedFromRoot(const cim::adap::CimObjectPath& rootPath,
+                                                                    const cim::adap::CimObjectPath& assocClass);
+
     XRefTable m_XRefTable;
 };
 

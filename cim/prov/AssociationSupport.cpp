@@ -10,6 +10,8 @@
 #include "cim/prov/ProviderFacade.h"
 
 #include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace cim {
@@ -28,7 +30,7 @@ std::string trimClassNamePrefix(std::string name, bool lower) {
 namespace {
 
 struct AnswerCache {
-    env::Mutex mutex;
+    env::Mutex mutex{env::LockRank::ASSOCIATION_ANSWERS};
     unsigned long long installation QVK_GUARDED_BY(mutex) = 0;  // of the server the answers are from
     std::map<std::string, bool> answers QVK_GUARDED_BY(mutex);
 };
@@ -209,7 +211,7 @@ bool fetchEnd(const char* name, Provider* provider, CimObjectPath& copy,
               std::unique_ptr<CimInstances>& list, const char* nullText, const char* tag,
               bool verboseDump) {
     if (list == nullptr)
-        list = provider != nullptr ? provider->enumerateInstances(copy) : fetchFromCimom(name, copy);
+        list = provider != nullptr ? RootScope::instancesOf(provider, copy) : fetchFromCimom(name, copy);
     if (list == nullptr) {
         if (associationDebug())
             env::Trace::traceDebugFormat("%s -  Got NULL %s for %s", name, nullText,
@@ -266,6 +268,107 @@ std::unique_ptr<CimInstance> lookUpEnd(const char* name, ProviderFacade* own, Ci
     }
     QVK_VERIFY(found != nullptr, name, failure, pathText(end));
     return found;
+}
+
+// ---- one association request ----
+
+namespace {
+
+// A fetched list kept for the request: null when the provider answered null.
+using KeptList = std::unique_ptr<CimInstances>;
+
+std::unique_ptr<CimInstances> copyOf(const CimInstances& list) {
+    auto copy = std::make_unique<CimInstances>();
+    for (auto const& instance : list)
+        copy->push_back(instance == nullptr ? nullptr : std::make_unique<CimInstance>(*instance));
+    return copy;
+}
+
+// The open request and the innermost root scope of this thread. Plain pointers: a thread-local
+// object with a destructor would keep the provider's library from being unloaded.
+thread_local AssociationRequest* t_Request = nullptr;
+thread_local RootScope* t_Root = nullptr;
+
+} // namespace
+
+struct AssociationRequest::State {
+    // Root path text -> whether its system is known, and which.
+    std::map<std::string, std::pair<bool, fwk::dtype::OID>> systems;
+    // Provider, class path text and system -> the list fetched.
+    std::map<std::tuple<Provider*, std::string, std::string>, KeptList> lists;
+};
+
+AssociationRequest::AssociationRequest() {
+    if (t_Request != nullptr) {
+        m_State = t_Request->m_State;
+        return;
+    }
+    m_State = new State();
+    m_Owner = true;
+    t_Request = this;
+}
+
+AssociationRequest::~AssociationRequest() {
+    if (!m_Owner)
+        return;
+    t_Request = nullptr;
+    delete m_State;
+}
+
+RootScope::RootScope(ProviderFacade* dispatcher, const CimObjectPath& rootPath) : m_Outer(t_Root) {
+    t_Root = this;
+    if (dispatcher == nullptr)
+        return;
+    std::string const key = pathText(rootPath);
+    auto& systems = m_Request.m_State->systems;
+    auto known = systems.find(key);
+    if (known == systems.end()) {
+        std::pair<bool, fwk::dtype::OID> found(false, fwk::dtype::OID());
+        CimObjectPath classPath;
+        classPath.setClassName(rootPath.getClassName());
+        classPath.setNameSpace(dispatcher->getNameSpace());
+        Provider* provider = dispatcher->getProvider(classPath);
+        if (provider == nullptr) {
+            if (ProviderFacade* other = ProviderFacade::findDispatcher(trimClassNamePrefix(rootPath.getClassName(), true)))
+                provider = other->getProvider(classPath);
+        }
+        // A root its provider cannot place (or that does not exist) is not scoped: the far
+        // ends are then looked for as before, among every system's objects.
+        if (provider != nullptr) {
+            try {
+                found.first = provider->systemOf(rootPath, found.second);
+            } catch (env::QelaException&) {
+                found.first = false;
+            }
+        }
+        known = systems.emplace(key, found).first;
+    }
+    m_Scoped = known->second.first;
+    m_System = known->second.second;
+}
+
+RootScope::~RootScope() { t_Root = m_Outer; }
+
+std::unique_ptr<CimInstances> RootScope::instancesOf(Provider* provider, const CimObjectPath& classPath) {
+    RootScope* scope = t_Root;
+    if (scope == nullptr || !scope->m_Scoped)
+        return provider->enumerateInstances(classPath);
+    auto key = std::make_tuple(provider, pathText(classPath), scope->m_System.toStr(true));
+    auto& lists = scope->m_Request.m_State->lists;
+    auto kept = lists.find(key);
+    if (kept == lists.end())
+        kept = lists.emplace(key, provider->enumerateInstancesOfSystem(classPath, scope->m_System)).first;
+    return kept->second == nullptr ? nullptr : copyOf(*kept->second);
+}
+
+void keepRoot(std::unique_ptr<CimInstances>& list, const CimObjectPath& rootPath) {
+    if (list == nullptr)
+        return;
+    auto kept = std::make_unique<CimInstances>();
+    for (auto& instance : *list)
+        if (instance != nullptr && endMatches(instance->getObjectPath(), rootPath))
+            kept->push_back(std::move(instance));
+    list = std::move(kept);
 }
 
 Provider* findEndProvider(const char* name, ProviderFacade* own, cim::adap::CimObjectPath& classPath) {
@@ -479,11 +582,11 @@ bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFin
 void endKeyPaths(env::CallSite site, const CimInstance& instance, const std::string& roleA, const std::string& roleB,
                  CimObjectPath& antecedent, CimObjectPath& dependent) {
     CimValue const ante = instance.getKey(roleA);
-    env::QelaException::verifyAt(site.line, site.file, !ante.isNul(), site.name,
-                                 "Did not find instance antecedent key property", roleA);
+    QVK_VERIFY_AT(site.line, site.file, !ante.isNul(), site.name,
+                  "Did not find instance antecedent key property", roleA);
     CimValue const dep = instance.getKey(roleB);
-    env::QelaException::verifyAt(site.line, site.file, !dep.isNul(), site.name,
-                                 "Did not find instance dependent key property", roleB);
+    QVK_VERIFY_AT(site.line, site.file, !dep.isNul(), site.name,
+                  "Did not find instance dependent key property", roleB);
     antecedent = CimObjectPath(ante.toStr(false));
     dependent = CimObjectPath(dep.toStr(false));
 }
@@ -502,8 +605,8 @@ void lookUpPairEnds(const char* name, ProviderFacade* own, const CimObjectPath& 
 }
 
 void verifyCimomPresent(env::CallSite site) {
-    env::QelaException::verifyAt(site.line, site.file, cim::adap::CimomFacade::getCimom() != nullptr, site.name,
-                                 "Invalid Cimom pointer");
+    QVK_VERIFY_AT(site.line, site.file, cim::adap::CimomFacade::getCimom() != nullptr, site.name,
+                  "Invalid Cimom pointer");
 }
 
 void traceAssociatorParams(const char* name, const CimObjectPath& assocClass,

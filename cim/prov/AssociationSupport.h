@@ -19,6 +19,7 @@
 #include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dtype/OID.h"
 
 #include <cstddef>
 #include <functional>
@@ -94,6 +95,56 @@ void dumpCimInstance(const cim::adap::CimInstance* instance, const std::string& 
 
 class Provider;
 class ProviderFacade;
+
+// ---- one association request, keyed from its root ----
+
+// What the association providers of one request share: the managed system of each root asked
+// about, and the end lists fetched within a root's system, so that each is fetched once however
+// many rows and providers need it. The dispatcher opens one around an association request; an
+// engine called without one opens its own. Opens nested in an open one share the outermost.
+//
+// Threads: a scoped object of the thread that opened it; each thread has its own.
+class AssociationRequest {
+public:
+    AssociationRequest();
+    ~AssociationRequest();
+    AssociationRequest(const AssociationRequest&) = delete;
+    AssociationRequest& operator=(const AssociationRequest&) = delete;
+
+private:
+    friend class RootScope;
+    struct State;
+    State* m_State;        // the outermost open's, which owns it
+    bool m_Owner = false;  // this open is the outermost
+};
+
+// While one is open on the thread, the end lists the engines fetch (fetchEnd) hold only the
+// instances of the root's managed system (a controller): the far ends of a root are searched
+// within its system, not among every system's objects. A root whose provider cannot tell its
+// system (Provider::systemOf) scopes nothing. Lists are kept for the rest of the association
+// request and handed out as copies. Nested scopes: the innermost counts.
+//
+// Threads: a scoped object of one thread.
+class RootScope {
+public:
+    // `dispatcher` (borrowed) is the engine's own; the root's provider is its, else that of the
+    // dispatcher that serves the root's class word.
+    RootScope(ProviderFacade* dispatcher, const cim::adap::CimObjectPath& rootPath);
+    ~RootScope();
+    RootScope(const RootScope&) = delete;
+    RootScope& operator=(const RootScope&) = delete;
+
+    // The instances `provider` gives for `classPath`: within the innermost open root's system
+    // when there is one (kept for the request, a copy each time), else enumerateInstances.
+    static std::unique_ptr<cim::adap::CimInstances> instancesOf(Provider* provider,
+                                                               const cim::adap::CimObjectPath& classPath);
+
+private:
+    AssociationRequest m_Request;  // the request the scope belongs to (opened when none was)
+    RootScope* m_Outer;
+    bool m_Scoped = false;
+    fwk::dtype::OID m_System;
+};
 
 // Error code of an end provider or end instance that cannot be had.
 constexpr int END_NOT_FOUND_CODE = 2;
@@ -313,8 +364,8 @@ const typename Table::mapped_type& rowOfInstance(env::CallSite site, const Table
     if (traced)
         env::Trace::traceDebugFormat("%s: Lookup %s XRef properties based on %s", site.name,
                                      className.c_str(), word.c_str());
-    env::QelaException::verifyAt(site.line, site.file, !table.empty(), site.name,
-                                 "Empty XRef table for class", className);
+    QVK_VERIFY_AT(site.line, site.file, !table.empty(), site.name,
+                  "Empty XRef table for class", className);
     const typename Table::mapped_type* row = nullptr;
     if (table.begin()->first.empty()) {
         row = &table.begin()->second;
@@ -324,8 +375,8 @@ const typename Table::mapped_type& rowOfInstance(env::CallSite site, const Table
             env::Trace::traceDebugFormat("%s:   Found %d XRef entries for %s", site.name,
                                          static_cast<int>(std::distance(range.first, range.second)),
                                          className.c_str());
-        env::QelaException::verifyAt(site.line, site.file, range.first != range.second, site.name,
-                                     "No XRef table entries for class: ", word);
+        QVK_VERIFY_AT(site.line, site.file, range.first != range.second, site.name,
+                      "No XRef table entries for class: ", word);
         row = &range.first->second;
     }
     if (traced)
@@ -350,8 +401,10 @@ void lookUpPairEnds(const char* name, ProviderFacade* own, const cim::adap::CimO
                     std::unique_ptr<cim::adap::CimInstance>& antecedent,
                     std::unique_ptr<cim::adap::CimInstance>& dependent);
 
-// References on top of an engine's enumeration (its filtering enumeration when it filters): a
-// copy of each association instance (of type `Assoc`) one of whose references names the root,
+// References on top of the association instances the engine offers for the root
+// (instancesForRoot: its enumeration, its filtering enumeration when it filters, or the instances
+// it finds keyed from the root): a copy of each association instance (of type `Assoc`) one of
+// whose references names the root,
 // when `role` is empty or is the role of that reference. Nothing when the request names an
 // association class that the engine's class neither is nor derives from. `rootRole(assoc, role,
 // reference)` tells the role and the reference that name the root (false: none does);
@@ -366,16 +419,14 @@ std::unique_ptr<cim::adap::CimInstances> referencesOf(env::CallSite site, Engine
     auto result = std::make_unique<cim::adap::CimInstances>();
     if (!servesNamedClass(site.name, self.getCreationClassName(), self.getDispatcher(), rootPath, assocClass))
         return result;
-    std::unique_ptr<cim::adap::CimInstances> list = self.isFilteringInstances()
-                                                        ? self.enumerateInstances(rootPath, assocClass, "", role, "")
-                                                        : self.enumerateInstances(assocClass);
+    std::unique_ptr<cim::adap::CimInstances> list = self.instancesForRoot(rootPath, assocClass, role);
     if (list == nullptr)
         list = std::make_unique<cim::adap::CimInstances>();
     env::Trace::traceDebugFormat("%s: enum got %d instances", site.name, static_cast<int>(list->size()));
     for (auto const& entry : *list) {
         auto* assoc = dynamic_cast<Assoc*>(entry.get());
-        env::QelaException::verifyAt(site.line, site.file, assoc != nullptr, site.name,
-                                     "Internal inconsistency, cast failed");
+        QVK_VERIFY_AT(site.line, site.file, assoc != nullptr, site.name,
+                      "Internal inconsistency, cast failed");
         std::string sourceRole;
         cim::adap::CimObjectPath source;
         if (!rootRole(*assoc, sourceRole, source)) {
@@ -391,6 +442,9 @@ std::unique_ptr<cim::adap::CimInstances> referencesOf(env::CallSite site, Engine
     env::Trace::traceDebugFormat("%s: Returning %d instances", site.name, static_cast<int>(result->size()));
     return result;
 }
+
+// Keeps in `list` (null: nothing) only the instances whose path names the root (endMatches).
+void keepRoot(std::unique_ptr<cim::adap::CimInstances>& list, const cim::adap::CimObjectPath& rootPath);
 
 // One far end of an association instance for Associators: its reference and the role of it, and
 // which end the root is ("antecedent", "dependent" or "logical unit").
@@ -435,8 +489,8 @@ std::unique_ptr<cim::adap::CimInstances> associatorsOf(env::CallSite site, Engin
     std::vector<FarEnd> ends;
     for (auto const& entry : *refs) {
         auto* assoc = dynamic_cast<Assoc*>(entry.get());
-        env::QelaException::verifyAt(site.line, site.file, assoc != nullptr, site.name,
-                                     "Internal inconsistency, cast failed");
+        QVK_VERIFY_AT(site.line, site.file, assoc != nullptr, site.name,
+                      "Internal inconsistency, cast failed");
         ends.clear();
         if (!farEnds(*assoc, ends)) {
             env::Trace::traceDebugFormat("%s: Root path neither antecedent nor dependent", site.name);

@@ -208,7 +208,7 @@ int indcGenFlagSpecNonJobClass[GENERAL_CLASS_CODES][GENERAL_KINDS];
 int indcGenFlagSpecJobClass[JOB_CLASS_CODES][JOB_KINDS];
 
 env::Mutex& counterMutex() {
-    static env::Mutex* mutex = new env::Mutex();
+    static env::Mutex* mutex = new env::Mutex(env::LockRank::INDICATION_FILTERS);
     return *mutex;
 }
 
@@ -232,9 +232,9 @@ void addJob(int code, int kind, int delta) {
         indcGenFlagSpecJobClass[code][kind] += delta;
 }
 
-std::mutex& instanceMutex() {
-    static std::mutex mutex;
-    return mutex;
+env::Mutex& instanceMutex() {
+    static env::Mutex* mutex = new env::Mutex(env::LockRank::INDICATION_FILTERS);
+    return *mutex;
 }
 
 IndicationFilterProvider* g_Instance = nullptr;  // guarded by instanceMutex(); never deleted
@@ -253,7 +253,7 @@ const std::vector<IndFltrSpec>& indFltrSpecs() {
 }
 
 IndicationFilterProvider* IndicationFilterProvider::Instance(ProviderFacade* dispatcher) {
-    std::lock_guard<std::mutex> guard(instanceMutex());
+    env::Lock guard(&instanceMutex());
     if (g_Instance == nullptr)
         g_Instance = new IndicationFilterProvider(dispatcher);
     return g_Instance;

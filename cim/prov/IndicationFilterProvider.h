@@ -88,7 +88,7 @@ public:
 
 private:
     // Serialises instance building (the member texts).
-    env::Mutex m_Mutex;
+    env::Mutex m_Mutex{env::LockRank::INDICATION_FILTERS};
     // Property values of the instance being built.
     std::string m_SystemCreationClassName QVK_GUARDED_BY(m_Mutex);
     std::string m_SystemName QVK_GUARDED_BY(m_Mutex);

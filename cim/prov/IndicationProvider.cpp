@@ -1,5 +1,7 @@
 #include "cim/prov/IndicationProvider.h"
 
+#include "cim/prov/IndicationQueue.h"
+
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimomFacade.h"
 #include "cim/prov/ProviderFacade.h"
@@ -224,7 +226,8 @@ void IndicationProvider::deliverLifecycleIndication(std::string& idText,
     CimInstance indication(path, properties);
     cim::adap::CimomFacade* cimom = cim::adap::CimomFacade::getCimom();
     QVK_VERIFY(cimom != nullptr, fl.name(), "Failed to get cimom pointer");
-    cimom->deliverIndication(path, indication);
+    // Delivered by the queue's thread once the commit has released its locks.
+    IndicationQueue::push(path, indication);
 }
 
 } // namespace prov

@@ -12,8 +12,9 @@
 //       state; empty when nothing is to be reported.
 //
 // Nothing is built or delivered while indications are disabled (ProviderFacade). Indication
-// instances go to CimomFacade::deliverIndication; their embedded source and previous instances are
-// shared values, freed when the last value referring to them is gone.
+// instances are built in the commit and queued (IndicationQueue), whose thread hands them to
+// CimomFacade::deliverIndication after the commit's locks are released; their embedded source and
+// previous instances are shared values, freed when the last value referring to them is gone.
 //
 // Registration: construct listening providers as ListeningProvider<Concrete> (below), which
 // registers once the whole object is built and removes the registration before any part of it is

@@ -9,7 +9,11 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/Repository.h"
+
+#include <utility>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -84,21 +88,21 @@ void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
 }
 
 // Fills one object of a collection answer; a provider that skips unfillable objects loses only
-// that object (ERROR trace), any other provider the whole request.
-template <typename Fill>
-void fillOrSkip(const InstanceProvider& provider, const char* name, fwk::dtype::RepositoryObject* object,
-                Fill&& fill) {
+// that object (ERROR trace naming it by `describe()`), any other provider the whole request.
+// Returns whether the object was filled.
+template <typename Describe, typename Fill>
+bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Describe&& describe, Fill&& fill) {
     if (!provider.skipsUnfillableObjects()) {
         fill();
-        return;
+        return true;
     }
     try {
         fill();
+        return true;
     } catch (const env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s: skipping object %s: %s", name,
-                                     object != nullptr ? object->getOID().toStr(false).c_str() : "(null)",
-                                     e.toStr().c_str());
+        env::Trace::traceErrorFormat("%s: skipping object %s: %s", name, describe().c_str(), e.toStr().c_str());
     }
+    return false;
 }
 
 // The key properties of an object (populateKeyAttributes) as the keys of its path. A key of the
@@ -118,49 +122,116 @@ CimPropertyMap ownKeys(const char* name, const CimObjectPath& request, const Cim
     return keys;
 }
 
+// One instance of a collection answer built under the read lock, its deferred step still to run.
+struct PendingInstance {
+    CimObjectPath path;
+    CimPropertyMap properties;
+    InstanceProvider::DeferredProperties deferred;
+    fwk::dtype::OID oid;
+};
+
 } // namespace
 
 InstanceProvider::~InstanceProvider() = default;
 
+bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object,
+                                  const std::function<void()>& fill) const {
+    return fillDescribedOrSkip(
+        *this, name,
+        [object]() { return object != nullptr ? object->getOID().toStr(false) : std::string("(null)"); }, fill);
+}
+
 void InstanceProvider::do_cleanup(RepositoryObjectList*) {}
+
+InstanceProvider::DeferredProperties InstanceProvider::deferNonKeyAttributes(fwk::dtype::RepositoryObject*) {
+    return DeferredProperties();
+}
 
 std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("InstanceProvider::getInstance");
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::RETHROW, list, [&]() {
-        std::unique_ptr<CimInstance> instance;
+        CimPropertyMap properties;
+        DeferredProperties deferred;
+        CimObjectPath answerPath(path);
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(&path);
-            if (list.hasObjects()) {
-                env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
-                CimPropertyMap properties;
-                populateKeyAttributes(properties, list.get()->front());
-                // The answer's path carries the class's own keys, never what else the request
-                // named; a request naming a key the class does not have names no instance.
-                CimObjectPath answerPath(path);
-                answerPath.setKeys(ownKeys(fl.name(), path, properties));
-                populateNonKeyAttributes(properties, list.get()->front());
-                instance = std::make_unique<CimInstance>(answerPath, properties);
-            }
-            if (instance == nullptr) {
+            if (!list.hasObjects()) {
                 env::Trace::traceErrorFormat("%s: failed for objectpath: %s ", fl.name(),
                                              path.toStr(false).c_str());
                 throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND,
                                    "Object Path could not be resolved", __LINE__, __FILE__);
             }
+            env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
+            populateKeyAttributes(properties, list.get()->front());
+            // The answer's path carries the class's own keys, never what else the request
+            // named; a request naming a key the class does not have names no instance.
+            answerPath.setKeys(ownKeys(fl.name(), path, properties));
+            populateNonKeyAttributes(properties, list.get()->front());
+            deferred = deferNonKeyAttributes(list.get()->front());
             list.cleanUp();
         }
-        return instance;
+        if (deferred)
+            deferred(properties);
+        return std::make_unique<CimInstance>(answerPath, properties);
     });
 }
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObjectPath& path) {
+    return enumerateMapped(path, nullptr);
+}
+
+std::unique_ptr<CimInstances> InstanceProvider::enumerateInstancesOfSystem(const CimObjectPath& path,
+                                                                          const fwk::dtype::OID& system) {
+    return enumerateMapped(path, &system);
+}
+
+bool InstanceProvider::systemOf(const CimObjectPath& path, fwk::dtype::OID& system) {
+    env::FunctionLogger fl("InstanceProvider::systemOf");
+    RequestList list(*this);
+    return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
+        bool found = false;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            list.fetch(&path);
+            if (list.hasObjects()) {
+                fwk::dtype::TopLevelSystem* owner = list.get()->front()->getTopLevelSystem();
+                if (owner != nullptr) {
+                    system = owner->getOID();
+                    found = true;
+                }
+            }
+            list.cleanUp();
+        }
+        return found;
+    });
+}
+
+namespace {
+
+// True when `object` may belong to the system of OID `system`: every object when it is null, and
+// an object that names no system (a provider may make objects of its own for a request) is kept.
+bool ofSystem(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* system) {
+    if (system == nullptr || object == nullptr)
+        return true;
+    fwk::dtype::TopLevelSystem* owner = object->getTopLevelSystem();
+    if (owner == nullptr)
+        return true;
+    fwk::dtype::OID const oid = owner->getOID();
+    return !(oid < *system) && !(*system < oid);
+}
+
+} // namespace
+
+std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectPath& path,
+                                                                const fwk::dtype::OID* system) {
     env::FunctionLogger fl("InstanceProvider::enumerateInstances");
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
         env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), path.toStr(false).c_str());
         std::unique_ptr<CimInstances> result;
+        std::vector<PendingInstance> pending;
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(nullptr);
@@ -170,7 +241,9 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObje
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
-                    fillOrSkip(*this, fl.name(), object, [&]() {
+                    if (!ofSystem(object, system))
+                        continue;
+                    fillOrSkip(fl.name(), object, [&]() {
                         CimPropertyMap properties;
                         populateKeyAttributes(properties, object);
                         CimObjectPath newPath(path);
@@ -180,11 +253,21 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObje
                         env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
                                                      newPath.toStr(false).c_str());
                         populateNonKeyAttributes(properties, object);
-                        result->push_back(std::make_unique<CimInstance>(newPath, properties));
+                        DeferredProperties deferred = deferNonKeyAttributes(object);
+                        pending.push_back(PendingInstance{std::move(newPath), std::move(properties),
+                                                          std::move(deferred), object->getOID()});
                     });
                 }
             }
             list.cleanUp();
+        }
+        for (PendingInstance& entry : pending) {
+            bool const filled = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); }, [&]() {
+                if (entry.deferred)
+                    entry.deferred(entry.properties);
+            });
+            if (filled)
+                result->push_back(std::make_unique<CimInstance>(entry.path, entry.properties));
         }
         return result;
     });
@@ -208,7 +291,7 @@ std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjec
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 env::Trace::traceDebugFormat("%s -   Iterating over the repository list", fl.name());
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
-                    fillOrSkip(*this, fl.name(), object, [&]() {
+                    fillOrSkip(fl.name(), object, [&]() {
                         auto name = std::make_unique<CimObjectPath>();
                         CimPropertyMap properties;
                         populateKeyAttributes(properties, object);

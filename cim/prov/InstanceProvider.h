@@ -13,7 +13,13 @@
 //   populateNonKeyAttributes    adds the other properties to the same map.
 //   do_cleanup(list)            frees objects the provider made for this request; the list may be
 //                               null; never frees repository objects or the list itself.
+//   deferNonKeyAttributes       optional: for a class that shows values read from the card, a step
+//                               that completes one object's properties once the read lock is
+//                               released (see DeferredProperties); by default none.
 //
+// getInstance and enumerateInstances build every object's properties under the read lock, then,
+// with the lock released, run the objects' deferred steps in list order, then make the instances;
+// instanceNames builds keys only and defers nothing.
 // Per request the list is obtained once, do_cleanup runs exactly once (after the last instance on
 // success, after the read lock is released on failure), and the result is returned whole or
 // deleted whole. Failures: getInstance passes a CimException on with its own code (code 6 "Object
@@ -26,6 +32,7 @@
 #include "cim/prov/Provider.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
+#include <functional>
 #include <memory>
 
 namespace fwk {
@@ -39,6 +46,11 @@ namespace prov {
 
 class InstanceProvider : public Provider {
 public:
+    // Completes the properties of one object with no repository lock held: it may send card
+    // commands (and nothing else may). Made under the read lock from copies of what it needs; it
+    // must not reach the stored object. Throws as populateNonKeyAttributes does.
+    using DeferredProperties = std::function<void(cim::adap::CimPropertyMap& properties)>;
+
     explicit InstanceProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
     ~InstanceProvider() override;
 
@@ -53,6 +65,14 @@ public:
     // One path per mapped object (keys only), or null when nothing is mapped.
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
+    // The system of the first object the path maps (false when it maps none, or one without a
+    // system).
+    bool systemOf(const cim::adap::CimObjectPath& path, fwk::dtype::OID& system) override;
+    // enumerateInstances of the mapped objects whose system has the OID `system` (and of those that
+    // name no system): the objects of other systems are passed over before they are filled. Null
+    // when nothing is mapped at all.
+    std::unique_ptr<cim::adap::CimInstances> enumerateInstancesOfSystem(
+        const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system) override;
 
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
         const cim::adap::CimObjectPath* path) = 0;
@@ -61,10 +81,25 @@ public:
     virtual void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                           fwk::dtype::RepositoryObject* object) = 0;
     virtual void do_cleanup(fwk::rep::RepositoryObjectList* list);
+    // Called under the read lock after populateNonKeyAttributes for the same object; an empty
+    // step (the default) defers nothing.
+    virtual DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object);
     // True: in enumerateInstances and instanceNames an object whose population fails with an
     // env::QelaException is left out with an ERROR trace and the others are listed, instead of
     // the whole request failing. Default false.
     virtual bool skipsUnfillableObjects() const { return false; }
+
+protected:
+    // Runs `fill` for one object of a collection answer: a provider that skips unfillable objects
+    // loses only that object (ERROR trace "<name>: skipping object <oid>: <failure>") on an
+    // env::QelaException, any other provider the whole request (the failure passes on). True when
+    // `fill` completed.
+    bool fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object, const std::function<void()>& fill) const;
+
+private:
+    // enumerateInstances of the objects of `system` only, or of every object when it is null.
+    std::unique_ptr<cim::adap::CimInstances> enumerateMapped(const cim::adap::CimObjectPath& path,
+                                                             const fwk::dtype::OID* system);
 };
 
 } // namespace prov

@@ -66,6 +66,13 @@ cim::adap::CimValue Provider::executeMethod(const CimObjectPath&, const std::str
     throwUnsupported("executeMethod", __LINE__);
 }
 
+bool Provider::systemOf(const CimObjectPath&, fwk::dtype::OID&) { return false; }
+
+std::unique_ptr<CimInstances> Provider::enumerateInstancesOfSystem(const CimObjectPath& path,
+                                                                  const fwk::dtype::OID&) {
+    return enumerateInstances(path);
+}
+
 std::unique_ptr<CimInstance> Provider::getInstance(const CimObjectPath& path) {
     traceUnsupported("getInstance");
     return std::make_unique<CimInstance>(path, cim::adap::CimPropertyMap());

@@ -22,6 +22,7 @@
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
+#include "fwk/dtype/OID.h"
 
 #include <memory>
 #include <string>
@@ -82,6 +83,16 @@ public:
     virtual int deActivateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);
     // Default 0: no indication.
     virtual int isIndicationToBeGenerated(const std::string& className, int kind);
+
+    // ---- look-ups scoped to one managed system (the association engines use them) ----
+    // The OID of the managed system (a controller) that the object `path` names belongs to, in
+    // `system`; false when the provider cannot tell (the default), and then nothing is scoped.
+    virtual bool systemOf(const cim::adap::CimObjectPath& path, fwk::dtype::OID& system);
+    // enumerateInstances(path) left with the instances of the objects of the managed system
+    // `system`, in the same order (null where enumerateInstances answers null). The default
+    // enumerates everything: a provider that cannot scope answers more, never less.
+    virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstancesOfSystem(
+        const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system);
 
 private:
     ProviderFacade* const m_Dispatcher;

@@ -1,9 +1,12 @@
 #include "cim/prov/ProviderFacade.h"
 
+#include "cim/prov/AssociationSupport.h"
+
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/Provider.h"
+#include "cim/prov/Request.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
@@ -36,7 +39,7 @@ namespace {
 // Guards m_CriticalOperations. Built on first use and never destroyed, so that a critical section
 // closed during static destruction still finds it.
 env::Mutex& criticalMutex() {
-    static env::Mutex* mutex = new env::Mutex();
+    static env::Mutex* mutex = new env::Mutex(env::LockRank::CRITICAL_OPERATIONS);
     return *mutex;
 }
 
@@ -62,9 +65,12 @@ public:
     RoutingScope& operator=(const RoutingScope&) = delete;
 };
 
+// Every routing operation runs in a request scope: the stored objects it looks up stay valid until
+// it returns, whatever the event thread commits meanwhile.
 template <typename Body>
 auto route(const char* name, Body&& body) -> decltype(body()) {
     RoutingScope const scope;
+    kit::RequestScope const request;
     return cimBoundary(QVK_CALL_SITE(name), CimExceptionStep::TRACE_AND_RETHROW,
                        std::forward<Body>(body));
 }
@@ -410,6 +416,8 @@ unsigned int ProviderFacade::isIndicationToBeGenerated(const std::string& classN
 CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::string& methodName,
                                        const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
     env::FunctionLogger fl("ProviderFacade::executeMethod");
+    // The target found below stays valid for the whole method, card commands included.
+    kit::RequestScope const request;
     try {
         Provider* provider = getProvider(path);
         if (provider == nullptr) {
@@ -447,6 +455,8 @@ std::unique_ptr<Collection> ProviderFacade::routeAssociation(const char* name, b
                                                              const CimObjectPath& assocClassPath,
                                                              Call&& call) {
     return route(name, [&]() {
+        // The providers of one request share the end lists they fetch.
+        AssociationRequest const request;
         std::vector<Provider*> providers;
         if (!assocClassPath.getClassName().empty()) {
             env::Trace::traceDebugFormat("%s -   Request assocClass = %s", name,

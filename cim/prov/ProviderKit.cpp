@@ -6,6 +6,8 @@
 #include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
 
+#include <cstring>
+
 namespace cim {
 namespace prov {
 namespace kit {
@@ -14,9 +16,6 @@ using cim::adap::CimException;
 using cim::adap::CimValue;
 
 namespace {
-
-// The request of the calling thread's open scope; null outside any scope.
-thread_local Request* t_Current = nullptr;
 
 void traceAt(env::TraceLevel level, const char* format, const char* name, const char* text) {
     switch (level) {
@@ -38,44 +37,40 @@ void traceAt(env::TraceLevel level, const char* format, const char* name, const 
     }
 }
 
+// A text call (no format expansion, no function name) at `level`.
+void traceText(env::TraceLevel level, const char* text) {
+    switch (level) {
+    case env::TRACE_ERROR:
+        env::Trace::traceError(text, "", env::INTERNAL);
+        break;
+    case env::TRACE_WARN:
+        env::Trace::traceWarn(text, "", env::INTERNAL);
+        break;
+    case env::TRACE_INFO:
+        env::Trace::traceInfo(text, "", env::INTERNAL);
+        break;
+    case env::TRACE_DEBUG:
+        env::Trace::traceDebug(text, "", env::INTERNAL);
+        break;
+    default:
+        env::Trace::traceVerbose(text, "", env::INTERNAL);
+        break;
+    }
+}
+
 } // namespace
-
-// ---- request ----
-
-Request& Request::current() {
-    if (t_Current != nullptr)
-        return *t_Current;
-    thread_local Request scratch;
-    scratch.clear();
-    return scratch;
-}
-
-void Request::clear() {
-    m_Texts.clear();
-    m_BlockSize = 0;
-}
-
-RequestScope::RequestScope() : m_Request(t_Current) {
-    if (m_Request != nullptr)
-        return;
-    m_Own = std::make_unique<Request>();
-    m_Request = m_Own.get();
-    t_Current = m_Request;
-}
-
-RequestScope::~RequestScope() {
-    if (m_Own != nullptr)
-        t_Current = nullptr;
-}
 
 // ---- keys ----
 
 std::string KeyCodec::format(const std::string& head, const std::string& tail) const {
     switch (form) {
     case KeyForm::BEFORE_SUFFIX:
+    case KeyForm::SUFFIX_REMOVED:
         return head + suffix;
     case KeyForm::AFTER_PREFIX:
         return std::string(suffix) + "_" + head;
+    case KeyForm::AFTER_MARKER:
+        return suffix + head;
     case KeyForm::FIRST_UNDERSCORE:
     case KeyForm::LAST_UNDERSCORE:
         return head + "_" + tail;
@@ -104,6 +99,18 @@ std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
         if (at == std::string::npos)
             return std::nullopt;
         return ParsedKey{text.substr(0, at), std::string()};
+    case KeyForm::SUFFIX_REMOVED:
+        at = text.find(suffix);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return ParsedKey{std::string(text).erase(at, std::char_traits<char>::length(suffix)), std::string()};
+    case KeyForm::AFTER_MARKER: {
+        at = text.find(suffix);
+        std::string::size_type const head = at == std::string::npos ? at : at + std::strlen(suffix);
+        if (head == std::string::npos || head == text.size())
+            return std::nullopt;
+        return ParsedKey{text.substr(head), std::string()};
+    }
     case KeyForm::FIRST_UNDERSCORE:
         at = text.find('_');
         break;
@@ -117,6 +124,7 @@ std::optional<ParsedKey> KeyCodec::split(const std::string& text) const {
 }
 
 std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, const char* context) const {
+    std::string const scopeText = scope != nullptr ? path.getKey(scope).getValue() : std::string();
     CimValue const value = path.getKey(property);
     std::optional<ParsedKey> key;
     if (!value.isNul())
@@ -125,9 +133,13 @@ std::optional<ParsedKey> KeyCodec::parse(const cim::adap::CimObjectPath& path, c
         value.getValue();  // throws, as the class's own unchecked read did
     else if (refusal.absent == AbsentKey::EMPTY_TEXT)
         key = split(std::string());
+    if (key)
+        key->scope = scopeText;
     if (key || refusal.trace == nullptr)
         return key;
-    if (refusal.withPath)
+    if (refusal.bare)
+        traceText(refusal.level, refusal.trace);
+    else if (refusal.withPath)
         traceAt(refusal.level, "%s: %s", context, (std::string(refusal.trace) + " (" + path.toStr(false) + ")").c_str());
     else
         traceAt(refusal.level, "%s: %s", context, refusal.trace);
@@ -189,6 +201,17 @@ const CimValue* requiredParameter(const cim::adap::CimPropertyMap& inArgs, const
 CimValue runStep(const char* name, const FailurePolicy& policy, const std::function<CimValue()>& body) {
     if (!policy.catches)
         return body();
+    if (policy.oneText != nullptr || policy.traceCaught != nullptr) {
+        try {
+            return body();
+        } catch (...) {
+            if (policy.traceCaught != nullptr)
+                policy.traceCaught(name);  // re-throws what the class does not answer
+            else
+                traceText(policy.cimLevel, policy.oneText);
+            return returnCode(policy.answer);
+        }
+    }
     try {
         return body();
     } catch (CimException& e) {
@@ -217,6 +240,8 @@ void LifecycleHooks::registerAsListener() {
     env::FunctionLogger fl(stepName(m_Row.providerName, "registerAsListener"));
     if (m_Row.type != nullptr)
         registerForType(m_Row.type->name(), m_Row.description);
+    for (ListenedType const& more : m_Row.moreTypes)
+        registerForType(more.type->name(), more.description);
 }
 
 void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
@@ -235,6 +260,11 @@ void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::Cim
         return;
     }
     m_Instances.populateKeyAttributes(properties, object);
+    if (m_Row.noKeys != nullptr && properties.empty()) {
+        // A text call: the class's message is written as it stands, "%s" included.
+        env::Trace::traceWarn(std::string("%s - ") + m_Row.noKeys, fl.name(), env::INTERNAL);
+        return;
+    }
     env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
     path = cim::adap::CimObjectPath(env::System::getHostName(), m_Instances.getDispatcher()->getNameSpace(),
                                     m_Instances.getCreationClassName(), properties);

@@ -17,6 +17,11 @@
 // Locks, step by step:
 //   instances (getInstance, enumerateInstances, instanceNames): InstanceProvider takes ONE
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
+//     A class that reads the card (readsCard()) runs readCard() and its property rows after the
+//     hold is released, over the snapshot copied under it.
+//   methods whose handlers find their own targets (PathMethodFrame::run): no hold of the frame's;
+//     a handler that looks a stored object up takes its own read hold, copies, and releases it
+//     before any card command.
 //   methods (MethodFrame::run): (1) the target is resolved and its snapshot copied under one read
 //     hold; (2) the hold is released; (3) the handler runs with no repository lock: it may send
 //     card commands and open update transactions (through their guard); (4) after a card command
@@ -41,9 +46,12 @@
 // 3. Derive from RowProvider<Snapshot>, pass the ClassRows, and write the three small handlers:
 //    all() (the objects an enumeration lists), byKey() (the objects a parsed key names) and
 //    snapshot(); add keySnapshot() when the keys cost less than the whole snapshot (a path
-//    listing then reads only them). A provider with methods adds a MethodFrame and its
-//    MethodRows (handlers take a MethodCall over the target's snapshot); a listening provider
-//    adds LifecycleHooks with a ListenRow.
+//    listing then reads only them). A class whose instances no stored object stands for makes
+//    them in all() and byKey() (MadeObject) and reads them back in snapshot(). A provider with
+//    methods adds a MethodFrame and its MethodRows (handlers take a MethodCall over the target's
+//    snapshot); a listening provider adds LifecycleHooks with a ListenRow. A class whose instances
+//    have no stored object of their own (several ports of one controller) may instead derive from
+//    DetailProvider: all() and byKey() build its Details.
 // Row names and texts are literals, checked against the class's own texts (DodConstantTable.inc
 // for the shared vocabulary): the shared constants are built at start-up in another source and
 // must not be read while static rows are built.
@@ -80,15 +88,19 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/Request.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dtype/Component.h"
 #include "fwk/dtype/OID.h"
+#include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -106,66 +118,7 @@ namespace kit {
 using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
 
 // ---- The request ----
-
-// Values one request resolves once and reuses: per stored object (as a rule a controller) a few
-// texts such as its SAS address, and the block size the request uses. Opened by RequestScope;
-// a provider called by another provider inside the same request shares its Request.
-// One thread at a time: a request is handled by one thread.
-class Request {
-public:
-    Request() = default;
-    Request(const Request&) = delete;
-    Request& operator=(const Request&) = delete;
-
-    // The text filed under (`oid`, `slot`), made by `make()` the first time it is asked for in
-    // this request. The reference stays valid until the request ends. `make` may throw; nothing is
-    // filed then.
-    template <typename Make>
-    const std::string& text(const fwk::dtype::OID& oid, int slot, Make&& make) {
-        auto const key = std::make_pair(oid, slot);
-        auto const found = m_Texts.find(key);
-        if (found != m_Texts.end())
-            return found->second;
-        return m_Texts.emplace(key, make()).first->second;
-    }
-
-    // Logical block size in bytes this request uses to turn block counts into bytes; 0 until a
-    // provider of the request stored one.
-    std::uint32_t blockSize() const { return m_BlockSize; }
-    void setBlockSize(std::uint32_t bytes) { m_BlockSize = bytes; }
-
-    // The request the calling thread handles: the open RequestScope's; outside any scope, a
-    // scratch request of the calling thread, emptied at each such call (so nothing resolved in
-    // one call outlives it).
-    static Request& current();
-
-    // Forgets every filed text and the block size.
-    void clear();
-
-private:
-    std::map<std::pair<fwk::dtype::OID, int>, std::string> m_Texts;
-    std::uint32_t m_BlockSize = 0;
-};
-
-// Opens a Request for the calling thread unless one is open already (then the outer one is
-// shared); closes it on destruction. Slots of the request: SLOT_* below, providers add theirs
-// from SLOT_PROVIDER on.
-class RequestScope {
-public:
-    RequestScope();
-    ~RequestScope();
-    RequestScope(const RequestScope&) = delete;
-    RequestScope& operator=(const RequestScope&) = delete;
-
-    Request& request() { return *m_Request; }
-
-private:
-    std::unique_ptr<Request> m_Own;  // null when an outer scope's request is shared
-    Request* m_Request;
-};
-
-inline constexpr int SLOT_SAS_ADDRESS = 0;
-inline constexpr int SLOT_PROVIDER = 16;
+// Request and RequestScope: cim/prov/Request.h.
 
 // ---- Keys ----
 
@@ -174,8 +127,12 @@ enum class KeyForm {
     WHOLE,             // the whole text is the head; an empty text is refused
     TEXT,              // the whole text is the head, an empty one too (looked up as it is)
     BEFORE_SUFFIX,     // "<head><suffix>": the head ends where the suffix is first found
+    SUFFIX_REMOVED,    // the text without the first occurrence of the suffix (what follows it stays)
     AFTER_PREFIX,      // "<prefix>_<head>": the text after the first "_", the whole text without
                        // one (the prefix is not checked; format() writes `suffix` as the prefix)
+    AFTER_MARKER,      // "<any><marker><head>": the text after the first `suffix` (the marker),
+                       // refused without the marker or with nothing after it; format() writes
+                       // marker and head
     FIRST_UNDERSCORE,  // "<head>_<tail>" split at the first "_" ("<SAS>_<n>" of a volume)
     LAST_UNDERSCORE,   // "<head>_<tail>" split at the last "_"
 };
@@ -185,10 +142,15 @@ enum class KeyForm {
 // taken as an empty text.
 enum class AbsentKey { REFUSED, FAILS, EMPTY_TEXT };
 
-// A parsed key: its parts as text; the class converts them by its own rule.
+// A parsed key: its parts as text; the class converts them by its own rule. `scope` is the text
+// of the codec's scope property (empty when it has none).
 struct ParsedKey {
     std::string head;
     std::string tail;
+    // The path the key was read from (RowProvider sets it): a class whose instances are named by
+    // more than one key property reads the others there.
+    const cim::adap::CimObjectPath* path = nullptr;
+    std::string scope{};
 };
 
 // What a class answers for a key it refuses (absent, empty, short or malformed): a trace at
@@ -200,22 +162,29 @@ struct KeyRefusal {
     bool noList;
     bool withPath;  // the trace ends with " (<path>)"
     AbsentKey absent;
+    bool bare = false;  // the trace is the text alone (a text call, no context)
 };
 
 // The key of one class: its property, its text form and its refusal.
 struct KeyCodec {
     const char* property;
     KeyForm form;
-    const char* suffix;  // BEFORE_SUFFIX: the fixed text after the head; AFTER_PREFIX: the prefix
+    const char* suffix;  // BEFORE_SUFFIX, SUFFIX_REMOVED: the fixed text after the head; AFTER_PREFIX:
+                         // the prefix; AFTER_MARKER: the marker
     KeyRefusal refusal;
+    // A second key property the class narrows by as well (as a rule "SystemName"), read whole
+    // into ParsedKey::scope before the key property; a path without it fails as reading a null
+    // value fails (code 1). Null: none.
+    const char* scope = nullptr;
 
     // The key text of `head` (and `tail`, for the two-part forms).
     std::string format(const std::string& head, const std::string& tail = std::string()) const;
     // The parts of `text`; nothing when the text does not have the codec's form (an empty text
     // has none but TEXT).
     std::optional<ParsedKey> split(const std::string& text) const;
-    // The parts of the path's key property; nothing (after the refusal's trace) when the path has
-    // no such key or the text does not have the form.
+    // The parts of the path's key property (and its scope); nothing (after the refusal's trace)
+    // when the path has no such key or the text does not have the form. Throws env::QelaException
+    // code 1 when the key (AbsentKey::FAILS) or the scope is missing.
     std::optional<ParsedKey> parse(const cim::adap::CimObjectPath& path, const char* context) const;
     // The list a refused key answers: empty, or null when the refusal says so.
     ObjectList refused() const;
@@ -267,6 +236,19 @@ inline auto constantList(std::initializer_list<const char*> texts) {
     std::vector<std::string> values(texts.begin(), texts.end());
     return [values = std::move(values)](const auto&) -> Value { return Value::list(values); };
 }
+// A reader of a text member of the snapshot that leaves the property out when the text is empty
+// (a class whose rule leaves a value empty shows no property rather than ""); and one that answers
+// the text as a one-element list.
+template <typename Snapshot>
+auto textOf(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value { return (s.*member).empty() ? Value() : Value(s.*member); };
+}
+template <typename Snapshot>
+auto oneElementOf(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value {
+        return (s.*member).empty() ? Value() : Value::list({s.*member});
+    };
+}
 
 // A view of a static array of rows.
 template <typename Row>
@@ -293,6 +275,33 @@ void addProperties(cim::adap::CimPropertyMap& properties, Rows<PropertyRow<Snaps
     }
 }
 
+// ---- Made-up objects ----
+
+// An instance that no stored object stands for (an extent of an array, a hole of a pool, a port
+// of a controller) is a made-up object: all()/byKey() draw its snapshot from the stored objects
+// under the read hold and the request keeps it until it ends; snapshot() reads it back. A
+// made-up object whose snapshot could not be drawn carries that failure instead: reading it
+// raises the failure again, so an enumeration that skips unfillable objects leaves out exactly
+// the instances of the stored object that could not be described (ERROR trace), while a get
+// (byKey, which draws without catching) still fails.
+template <typename Snapshot>
+class MadeObject : public fwk::dtype::Component {
+public:
+    explicit MadeObject(Snapshot values) : m_Values(std::move(values)) {}
+    explicit MadeObject(std::exception_ptr failure) : m_Failure(std::move(failure)) {}
+
+    // The snapshot; the failure of an object that has none is raised again.
+    const Snapshot& values() const {
+        if (m_Failure)
+            std::rethrow_exception(m_Failure);
+        return *m_Values;
+    }
+
+private:
+    std::optional<Snapshot> m_Values;
+    std::exception_ptr m_Failure;
+};
+
 // Everything the kit needs to know of a class.
 template <typename Snapshot>
 struct ClassRows {
@@ -310,8 +319,10 @@ std::string stepName(const char* providerName, const char* operation);
 
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
 // writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
-// two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows); the
-// concrete provider writes the three handlers. Instance operations run inside a RequestScope.
+// two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
+// class that reads the card, the other rows once readCard() completed the snapshot outside the
+// read hold); the concrete provider writes the three handlers. Instance operations run inside a
+// RequestScope.
 template <typename Snapshot>
 class RowProvider : public InstanceProvider {
 public:
@@ -328,6 +339,7 @@ public:
         std::optional<ParsedKey> key = m_Rows.key.parse(*path, fl.name());
         if (!key)
             return m_Rows.key.refused();
+        key->path = path;
         return byKey(*key);
     }
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
@@ -336,7 +348,18 @@ public:
     }
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
-        addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
+        if (!readsCard())
+            addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
+    }
+    // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
+    // once the hold is released, then the rows.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override {
+        if (!readsCard())
+            return DeferredProperties();
+        return [this, view = snapshot(object, Request::current())](cim::adap::CimPropertyMap& properties) mutable {
+            readCard(view);
+            addProperties(properties, m_Rows.properties, view);
+        };
     }
 
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override {
@@ -365,11 +388,124 @@ protected:
     virtual Snapshot keySnapshot(fwk::dtype::RepositoryObject* object, Request& request) {
         return snapshot(object, request);
     }
+    // True for a class whose properties show values read from the card (not stored): its rows
+    // then read a snapshot that readCard() completed after the read hold was released, so that no
+    // card command is sent under the repository's locks. Path listings never read the card.
+    virtual bool readsCard() const { return false; }
+    // Completes `snapshot` with the card's values; runs with no repository lock held and must not
+    // reach the stored object (only what snapshot() copied). Throws as snapshot() does.
+    virtual void readCard(Snapshot& snapshot) { (void)snapshot; }
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
 
+    // A made-up object of `values`, kept by `request`.
+    static fwk::dtype::RepositoryObject* made(Snapshot values, Request& request) {
+        return request.keep(std::make_unique<MadeObject<Snapshot>>(std::move(values)));
+    }
+    // Appends to `list` the made-up objects of the snapshots `describe()` draws from one stored
+    // object (a std::vector<Snapshot>: none, one or many). When it throws env::QelaException, one
+    // object that carries the failure takes their place.
+    template <typename Describe>
+    static void addMade(fwk::rep::RepositoryObjectList& list, Request& request, Describe&& describe) {
+        std::vector<Snapshot> drawn;
+        try {
+            drawn = describe();
+        } catch (const env::QelaException&) {
+            list.push_back(request.keep(std::make_unique<MadeObject<Snapshot>>(std::current_exception())));
+            return;
+        }
+        for (Snapshot& values : drawn)
+            list.push_back(made(std::move(values), request));
+    }
+    // The snapshot of a made-up object of this class (or its failure, raised again); another
+    // object fails the check `message` under `context`.
+    static const Snapshot& madeValues(fwk::dtype::RepositoryObject* object, const char* context,
+                                      const char* message) {
+        auto* made = dynamic_cast<MadeObject<Snapshot>*>(object);
+        QVK_VERIFY(made != nullptr, context, message);
+        return made->values();
+    }
+
 private:
     const ClassRows<Snapshot> m_Rows;
+};
+
+// ---- Made-up objects ----
+
+// An element with no stored object of its own (a port, an endpoint, a collection): made up for
+// one request as a Detail that carries the element's snapshot. It has no OID, no system and no
+// attributes, and is never put into the repository. Immutable once built.
+template <typename Snapshot>
+class Detail final : public fwk::dtype::RepositoryObject {
+public:
+    explicit Detail(Snapshot value) : m_Value(std::move(value)) {}
+    fwk::dtype::TopLevelSystem* getTopLevelSystem() override { return nullptr; }
+    const Snapshot& value() const { return m_Value; }
+
+private:
+    const Snapshot m_Value;
+};
+
+// A RowProvider whose instances are Details: all() and byKey() build them from the stored objects
+// they stand for (usually several per stored object) and append them with add(); the rows read
+// their snapshots; do_cleanup frees them when the request ends. A stored object handed to the
+// populate hooks (a lifecycle hook describing the object an event names) is described by
+// describe(). Threads: as RowProvider.
+template <typename Snapshot>
+class DetailProvider : public RowProvider<Snapshot> {
+public:
+    // `notDetail`: the check message of an object that is neither a Detail nor describable.
+    DetailProvider(ProviderFacade* dispatcher, ClassRows<Snapshot> rows, const char* notDetail)
+        : RowProvider<Snapshot>(dispatcher, rows), m_NotDetail(notDetail) {}
+
+    // Frees the Details of `list`; stored objects in it stay the repository's.
+    void do_cleanup(fwk::rep::RepositoryObjectList* list) override {
+        if (list == nullptr)
+            return;
+        for (fwk::dtype::RepositoryObject*& object : *list) {
+            delete dynamic_cast<Detail<Snapshot>*>(object);
+            object = nullptr;
+        }
+    }
+
+protected:
+    // Appends a Detail of `value` to `list`, which the request owns from then on.
+    static void add(fwk::rep::RepositoryObjectList& list, Snapshot value) {
+        auto detail = std::make_unique<Detail<Snapshot>>(std::move(value));
+        list.push_back(detail.get());
+        detail.release();
+    }
+    // A new list (owned by the caller, Details freed by do_cleanup) of the Details `make` builds
+    // from each of `sources`: make(source, snapshots) appends the snapshots of one source. In the
+    // collection operations of a provider that skips unfillable objects, a source `make` cannot
+    // describe (env::QelaException) loses all its Details, with the template's ERROR trace, and the
+    // others are kept; otherwise the failure passes on.
+    template <typename Make>
+    ObjectList detailsOf(const fwk::rep::RepositoryObjectList& sources, Make&& make) const {
+        std::string const step = stepName(this->classRows().providerName, "getMappedObjectList");
+        auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+        for (fwk::dtype::RepositoryObject* source : sources) {
+            std::vector<Snapshot> snapshots;
+            if (this->fillOrSkip(step.c_str(), source, [&]() { make(source, snapshots); }))
+                for (Snapshot& snapshot : snapshots)
+                    add(*list, std::move(snapshot));
+        }
+        return list;
+    }
+    Snapshot snapshot(fwk::dtype::RepositoryObject* object, Request& request) final {
+        if (auto* detail = dynamic_cast<Detail<Snapshot>*>(object))
+            return detail->value();
+        return describe(object, request);
+    }
+    // The instance a stored object stands for; the base fails the check `notDetail`.
+    virtual Snapshot describe(fwk::dtype::RepositoryObject*, Request&) {
+        std::string const step = stepName(this->classRows().providerName, "snapshot");
+        QVK_VERIFY(false, step.c_str(), m_NotDetail);
+        return Snapshot{};
+    }
+
+private:
+    const char* m_NotDetail;
 };
 
 // ---- Methods ----
@@ -381,7 +517,12 @@ private:
 // its code and message; anything else is re-thrown as CimException code 1 `otherText` when set,
 // else passed on untraced to the frame around the step. A step that does not catch passes every
 // failure on untouched (PASS_ON). With `keepCause` an env::QelaException re-thrown becomes a
-// CimException that keeps the cause's own context, file and line instead of the step's.
+// CimException that keeps the cause's own context, file and line instead of the step's. With
+// `oneText` a step that catches says nothing of the cause: every exception, whatever its kind, is
+// traced as that one text (a text call at cimLevel, no function name) and answered with `answer`.
+// With `traceCaught` the class traces a failure its own way: the function runs inside the catch
+// of every exception (it may re-throw to look at it) and the step answers `answer`; a failure the
+// class does not answer, the function re-throws (it then leaves the step untouched).
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -390,6 +531,8 @@ struct FailurePolicy {
     const char* answer;
     const char* otherText;
     bool keepCause;
+    const char* oneText = nullptr;
+    void (*traceCaught)(const char* step) = nullptr;
 };
 inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 
@@ -405,6 +548,8 @@ struct MethodCall {
     const cim::adap::CimPropertyMap& inArgs;
     cim::adap::CimPropertyMap& outArgs;
     const char* name;  // "<provider>::<method step>"
+    const cim::adap::CimObjectPath* path = nullptr;  // the request's path (set by the frame)
+    const char* method = nullptr;                    // the method name as the client wrote it (set by the frame)
 };
 
 // One method of a class: its lower-case name, the step name its traces carry, how its failures
@@ -424,6 +569,8 @@ struct MethodFrameRows {
     const char* missingAnswer;  // return code when the path names no target
     const char* unknownAnswer;  // return code of a method the class has not ("<step> - Unsupported method - <m>")
     FailurePolicy failure;      // the frame's own conversion
+    const char* entered = nullptr;  // when set: DEBUG "<entered><method name>" before anything else
+    bool quietUnknown = false;      // a method the class has not is answered without a trace
 };
 
 // A UINT32 method return value.
@@ -450,6 +597,8 @@ public:
     cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
                             const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
         env::FunctionLogger fl(m_Frame.step);
+        if (m_Frame.entered != nullptr)
+            env::Trace::traceDebugFormat("%s%s", m_Frame.entered, methodName.c_str());
         RequestScope scope;
         return runStep(fl.name(), m_Frame.failure, [&]() -> cim::adap::CimValue {
             std::optional<Target> target;
@@ -469,10 +618,11 @@ public:
                 if (lower != row.name)
                     continue;
                 env::FunctionLogger step(row.step);
-                MethodCall<Target> call{*target, inArgs, outArgs, step.name()};
+                MethodCall<Target> call{*target, inArgs, outArgs, step.name(), &path, methodName.c_str()};
                 return runStep(step.name(), row.failure, [&]() { return (provider.*row.handler)(call); });
             }
-            env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
+            if (!m_Frame.quietUnknown)
+                env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
             return returnCode(m_Frame.unknownAnswer);
         });
     }
@@ -480,6 +630,49 @@ public:
 private:
     const MethodFrameRows& m_Frame;
     Rows<MethodRow<P, Target>> m_Methods;
+};
+
+// What a frame of methods that find their own targets answers on its own.
+struct PathFrameRows {
+    const char* step;           // "EventLogProvider::executeMethod"
+    const char* unknownTrace;   // ERROR "<step>: <unknownTrace>" for a method the class has not (null: none)
+    const char* unknownAnswer;  // its return code
+    FailurePolicy failure;      // the frame's own conversion
+};
+
+// The extrinsic-method frame of provider P whose methods find their targets themselves (by an
+// identifier parameter, or by the path's key at the step the class's rules say): each handler
+// gets the request's path as its target. The row whose name is the lower-cased method name runs
+// under its row's FailurePolicy, the whole under the frame's; a name without a row answers
+// unknownAnswer without looking at the path or the arguments.
+template <typename P>
+class PathMethodFrame {
+public:
+    using Row = MethodRow<P, cim::adap::CimObjectPath>;
+    PathMethodFrame(const PathFrameRows& frame, Rows<Row> methods) : m_Frame(frame), m_Methods(methods) {}
+
+    cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
+                            const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
+        env::FunctionLogger fl(m_Frame.step);
+        RequestScope scope;
+        return runStep(fl.name(), m_Frame.failure, [&]() -> cim::adap::CimValue {
+            std::string const lower = cim::adap::toLowerAscii(methodName);
+            for (Row const& row : m_Methods) {
+                if (lower != row.name)
+                    continue;
+                env::FunctionLogger step(row.step);
+                MethodCall<cim::adap::CimObjectPath> call{path, inArgs, outArgs, step.name()};
+                return runStep(step.name(), row.failure, [&]() { return (provider.*row.handler)(call); });
+            }
+            if (m_Frame.unknownTrace != nullptr)
+                env::Trace::traceErrorFormat("%s: %s", fl.name(), m_Frame.unknownTrace);
+            return returnCode(m_Frame.unknownAnswer);
+        });
+    }
+
+private:
+    const PathFrameRows& m_Frame;
+    Rows<Row> m_Methods;
 };
 
 // The stored object of `oid` as T, looked up again (after a card command, before writing): null
@@ -491,6 +684,12 @@ T* resolveAgain(const fwk::dtype::OID& oid) {
 }
 
 // ---- Indications ----
+
+// A further repository class a listening provider listens to, with its registration text.
+struct ListenedType {
+    const std::type_info* type;
+    std::string description;
+};
 
 // What a listening provider listens to and says about its objects.
 struct ListenRow {
@@ -504,6 +703,12 @@ struct ListenRow {
     std::function<bool(fwk::dtype::RepositoryObject* object)> concerns;
     // DEBUG trace "<step> - <skipped>" when an event's object is not one of them (null: none).
     const char* skipped;
+    // The other classes listened to, registered after `type` in this order (an object of any of
+    // them is handed to the hooks as it is; concerns() and the populate hooks tell them apart).
+    std::vector<ListenedType> moreTypes = {};
+    // When set, an object whose key hook fills no key raises nothing, after a WARN with this text
+    // (the class's own way of saying it cannot name the object).
+    const char* noKeys = nullptr;
 };
 
 // The default lifecycle hooks of a listening instance provider: an indication describes the

@@ -197,6 +197,43 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::getBaseInstances(const
     });
 }
 
+std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesKeyedFromRoot(const CimObjectPath& rootPath,
+                                                                                const CimObjectPath& assocClass) {
+    env::FunctionLogger fl("TernaryAssociationProvider::getBaseInstances");
+    RootScope const scope(getDispatcher(), rootPath);
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        auto result = std::make_unique<CimInstances>();
+        CimObjectPath const completed = completedRequestPath(assocClass, getDispatcher(), getCreationClassName());
+        std::string const rootWord = trimClassNamePrefix(rootPath.getClassName(), true);
+        for (auto const& entry : m_XRefTable) {
+            AssociationTXRef row = entry.second;
+            bool const at[3] = {trimClassNamePrefix(row.m_classA.getClassName(), true) == rootWord,
+                                trimClassNamePrefix(row.m_classB.getClassName(), true) == rootWord,
+                                trimClassNamePrefix(row.m_classC.getClassName(), true) == rootWord};
+            int const ends = int(at[0]) + int(at[1]) + int(at[2]);
+            if (ends == 0)
+                continue;
+            std::unique_ptr<CimInstances> lists[3];
+            if (!getInstanceListPair(row, lists[0], lists[1], lists[2]))
+                continue;
+            if (ends == 1)
+                for (int i = 0; i < 3; ++i)
+                    if (at[i])
+                        keepRoot(lists[i], rootPath);
+            defaultFilter(row, lists[0].get(), lists[1].get(), lists[2].get(), completed, result.get());
+        }
+        env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(), static_cast<int>(result->size()));
+        return result;
+    });
+}
+
+std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
+                                                                           const CimObjectPath& assocClass,
+                                                                           const std::string& role) {
+    return isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
+                                  : enumerateInstances(assocClass);
+}
+
 // ---------------------------------------------------------------- pairing
 
 CimInstances* TernaryAssociationProvider::defaultFilter(const AssociationTXRef& row,

@@ -120,6 +120,11 @@ public:
                                           const cim::adap::CimInstance* dependent,
                                           const cim::adap::CimInstance* logicalUnit);
     virtual bool isFilteringInstances() { return false; }
+    // The association instances References looks through for the root: as
+    // AssociationProvider::instancesForRoot.
+    virtual std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
+                                                                      const cim::adap::CimObjectPath& assocClass,
+                                                                      const std::string& role);
     virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
         const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
         const std::string& resultClass, std::string role, std::string resultRole);
@@ -142,6 +147,14 @@ public:
     const TXRefTable& getXRefTable() const { return m_XRefTable; }
 
 protected:
+    // The association instances of every row (getBaseInstances over the request path
+    // `assocClass`) that have the root at an end, found from the root as
+    // AssociationProvider::instancesKeyedFromRoot does: end lists within the root's managed
+    // system, the root's own list cut down to the root. A row with more than one end of the
+    // root's class keeps its whole lists (within the system), and References then picks.
+    std::unique_ptr<cim::adap::CimInstances> instancesKeyedFromRoot(const cim::adap::CimObjectPath& rootPath,
+                                                                    const cim::adap::CimObjectPath& assocClass);
+
     TXRefTable m_XRefTable;
 };
 

@@ -22,16 +22,16 @@ NativeMutex& nativeOf(void* storage) { return *static_cast<NativeMutex*>(storage
 
 } // namespace
 
-Mutex::Mutex() : m_Depth(0) { new (m_Storage) NativeMutex(); }
+Mutex::Mutex(LockRank rank) : m_Depth(0), m_Rank(rank) { new (m_Storage) NativeMutex(); }
 
 Mutex::~Mutex() { nativeOf(native()).~NativeMutex(); }
 
-void Mutex::lock() {
+void Mutex::lockNative() {
     nativeOf(native()).lock();
     ++m_Depth;
 }
 
-void Mutex::unlock() {
+void Mutex::unlockNative() {
     --m_Depth;
     nativeOf(native()).unlock();
 }

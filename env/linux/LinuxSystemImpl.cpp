@@ -44,7 +44,7 @@ std::string defaultLocationFile() {
 // concurrent readers well-defined. Nothing traces while holding it (the trace writer reads the
 // data directory under the trace mutex).
 struct SystemState {
-    Mutex mutex;
+    Mutex mutex{LockRank::SYSTEM};
     std::atomic<bool> started{false};
     std::string dataPath;        // m_DataPath
     std::string libPath;         // m_LibPath

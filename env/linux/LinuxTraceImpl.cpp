@@ -27,7 +27,7 @@ namespace {
 const char* const DEFAULT_LOG_FILE = "/opt/qvk/qela/logs/VeltoTraceLog.txt";
 
 struct TraceImplState {
-    Mutex mutex;               // m_Mutex: first determination of the log path, switch readers
+    Mutex mutex{LockRank::TRACE_FILE};  // m_Mutex: first determination of the log path, switch readers
     std::string fileName;      // m_FileName: the log path once determined; guarded by mutex
     std::string defaultFile = DEFAULT_LOG_FILE;  // guarded by mutex
 };

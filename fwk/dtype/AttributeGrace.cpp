@@ -11,7 +11,7 @@ namespace dtype {
 namespace {
 
 struct GraceState {
-    env::Mutex mutex;
+    env::Mutex mutex{env::LockRank::ATTRIBUTE_GRACE};
     // The epoch counter: every stamp takes the next value. Guarded by mutex.
     unsigned long long epoch = 1;
     // Begin epoch -> number of open sections that began at it. Guarded by mutex.

@@ -10,7 +10,7 @@
 namespace fwk {
 namespace dtype {
 
-CollectionAttribute::CollectionAttribute() : m_Elements(), m_Mutex(new env::Mutex()) {}
+CollectionAttribute::CollectionAttribute() : m_Elements(), m_Mutex(new env::Mutex(env::LockRank::ATTRIBUTE)) {}
 
 CollectionAttribute::~CollectionAttribute() {
     env::catchAndTrace("CollectionAttribute::destructor", [&]() {

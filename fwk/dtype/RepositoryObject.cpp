@@ -20,10 +20,10 @@ namespace dtype {
 // ---- MapIterator ----
 
 RepositoryObject::MapIterator::MapIterator(AttributeMap::iterator current, AttributeMap::iterator end)
-    : m_Current(current), m_End(end), m_Mutex(new env::Mutex()) {}
+    : m_Current(current), m_End(end), m_Mutex(new env::Mutex(env::LockRank::OBJECT_ITERATOR)) {}
 
 RepositoryObject::MapIterator::MapIterator(MapIterator const& other)
-    : m_Current(other.m_Current), m_End(other.m_End), m_Mutex(new env::Mutex()) {}
+    : m_Current(other.m_Current), m_End(other.m_End), m_Mutex(new env::Mutex(env::LockRank::OBJECT_ITERATOR)) {}
 
 RepositoryObject::MapIterator& RepositoryObject::MapIterator::operator=(MapIterator const& other) {
     if (this != &other) {
@@ -80,10 +80,10 @@ Attribute* RepositoryObject::MapIterator::nextData() {
 // ---- RepositoryObject ----
 
 RepositoryObject::RepositoryObject()
-    : ObjectIdentity(), m_Attributes(), m_TopLevelSystem(nullptr), m_Deleted(false), m_Mutex() {}
+    : ObjectIdentity(), m_Attributes(), m_TopLevelSystem(nullptr), m_Deleted(false), m_Mutex(env::LockRank::OBJECT) {}
 
 RepositoryObject::RepositoryObject(OID oid)
-    : ObjectIdentity(oid), m_Attributes(), m_TopLevelSystem(nullptr), m_Deleted(false), m_Mutex() {}
+    : ObjectIdentity(oid), m_Attributes(), m_TopLevelSystem(nullptr), m_Deleted(false), m_Mutex(env::LockRank::OBJECT) {}
 
 RepositoryObject::~RepositoryObject() {
     env::catchAndTrace("RepositoryObject::destructor", [&]() {

@@ -12,7 +12,7 @@
 namespace fwk {
 namespace dtype {
 
-TupleAttribute::TupleAttribute() : m_Elements(), m_Mutex(new env::Mutex()) {}
+TupleAttribute::TupleAttribute() : m_Elements(), m_Mutex(new env::Mutex(env::LockRank::ATTRIBUTE)) {}
 
 TupleAttribute::~TupleAttribute() {
     env::catchAndTrace("TupleAttribute::destructor", [&]() {

@@ -7,6 +7,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/dvapi/DevicePass.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
@@ -27,7 +28,7 @@ using fwk::rep::RepositoryQueryIntf;
 BackgroundJobMonitor* BackgroundJobMonitor::m_instance = nullptr;
 bool BackgroundJobMonitor::m_BackgroundJobMonitorRunning = false;
 env::Semaphore BackgroundJobMonitor::m_JobMonitorSem;
-env::Mutex BackgroundJobMonitor::m_JobMonitorMutex;
+env::Mutex BackgroundJobMonitor::m_JobMonitorMutex{env::LockRank::JOB_MONITOR};
 long long BackgroundJobMonitor::m_BackgroundJobMonitorSleepTime = 300;
 int BackgroundJobMonitor::m_TaskLoopsInMinutes = ONE_HOUR;
 
@@ -123,6 +124,8 @@ void BackgroundJobMonitor::run() {
 
 void BackgroundJobMonitor::refreshJobs() {
     env::FunctionLogger fl("BackgroundJobMonitor::refreshJobs");
+    // One refresh of every job is one pass over the controllers.
+    fwk::dvapi::DevicePass pass;
     // The systems and their jobs are listed under one read lock, so that no commit frees a
     // system while it is looked at; the jobs are then refreshed one by one, by OID.
     std::vector<std::vector<OID>> jobsPerSystem;

@@ -71,6 +71,10 @@ void EventDistributor::cleanup() {
 TransactionId EventDistributor::startTransactionImpl() {
     return env::catchConvention(QVK_CALL_SITE("startTransactionImpl"), [&]() {
         std::thread::id self = std::this_thread::get_id();
+        // The commit takes the repository's write lock, which waits for every read hold, this
+        // thread's own too: the transaction could never end.
+        QVK_VERIFY(repositoryReadDepth() == 0, "startTransactionImpl",
+                   "Transaction started while this thread holds a repository read lock");
         TransactionId id(0);
         {
             env::Lock lock(&m_Mutex);
@@ -105,6 +109,13 @@ void EventDistributor::releaseTransactionLock() {
 
 void EventDistributor::endTransactionImpl(TransactionId& id) {
     env::catchConvention(QVK_CALL_SITE("endTransactionImpl"), [&]() {
+        // Outside every lock, once the commit is done: its journal record is flushed before the
+        // caller hears of success, and commits that wait here together share one flush.
+        std::uint64_t durable = 0;
+        auto flush = env::onScopeExit([&]() {
+            if (durable != 0 && Repository::m_Instance != nullptr)
+                Repository::m_Instance->waitDurable(durable);
+        });
         env::Lock lock(&m_Mutex);
         bool holdsLock = m_LockHeld && m_LockHolder == std::this_thread::get_id();
         auto open = m_PartialTransactions.find(id);
@@ -131,6 +142,8 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
             auto release =
                 env::onScopeExit([&]() QVK_NO_THREAD_SAFETY_ANALYSIS { releaseTransactionLock(); });
             failures = processReadyTransactions();
+            durable = m_CommitSequence;
+            m_CommitSequence = 0;
         }
         auto failure = failures.find(id.getId());
         if (failure != failures.end()) {
@@ -259,6 +272,9 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
         return "unexpected exception";
     }
     try {
+        // The listeners describe the committed values: no card read while the commit holds its
+        // locks (a slow card would stall every commit and the event thread).
+        Repository::StoredValuesOnly const noCardReads;
         processTransactionToListeners(set);
     } catch (...) {
         // Traced where it arose; the commit happens all the same.
@@ -294,6 +310,22 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                                                       std::vector<AppliedEvent>& applied) {
     env::catchConvention(QVK_CALL_SITE("processTransactionToRepository"), [&]() {
         Repository* repository = Repository::Instance();
+        // A volatile object is refreshed before its modification is merged, so that the old-state
+        // copy is current. The refresh reads the card: it runs before the write lock (the
+        // transaction lock keeps every other commit out meanwhile).
+        for (ObjectEvent& event : set.events()) {
+            if (event.getEventType() != fwk::dvapi::OBJECT_MODIFIED || event.getRepObj() == nullptr)
+                continue;
+            RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID());
+            if (stored == nullptr || !stored->isVolatile())
+                continue;
+            try {
+                stored->refresh();
+            } catch (env::QelaException& e) {
+                env::Trace::traceErrorFormat("%s: refresh before modification failed: %s",
+                                             "processTransactionToRepository", e.toStr().c_str());
+            }
+        }
         Repository::RepositoryWriteLock writeLock;
         // Nothing is applied unless everything can be.
         repository->checkTransactionEvents(set.events());
@@ -318,15 +350,6 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                 break;
             case fwk::dvapi::OBJECT_MODIFIED: {
                 RepositoryObject* stored = repository->findStored(result.oid);
-                if (stored->isVolatile()) {
-                    try {
-                        stored->refresh();
-                    } catch (env::QelaException& e) {
-                        env::Trace::traceErrorFormat("%s: refresh before modification failed: %s",
-                                                     "processTransactionToRepository",
-                                                     e.toStr().c_str());
-                    }
-                }
                 auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
                 fwk::dtype::Component* copy = component->deepCopy(false);
                 QVK_VERIFY(copy != nullptr, "processTransactionToRepository",
@@ -406,7 +429,7 @@ void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
 
 void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                                                  std::vector<AppliedEvent> const& applied) {
-    env::catchConvention(QVK_CALL_SITE("commitCompleteTransaction"), [&]() {
+    env::catchConvention(QVK_CALL_SITE("commitCompleteTransaction"), [&]() QVK_REQUIRES(m_Mutex) {
         Repository* repository = Repository::Instance();
         std::vector<ObjectEvent>& events = set.events();
         // Asked before anything is freed.
@@ -415,6 +438,8 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
             if (event.getRepObj() != nullptr && event.getRepObj()->persist())
                 write = true;
         }
+        // What the commit changes in persisted objects, read before its deletions free them.
+        std::string const record = write ? repository->journalRecordOf(events) : std::string();
         std::set<RepositoryObject*> freed;
         auto freeOnce = [&](RepositoryObject* obj) {
             if (obj != nullptr && freed.insert(obj).second)
@@ -457,8 +482,14 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
         }
         // A write that failed before is retried now, so that the file does not stay behind
         // until the next change of a persistent object.
-        if (write || repository->persistPending())
-            repository->persistData();
+        if (write || repository->persistPending()) {
+            std::uint64_t const sequence = repository->persistCommit(record, write);
+            if (sequence > m_CommitSequence)
+                m_CommitSequence = sequence;
+        }
+        // Outside the write lock: frees what this and earlier commits deleted once no reader
+        // section that could hold it is open any more.
+        repository->reclaimRetiredObjects();
     });
 }
 

@@ -13,7 +13,9 @@
 //      every type (""), each group in registration order; discoveries reach no listener;
 //   4. commit: deleted objects are removed and freed, informational objects, old-state copies and
 //      the bare objects of modifications and merged creations are freed, and when any object of
-//      the transaction persists the repository file is written once.
+//      the transaction persists its changes are appended to the repository's journal (or the
+//      file is folded, see Repository::persistCommit); endTransaction returns once the journal
+//      record is flushed, which it waits for after releasing the locks.
 // A transaction that fails the check or the apply is dropped: the objects handed to it are freed
 // (never a stored one) and endTransaction throws after releasing the transaction lock.
 //
@@ -35,6 +37,7 @@
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -122,7 +125,7 @@ private:
     void propagateListenerNotifications(fwk::dvapi::ObjectEvent const& event, std::string const& key)
         QVK_REQUIRES(m_Mutex);
     void commitCompleteTransaction(fwk::dvapi::ObjectEventSet& set,
-                                   std::vector<AppliedEvent> const& applied);
+                                   std::vector<AppliedEvent> const& applied) QVK_REQUIRES(m_Mutex);
     // Frees what a dropped transaction was given: every distinct object of its events that the
     // repository does not hold, and the old-state copies made.
     void releaseDroppedTransaction(fwk::dvapi::ObjectEventSet& set,
@@ -132,8 +135,8 @@ private:
     void deliver(char const* context, int eventType, fwk::dvapi::TransactionId& id,
                  fwk::dtype::RepositoryObject* obj);
 
-    env::ReadWriteLock m_TransactionLock QVK_ACQUIRED_BEFORE(m_Mutex);
-    env::Mutex m_Mutex;
+    env::ReadWriteLock m_TransactionLock QVK_ACQUIRED_BEFORE(m_Mutex){env::LockRank::TRANSACTION};
+    env::Mutex m_Mutex{env::LockRank::DISTRIBUTOR};
     // The write hold of m_TransactionLock while a transaction is open (taken by the opening
     // thread before m_Mutex, handed in under it).
     std::unique_ptr<env::WriteLock> m_TransactionHold QVK_GUARDED_BY(m_Mutex);
@@ -144,6 +147,9 @@ private:
     bool m_LockHeld QVK_GUARDED_BY(m_Mutex);               // m_TransactionLock held by m_LockHolder
     std::thread::id m_LockHolder QVK_GUARDED_BY(m_Mutex);  // the thread whose transaction is open
     int m_LockHolderId QVK_GUARDED_BY(m_Mutex);            // the number of that transaction
+    // The journal number of the commit being processed (Repository::persistCommit), which its
+    // thread waits for once it has released the locks; 0: nothing to wait for.
+    std::uint64_t m_CommitSequence QVK_GUARDED_BY(m_Mutex) = 0;
     // Counts removals, so a notification skips removed listeners.
     unsigned long m_ListenerRemovals QVK_GUARDED_BY(m_Mutex);
     std::atomic<int> m_RemovalsWaiting;  // removals not yet holding m_Mutex (test hook only)

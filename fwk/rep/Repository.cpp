@@ -8,12 +8,15 @@
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 
 #include <cstring>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -76,6 +79,8 @@ void RepositoryManagementIntf::persist() { Repository::Instance()->persistData()
 
 void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
 
+RepositoryHold repositoryHold;
+
 int& repositoryReadDepth() {
     thread_local int depth = 0;
     return depth;
@@ -92,7 +97,7 @@ RepositoryObject* Repository::getInstanceInternal(OID oid, bool refresh) {
         RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
         if (obj == nullptr)
             return nullptr;
-        if (refresh && obj->isVolatile())
+        if (refresh && obj->isVolatile() && !storedValuesOnly())
             return obj->refresh();
         return obj;
     });
@@ -103,10 +108,53 @@ RepositoryObject* Repository::findStored(OID const& oid) {
     return dynamic_cast<RepositoryObject*>(findHeld(oid));
 }
 
+namespace {
+// The objects the calling thread's outermost query noted for a refresh after its map mutex.
+thread_local std::vector<RepositoryObject*>* t_DeferredRefresh = nullptr;
+// Open StoredValuesOnly scopes of the calling thread.
+thread_local int t_StoredValuesOnly = 0;
+} // namespace
+
+Repository::StoredValuesOnly::StoredValuesOnly() { ++t_StoredValuesOnly; }
+Repository::StoredValuesOnly::~StoredValuesOnly() { --t_StoredValuesOnly; }
+bool Repository::storedValuesOnly() { return t_StoredValuesOnly > 0; }
+
+Repository::DeferredRefresh::DeferredRefresh() : m_Outer(t_DeferredRefresh == nullptr) {
+    if (m_Outer)
+        t_DeferredRefresh = &m_Objects;
+}
+
+Repository::DeferredRefresh::~DeferredRefresh() {
+    if (!m_Outer)
+        return;
+    t_DeferredRefresh = nullptr;
+    std::set<RepositoryObject*> done;
+    for (RepositoryObject* obj : m_Objects) {
+        if (!done.insert(obj).second)
+            continue;
+        // One object that cannot refresh itself must not end a query over many: it is listed
+        // with the values it holds.
+        try {
+            obj->refresh();
+        } catch (env::QelaException& e) {
+            env::Trace::traceErrorFormat("%s: refresh of %s failed, listed as held: %s", "lookupForList",
+                                         obj->getOID().toStr(true).c_str(), e.toStr().c_str());
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: refresh of %s failed, listed as held", "lookupForList",
+                                         obj->getOID().toStr(true).c_str());
+        }
+    }
+}
+
 RepositoryObject* Repository::lookupForList(OID const& oid, bool refresh) {
     RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
-    if (obj == nullptr || !refresh)
+    if (obj == nullptr || !refresh || storedValuesOnly())
         return obj;
+    if (t_DeferredRefresh != nullptr) {
+        if (obj->isVolatile())
+            t_DeferredRefresh->push_back(obj);
+        return obj;
+    }
     // One object that cannot refresh itself must not end a query over many: it is listed with
     // the values it holds.
     try {
@@ -145,8 +193,17 @@ void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid
 
 RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
     return env::catchConvention(QVK_CALL_SITE("getInstanceImpl"), [&]() {
-        env::Lock lock(&m_MapMutex);
-        return getInstanceInternal(oid, refresh);
+        // The refresh reads the card: it runs after the map mutex, in a reader section that keeps
+        // the object alive meanwhile.
+        fwk::dtype::AttributeGrace::ReaderSection section;
+        RepositoryObject* obj = nullptr;
+        {
+            env::Lock lock(&m_MapMutex);
+            obj = getInstanceInternal(oid, false);
+        }
+        if (obj != nullptr && refresh && obj->isVolatile() && !storedValuesOnly())
+            return obj->refresh();
+        return obj;
     });
 }
 
@@ -164,6 +221,7 @@ RepositoryObjectList* Repository::getAllObjectsByTypeImpl(TopLevelSystem* system
                                                           std::string typeName) {
     env::FunctionLogger fl("Repository::getAllObjectsByTypeImpl");
     return env::catchConvention(QVK_CALL_SITE("getAllObjectsByTypeImpl"), [&]() {
+        DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);
         QVK_VERIFY(system != nullptr, fl.name(), "tls Object is NULL");
         SystemMapMap::iterator entry = findSystemEntry(system, true);
@@ -199,6 +257,7 @@ RepositoryObjectList* Repository::getAllObjectsByTypeImpl(TopLevelSystem* system
 
 RepositoryObjectList* Repository::getAllObjectsByTypeImpl(std::string typeName) {
     std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+    DeferredRefresh deferred;
     env::Lock lock(&m_MapMutex);
     for (SystemMapMap::value_type& entry : m_SystemMap) {
         std::unique_ptr<RepositoryObjectList> part(getAllObjectsByTypeImpl(entry.first, typeName));
@@ -213,6 +272,7 @@ RepositoryObjectList* Repository::getAllObjectsByTypeImpl(std::type_info const& 
 
 RepositoryObjectList* Repository::getAllObjectsForTLSImpl(TopLevelSystem* system) {
     std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+    DeferredRefresh deferred;
     env::Lock lock(&m_MapMutex);
     SystemMapMap::iterator entry = findSystemEntry(system, true);
     if (entry == m_SystemMap.end())

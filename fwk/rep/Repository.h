@@ -13,12 +13,18 @@
 // Ownership: the repository owns every object in its instance map, every OID set of its type maps
 // and every index; query results are new lists owned by the caller, holding borrowed objects.
 //
-// Threads and locks, outermost first: the event distributor's transaction lock, the distributor's
-// mutex, the repository's file mutex (m_PersistMutex, serialises writers of the file), the
-// read/write lock (m_RWLock: readers walk objects or write the file; the writer applies a commit),
-// the map mutex (m_MapMutex, recursive: every query and update holds it for its whole run), an
-// object's own mutex, the trace mutex. No operation takes the read/write lock while holding the
-// map mutex (except the final clean-up, when no other thread uses the repository).
+// Object lifetime: a deleted object leaves the maps at its commit and is retired, not freed: it is
+// freed once every reader section (fwk::dtype::AttributeGrace) that was open at its deletion has
+// ended. A CIM request runs in one such section (LifetimeScope, carried by the CIM layer's
+// request scope), so an object it looked up stays valid until the request ends, whatever commits
+// meanwhile; it may be marked deleted. Every commit ends by freeing what no section can hold.
+//
+// Threads and locks: the order is env/LockRank.h's (file mutex, read/write lock, map mutex, an
+// object's own mutex). m_RWLock: readers walk objects or write the file; the writer applies a
+// commit. m_MapMutex (recursive): every query and update holds it for its whole run. No operation
+// takes the read/write lock while holding the map mutex (except the final clean-up, when no other
+// thread uses the repository), and none does card I/O under either: a volatile object's refresh
+// runs before the map mutex is taken.
 
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
@@ -28,6 +34,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <list>
 #include <map>
@@ -55,6 +62,7 @@ class DocumentFragment;
 namespace rep {
 
 class Index;
+class RepositoryJournal;
 template <typename Guard>
 class RepositoryLock;
 
@@ -199,17 +207,59 @@ public:
     fwk::dtype::RepositoryObject* findStored(fwk::dtype::OID const& oid);
 
     // ---- persistence ----
-    // Reads DATA_DIR/repository.xml into the repository (see Repository.cpp for the rules).
+    // Reads DATA_DIR/repository.xml and replays the journal beside it (RepositoryJournal.h) into
+    // the repository (see RepositoryPersist.cpp for the rules).
     void recoverPersistedObjects();
-    // Writes every persistent object to DATA_DIR/repository.xml through a temporary file that is
-    // flushed and renamed over it; never throws (a failure is traced at ERROR, the former file
-    // stays and the write stays pending). Writers are serialised.
+    // Folds: writes every persistent object to DATA_DIR/repository.xml through a temporary file
+    // that is flushed and renamed over it, then starts an empty journal over the new file; never
+    // throws (a failure is traced at ERROR, the former file and journal stay and the fold stays
+    // pending). Writers are serialised.
     void persistData();
-    // True while the last write failed: the next commit writes the file again even when it
-    // touches no persistent object.
+    // The journal record of a commit's events, made after they were applied and before its
+    // deletions free anything: the persisted objects it created or changed as they now stand,
+    // then the OIDs of the persisted objects it deletes. "" when it touches none, and when the
+    // record cannot be made (traced; the commit then folds).
+    std::string journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // Persists one commit: appends `record` (journalRecordOf) to the journal, written but not yet
+    // flushed, or folds when no journal is open, a fold is pending, the record is empty or the
+    // journal would outgrow repository.xml with it. A commit that does not touch persisted
+    // objects only does a pending fold. Returns the number to pass to waitDurable (0: nothing to
+    // wait for). Never throws.
+    std::uint64_t persistCommit(std::string const& record, bool touchesPersisted);
+    // Returns once the journal records up to `sequence` are on the disk; commits waiting at the
+    // same time share one flush. Called with no lock held. A failed flush makes the next commit
+    // fold (traced); never throws.
+    void waitDurable(std::uint64_t sequence);
+    // True while the file or the journal could not be written: the next commit folds even when
+    // it touches no persistent object.
     bool persistPending() const { return m_WritePending.load(); }
-    // Writes the file, then frees every index, OID set and object and empties the maps.
+    // Folds (the file then holds every persistent object and the journal is removed), then frees
+    // every index, OID set and object (retired ones included) and empties the maps.
     void cleanupRepositoryData();
+
+    // ---- retired objects ----
+    // Frees the retired objects that no open reader section can hold any more. Every commit ends
+    // with it, outside the write lock, so a deleted object is freed by the first commit after the
+    // last request that could hold it has ended.
+    void reclaimRetiredObjects();
+    // Test hook: objects deleted from the maps and not yet freed.
+    std::size_t retiredCountForTesting();
+
+    // ---- look-ups without card reads ----
+    // While one is open on a thread, that thread's look-ups answer volatile objects with the
+    // values they hold, without refreshing them (a refresh reads the card). The distributor opens
+    // one while it tells the listeners of a commit: a commit, which holds the transaction lock and
+    // the distributor's mutex, never waits for the card; the listeners describe the committed
+    // values. Nests.
+    class StoredValuesOnly {
+    public:
+        StoredValuesOnly();
+        ~StoredValuesOnly();
+        StoredValuesOnly(StoredValuesOnly const&) = delete;
+        StoredValuesOnly& operator=(StoredValuesOnly const&) = delete;
+    };
+    // True while the calling thread has a StoredValuesOnly open.
+    static bool storedValuesOnly();
 
     // ---- dumps ----
     std::string toStrSystemMap(SystemMapMap::iterator entry, bool summary);
@@ -228,6 +278,23 @@ private:
     Repository(Repository const&) = delete;
     Repository& operator=(Repository const&) = delete;
 
+    // Card I/O stays out of the map mutex: a query declares one of these before it takes the
+    // mutex; volatile objects it finds are noted instead of refreshed (lookupForList), and
+    // refreshed in place once the mutex is released, inside a reader section that keeps them
+    // alive. Nested queries leave the refresh to the outermost.
+    class DeferredRefresh {
+    public:
+        DeferredRefresh();
+        ~DeferredRefresh();
+        DeferredRefresh(DeferredRefresh const&) = delete;
+        DeferredRefresh& operator=(DeferredRefresh const&) = delete;
+
+    private:
+        // Begins before the map mutex is taken: what the query finds stays alive for the refresh.
+        fwk::dtype::AttributeGrace::ReaderSection m_Section;
+        bool m_Outer;
+        std::vector<fwk::dtype::RepositoryObject*> m_Objects;
+    };
     // Finds a system's entry by pointer, else by the OID of a stored top-level system.
     SystemMapMap::iterator findSystemEntry(fwk::dtype::TopLevelSystem* system, bool byOid)
         QVK_REQUIRES(m_MapMutex);
@@ -253,21 +320,36 @@ private:
     void insertHeld(fwk::dtype::OID const& oid, fwk::dtype::ObjectIdentity* obj)
         QVK_REQUIRES(m_MapMutex);
     void eraseHeld(fwk::dtype::OID const& oid) QVK_REQUIRES(m_MapMutex);
+    // Takes a deleted object out of use: marks it deleted and keeps it until no reader section
+    // that could have looked it up is open (its stamp; see AttributeGrace).
+    void retireObject(fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     // Restores one element of the file; false when it was skipped.
     bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
+    // journalRecordOf without its failure handling: throws what serialising throws.
+    std::string makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // persistData under the file mutex; `final` (unload) removes the journal instead of starting
+    // a new one, and retries a failed write once.
+    void foldLocked(bool final) QVK_REQUIRES(m_PersistMutex);
     // Writes the persistent objects to `tmpPath` and flushes it; false when the file could not be
     // written whole (traced), an exception when the objects could not be serialised.
     // Caller holds the read/write lock shared: the maps change under the write lock only (the
     // start-up restore runs before any writer of the file).
     bool writeDocument(std::string const& tmpPath) QVK_REQUIRES_SHARED(m_RWLock);
 
-    env::Mutex m_PersistMutex QVK_ACQUIRED_BEFORE(m_RWLock);  // serialises writers of the file
-    env::ReadWriteLock m_RWLock QVK_ACQUIRED_BEFORE(m_MapMutex);
-    env::Mutex m_MapMutex;       // guards the maps below and everything inside them
-    std::atomic<bool> m_WritePending{false};  // written under m_PersistMutex; see persistPending
+    env::Mutex m_PersistMutex QVK_ACQUIRED_BEFORE(m_RWLock){env::LockRank::REPOSITORY_FILE};  // serialises writers of the file
+    env::ReadWriteLock m_RWLock QVK_ACQUIRED_BEFORE(m_MapMutex){env::LockRank::REPOSITORY_RW};
+    env::Mutex m_MapMutex{env::LockRank::REPOSITORY_MAP};       // guards the maps below and everything inside them
+    std::atomic<bool> m_WritePending{false};  // see persistPending
+    std::unique_ptr<RepositoryJournal> m_Journal;  // made at restore; start, append, finish under m_PersistMutex
+    std::uint64_t m_FoldLimit QVK_GUARDED_BY(m_PersistMutex) = 0;  // journal bytes that make a commit fold
     InstanceMap m_InstanceMap QVK_GUARDED_BY(m_MapMutex);   // owns the objects; OID order
     InstanceLookup m_Lookup QVK_GUARDED_BY(m_MapMutex);     // the same entries, hashed
     SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes
+    struct RetiredObject {
+        fwk::dtype::RepositoryObject* object;  // owned; out of every map
+        unsigned long long stamp;              // AttributeGrace::stampRetirement at its deletion
+    };
+    std::vector<RetiredObject> m_Retired QVK_GUARDED_BY(m_MapMutex);
 };
 
 // Scoped hold of the singleton's read/write lock through `Guard` (env::ReadLock or
@@ -292,23 +374,30 @@ private:
 // Read holds the calling thread has open (RepositoryReadLock below).
 int& repositoryReadDepth();
 
-// Scoped read lock of the singleton: while one is held, no commit frees or changes objects.
+// The repository's read hold as a capability for clang's thread-safety analysis: helpers that
+// expect the caller to hold a RepositoryReadLock say QVK_REQUIRES_SHARED(repositoryHold).
+struct QVK_CAPABILITY("repository read hold") RepositoryHold {};
+extern RepositoryHold repositoryHold;
+
+// Scoped read lock of the singleton: while one is held, no commit changes objects (and none is
+// freed while a reader section is open anyway; see the object lifetime above).
 // Re-entrant per thread: a read hold taken while the thread already has one shares the outer hold
 // instead of asking the lock again. The lock is writer-preferring, so a second real read request
 // behind a waiting writer would wait for that writer, which waits for the outer hold: providers
 // and controller queries that call one another under a hold would hang the request and the event
-// thread. A thread that holds a read hold must still not start a transaction.
+// thread. A thread that holds a read hold must not start a transaction: its commit would wait for
+// this very hold; the start fails at once instead (EventDistributor::startTransactionImpl).
 template <>
-class RepositoryLock<env::ReadLock> {
+class QVK_SCOPED_CAPABILITY RepositoryLock<env::ReadLock> {
 public:
-    RepositoryLock() {
+    RepositoryLock() QVK_ACQUIRE_SHARED(repositoryHold) {
         int& depth = repositoryReadDepth();
         if (depth == 0)
             m_Guard = std::make_unique<env::ReadLock>(Repository::Instance()->m_RWLock);
         ++depth;
         fwk::dtype::AttributeGrace::enterReader();
     }
-    ~RepositoryLock() {
+    ~RepositoryLock() QVK_RELEASE() {
         fwk::dtype::AttributeGrace::leaveReader();
         --repositoryReadDepth();
         m_Guard.reset();

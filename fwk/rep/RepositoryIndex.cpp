@@ -115,6 +115,7 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* syst
                                                             ValueAttribute const& value, int key,
                                                             std::string typeName) {
     return env::catchConvention(QVK_CALL_SITE("getObjectsByAttributeImpl"), [&]() {
+        DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);
         QVK_VERIFY(system != nullptr, "getObjectsByAttributeImpl", "Invalid TLS pointer");
         SystemMapMap::iterator entry = findSystemEntry(system, true);
@@ -139,6 +140,7 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const
                                                             std::string typeName) {
     return env::catchConvention(QVK_CALL_SITE("getObjectsByAttributeImpl"), [&]() {
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+        DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);
         for (SystemMapMap::value_type& entry : m_SystemMap) {
             std::unique_ptr<RepositoryObjectList> part(

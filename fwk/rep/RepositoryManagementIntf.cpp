@@ -16,7 +16,7 @@ namespace rep {
 namespace {
 
 struct HookTable {
-    env::Mutex mutex;
+    env::Mutex mutex{env::LockRank::CLEANUP_HOOKS};
     std::vector<RepositoryManagementIntf::PreCleanupHook> hooks QVK_GUARDED_BY(mutex);
 };
 

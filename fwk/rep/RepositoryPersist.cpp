@@ -1,15 +1,20 @@
-// Repository life cycle: creation with the restore of DATA_DIR/repository.xml, writing the file,
-// and clean-up.
+// Repository life cycle: creation with the restore of DATA_DIR/repository.xml and the replay of
+// its journal, the journal records of commits, folding the journal into the file, and clean-up.
 //
-// The file is never emptied: after a restore it keeps its content until the next write replaces
-// it. A write goes to "repository.xml.tmp" in the same directory, is flushed to disk and renamed
-// over the file, so that a failure or a crash leaves the former file whole; the file-system calls
-// go through fwk::persist::FileSystemIntf. A write that failed stays pending and the next commit
-// writes again, whether or not it touches a persistent object. A file that cannot be parsed is
-// renamed "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it
-// when that name is taken) and the repository starts empty. Elements that cannot be restored
-// (unknown system, unreadable content, duplicate OID) are skipped one by one; unknown types are
-// skipped silently.
+// The file is never emptied: after a restore it keeps its content until the next fold replaces
+// it. A fold goes to "repository.xml.tmp" in the same directory, is flushed to disk and renamed
+// over the file, so that a failure or a crash leaves the former file whole; then an empty journal
+// is started over the new file ("repository.xml.journal", RepositoryJournal.h). A commit that
+// touches persisted objects appends one record to the journal; its thread waits for the record's
+// flush after the commit released its locks, so commits that wait together share one flush. The
+// commit folds instead when no journal is open (the first commit after start-up), when a fold is
+// pending (a write of the file or of the journal failed) or when the journal has outgrown the
+// file; the clean-up folds and removes the journal. The file-system calls go through
+// fwk::persist::FileSystemIntf. A file that cannot be parsed is renamed
+// "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it when that
+// name is taken) and the repository starts empty, its journal ignored. Elements that cannot be
+// restored (unknown system, unreadable content, duplicate OID) are skipped one by one; unknown
+// types are skipped silently.
 
 #include "fwk/rep/Repository.h"
 #include "fwk/dtype/AttributeGrace.h"
@@ -23,13 +28,16 @@
 #include "env/Trace.h"
 #include "env/TraceImpl.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/PersistLabels.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/persist/Document.h"
 #include "fwk/persist/FileSystem.h"
 #include "fwk/rep/Index.h"
+#include "fwk/dvapi/ObjectEvent.h"
 #include "fwk/rep/RepositoryFile.h"
+#include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 
 #include <fcntl.h>
@@ -43,7 +51,9 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 #include <vector>
@@ -62,6 +72,11 @@ namespace {
 constexpr char TEMP_SUFFIX[] = ".tmp";
 // Infix of the name under which an unparsable file is kept.
 constexpr char UNREADABLE_SUFFIX[] = ".unreadable.";
+// Suffix of the journal beside the file.
+constexpr char JOURNAL_SUFFIX[] = ".journal";
+// A journal is folded once it holds more bytes than the file it continues, and never below this
+// (64 KiB), so that a small file is not rewritten at every other commit.
+constexpr std::uint64_t MIN_FOLD_BYTES = 64 * 1024;
 
 bool persistenceDisabled() { return env::TraceImpl::getPersistConfigProperty() == "false"; }
 
@@ -252,6 +267,113 @@ bool Repository::restoreElement(DocumentFragment* element) {
     return true;
 }
 
+namespace {
+
+// One element to restore, with its OID and its system's OID in normal hex text form ("" when the
+// element has none).
+struct RestoreEntry {
+    XMLNode node;
+    std::string oid;
+    std::string system;
+    bool alive = true;
+};
+
+// The elements of the file, then what the journal's records change: an object a record holds
+// replaces the element of its OID (or is added), a deleted OID removes its element, and a deleted
+// system every element of that system. A record that does not parse ends the replay (traced).
+class RestoreSet {
+public:
+    void addFileElement(XMLNode node) { add(node); }
+    std::size_t fileElements() const { return m_FileCount; }
+    void markFileDone() { m_FileCount = m_Entries.size(); }
+
+    void replay(std::vector<std::string> const& records, char const* context) {
+        int applied = 0;
+        std::vector<JournalChange> changes;
+        for (std::string const& record : records) {
+            if (!decodeJournalRecord(record, changes)) {
+                env::Trace::traceErrorFormat("%s - journal record %d does not parse; the records from there on are "
+                                             "ignored",
+                                             context, applied + 1);
+                return;
+            }
+            for (JournalChange const& change : changes) {
+                if (change.kind == JournalChange::STORE)
+                    upsert(change.element, change.oid);
+                else
+                    remove(change.oid);
+            }
+            ++applied;
+        }
+        if (applied != 0)
+            env::Trace::traceInfoFormat("%s - %d journal records replayed", context, applied);
+    }
+
+    // The elements in restore order: those of the file in its order, then the added ones, their
+    // systems first.
+    std::vector<XMLNode> inRestoreOrder() const {
+        std::vector<XMLNode> order;
+        for (std::size_t i = 0; i < m_FileCount; ++i)
+            if (m_Entries[i].alive)
+                order.push_back(m_Entries[i].node);
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = m_FileCount; i < m_Entries.size(); ++i) {
+                RestoreEntry const& entry = m_Entries[i];
+                bool const isSystem = !entry.oid.empty() && entry.oid == entry.system;
+                if (entry.alive && isSystem == (pass == 0))
+                    order.push_back(entry.node);
+            }
+        return order;
+    }
+
+private:
+    void add(XMLNode node) {
+        RestoreEntry entry;
+        entry.node = node;
+        entry.oid = journalOidOf(node, fwk::dtype::OID_LABEL);
+        entry.system = journalOidOf(node, fwk::dtype::TLSOID_LABEL);
+        if (!entry.oid.empty())
+            m_ByOid[entry.oid] = m_Entries.size();
+        m_Entries.push_back(entry);
+    }
+
+    void upsert(XMLNode node, std::string const& oid) {
+        auto const found = m_ByOid.find(oid);
+        if (oid.empty() || found == m_ByOid.end()) {
+            add(node);
+            return;
+        }
+        RestoreEntry& entry = m_Entries[found->second];
+        entry.node = node;
+        entry.system = journalOidOf(node, fwk::dtype::TLSOID_LABEL);
+    }
+
+    void remove(std::string const& oid) {
+        auto const found = m_ByOid.find(oid);
+        if (found == m_ByOid.end())
+            return;
+        RestoreEntry& entry = m_Entries[found->second];
+        bool const isSystem = entry.system == oid;
+        entry.alive = false;
+        m_ByOid.erase(found);
+        if (!isSystem)
+            return;
+        // The system's members go with it, as a commit removes them.
+        for (RestoreEntry& member : m_Entries) {
+            if (member.alive && member.system == oid) {
+                member.alive = false;
+                m_ByOid.erase(member.oid);
+            }
+        }
+    }
+
+    std::vector<RestoreEntry> m_Entries;
+    std::map<std::string, std::size_t> m_ByOid;
+    std::size_t m_FileCount = 0;
+};
+
+} // namespace
+
 void Repository::recoverPersistedObjects() {
     env::FunctionLogger fl("Repository::recoverPersistedObjects");
     if (persistenceDisabled()) {
@@ -261,25 +383,45 @@ void Repository::recoverPersistedObjects() {
     std::string path = repositoryFilePath();
     if (path.empty())
         return;
-    // A partly readable file is not restored in part: it is kept whole for inspection.
+    if (m_Journal == nullptr)
+        m_Journal = std::make_unique<RepositoryJournal>(path + JOURNAL_SUFFIX);
+    // A partly readable file is not restored in part: it is kept whole for inspection, and the
+    // journal, which continues it, is not replayed over nothing.
     if (looksIncomplete(path)) {
         keepUnreadableFile(path, fl.name());
         return;
     }
+    bool readable = false;
+    JournalBase const base = JournalBase::of(readWholeFile(path, readable));
+    bool journalReadable = false;
+    std::string const journalBytes = readWholeFile(m_Journal->path(), journalReadable);
+    JournalContent const journal = JournalContent::parse(journalBytes.data(), journalBytes.size());
+    bool const replay = journal.hasHeader && journal.base == base;
+    if (journal.hasHeader && !replay && !journal.records.empty())
+        env::Trace::traceInfoFormat("%s - %s continues another repository file; not replayed", fl.name(),
+                                    m_Journal->path().c_str());
     fwk::persist::Document document(path, false);
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::Lock lock(&m_MapMutex);
-        int elements = 0;
+        RestoreSet elements;
         fwk::persist::DocumentFragmentIterator children = document.getIterator();
         while (children.hasNext()) {
             std::unique_ptr<DocumentFragment> element(children.nextFragment());
             if (!element)
                 break;
-            ++elements;
-            restoreElement(element.get());
+            elements.addFileElement(element->getElement());
         }
-        if (elements == 0 && holdsUnparsedContent(path))
+        elements.markFileDone();
+        if (elements.fileElements() == 0 && holdsUnparsedContent(path)) {
             keepUnreadableFile(path, fl.name());
+            return;
+        }
+        if (replay)
+            elements.replay(journal.records, fl.name());
+        for (XMLNode const& node : elements.inRestoreOrder()) {
+            DocumentFragment element(node);
+            restoreElement(&element);
+        }
     });
 }
 
@@ -318,38 +460,162 @@ void Repository::persistData() {
     // One writer at a time (a commit and a checkpoint may both write); the file mutex comes
     // before the read/write lock.
     env::Lock fileLock(&m_PersistMutex);
+    foldLocked(false);
+}
+
+void Repository::foldLocked(bool final) {
+    char const* context = "Repository::persistData";
     env::ReadLock readLock(m_RWLock);
     fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
     std::string path = repositoryFilePath();
     if (path.empty())
         return;
     std::string tmpPath = path + TEMP_SUFFIX;
-    // Pending until a write has gone through: a failed write is retried by the next commit.
+    // Pending until a fold has gone through: a failed one is retried by the next commit.
     m_WritePending = true;
-    try {
-        if (!writeDocument(tmpPath)) {
-            env::Trace::traceErrorFormat("%s - writing %s failed; %s left as it was", fl.name(),
-                                         tmpPath.c_str(), path.c_str());
-        } else {
-            bool replaced = replaceFile(tmpPath, path, fl.name());
-            m_WritePending = !replaced;
-            if (replaced)
-                return;
+    bool written = false;
+    // At unload a failed write is tried once more: the file is to hold everything when the
+    // provider is gone (the journal would still restore it).
+    for (int attempt = 0; attempt < (final ? 2 : 1) && !written; ++attempt) {
+        try {
+            if (!writeDocument(tmpPath)) {
+                env::Trace::traceErrorFormat("%s - writing %s failed; %s left as it was", context,
+                                             tmpPath.c_str(), path.c_str());
+            } else {
+                written = replaceFile(tmpPath, path, context);
+            }
+        } catch (env::QelaException& e) {
+            env::Trace::traceErrorFormat("%s - unexpected exception caught", context);
+            env::Trace::traceErrorFormat("%s - %s", context, e.toStr().c_str());
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s - unexpected exception caught", context);
         }
-    } catch (env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s - unexpected exception caught", fl.name());
-        env::Trace::traceErrorFormat("%s - %s", fl.name(), e.toStr().c_str());
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s - unexpected exception caught", fl.name());
+        if (!written)
+            fwk::persist::FileSystemIntf::current().unlink(tmpPath.c_str());
     }
-    fwk::persist::FileSystemIntf::current().unlink(tmpPath.c_str());
+    if (!written || m_Journal == nullptr) {
+        m_WritePending = !written;
+        return;
+    }
+    // The new file holds every record of the journal: the journal starts again over it, or, at
+    // unload, goes.
+    if (final) {
+        m_Journal->finish(true);
+        m_WritePending = false;
+        return;
+    }
+    bool readable = false;
+    std::string const bytes = readWholeFile(path, readable);
+    JournalBase const base = JournalBase::of(bytes);
+    if (readable && m_Journal->start(base)) {
+        m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
+        m_WritePending = false;
+    }
+}
+
+std::string Repository::journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events) {
+    // A commit that will fold needs no record (read without the file mutex: at worst a record is
+    // made that the commit then does not use, or the commit folds).
+    if (persistenceDisabled() || m_Journal == nullptr || m_WritePending || !m_Journal->isOpen())
+        return std::string();
+    try {
+        return makeJournalRecord(events);
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s - the commit's journal record cannot be made (%s); the file is written "
+                                     "whole instead",
+                                     "Repository::journalRecordOf", e.toStr().c_str());
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s - the commit's journal record cannot be made; the file is written whole "
+                                     "instead",
+                                     "Repository::journalRecordOf");
+    }
+    m_WritePending = true;
+    return std::string();
+}
+
+std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events) {
+    env::ReadLock readLock(m_RWLock);
+    fwk::dtype::AttributeGrace::ReaderSection section;
+    XMLNode root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
+    std::set<OID> written;
+    std::vector<OID> deleted;
+    for (fwk::dvapi::ObjectEvent const& event : events) {
+        RepositoryObject* handed = event.getRepObj();
+        if (handed == nullptr || !handed->persist())
+            continue;
+        OID const oid = handed->getOID();
+        switch (event.getEventType()) {
+        case fwk::dvapi::OBJECT_CREATED:
+        case fwk::dvapi::OBJECT_DISCOVERED:
+        case fwk::dvapi::OBJECT_MODIFIED: {
+            if (!written.insert(oid).second)
+                break;
+            RepositoryObject* stored = findStored(oid);
+            if (stored == nullptr || !stored->persist())
+                break;
+            DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
+            RepositoryFile::serialize(stored, element);
+            root.addChild(element.getElement());
+            break;
+        }
+        case fwk::dvapi::OBJECT_DELETED:
+            deleted.push_back(oid);
+            break;
+        default:
+            break;
+        }
+    }
+    // Deletions take effect at the end of the commit, after every creation and change.
+    for (OID const& oid : deleted)
+        root.addChild(RepositoryJournal::DELETED_TAG).addText(oid.toStr(true).c_str());
+    if (root.nChildNode() == 0)
+        return std::string();
+    int length = 0;
+    std::unique_ptr<char, void (*)(XMLSTR)> text(root.createXMLString(0, &length, XMLNode::CHAR_ENCODING_UTF8),
+                                                 freeXMLString);
+    return text ? std::string(text.get(), static_cast<std::size_t>(length)) : std::string();
+}
+
+std::uint64_t Repository::persistCommit(std::string const& record, bool touchesPersisted) {
+    if (!touchesPersisted && !persistPending())
+        return 0;
+    if (persistenceDisabled() || m_Journal == nullptr) {
+        persistData();
+        return 0;
+    }
+    env::Lock fileLock(&m_PersistMutex);
+    if (!touchesPersisted || record.empty() || m_WritePending || !m_Journal->isOpen() ||
+        m_Journal->size() + journalRecord(record).size() > m_FoldLimit) {
+        // A record the journal would outgrow the file with goes into a fold directly.
+        foldLocked(false);
+        return 0;
+    }
+    std::uint64_t const sequence = m_Journal->append(record);
+    if (sequence == 0)
+        foldLocked(false);  // the journal could not take the record (and is closed)
+    return sequence;
+}
+
+void Repository::waitDurable(std::uint64_t sequence) {
+    if (sequence == 0 || m_Journal == nullptr)
+        return;
+    if (!m_Journal->sync(sequence)) {
+        env::Trace::traceErrorFormat("%s - the journal could not be flushed; the next commit writes %s",
+                                     "Repository::waitDurable", repositoryFilePath().c_str());
+        m_WritePending = true;
+    }
 }
 
 void Repository::cleanupRepositoryData() {
     env::FunctionLogger fl("Repository::cleanupRepositoryData");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
-        // Written before the map mutex is taken, keeping the usual lock order.
-        persistData();
+        // Folded before the map mutex is taken, keeping the usual lock order.
+        if (persistenceDisabled()) {
+            persistData();
+        } else {
+            env::Lock fileLock(&m_PersistMutex);
+            foldLocked(true);
+        }
         env::Lock lock(&m_MapMutex);
         for (SystemMapMap::value_type& entry : m_SystemMap) {
             for (IndexMap::value_type const& index : entry.second.m_IndexMap)
@@ -366,6 +632,10 @@ void Repository::cleanupRepositoryData() {
             delete entry.second;
         m_Lookup.clear();
         m_InstanceMap.clear();
+        // No request runs any more: what is retired goes too.
+        for (RetiredObject const& entry : m_Retired)
+            delete entry.object;
+        m_Retired.clear();
     });
 }
 

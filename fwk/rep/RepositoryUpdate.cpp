@@ -3,6 +3,8 @@
 
 #include "fwk/rep/Repository.h"
 
+#include "fwk/dtype/AttributeGrace.h"
+
 #include "env/CatchConvention.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
@@ -228,7 +230,8 @@ void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
 void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
     env::catchConvention(QVK_CALL_SITE("updateDeletionObjectImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
-        RepositoryObject* stored = lookupForList(obj->getOID(), true);
+        // Marking needs no refresh: no card I/O under the write lock.
+        RepositoryObject* stored = lookupForList(obj->getOID(), false);
         if (stored != nullptr && stored != obj)
             stored->setDeleted();
         obj->setDeleted();
@@ -295,7 +298,7 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
             entry.m_TypeMap.clear();
             for (RepositoryObject* member : members) {
                 eraseHeld(member->getOID());
-                delete member;
+                retireObject(member);
             }
             m_SystemMap.erase(systemEntry);
         } else {
@@ -308,8 +311,40 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
         eraseHeld(oid);
         if (handed != stored)
             delete handed;
-        delete stored;
+        retireObject(stored);
     });
+    reclaimRetiredObjects();
+}
+
+void Repository::retireObject(RepositoryObject* obj) {
+    obj->setDeleted();
+    m_Retired.push_back(RetiredObject{obj, fwk::dtype::AttributeGrace::stampRetirement()});
+}
+
+void Repository::reclaimRetiredObjects() {
+    std::vector<RepositoryObject*> freed;
+    {
+        env::Lock lock(&m_MapMutex);
+        if (m_Retired.empty())
+            return;
+        unsigned long long const oldest = fwk::dtype::AttributeGrace::oldestReaderEpoch();
+        std::vector<RetiredObject> kept;
+        for (RetiredObject const& entry : m_Retired) {
+            if (entry.stamp <= oldest)
+                freed.push_back(entry.object);
+            else
+                kept.push_back(entry);
+        }
+        m_Retired.swap(kept);
+    }
+    // Freed outside the map mutex: nothing can reach these objects any more.
+    for (RepositoryObject* obj : freed)
+        delete obj;
+}
+
+std::size_t Repository::retiredCountForTesting() {
+    env::Lock lock(&m_MapMutex);
+    return m_Retired.size();
 }
 
 void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> const& events) {
@@ -325,13 +360,17 @@ void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> con
             std::map<OID, RepositoryObject*>::iterator made = created.find(oid);
             return made == created.end() ? nullptr : made->second;
         };
+        // The text naming the event is made only for a check that fails: a commit of a few
+        // hundred events would otherwise format every OID it never shows.
         auto check = [&](bool condition, std::size_t position, ObjectEvent const& event,
                          char const* message) {
+            if (condition)
+                return;
             std::string where = "event " + std::to_string(position) + " (" +
                                 ObjectEvent::eventTypeToStr(event.getEventType()) + ")";
             if (event.getRepObj() != nullptr)
                 where += " " + event.getRepObj()->getOID().toStr(true);
-            QVK_VERIFY(condition, "checkTransactionEvents", message, where);
+            QVK_VERIFY(false, "checkTransactionEvents", message, where);
         };
         auto checkMerge = [&](RepositoryObject* stored, RepositoryObject* update,
                               std::size_t position, ObjectEvent const& event) {

@@ -740,6 +740,8 @@ struct Host::Impl {
     std::mutex mutex;  // guards the members below
     std::condition_variable delivered;
     std::vector<std::string> indications;
+    bool holdDeliveries = false;  // deliveries wait while set (a server whose up-call blocks)
+    int deliveriesHeld = 0;       // deliveries waiting for holdDeliveries to clear
     std::vector<std::unique_ptr<HContext>> prepared;  // contexts prepared for other threads
     int attaches = 0;
     HContext requestContext;  // the context of the host's own requests
@@ -860,7 +862,11 @@ CMPIBrokerFT brokerFT = {
         std::string text = std::string(ns != nullptr ? ns : "") + " " +
                            instanceText(static_cast<const HInstance*>(ind));
         {
-            std::lock_guard<std::mutex> lock(h->mutex);
+            std::unique_lock<std::mutex> lock(h->mutex);
+            ++h->deliveriesHeld;
+            h->delivered.notify_all();
+            h->delivered.wait(lock, [h]() { return !h->holdDeliveries; });
+            --h->deliveriesHeld;
             h->indications.push_back(std::move(text));
         }
         h->delivered.notify_all();
@@ -1236,6 +1242,20 @@ bool Host::waitForIndications(std::size_t count, int milliseconds) {
     std::unique_lock<std::mutex> lock(m_Impl->mutex);
     return m_Impl->delivered.wait_for(lock, std::chrono::milliseconds(milliseconds),
                                       [&]() { return m_Impl->indications.size() >= count; });
+}
+
+void Host::holdDeliveries(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(m_Impl->mutex);
+        m_Impl->holdDeliveries = hold;
+    }
+    m_Impl->delivered.notify_all();
+}
+
+bool Host::waitForHeldDelivery(int milliseconds) {
+    std::unique_lock<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->delivered.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                      [&]() { return m_Impl->deliveriesHeld > 0; });
 }
 
 const CMPIBroker* Host::broker() { return &m_Impl->broker; }

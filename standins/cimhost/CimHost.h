@@ -134,6 +134,11 @@ public:
     // of them within `milliseconds`.
     std::vector<std::string> indications();
     bool waitForIndications(std::size_t count, int milliseconds);
+    // While held, every indication up-call waits inside the server (as one that hands the
+    // indication to another process may); releasing lets them finish. A wait for an up-call that
+    // waits there, true when one does within `milliseconds`.
+    void holdDeliveries(bool hold);
+    bool waitForHeldDelivery(int milliseconds);
     int attachCount();
     // The host's broker, for code that converts outside a request (benchmarks); objects it makes
     // on this thread live until freeThreadObjects.

@@ -40,8 +40,8 @@ Runs one request through a CMPI provider library, as a CIM server would.
                               fail:CTRL:DRIVE  pull:CTRL:DRIVE  insert:CTRL:DRIVE
                               create:CTRL:DRIVE[,DRIVE...][:LEVEL]  delete:CTRL:TARGET
   summary                   registered profiles, software identity, and the controllers,
-                            pools, volumes and drives, one line each, and what the first
-                            controller is tied to by each association class
+                            pools, volumes, extents, drives and logs, one line each, and what
+                            the first controller is tied to by each association class
 
 PATH is namespace:Class[.key="value",...], e.g. root/pg_interop:QVK_RegisteredProfile; a text
 value is quoted, a number or boolean may stand bare.
@@ -118,9 +118,9 @@ std::string oneLine(const std::string& instance, const std::vector<std::string>&
 const char* const CONTROLLER_CLASSES[] = {"QVK_QuorvanHBA", "QVK_IntegratedRAIDController",
                                           "QVK_InitiatorTargetController"};
 
-// What a user looks at first: the software identity, then the controllers, pools, volumes and
-// drives of the card, one line each. A class that lists nothing may be one whose provider this
-// library does not contain yet.
+// What a user looks at first: the controllers, pools, volumes, extents, drives and logs of the
+// card, one line each. A class that lists nothing may be one whose provider this library does not
+// contain yet.
 void printStorage(cimhost::Host& host) {
     struct Row {
         const char* label;
@@ -133,7 +133,12 @@ void printStorage(cimhost::Host& host) {
         {"controllers", CONTROLLER_CLASSES[2], {"ElementName", "OperationalStatus", "HealthState"}},
         {"pools", "QVK_StoragePool", {"ElementName", "TotalManagedSpace", "RemainingManagedSpace", "OperationalStatus"}},
         {"volumes", "QVK_StorageVolume", {"ElementName", "NumberOfBlocks", "BlockSize", "StatusDescriptions", "HealthState"}},
+        {"array extents", "QVK_StoragePoolCompositeExtent", {"ElementName", "NumberOfBlocks", "ConsumableBlocks", "HealthState"}},
+        {"drive extents", "QVK_ComponentExtent", {"ElementName", "NumberOfBlocks", "HealthState"}},
+        {"free extents", "QVK_FreeExtent", {"NumberOfBlocks", "StartingAddress", "ExtentStatus"}},
         {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
+        {"event logs", "QVK_EventLog", {"ElementName", "CurrentNumberOfRecords", "RecordLastChanged"}},
+        {"configuration logs", "QVK_ConfigLog", {"ElementName", "SystemName"}},
     };
     for (const Row& row : rows) {
         cimhost::Answer const a = host.enumerateInstances(std::string("root/qvk:") + row.className);

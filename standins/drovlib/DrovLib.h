@@ -49,8 +49,18 @@ DROV_EXPORT void DrovSimInjectStatus(uint32_t ctrlId, uint32_t key, uint8_t stat
 DROV_EXPORT void DrovSimFailNthCommand(uint32_t n, uint8_t status, int forGood);
 // 1 once the request armed by DrovSimFailNthCommand has failed, else 0.
 DROV_EXPORT int DrovSimNthCommandFailed(void);
-// Clears injected statuses, the armed n-th request fault and silent controllers.
+// Clears injected statuses, the armed n-th request fault and silent controllers, and lets a held
+// request go (DrovSimHoldRequest).
 DROV_EXPORT void DrovSimClearFaults(void);
+// The next request with that key to the controller waits, before the controller looks at it,
+// until DrovSimReleaseRequest (or DrovSimClearFaults): a command caught in flight, for tests of
+// what happens meanwhile. One hold at a time; arming again replaces it. Then it runs as usual
+// (an injected status for the key still applies).
+DROV_EXPORT void DrovSimHoldRequest(uint32_t ctrlId, uint32_t key);
+// 0 once the armed request is waiting, -1 when none arrived within `timeoutMs` milliseconds.
+DROV_EXPORT int DrovSimWaitHeld(int32_t timeoutMs);
+// Lets the held request (and a later one with the key, if none arrived yet) go, and disarms.
+DROV_EXPORT void DrovSimReleaseRequest(void);
 // A drive fails (state failed, its logical drives degrade) and the controller logs the state
 // change; 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);
@@ -67,6 +77,11 @@ DROV_EXPORT int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId);
 DROV_EXPORT int DrovSimSetSilent(uint32_t ctrlId, int silent);
 // Requests with that key the controller received (executed or answered by a fault).
 DROV_EXPORT uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key);
+// Every request the controller received, whatever its key: the firmware traffic a pass cost.
+DROV_EXPORT uint32_t DrovSimCommandTotal(uint32_t ctrlId);
+// The opcode of the configuration read: a whole-configuration read is two of them (the size,
+// then the record).
+#define DROV_CONFIG_READ_KEY 0x04010000u
 // The array and every logical drive on it (with the other arrays those span) leave the
 // controller's configuration and become one foreign configuration, as if their drives came from
 // another controller: the drives stay, unconfigured and marked foreign, until the configuration

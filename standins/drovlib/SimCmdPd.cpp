@@ -40,6 +40,7 @@ const char* stateName(uint16_t s) {
         case QV_PD_STATE_FAILED: return "FAILED";
         case QV_PD_STATE_REBUILD: return "REBUILD";
         case QV_PD_STATE_ONLINE: return "ONLINE";
+        case QV_PD_STATE_COPYBACK: return "COPYBACK";
         default: return "UNKNOWN";
     }
 }
@@ -101,7 +102,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     r.vpdPage83[7] = 8;
     putBe64(r.vpdPage83, 8, d->sasAddress);
     r.scsiDevType = SCSI_TYPE_DISK;
-    r.connectedPortBitmap = 0x01;
+    r.connectedPortBitmap = d->portBitmap;
     r.deviceSpeed = 0x0A;
     r.fwState = d->fwState;
     const PdOps& ops = s.pdOps[d->deviceId];
@@ -112,10 +113,12 @@ uint8_t pdInfo(DcmdContext& ctx) {
     if (d->fwState == QV_PD_STATE_HOT_SPARE) ddf |= 0x0008;
     if (isForeignDrive(c, d->deviceId)) ddf |= 0x0010;
     r.ddfState = ddf;
-    r.pathCount = 1;
+    r.pathCount = d->secondPath != 0 ? 2 : 1;
     r.pathConnectorIndex[0] = 0;
-    r.pathConnectorIndex[1] = 0xFF;
+    r.pathConnectorIndex[1] = d->secondPath != 0 ? 1 : 0xFF;
     r.pathSasAddr[0] = d->sasAddress;
+    r.pathSasAddr[1] = d->secondPath;
+    r.pathBrokenBits = d->brokenPaths;
     r.rawSize = d->rawBlocks;
     r.nonCoercedSize = d->rawBlocks;
     r.coercedSize = d->coercedBlocks;
@@ -136,6 +139,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     r.partnerDeviceId = NO_DEVICE;
     r.mediaType = d->mediaType;
     r.temperature = d->temperature;
+    r.emulatedBlockSize = d->emulatedBlockSize;
     r.blockSize = d->blockSize == 512 ? 0 : d->blockSize;
     ctx.replyBytes(&r, sizeof r);
     return FW_OK;

@@ -2,6 +2,9 @@
 // one firmware request: frame kind, fault injection, then the registered handler.
 #include <algorithm>
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -159,9 +162,61 @@ std::map<std::pair<uint32_t, uint16_t>, Drive>& pulledDrives() {
     static std::map<std::pair<uint32_t, uint16_t>, Drive> drives;
     return drives;
 }
+// The request hold of DrovSimHoldRequest: kept apart from the model, whose lock must stay free
+// while a request waits (the test changes the card meanwhile).
+struct RequestHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;    // guarded by mutex
+    bool waiting = false;  // the armed request has arrived and waits
+    uint32_t ctrlId = 0;
+    uint32_t key = 0;
+};
+
+RequestHold& requestHold() {
+    static RequestHold* hold = new RequestHold();
+    return *hold;
+}
+
+// Waits while the request is the held one (DrovSimHoldRequest).
+void waitIfHeld(uint32_t ctrlId, uint32_t key) {
+    RequestHold& hold = requestHold();
+    std::unique_lock<std::mutex> lock(hold.mutex);
+    if (!hold.armed || hold.waiting || hold.ctrlId != ctrlId || hold.key != key) return;
+    hold.waiting = true;
+    hold.changed.notify_all();
+    hold.changed.wait(lock, [&]() { return !hold.armed; });
+    hold.waiting = false;
+}
+
+void releaseHold() {
+    RequestHold& hold = requestHold();
+    std::lock_guard<std::mutex> lock(hold.mutex);
+    hold.armed = false;
+    hold.changed.notify_all();
+}
 }  // namespace
 
 extern "C" {
+
+void DrovSimHoldRequest(uint32_t ctrlId, uint32_t key) {
+    RequestHold& hold = requestHold();
+    std::lock_guard<std::mutex> lock(hold.mutex);
+    hold.armed = true;
+    hold.ctrlId = ctrlId;
+    hold.key = key;
+    hold.changed.notify_all();
+}
+
+int DrovSimWaitHeld(int32_t timeoutMs) {
+    RequestHold& hold = requestHold();
+    std::unique_lock<std::mutex> lock(hold.mutex);
+    bool const held = hold.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                                            [&]() { return hold.armed && hold.waiting; });
+    return held ? 0 : -1;
+}
+
+void DrovSimReleaseRequest(void) { releaseHold(); }
 
 uint32_t SimInitLib(_VK_CTRL_LIST_T* list) {
     if (list == nullptr) return 0x800B;
@@ -175,14 +230,16 @@ uint32_t SimInitLib(_VK_CTRL_LIST_T* list) {
 
 uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize) {
     if (request == nullptr || requestSize < QFI_DATA_OFFSET) return STATUS_NOT_ANSWERING;
+    auto* hdr = reinterpret_cast<_QFI_FRAME_HEADER*>(request->frame);
+    const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
+                                                  : DROV_FRAME_KEY(hdr->cmd);
+    waitIfHeld(ctrlId, key);
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return STATUS_INVALID_CTRL;
-    auto* hdr = reinterpret_cast<_QFI_FRAME_HEADER*>(request->frame);
-    const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
-                                                  : DROV_FRAME_KEY(hdr->cmd);
     ++c->commandCounts[key];
+    ++c->commandTotal;
     record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     uint8_t status = FW_OK;
@@ -284,6 +341,7 @@ int DrovSimNthCommandFailed(void) {
 }
 
 void DrovSimClearFaults(void) {
+    releaseHold();
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
     model.clearFaults();
@@ -382,6 +440,13 @@ uint32_t DrovSimCommandCount(uint32_t ctrlId, uint32_t key) {
     if (c == nullptr) return 0;
     auto it = c->commandCounts.find(key);
     return it == c->commandCounts.end() ? 0 : it->second;
+}
+
+uint32_t DrovSimCommandTotal(uint32_t ctrlId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    return c == nullptr ? 0 : c->commandTotal;
 }
 
 int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {

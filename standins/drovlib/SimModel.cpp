@@ -134,7 +134,8 @@ void recomputeLdStates(Controller& c) {
             uint32_t lost = 0;
             for (uint16_t id : a->drives) {
                 const Drive* d = id == NO_DEVICE ? nullptr : findDrive(c, id);
-                if (d == nullptr || d->fwState != QV_PD_STATE_ONLINE) ++lost;
+                // A drive in copyback holds the data of its place while it is copied onto it.
+                if (d == nullptr || (d->fwState != QV_PD_STATE_ONLINE && d->fwState != QV_PD_STATE_COPYBACK)) ++lost;
             }
             worstLost = std::max(worstLost, lost);
         }
@@ -235,6 +236,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.temperatureCtrl = 40;
     info.adapterOperations9 = c.extLdSupport ? QV_ADAPTER_OPS9_EXT_LD : 0;
     info.adapterOperations5 = c.piSupport ? 0x01 : 0;  // bit 0: protection information
+    info.adapterOperations7 = c.emulatedDrives ? 0x02 : 0;  // bit 1: emulated drives
 }
 
 }  // namespace drovsim

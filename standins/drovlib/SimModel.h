@@ -43,6 +43,10 @@ struct Drive {
     uint16_t mfgMonth = 12;
     uint16_t mfgDay = 31;
     int8_t bootPartition = -1;     // MBR entry marked bootable, -1 none
+    uint8_t emulatedBlockSize = 0;  // drive information byte 403: the emulated block size (0 none)
+    uint8_t portBitmap = 0x01;     // bit n: attached to controller device port n
+    uint64_t secondPath = 0;       // SAS address on a second path; 0: a single path
+    uint8_t brokenPaths = 0;       // bit n: path n broken (four bits)
 };
 
 // SES element status codes: 1 OK, 2 critical, 3 non-critical, 4 unrecoverable, 5 not installed.
@@ -146,6 +150,7 @@ struct Controller {
     uint64_t sasAddress = 0;
     uint16_t memorySizeMiB = 512;
     bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
+    bool emulatedDrives = false;  // controller information: supports emulated drives
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;
@@ -158,6 +163,7 @@ struct Controller {
     _QV_CTRL_PROP props{};
     bool silent = false;
     std::map<uint32_t, uint32_t> commandCounts;  // by fault key
+    uint32_t commandTotal = 0;                   // every request, whatever its key
     std::map<uint32_t, RecordedRequest> lastRequests;  // by fault key
     std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
 };

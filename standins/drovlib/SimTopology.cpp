@@ -122,6 +122,7 @@ uint16_t parseState(const std::string& s) {
     if (s == "offline") return QV_PD_STATE_OFFLINE;
     if (s == "failed") return QV_PD_STATE_FAILED;
     if (s == "online") return QV_PD_STATE_ONLINE;
+    if (s == "copyback") return QV_PD_STATE_COPYBACK;
     fail("unknown drive state " + s);
 }
 
@@ -149,6 +150,7 @@ Controller parseController(const json& jc, size_t index) {
     c.piSupport = jc.value("protectionInformation", false);
     c.memorySizeMiB = number<uint16_t>(jc, "memoryMiB", 512);
     c.protectionInfo = jc.value("protectionInformation", false);
+    c.emulatedDrives = jc.value("emulatedDrives", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
     if (jc.contains("battery") && !jc["battery"].is_null()) {
@@ -225,8 +227,13 @@ Controller parseController(const json& jc, size_t index) {
             d.sku = text(jd, "sku", "SKU-" + d.product);
             d.blockSize = number<uint16_t>(jd, "blockSize", 512);
             d.bootPartition = number<int8_t>(jd, "bootPartition", -1);
+            d.emulatedBlockSize = number<uint8_t>(jd, "emulatedBlockSize", 0);
             if (d.bootPartition > 3) fail("a boot partition is one of the four MBR entries");
             d.sasAddress = number<uint64_t>(jd, "sasAddress", 0x5000C50000000000ull + (uint64_t(index) << 16) + d.deviceId);
+            d.portBitmap = number<uint8_t>(jd, "portBitmap", 0x01);
+            d.secondPath = number<uint64_t>(jd, "secondPathSasAddress", 0);
+            d.brokenPaths = number<uint8_t>(jd, "brokenPaths", 0);
+            if (d.brokenPaths > 0x0F) fail("a drive reports at most four paths broken");
             c.drives.push_back(d);
         }
     }
@@ -249,6 +256,10 @@ Controller parseController(const json& jc, size_t index) {
             c.arrays.push_back(a);
         }
     }
+    // A copyback runs onto a drive of an array: the drive takes its place there while it is copied.
+    for (const Drive& d : c.drives)
+        if (d.fwState == QV_PD_STATE_COPYBACK && used.count(d.deviceId) == 0)
+            fail("drive " + std::to_string(d.deviceId) + " is in copyback but in no array");
 
     std::set<uint8_t> targets;
     if (jc.contains("logicalDrives")) {

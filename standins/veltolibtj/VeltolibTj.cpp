@@ -6,7 +6,10 @@
 //               drive 3 a global hot spare;
 //   0x02000001  "Sim IT 8e"  initiator-target (maximum 0 logical drives): drives 0 and 1.
 // The SAS address of each controller is the text at byte 1424 of its information record, as the
-// integrated-RAID libraries put it. The controller list says "simulation", so the provider names
+// integrated-RAID libraries put it. The controllers' device ports carry the controller's address
+// plus the port number; drive d is a SAS drive on port d modulo the port count, its one path the
+// controller's address plus 0x100 and the device id. PCI
+// information (1/11) gives bus 3 (integrated RAID) or 4 (initiator-target), device 0, function 0. The controller list says "simulation", so the provider names
 // drives by controller and device id instead of asking them for INQUIRY data.
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
@@ -24,6 +27,7 @@
 #include <map>
 #include <mutex>
 
+#include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/ArrayInfoRecords.h"
 #include "cardlib/records/CmdRecords.h"
@@ -60,12 +64,18 @@ struct Controller {
     Drive drives[4];
     unsigned driveCount;
     bool withConfig;
+    uint8_t devicePorts;
+    uint8_t pciBus;
 };
 
 Controller const CONTROLLERS[] = {
-    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, {{0, 0x18}, {1, 0x18}, {2, 0x00}, {3, 0x02}}, 4, true},
-    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, {{0, 0x00}, {1, 0x00}}, 2, false},
+    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, {{0, 0x18}, {1, 0x18}, {2, 0x00}, {3, 0x02}}, 4, true, 2, 3},
+    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, {{0, 0x00}, {1, 0x00}}, 2, false, 8, 4},
 };
+
+uint64_t sasOf(Controller const& c) { return std::strtoull(c.sasText, nullptr, 16); }
+
+uint64_t drivePath(Controller const& c, uint16_t deviceId) { return sasOf(c) + 0x100 + deviceId; }
 
 std::mutex g_mutex;
 bool g_initialised = false;
@@ -208,6 +218,18 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         info->maxLDs = c.maxLds;
         copyText(info->productName, sizeof info->productName, c.product);
         copyText(info->serialNo, sizeof info->serialNo, c.sasText);
+        info->devicePortCount = c.devicePorts;
+        for (uint8_t port = 0; port < c.devicePorts; ++port)
+            info->devicePortAddr[port] = sasOf(c) + port;
+        return OK;
+    }
+    case 11: {  // PCI information
+        auto* pci = dataAs<_QV_DRV_PCI_INFORMATION>(p, status);
+        if (pci == nullptr)
+            return status;
+        pci->bus = c.pciBus;
+        pci->device = 0;
+        pci->function = 0;
         return OK;
     }
     case 4: {
@@ -256,6 +278,9 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     info->pathConnectorIndex[0] = 0;
     info->pathConnectorIndex[1] = 0xFF;
     info->pathCount = 1;
+    info->pathSasAddr[0] = drivePath(c, d->deviceId);
+    info->ddfState = 0x2000;  // interface: SAS
+    info->connectedPortBitmap = static_cast<uint8_t>(1u << (d->deviceId % c.devicePorts));
     return OK;
 }
 

@@ -114,6 +114,28 @@ TEST_F(PdCommands, MissingDriveIsReplacedAndRebuilt) {
     EXPECT_EQ(QV_LD_STATE_OPTIMAL, ldInfo(2).ldConfig.state);
 }
 
+// A drive the topology puts in copyback stands in its array in that state while its logical drive
+// stays optimal; emulated-drive support and a drive's emulated block size reach the records.
+TEST_F(PdCommands, CopybackDriveAndEmulatedBlockSizesReachTheRecords) {
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{"emulatedDrives":true,
+        "drives":[{"deviceId":1},{"deviceId":2,"state":"copyback","emulatedBlockSize":3}],
+        "arrays":[{"ref":0,"drives":[1,2]}],
+        "logicalDrives":[{"targetId":0,"raidLevel":1,"arrays":[0],"sizeGiB":5}]}]})"))
+        << sim().lastError();
+    EXPECT_EQ(QV_PD_STATE_COPYBACK, pdInfo(2).fwState);
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdInfo(1).fwState);
+    EXPECT_EQ(3, pdInfo(2).emulatedBlockSize);
+    EXPECT_EQ(0, pdInfo(1).emulatedBlockSize);
+    EXPECT_EQ(QV_LD_STATE_OPTIMAL, ldInfo(0).ldConfig.state);
+    _QV_CTRL_INFO info{};
+    ASSERT_EQ(0u, dcmd(0, 0x01010000, VK_DIR_FROM_DEVICE, &info, sizeof info));
+    EXPECT_EQ(0x02, info.adapterOperations7 & 0x02);
+    // Without the key the controller supports none.
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{}]})"));
+    ASSERT_EQ(0u, dcmd(0, 0x01010000, VK_DIR_FROM_DEVICE, &info, sizeof info));
+    EXPECT_EQ(0, info.adapterOperations7 & 0x02);
+}
+
 TEST_F(PdCommands, LogicalDrivesOfADrive) {
     uint8_t out[260];
     ASSERT_EQ(0u, pdCmd(16, 2, 1, out, 260));

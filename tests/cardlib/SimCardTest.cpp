@@ -115,6 +115,7 @@ TEST_F(SimCard, TopologyFiles) {
         {"unknown enclosure", R"({"controllers":[{"drives":[{"deviceId":1,"enclosure":9}]}]})", false},
         {"drive used twice", R"({"controllers":[{"drives":[{"deviceId":1},{"deviceId":2}],
             "arrays":[{"ref":0,"drives":[1]},{"ref":1,"drives":[1,2]}]}]})", false},
+        {"copyback drive in no array", R"({"controllers":[{"drives":[{"deviceId":1,"state":"copyback"}]}]})", false},
         {"logical drive too large", R"({"controllers":[{"drives":[{"deviceId":1,"sizeGiB":10},{"deviceId":2,"sizeGiB":10}],
             "arrays":[{"ref":0,"drives":[1,2]}],
             "logicalDrives":[{"targetId":0,"raidLevel":1,"arrays":[0],"sizeGiB":20}]}]})", false},

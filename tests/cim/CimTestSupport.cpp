@@ -1,3 +1,4 @@
+#include "cim/prov/IndicationQueue.h"
 #include "tests/cim/CimTestSupport.h"
 
 #include "cim/adap/CimException.h"
@@ -27,6 +28,8 @@ void FakeCimom::deliverIndication(CimObjectPath& path, cim::adap::CimInstance& i
 }
 
 std::vector<Delivered> FakeCimom::delivered() {
+    // Indications reach the server from the queue's own thread: wait until it has delivered all.
+    cim::prov::IndicationQueue::waitIdleForTesting(30);
     std::lock_guard<std::mutex> guard(m_Mutex);
     return m_Delivered;
 }

@@ -3,6 +3,7 @@
 #include "cim/adap/CimException.h"
 #include "cim/prov/AlertIndicationProvider.h"
 #include "cim/prov/IndicationProvider.h"
+#include "cim/prov/IndicationQueue.h"
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -147,6 +148,8 @@ TEST_F(IndicationProviderTest, FailuresOfTheThreeEventKinds) {
     // A failing delivery does not fail the commit, and the next delivery works.
     m_Cimom->failDelivery = true;
     EXPECT_NO_THROW(createComponent("C1", 1));
+    // The failure happens on the delivery thread: it must have seen the failing server first.
+    ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(30));
     m_Cimom->failDelivery = false;
     createComponent("C2", 1);
     EXPECT_EQ(m_Cimom->delivered().size(), 1u);

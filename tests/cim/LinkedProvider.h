@@ -40,6 +40,17 @@ inline std::string itemWith(const std::vector<std::string>& items, const std::st
     return "";
 }
 
+// The value text of property `name` in an instance text ("  name = value" lines); "<absent>" when
+// it has none.
+inline std::string property(const std::string& instance, const std::string& name) {
+    std::string const key = "\n  " + name + " = ";
+    std::string::size_type const at = instance.find(key);
+    if (at == std::string::npos)
+        return "<absent>";
+    std::string::size_type const begin = at + key.size();
+    return instance.substr(begin, instance.find('\n', begin) - begin);
+}
+
 // The first line of an instance text: its path.
 inline std::string pathOf(const std::string& instance) {
     return instance.substr(0, instance.find('\n'));

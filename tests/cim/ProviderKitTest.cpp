@@ -1,15 +1,24 @@
 // The provider kit's pieces that carry a class's rules as data: key forms and refusals, readers
-// that leave a property out, the failure policy of a method step and the request's memo.
+// that leave a property out, the failure policy of a method step, the request's memo and the
+// made-up objects a request keeps.
 
 #include "cim/prov/ProviderKit.h"
 
 #include "cim/adap/CimException.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/cim/CimTestSupport.h"
 #include "env/QelaException.h"
+#include "fwk/dtype/Component.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <typeinfo>
+#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +51,13 @@ TEST(ProviderKitKeys, EachFormSplitsItsOwnWayAndFormatsBack) {
         {"after prefix", kit::KeyForm::AFTER_PREFIX, "Foreign", "Foreign_5ABC", true, "5ABC", "", nullptr},
         {"prefix unchecked", kit::KeyForm::AFTER_PREFIX, "Foreign", "Any_5A_BC", true, "5A_BC", "", "Foreign_5A_BC"},
         {"no prefix", kit::KeyForm::AFTER_PREFIX, "Foreign", "5ABC", true, "5ABC", "", "Foreign_5ABC"},
+        {"suffix removed", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5ABC_Caps", true, "5ABC", "", nullptr},
+        {"what follows the suffix stays", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5A_CapsBC", true, "5ABC", "", "5ABC_Caps"},
+        {"suffix to remove missing", kit::KeyForm::SUFFIX_REMOVED, "_Caps", "5ABC", false, "", "", nullptr},
+        {"after marker", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "QVK_Log_5ABC", true, "5ABC", "", nullptr},
+        {"text before the marker", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "xQVK_Log_5A_B", true, "5A_B", "", "QVK_Log_5A_B"},
+        {"marker missing", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "5ABC", false, "", "", nullptr},
+        {"nothing after the marker", kit::KeyForm::AFTER_MARKER, "QVK_Log_", "QVK_Log_", false, "", "", nullptr},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -77,6 +93,33 @@ TEST(ProviderKitKeys, ARefusedKeyAnswersTheClassesOwnList) {
     ASSERT_TRUE(fails.parse(path, "test").has_value());
     ASSERT_TRUE(asEmpty.parse(noKey, "test").has_value());
     EXPECT_EQ("", asEmpty.parse(noKey, "test")->head);
+}
+
+TEST(ProviderKitKeys, AScopeKeyMustBeThereAndIsReadWhole) {
+    kit::KeyCodec const codec{"DeviceID", kit::KeyForm::TEXT, "",
+                              {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+    auto pathOf = [](std::initializer_list<std::pair<const char*, const char*>> keys) {
+        cim::adap::CimPropertyMap map;
+        for (auto const& key : keys)
+            map.emplace(key.first, CimValue(key.second, cim::adap::STRING));
+        return cim::adap::CimObjectPath("host", "root/qvk", "QVK_Thing", map);
+    };
+    std::optional<kit::ParsedKey> key = codec.parse(pathOf({{"SystemName", "5ABC"}, {"DeviceID", "0x1F"}}), "test");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ("0x1F", key->head);
+    EXPECT_EQ("5ABC", key->scope);
+    key = codec.parse(pathOf({{"SystemName", ""}, {"DeviceID", ""}}), "test");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ("", key->head);
+    for (auto const& path : {pathOf({{"SystemName", "5ABC"}}), pathOf({{"DeviceID", "0x1F"}})}) {
+        SCOPED_TRACE(path.toStr(false));
+        try {
+            codec.parse(path, "test");
+            ADD_FAILURE() << "a missing key was refused instead of failing";
+        } catch (env::QelaException& e) {
+            EXPECT_EQ(1, e.getErrorCode());
+        }
+    }
 }
 
 struct Thing {
@@ -129,6 +172,16 @@ TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
     kit::FailurePolicy const rethrow{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
                                      "unexpected exception", false};
     kit::FailurePolicy const keepCause{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr, "Failed", true};
+    kit::FailurePolicy const oneText{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false,
+                                     "Caught an exception"};
+    // The class's own tracer answers the repository's failures and passes the rest on.
+    kit::FailurePolicy const ownTrace{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false,
+                                      nullptr, [](const char*) {
+                                          try {
+                                              throw;
+                                          } catch (const env::QelaException&) {
+                                          }
+                                      }};
     auto const cimFailure = []() -> CimValue { throw CimException("x", 6, "not found", __LINE__, __FILE__); };
     auto const qelaFailure = []() -> CimValue { throw QVK_EXCEPTION("x", 9, "card gone"); };
     auto const otherFailure = []() -> CimValue { throw std::runtime_error("boom"); };
@@ -150,6 +203,12 @@ TEST(ProviderKitMethods, OnePolicyConvertsEachKindOfFailureAsItsRowSays) {
         {"pass on keeps cim", kit::PASS_ON, cimFailure, "throw:6|not found"},
         {"cause kept", keepCause, qelaFailure, "throw:9|card gone"},
         {"pass on keeps qela untouched", kit::PASS_ON, qelaFailure, "other"},
+        {"one text answers cim", oneText, cimFailure, "answer:4"},
+        {"one text answers anything", oneText, otherFailure, "answer:4"},
+        {"own tracer answers cim", ownTrace, cimFailure, "answer:4"},
+        {"own tracer answers qela", ownTrace, qelaFailure, "answer:4"},
+        {"own tracer passes the rest on", ownTrace, otherFailure, "other"},
+        {"own tracer leaves success alone", ownTrace, success, "answer:0"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -196,6 +255,172 @@ TEST(ProviderKitRequest, AScopeSharesOneRequestAndResolvesEachValueOnce) {
         kit::RequestScope next;
         EXPECT_EQ(0u, next.request().blockSize());
     }
+}
+
+// A class whose instances no stored object stands for: holes, drawn from stored objects.
+struct Hole {
+    std::string name;
+};
+struct MadeHoles : kit::RowProvider<Hole> {
+    using kit::RowProvider<Hole>::addMade;
+    using kit::RowProvider<Hole>::madeValues;
+};
+
+TEST(ProviderKitMadeObjects, AStoredObjectThatCannotBeDescribedLeavesItsFailureInPlaceOfItsInstances) {
+    kit::RequestScope scope;
+    fwk::rep::RepositoryObjectList list;
+    MadeHoles::addMade(list, scope.request(), [] { return std::vector<Hole>{{"a"}, {"b"}}; });
+    MadeHoles::addMade(list, scope.request(), []() -> std::vector<Hole> {
+        throw env::QelaException("Test::describe", 1, "no such pool", __LINE__, __FILE__);
+    });
+    MadeHoles::addMade(list, scope.request(), [] { return std::vector<Hole>{}; });  // none drawn
+    ASSERT_EQ(3u, list.size());
+    auto it = list.begin();
+    EXPECT_EQ("a", MadeHoles::madeValues(*it++, "Test::populate", "not a hole").name);
+    EXPECT_EQ("b", MadeHoles::madeValues(*it++, "Test::populate", "not a hole").name);
+    // Reading the failed one raises its failure, each time it is read.
+    for (int read = 0; read < 2; ++read) {
+        try {
+            MadeHoles::madeValues(*it, "Test::populate", "not a hole");
+            ADD_FAILURE() << "the failure was not raised";
+        } catch (const env::QelaException& e) {
+            EXPECT_EQ("no such pool", e.getErrorString());
+        }
+    }
+    // An object of another kind fails the class's own check.
+    fwk::dtype::Component stored;
+    try {
+        MadeHoles::madeValues(&stored, "Test::populate", "not a hole");
+        ADD_FAILURE() << "a stored object was read as a hole";
+    } catch (const env::QelaException& e) {
+        EXPECT_EQ("not a hole", e.getErrorString());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---- a class that reads the card, and methods that find their own targets ----
+
+struct Gauge {
+    std::string name;
+    long long stored = 0;
+    long long live = 0;     // from "the card"
+    int depthAtRead = -1;   // read holds open while readCard ran
+};
+
+const kit::KeyCodec GAUGE_KEY{"DeviceID", kit::KeyForm::WHOLE, "", {nullptr, env::TRACE_INFO, false, false,
+                                                                    kit::AbsentKey::REFUSED}};
+const kit::PropertyRow<Gauge> GAUGE_KEYS[] = {
+    {"DeviceID", cim::adap::STRING, [](const Gauge& g) -> kit::Value { return g.name; }}};
+const kit::PropertyRow<Gauge> GAUGE_PROPERTIES[] = {
+    {"Stored", cim::adap::UINT32, [](const Gauge& g) -> kit::Value { return std::to_string(g.stored); }},
+    {"Live", cim::adap::UINT32, [](const Gauge& g) -> kit::Value { return std::to_string(g.live); }},
+    {"HoldsAtRead", cim::adap::UINT32, [](const Gauge& g) -> kit::Value { return std::to_string(g.depthAtRead); }}};
+const kit::ClassRows<Gauge> GAUGE_ROWS{"GaugeProvider", "Gauge", GAUGE_KEY, kit::rows(GAUGE_KEYS),
+                                       kit::rows(GAUGE_PROPERTIES)};
+
+class GaugeProvider : public kit::RowProvider<Gauge> {
+public:
+    explicit GaugeProvider(cim::prov::ProviderFacade* facade) : RowProvider(facade, GAUGE_ROWS) {}
+    std::atomic<int> cardReads{0};
+    bool failCard = false;
+
+protected:
+    kit::ObjectList all() override {
+        return kit::ObjectList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(reptest::TestComponent)));
+    }
+    kit::ObjectList byKey(const kit::ParsedKey& key) override {
+        kit::ObjectList list = all();
+        list->remove_if([&](fwk::dtype::RepositoryObject* o) { return o->getOID().toStr(false) != key.head; });
+        return list;
+    }
+    Gauge snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) override {
+        return Gauge{object->getOID().toStr(false), object->getValueAttributeInt(1)};
+    }
+    bool readsCard() const override { return true; }
+    void readCard(Gauge& gauge) override {
+        ++cardReads;
+        gauge.depthAtRead = fwk::rep::repositoryReadDepth();
+        if (failCard)
+            throw QVK_EXCEPTION("GaugeProvider::readCard", 2, "card gone");
+        gauge.live = gauge.stored * 10;
+    }
+};
+
+class ProviderKitCardReads : public cimtest::CimRepositoryTest {};
+
+TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    GaugeProvider provider(m_Dispatcher);
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    auto const all = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, all);
+    ASSERT_EQ(2u, all->size());
+    for (auto const& instance : *all) {
+        std::unique_ptr<cim::adap::CimPropertyMap> const properties = instance->getProperties();
+        cim::adap::CimPropertyMap const& p = *properties;
+        EXPECT_EQ("0", p.at("HoldsAtRead").getValue());
+        EXPECT_EQ(std::to_string(std::stoll(p.at("Stored").getValue()) * 10), p.at("Live").getValue());
+    }
+    EXPECT_EQ(2, provider.cardReads.load());
+
+    auto const names = provider.instanceNames(cls);
+    ASSERT_NE(nullptr, names);
+    EXPECT_EQ(2u, names->size());
+    EXPECT_EQ(2, provider.cardReads.load());
+
+    auto const one = provider.getInstance(*names->front());
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ("0", one->getProperties()->at("HoldsAtRead").getValue());
+    EXPECT_EQ(3, provider.cardReads.load());
+
+    // A card read that fails fails the request as a property failure does.
+    provider.failCard = true;
+    EXPECT_THROW(provider.getInstance(*names->front()), CimException);
+    EXPECT_THROW(provider.enumerateInstances(cls), CimException);
+}
+
+struct Counter {
+    std::vector<std::string> called;
+    CimValue first(kit::MethodCall<cim::adap::CimObjectPath>& call) {
+        called.push_back("first " + call.target.getClassName());
+        call.outArgs["Out"] = CimValue("1", cim::adap::UINT32);
+        return kit::returnCode("0");
+    }
+    CimValue failing(kit::MethodCall<cim::adap::CimObjectPath>&) {
+        called.push_back("failing");
+        throw QVK_EXCEPTION("Counter::failing", 4, "bad argument");
+    }
+};
+using CounterRow = kit::MethodRow<Counter, cim::adap::CimObjectPath>;
+constexpr kit::FailurePolicy COUNTER_POLICY{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr,
+                                            "Unexpected system exception", false};
+const CounterRow COUNTER_METHODS[] = {{"first", "Counter::first", COUNTER_POLICY, &Counter::first},
+                                      {"failing", "Counter::failing", COUNTER_POLICY, &Counter::failing}};
+const kit::PathFrameRows COUNTER_FRAME{"Counter::executeMethod", "method not supported", "1", COUNTER_POLICY};
+
+TEST(ProviderKitMethods, APathFramePicksTheRowByNameAndHandsItThePath) {
+    kit::PathMethodFrame<Counter> const frame(COUNTER_FRAME, kit::rows(COUNTER_METHODS));
+    Counter counter;
+    cim::adap::CimObjectPath const path("", "root/qvk", "QVK_Thing", cim::adap::CimPropertyMap{});
+    cim::adap::CimPropertyMap in;
+    cim::adap::CimPropertyMap out;
+    EXPECT_EQ("0", frame.run(counter, path, "FIRST", in, out).getValue());
+    EXPECT_EQ("1", out.at("Out").getValue());
+    out.clear();
+    EXPECT_EQ("1", frame.run(counter, path, "second", in, out).getValue());
+    EXPECT_TRUE(out.empty());
+    try {
+        frame.run(counter, path, "Failing", in, out);
+        ADD_FAILURE() << "no exception";
+    } catch (CimException& e) {
+        EXPECT_EQ(4, e.getErrorCode());
+        EXPECT_EQ("bad argument", e.getErrorString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"first QVK_Thing", "failing"}), counter.called);
 }
 
 } // namespace

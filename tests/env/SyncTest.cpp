@@ -1,6 +1,7 @@
 // Locks, conditions, the read/write lock, threads, and tracing from many threads.
 // Run under ThreadSanitizer as well (label tsan).
 
+#include "env/LockRank.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Mutex.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <optional>
 #include <memory>
 #include <stdexcept>
@@ -45,7 +48,7 @@ TEST_F(SyncTest, NullLockDoesNothing) {
 }
 
 TEST_F(SyncTest, WaitReleasesARecursiveMutexCompletelyAndRestoresItsDepth) {
-    env::Mutex mutex;
+    env::Mutex mutex{env::LockRank::TEST_LOCAL};
     env::Semaphore semaphore;
     bool ready = false;  // guarded by mutex
     std::atomic<bool> waiting{false}, woke{false};
@@ -86,7 +89,7 @@ TEST_F(SyncTest, WaitReleasesARecursiveMutexCompletelyAndRestoresItsDepth) {
 }
 
 TEST_F(SyncTest, TimedWait) {
-    env::Mutex mutex;
+    env::Mutex mutex{env::LockRank::TEST_LOCAL};
     env::Semaphore semaphore;
     {
         env::Lock lock(&mutex);
@@ -120,7 +123,7 @@ TEST_F(SyncTest, TimedWait) {
 }
 
 TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
-    env::ReadWriteLock rw;
+    env::ReadWriteLock rw{env::LockRank::TEST_LOCAL};
     std::optional<env::ReadLock> first(std::in_place, rw);
     std::optional<env::ReadLock> second(std::in_place, rw);  // a second reader (here the same thread) proceeds at once
     EXPECT_TRUE(rw.isReadLocked());
@@ -150,7 +153,7 @@ TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
 }
 
 TEST_F(SyncTest, WriterReleaseHandsTheLockToTheWaitingWriterFirst) {
-    env::ReadWriteLock rw;
+    env::ReadWriteLock rw{env::LockRank::TEST_LOCAL};
     std::atomic<int> sequence{0};
     std::atomic<int> writerTurn{-1}, readerTurn{-1};
     std::optional<env::WriteLock> held(std::in_place, rw);
@@ -174,7 +177,7 @@ TEST_F(SyncTest, WriterReleaseHandsTheLockToTheWaitingWriterFirst) {
 }
 
 TEST_F(SyncTest, ReadWriteLockUnderContentionAdmitsOneWriterAlone) {
-    env::ReadWriteLock rw;
+    env::ReadWriteLock rw{env::LockRank::TEST_LOCAL};
     std::atomic<int> readers{0}, writers{0}, violations{0};
     long long shared = 0;  // written by writers only, under the write lock
     auto writerLoop = [&] {
@@ -300,3 +303,67 @@ TEST_F(SyncTest, TraceLinesFromManyThreadsNeverInterleave) {
 }
 
 } // namespace
+
+// ---- the lock order (env/LockRank.h) ----
+
+namespace {
+std::string g_RankReport;
+void recordRankReport(const char* report) { g_RankReport = report; }
+} // namespace
+
+TEST(LockRankTest, TakingAnOuterLockUnderAnInnerOneReportsBothNames) {
+    ASSERT_TRUE(env::LockRanks::checking()) << "the test builds check the lock order";
+    env::Mutex outer(env::LockRank::CONTROLLER_CONFIGURATION);
+    env::Mutex inner(env::LockRank::REPOSITORY_MAP);
+    env::ReadWriteLock rw(env::LockRank::REPOSITORY_RW);
+    env::LockRanks::setViolationHandler(recordRankReport);
+    struct Row {
+        const char* name;
+        std::function<void()> take;
+        const char* taking;   // "" when the order holds
+        const char* holding;
+    };
+    Row const rows[] = {
+        {"outer then inner", [&]() { env::Lock a(&outer); env::Lock b(&inner); }, "", ""},
+        {"inner again under itself", [&]() { env::Lock a(&inner); [&]() { env::Lock b(&inner); }(); }, "", ""},
+        {"outer under inner", [&]() { env::Lock a(&inner); env::Lock b(&outer); },
+         "InternalController::configurationMutex", "Repository::m_MapMutex"},
+        {"read/write lock under the map mutex", [&]() { env::Lock a(&inner); env::ReadLock b(rw); },
+         "Repository::m_RWLock", "Repository::m_MapMutex"},
+        {"released locks are forgotten", [&]() { { env::Lock a(&inner); } env::Lock b(&outer); }, "", ""},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_RankReport.clear();
+        row.take();
+        if (*row.taking == '\0') {
+            EXPECT_EQ("", g_RankReport);
+            continue;
+        }
+        EXPECT_NE(std::string::npos, g_RankReport.find(std::string("taking ") + row.taking)) << g_RankReport;
+        EXPECT_NE(std::string::npos, g_RankReport.find(std::string("while holding ") + row.holding)) << g_RankReport;
+    }
+    env::LockRanks::setViolationHandler(nullptr);
+}
+
+TEST(LockRankDeathTest, AViolationStopsTheTestProgram) {
+    ASSERT_TRUE(env::LockRanks::checking());
+    env::Mutex outer(env::LockRank::DISTRIBUTOR);
+    env::Mutex inner(env::LockRank::TRACE);
+    EXPECT_DEATH(
+        {
+            env::Lock a(&inner);
+            env::Lock b(&outer);
+        },
+        "lock order violated: taking EventDistributor::m_Mutex .* while holding Trace mutex");
+}
+
+TEST(LockRankTest, EveryRankHasARowWithANameAndWhatItGuards) {
+    for (int i = 0; i < static_cast<int>(env::LockRank::COUNT); ++i) {
+        env::LockRankRow const& row = env::LockRanks::row(static_cast<env::LockRank>(i));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(i, static_cast<int>(row.rank));
+        EXPECT_NE(std::string(), row.name);
+        EXPECT_NE(std::string(), row.guards);
+    }
+}

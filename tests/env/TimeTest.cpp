@@ -1,5 +1,6 @@
 #include "env/System.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +10,7 @@
 
 namespace {
 
-// Runs a block under a POSIX time zone rule (no zoneinfo files needed) and restores the old one.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* rule) {
-        const char* old = std::getenv("TZ");
-        m_HadOld = old != nullptr;
-        if (m_HadOld)
-            m_Old = old;
-        ::setenv("TZ", rule, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_HadOld)
-            ::setenv("TZ", m_Old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_HadOld = false;
-    std::string m_Old;
-};
+using envtest::ScopedTimeZone;
 
 unsigned long long utcMillis(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};

@@ -2,6 +2,8 @@
 
 #include "tests/vxk/StorageTestSupport.h"
 
+#include "tests/env/ScopedTimeZone.h"
+
 #include "env/QelaException.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
@@ -20,28 +22,7 @@ using vxk::dtype::InternalController;
 namespace vxktest {
 namespace {
 
-// The host's time zone for the test's scope (a POSIX TZ rule; "UTC-1" is one hour ahead of UTC).
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(char const* rule) {
-        char const* old = std::getenv("TZ");
-        m_Had = old != nullptr;
-        if (m_Had) m_Old = old;
-        ::setenv("TZ", rule, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_Had)
-            ::setenv("TZ", m_Old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_Had = false;
-    std::string m_Old;
-};
+using envtest::ScopedTimeZone;
 
 constexpr uint32_t DAY = 86400;
 constexpr uint32_t POWER_ON = 0xFF000000u;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "env/FunctionLogger.h"
+#include "fwk/dvapi/DevicePass.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -33,7 +34,7 @@ namespace {
 // callback threads hold it only while they queue, so the destructor, which clears the instance
 // under it first, never waits long.
 env::Mutex& instanceMutex() {
-    static env::Mutex* const mutex = new env::Mutex();
+    static env::Mutex* const mutex = new env::Mutex(env::LockRank::EVENT_HANDLER_INSTANCE);
     return *mutex;
 }
 AENHandler* g_Instance = nullptr;
@@ -291,6 +292,8 @@ void AENHandler::processEventQueue() {
 
 int AENHandler::processEvent(_VK_EVENT_DETAIL_T const& event) {
     env::FunctionLogger fl("AENHandler::processEvent");
+    // One event is one pass: its handlers read each controller's configuration once.
+    fwk::dvapi::DevicePass pass;
     aen::EventView view(event);
     std::string const description = view.description();
     int const cls = view.eventClass();

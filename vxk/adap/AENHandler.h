@@ -140,7 +140,7 @@ protected:
 private:
     void processEventQueue();
 
-    env::Mutex m_Mutex;            // guards m_Queue, m_Run, m_Processed and m_Busy
+    env::Mutex m_Mutex{env::LockRank::EVENT_QUEUE};  // guards m_Queue, m_Run, m_Processed and m_Busy
     env::Semaphore m_Wake;         // the event thread waits on it for events or the stop
     env::Semaphore m_Idle;         // waitIdle waits on it
     std::deque<_VK_EVENT_DETAIL_T> m_Queue;

@@ -11,12 +11,13 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/UtilDtype.h"
+#include "fwk/dvapi/DevicePass.h"
 #include "vxk/adap/FacadeSend.h"
 
 namespace vxk {
 namespace adap {
 
-env::Mutex VexKitFacade::m_repMutex;
+env::Mutex VexKitFacade::m_repMutex{env::LockRank::FACADE_REPOSITORY};
 bool VexKitFacade::m_IsIRLoaded = false;
 bool VexKitFacade::m_IsIR2Loaded = false;
 bool VexKitFacade::m_IsIR3Loaded = false;
@@ -72,6 +73,42 @@ void VexKitFacade::closeLibrary() {
 
 // ---- send routines ----
 
+namespace {
+
+// The pass mark of a packet to the library `entry` (VkPacket.h): none outside a device pass; the
+// first packet of a pass to a library begins the library's pass, later ones continue it. The
+// thread's state is plain data: a thread-local object with a destructor would keep the provider's
+// library from being unloaded.
+constexpr int PASS_LIBRARIES = 4;  // libraries a pass keeps track of; more only begin again
+
+uint8_t passMarkFor(ProcessLibCommandFunc entry) {
+    unsigned long const pass = fwk::dvapi::DevicePass::current();
+    if (pass == 0)
+        return VK_PACKET_PASS_NONE;
+    thread_local unsigned long t_Pass = 0;
+    thread_local ProcessLibCommandFunc t_Begun[PASS_LIBRARIES];  // libraries the pass has reached
+    thread_local int t_BegunCount = 0;
+    if (t_Pass != pass) {
+        t_Pass = pass;
+        t_BegunCount = 0;
+    }
+    for (int i = 0; i < t_BegunCount; ++i)
+        if (t_Begun[i] == entry)
+            return VK_PACKET_PASS_CONTINUE;
+    if (t_BegunCount < PASS_LIBRARIES)
+        t_Begun[t_BegunCount++] = entry;
+    return VK_PACKET_PASS_BEGIN;
+}
+
+}  // namespace
+
+uint32_t VexKitFacade::callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet) {
+    if (entry == nullptr)
+        return 0x800A;
+    packet.passMark = passMarkFor(entry);
+    return entry(&packet);
+}
+
 uint32_t VexKitFacade::fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet,
                                          std::string caller) {
     env::FunctionLogger fl("VexKitFacade::fireVexkitCommand");
@@ -80,7 +117,7 @@ uint32_t VexKitFacade::fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CM
         env::Trace::traceErrorFormat("%s - %s :Invalid controller", fl.name(), caller.c_str());
         return 0x800A;
     }
-    uint32_t const status = entry(&packet);
+    uint32_t const status = callLibrary(entry, packet);
     if (status == 0)
         return 0;
     if (status == 0x800A)
@@ -119,7 +156,7 @@ uint32_t VexKitFacade::registerAEN(_VK_REG_AEN_INFO_T& info, AenCallback callbac
     input.callback = callback;
     _VK_LIB_CMD_PARAM_T p = facade::packet(0, 1, 0, &output, sizeof output, false);
     p.cmdParam = reinterpret_cast<uintptr_t>(&input);
-    uint32_t const status = m_commandEntry == nullptr ? 0x800A : m_commandEntry(&p);
+    uint32_t const status = callLibrary(m_commandEntry, p);
     if (status != 0) {
         std::stringstream text;
         text << fl.name() << " failed;returnValue = 0x" << std::hex << status << std::dec << " ; ControllerId = "

@@ -316,6 +316,9 @@ public:
     uint32_t fireSCSIPassthru(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T*& request, uint16_t unused);
     // Sends one packet through `entry` and returns its status; failures are traced, never thrown.
     static uint32_t fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, std::string caller);
+    // Sends one packet to the library `entry` (0x800A, untraced, when none is bound), marked with
+    // the calling thread's device pass (fwk/dvapi/DevicePass.h); every command goes through here.
+    static uint32_t callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet);
     uint32_t fireVexkitCommand(_VK_LIB_CMD_PARAM_T& packet, std::string caller);
     ProcessLibCommandFunc getProcessLibCommandFunc() const { return m_commandEntry; }
 
@@ -600,7 +603,7 @@ protected:
     ProcessLibCommandFunc m_commandEntry = nullptr;
     _VK_CTRL_LIST_T m_ctrlList;
     std::map<uint32_t, uint32_t> m_aenRegistrations;  // controller id -> registration id
-    env::Mutex m_jobMutex;
+    env::Mutex m_jobMutex{env::LockRank::FACADE_JOBS};
 };
 
 }  // namespace adap

@@ -16,6 +16,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/UtilDtype.h"
+#include "fwk/dvapi/DevicePass.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -67,9 +68,9 @@ bool isBackplaneProduct(_QV_PD_INFO const& info) {
 
 // The pools discovered on this thread, gathered while the pool builders run and delivered together
 // in one update transaction: those of one configuration, or, while a facade discovers its
-// controllers, those of all of them. Every transaction that touches a persisted object rewrites
-// the whole persistence file, so one transaction per pool (or per controller) would rewrite the
-// file again and again with every pool delivered so far, which makes discovery quadratic. The
+// controllers, those of all of them. Every transaction that touches a persisted object is flushed
+// to the disk before it ends (its journal record, or the whole file when it folds), so one
+// transaction per pool would pay a flush per pool. The
 // pool builders look for pools of their own controller only, and not for those of their own pass
 // (each array of a pass files into one pool only), so gathering changes nothing they see. Pool
 // names are the exception: a batch is a naming pass, so that the pools it gathers, which do not
@@ -195,6 +196,9 @@ void VexKitFacadeRomb::populateInitiatorTarget(char const* loggerName, bool with
 }
 
 void VexKitFacade::discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName) {
+    // The controller's discovery is one pass: its builders and the allowed-operation
+    // computations share one read of the configuration.
+    fwk::dvapi::DevicePass pass;
     unsigned const ctrlId = m_ctrlList.ctrlIds[position];
     std::unique_ptr<_QV_CONFIG_DATA, ArrayDeleter> config;
     try {

@@ -16,6 +16,8 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacade.h"
+
+#include "env/Lock.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/JobComponents.h"
@@ -26,7 +28,7 @@ namespace adap {
 namespace {
 
 // The registered job maker and the waits; written at start-up or by tests, read by operations.
-std::mutex g_SettingsMutex;
+env::Mutex g_SettingsMutex{env::LockRank::FACADE_SETTINGS};
 VexKitFacade::JobFactory g_JobFactory = nullptr;       // guarded by g_SettingsMutex
 VexKitFacade::WaitTimes g_WaitTimes;                   // guarded by g_SettingsMutex
 
@@ -98,24 +100,24 @@ uint32_t sendReconstruction(VexKitFacade& facade, char const* name, uint32_t ctr
 // ---- shared by the operations that start jobs ----
 
 void VexKitFacade::setJobFactory(JobFactory factory) {
-    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    env::Lock lock(&g_SettingsMutex);
     g_JobFactory = factory;
 }
 
 void VexKitFacade::setWaitTimes(WaitTimes const& times) {
-    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    env::Lock lock(&g_SettingsMutex);
     g_WaitTimes = times;
 }
 
 VexKitFacade::WaitTimes VexKitFacade::waitTimes() {
-    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    env::Lock lock(&g_SettingsMutex);
     return g_WaitTimes;
 }
 
 fwk::dtype::JobComponent* VexKitFacade::makeJob(JobRequest const& request) {
     JobFactory factory = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_SettingsMutex);
+        env::Lock lock(&g_SettingsMutex);
         factory = g_JobFactory;
     }
     if (factory != nullptr) return factory(request);

@@ -21,7 +21,7 @@ namespace vxk {
 namespace adap {
 
 VexkitAdapter::FacadeMap VexkitAdapter::m_vexkitClassMap;
-env::Mutex VexkitAdapter::m_Mutex;
+env::Mutex VexkitAdapter::m_Mutex{env::LockRank::STORAGE_ADAPTER};
 AENHandler* VexkitAdapter::m_AENHandler = nullptr;
 
 namespace {

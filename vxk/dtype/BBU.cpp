@@ -1,6 +1,7 @@
 #include "vxk/dtype/BBU.h"
 
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -263,23 +264,31 @@ void BBU::initializeBBU(_QV_BBU_CONTAINER* container) {
     env::FunctionLogger fl("BBU::initializeBBU");
     InternalController& controller = owningController(fl.name());
     QVK_VERIFY(container != nullptr, fl.name(), "battery container is NULL");
-    _QV_BBU_CONTAINER& c = *container;
+    readPresence(fl.name(), controller.getControllerId(), *container);
+    fillFrom(*container);
+}
 
+void BBU::readPresence(char const* context, uint32_t controllerId, _QV_BBU_CONTAINER& c) {
     // Presence: the status is read again into a scratch record that is then dropped.
-    uint32_t const controllerId = controller.getControllerId();
     _QV_BBU_STATUS scratch;
     zero(scratch);
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
     if (facade == nullptr)
-        env::Trace::traceErrorFormat("%s: no facade for controller %u", fl.name(), controllerId);
+        env::Trace::traceErrorFormat("%s: no facade for controller %u", context, controllerId);
     if (facade != nullptr && facade->getBBUStatus(controllerId, scratch) == QV_STATUS_BBU_NOT_PRESENT) {
         zero(c.capacityInfo);
         zero(c.designInfo);  // the chemistry text too
         c.fwStatus = 0;
         markBbuPackMissing(c);
-        env::Trace::traceInfoFormat("%s - BBU not present", fl.name());
+        env::Trace::traceInfoFormat("%s - BBU not present", context);
     }
+}
 
+void BBU::fillFrom(_QV_BBU_CONTAINER const& c) {
+    env::FunctionLogger fl("BBU::fillFrom");
+    InternalController& controller = owningController(fl.name());
+    // One fill at a time, and readers that copy values (the typed getters) see all of it or none.
+    env::Lock lock(&m_Mutex);
     addFields(*this, c.properties, BBU_PROPERTY_ROWS);
     addFields(*this, c.capacityInfo, CAPACITY_ROWS);
     addFields(*this, c.designInfo, DESIGN_ROWS);
@@ -375,11 +384,24 @@ RepositoryObject* BBU::refresh() {
         }
     } while (!m_LastRefreshMillis.compare_exchange_weak(last, current));
 
+    // Readings are numbered before the card is read; a reading swaps its values in only when no
+    // later one has already, so a refresh that was overtaken never puts older values back.
+    unsigned long long const reading = ++m_Readings;
     uint32_t const controllerId = owningController(fl.name()).getControllerId();
     _QV_BBU_CONTAINER container;
     clearBbuContainer(container);
+    // Every card read comes first, with no lock of the object held.
     readBattery(fl.name(), controllerId, container);
-    initializeBBU(&container);
+    readPresence(fl.name(), controllerId, container);
+    {
+        env::Lock lock(&m_Mutex);
+        if (reading > m_SwappedReading) {
+            m_SwappedReading = reading;
+            fillFrom(container);
+        } else {
+            env::Trace::traceDebugFormat("%s: a later reading is already in", fl.name());
+        }
+    }
     // What this refill replaced stays for the readers that may hold it; what earlier refills
     // replaced goes once their readers are gone.
     reclaimRetiredAttributes();

@@ -23,12 +23,15 @@
 // the last refresh began, never a history that grows with the server's lifetime. Outside a reader section use the
 // typed getters (getValueAttributeInt, ...), which copy the value under the object's mutex.
 //
-// Threads: safe for concurrent use. Attributes are replaced one by one under the object's mutex;
-// a concurrent refresh of the same object is skipped (the 30000 ms rule is decided atomically).
+// Threads: safe for concurrent use. A refresh reads the card with no lock held, then swaps the
+// values in under the object's mutex (one fill at a time); a concurrent refresh of the same object
+// within the interval is skipped (the 30000 ms rule is decided atomically), and of two readings
+// that overlap the later one wins: an overtaken reading swaps nothing in.
 
 #include <atomic>
 #include <string>
 
+#include "env/ThreadSafety.h"
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/StorageComponent.h"
 
@@ -127,8 +130,17 @@ private:
     InternalController& owningController(char const* context);
     // Reads every battery record into the zeroed container as the refresh does.
     static void readBattery(char const* context, uint32_t controllerId, _QV_BBU_CONTAINER& container);
+    // Asks for the battery status once more (a scratch record): 0x22 (no battery) marks the pack
+    // missing in the container.
+    static void readPresence(char const* context, uint32_t controllerId, _QV_BBU_CONTAINER& container);
+    // Adds every attribute from the container and sets the last refresh to now, under the
+    // object's mutex; reads nothing from the card.
+    void fillFrom(_QV_BBU_CONTAINER const& container);
 
     std::atomic<unsigned long long> m_LastRefreshMillis{0};
+    // Readings of the card by refresh(), numbered as they begin; the latest one filled in.
+    std::atomic<unsigned long long> m_Readings{0};
+    unsigned long long m_SwappedReading QVK_GUARDED_BY(m_Mutex) = 0;
 };
 
 } // namespace dtype

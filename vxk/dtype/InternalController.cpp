@@ -100,7 +100,7 @@ void InternalController::initializeInternalController(uint32_t controllerId, ada
 // ---- plain members ----
 
 env::Mutex& InternalController::configurationMutex() {
-    static env::Mutex mutex;
+    static env::Mutex mutex{env::LockRank::CONTROLLER_CONFIGURATION};
     return mutex;
 }
 

@@ -607,7 +607,8 @@ public:
     using SpinUpWait = void (*)(unsigned long long milliseconds);
     static void setSpinUpWait(SpinUpWait wait);
 
-    // The user-data and emulated block-size texts of a logical drive's or pool's drives.
+    // The user-data and emulated block-size texts of a logical drive's or pool's drives, read from
+    // the stored objects only (no card command: it runs under read holds and inside commits).
     void getBlockSizedata(fwk::dtype::RepositoryObject* object, std::string& userBlockSize,
                           std::string& emulatedBlockSize);
 

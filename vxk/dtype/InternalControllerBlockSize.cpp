@@ -8,6 +8,8 @@
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "vxk/dtype/Array.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -30,6 +32,33 @@ void blockSizesOf(fwk::dtype::RepositoryObject& drive, std::string& user, std::s
     if (emulatedValue != nullptr) emulated = drive.getValueAttributeStr(KEY_EMULATED_BLOCK_SIZE);
 }
 
+// The device id of the first drive the logical drive's spans name, in the order the card lists a
+// logical drive's drives (span order, arrays without drives skipped, then slot order), read from
+// the stored arrays: block sizes are read under read holds and while a commit builds its
+// indications, where no card command may run. -1 when no span names a drive.
+long long firstDriveOf(InternalController& owner, VirtualDisk& vd) {
+    auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(vd.getAttribute(VirtualDisk::KEY_SPAN));
+    if (spans == nullptr) return -1;
+    long long const depth = vd.getValueAttributeInt(VirtualDisk::KEY_SPAN_DEPTH);
+    fwk::dtype::CollectionIterator span = spans->iterator();
+    for (long long s = 0; s < depth && span.hasNext(); ++s) {
+        fwk::dtype::TupleAttribute* row = span.nextTuple();
+        if (row == nullptr || row->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_REF) == nullptr) continue;
+        ctrl::ObjectList arrays = ctrl::objectsWithInt(&owner, row->getIntValue(VirtualDisk::KEY_SPAN_ARRAY_REF),
+                                                       Array::KEY_ARRAY_REF, typeid(Array));
+        for (fwk::dtype::RepositoryObject* array : *arrays) {
+            if (array->getValueAttributeInt(Array::KEY_NUM_DRIVES) == 0) continue;
+            auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(array->getAttribute(Array::KEY_PD));
+            if (drives == nullptr) continue;
+            fwk::dtype::CollectionIterator slot = drives->iterator();
+            fwk::dtype::TupleAttribute* first = slot.hasNext() ? slot.nextTuple() : nullptr;
+            if (first != nullptr && first->getValueAttribute(Array::KEY_PD_DEVICE_ID) != nullptr)
+                return first->getIntValue(Array::KEY_PD_DEVICE_ID);
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 void InternalController::getBlockSizedata(fwk::dtype::RepositoryObject* object, std::string& userBlockSize,
@@ -41,15 +70,10 @@ void InternalController::getBlockSizedata(fwk::dtype::RepositoryObject* object, 
         QVK_VERIFY(vd != nullptr, fl.name(), "dynamic cast on vd object is failed");
         auto* owner = dynamic_cast<InternalController*>(vd->getTopLevelSystem());
         QVK_VERIFY(owner != nullptr, fl.name(), "dynamic cast on topLevelSystem object is failed");
-        uint8_t const targetId = static_cast<uint8_t>(vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID));
-        std::unique_ptr<_VK_PD_IN_LD_T> pds(new _VK_PD_IN_LD_T());
-        uint32_t const controllerId = owner->getControllerId();
-        adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
-        if (facade == nullptr || facade->getAssociatedPhysicalDrives(controllerId, targetId, *pds) != 0) return;
-        env::Trace::traceDebugFormat("%s", "getAssociatedPhysicalDrives successful");
-        if (pds->count == 0) return;
+        long long const deviceId = firstDriveOf(*owner, *vd);
+        if (deviceId < 0) return;
         ctrl::ObjectList found =
-            ctrl::objectsWithInt(owner, pds->deviceIds[0], PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive));
+            ctrl::objectsWithInt(owner, deviceId, PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive));
         if (found->empty()) return;
         auto* drive = dynamic_cast<PhysicalDrive*>(found->front());
         QVK_VERIFY(drive != nullptr, fl.name(), "dynamic cast on physicalDrive object is failed");

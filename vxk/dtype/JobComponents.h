@@ -165,7 +165,9 @@ protected:
     void setText(int key, std::string const& text);
 
     // The outcome of a stop / suspend / resume the controller answered: on 0 one clock reading
-    // becomes completionTime and the state-change time, and jobState = state. Returns status.
+    // becomes completionTime and the state-change time, and jobState = state. Returns status, or
+    // 1 when the repository no longer holds this job (deleted while the command ran): nothing is
+    // written then.
     uint32_t recordAccepted(uint32_t status, long long state, char const* context, char const* castMessage);
 
     // Reads the progress of `source` for the element `id`: on 0 with the bit set state 4, the

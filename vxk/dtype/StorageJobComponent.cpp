@@ -15,6 +15,7 @@
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
+#include "fwk/rep/LifetimeScope.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -36,6 +37,8 @@ namespace {
 constexpr int JOB_KEY_SUPPORT_POINT_IN_TIME = 246;
 // A state of 6 or less is not final: a vanished element ends it.
 constexpr long long JOB_LAST_LIVE_STATE = 6;
+// What recordAccepted answers for a job the repository no longer holds.
+constexpr uint32_t STATUS_JOB_GONE = 1;
 
 // The text that holds the element's number: the whole text, or after its last "_".
 std::string jobDigitsOf(std::string const& element, bool afterLastUnderscore) {
@@ -228,6 +231,12 @@ void StorageJobComponent::setErrorCode(int code) { setInt(m_Traits->errorCodeKey
 uint32_t StorageJobComponent::recordAccepted(uint32_t status, long long state, char const* context,
                                              char const* castMessage) {
     if (status != 0) return status;
+    // The card command may have taken a while: the job is written only while the repository still
+    // holds it (the request's lifetime scope kept this object readable, not current).
+    if (fwk::rep::LifetimeScope::resolve(getOID()) != this) {
+        env::Trace::traceErrorFormat("%s - the job was deleted during the request", context);
+        return STATUS_JOB_GONE;
+    }
     InternalController& ctrl = controller(context, castMessage);
     long long const now = firmwareNow(ctrl);
     setInt(KEY_COMPLETION_TIME, now);

@@ -3,27 +3,33 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
+#include "cim/prov/IndicationQueue.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/StartupGate.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/DevicePass.h"
 
 namespace cim {
 namespace adap {
 namespace cmpi {
 
+using cim::prov::IndicationQueue;
 using cim::prov::ProviderFacade;
 using cim::prov::smi13::StartupGate;
 
-env::Mutex CMPIAdapter::m_Mutex;
-env::Mutex CMPIAdapter::m_FieldMutex;
-env::Mutex CMPIAdapter::m_DeliveryMutex;
+env::Mutex CMPIAdapter::m_Mutex{env::LockRank::CMPI_ADAPTER};
+env::Mutex CMPIAdapter::m_FieldMutex{env::LockRank::CMPI_FIELDS};
 CMPIAdapter* CMPIAdapter::m_Instance = nullptr;
 int CMPIAdapter::m_InitCounter = 0;
 
 namespace {
+
+// How long an unload lets queued indications drain before it discards them, in seconds.
+constexpr int UNLOAD_DELIVERY_WAIT_SECONDS = 5;
 
 // The broker and context of the request running on this thread (null when none runs).
 thread_local const CMPIBroker* t_Broker = nullptr;
@@ -165,16 +171,23 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating) {
     if (!unloadNow)
         return result;
     try {
-        // Not under m_Mutex: the unload waits for listener calls that may be delivering.
+        // Not under m_Mutex: the unload waits for listener calls that may be queueing.
         StartupGate::stop();
+        // What the providers queued is delivered for a bounded time, then discarded: an up-call
+        // that blocks does not hold the unload.
+        bool const deliveriesEnded = IndicationQueue::stop(UNLOAD_DELIVERY_WAIT_SECONDS);
         env::Lock lock(&m_Mutex);
         if (m_InitCounter == 0 && m_Instance != nullptr) {
             CimomFacade::setCimom(nullptr);
-            {
-                env::Lock deliveries(&m_DeliveryMutex);
+            if (deliveriesEnded) {
                 delete m_Instance;
-                m_Instance = nullptr;
+            } else {
+                // The blocked up-call returns into this object: it stays (the library is about to
+                // go; one adapter object is all that is left behind).
+                env::Trace::traceErrorFormat("%s: adapter kept for an indication up-call that still blocks",
+                                             "VANTRELProviderCleanup");
             }
+            m_Instance = nullptr;
             env::System::shutdown();
         }
     } catch (...) {
@@ -299,6 +312,9 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
         return invalidParameter(name, broker, "%s: Error: %d %s");
     record(broker, ctx);
     ThreadPair const pair(broker, ctx);
+    // The request's one scope: its resolved values, and the objects it looks up stay valid
+    // until it has answered.
+    cim::prov::kit::RequestScope const scope;
     std::unique_ptr<CimObjectPath> path;
     try {
         path = CMPIHelper::ConvertCmpiObjectPathToVantrelObjectPath(op);
@@ -309,6 +325,8 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
     CMPIStatus st{CMPI_RC_OK, nullptr};
     bool done = true;
     try {
+        // One request is one pass: the card's configuration is read at most once per controller.
+        fwk::dvapi::DevicePass pass;
         work(*dispatcher, *path, st, done);
     } catch (CimException& e) {
         st = fromException(broker, name, failureFormat, e);
@@ -608,8 +626,8 @@ void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
     if (!ProviderFacade::getIsIndicationsEnabled())
         return;
     try {
-        // Serialises deliveries only: requests, start-up and unload never wait for this lock.
-        env::Lock deliveries(&m_DeliveryMutex);
+        // Called by the indication queue's one thread (IndicationQueue): deliveries come one at a
+        // time and in commit order, with no lock of the commit held.
         const CMPIBroker* broker;
         const CMPIContext* context;
         const CMPIContext* used;

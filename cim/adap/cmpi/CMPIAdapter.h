@@ -15,10 +15,18 @@
 // Start-up failures: the factory still returns its MI; the request that follows, and every later
 // one until a new start-up succeeds, answers status 1 with the failure's text.
 //
+// Indications: deliverIndication is called by the indication queue's one thread
+// (cim::prov::IndicationQueue), never inside a commit. The unload gives the queue a bounded time
+// to drain and then discards it; when an up-call still blocks, the adapter object is left for it
+// instead of being freed under it.
+//
+// Every request runs in one request scope (cim::prov::kit::RequestScope): its resolved values
+// are shared by every provider it passes through, and the stored objects it looks up stay valid
+// until it has answered.
+//
 // Threads: every operation is safe on any thread. m_Mutex (recursive) guards the singleton, the
 // MI count and start-up/clean-up decisions; m_FieldMutex guards the three recorded pointers and is
-// never held across a call out; m_DeliveryMutex serialises deliveries and is taken by nothing a
-// request or the unload needs.
+// never held across a call out. Their ranks are in env/LockRank.h.
 
 #include "cim/adap/CimomFacade.h"
 #include "cim/adap/cmpi/Cmpi.h"
@@ -122,13 +130,12 @@ private:
 
     static env::Mutex m_Mutex;
     static env::Mutex m_FieldMutex;
-    static env::Mutex m_DeliveryMutex;
-    static CMPIAdapter* m_Instance;  // guarded by m_Mutex
-    static int m_InitCounter;        // guarded by m_Mutex
+    static CMPIAdapter* m_Instance QVK_GUARDED_BY(m_Mutex);
+    static int m_InitCounter QVK_GUARDED_BY(m_Mutex);
 
-    const CMPIBroker* m_Broker;              // guarded by m_FieldMutex
-    const CMPIContext* m_Context;            // guarded by m_FieldMutex
-    const CMPIContext* m_IndicationContext;  // guarded by m_FieldMutex
+    const CMPIBroker* m_Broker QVK_GUARDED_BY(m_FieldMutex);
+    const CMPIContext* m_Context QVK_GUARDED_BY(m_FieldMutex);
+    const CMPIContext* m_IndicationContext QVK_GUARDED_BY(m_FieldMutex);
 };
 
 } // namespace cmpi

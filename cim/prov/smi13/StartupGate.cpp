@@ -6,8 +6,10 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 
-#include <condition_variable>
-#include <mutex>
+#include "env/Lock.h"
+#include "env/Mutex.h"
+#include "env/Semaphore.h"
+
 
 namespace cim {
 namespace prov {
@@ -18,8 +20,8 @@ namespace {
 // The gate's state; built on first use and never destroyed, so a request thread still running at
 // process exit finds it.
 struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
+    env::Mutex mutex{env::LockRank::STARTUP_GATE};
+    env::Semaphore changed;
     StartupGate::State state = StartupGate::State::NOT_STARTED;  // guarded by mutex
     std::string failure;                                          // guarded by mutex
 };
@@ -36,25 +38,26 @@ bool busy(StartupGate::State state) {
 void setState(StartupGate::State state, const std::string& failure) {
     Gate& g = gate();
     {
-        std::lock_guard<std::mutex> lock(g.mutex);
+        env::Lock lock(&g.mutex);
         g.state = state;
         g.failure = failure;
     }
-    g.changed.notify_all();
+    g.changed.notifyAll();
 }
 
 } // namespace
 
 StartupGate::State StartupGate::state() {
-    std::lock_guard<std::mutex> lock(gate().mutex);
+    env::Lock lock(&gate().mutex);
     return gate().state;
 }
 
 void StartupGate::start() {
     Gate& g = gate();
     {
-        std::unique_lock<std::mutex> lock(g.mutex);
-        g.changed.wait(lock, [&]() { return !busy(g.state); });
+        env::Lock lock(&g.mutex);
+        while (busy(g.state))
+            g.changed.wait(&lock);
         if (g.state != State::NOT_STARTED)
             return;
         g.state = State::STARTING;
@@ -73,8 +76,9 @@ void StartupGate::start() {
 
 void StartupGate::waitForStartup() {
     Gate& g = gate();
-    std::unique_lock<std::mutex> lock(g.mutex);
-    g.changed.wait(lock, [&]() { return !busy(g.state); });
+    env::Lock lock(&g.mutex);
+    while (busy(g.state))
+        g.changed.wait(&lock);
     if (g.state == State::FAILED)
         throw cim::adap::CimException(
             cim::adap::CIM_STATUS_FAILED,
@@ -86,8 +90,9 @@ void StartupGate::stop() {
     env::FunctionLogger fl("StartupGate::stop");
     Gate& g = gate();
     {
-        std::unique_lock<std::mutex> lock(g.mutex);
-        g.changed.wait(lock, [&]() { return !busy(g.state); });
+        env::Lock lock(&g.mutex);
+        while (busy(g.state))
+            g.changed.wait(&lock);
         if (g.state == State::NOT_STARTED)
             return;
         // Before anyone can see the unload begin: no listener call builds an indication after it.

@@ -16,6 +16,9 @@
 #include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/extentcomposition/ComponentExtentProvider.h"
+#include "cim/prov/smi13/dod/extentcomposition/FreeExtentProvider.h"
+#include "cim/prov/smi13/dod/extentcomposition/StoragePoolCompositeExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
@@ -42,6 +45,21 @@
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageServiceProvider.h"
+#include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
+#include "cim/prov/smi13/dod/logs/EventLogProvider.h"
+#include "cim/prov/smi13/dod/ports/ConnectivityCollectionProvider.h"
+#include "cim/prov/smi13/dod/ports/InitiatorProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/PCIDeviceProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSASPortProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSASProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSATAPortProvider.h"
+#include "cim/prov/smi13/dod/ports/TargetSATAProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/directattach/DAPortProvider.h"
+#include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolControllerProvider.h"
+#include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/sasinitiator/ATAProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/ports/sasinitiator/SASConnectorProvider.h"
+#include "cim/prov/smi13/dod/ports/sasinitiator/SASSATAPortProvider.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +74,7 @@ namespace smi13 {
 ProviderMap VantrelInternalDispatcher::m_Providers;
 
 namespace jc = dod::jobcontrol;
+namespace po = dod::ports;
 
 namespace {
 
@@ -121,7 +140,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
     {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
-    {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", nullptr, nullptr, 0},  // 10
+    {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", &createListeningProvider<po::directattach::SCSIProtocolControllerProvider>, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", &createListeningProvider<dod::blockservices::StorageVolumeProvider>, nullptr, 0},  // 11
     {"associatedcomponentextent", "association::QuorvanHBAAssociationDefaultProvider",
      &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
@@ -132,7 +151,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
     {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 17
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
-    {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", nullptr, nullptr, 0},  // 19
+    {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
     {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
     {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", &createListeningProvider<jc::LdInitializationJobProvider>, nullptr, 0},  // 21
     {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", &createListeningProvider<jc::ForegroundInitializationJobProvider>, nullptr, 0},  // 22
@@ -145,17 +164,17 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
     {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
-    {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", nullptr, nullptr, 0},  // 32
+    {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", &createProvider<po::InitiatorProtocolEndpointProvider>, nullptr, 0},  // 32
     {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
-    {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 38
+    {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", &createProvider<po::sasinitiator::ATAProtocolEndpointProvider>, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", &createProvider<dod::blockservices::GeneratedStorageSettingProvider>, nullptr, 0},  // 40
     {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
-    {"eventlog", "logs::EventLogProvider", nullptr, nullptr, 0},  // 42
+    {"eventlog", "logs::EventLogProvider", &createProvider<dod::logs::EventLogProvider>, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
     {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
     {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
@@ -163,13 +182,13 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47
     {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", nullptr, nullptr, 0},  // 48
     {"elementsettingdata", "association::ElementSettingDataProvider", &createProvider<dod::association::ElementSettingDataProvider>, nullptr, 0},  // 49
-    {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", nullptr, nullptr, 0},  // 50
-    {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", nullptr, nullptr, 0},  // 51
+    {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", &createProvider<po::TargetSASProtocolEndpointProvider>, nullptr, 0},  // 50
+    {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", &createProvider<po::TargetSATAProtocolEndpointProvider>, nullptr, 0},  // 51
     {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
     {"diskextent", "diskdrivelite::DiskExtentProvider", &createListeningProvider<dod::diskdrivelite::DiskExtentProvider>, nullptr, 0},  // 53
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", &createProvider<dod::blockservices::StorageVolumeSettingProvider>, nullptr, 0},  // 54
     {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", &createListeningProvider<jc::CheckConsistencyJobProvider>, nullptr, 0},  // 55
-    {"freeextent", "extentcomposition::FreeExtentProvider", nullptr, nullptr, 0},  // 56
+    {"freeextent", "extentcomposition::FreeExtentProvider", &createProvider<dod::extentcomposition::FreeExtentProvider>, nullptr, 0},  // 56
     {"basedon", "association::BasedOnProvider", &createProvider<dod::association::BasedOnProvider>, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", &createProvider<dod::blockservices::EnabledLogicalElementCapabilitiesProvider>, nullptr, 0},  // 58
     {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
@@ -186,31 +205,31 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", nullptr, nullptr, 0},  // 70
     {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
     {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
-    {"daport", "ports::directattach::DAPortProvider", nullptr, nullptr, 0},  // 73
+    {"daport", "ports::directattach::DAPortProvider", &createListeningProvider<po::directattach::DAPortProvider>, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::StoragePoolCapabilitiesProvider>, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
-    {"pcidevice", "ports::PCIDeviceProvider", nullptr, nullptr, 0},  // 78
+    {"pcidevice", "ports::PCIDeviceProvider", &createProvider<po::PCIDeviceProvider>, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80
     {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
     {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
-    {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", nullptr, nullptr, 0},  // 83
+    {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
     {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
     {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
-    {"sassataport", "ports::sasinitiator::SASSATAPortProvider", nullptr, nullptr, 0},  // 86
+    {"sassataport", "ports::sasinitiator::SASSATAPortProvider", &createListeningProvider<po::sasinitiator::SASSATAPortProvider>, nullptr, 0},  // 86
     {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
     {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},  // 89
     {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
     {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", &createListeningProvider<dod::mediaaccessdevice::CDROMDriveProvider>, nullptr, 0},  // 91
     {"diskdrive", "diskdrivelite::DiskDriveProvider", &createListeningProvider<dod::diskdrivelite::DiskDriveProvider>, nullptr, 0},  // 92
-    {"componentextent", "extentcomposition::ComponentExtentProvider", nullptr, nullptr, 0},  // 93
+    {"componentextent", "extentcomposition::ComponentExtentProvider", &createProvider<dod::extentcomposition::ComponentExtentProvider>, nullptr, 0},  // 93
     {"selfcheckjob", "jobcontrol::SelfCheckJobProvider", &createListeningProvider<jc::SelfCheckJobProvider>, nullptr, 0},  // 94
-    {"connectivitycollection", "ports::ConnectivityCollectionProvider", nullptr, nullptr, 0},  // 95
+    {"connectivitycollection", "ports::ConnectivityCollectionProvider", &createProvider<po::ConnectivityCollectionProvider>, nullptr, 0},  // 95
     {"allocatedfromstoragepool", "association::AllocatedFromStoragePoolProvider", &createProvider<dod::association::AllocatedFromStoragePoolProvider>, nullptr, 0},  // 96
-    {"configlog", "logs::ConfigLogProvider", nullptr, nullptr, 0},  // 97
+    {"configlog", "logs::ConfigLogProvider", &createProvider<dod::logs::ConfigLogProvider>, nullptr, 0},  // 97
     {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", &createProvider<dod::blockservices::PottedStorageSettingProvider>, nullptr, 0},  // 98
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", &createProvider<dod::association::StorageSettingsAssociatedToCapabilitiesProvider>, nullptr, 0},  // 99
     {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100
@@ -269,9 +288,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153
     {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
     {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", nullptr, nullptr, 0},  // 155
-    {"targetsataport", "ports::TargetSATAPortProvider", nullptr, nullptr, 0},  // 156
-    {"targetsasport", "ports::TargetSASPortProvider", nullptr, nullptr, 0},  // 157
-    {"sasconnector", "ports::sasinitiator::SASConnectorProvider", nullptr, nullptr, 0},  // 158
+    {"targetsataport", "ports::TargetSATAPortProvider", &createProvider<po::TargetSATAPortProvider>, nullptr, 0},  // 156
+    {"targetsasport", "ports::TargetSASPortProvider", &createProvider<po::TargetSASPortProvider>, nullptr, 0},  // 157
+    {"sasconnector", "ports::sasinitiator::SASConnectorProvider", &createProvider<po::sasinitiator::SASConnectorProvider>, nullptr, 0},  // 158
     {"badblockscanmethodresult", "jobcontrol::BadBlockScanMethodResultProvider", &createProvider<jc::BadBlockScanMethodResultProvider>, nullptr, 0},  // 159
     {"checkconsistencymethodresult", "jobcontrol::CheckConsistencyMethodResultProvider", &createProvider<jc::CheckConsistencyMethodResultProvider>, nullptr, 0},  // 160
     {"copybackmethodresult", "jobcontrol::CopybackMethodResultProvider", &createProvider<jc::CopybackMethodResultProvider>, nullptr, 0},  // 161

@@ -129,6 +129,63 @@ TEST_F(AssociationHostTest, SystemDeviceAssociatorsOfAControllerAreItsOwnDevices
                               "root/QVK:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"500605B0\""}));
 }
 
+// With ends that know their managed system, a root's far ends are looked for among its own
+// system's objects only: each of its system's end lists is asked for once per request, however
+// many rows and providers need it, never every system's. An object of another system is no far
+// end of the root, not even through a value that pairs with anything.
+TEST_F(AssociationHostTest, FarEndsAreLookedForWithinTheRootsSystemOncePerRequest) {
+    assoctest::endInstances().clear();
+    for (char const* system : {"0", "1"}) {
+        std::string const name = std::string("500605B") + system;
+        std::string const own = std::string("S") + system;
+        assoctest::addEnd("QVK_QuorvanHBA", {{"CreationClassName", "QVK_QuorvanHBA"}, {"Name", name}},
+                          {{"System", own}});
+        assoctest::addEnd("QVK_PortController", {{"DeviceID", std::string("PC") + system}, {"SystemName", name}},
+                          {{"System", own}});
+        assoctest::addEnd("QVK_DiskDrive", {{"DeviceID", std::string(system) + ":0"}, {"SystemName", name}},
+                          {{"AffectedElement", system[0] == '0' ? "500605b0" : ""}, {"System", own}});
+    }
+    assoctest::addEnd("QVK_StoragePool", {{"InstanceID", "Pool_0"}},
+                      {{"ComputerSystem_Name", "500605B0"}, {"System", "S0"}});
+    std::string const drive = "root/QVK:QVK_DiskDrive.DeviceID=\"0:0\",SystemName=\"500605B0\"";
+    std::string const port = "root/QVK:QVK_PortController.DeviceID=\"PC0\",SystemName=\"500605B0\"";
+    for (char const* assocClass : {"QVK_SystemDevice", static_cast<char const*>(nullptr)}) {
+        // Without a class the port controller comes twice: as logical identity, then as device.
+        std::vector<std::string> const expected = assocClass != nullptr ? std::vector<std::string>{drive, port}
+                                                                        : std::vector<std::string>{port, drive, port};
+        SCOPED_TRACE(assocClass == nullptr ? "every relation" : assocClass);
+        assoctest::endRequests().clear();
+        cimhost::Answer const names = m_Host->associatorNames(CTRL0, assocClass, nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, names.rc) << names.message;
+        std::vector<std::string> devices;
+        for (auto const& item : names.items)
+            if (item.find("QVK_DiskDrive") != std::string::npos || item.find("QVK_PortController") != std::string::npos)
+                devices.push_back(item);
+        EXPECT_EQ(expected, devices);
+        auto& asked = assoctest::endRequests();
+        EXPECT_EQ(0, asked["diskdrive"]) << "every system's drives";
+        EXPECT_EQ(1, asked["diskdrive in S0"]);
+        EXPECT_EQ(0, asked["diskdrive in S1"]);
+        EXPECT_EQ(1, asked["portcontroller in S0"]);
+    }
+    // References through the one-class provider and the three-ended one are found the same way.
+    assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "V0"}, {"SystemName", "500605B0"}},
+                      {{"StoragePool_InstanceID", "Pool_0"}, {"System", "S0"}});
+    assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "V1"}, {"SystemName", "500605B1"}},
+                      {{"StoragePool_InstanceID", ""}, {"System", "S1"}});
+    assoctest::endRequests().clear();
+    cimhost::Answer const members = m_Host->referenceNames(POOL0, "QVK_TestMember", nullptr);
+    ASSERT_EQ(0, members.rc) << members.message;
+    ASSERT_EQ(1u, members.items.size());
+    EXPECT_NE(std::string::npos, members.items[0].find("V0")) << members.items[0];
+    EXPECT_EQ(0, assoctest::endRequests()["storagevolume"]);
+    cimhost::Answer const paths = m_Host->referenceNames(POOL0, "QVK_TestPath", nullptr);
+    ASSERT_EQ(0, paths.rc) << paths.message;
+    ASSERT_EQ(1u, paths.items.size());
+    EXPECT_NE(std::string::npos, paths.items[0].find("PC0")) << paths.items[0];
+    EXPECT_EQ(0, assoctest::endRequests()["portcontroller"]);
+}
+
 TEST_F(AssociationHostTest, RoleResultClassAndResultRoleFilterTheFarEnds) {
     struct Case {
         const char* name;

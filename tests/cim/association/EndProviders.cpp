@@ -7,6 +7,7 @@
 #include "cim/prov/TernaryAssociationProvider.h"
 
 #include <iterator>
+#include <mutex>
 
 namespace assoctest {
 
@@ -50,11 +51,63 @@ std::unique_ptr<CimInstance> EndProvider::located(const CimInstance& stored, con
     return copy;
 }
 
+fwk::dtype::OID systemNamed(const std::string& text) {
+    return fwk::dtype::OID(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
+std::map<std::string, int>& endRequests() {
+    static std::map<std::string, int> requests;
+    return requests;
+}
+
+namespace {
+
+// Requests of concurrent tests count under one lock.
+void countRequest(const std::string& what) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    ++endRequests()[what];
+}
+
+bool sameOid(const fwk::dtype::OID& a, const fwk::dtype::OID& b) { return !(a < b) && !(b < a); }
+
+} // namespace
+
 std::unique_ptr<CimInstances> EndProvider::enumerateInstances(const CimObjectPath& path) {
     auto result = std::make_unique<CimInstances>();
     std::string const word = cim::adap::toLowerAscii(m_ClassName.substr(m_ClassName.find('_') + 1));
+    countRequest(word);
     for (CimInstance const& stored : endInstances()[word])
         result->push_back(located(stored, path));
+    return result;
+}
+
+bool EndProvider::systemOf(const CimObjectPath& path, fwk::dtype::OID& system) {
+    std::string const word = cim::adap::toLowerAscii(m_ClassName.substr(m_ClassName.find('_') + 1));
+    for (CimInstance const& stored : endInstances()[word]) {
+        if (!(stored.getObjectPath() == path))
+            continue;
+        CimValue const* named = stored.findProperty("System");
+        if (named == nullptr)
+            return false;
+        system = systemNamed(named->getValue());
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<CimInstances> EndProvider::enumerateInstancesOfSystem(const CimObjectPath& path,
+                                                                      const fwk::dtype::OID& system) {
+    auto result = std::make_unique<CimInstances>();
+    std::string const word = cim::adap::toLowerAscii(m_ClassName.substr(m_ClassName.find('_') + 1));
+    countRequest(word + " in " +
+                 std::string(reinterpret_cast<const char*>(system.getData()), static_cast<std::size_t>(system.getDataLen())));
+    for (CimInstance const& stored : endInstances()[word]) {
+        CimValue const* named = stored.findProperty("System");
+        if (named != nullptr && !sameOid(systemNamed(named->getValue()), system))
+            continue;
+        result->push_back(located(stored, path));
+    }
     return result;
 }
 
@@ -93,6 +146,11 @@ public:
     std::unique_ptr<CimInstances> enumerateInstances(const CimObjectPath& path) override {
         return getBaseInstances(path, m_XRefTable);
     }
+    // As the specific association providers: References finds a root's pairs from the root.
+    std::unique_ptr<CimInstances> instancesForRoot(const CimObjectPath& rootPath, const CimObjectPath& assocClass,
+                                                   const std::string&) override {
+        return instancesKeyedFromRoot(rootPath, assocClass);
+    }
     std::unique_ptr<CimInstance> getInstance(const CimObjectPath& path) override {
         std::unique_ptr<cim::adap::CimAssociationInstance> instance = associationInstanceFromPath(path);
         if (instance == nullptr)
@@ -118,6 +176,10 @@ public:
     std::string getCreationClassName() override { return "QVK_TestPath"; }
     std::unique_ptr<CimInstances> enumerateInstances(const CimObjectPath& path) override {
         return getBaseInstances(path, m_XRefTable);
+    }
+    std::unique_ptr<CimInstances> instancesForRoot(const CimObjectPath& rootPath, const CimObjectPath& assocClass,
+                                                   const std::string&) override {
+        return instancesKeyedFromRoot(rootPath, assocClass);
     }
     std::unique_ptr<CimInstance> getInstance(const CimObjectPath& path) override {
         std::unique_ptr<cim::adap::CimTernaryAssociationInstance> instance = associationInstanceFromPath(path);

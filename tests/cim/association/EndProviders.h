@@ -30,11 +30,24 @@ void addEnd(const std::string& className,
             const std::vector<std::pair<std::string, std::string>>& keys,
             const std::vector<std::pair<std::string, std::string>>& properties = {});
 
+// The managed system of a test instance: the text of its property "System" (none without one).
+fwk::dtype::OID systemNamed(const std::string& text);
+
+// How often the end providers were asked for every instance of a class and for those of one
+// system, by lower-case class word ("<word>" and "<word> in <system>"); counted under a lock,
+// read and cleared by a test while no request runs.
+std::map<std::string, int>& endRequests();
+
 class EndProvider : public cim::prov::Provider {
 public:
     EndProvider(cim::prov::ProviderFacade* dispatcher, std::string className);
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
         const cim::adap::CimObjectPath& path) override;
+    // The system named by the property "System" of the instance `path` names.
+    bool systemOf(const cim::adap::CimObjectPath& path, fwk::dtype::OID& system) override;
+    // The instances whose "System" names `system`, and those without one.
+    std::unique_ptr<cim::adap::CimInstances> enumerateInstancesOfSystem(const cim::adap::CimObjectPath& path,
+                                                                        const fwk::dtype::OID& system) override;
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
     // A copy of the instance whose path equals `path` (stored path on the left), or null; an

@@ -2,6 +2,7 @@
 // factories are linked in (the same objects as libveltoint13cmpi.so) so that the test can install
 // a storage adapter that discovers nothing, and the interop namespace answers for real.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimValue.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
@@ -264,12 +265,12 @@ TEST_F(CmpiHostTest, IndicationsAreDeliveredThroughAPreparedContextOnceEnabled) 
     cim::adap::CimObjectPath arg = path;
     // Disabled: nothing goes out.
     cim::adap::CimomFacade::getCimom()->deliverIndication(arg, indication);
-    EXPECT_TRUE(m_Host->indications().empty());
+    EXPECT_TRUE(cimtest::deliveredIndications(*m_Host).empty());
     ASSERT_EQ(0, m_Host->enableIndications().rc);
     // Twice: the embedded instance is shared, never freed by a conversion.
     cim::adap::CimomFacade::getCimom()->deliverIndication(arg, indication);
     cim::adap::CimomFacade::getCimom()->deliverIndication(arg, indication);
-    auto const got = m_Host->indications();
+    auto const got = cimtest::deliveredIndications(*m_Host);
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(0u, got[0].find("root/qvk root/QVK:QVK_InstCreation")) << got[0];
     EXPECT_NE(std::string::npos, got[1].find("instance of root/QVK:QVK_DiskDrive.DeviceID=\"7\""));

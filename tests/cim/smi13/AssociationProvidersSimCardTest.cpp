@@ -1,12 +1,11 @@
 // The association classes with a provider class of their own over the simulated card, through the
 // CIM host stand-in, with the real end providers wherever they are built: drives, extents, pools,
-// parent pools, volumes, settings, capabilities, the controller and jobs. Configuration changes go
-// through the controller object to the card (a volume created and deleted, a spare assigned); a
-// copyback job is recorded as the event handler records one when the controller reports it.
-// Classes still without a provider are test-only ends: free, component and composite extents,
-// redundancy sets, the SCSI protocol controller, direct-attach ports, the self-check test with its
-// settings and the disk diagnostic; disk partitions too where a test needs some, since no host
-// disk presents the simulated card's volumes.
+// parent pools, volumes, settings, capabilities, the controller, its SCSI protocol controller and
+// direct-attach port, and jobs. Configuration changes go through the controller object to the card
+// (a volume created and deleted, a spare assigned); a copyback job is recorded as the event handler
+// records one when the controller reports it. Classes still without a provider are test-only ends:
+// redundancy sets, the self-check test with its settings and the disk diagnostic; disk partitions
+// too where a test needs some, since no host disk presents the simulated card's volumes.
 
 #include "cim/adap/CimText.h"
 #include "env/QelaException.h"
@@ -56,9 +55,8 @@ using vxk::dtype::InternalController;
 // Test-only ends for classes without a provider. Partitions come last: only the path tests use
 // them in place of the real provider.
 constexpr const char* TEST_END_CLASSES[] = {
-    "QVK_FreeExtent",   "QVK_StoragePoolCompositeExtent", "QVK_ComponentExtent", "QVK_StorageRedundancySet",
-    "QVK_SCSIProtocolController", "QVK_DAPort",          "QVK_SelfCheckTest",   "QVK_SelfCheckSettings",
-    "QVK_DiskDefaultDiagnostic",  "QVK_DiskPartition"};
+    "QVK_StorageRedundancySet", "QVK_SelfCheckTest", "QVK_SelfCheckSettings", "QVK_DiskDefaultDiagnostic",
+    "QVK_DiskPartition"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -66,16 +64,11 @@ cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
 }
 
 constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
-    {"freeextent", "test::EndProvider", &makeEnd<0>, nullptr, 0},
-    {"storagepoolcompositeextent", "test::EndProvider", &makeEnd<1>, nullptr, 0},
-    {"componentextent", "test::EndProvider", &makeEnd<2>, nullptr, 0},
-    {"storageredundancyset", "test::EndProvider", &makeEnd<3>, nullptr, 0},
-    {"scsiprotocolcontroller", "test::EndProvider", &makeEnd<4>, nullptr, 0},
-    {"daport", "test::EndProvider", &makeEnd<5>, nullptr, 0},
-    {"selfchecktest", "test::EndProvider", &makeEnd<6>, nullptr, 0},
-    {"selfchecksettings", "test::EndProvider", &makeEnd<7>, nullptr, 0},
-    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<8>, nullptr, 0},
-    {"diskpartition", "test::EndProvider", &makeEnd<9>, nullptr, 0},
+    {"storageredundancyset", "test::EndProvider", &makeEnd<0>, nullptr, 0},
+    {"selfchecktest", "test::EndProvider", &makeEnd<1>, nullptr, 0},
+    {"selfchecksettings", "test::EndProvider", &makeEnd<2>, nullptr, 0},
+    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<3>, nullptr, 0},
+    {"diskpartition", "test::EndProvider", &makeEnd<4>, nullptr, 0},
 };
 
 // The value text of `name` in an instance text, or "".
@@ -401,10 +394,8 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     std::string const spareExtent = itemsWith(extents, "DeviceID=\"252_7\"").at(0);
     std::string const diskExtent = itemsWith(extents, "DeviceID=\"252_0\"").at(0);
     std::string const drive0 = itemsWith(all("QVK_DiskDrive"), "DeviceID=\"252_0\"").at(0);
-    assoctest::addEnd("QVK_ComponentExtent", {{"DeviceID", "Component_0"}}, {{"Tag", valueOf(diskExtent, "Tag")}});
     assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_7"}},
                       {{"OtherInstanceId", valueOf(spareExtent, "SpareRedundancySet_InstanceID")}});
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
     assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "SelfCheck_0"}}, {{"SystemName", name}});
     assoctest::addEnd("QVK_DiskDefaultDiagnostic", {{"Name", "Diag_0"}},
                       {{"SystemName", valueOf(drive0, "AffectedElement")}});
@@ -421,7 +412,8 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     } const cases[] = {
         {"QVK_AllocatedFromStoragePool", "Antecedent", "Dependent", {"SpaceConsumed = ", "SpaceLimitWarningThreshold = 0"},
          {"ParentStoragePool StoragePool", "StoragePool StorageVolume"}},
-        {"QVK_BasedOn", "Antecedent", "Dependent", {}, {"DiskExtent ComponentExtent"}},
+        {"QVK_BasedOn", "Antecedent", "Dependent", {},
+         {"DiskExtent ComponentExtent", "ComponentExtent StoragePoolCompositeExtent", "FreeExtent StoragePoolCompositeExtent"}},
         {"QVK_ElementCapabilities", "ManagedElement", "Capabilities", {"Characteristics = {3}"},
          {"PortController PortControllerOperationalCapabilities", "StorageVolume StorageVolumeOperationalCapabilities",
           "DiskDrive DiskDriveOperationalCapabilities", "ImportableStorageService ImportableStorageCapabilities",
@@ -574,16 +566,17 @@ TEST_F(AssociationProvidersSimCardTest, PoolsAndVolumesReportTheSpaceTheyConsume
     }
 }
 
-// A component extent based on a card's disk extent: a path whose disk extent does not exist, or
-// whose two extents do not pair, is not found.
+// The component extent of drive 0 based on its disk extent: a path whose disk extent does not
+// exist, or whose two extents do not pair, is not found.
 TEST_F(AssociationProvidersSimCardTest, BasedOnAnswersNotFoundForAMissingOrUnpairedExtent) {
-    std::vector<std::string> const extents = all("QVK_DiskExtent");
-    std::string const first = itemsWith(extents, "DeviceID=\"252_0\"").at(0);
-    assoctest::addEnd("QVK_ComponentExtent", {{"DeviceID", "Component_0"}}, {{"Tag", valueOf(first, "Tag")}});
-    std::vector<std::string> const based = all("QVK_BasedOn");
+    std::vector<std::string> based;
+    for (auto const& item : all("QVK_BasedOn"))
+        if (contains(endOf(pathOf(item), "Antecedent"), "QVK_DiskExtent.") &&
+            contains(endOf(pathOf(item), "Antecedent"), "DeviceID=\"252_0\""))
+            based.push_back(item);
     ASSERT_EQ(1u, based.size());
     std::string const path = pathOf(based[0]);
-    EXPECT_TRUE(contains(endOf(path, "Antecedent"), "DeviceID=\"252_0\"")) << path;
+    EXPECT_TRUE(contains(endOf(path, "Dependent"), "QVK_ComponentExtent.")) << path;
     struct Case {
         const char* what;
         const char* device;
@@ -730,27 +723,35 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     EXPECT_EQ("2", valueOf(itemsWith(data, "Test0_Quick").at(0), "IsDefault"));
 }
 
-// The protocol controller of controller 0 (test-only) presents each of its volumes as unit 2D0
-// with read-write access; one of another system presents none of them.
+// Each controller's SCSI protocol controller presents each volume of its own system as unit 2D0
+// with read-write access, and none of another system's.
 TEST_F(AssociationProvidersSimCardTest, ProtocolControllerPresentsTheVolumesOfItsSystem) {
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC1"}, {"SystemName", sasOf(1)}});
-    std::vector<std::string> volumes;
-    for (auto const& volume : all("QVK_StorageVolume"))
-        if (valueOf(volume, "SystemName") == m_Sas)
-            volumes.push_back(pathOf(volume));
-    ASSERT_GE(volumes.size(), 3u);
+    std::vector<std::string> const volumes = all("QVK_StorageVolume");
+    std::size_t const own = static_cast<std::size_t>(
+        std::count_if(volumes.begin(), volumes.end(), [&](const std::string& v) { return valueOf(v, "SystemName") == m_Sas; }));
+    ASSERT_GE(own, 3u);
+    ASSERT_GT(volumes.size(), own);  // the integrated-RAID stand-in's mirror
     std::vector<std::string> const units = all("QVK_ProtocolControllerForUnit");
     ASSERT_EQ(volumes.size(), units.size());
+    std::size_t ofController0 = 0;
     for (auto const& unit : units) {
-        EXPECT_TRUE(contains(endOf(pathOf(unit), "Antecedent"), "\"PC0\"")) << unit;
-        EXPECT_TRUE(holdsPath(volumes, endOf(pathOf(unit), "Dependent"))) << unit;
+        std::string const controller = endOf(pathOf(unit), "Antecedent");
+        std::string const volume = endOf(pathOf(unit), "Dependent");
+        ASSERT_TRUE(contains(controller, "DeviceID=\"Host SCSI Controller\"")) << unit;
+        std::string::size_type const at = controller.find("SystemName=\"") + 12;
+        std::string const system = controller.substr(at, controller.find('"', at) - at);
+        EXPECT_TRUE(contains(volume, "SystemName=\"" + system + "\"")) << unit;
         EXPECT_EQ("2D0", valueOf(unit, "DeviceNumber"));
         EXPECT_EQ("2", valueOf(unit, "DeviceAccess"));
+        if (system == m_Sas)
+            ++ofController0;
     }
-    std::string crossed = pathOf(units[0]);
-    crossed.replace(crossed.find("PC0"), 3, "PC1");
-    EXPECT_NE(0, m_Host->getInstance(crossed).rc);
+    EXPECT_EQ(own, ofController0);
+    // Controller 1's protocol controller with a volume of controller 0: no unit.
+    std::string crossed = pathOf(itemsWith(units, m_Sas).at(0));
+    std::string const antecedent = "SystemName=\\\"" + m_Sas;
+    crossed.replace(crossed.find(antecedent), antecedent.size(), "SystemName=\\\"" + sasOf(1));
+    EXPECT_NE(0, m_Host->getInstance(crossed).rc) << crossed;
 }
 
 // The controller is served by its self-check test and each of its disk drives by the disk
@@ -772,24 +773,24 @@ TEST_F(AssociationProvidersSimCardTest, ControllerAndDrivesAreServedByTheirDiagn
         EXPECT_EQ(1u, itemsWith(served, "DeviceID=\\\"" + valueOf(drive, "DeviceID") + "\\\"").size()) << drive;
 }
 
-// Two direct-attach ports and three partitions (test-only) of one of the card's volumes give six
-// initiator-target paths, each with that volume as its target; a partition of another volume
-// joins no path of this one but makes paths of its own volume.
-TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
+// The controller's direct-attach port and three partitions (test-only) of one of the card's
+// volumes give three initiator-target paths, each with that volume as its target; a partition of
+// another volume joins no path of this one but makes a path of its own volume.
+TEST_F(InitiatorTargetPathSimCardTest, ThePortAndThreePartitionsGiveThreePaths) {
     std::string const volume = volumePath(0);
     std::string const deviceId = valueOf(endInstance(volume), "DeviceID");
     ASSERT_EQ(m_Sas + "_0", deviceId);
-    for (const char* port : {"Port0", "Port1"})
-        assoctest::addEnd("QVK_DAPort", {{"DeviceID", port}, {"SystemName", m_Sas}});
+    std::string const port = pathOf(itemsWith(all("QVK_DAPort"), "DeviceID=\"" + m_Sas + "\"").at(0));
     for (const char* part : {"_Partition_0", "_Partition_1", "_Partition_2"})
         assoctest::addEnd("QVK_DiskPartition", {{"DeviceID", deviceId + part}}, {{"StorageVolume_DeviceID", deviceId}});
     assoctest::addEnd("QVK_DiskPartition", {{"DeviceID", m_Sas + "_1_Partition_0"}},
                       {{"StorageVolume_DeviceID", m_Sas + "_1"}});
 
     std::vector<std::string> const paths = itemsWith(all("QVK_SCSIInitiatorTargetLogicalUnitPath"), deviceId + "\\\"");
-    ASSERT_EQ(6u, paths.size());
+    ASSERT_EQ(3u, paths.size());
     for (auto const& item : paths) {
         EXPECT_TRUE(holdsPath({volume}, endOf(pathOf(item), "Target"))) << item;
+        EXPECT_TRUE(holdsPath({port}, endOf(pathOf(item), "Initiator"))) << item;
         EXPECT_FALSE(contains(endOf(pathOf(item), "LogicalUnit"), m_Sas + "_1_")) << item;
         EXPECT_EQ(3, std::count(item.begin(), item.end(), '\n')) << item;  // the three references only
     }
@@ -802,17 +803,21 @@ TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
     std::string const unit = partition.substr(partition.find(deviceId + "_Partition_"), deviceId.size() + 12);
     wrong.replace(wrong.find(unit), unit.size(), m_Sas + "_1_Partition_0");
     EXPECT_NE(0, m_Host->getInstance(wrong).rc);
+    // Another controller's port with volume 0: no path.
+    std::string foreign = pathOf(paths[0]);
+    std::string const initiator = "DeviceID=\\\"" + m_Sas + "\\\"";
+    foreign.replace(foreign.find(initiator), initiator.size(), "DeviceID=\\\"" + sasOf(1) + "\\\"");
+    EXPECT_NE(0, m_Host->getInstance(foreign).rc) << foreign;
 
     cimhost::Answer const refs = m_Host->referenceNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Target");
     ASSERT_EQ(0, refs.rc) << refs.message;
-    EXPECT_EQ(6u, refs.items.size());
+    EXPECT_EQ(3u, refs.items.size());
     cimhost::Answer const asInitiator =
         m_Host->referenceNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Initiator");
     ASSERT_EQ(0, asInitiator.rc) << asInitiator.message;
     EXPECT_TRUE(asInitiator.items.empty());
-    // From a port: its three paths over volume 0 and the one over volume 1's partition, and each
+    // From the port: its three paths over volume 0 and the one over volume 1's partition, and each
     // volume once per partition.
-    std::string const port = endOf(pathOf(paths[0]), "Initiator");
     cimhost::Answer const portRefs = m_Host->references(port, "QVK_SCSIInitiatorTargetLogicalUnitPath", "Initiator");
     ASSERT_EQ(0, portRefs.rc) << portRefs.message;
     EXPECT_EQ(4u, portRefs.items.size());
@@ -828,49 +833,44 @@ TEST_F(InitiatorTargetPathSimCardTest, TwoPortsAndThreePartitionsGiveSixPaths) {
     ASSERT_EQ(4u, far.items.size());
     EXPECT_EQ(3, std::count(far.items.begin(), far.items.end(), endInstance(volume)));
     EXPECT_EQ(1, std::count(far.items.begin(), far.items.end(), endInstance(volumePath(1))));
-    // From the volume: the ports.
+    // From the volume: the port, once per path.
     cimhost::Answer const ports =
         m_Host->associatorNames(volume, "QVK_SCSIInitiatorTargetLogicalUnitPath", nullptr, nullptr, nullptr);
     ASSERT_EQ(0, ports.rc) << ports.message;
-    EXPECT_EQ(6u, ports.items.size());
-    EXPECT_EQ(3u, itemsWith(ports.items, "\"Port1\"").size());
+    EXPECT_EQ(3u, ports.items.size());
+    for (auto const& item : ports.items)
+        EXPECT_TRUE(holdsPath({port}, item)) << item;
 }
 
-// The free extent of a pool (test-only end) gets the addresses of its region from the card's
-// Array objects: the first block and the last one.
+// A free extent based on the composite extent of its pool gets the addresses of its region from
+// the card's Array objects: the first block and the last one.
 TEST_F(AssociationProvidersSimCardTest, FreeExtentAddressesComeFromTheArraysOfItsPool) {
     std::vector<FreeRegion> const regions = freeRegions();
     ASSERT_FALSE(regions.empty()) << "the simulated card's arrays have no free region";
-    FreeRegion const& region = regions.front();
-    ASSERT_GT(region.numBlocks, 0);
-    std::string const start = std::to_string(region.startBlock);
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + region.poolOid + "_0"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", start}});
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + region.poolOid + "_9"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", "999999999"}});
-    assoctest::addEnd("QVK_StoragePoolCompositeExtent", {{"DeviceID", "Composite_A"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}});
-    cimhost::Answer const all = instances("QVK_BasedOn");
-    ASSERT_EQ(0, all.rc) << all.message;
     std::vector<std::string> free;
-    for (auto const& item : all.items)
-        if (contains(pathOf(item), "QVK_FreeExtent"))
+    for (auto const& item : all("QVK_BasedOn"))
+        if (contains(endOf(pathOf(item), "Antecedent"), "QVK_FreeExtent."))
             free.push_back(item);
-    ASSERT_EQ(2u, free.size());
+    ASSERT_FALSE(free.empty());
+    std::set<std::string> pools;
     for (auto const& item : free) {
         SCOPED_TRACE(pathOf(item));
-        if (contains(pathOf(item), "_0\\\"")) {
-            EXPECT_EQ(start, valueOf(item, "StartingAddress"));
-            EXPECT_EQ(std::to_string(region.startBlock + region.numBlocks - 1), valueOf(item, "EndingAddress"));
-        } else {
-            // No region of the pool starts there.
-            EXPECT_EQ("", valueOf(item, "StartingAddress"));
-            EXPECT_EQ("", valueOf(item, "EndingAddress"));
-        }
+        std::string const extent = endOf(pathOf(item), "Antecedent");
+        std::string const start = valueOf(item, "StartingAddress");
+        std::vector<FreeRegion> matching;
+        for (FreeRegion const& region : regions)
+            if (contains(extent, "DeviceID=\"StoragePool_" + region.poolOid + "_") &&
+                std::to_string(region.startBlock) == start)
+                matching.push_back(region);
+        ASSERT_FALSE(matching.empty()) << start;
+        pools.insert(matching.front().poolOid);
+        EXPECT_EQ(std::to_string(matching.front().startBlock + matching.front().numBlocks - 1),
+                  valueOf(item, "EndingAddress"));
         cimhost::Answer const one = m_Host->getInstance(pathOf(item));
         ASSERT_EQ(0, one.rc) << one.message;
         EXPECT_EQ(item, one.items.at(0));
     }
+    EXPECT_EQ(2u, pools.size());  // both pools of controller 0 have a hole
 }
 
 // While the event thread replaces the free regions of the pool's arrays, every enumeration reads
@@ -896,10 +896,8 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
             }
     }
     ASSERT_NE(nullptr, system);
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + poolOid + "_0"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", std::to_string(start)}});
-    assoctest::addEnd("QVK_StoragePoolCompositeExtent", {{"DeviceID", "Composite_A"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}});
+    // The free extent of that pool, based on the pool's composite extents.
+    std::string const extent = "DeviceID=\\\"StoragePool_" + poolOid + "_0\\\"";
 
     // The changer alternates the region's length between 100 and 200 blocks.
     std::atomic<bool> stop{false};
@@ -923,7 +921,7 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
         cimhost::Answer const all = instances("QVK_BasedOn");
         ASSERT_EQ(0, all.rc) << all.message;
         for (auto const& item : all.items) {
-            if (!contains(pathOf(item), "QVK_FreeExtent"))
+            if (!contains(pathOf(item), extent))
                 continue;
             std::string const end = valueOf(item, "EndingAddress");
             EXPECT_TRUE(end == shortEnd || end == longEnd || end == std::to_string(start + regions.front().numBlocks - 1))
@@ -937,7 +935,7 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
     ASSERT_EQ(0, after.rc) << after.message;
     std::string end;
     for (auto const& item : after.items)
-        if (contains(pathOf(item), "QVK_FreeExtent"))
+        if (contains(pathOf(item), extent))
             end = valueOf(item, "EndingAddress");
     EXPECT_TRUE(end == shortEnd || end == longEnd) << end;
 }
@@ -950,12 +948,7 @@ TEST_F(AssociationProvidersSimCardTest, FreeRegionWalkRacesWithArrayChanges) {
 // the event thread handles it only after the deletion has committed, so no volume is freed under
 // it. Afterwards no volume of the controller is left in any of them.
 TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
-    assoctest::addEnd("QVK_SCSIProtocolController", {{"DeviceID", "PC0"}, {"SystemName", m_Sas}});
-    std::vector<FreeRegion> const regions = freeRegions();
-    ASSERT_FALSE(regions.empty());
-    assoctest::addEnd("QVK_FreeExtent", {{"DeviceID", "StoragePool_" + regions.front().poolOid + "_0"}},
-                      {{"StoragePool_InstanceID", "Pool_A"}, {"StartingAddress", std::to_string(regions.front().startBlock)}});
-    assoctest::addEnd("QVK_StoragePoolCompositeExtent", {{"DeviceID", "Composite_A"}}, {{"StoragePool_InstanceID", "Pool_A"}});
+    ASSERT_FALSE(freeRegions().empty());
     const char* const classes[] = {"QVK_AllocatedFromStoragePool", "QVK_ProtocolControllerForUnit",
                                    "QVK_ElementSettingData", "QVK_BasedOn", "QVK_ElementCapabilities"};
     for (const char* c : classes)
@@ -1018,7 +1011,8 @@ TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
                                                     m_Sas + "_"))
                 << item;
     }
-    EXPECT_TRUE(all("QVK_ProtocolControllerForUnit").empty());
+    for (auto const& unit : all("QVK_ProtocolControllerForUnit"))
+        EXPECT_FALSE(contains(endOf(pathOf(unit), "Antecedent"), m_Sas)) << unit;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "cardlib/records/VkPacket.h"
@@ -206,7 +207,7 @@ void ControllerProviderTest::enableIndications() {
 
 std::vector<std::string> ControllerProviderTest::indicationsOf(std::size_t from, const std::string& kind,
                                                                const std::string& className) {
-    std::vector<std::string> all = m_Host->indications();
+    std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
     std::vector<std::string> result;
     for (std::size_t i = from; i < all.size(); ++i)
         if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))

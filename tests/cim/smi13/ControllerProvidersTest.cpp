@@ -1,6 +1,7 @@
 // The controller classes' instances through the CIM host: every class enumerates, every name gets
 // its instance back, and the values follow the Controller objects and the controllers' answers.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
@@ -141,7 +142,8 @@ TEST_F(ControllerProviderTest, IntegratedControllersAreNumberedAfterEveryControl
     // Number in the family, then two controller-line controllers, then two of the family.
     EXPECT_EQ("{4}", prop(ir, "OtherIdentifyingInfo"));
     EXPECT_EQ("{5}", prop(it, "OtherIdentifyingInfo"));
-    EXPECT_EQ("Sim IR 2i(0,0)", prop(ir, "ElementName"));
+    // The stand-in's PCI information puts the integrated-RAID controller on bus 3, device 0.
+    EXPECT_EQ("Sim IR 2i(3,0)", prop(ir, "ElementName"));
     EXPECT_EQ("VexKitIR", prop(it, "DeviceType"));
     EXPECT_NE("<absent>", prop(ir, "enablePI"));
     EXPECT_EQ("<absent>", prop(it, "enablePI"));
@@ -271,9 +273,20 @@ TEST_F(ControllerProviderTest, ServiceAndCollectionKeysNameTheControllerBySasAdd
     EXPECT_EQ("DataEncryptionService", prop(encryption.items[0], "ElementName"));
 }
 
+TEST_F(ControllerProviderTest, ControllerServicesNameTheirFourKeysAsClientsKnowThem) {
+    setControllerAttributes(0, {{cattr::SUPPORT_SECURITY, 1}});
+    std::string const sas = sasOf(0);
+    for (std::string const service : {"QVK_QuorvanHBAService", "QVK_DataEncryptionService"}) {
+        SCOPED_TRACE(service);
+        std::string const keys = "CreationClassName=\"" + service + "\",Name=\"" + sas +
+                                 "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+        EXPECT_NE("", itemWith(names(service).items, keys)) << keys;
+    }
+}
+
 TEST_F(ControllerProviderTest, ControllerChangesBecomeLifecycleIndicationsOfTheirFamiliesClasses) {
     enableIndications();
-    std::size_t const start = m_Host->indications().size();
+    std::size_t const start = cimtest::deliveredIndications(*m_Host).size();
     // One change the system class shows and one the port controller shows.
     setControllerAttributes(0, {{cattr::PEER_IS_PRESENT, 1}, {cattr::LOAD_BALANCE_MODE, 1}});
     std::vector<std::string> const system = indicationsOf(start, "QVK_InstModification", "QVK_QuorvanHBA");
@@ -282,16 +295,16 @@ TEST_F(ControllerProviderTest, ControllerChangesBecomeLifecycleIndicationsOfThei
     EXPECT_EQ(1u, indicationsOf(start, "QVK_InstModification", "QVK_PortController").size());
     EXPECT_EQ(0u, indicationsOf(start, "QVK_InstModification", "QVK_IntegratedRAIDController").size());
 
-    std::size_t const second = m_Host->indications().size();
+    std::size_t const second = cimtest::deliveredIndications(*m_Host).size();
     setControllerAttributes(IT_ID, {{cattr::DDF_SIZE, 1024}});
     // Both integrated classes announce every controller outside the controller line.
     EXPECT_EQ(1u, indicationsOf(second, "QVK_InstModification", "QVK_IntegratedRAIDController").size());
     EXPECT_EQ(1u, indicationsOf(second, "QVK_InstModification", "QVK_InitiatorTargetController").size());
     EXPECT_EQ(0u, indicationsOf(second, "QVK_InstModification", "QVK_QuorvanHBA").size());
     // A change no instance shows raises nothing.
-    std::size_t const third = m_Host->indications().size();
+    std::size_t const third = cimtest::deliveredIndications(*m_Host).size();
     setControllerAttributes(IT_ID, {{cattr::DDF_SIZE, 1024}});
-    EXPECT_EQ(third, m_Host->indications().size());
+    EXPECT_EQ(third, cimtest::deliveredIndications(*m_Host).size());
 }
 
 } // namespace

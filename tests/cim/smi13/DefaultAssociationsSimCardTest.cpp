@@ -618,6 +618,40 @@ TEST_F(DefaultAssociationsSimCardTest, EveryRelationWithBuiltEndsAnswersFromEach
               silent);
 }
 
+// Every row of the table that names an extent class (composite, component or free extent) pairs
+// instances the card presents, but for the rows listed here with the reason they cannot.
+TEST_F(DefaultAssociationsSimCardTest, EveryRowOfTheExtentClassesPairsOnTheCard) {
+    std::map<std::string, std::string> const unpaired = {
+        {"systemdevice IntegratedRAIDController FreeExtent",
+         "the integrated-RAID controller's only pool is full: it has no free extent"},
+    };
+    std::set<std::string> const extents = {"storagepoolcompositeextent", "componentextent", "freeextent"};
+    std::size_t rows = 0;
+    for (auto const& row : DEFAULT_ASSOCIATION_ROWS) {
+        std::string const a = toLowerAscii(row.classA);
+        std::string const b = toLowerAscii(row.classB);
+        if (extents.count(a) == 0 && extents.count(b) == 0)
+            continue;
+        ++rows;
+        std::string const name = std::string(row.relation) + " " + row.classA + " " + row.classB;
+        SCOPED_TRACE(name);
+        ASSERT_EQ(1u, m_Ends.count(a));
+        ASSERT_EQ(1u, m_Ends.count(b));
+        std::size_t pairs = 0;
+        for (Instance const& x : m_Ends.at(a))
+            for (Instance const& y : m_Ends.at(b))
+                pairs += paired(row.relation, x, y) ? 1 : 0;
+        auto const reason = unpaired.find(name);
+        if (reason != unpaired.end()) {
+            EXPECT_EQ(0u, pairs) << reason->second;
+        } else {
+            EXPECT_GT(pairs, 0u);
+        }
+    }
+    // compositeextentbasedon, concretecomponent three times, concreteidentity, systemdevice four times.
+    EXPECT_EQ(9u, rows);
+}
+
 // Role, result role and result class of every relation, from one instance of each end class: the
 // row's own role and the far end's role and class keep the row, the other end's role or class and
 // an unknown class drop it.

@@ -3,6 +3,7 @@
 // simulated card. Drive events are made the way the event handler makes them: as repository
 // transactions of created, modified or deleted drive and spare objects.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/prov/ProviderFacade.h"
@@ -120,7 +121,7 @@ protected:
     }
     // Indications delivered since `from`, of `kind` about `className`.
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className) {
-        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
         std::vector<std::string> result;
         for (std::size_t i = from; i < all.size(); ++i)
             if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))
@@ -400,7 +401,7 @@ TEST_F(DriveProvidersTest, PackagesCarryTheDriveTextsWhenTheFruQueryFails) {
 TEST_F(DriveProvidersTest, DriveEventsRaiseIndicationsOfTheirOwnClassOnly) {
     enableIndications();
     std::string const sas = sasOf(0);
-    std::size_t mark = m_Host->indications().size();
+    std::size_t mark = cimtest::deliveredIndications(*m_Host).size();
 
     // Failed.
     modifyInts(driveOf(0, 4), {{dl::pdattr::FW_STATE, 17}});
@@ -413,13 +414,13 @@ TEST_F(DriveProvidersTest, DriveEventsRaiseIndicationsOfTheirOwnClassOnly) {
     // Pulled, then inserted again.
     PhysicalDrive* drive = driveOf(0, 5);
     PhysicalDrive* copy = copyOf(drive);
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     inTransaction([&](fwk::dvapi::TransactionId id) {
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new PhysicalDrive(drive->getOID(), drive->getTopLevelSystem()));
     });
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstDeletion", "QVK_DiskDrive").size());
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstDeletion", "QVK_DiskExtent").size());
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     inTransaction([&](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, copy); });
     auto inserted = indicationsOf(mark, "QVK_InstCreation", "QVK_DiskDrive");
     ASSERT_EQ(1u, inserted.size());
@@ -428,10 +429,10 @@ TEST_F(DriveProvidersTest, DriveEventsRaiseIndicationsOfTheirOwnClassOnly) {
 
     // A tape drive's failure is a tape drive indication and nothing else.
     modifyInts(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     modifyInts(driveOf(0, 11), {{dl::pdattr::FW_STATE, 17}});
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstModification", "QVK_TapeDrive").size());
-    EXPECT_EQ(mark + 1, m_Host->indications().size());
+    EXPECT_EQ(mark + 1, cimtest::deliveredIndications(*m_Host).size());
 }
 
 TEST_F(DriveProvidersTest, AssigningAndRemovingASpareModifiesItsExtent) {
@@ -440,7 +441,7 @@ TEST_F(DriveProvidersTest, AssigningAndRemovingASpareModifiesItsExtent) {
     PhysicalDrive* drive = driveOf(0, 10);
     ASSERT_NE(nullptr, drive);
     modifyInts(drive, {{dl::pdattr::FW_STATE, 2}});
-    std::size_t mark = m_Host->indications().size();
+    std::size_t mark = cimtest::deliveredIndications(*m_Host).size();
     // Spare assigned: a dedicated spare object for drive 10.
     unsigned char const oidBytes[] = "spare-10";
     fwk::dtype::OID const spareOid(oidBytes, sizeof oidBytes - 1);
@@ -459,7 +460,7 @@ TEST_F(DriveProvidersTest, AssigningAndRemovingASpareModifiesItsExtent) {
         << assigned[0];
 
     // Spare removed.
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     fwk::dtype::RepositoryObject* stored = fwk::rep::RepositoryQueryIntf::getInstance(spareOid, false);
     ASSERT_NE(nullptr, stored);
     inTransaction([&](fwk::dvapi::TransactionId id) {
@@ -479,7 +480,7 @@ TEST_F(DriveProvidersTest, ASparesDriveIsLookedUpUnderItsOwnControllerOnly) {
     ASSERT_EQ(nullptr, driveOf(1, 10));
     // Controller 0's drive 10 is a hot spare, so a dedicated spare would change its extent.
     modifyInts(driveOf(0, 10), {{dl::pdattr::FW_STATE, 2}});
-    std::size_t const mark = m_Host->indications().size();
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
     unsigned char const oidBytes[] = "spare-c1-10";
     inTransaction([&](fwk::dvapi::TransactionId id) {
         auto* spare = new vxk::dtype::Spare(fwk::dtype::OID(oidBytes, sizeof oidBytes - 1), other->getTopLevelSystem());
@@ -487,7 +488,7 @@ TEST_F(DriveProvidersTest, ASparesDriveIsLookedUpUnderItsOwnControllerOnly) {
         spare->addAttribute(vxk::dtype::Spare::KEY_IS_DEDICATED, new fwk::dtype::IntegralValue(1));
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, spare);
     });
-    EXPECT_EQ(mark, m_Host->indications().size());
+    EXPECT_EQ(mark, cimtest::deliveredIndications(*m_Host).size());
 }
 
 TEST_F(DriveProvidersTest, ClassWordsAndAllowedOperationsFollowTheController) {
@@ -591,7 +592,7 @@ void settleControllerEvents() {
 
 TEST_F(DriveProvidersTest, CardEventsOfFailedPulledAndInsertedDrivesBecomeDriveIndications) {
     enableIndications();
-    std::size_t mark = m_Host->indications().size();
+    std::size_t mark = cimtest::deliveredIndications(*m_Host).size();
     ASSERT_EQ(0, SimDriveFaults::get().failDrive(0, 4));
     settleControllerEvents();
     auto failed = indicationsOf(mark, "QVK_InstModification", "QVK_DiskDrive");
@@ -599,13 +600,13 @@ TEST_F(DriveProvidersTest, CardEventsOfFailedPulledAndInsertedDrivesBecomeDriveI
     EXPECT_NE("", itemWith(failed, "DeviceID=\"252_4\""));
     EXPECT_TRUE(contains(itemWith(failed, "DeviceID=\"252_4\""), "DiskStatus = 17"));
 
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     ASSERT_EQ(0, SimDriveFaults::get().pullDrive(0, 10));
     settleControllerEvents();
     EXPECT_NE("", itemWith(indicationsOf(mark, "QVK_InstDeletion", "QVK_DiskDrive"), "DeviceID=\"252_10\""));
     EXPECT_NE("", itemWith(indicationsOf(mark, "QVK_InstDeletion", "QVK_DiskExtent"), "DeviceID=\"252_10\""));
 
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     ASSERT_EQ(0, SimDriveFaults::get().reinsertDrive(0, 10));
     settleControllerEvents();
     EXPECT_NE("", itemWith(indicationsOf(mark, "QVK_InstCreation", "QVK_DiskDrive"), "DeviceID=\"252_10\""));

@@ -3,6 +3,7 @@
 // where the simulated firmware runs the operation (rebuild, consistency check); the other kinds
 // are created as the controller event handler creates them, in a repository transaction.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "cim/adap/CimText.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "env/QelaException.h"
@@ -121,7 +122,7 @@ protected:
         ASSERT_EQ(0, m_Host->enableIndications().rc);
     }
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className) {
-        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
         std::vector<std::string> result;
         for (std::size_t i = from; i < all.size(); ++i)
             if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))
@@ -218,7 +219,7 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
 
     // Rebuild jobs may be deleted in any state and send no lifecycle indication.
     enableIndications();
-    std::size_t const mark = m_Host->indications().size();
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
     EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_PdRebuildJob", number)).rc);
     int rc = 0;
     get("QVK_PdRebuildJob", number, &rc);
@@ -319,7 +320,7 @@ TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
         EXPECT_EQ(1, a.rc) << refused;
     }
     enableIndications();
-    std::size_t const mark = m_Host->indications().size();
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
     EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_CheckConsistencyJob", killedNumber)).rc);
     std::vector<std::string> const deleted = indicationsOf(mark, "QVK_InstDeletion", "QVK_CheckConsistencyJob");
     ASSERT_EQ(1u, deleted.size());
@@ -459,7 +460,7 @@ TEST_F(JobProvidersTest, DriveDiagnosticJobNamesItsDriveAndRefusesMethods) {
 // Lifecycle indications of a kind: creation and deletion, with the job's own properties.
 TEST_F(JobProvidersTest, LifecycleIndicationsFollowTheJobObjects) {
     enableIndications();
-    std::size_t const mark = m_Host->indications().size();
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
     store(new vxk::dtype::LdPoolExpansionJobComponent(oidOf(9001), 9001, 0, m_Ctrl));
     std::vector<std::string> const created = indicationsOf(mark, "QVK_InstCreation", "QVK_LdPoolExpansionJob");
     ASSERT_EQ(1u, created.size());

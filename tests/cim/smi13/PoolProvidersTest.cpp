@@ -2,6 +2,7 @@
 // storage adapter and the simulated card. Pool and volume changes are made the way the controller
 // object and the event handler make them: as repository transactions.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -42,6 +43,7 @@ using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::linkedProvider;
 using cimtest::pathOf;
+using cimtest::property;
 namespace bs = cim::prov::smi13::dod::blockservices;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using vxk::dtype::Pool;
@@ -49,16 +51,6 @@ using vxk::dtype::VirtualDisk;
 
 constexpr unsigned long long GIB = 1ULL << 30;
 constexpr uint32_t OP_LD_PROPS_SET = 0x03040000;
-
-// The value text of property `name` in an instance text ("name = value" lines).
-std::string property(const std::string& instance, const std::string& name) {
-    std::string const key = "\n  " + name + " = ";
-    std::string::size_type const at = instance.find(key);
-    if (at == std::string::npos)
-        return "<absent>";
-    std::string::size_type const begin = at + key.size();
-    return instance.substr(begin, instance.find('\n', begin) - begin);
-}
 
 std::string sasOf(unsigned controllerId) {
     return vxk::dtype::InternalController::getControllerSasAddress(controllerId);
@@ -157,7 +149,7 @@ protected:
         ASSERT_EQ(0, m_Host->enableIndications().rc);
     }
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind) {
-        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
         std::vector<std::string> result;
         for (std::size_t i = from; i < all.size(); ++i)
             if (contains(all[i], ":" + kind) && contains(all[i], "QVK_StoragePool."))
@@ -339,7 +331,6 @@ TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
         {"element type 3 accepted", "GetSupportedSizes", {"ElementType:uint16=3"}, "return = 2"},
         {"goal of another class", "GetSupportedSizes", {"Goal:ref=root/qvk:QVK_DiskDrive.DeviceID=\"1\""}, "return = 4"},
         {"goal that resolves nowhere", "GetSupportedSizes", {"Goal:ref=" + setting}, "return = 4"},
-        {"range needs the free extents", "GetSupportedSizeRange", {}, "return = 4"},
         {"write-cache policy out of range", "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=3"}, "return = 5"},
         {"65536 is not policy 0", "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint32=65536"}, "return = 5"},
     };
@@ -350,6 +341,12 @@ TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
         EXPECT_EQ(row.result, items[0]);
         EXPECT_EQ(1u, items.size());
     }
+    // The range reads the pool's free extents: the minimum, the maximum and the divisor.
+    std::vector<std::string> const range = invoke(path, "GetSupportedSizeRange", {});
+    ASSERT_EQ(4u, range.size());
+    EXPECT_EQ("return = 0", range[0]);
+    for (const char* out : {"out MinimumVolumeSize = ", "out MaximumVolumeSize = ", "out VolumeSizeDivisor = "})
+        EXPECT_NE("", itemWith(range, out)) << out;
     // A stripe-size code without a size refuses every method.
     Pool* stored = nullptr;
     for (Pool* candidate : objects<Pool>())
@@ -395,7 +392,7 @@ TEST_F(PoolProvidersTest, IndicationsForPoolCreationChangeAndDeletion) {
         while (it.hasNext())
             drives.push_back(it.nextValue()->getStrValue(false));
     }
-    std::size_t const from = m_Host->indications().size();
+    std::size_t const from = cimtest::deliveredIndications(*m_Host).size();
     Pool* created = nullptr;
     inTransaction([&](fwk::dvapi::TransactionId id) {
         created = newPool(controller, "fresh", 0, drives, {});

@@ -4,6 +4,7 @@
 // as repository transactions of created, modified or deleted logical-drive objects; the card's
 // own events are used where a drive failure degrades a volume.
 
+#include "tests/cim/DeliveredIndications.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/prov/smi13/ProviderRows.h"
@@ -141,7 +142,7 @@ protected:
         ASSERT_EQ(0, m_Host->enableIndications().rc);
     }
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind) {
-        std::vector<std::string> all = m_Host->indications();
+        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
         std::vector<std::string> result;
         for (std::size_t i = from; i < all.size(); ++i)
             if (contains(all[i], ":" + kind) && contains(all[i], ":QVK_StorageVolume."))
@@ -292,7 +293,7 @@ TEST_F(VolumeProvidersTest, VolumeCreationChangeAndDeletionRaiseIndications) {
     enableIndications();
     VirtualDisk* v = volumeOf(0, 2);
     ASSERT_NE(nullptr, v);
-    std::size_t mark = m_Host->indications().size();
+    std::size_t mark = cimtest::deliveredIndications(*m_Host).size();
     // Optimal to degraded.
     modifyInts(v, {{bs::vdattr::STATE, 2}});
     auto changed = indicationsOf(mark, "QVK_InstModification");
@@ -302,20 +303,20 @@ TEST_F(VolumeProvidersTest, VolumeCreationChangeAndDeletionRaiseIndications) {
     EXPECT_TRUE(contains(changed[0], "HealthState = 10")) << changed[0];
     EXPECT_TRUE(contains(changed[0], "DeviceID=\"" + m_Sas + "_2\"")) << changed[0];
     // A change no property reports (the access policy byte): no indication.
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     modifyInts(v, {{5, 1}});
     EXPECT_TRUE(indicationsOf(mark, "QVK_InstModification").empty());
 
     // Deleted, then created again.
     VirtualDisk* copy = copyOf(v);
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     inTransaction([&](fwk::dvapi::TransactionId id) {
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new VirtualDisk(v->getOID(), v->getTopLevelSystem()));
     });
     auto deleted = indicationsOf(mark, "QVK_InstDeletion");
     ASSERT_EQ(1u, deleted.size());
     EXPECT_TRUE(contains(deleted[0], "DeviceID=\"" + m_Sas + "_2\"")) << deleted[0];
-    mark = m_Host->indications().size();
+    mark = cimtest::deliveredIndications(*m_Host).size();
     inTransaction([&](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, copy); });
     auto created = indicationsOf(mark, "QVK_InstCreation");
     ASSERT_EQ(1u, created.size());
@@ -355,7 +356,7 @@ TEST(VolumeStateChange, LeavingAndReachingTheOptimalStateAreTold) {
 
 TEST_F(VolumeProvidersTest, AFailedDriveOnTheCardDegradesItsVolumes) {
     enableIndications();
-    std::size_t const mark = m_Host->indications().size();
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
     ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 1));
     settleControllerEvents();
     auto changed = indicationsOf(mark, "QVK_InstModification");
@@ -442,7 +443,9 @@ TEST_F(VolumeProvidersTest, InitialisationStartsItsJobAndProtectionInformationNe
     for (const char* type : {"Type:uint16=2", "Type=-1"})
         EXPECT_EQ("return = 5", invoke(1, "StartInitialization", {type})) << type;
     EXPECT_EQ("return = 5", invoke(1, "StartInitialization", {}));
-    // The firmware refuses: no job.
+    // The firmware refuses: no job. (Counted once the card's reports of the initialisations above
+    // are handled: the event thread records their jobs too.)
+    settleControllerEvents();
     std::size_t const before = countJobs(typeid(vxk::dtype::LdInitializationJobComponent));
     adaptertest::SimCard::get().injectStatus(0, OP_LD_INIT_START, 3, 1);
     EXPECT_EQ("return = 4", invoke(0, "StartInitialization", {"Type:uint16=1"}));

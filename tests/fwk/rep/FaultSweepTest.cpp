@@ -7,6 +7,8 @@
 // checkpoint and the clean-up. Every run must end in success or an allowed error (a card
 // status), and afterwards repository.xml must parse and hold exactly one state that was
 // committed: after a single fault the last one, after a lasting fault of the file system any.
+// The files as they stood before the checkpoint (repository.xml and its journal, as a crash there
+// would leave them) must restore one committed state too: the last one after a single fault.
 
 #include "tests/fwk/rep/RepTestSupport.h"
 
@@ -148,8 +150,16 @@ std::string seedFile() {
 
 enum class Target { CARD, FILES };
 
+// repository.xml and its journal as a crash would leave them.
+struct CrashImage {
+    std::string file;
+    std::string journal;
+    bool hasJournal = false;
+};
+
 struct RunResult {
     bool hit = false;                // the armed fault was reached
+    CrashImage crash;                // the files after the last commit, before the checkpoint
     std::vector<State> committed;    // the seed, then the state after every commit
     std::vector<std::string> cardErrors;
 };
@@ -172,6 +182,7 @@ protected:
     }
 
     std::string repositoryFile() const { return m_DataDir + "/repository.xml"; }
+    std::string journalFile() const { return m_DataDir + "/repository.xml.journal"; }
 
     // One run with the fault armed at `n` (0: none).
     RunResult run(Target target, int n, bool forGood) {
@@ -180,6 +191,7 @@ protected:
         card.clearFaults();
         envtest::writeFile(repositoryFile(), seedFile());
         ::unlink((repositoryFile() + ".tmp").c_str());
+        ::unlink(journalFile().c_str());
         State state;
         state[keyOf(typeid(PersistentSystem), "S")]["1"] = "seed";
         result.committed.push_back(state);
@@ -279,6 +291,10 @@ protected:
             state[keyOf(typeid(PersistentSystem), "S")]["1"] = seen;
         });
 
+        result.crash.file = envtest::readFile(repositoryFile());
+        result.crash.hasJournal = ::access(journalFile().c_str(), F_OK) == 0;
+        if (result.crash.hasJournal)
+            result.crash.journal = envtest::readFile(journalFile());
         fwk::rep::RepositoryManagementIntf::persist();
         status = card.send(CLASS_LIB, CMD_EXIT, 0, nullptr, 0);
         if (status != 0)
@@ -304,6 +320,21 @@ protected:
         for (State const& state : result.committed)
             known = known || state == inFile;
         EXPECT_TRUE(known) << "not a committed state:\n" << textOf(inFile);
+    }
+
+    // What restore makes of the run's crash image, folded and read back: one committed state (the
+    // last when `last`). Leaves the data directory holding that fold.
+    void checkCrashImage(RunResult const& result, bool last) {
+        envtest::writeFile(repositoryFile(), result.crash.file);
+        ::unlink(journalFile().c_str());
+        if (result.crash.hasJournal)
+            envtest::writeFile(journalFile(), result.crash.journal);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        fwk::rep::EventDistributor::cleanup();
+        fwk::rep::Repository::cleanup();
+        SCOPED_TRACE("restored from the files a crash before the checkpoint leaves");
+        checkFile(result, last);
     }
 
     std::string m_DataDir;
@@ -340,6 +371,8 @@ TEST_F(FaultSweepTest, EveryRunEndsWellAndTheFileHoldsACommittedState) {
     RunResult clean = run(Target::FILES, 0, false);
     EXPECT_TRUE(clean.cardErrors.empty());
     checkFile(clean, true);
+    EXPECT_NE(clean.crash.file, envtest::readFile(repositoryFile())) << "the commits went to the journal";
+    checkCrashImage(clean, true);
     ASSERT_GE(clean.committed.size(), 4u) << "seed, systems, volumes and the merge";
     EXPECT_NE(std::string::npos, textOf(clean.committed.back()).find("Sim RAID 8i"));
 
@@ -366,7 +399,9 @@ TEST_F(FaultSweepTest, EveryRunEndsWellAndTheFileHoldsACommittedState) {
                 EXPECT_TRUE(result.cardErrors.empty());
             }
             // The clean-up writes after the last commit, so a single fault leaves the last state.
-            checkFile(result, !(row.target == Target::FILES && row.forGood));
+            bool const last = !(row.target == Target::FILES && row.forGood);
+            checkFile(result, last);
+            checkCrashImage(result, last);
             if (HasFatalFailure() || !result.hit)
                 break;
         }

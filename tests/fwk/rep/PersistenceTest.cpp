@@ -101,6 +101,8 @@ TEST_F(PersistenceTest, ExactFileFormat) {
     pool->addAttribute(8, tuple);
     commitCreation(pool);
     commitCreation(new TestComponent(oidOf("NOTWRITTEN"), system));
+    // Commits go to the journal; a fold writes the whole file.
+    fwk::rep::RepositoryManagementIntf::persist();
 
     std::string expected = fileWith(
         "\t<RepositoryObject ElementType=\"" + poolName() + "\">\n"
@@ -139,6 +141,7 @@ TEST_F(PersistenceTest, RestartRestoresWhatWasPersistedAndKeepsTheFile) {
     auto* job = new PersistentJob(oidOf("J"), system);
     job->addAttribute(0, new IntegralValue(9));
     commitCreation(job);
+    fwk::rep::RepositoryManagementIntf::persist();
     ASSERT_NE(fileText(repositoryFile()).find("<OID>50:31</OID>"), std::string::npos);
 
     restart();
@@ -263,7 +266,7 @@ TEST_F(PersistenceTest, AKeptFileNeverReplacesAnEarlierOne) {
 }
 
 TEST_F(PersistenceTest, AFailedFileCallLeavesAWholeFileAndTheNextCommitWritesAgain) {
-    PersistentSystem* system = addSystem("S");
+    PersistentSystem* system = addSystem("S");  // the first commit folds and starts the journal
     std::string before = fileText(repositoryFile());
     persisttest::FaultyFileSystem fs;
     fwk::rep::Repository* repository = fwk::rep::Repository::m_Instance;
@@ -271,6 +274,7 @@ TEST_F(PersistenceTest, AFailedFileCallLeavesAWholeFileAndTheNextCommitWritesAga
     for (int n = 1; hit && n < 50; ++n) {
         SCOPED_TRACE("failing call " + std::to_string(n));
         std::string pool = "P" + std::to_string(n);
+        std::string const poolOid = "<OID>" + oidOf(pool).toStr(true) + "</OID>";
         fs.failNth(n, false);
         commitCreation(new PersistentPool(oidOf(pool), system));
         hit = fs.hit();
@@ -281,23 +285,20 @@ TEST_F(PersistenceTest, AFailedFileCallLeavesAWholeFileAndTheNextCommitWritesAga
         }
         SCOPED_TRACE(failed);
         std::string afterFault = fileText(repositoryFile());
-        // Only a failed removal of a temporary file that is not there leaves nothing to redo.
-        bool pending = repository->persistPending();
-        EXPECT_EQ(pending, hit && failed.compare(0, 7, "unlink ") != 0);
         EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
 
-        // A commit that touches no persistent object writes the pending file.
+        // A commit that touches no persistent object folds what a failure left pending.
         commitCreation(new TestComponent(oidOf("T" + std::to_string(n)), system));
         EXPECT_FALSE(repository->persistPending());
-        std::string retried = fileText(repositoryFile());
-        EXPECT_NE(retried.find("<OID>" + oidOf(pool).toStr(true) + "</OID>"), std::string::npos);
         fwk::rep::RepositoryManagementIntf::persist();
-        EXPECT_EQ(fileText(repositoryFile()), retried) << "the retry wrote the whole state";
-        // Between the two, the file held one whole state: the former or the new one.
-        EXPECT_TRUE(afterFault == before || afterFault == retried) << afterFault;
+        std::string retried = fileText(repositoryFile());
+        EXPECT_NE(retried.find(poolOid), std::string::npos);
+        // Between the two, the file held one whole state: the former one, or one a fold wrote
+        // with the pool in it.
+        EXPECT_TRUE(afterFault == before || afterFault.find(poolOid) != std::string::npos) << afterFault;
         before = retried;
     }
-    EXPECT_FALSE(hit) << "a write makes fewer than 50 calls";
+    EXPECT_FALSE(hit) << "a commit makes fewer than 50 calls";
 }
 
 TEST_F(PersistenceTest, EmptyOrMissingFilesAreNoError) {

@@ -14,6 +14,7 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/LifetimeScope.h"
 
 #include <atomic>
 #include <functional>
@@ -153,10 +154,12 @@ TEST_F(TransactionTest, NestedReadHoldDoesNotWaitBehindAWaitingCommit) {
         });
         while (!fwk::rep::Repository::Instance()->isWriteLocked())
             std::this_thread::yield();
-        {
+        // As a callee under the caller's hold would take it (the analysis sees one hold per
+        // function).
+        [&]() {
             fwk::rep::RepositoryReadLock inner;
             EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("NESTED"), false), nullptr);
-        }
+        }();
         // The inner hold's end must not have let the writer in under the outer hold.
         EXPECT_FALSE(committed.load());
         EXPECT_TRUE(fwk::rep::Repository::Instance()->isReadLocked());
@@ -239,6 +242,40 @@ TEST_F(TransactionTest, OwnerEndingAWrongIdAbandonsItsTransactionAndReleasesTheL
 TEST_F(TransactionTest, SecondStartOnOneThreadFailsInsteadOfDeadlocking) {
     UpdateTransaction outer;
     EXPECT_EQ(failureOf([] { UpdateTransaction inner; }), "Transaction already open on this thread|");
+}
+
+TEST_F(TransactionTest, StartUnderAReadHoldFailsAtOnceInsteadOfHanging) {
+    fwk::rep::RepositoryReadLock hold;
+    EXPECT_EQ(failureOf([] { UpdateTransaction t; }),
+              "Transaction started while this thread holds a repository read lock|");
+    // Nothing was left open: another thread's transaction goes through.
+    std::thread other([this] { commitCreation(component("AFTER", m_System, 1)); });
+    other.join();
+}
+
+TEST_F(TransactionTest, ADeletedObjectStaysValidUntilTheRequestsThatCouldHoldItHaveEnded) {
+    commitCreation(component("GONE", m_System, 7));
+    fwk::rep::Repository* repository = fwk::rep::Repository::Instance();
+    std::size_t const retiredBefore = repository->retiredCountForTesting();
+    std::unique_ptr<fwk::rep::LifetimeScope> request(new fwk::rep::LifetimeScope());
+    RepositoryObject* looked = RepositoryQueryIntf::getInstance(oidOf("GONE"), false);
+    ASSERT_NE(nullptr, looked);
+    // Another thread commits the deletion while the request holds no lock.
+    std::thread deleter([this] {
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), new TestComponent(oidOf("GONE"), m_System));
+        t.end();
+    });
+    deleter.join();
+    // Gone for lookups, alive for the request that found it (ASan would report a freed read).
+    EXPECT_EQ(nullptr, fwk::rep::LifetimeScope::resolve(oidOf("GONE")));
+    EXPECT_TRUE(looked->isDeleted());
+    EXPECT_EQ(7, looked->getValueAttributeInt(1));
+    EXPECT_EQ(retiredBefore + 1, repository->retiredCountForTesting());
+    // Once the request has ended, the next commit frees it.
+    request.reset();
+    commitCreation(component("NEXT", m_System, 1));
+    EXPECT_EQ(0u, repository->retiredCountForTesting());
 }
 
 TEST_F(TransactionTest, ATransactionThatCannotBeAppliedAppliesNothingAndTellsTheWriter) {

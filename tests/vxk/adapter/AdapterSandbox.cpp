@@ -53,10 +53,15 @@ SimCard& SimCard::get() {
         c.injectStatus = reinterpret_cast<decltype(c.injectStatus)>(sym("DrovSimInjectStatus"));
         c.clearFaults = reinterpret_cast<decltype(c.clearFaults)>(sym("DrovSimClearFaults"));
         c.commandCount = reinterpret_cast<decltype(c.commandCount)>(sym("DrovSimCommandCount"));
+        c.commandTotal = reinterpret_cast<decltype(c.commandTotal)>(sym("DrovSimCommandTotal"));
         c.lastRequest = reinterpret_cast<decltype(c.lastRequest)>(sym("DrovSimLastRequest"));
         c.failDrive = reinterpret_cast<decltype(c.failDrive)>(sym("DrovSimFailDrive"));
         c.logEvent = reinterpret_cast<decltype(c.logEvent)>(sym("DrovSimLogEvent"));
+        c.setNextEventSeq = reinterpret_cast<decltype(c.setNextEventSeq)>(sym("DrovSimSetNextEventSeq"));
         c.setBootEventSeq = reinterpret_cast<decltype(c.setBootEventSeq)>(sym("DrovSimSetBootEventSeq"));
+        c.holdRequest = reinterpret_cast<decltype(c.holdRequest)>(sym("DrovSimHoldRequest"));
+        c.waitHeld = reinterpret_cast<decltype(c.waitHeld)>(sym("DrovSimWaitHeld"));
+        c.releaseRequest = reinterpret_cast<decltype(c.releaseRequest)>(sym("DrovSimReleaseRequest"));
         return c;
     }();
     return card;

@@ -25,12 +25,19 @@ struct SimCard {
     void (*injectStatus)(uint32_t, uint32_t, uint8_t, int32_t);
     void (*clearFaults)();
     uint32_t (*commandCount)(uint32_t, uint32_t);
+    uint32_t (*commandTotal)(uint32_t);
     // What the firmware received with the last request of a key (DrovLib.h).
     int (*lastRequest)(uint32_t, uint32_t, DrovSimRequest*);
     int (*failDrive)(uint32_t, uint16_t);
-    // The event log (SimEvents.h): log an event, set the sequence number of the last boot.
+    // The event log (SimEvents.h): log an event, set the sequence number of the next event and of
+    // the last boot.
     uint32_t (*logEvent)(uint32_t, uint16_t, uint16_t, int8_t, char const*);
+    int (*setNextEventSeq)(uint32_t, uint32_t);
     int (*setBootEventSeq)(uint32_t, uint32_t);
+    // A request caught in flight (DrovLib.h): hold, wait until it waits, let it go.
+    void (*holdRequest)(uint32_t, uint32_t);
+    int (*waitHeld)(int32_t);
+    void (*releaseRequest)();
     static SimCard& get();
 };
 

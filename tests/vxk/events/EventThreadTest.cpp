@@ -166,7 +166,7 @@ public:
     std::atomic<int>* m_Outside = nullptr;  // counts processed events beyond the handler's life
 
 private:
-    env::Mutex m_Mutex;
+    env::Mutex m_Mutex{env::LockRank::TEST_LOCAL};
     env::Semaphore m_Changed;
     std::vector<uint32_t> m_Seen;
     uint32_t m_HoldAt = 0;

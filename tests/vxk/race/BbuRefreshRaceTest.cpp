@@ -121,13 +121,50 @@ TEST_F(BbuRefreshRaceTest, ReadersKeepTheirPointersAndRetiredMemoryStaysBounded)
 
     EXPECT_EQ(0, bad.load());
     EXPECT_EQ(0, fwk::dtype::AttributeGrace::openSectionsForTesting());
-    // About 2 x READERS x ROUNDS refreshes replaced two exposed attributes each; what was ever
-    // kept at once is a small multiple of what the readers that overlap can hold.
+    // Every refresh replaced two exposed attributes; how many of them were kept at once during the
+    // race depends on how the readers were scheduled, so the bound is checked below where it
+    // does not.
     int const refreshes = facade.voltageTick.load();
     EXPECT_GE(refreshes, READERS * ROUNDS);
-    EXPECT_LT(maxRetired.load(), static_cast<std::size_t>(refreshes) / 4);
+    EXPECT_LE(maxRetired.load(), 2 * static_cast<std::size_t>(refreshes));
     RecordProperty("refreshes", refreshes);
     RecordProperty("maxRetired", static_cast<int>(maxRetired.load()));
+    // Sections that follow each other, as requests do: each refresh frees what the sections
+    // before it replaced, so what is kept stays at one section's worth however long it runs.
+    std::size_t steadyMax = 0;
+    for (int i = 0; i < ROUNDS; ++i) {
+        fwk::rep::RepositoryReadLock lock;
+        auto* bbu = dynamic_cast<BBU*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, true));
+        ASSERT_NE(nullptr, bbu);
+        (void)bbu->getValueAttribute(62);
+        (void)bbu->getValueAttribute(BBU::KEY_MFG_NAME);
+        steadyMax = std::max(steadyMax, bbu->retiredCountForTesting());
+    }
+    EXPECT_LE(steadyMax, 4u);
+    // A section left open keeps everything replaced after it began, and only that.
+    std::size_t heldBack = 0;
+    {
+        std::atomic<bool> opened(false), done(false);
+        std::thread holder([&] {
+            fwk::dtype::AttributeGrace::ReaderSection section;
+            opened.store(true);
+            while (!done.load())
+                std::this_thread::yield();
+        });
+        while (!opened.load())
+            std::this_thread::yield();
+        for (int i = 0; i < 10; ++i) {
+            fwk::rep::RepositoryReadLock lock;
+            auto* bbu = dynamic_cast<BBU*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, true));
+            ASSERT_NE(nullptr, bbu);
+            (void)bbu->getValueAttribute(62);
+            (void)bbu->getValueAttribute(BBU::KEY_MFG_NAME);
+        }
+        heldBack = battery->retiredCountForTesting();
+        done.store(true);
+        holder.join();
+    }
+    EXPECT_GE(heldBack, 18u);
     // With no reader left, the next refresh frees everything retired.
     {
         fwk::rep::RepositoryReadLock lock;

@@ -19,6 +19,7 @@
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -760,12 +761,17 @@ TEST_F(JobLifeTest, SecretParametersAreMaskedAndNeverPersisted) {
               recorded);
     EXPECT_EQ("RebuildStorageExtent", text(rebuild, 10));
     EXPECT_EQ("4096", text(rebuild, 9));
-    // The change reaches repository.xml with the next commit.
+    // The change reaches the repository's journal with the next commit, and repository.xml with
+    // the next fold.
     job->updateJobComponent(7, 100);
     fwk::dvapi::UpdateTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(
         transaction.id(), new vxk::dtype::PdRebuildJobComponent(rebuild->getOID(), ctrl));
     transaction.end();
+    std::string const journal = envtest::readFile(m_DataDir + "/repository.xml.journal");
+    EXPECT_NE(std::string::npos, journal.find("RebuildStorageExtent"));
+    EXPECT_EQ(std::string::npos, journal.find("TopSecret"));
+    fwk::rep::RepositoryManagementIntf::persist();
     std::string const file = envtest::readFile(m_DataDir + "/repository.xml");
     EXPECT_NE(std::string::npos, file.find("RebuildStorageExtent"));
     EXPECT_EQ(std::string::npos, file.find("TopSecret"));

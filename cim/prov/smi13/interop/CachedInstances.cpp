@@ -83,6 +83,16 @@ CimObjectPath instanceIdPath(const std::string& className, const std::string& in
     return path;
 }
 
+CimObjectPath namedInstancePath(const std::string& className, const std::string& nameSpace,
+                                const cim::adap::CimPropertyMap& keys) {
+    CimObjectPath path;
+    path.setClassName(className);
+    path.setKeys(keys);
+    path.setHost(env::System::getHostName());
+    path.setNameSpace(nameSpace);
+    return path;
+}
+
 } // namespace interop
 } // namespace smi13
 } // namespace prov

@@ -12,6 +12,8 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/ProviderKit.h"
+#include "env/Trace.h"
 
 #include <map>
 #include <memory>
@@ -48,6 +50,26 @@ std::unique_ptr<cim::adap::CimInstance> findCached(const InstanceCache& cache,
                                                    const std::string& instanceId,
                                                    const cim::adap::CimObjectPath& request,
                                                    const char* loggerName);
+
+// The path of `className` with `keys`, on the local host in `nameSpace`.
+cim::adap::CimObjectPath namedInstancePath(const std::string& className, const std::string& nameSpace,
+                                           const cim::adap::CimPropertyMap& keys);
+
+// A cached instance of `className` made from rows over `facts`: the key rows name it (on the local
+// host, in `nameSpace`), the other rows follow. Traces "<loggerName>:   Created new member
+// Instance: <path>" at DEBUG.
+template <typename Facts>
+cim::adap::CimInstance instanceFromRows(const std::string& className, const std::string& nameSpace,
+                                        cim::prov::kit::Rows<cim::prov::kit::PropertyRow<Facts>> keys,
+                                        cim::prov::kit::Rows<cim::prov::kit::PropertyRow<Facts>> properties,
+                                        const Facts& facts, const char* loggerName) {
+    cim::adap::CimPropertyMap values;
+    cim::prov::kit::addProperties(values, keys, facts);
+    cim::adap::CimObjectPath path = namedInstancePath(className, nameSpace, values);
+    cim::prov::kit::addProperties(values, properties, facts);
+    env::Trace::traceDebugFormat("%s:   Created new member Instance: %s", loggerName, path.toStr(false).c_str());
+    return cim::adap::CimInstance(path, values);
+}
 
 // An instance path of `className` with the single key InstanceID.
 cim::adap::CimObjectPath instanceIdPath(const std::string& className, const std::string& instanceId);

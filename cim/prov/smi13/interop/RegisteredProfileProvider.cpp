@@ -134,6 +134,57 @@ const ProfileRow& rowOf(const std::string& name) {
     return defaultRow();
 }
 
+namespace kit = cim::prov::kit;
+
+// What one profile's instance shows: its row, as setMemberVariables loads it into the class-wide
+// members, and the two cross references of the controller profile.
+struct ProfileFacts {
+    std::string name;
+    std::string instanceId;
+    std::string version;
+    std::string organization;
+    std::string otherOrganization;
+    std::vector<std::string> systemTypes;
+    std::string elementName;
+    std::string softwareIdentityId;  // the controller profile only, else empty
+    std::string hostHardwareRaidId;  // the controller profile only, else empty
+};
+
+ProfileFacts factsOf(const std::string& name) {
+    std::string const id = RPP::getId(name);  // loads the row into the class-wide members
+    ProfileFacts facts{name, id, RPP::m_registeredVersion, RPP::m_registeredOrganization,
+                       RPP::m_OtherRegisteredOrganization, RPP::m_systemTypes, "", "", ""};
+    ProfileRow const& row = rowOf(name);
+    facts.elementName = row.name == name && !row.elementName.empty() ? row.elementName : "QVK:" + name;
+    if (name == HHRC_NAME) {
+        facts.softwareIdentityId = SoftwareIdentityProvider::getId();
+        facts.hostHardwareRaidId = RPP::getDodId();
+    }
+    return facts;
+}
+
+using ProfileRead = kit::PropertyRow<ProfileFacts>;
+// clang-format off
+const ProfileRead PROFILE_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const ProfileFacts& f) -> kit::Value { return f.instanceId; }},
+};
+const ProfileRead PROFILE_PROPERTIES[] = {
+    {"RegisteredName",              cim::adap::STRING, [](const ProfileFacts& f) -> kit::Value { return f.name; }},
+    {"RegisteredVersion",           cim::adap::STRING, [](const ProfileFacts& f) -> kit::Value { return f.version; }},
+    {"RegisteredOrganization",      cim::adap::UINT16, [](const ProfileFacts& f) -> kit::Value { return f.organization; }},
+    {"OtherRegisteredOrganization", cim::adap::STRING, [](const ProfileFacts& f) -> kit::Value { return f.otherOrganization; }},
+    {"SupportedSystemTypes",        cim::adap::STRING, [](const ProfileFacts& f) { return kit::Value::list(f.systemTypes); }},
+    {"AdvertiseTypes",              cim::adap::UINT16, kit::constantList({ADVERTISE_TYPE})},
+    {"ElementName",                 cim::adap::STRING, [](const ProfileFacts& f) -> kit::Value { return f.elementName; }},
+    {"SoftwareIdentity_InstanceID", cim::adap::STRING, [](const ProfileFacts& f) -> kit::Value { return f.softwareIdentityId; }},
+    // Only the profile that references another carries the reference: an empty text would make
+    // every profile reference every profile in the default associations, where an empty key value
+    // matches anything. Clients never see an empty value either way.
+    {"HostHardwareRaid_InstanceID", cim::adap::STRING, [](const ProfileFacts& f) -> kit::Value {
+         return f.hostHardwareRaidId.empty() ? kit::Value() : kit::Value(f.hostHardwareRaidId); }},
+};
+// clang-format on
+
 template <typename Body>
 auto interopBoundary(const char* name, Body&& body) -> decltype(body()) {
     return cimBoundary(env::CallSite{name, __LINE__, "cim/prov/smi13/interop/RegisteredProfileProvider"},
@@ -202,71 +253,16 @@ void RegisteredProfileProvider::makeStaticData() {
     env::FunctionLogger fl("RegisteredProfileProvider::makeStaticData");
     interopBoundary(fl.name(), [&]() {
         env::Trace::traceDebugFormat("%s - Creating new member Instance list", fl.name());
-        std::string const nameSpace = getDispatcher()->getNameSpace();
-        std::string const host = env::System::getHostName();
         for (unsigned int i = 0; i < nProfNames; ++i) {
-            std::string const name = profNameList[i];
-            setMemberVariables(name);
-            cim::adap::CimPropertyMap properties;
-            populateKeyAttributes(properties, name);
-            CimObjectPath path;
-            path.setClassName(getCreationClassName());
-            path.setKeys(properties);
-            populateNonKeyAttributes(properties, name);
-            path.setHost(host);
-            path.setNameSpace(nameSpace);
-            std::string const instanceId = path.getKey("InstanceID").getValue();
-            if (instanceId.empty()) {
+            ProfileFacts const facts = factsOf(profNameList[i]);
+            if (facts.instanceId.empty()) {
                 env::Trace::traceErrorFormat("%s - Nul InstanceID", fl.name());
                 throw QVK_EXCEPTION(fl.name(), 1, "Nul InstanceID");
             }
-            CimInstance const instance(path, properties);
-            m_InstanceMap.insert({instanceId, instance});
-            env::Trace::traceDebugFormat("%s:   Created new member Instance: %s", fl.name(),
-                                         path.toStr(false).c_str());
+            m_InstanceMap.insert({facts.instanceId, instanceFromRows(getCreationClassName(), getDispatcher()->getNameSpace(),
+                                                                     kit::rows(PROFILE_KEYS), kit::rows(PROFILE_PROPERTIES),
+                                                                     facts, fl.name())});
         }
-    });
-}
-
-void RegisteredProfileProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                      const std::string& name) {
-    env::FunctionLogger fl("RegisteredProfileProvider::populateKeyAttributes");
-    interopBoundary(fl.name(), [&]() {
-        properties.insert({"InstanceID", CimValue(getId(name), cim::adap::STRING)});
-    });
-}
-
-void RegisteredProfileProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                         const std::string& name) {
-    env::FunctionLogger fl("RegisteredProfileProvider::populateNonKeyAttributes");
-    interopBoundary(fl.name(), [&]() {
-        ProfileRow const& row = rowOf(name);
-        std::string const elementName =
-            row.name == name && !row.elementName.empty() ? row.elementName : "QVK:" + name;
-        properties.insert({"RegisteredName", CimValue(name, cim::adap::STRING)});
-        properties.insert({"RegisteredVersion", CimValue(m_registeredVersion, cim::adap::STRING)});
-        properties.insert(
-            {"RegisteredOrganization", CimValue(m_registeredOrganization, cim::adap::UINT16)});
-        properties.insert({"OtherRegisteredOrganization",
-                           CimValue(m_OtherRegisteredOrganization, cim::adap::STRING)});
-        properties.insert({"SupportedSystemTypes", CimValue(m_systemTypes, cim::adap::STRING)});
-        properties.insert({"AdvertiseTypes",
-                           CimValue(std::vector<std::string>{m_advertiseTypes}, cim::adap::UINT16)});
-        properties.insert({"ElementName", CimValue(elementName, cim::adap::STRING)});
-        std::string softwareIdentityId;
-        std::string hostHardwareRaidId;
-        if (name == HHRC_NAME) {
-            softwareIdentityId = SoftwareIdentityProvider::getId();
-            hostHardwareRaidId = getDodId();
-        }
-        properties.insert(
-            {"SoftwareIdentity_InstanceID", CimValue(softwareIdentityId, cim::adap::STRING)});
-        // Only the profile that references another carries the reference: an empty text would
-        // make every profile reference every profile in the default associations, where an
-        // empty key value matches anything. Clients never see an empty value either way.
-        if (!hostHardwareRaidId.empty())
-            properties.insert(
-                {"HostHardwareRaid_InstanceID", CimValue(hostHardwareRaidId, cim::adap::STRING)});
     });
 }
 

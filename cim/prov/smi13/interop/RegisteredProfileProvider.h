@@ -101,8 +101,6 @@ public:
 
 private:
     void makeStaticData();
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, const std::string& name);
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, const std::string& name);
 };
 
 } // namespace interop

@@ -34,6 +34,43 @@ namespace {
 
 constexpr char VENDOR_SUBPROFILE[] = "VexKit Cmd";
 
+namespace kit = cim::prov::kit;
+
+// What one subprofile's instance shows: the vendor subprofile has a row of its own, every other
+// subprofile the standard one.
+struct SubProfileFacts {
+    std::string name;
+    std::string version;
+    std::string organization;
+    std::string otherOrganization;
+    std::string profileId;  // the parent profile's InstanceID
+};
+
+SubProfileFacts subProfileFactsOf(const std::string& name, const std::string& profileName) {
+    bool const vendor = name == VENDOR_SUBPROFILE;
+    return SubProfileFacts{name, vendor ? "1.0" : "1.2.0", vendor ? "1" : "14", vendor ? "Morvath" : "",
+                           RegisteredProfileProvider::getId(profileName)};
+}
+
+using SubProfileRead = kit::PropertyRow<SubProfileFacts>;
+// clang-format off
+const SubProfileRead SUBPROFILE_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const SubProfileFacts& f) -> kit::Value {
+         return env::VENDOR_STRING + ":" + f.name + "_" + f.version; }},
+};
+const SubProfileRead SUBPROFILE_PROPERTIES[] = {
+    {"RegisteredName",               cim::adap::STRING, [](const SubProfileFacts& f) -> kit::Value { return f.name; }},
+    {"RegisteredVersion",            cim::adap::STRING, [](const SubProfileFacts& f) -> kit::Value { return f.version; }},
+    {"RegisteredOrganization",       cim::adap::UINT16, [](const SubProfileFacts& f) -> kit::Value { return f.organization; }},
+    {"AdvertiseTypes",               cim::adap::UINT16, kit::constantList({"3"})},
+    {"ElementName",                  cim::adap::STRING, [](const SubProfileFacts& f) -> kit::Value {
+         return f.name == VENDOR_SUBPROFILE ? f.name + " SubProfile" : "QVK:" + f.name; }},
+    {"RegisteredProfile_InstanceID", cim::adap::STRING, [](const SubProfileFacts& f) -> kit::Value { return f.profileId; }},
+    {"SoftwareIdentity_InstanceID",  cim::adap::STRING, [](const SubProfileFacts&) -> kit::Value { return SoftwareIdentityProvider::getId(); }},
+    {"OtherRegisteredOrganization",  cim::adap::STRING, [](const SubProfileFacts& f) -> kit::Value { return f.otherOrganization; }},
+};
+// clang-format on
+
 template <typename Body>
 auto subProfileBoundary(const char* name, Body&& body) -> decltype(body()) {
     return cimBoundary(env::CallSite{name, __LINE__, "cim/prov/smi13/interop/RegisteredSubProfileProvider"},
@@ -53,24 +90,6 @@ std::string RegisteredSubProfileProvider::getCreationClassName() {
     return env::VENDOR_STRING + "_RegisteredSubProfile";
 }
 
-std::string RegisteredSubProfileProvider::getId(std::string name) {
-    return m_vendorPrefix + ":" + name + "_" + m_registeredVersion;
-}
-
-void RegisteredSubProfileProvider::setMemberVariables(std::string name) {
-    m_vendorPrefix = env::VENDOR_STRING;
-    m_advertiseTypes = "3";
-    if (name == VENDOR_SUBPROFILE) {
-        m_registeredVersion = "1.0";
-        m_registeredOrganization = "1";
-        m_OtherRegisteredOrganization = "Morvath";
-    } else {
-        m_registeredVersion = "1.2.0";
-        m_registeredOrganization = "14";
-        m_OtherRegisteredOrganization = "";
-    }
-}
-
 void RegisteredSubProfileProvider::makeStaticData() {
     env::FunctionLogger fl("RegisteredSubProfileProvider::makeStaticData");
     subProfileBoundary(fl.name(), [&]() {
@@ -84,55 +103,14 @@ void RegisteredSubProfileProvider::makeStaticData(const char** names, unsigned i
     env::FunctionLogger fl("RegisteredSubProfileProvider::makeStaticData");
     subProfileBoundary(fl.name(), [&]() {
         env::Trace::traceDebugFormat("%s - Creating new member Instance list", fl.name());
-        std::string const nameSpace = getDispatcher()->getNameSpace();
-        std::string const host = env::System::getHostName();
         for (unsigned int i = 0; i < count; ++i) {
-            std::string const name = names[i];
-            setMemberVariables(name);
-            cim::adap::CimPropertyMap properties;
-            populateKeyAttributes(properties, name);
-            CimObjectPath path;
-            path.setClassName(getCreationClassName());
-            path.setKeys(properties);
-            populateNonKeyAttributes(properties, name, profileName);
-            path.setHost(host);
-            path.setNameSpace(nameSpace);
-            m_InstanceMap.insert({path.getKey("InstanceID").getValue(), CimInstance(path, properties)});
-            env::Trace::traceDebugFormat("%s:   Created new member Instance: %s", fl.name(),
-                                         path.toStr(false).c_str());
+            SubProfileFacts const facts = subProfileFactsOf(names[i], profileName);
+            CimInstance instance = instanceFromRows(getCreationClassName(), getDispatcher()->getNameSpace(),
+                                                    kit::rows(SUBPROFILE_KEYS), kit::rows(SUBPROFILE_PROPERTIES),
+                                                    facts, fl.name());
+            std::string const instanceId = instance.getObjectPath().getKey("InstanceID").getValue();
+            m_InstanceMap.insert({instanceId, std::move(instance)});
         }
-    });
-}
-
-void RegisteredSubProfileProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                         std::string name) {
-    env::FunctionLogger fl("RegisteredSubProfileProvider::populateKeyAttributes");
-    subProfileBoundary(fl.name(), [&]() {
-        properties.insert({"InstanceID", CimValue(getId(name), cim::adap::STRING)});
-    });
-}
-
-void RegisteredSubProfileProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                            std::string name,
-                                                            std::string profileName) {
-    env::FunctionLogger fl("RegisteredSubProfileProvider::populateNonKeyAttributes");
-    subProfileBoundary(fl.name(), [&]() {
-        setMemberVariables(name);
-        std::string const elementName =
-            name == VENDOR_SUBPROFILE ? name + " SubProfile" : "QVK:" + name;
-        properties.insert({"RegisteredName", CimValue(name, cim::adap::STRING)});
-        properties.insert({"RegisteredVersion", CimValue(m_registeredVersion, cim::adap::STRING)});
-        properties.insert(
-            {"RegisteredOrganization", CimValue(m_registeredOrganization, cim::adap::UINT16)});
-        properties.insert({"AdvertiseTypes",
-                           CimValue(std::vector<std::string>{m_advertiseTypes}, cim::adap::UINT16)});
-        properties.insert({"ElementName", CimValue(elementName, cim::adap::STRING)});
-        properties.insert({"RegisteredProfile_InstanceID",
-                           CimValue(RegisteredProfileProvider::getId(profileName), cim::adap::STRING)});
-        properties.insert({"SoftwareIdentity_InstanceID",
-                           CimValue(SoftwareIdentityProvider::getId(), cim::adap::STRING)});
-        properties.insert({"OtherRegisteredOrganization",
-                           CimValue(m_OtherRegisteredOrganization, cim::adap::STRING)});
     });
 }
 

@@ -49,20 +49,9 @@ public:
     std::string getCreationClassName() override;
 
 private:
-    std::string getId(std::string name);
-    void setMemberVariables(std::string name);
     void makeStaticData();
     void makeStaticData(const char** names, unsigned int count, std::string profileName);
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, std::string name);
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, std::string name,
-                                  std::string profileName);
 
-    // The row last selected by setMemberVariables (building state only).
-    std::string m_vendorPrefix;
-    std::string m_registeredVersion;
-    std::string m_registeredOrganization;
-    std::string m_advertiseTypes;
-    std::string m_OtherRegisteredOrganization;
     InstanceCache m_InstanceMap;
 };
 

@@ -28,6 +28,24 @@ constexpr char MANUFACTURER[] = "Morvath Corporation";
 constexpr char SOFTWARE_ADVERTISE_TYPE[] = "5";
 constexpr char REG_PROFILE_INSTANCE_ID[] = "SNIA+Host Hardware RAID Controller+1.2.0";
 
+namespace kit = cim::prov::kit;
+
+// The one instance reads nothing but constants and the build's version.
+struct SoftwareFacts {};
+using SoftwareRead = kit::PropertyRow<SoftwareFacts>;
+// clang-format off
+const SoftwareRead SOFTWARE_KEYS[] = {
+    {"InstanceID",            cim::adap::STRING, [](const SoftwareFacts&) -> kit::Value { return SoftwareIdentityProvider::getId(); }},
+};
+const SoftwareRead SOFTWARE_PROPERTIES[] = {
+    {"Name",                  cim::adap::STRING, kit::constant(NAME)},
+    {"VersionString",         cim::adap::STRING, [](const SoftwareFacts&) -> kit::Value { return SoftwareIdentityProvider::getVersion(); }},
+    {"Manufacturer",          cim::adap::STRING, kit::constant(MANUFACTURER)},
+    {"AdvertiseTypes",        cim::adap::UINT16, kit::constantList({SOFTWARE_ADVERTISE_TYPE})},
+    {"RegProfile_InstanceID", cim::adap::STRING, kit::constant(REG_PROFILE_INSTANCE_ID)},
+};
+// clang-format on
+
 template <typename Body>
 auto softwareIdentityBoundary(const char* name, Body&& body) -> decltype(body()) {
     return cimBoundary(env::CallSite{name, __LINE__, "cim/prov/smi13/interop/SoftwareIdentityProvider"},
@@ -58,36 +76,8 @@ void SoftwareIdentityProvider::makeStaticData() {
     env::FunctionLogger fl("SoftwareIdentityProvider::makeStaticData");
     softwareIdentityBoundary(fl.name(), [&]() {
         env::Trace::traceDebugFormat("%s - Creating new member Instance", fl.name());
-        cim::adap::CimPropertyMap properties;
-        populateKeyAttributes(properties);
-        CimObjectPath path;
-        path.setClassName(getCreationClassName());
-        path.setKeys(properties);
-        populateNonKeyAttributes(properties);
-        path.setNameSpace(getDispatcher()->getNameSpace());
-        path.setHost(env::System::getHostName());
-        m_theInstance = CimInstance(path, properties);
-        env::Trace::traceDebugFormat("%s:   Created new member Instance: %s", fl.name(),
-                                     path.toStr(false).c_str());
-    });
-}
-
-void SoftwareIdentityProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties) {
-    env::FunctionLogger fl("SoftwareIdentityProvider::populateKeyAttributes");
-    softwareIdentityBoundary(fl.name(), [&]() {
-        properties.insert({"InstanceID", CimValue(getId(), cim::adap::STRING)});
-    });
-}
-
-void SoftwareIdentityProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties) {
-    env::FunctionLogger fl("SoftwareIdentityProvider::populateNonKeyAttributes");
-    softwareIdentityBoundary(fl.name(), [&]() {
-        properties.insert({"Name", CimValue(NAME, cim::adap::STRING)});
-        properties.insert({"VersionString", CimValue(getVersion(), cim::adap::STRING)});
-        properties.insert({"Manufacturer", CimValue(MANUFACTURER, cim::adap::STRING)});
-        properties.insert({"AdvertiseTypes",
-                           CimValue(std::vector<std::string>{SOFTWARE_ADVERTISE_TYPE}, cim::adap::UINT16)});
-        properties.insert({"RegProfile_InstanceID", CimValue(REG_PROFILE_INSTANCE_ID, cim::adap::STRING)});
+        m_theInstance = instanceFromRows(getCreationClassName(), getDispatcher()->getNameSpace(), kit::rows(SOFTWARE_KEYS),
+                                         kit::rows(SOFTWARE_PROPERTIES), SoftwareFacts{}, fl.name());
     });
 }
 

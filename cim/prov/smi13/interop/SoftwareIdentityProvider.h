@@ -45,8 +45,6 @@ public:
 
 private:
     void makeStaticData();
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties);
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties);
 
     // The cached instance; empty until the first construction, replaced by each construction.
     static cim::adap::CimInstance m_theInstance;

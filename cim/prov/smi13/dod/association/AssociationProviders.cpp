@@ -295,10 +295,11 @@ void IsSpareProvider::addOwnProperties(CimInstance&, CimPropertyMap& properties)
 AffectedCopybackDrivesProvider::AffectedCopybackDrivesProvider(ProviderFacade* dispatcher)
     : SpecificAssociationProvider(dispatcher, AFFECTED_COPYBACK_DRIVES) {}
 
-std::unique_ptr<CimInstances> AffectedCopybackDrivesProvider::enumerateInstances(const CimObjectPath& path) {
-    std::unique_ptr<CimInstances> all = SpecificAssociationProvider::enumerateInstances(path);
-    // Both rows pair the same two classes, so each pair comes once per row: keep the first of
-    // every association path.
+namespace {
+
+// Both rows pair the same two classes, so each pair comes once per row: the first of every
+// association path is kept.
+std::unique_ptr<CimInstances> firstOfEachPath(std::unique_ptr<CimInstances> all) {
     env::FunctionLogger fl("AffectedCopybackDrivesProvider::enumerateInstances");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CONVERT, [&]() {
         auto unique = std::make_unique<CimInstances>();
@@ -308,6 +309,18 @@ std::unique_ptr<CimInstances> AffectedCopybackDrivesProvider::enumerateInstances
                 unique->push_back(std::move(instance));
         return unique;
     });
+}
+
+} // namespace
+
+std::unique_ptr<CimInstances> AffectedCopybackDrivesProvider::enumerateInstances(const CimObjectPath& path) {
+    return firstOfEachPath(SpecificAssociationProvider::enumerateInstances(path));
+}
+
+std::unique_ptr<CimInstances> AffectedCopybackDrivesProvider::instancesForRoot(const CimObjectPath& rootPath,
+                                                                              const CimObjectPath& assocClass,
+                                                                              const std::string& role) {
+    return firstOfEachPath(SpecificAssociationProvider::instancesForRoot(rootPath, assocClass, role));
 }
 
 void AffectedCopybackDrivesProvider::addOwnProperties(CimInstance& instance, CimPropertyMap& properties) {
@@ -378,6 +391,18 @@ std::unique_ptr<CimInstance> SCSIInitiatorTargetLogicalUnitPathProvider::getInst
         std::unique_ptr<CimInstance> result = std::move(assoc);
         addClassSpecificAttributes(result);
         return result;
+    });
+}
+
+std::unique_ptr<CimInstances> SCSIInitiatorTargetLogicalUnitPathProvider::instancesForRoot(
+    const CimObjectPath& rootPath, const CimObjectPath& assocClass, const std::string&) {
+    env::FunctionLogger fl("ScsiInitiatorTargetLogicalUnitPath::enumerateInstances");
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CONVERT, [&]() {
+        std::unique_ptr<CimInstances> instances = instancesKeyedFromRoot(rootPath, assocClass);
+        QVK_VERIFY(instances != nullptr, fl.name(), "Invalid instances pointer");
+        for (auto& instance : *instances)
+            addClassSpecificAttributes(instance);
+        return instances;
     });
 }
 

@@ -136,6 +136,9 @@ class AffectedCopybackDrivesProvider : public SpecificAssociationProvider {
 public:
     explicit AffectedCopybackDrivesProvider(ProviderFacade* dispatcher);
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path) override;
+    std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
+                                                              const cim::adap::CimObjectPath& assocClass,
+                                                              const std::string& role) override;
 protected:
     void addOwnProperties(cim::adap::CimInstance& instance, cim::adap::CimPropertyMap& properties) override;
 };
@@ -149,6 +152,10 @@ public:
     std::string getCreationClassName() override;
     // Every associated triple; any failure fails the request with CIM status 1.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path) override;
+    // The triples with the root at an end, found from the root; failures as enumerateInstances.
+    std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
+                                                              const cim::adap::CimObjectPath& assocClass,
+                                                              const std::string& role) override;
     // The instance `path` names when its triple exists and is associated; null otherwise.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     void addClassSpecificAttributes(std::unique_ptr<cim::adap::CimInstance>& instance) override;

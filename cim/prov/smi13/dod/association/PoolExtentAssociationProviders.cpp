@@ -7,16 +7,11 @@
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimValue.h"
 #include "cim/prov/AssociationSupport.h"
+#include "cim/prov/smi13/dod/extentcomposition/FreeRegions.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
-#include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/TupleAttribute.h"
-#include "fwk/dtype/ValueAttribute.h"
-#include "fwk/rep/Repository.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
-#include "vxk/dtype/Array.h"
 
 #include <memory>
 #include <string>
@@ -61,45 +56,6 @@ constexpr MemberShape BASED_ON{"BasedOnProvider", "BasedOn", BASED_ON_ROWS, std:
 
 unsigned long long numberOf(const CimInstance& instance, const char* property) {
     return env::System::stringToUnsignedLongLong(instance.getProperty(property).getValue());
-}
-
-// One free region of an array, as copied out of the repository.
-struct FreeRegion {
-    unsigned long long startBlock;
-    unsigned long long numBlocks;
-};
-
-// The free regions of every array of the pool whose OID text is `poolOid`, in repository order.
-// Read under the repository's read lock and copied, so that no pointer into the repository
-// outlives the lock while the event thread replaces or deletes arrays. An array without a pool
-// OID or without free-region information has nothing to offer and is passed over.
-std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid) {
-    std::vector<FreeRegion> regions;
-    fwk::rep::RepositoryReadLock lock;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Array)));
-    if (arrays == nullptr)
-        return regions;
-    for (fwk::dtype::RepositoryObject* object : *arrays) {
-        auto* array = dynamic_cast<vxk::dtype::Array*>(object);
-        QVK_VERIFY(array != nullptr, "BasedOnProvider::addClassSpecificAttributes",
-                   "dynamic cast on Array object is failed");
-        fwk::dtype::ValueAttribute* pool = array->getValueAttributePermissive(vxk::dtype::Array::KEY_POOL_OID);
-        fwk::dtype::CollectionAttribute* free = array->getCollectionAttribute(vxk::dtype::Array::KEY_FREE_INFO);
-        if (pool == nullptr || free == nullptr || pool->getStrValue(false) != poolOid)
-            continue;
-        fwk::dtype::CollectionIterator it(*free);
-        while (it.hasNext()) {
-            fwk::dtype::TupleAttribute* tuple = it.nextTuple();
-            if (tuple == nullptr)
-                continue;
-            env::Trace::traceDebugFormat("tuple->numElements(): %d", tuple->numElements());
-            regions.push_back(FreeRegion{
-                static_cast<unsigned long long>(tuple->getIntValue(vxk::dtype::Array::KEY_START_BLOCK)),
-                static_cast<unsigned long long>(tuple->getIntValue(vxk::dtype::Array::KEY_NUM_BLOCKS))});
-        }
-    }
-    return regions;
 }
 
 } // namespace
@@ -155,7 +111,7 @@ void BasedOnProvider::addOwnProperties(CimInstance& instance, CimPropertyMap& pr
     if (first == std::string::npos || last <= first)
         return;
     std::string const poolOid = deviceId.substr(first + 1, last - first - 1);
-    for (FreeRegion const& region : freeRegionsOfPool(poolOid)) {
+    for (extentcomposition::FreeRegion const& region : extentcomposition::freeRegionsOfPool(poolOid)) {
         if (antecedent->getProperty("StartingAddress").getValue() != std::to_string(region.startBlock))
             continue;
         // CIM addresses are inclusive: the ending address is the region's last block. A region

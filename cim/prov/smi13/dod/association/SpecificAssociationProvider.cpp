@@ -63,6 +63,19 @@ std::unique_ptr<CimInstances> SpecificAssociationProvider::enumerateInstances(co
     });
 }
 
+std::unique_ptr<CimInstances> SpecificAssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
+                                                                            const CimObjectPath& assocClass,
+                                                                            const std::string&) {
+    env::FunctionLogger fl(loggerName("enumerateInstances"));
+    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT, [&]() {
+        std::unique_ptr<CimInstances> instances = instancesKeyedFromRoot(rootPath, assocClass);
+        QVK_VERIFY(instances != nullptr, fl.name(), "Invalid instances pointer");
+        for (auto& instance : *instances)
+            addClassSpecificAttributes(instance);
+        return instances;
+    });
+}
+
 std::unique_ptr<CimInstance> SpecificAssociationProvider::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl(loggerName(m_Shape.getLoggerOperation));
     CimExceptionStep const step = m_Shape.getShape == GetInstanceShape::A

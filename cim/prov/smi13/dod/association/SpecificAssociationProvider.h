@@ -66,6 +66,13 @@ public:
     // passes the pairing test, completed by addClassSpecificAttributes; null otherwise.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
 
+    // The instances enumerateInstances lists that have the root at an end, found from the root
+    // (instancesKeyedFromRoot) and completed by addClassSpecificAttributes; failures as
+    // enumerateInstances.
+    std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
+                                                              const cim::adap::CimObjectPath& assocClass,
+                                                              const std::string& role) override;
+
     // Adds the member's own properties to `instance` (a property already present keeps its
     // value). Failures leave as CimException status 1 (shape A members pass a CimException on
     // unchanged); the instance is then unchanged.

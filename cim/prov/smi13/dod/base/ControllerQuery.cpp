@@ -84,6 +84,12 @@ long long attrInt(fwk::dtype::RepositoryObject* object, int id) {
     return object->getValueAttributeInt(id);
 }
 
+std::optional<long long> attrIntIfAny(fwk::dtype::RepositoryObject* object, int id) {
+    if (object->getAttribute(id) == nullptr)
+        return std::nullopt;
+    return object->getValueAttributeInt(id);
+}
+
 CimValue single(const std::string& text, cim::adap::CimValueType type) {
     return CimValue(text, type);
 }
@@ -118,12 +124,17 @@ cim::adap::CimException updateFailed(const char* context) {
     return cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, UPDATE_OPERATION_FAILED, __LINE__, __FILE__);
 }
 
-void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sasAddress,
-                    const std::string& creationClassName) {
-    properties.emplace(SYSTEMCREATIONCLASSNAME, single(env::VENDOR_STRING + UNDERSCORE + QUORVANHBA, cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, single(sasAddress, cim::adap::STRING));
-    properties.emplace(CREATIONCLASSNAME, single(creationClassName, cim::adap::STRING));
-    properties.emplace(NAME, single(sasAddress, cim::adap::STRING));
+std::vector<cim::prov::kit::PropertyRow<ControllerSas>> lineServiceKeys(const char* classWord) {
+    using Value = cim::prov::kit::Value;
+    auto const sas = [](const ControllerSas& c) -> Value { return c.sas; };
+    return {
+        {"SystemCreationClassName", cim::adap::STRING,
+         [](const ControllerSas&) -> Value { return cim::prov::kit::creationClassName("QuorvanHBA"); }},
+        {"SystemName", cim::adap::STRING, sas},
+        {"CreationClassName", cim::adap::STRING,
+         [classWord](const ControllerSas&) -> Value { return cim::prov::kit::creationClassName(classWord); }},
+        {"Name", cim::adap::STRING, sas},
+    };
 }
 
 ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {

@@ -22,6 +22,7 @@
 #include "vxk/dtype/ControllerAttributes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ vxk::dtype::InternalController* controllerObjectOf(fwk::dtype::RepositoryObject*
 // Attribute text and integer (a missing attribute throws the repository's lookup failure).
 std::string attrText(fwk::dtype::RepositoryObject* object, int id);
 long long attrInt(fwk::dtype::RepositoryObject* object, int id);
+// The integer attribute when the object has it (a method target copies what only some of its
+// methods read, and each of those fails on its own when it is absent).
+std::optional<long long> attrIntIfAny(fwk::dtype::RepositoryObject* object, int id);
 
 // One-valued and array values.
 cim::adap::CimValue single(const std::string& text, cim::adap::CimValueType type);
@@ -133,15 +137,20 @@ public:
     std::string value;
 };
 
-// The four keys of a service of a controller-line system: SystemCreationClassName QVK_QuorvanHBA,
-// SystemName and Name the SAS address, CreationClassName the service's class.
-void putServiceKeys(cim::adap::CimPropertyMap& properties, const std::string& sasAddress,
-                    const std::string& creationClassName);
-
 // The snapshot of the controller-keyed classes that show only the controller's SAS address.
 struct ControllerSas {
     std::string sas;
 };
+
+// The method frame of the controller services: any failure answers "4", traced as one ERROR
+// text that says nothing of its cause (the services handle secrets).
+inline constexpr cim::prov::kit::FailurePolicy SERVICE_FRAME_FAILURE{
+    true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, "Caught QELA Exception....."};
+
+// The four key rows of a service of a controller-line system: SystemCreationClassName
+// QVK_QuorvanHBA, SystemName and Name the SAS address, CreationClassName "<vendor>_<classWord>".
+// The caller keeps the rows (they borrow `classWord`) for as long as its ClassRows views them.
+std::vector<cim::prov::kit::PropertyRow<ControllerSas>> lineServiceKeys(const char* classWord);
 // The SAS address attribute of Controller `object`; a non-controller fails with `message`.
 ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
 

@@ -1,6 +1,5 @@
 #include "cim/prov/smi13/dod/base/DataEncryptionServiceProvider.h"
 
-#include "cim/adap/CimText.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
@@ -42,14 +41,32 @@ void optionalText(const CimPropertyMap& in, const char* name, std::string& out) 
         out = it->second.getValue();
 }
 
-// What a method needs of its controller, read under the repository read lock: the controller
-// object (null when the Controller has none) and whether a lock key is assigned.
-struct Target {
-    vxk::dtype::InternalController* root = nullptr;
-    long long lockKeyAssigned = 0;
-};
+namespace kit = cim::prov::kit;
 
-std::string initialize(const Target& target, const CimPropertyMap& in, const char* name) {
+const kit::KeyCodec ENCRYPTION_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+const std::vector<kit::PropertyRow<ControllerSas>> ENCRYPTION_KEYS = lineServiceKeys(DATA_ENCRYPTION_SERVICE);
+const kit::PropertyRow<ControllerSas> ENCRYPTION_PROPERTIES[] = {
+    {"ElementName", cim::adap::STRING, kit::constant(DATA_ENCRYPTION_SERVICE)},
+};
+const kit::ClassRows<ControllerSas> ENCRYPTION_ROWS{
+    "DataEncryptionServiceProvider", DATA_ENCRYPTION_SERVICE, ENCRYPTION_KEY,
+    kit::Rows<kit::PropertyRow<ControllerSas>>{ENCRYPTION_KEYS.data(), ENCRYPTION_KEYS.size()},
+    kit::rows(ENCRYPTION_PROPERTIES)};
+
+// The frame's name is the one the methods' own traces carry.
+constexpr char ENCRYPTION_STEP[] = "DataEncryptionServiceProvider::executeMethod";
+const kit::MethodFrameRows ENCRYPTION_FRAME{
+    ENCRYPTION_STEP, "Controller not found", "4", "1", SERVICE_FRAME_FAILURE, nullptr, true};
+using EncryptionRow = kit::MethodRow<DataEncryptionServiceProvider, EncryptionTarget>;
+const EncryptionRow ENCRYPTION_METHODS[] = {
+    {"initialize", ENCRYPTION_STEP, kit::PASS_ON, &DataEncryptionServiceProvider::initialize},
+    {"disable", ENCRYPTION_STEP, kit::PASS_ON, &DataEncryptionServiceProvider::disable},
+};
+const kit::MethodFrame<DataEncryptionServiceProvider, EncryptionTarget> ENCRYPTION_METHOD_RUNNER{
+    ENCRYPTION_FRAME, kit::rows(ENCRYPTION_METHODS)};
+
+std::string initializeWith(const EncryptionTarget& target, const CimPropertyMap& in, const char* name) {
     env::Trace::traceDebugFormat(" entered into initialize method of %s", name);
     SecretText newKey, currentKey, keyId, passPhrase;
     auto const given = in.find("NewSecurityKey");
@@ -89,11 +106,12 @@ std::string initialize(const Target& target, const CimPropertyMap& in, const cha
     }
 }
 
-std::string disable(const Target& target, const char* name) {
+std::string disableWith(const EncryptionTarget& target, const char* name) {
     QVK_VERIFY(target.root != nullptr, name, "InternalController Object is NULL");
     vxk::dtype::InternalController* root = target.root;
     int const id = static_cast<int>(root->getControllerId());
-    long long const assigned = target.lockKeyAssigned;
+    QVK_VERIFY(target.lockKeyAssigned.has_value(), name, "Attribute lookup FAILED");
+    long long const assigned = *target.lockKeyAssigned;
     if (assigned == 0) {
         env::Trace::traceDebugFormat("%s - encryption is not initialized on controller -%d-", name, id);
         return ERROR_ENCRYPTION_NOT_INITIALIZED;
@@ -124,74 +142,45 @@ std::string disable(const Target& target, const char* name) {
 } // namespace
 
 DataEncryptionServiceProvider::DataEncryptionServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : RowProvider(dispatcher, ENCRYPTION_ROWS) {}
 
 DataEncryptionServiceProvider::~DataEncryptionServiceProvider() = default;
 
-std::string DataEncryptionServiceProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + DATA_ENCRYPTION_SERVICE;
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> DataEncryptionServiceProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("DataEncryptionServiceProvider::getMappedObjectList");
-    if (path != nullptr)
-        return controllersBySasAddress(keyText(*path, SYSTEMNAME));
+kit::ObjectList DataEncryptionServiceProvider::all() {
     ObjectList line = controllersWhere(cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
     auto kept = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *line) {
-        vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
+        vxk::dtype::Controller* c =
+            asController(object, "DataEncryptionServiceProvider::getMappedObjectList", "Controller Object is NULL");
         if (attrInt(c, cattr::SUPPORT_SECURITY) != 0)
             kept->push_back(c);
     }
     return kept;
 }
 
-void DataEncryptionServiceProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                          fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DataEncryptionServiceProvider::populateKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    putServiceKeys(properties, attrText(c, cattr::SAS_ADDRESS), getCreationClassName());
+kit::ObjectList DataEncryptionServiceProvider::byKey(const kit::ParsedKey& key) { return controllersBySasAddress(key.head); }
+
+ControllerSas DataEncryptionServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerSasOf(object, "DataEncryptionServiceProvider::snapshot", "Controller Object is NULL");
 }
 
-void DataEncryptionServiceProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                             fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DataEncryptionServiceProvider::populateNonKeyAttributes");
-    asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(ELEMENTNAME, single(DATA_ENCRYPTION_SERVICE, cim::adap::STRING));
+EncryptionTarget DataEncryptionServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::Controller* controller = asController(object, ENCRYPTION_STEP, "dynamic cast on controller object is failed");
+    return EncryptionTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem()),
+                            attrIntIfAny(controller, cattr::LOCK_KEY_ASSIGNED)};
 }
 
 CimValue DataEncryptionServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                                      const CimPropertyMap& inArgs, CimPropertyMap&) {
-    env::FunctionLogger fl("DataEncryptionServiceProvider::executeMethod");
-    std::string result;
-    try {
-        std::string const method = cim::adap::toLowerAscii(methodName);
-        Target target;
-        {
-            fwk::rep::RepositoryReadLock lock;
-            ObjectList found = controllersBySasAddress(keyText(path, SYSTEMNAME));
-            if (found->empty()) {
-                env::Trace::traceInfo("Controller not found", "", env::INTERNAL);
-                throw QVK_EXCEPTION(fl.name(), 4, "Controller not found");
-            }
-            vxk::dtype::Controller* controller =
-                asController(found->front(), fl.name(), "dynamic cast on controller object is failed");
-            target.root = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
-            if (method == "disable")
-                target.lockKeyAssigned = attrInt(controller, cattr::LOCK_KEY_ASSIGNED);
-        }
-        if (method == "initialize")
-            result = initialize(target, inArgs, fl.name());
-        else if (method == "disable")
-            result = disable(target, fl.name());
-        else
-            result = RETURN_NOT_SUPPORTED;
-    } catch (...) {
-        env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
-        result = RETURN_FAILED;
-    }
-    return CimValue(result, cim::adap::UINT32);
+                                                      const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
+    return ENCRYPTION_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+CimValue DataEncryptionServiceProvider::initialize(Call& call) {
+    return kit::returnCode(initializeWith(call.target, call.inArgs, call.name));
+}
+
+CimValue DataEncryptionServiceProvider::disable(Call& call) {
+    return kit::returnCode(disableWith(call.target, call.name));
 }
 
 } // namespace base

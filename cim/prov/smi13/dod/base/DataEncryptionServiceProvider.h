@@ -8,7 +8,10 @@
 //
 // Threads: stateless; safe for concurrent use.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+#include <optional>
 
 namespace cim {
 namespace prov {
@@ -16,7 +19,13 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-class DataEncryptionServiceProvider : public cim::prov::InstanceProvider {
+// What a method needs of its controller, copied under the read hold.
+struct EncryptionTarget {
+    vxk::dtype::InternalController* root;   // the controller object (lives as long as the service); null when none
+    std::optional<long long> lockKeyAssigned;  // when the Controller says
+};
+
+class DataEncryptionServiceProvider : public cim::prov::kit::RowProvider<ControllerSas> {
 public:
     explicit DataEncryptionServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~DataEncryptionServiceProvider() override;
@@ -25,10 +34,19 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+    // The method target of a mapped controller (under the read hold).
+    EncryptionTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    using Call = cim::prov::kit::MethodCall<EncryptionTarget>;
+    cim::adap::CimValue initialize(Call& call);
+    cim::adap::CimValue disable(Call& call);
+
+protected:
+    // The controller-line controllers that support security; with a key, the controller of the
+    // SystemName's SAS address.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace base

@@ -11,7 +11,6 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
-#include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
@@ -26,26 +25,55 @@ using cim::adap::CimValue;
 
 namespace {
 
-// The controller of a method's path: the first Controller whose SAS address is the path's
-// "SystemName", and its controller object. Called under the repository read lock.
-struct Resolved {
-    vxk::dtype::Controller* controller = nullptr;
-    vxk::dtype::InternalController* root = nullptr;
-};
+namespace kit = cim::prov::kit;
 
-Resolved resolve(QuorvanHBAServiceProvider& provider, const cim::adap::CimObjectPath& path, const char* name,
-                 const char* controllerMessage, const char* rootMessage, bool withRoot = true) {
-    ObjectList list = provider.getMappedObjectList(&path);
-    if (list->empty()) {
-        env::Trace::traceDebugFormat("%s: Controler list is Null or Empty", name);
-        throw cim::adap::CimException(name, cim::adap::CIM_STATUS_FAILED, "Controler list is Null or Empty",
-                                      __LINE__, __FILE__);
-    }
-    Resolved r;
-    r.controller = asController(list->front(), name, controllerMessage);
-    if (withRoot)
-        r.root = controllerObjectOf(r.controller, name, rootMessage);
-    return r;
+const kit::KeyCodec HBA_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                    {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+const std::vector<kit::PropertyRow<ControllerSas>> HBA_SERVICE_KEYS = lineServiceKeys("QuorvanHBAService");
+const kit::PropertyRow<ControllerSas> HBA_SERVICE_PROPERTIES[] = {
+    {"ElementName", cim::adap::STRING, kit::constant("QuorvanHBAService")},
+};
+const kit::ClassRows<ControllerSas> HBA_SERVICE_ROWS{
+    "QuorvanHBAServiceProvider", "QuorvanHBAService", HBA_SERVICE_KEY,
+    kit::Rows<kit::PropertyRow<ControllerSas>>{HBA_SERVICE_KEYS.data(), HBA_SERVICE_KEYS.size()},
+    kit::rows(HBA_SERVICE_PROPERTIES)};
+
+using Call = QuorvanHBAServiceProvider::Call;
+using HbaServiceRow = kit::MethodRow<QuorvanHBAServiceProvider, HbaServiceTarget>;
+
+// Inside a handler, once its controller is known, a CIM or repository failure is traced at DEBUG
+// and answers "4" (the frame answers "4" for the rest).
+constexpr kit::FailurePolicy HBA_SERVICE_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "4", nullptr,
+                                              false};
+
+const kit::MethodFrameRows HBA_SERVICE_FRAME{"QuorvanHBAServiceProvider::executeMethod",
+                                             "Controler list is Null or Empty",
+                                             "4",
+                                             "1",
+                                             SERVICE_FRAME_FAILURE,
+                                             "executeMethod - method name is ",
+                                             true};
+
+// clang-format off
+const HbaServiceRow HBA_SERVICE_METHODS[] = {
+    {"setspindowntime",    "QuorvanHBAProvider :: SetSpinDownTime ", kit::PASS_ON, &QuorvanHBAServiceProvider::SetSpinDownTime},
+    {"setlinkspeed",       "QuorvanHBAProvider :: SetLinkSpeed ",    kit::PASS_ON, &QuorvanHBAServiceProvider::SetLinkSpeed},
+    {"setenablepi",        "QuorvanHBAProvider::setEnablePI ",       kit::PASS_ON, &QuorvanHBAServiceProvider::setEnablePI},
+    {"getenablepi",        "QuorvanHBAProvider::getEnablePI ",       kit::PASS_ON, &QuorvanHBAServiceProvider::getEnablePI},
+    {"setpreventpiimport", "QuorvanHBAProvider::setPreventPIImport ", kit::PASS_ON, &QuorvanHBAServiceProvider::setPreventPIImport},
+    {"getpreventpiimport", "QuorvanHBAProvider::getPreventPIImport ", kit::PASS_ON, &QuorvanHBAServiceProvider::getPreventPIImport},
+};
+// clang-format on
+
+const kit::MethodFrame<QuorvanHBAServiceProvider, HbaServiceTarget> HBA_SERVICE_METHOD_RUNNER{
+    HBA_SERVICE_FRAME, kit::rows(HBA_SERVICE_METHODS)};
+
+// The handler's work on its controller object: a missing controller object fails the method with
+// `message` (answered by the frame); `body` (which answers a return code) runs under HBA_SERVICE_STEP.
+template <typename Body>
+CimValue onController(Call& call, const char* message, Body&& body) {
+    QVK_VERIFY(call.target.root != nullptr, call.name, message);
+    return kit::runStep(call.name, HBA_SERVICE_STEP, [&]() { return kit::returnCode(body(call.target.root)); });
 }
 
 // A parameter's number: its text read as a signed 32-bit value.
@@ -53,169 +81,113 @@ int32_t numberOf(const CimValue& value) {
     return static_cast<int32_t>(env::System::stringToUnsignedInt(value.getValue()));
 }
 
-// Runs a handler's body under its own catch: both exception families answer "4".
-template <typename Body>
-std::string caught(const char* name, Body&& body) {
-    try {
-        return body();
-    } catch (cim::adap::CimException& e) {
-        env::Trace::traceDebugFormat("%s: caught CimException: %s", name, e.toStr().c_str());
-    } catch (env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-    }
-    return RETURN_FAILED;
-}
-
 // The two protection-information setters: parameter checks, then the controller operation.
 template <typename Operation>
 std::string setPiState(const CimPropertyMap& in, const char* name, const char* parameter, Operation&& operation) {
-    return caught(name, [&]() -> std::string {
-        auto const it = in.find(parameter);
-        if (it == in.end()) {
-            env::Trace::traceDebugFormat("%s: Parameter %s not found", name, parameter);
-            return RETURN_INVALID_PARAMETER;
-        }
-        if (it->second.isNul()) {
-            env::Trace::traceDebugFormat("%s: Parameter %s is Null", name, parameter);
-            return RETURN_INVALID_PARAMETER;
-        }
-        int32_t const state = numberOf(it->second);
-        if (state < 0 || state > 1) {
-            env::Trace::traceDebugFormat("%s: Parameter %s is Wrong", name, parameter);
-            return RETURN_INVALID_PARAMETER;
-        }
-        return operation(static_cast<uint32_t>(state)) == 0 ? RETURN_SUCCESS : RETURN_FAILED;
-    });
+    auto const it = in.find(parameter);
+    if (it == in.end()) {
+        env::Trace::traceDebugFormat("%s: Parameter %s not found", name, parameter);
+        return RETURN_INVALID_PARAMETER;
+    }
+    if (it->second.isNul()) {
+        env::Trace::traceDebugFormat("%s: Parameter %s is Null", name, parameter);
+        return RETURN_INVALID_PARAMETER;
+    }
+    int32_t const state = numberOf(it->second);
+    if (state < 0 || state > 1) {
+        env::Trace::traceDebugFormat("%s: Parameter %s is Wrong", name, parameter);
+        return RETURN_INVALID_PARAMETER;
+    }
+    return operation(static_cast<uint32_t>(state)) == 0 ? RETURN_SUCCESS : RETURN_FAILED;
 }
 
 // The two protection-information getters: `bit` of byte 34 of the settings, when the controller
 // supports protection information; the out-parameter is set (empty on failure) unless an
 // exception ended the handler.
-std::string getPiState(vxk::dtype::InternalController* root, const char* name, int bit, const char* outName,
-                       CimPropertyMap& out) {
-    return caught(name, [&]() -> std::string {
-        _QV_CTRL_PROP properties{};
-        _QV_CTRL_INFO info{};
-        uint32_t status = root->getQVCtrlPropAndInfo(properties, info);
-        std::string text;
-        if (status == 0) {
-            if ((info.adapterOperations5 & 0x01) != 0) {
-                text = std::to_string((properties.propFlags3 >> bit) & 0x01);
-            } else {
-                env::Trace::traceError("Protection information not supported by the controller", "", env::INTERNAL);
-                status = 1;
-            }
+std::string getPiState(vxk::dtype::InternalController* root, int bit, const char* outName, CimPropertyMap& out) {
+    _QV_CTRL_PROP properties{};
+    _QV_CTRL_INFO info{};
+    uint32_t status = root->getQVCtrlPropAndInfo(properties, info);
+    std::string text;
+    if (status == 0) {
+        if ((info.adapterOperations5 & 0x01) != 0) {
+            text = std::to_string((properties.propFlags3 >> bit) & 0x01);
+        } else {
+            env::Trace::traceError("Protection information not supported by the controller", "", env::INTERNAL);
+            status = 1;
         }
-        out.emplace(outName, CimValue(text, cim::adap::UINT32));
-        return status == 0 ? RETURN_SUCCESS : RETURN_FAILED;
-    });
+    }
+    out.emplace(outName, CimValue(text, cim::adap::UINT32));
+    return status == 0 ? RETURN_SUCCESS : RETURN_FAILED;
 }
 
 } // namespace
 
 QuorvanHBAServiceProvider::QuorvanHBAServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : RowProvider(dispatcher, HBA_SERVICE_ROWS) {}
 
 QuorvanHBAServiceProvider::~QuorvanHBAServiceProvider() = default;
 
-std::string QuorvanHBAServiceProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "QuorvanHBAService";
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> QuorvanHBAServiceProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("QuorvanHBAServiceProvider::getMappedObjectList");
-    if (path != nullptr)
-        return controllersBySasAddress(keyTextOrEmpty(*path, SYSTEMNAME));
+kit::ObjectList QuorvanHBAServiceProvider::all() {
     ObjectList found = controllersWhere(cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
     for (fwk::dtype::RepositoryObject* object : *found)
-        asController(object, fl.name(), "Controller Object is NULL");
+        asController(object, "QuorvanHBAServiceProvider::getMappedObjectList", "Controller Object is NULL");
     return found;
 }
 
-void QuorvanHBAServiceProvider::populateKeyAttributes(CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("QuorvanHBAServiceProvider::populateKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    putServiceKeys(properties, attrText(c, cattr::SAS_ADDRESS), getCreationClassName());
+kit::ObjectList QuorvanHBAServiceProvider::byKey(const kit::ParsedKey& key) { return controllersBySasAddress(key.head); }
+
+ControllerSas QuorvanHBAServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerSasOf(object, "QuorvanHBAServiceProvider::snapshot", "Controller Object is NULL");
 }
 
-void QuorvanHBAServiceProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                         fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("QuorvanHBAServiceProvider::populateNonKeyAttributes");
-    asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(ELEMENTNAME, single("QuorvanHBAService", cim::adap::STRING));
+HbaServiceTarget QuorvanHBAServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::Controller* controller =
+        asController(object, "QuorvanHBAServiceProvider::target", "dynamic cast on ctrlObj object is failed");
+    return HbaServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem()),
+                            attrIntIfAny(controller, cattr::SUPPORT_POWER_STATE),
+                            attrIntIfAny(controller, cattr::SPIN_DOWN_TIME)};
 }
 
 CimValue QuorvanHBAServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                                   const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
-    env::FunctionLogger fl("QuorvanHBAServiceProvider::executeMethod");
-    std::string const method = cim::adap::toLowerAscii(methodName);
-    env::Trace::traceDebugFormat("executeMethod - method name is %s", methodName.c_str());
-    using Handler = std::string (QuorvanHBAServiceProvider::*)(const cim::adap::CimObjectPath&, const Args&, Args&);
-    static const std::pair<const char*, Handler> handlers[] = {
-        {"setspindowntime", &QuorvanHBAServiceProvider::SetSpinDownTime},
-        {"setlinkspeed", &QuorvanHBAServiceProvider::SetLinkSpeed},
-        {"setenablepi", &QuorvanHBAServiceProvider::setEnablePI},
-        {"getenablepi", &QuorvanHBAServiceProvider::getEnablePI},
-        {"setpreventpiimport", &QuorvanHBAServiceProvider::setPreventPIImport},
-        {"getpreventpiimport", &QuorvanHBAServiceProvider::getPreventPIImport},
-    };
-    std::string result = RETURN_NOT_SUPPORTED;
-    try {
-        for (auto const& handler : handlers) {
-            if (method == handler.first) {
-                result = (this->*handler.second)(path, inArgs, outArgs);
-                break;
-            }
-        }
-    } catch (...) {
-        env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
-        result = RETURN_FAILED;
-    }
-    return CimValue(result, cim::adap::UINT32);
+    return HBA_SERVICE_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
 }
 
-std::string QuorvanHBAServiceProvider::SetSpinDownTime(const cim::adap::CimObjectPath& path, const Args& in, Args&) {
-    env::FunctionLogger fl("QuorvanHBAProvider :: SetSpinDownTime ");
-    fwk::rep::RepositoryReadLock lock;
-    Resolved r = resolve(*this, path, fl.name(), "dynamic cast on ctrlObj object is failed",
-                         "dynamic cast on icObj object is failed", false);
-    if (attrInt(r.controller, cattr::SUPPORT_POWER_STATE) == 0)
-        return RETURN_NOTSUPPORTED;
-    r.root = controllerObjectOf(r.controller, fl.name(), "dynamic cast on icObj object is failed");
-    int32_t const current = static_cast<int32_t>(attrInt(r.controller, cattr::SPIN_DOWN_TIME));
-    return caught(fl.name(), [&]() -> std::string {
+CimValue QuorvanHBAServiceProvider::SetSpinDownTime(Call& call) {
+    QVK_VERIFY(call.target.powerState.has_value(), call.name, "Attribute lookup FAILED");
+    if (*call.target.powerState == 0)
+        return kit::returnCode(RETURN_NOTSUPPORTED);
+    QVK_VERIFY(call.target.spinDownTime.has_value(), call.name, "Attribute lookup FAILED");
+    int32_t const current = static_cast<int32_t>(*call.target.spinDownTime);
+    return onController(call, "dynamic cast on icObj object is failed", [&](vxk::dtype::InternalController* root) -> std::string {
         int32_t minutes = current;
-        if (!in.empty()) {
+        if (!call.inArgs.empty()) {
             // A list without "spindowntime" asks for no value: refused like a value out of range.
-            auto const it = in.find("spindowntime");
-            minutes = (it == in.end() || it->second.isNul()) ? 0 : numberOf(it->second);
+            auto const it = call.inArgs.find("spindowntime");
+            minutes = (it == call.inArgs.end() || it->second.isNul()) ? 0 : numberOf(it->second);
             if (minutes < 30 || minutes > 1440) {
                 env::Trace::traceDebugFormat(
-                    "%s: Minmum spindown value = 30 and Maximun spindown value = 1440 minis Null", fl.name());
+                    "%s: Minmum spindown value = 30 and Maximun spindown value = 1440 minis Null", call.name);
                 return RETURN_INVALID_PARAMETER;
             }
         }
         _QV_CTRL_PROP record{};
-        return r.root->SetDefaultSpindownTime(record, minutes) == 0 ? RETURN_SUCCESS : RETURN_FAILED;
+        return root->SetDefaultSpindownTime(record, minutes) == 0 ? RETURN_SUCCESS : RETURN_FAILED;
     });
 }
 
-std::string QuorvanHBAServiceProvider::SetLinkSpeed(const cim::adap::CimObjectPath& path, const Args& in, Args&) {
-    env::FunctionLogger fl("QuorvanHBAProvider :: SetLinkSpeed ");
-    fwk::rep::RepositoryReadLock lock;
-    Resolved r = resolve(*this, path, fl.name(), "dynamic cast on ctrlObj object is failed",
-                         "dynamic cast on icObj object is failed");
-    return caught(fl.name(), [&]() -> std::string {
+CimValue QuorvanHBAServiceProvider::SetLinkSpeed(Call& call) {
+    return onController(call, "dynamic cast on icObj object is failed", [&](vxk::dtype::InternalController* root) -> std::string {
         // A parameter that is absent counts as a NUL one: 0.
         auto numberOrZero = [&](const char* name) {
-            auto const it = in.find(name);
-            return it == in.end() || it->second.isNul() ? 0 : numberOf(it->second);
+            auto const it = call.inArgs.find(name);
+            return it == call.inArgs.end() || it->second.isNul() ? 0 : numberOf(it->second);
         };
         int const phyIndex = numberOrZero("phyindex");
         int const linkSpeed = numberOrZero("linkspeed");
         _QV_CTRL_PROP record{};
-        uint32_t const status = r.root->SetLinkSpeed(record, phyIndex, linkSpeed);
+        uint32_t const status = root->SetLinkSpeed(record, phyIndex, linkSpeed);
         if (status == 0)
             return RETURN_SUCCESS;
         if (status == 1)
@@ -226,38 +198,34 @@ std::string QuorvanHBAServiceProvider::SetLinkSpeed(const cim::adap::CimObjectPa
     });
 }
 
-std::string QuorvanHBAServiceProvider::setEnablePI(const cim::adap::CimObjectPath& path, const Args& in, Args&) {
-    env::FunctionLogger fl("QuorvanHBAProvider::setEnablePI ");
-    fwk::rep::RepositoryReadLock lock;
-    Resolved r = resolve(*this, path, fl.name(), "Controller Object is NULL", "InternalController Object is NULL");
-    return setPiState(in, fl.name(), "enablePIState", [&](uint32_t state) {
-        _QV_CTRL_PROP record{};
-        return r.root->setEnablePI(record, state);
+CimValue QuorvanHBAServiceProvider::setEnablePI(Call& call) {
+    return onController(call, "InternalController Object is NULL", [&](vxk::dtype::InternalController* root) -> std::string {
+        return setPiState(call.inArgs, call.name, "enablePIState", [&](uint32_t state) {
+            _QV_CTRL_PROP record{};
+            return root->setEnablePI(record, state);
+        });
     });
 }
 
-std::string QuorvanHBAServiceProvider::setPreventPIImport(const cim::adap::CimObjectPath& path, const Args& in, Args&) {
-    env::FunctionLogger fl("QuorvanHBAProvider::setPreventPIImport ");
-    fwk::rep::RepositoryReadLock lock;
-    Resolved r = resolve(*this, path, fl.name(), "Controller Object is NULL", "InternalController Object is NULL");
-    return setPiState(in, fl.name(), "preventPIImportState", [&](uint32_t state) {
-        _QV_CTRL_PROP record{};
-        return r.root->setPreventPIImport(record, state);
+CimValue QuorvanHBAServiceProvider::setPreventPIImport(Call& call) {
+    return onController(call, "InternalController Object is NULL", [&](vxk::dtype::InternalController* root) -> std::string {
+        return setPiState(call.inArgs, call.name, "preventPIImportState", [&](uint32_t state) {
+            _QV_CTRL_PROP record{};
+            return root->setPreventPIImport(record, state);
+        });
     });
 }
 
-std::string QuorvanHBAServiceProvider::getEnablePI(const cim::adap::CimObjectPath& path, const Args&, Args& out) {
-    env::FunctionLogger fl("QuorvanHBAProvider::getEnablePI ");
-    fwk::rep::RepositoryReadLock lock;
-    Resolved r = resolve(*this, path, fl.name(), "Controller Object is NULL", "InternalController Object is NULL");
-    return getPiState(r.root, fl.name(), 0, "enablePI", out);
+CimValue QuorvanHBAServiceProvider::getEnablePI(Call& call) {
+    return onController(call, "InternalController Object is NULL", [&](vxk::dtype::InternalController* root) -> std::string {
+        return getPiState(root, 0, "enablePI", call.outArgs);
+    });
 }
 
-std::string QuorvanHBAServiceProvider::getPreventPIImport(const cim::adap::CimObjectPath& path, const Args&, Args& out) {
-    env::FunctionLogger fl("QuorvanHBAProvider::getPreventPIImport ");
-    fwk::rep::RepositoryReadLock lock;
-    Resolved r = resolve(*this, path, fl.name(), "Controller Object is NULL", "InternalController Object is NULL");
-    return getPiState(r.root, fl.name(), 1, "preventPIImport", out);
+CimValue QuorvanHBAServiceProvider::getPreventPIImport(Call& call) {
+    return onController(call, "InternalController Object is NULL", [&](vxk::dtype::InternalController* root) -> std::string {
+        return getPiState(root, 1, "preventPIImport", call.outArgs);
+    });
 }
 
 } // namespace base

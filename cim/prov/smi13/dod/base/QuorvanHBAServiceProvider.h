@@ -6,10 +6,13 @@
 // the protection-information settings. Method failures are return codes; no CIM error leaves
 // executeMethod.
 //
-// Threads: stateless; safe for concurrent use. Each handler holds the repository read lock from
-// its look-up to its last use of the controller (the operations it calls commit nothing).
+// Threads: stateless; safe for concurrent use. A method copies what it needs of its controller
+// under one read hold and talks to the controller without any repository lock.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+#include <optional>
 
 namespace cim {
 namespace prov {
@@ -17,7 +20,14 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-class QuorvanHBAServiceProvider : public cim::prov::InstanceProvider {
+// What a method needs of its controller, copied under the read hold.
+struct HbaServiceTarget {
+    vxk::dtype::InternalController* root;    // the controller object (lives as long as the service); null when none
+    std::optional<long long> powerState;     // whether spin-down is supported, when the Controller says
+    std::optional<long long> spinDownTime;   // the current default spin-down time, when the Controller has one
+};
+
+class QuorvanHBAServiceProvider : public cim::prov::kit::RowProvider<ControllerSas> {
 public:
     explicit QuorvanHBAServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~QuorvanHBAServiceProvider() override;
@@ -25,19 +35,23 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
-private:
-    using Args = cim::adap::CimPropertyMap;
-    std::string SetSpinDownTime(const cim::adap::CimObjectPath& path, const Args& in, Args& out);
-    std::string SetLinkSpeed(const cim::adap::CimObjectPath& path, const Args& in, Args& out);
-    std::string setEnablePI(const cim::adap::CimObjectPath& path, const Args& in, Args& out);
-    std::string getEnablePI(const cim::adap::CimObjectPath& path, const Args& in, Args& out);
-    std::string setPreventPIImport(const cim::adap::CimObjectPath& path, const Args& in, Args& out);
-    std::string getPreventPIImport(const cim::adap::CimObjectPath& path, const Args& in, Args& out);
+    // The method target of a mapped controller (under the read hold).
+    HbaServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    // The methods, one row each (the source's HBA_SERVICE_METHODS).
+    using Call = cim::prov::kit::MethodCall<HbaServiceTarget>;
+    cim::adap::CimValue SetSpinDownTime(Call& call);
+    cim::adap::CimValue SetLinkSpeed(Call& call);
+    cim::adap::CimValue setEnablePI(Call& call);
+    cim::adap::CimValue getEnablePI(Call& call);
+    cim::adap::CimValue setPreventPIImport(Call& call);
+    cim::adap::CimValue getPreventPIImport(Call& call);
+
+protected:
+    // The controller-line controllers; with a key, the controller of the SystemName's SAS address.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace base

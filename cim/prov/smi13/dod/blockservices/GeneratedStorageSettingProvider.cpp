@@ -17,6 +17,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <cstdlib>
+#include <exception>
 #include <typeinfo>
 
 namespace cim {
@@ -178,7 +180,7 @@ GeneratedStorageSettingProvider::GeneratedStorageSettingProvider(cim::prov::Prov
 GeneratedStorageSettingProvider::~GeneratedStorageSettingProvider() = default;
 
 env::Mutex& GeneratedStorageSettingProvider::creationMutex() {
-    static env::Mutex mutex;
+    static env::Mutex mutex{env::LockRank::SETTING_CREATION};
     return mutex;
 }
 
@@ -488,6 +490,17 @@ std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::updat
     } catch (const env::QelaException& e) {
         env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
         throw cim::adap::CimException(1, e);
+    }
+}
+
+void traceCapabilitiesFailure(const char* step) {
+    try {
+        throw;
+    } catch (const env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s - Caught QelaException, Code = %d, Message = %s", step, e.getErrorCode(),
+                                     e.getErrorString().c_str());
+    } catch (const std::exception& e) {
+        env::Trace::traceErrorFormat("%s - Caught exception: %s", step, e.what());
     }
 }
 

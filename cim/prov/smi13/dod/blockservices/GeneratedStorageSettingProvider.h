@@ -11,6 +11,7 @@
 // before the repository's locks, so that checking a name and storing it are one step.
 
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
 #include "env/Mutex.h"
 
 #include <cstdint>
@@ -26,6 +27,13 @@ namespace blockservices {
 // The phrases that tell a volume setting from a pool setting, in InstanceID and ElementName.
 inline const std::string ELEMENT_NAME_STRING = "Generated Storage Setting for Creating Storage Volumes";
 inline const std::string ELEMENT_NAME_STRING_PARENT = "Generated Storage Setting for Creating Storage Pools";
+
+// The method frame of the two pool capabilities classes that make settings: a repository or CIM
+// failure is traced with its code and message, any other standard exception with its text, both
+// at ERROR and answered "4"; anything else passes on.
+void traceCapabilitiesFailure(const char* step);
+inline constexpr cim::prov::kit::FailurePolicy CAPABILITIES_METHOD_FAILURE{
+    true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, nullptr, &traceCapabilitiesFailure};
 
 class GeneratedStorageSettingProvider : public cim::prov::InstanceProvider {
 public:

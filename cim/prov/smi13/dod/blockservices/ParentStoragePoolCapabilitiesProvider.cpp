@@ -46,20 +46,56 @@ const char* const UNASSIGNED_CAPABILITIES_SUFFIX = "_Unassigned Storage Capabili
 // Controller attributes read here.
 namespace pcapattr = vxk::dtype::ctrlattr;
 
-// Fixed properties of every instance, in the order they are inserted after SystemName.
-struct ParentFixedProperty {
-    const char* name;
-    const char* value;
-    cim::adap::CimValueType type;
+namespace kit = cim::prov::kit;
+
+const kit::KeyCodec PARENT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, UNASSIGNED_CAPABILITIES_SUFFIX,
+                                            {"Parsing of Object Path failed", env::TRACE_INFO, false, false,
+                                             kit::AbsentKey::FAILS, true}};
+using ParentRead = kit::PropertyRow<ParentCapabilities>;
+// clang-format off
+const ParentRead PARENT_CAPABILITIES_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const ParentCapabilities& c) -> kit::Value { return PARENT_CAPABILITIES_KEY.format(c.sas); }},
 };
-const ParentFixedProperty PARENT_FIXED[] = {
-    {"NoSinglePointOfFailure", "TRUE", cim::adap::BOOLEAN}, {"NoSinglePointOfFailureDefault", "TRUE", cim::adap::BOOLEAN},
-    {"DataRedundancyMax", "2", cim::adap::UINT16},          {"DataRedundancyMin", "0", cim::adap::UINT16},
-    {"DataRedundancyDefault", "1", cim::adap::UINT16},      {"PackageRedundancyMax", "2", cim::adap::UINT16},
-    {"PackageRedundancyMin", "0", cim::adap::UINT16},       {"PackageRedundancyDefault", "1", cim::adap::UINT16},
-    {"ExtentStripeLengthDefault", "5", cim::adap::UINT16},  {"ParityLayoutDefault", "3", cim::adap::UINT16},
-    {"UserDataStripeDepthDefault", "65536", cim::adap::UINT64},
+const ParentRead PARENT_CAPABILITIES_PROPERTIES[] = {
+    {"StoragePool_InstanceID",        cim::adap::STRING,  [](const ParentCapabilities& c) -> kit::Value { return c.sas + "_Unassigned Storage Pool"; }},
+    {"ElementName",                   cim::adap::STRING,  kit::constant("Unassigned Storage Capabilities")},
+    {"SystemName",                    cim::adap::STRING,  [](const ParentCapabilities& c) -> kit::Value { return c.sas; }},
+    {"NoSinglePointOfFailure",        cim::adap::BOOLEAN, kit::constant("TRUE")},
+    {"NoSinglePointOfFailureDefault", cim::adap::BOOLEAN, kit::constant("TRUE")},
+    {"DataRedundancyMax",             cim::adap::UINT16,  kit::constant("2")},
+    {"DataRedundancyMin",             cim::adap::UINT16,  kit::constant("0")},
+    {"DataRedundancyDefault",         cim::adap::UINT16,  kit::constant("1")},
+    {"PackageRedundancyMax",          cim::adap::UINT16,  kit::constant("2")},
+    {"PackageRedundancyMin",          cim::adap::UINT16,  kit::constant("0")},
+    {"PackageRedundancyDefault",      cim::adap::UINT16,  kit::constant("1")},
+    {"ExtentStripeLengthDefault",     cim::adap::UINT16,  kit::constant("5")},
+    {"ParityLayoutDefault",           cim::adap::UINT16,  kit::constant("3")},
+    {"UserDataStripeDepthDefault",    cim::adap::UINT64,  kit::constant("65536")},
+    {"SupportedReadCacheSettings",    cim::adap::UINT16,  [](const ParentCapabilities& c) { return kit::Value::list({c.readPolicy}); }},
+    {"SupportedWriteCacheSettings",   cim::adap::UINT16,  [](const ParentCapabilities& c) { return kit::Value::list({c.writePolicy}); }},
+    {"SupportedCacheUsageSettings",   cim::adap::UINT16,  [](const ParentCapabilities& c) { return kit::Value::list({c.accessPolicy}); }},
+    {"Encryption",                    cim::adap::UINT16,  [](const ParentCapabilities& c) -> kit::Value { return c.security ? READY : NONE; }},
+    {"PIType",                        cim::adap::UINT32,  kit::constant("0")},
 };
+// clang-format on
+const kit::ClassRows<ParentCapabilities> PARENT_CAPABILITIES_ROWS{
+    "ParentStoragePoolCapabilitiesProvider", "ParentStoragePoolCapabilities", PARENT_CAPABILITIES_KEY,
+    kit::rows(PARENT_CAPABILITIES_KEYS), kit::rows(PARENT_CAPABILITIES_PROPERTIES)};
+
+using ParentMethodRow = kit::MethodRow<ParentStoragePoolCapabilitiesProvider, ParentCapabilitiesTarget>;
+const kit::MethodFrameRows PARENT_CAPABILITIES_FRAME{"ParentStoragePoolCapabilitiesProvider::executeMethod",
+                                                     "controller not found", "4", "1", CAPABILITIES_METHOD_FAILURE};
+// clang-format off
+const ParentMethodRow PARENT_CAPABILITIES_METHODS[] = {
+    {"createsetting",                 "ParentStoragePoolCapabilitiesProvider::createSetting",                 kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::createSetting},
+    {"getsupportedstripelengthrange", "ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange", kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange},
+    {"getsupportedstripedepths",      "ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths",      kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths},
+    {"getsupportedstripedepthrange",  "ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange",  kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange},
+    {"getsupportedstripelengths",     "ParentStoragePoolCapabilitiesProvider::executeMethod",                 kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengths},
+};
+// clang-format on
+const kit::MethodFrame<ParentStoragePoolCapabilitiesProvider, ParentCapabilitiesTarget> PARENT_CAPABILITIES_RUNNER{
+    PARENT_CAPABILITIES_FRAME, kit::rows(PARENT_CAPABILITIES_METHODS)};
 
 // A setting's value per SettingType: the capabilities property it is read from (null: `fixed`
 // for both types), for the default type and for the goal type (null: the fixed goal value).
@@ -109,55 +145,24 @@ std::string parentDepthOf(long long code) {
 } // namespace
 
 ParentStoragePoolCapabilitiesProvider::ParentStoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : RowProvider(facade, PARENT_CAPABILITIES_ROWS) {}
 
 ParentStoragePoolCapabilitiesProvider::~ParentStoragePoolCapabilitiesProvider() = default;
 
-std::string ParentStoragePoolCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "ParentStoragePoolCapabilities";
+kit::ObjectList ParentStoragePoolCapabilitiesProvider::all() {
+    return dl::objectsWithInt(nullptr, 0, Controller::KEY_LIBTYPE, typeid(Controller));
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> ParentStoragePoolCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    if (path == nullptr)
-        return dl::objectsWithInt(nullptr, 0, Controller::KEY_LIBTYPE, typeid(Controller));
-    std::string id = path->getKey(INSTANCEID).getValue();
-    std::string::size_type const at = id.find(UNASSIGNED_CAPABILITIES_SUFFIX);
-    if (at == std::string::npos) {
-        env::Trace::traceInfo("Parsing of Object Path failed", "", env::INTERNAL);
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
-    }
-    id.erase(at, std::string(UNASSIGNED_CAPABILITIES_SUFFIX).size());
-    return dl::objectsWithText(nullptr, id, Controller::KEY_SAS_ADDRESS, typeid(Controller));
+kit::ObjectList ParentStoragePoolCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
+    return dl::objectsWithText(nullptr, key.head, Controller::KEY_SAS_ADDRESS, typeid(Controller));
 }
 
-void ParentStoragePoolCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                  fwk::dtype::RepositoryObject* object) {
-    Controller* controller = parentController(object, "ParentStoragePoolCapabilitiesProvider::populateKeyAttributes");
-    properties.emplace(INSTANCEID,
-                       CimValue(controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS) + UNASSIGNED_CAPABILITIES_SUFFIX,
-                                cim::adap::STRING));
-}
-
-void ParentStoragePoolCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                     fwk::dtype::RepositoryObject* object) {
+ParentCapabilities ParentStoragePoolCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     Controller* controller = parentController(object, "ParentStoragePoolCapabilitiesProvider::populateNonKeyAttributes");
-    std::string const sas = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
-    properties.emplace(STORAGEPOOLINSTANCEID, CimValue(sas + UNDERSCORE + "Unassigned Storage Pool", cim::adap::STRING));
-    properties.emplace(ELEMENTNAME, CimValue("Unassigned Storage Capabilities", cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, CimValue(sas, cim::adap::STRING));
-    for (ParentFixedProperty const& fixed : PARENT_FIXED)
-        properties.emplace(fixed.name, CimValue(fixed.value, fixed.type));
-    auto policy = [&](int key) {
-        return dl::uint16Array(std::to_string(static_cast<std::int32_t>(controller->getValueAttributeInt(key))));
-    };
-    properties.emplace("SupportedReadCacheSettings", policy(pcapattr::READ_POLICY));
-    properties.emplace("SupportedWriteCacheSettings", policy(pcapattr::WRITE_POLICY));
-    properties.emplace("SupportedCacheUsageSettings", policy(pcapattr::ACCESS_POLICY));
-    properties.emplace(ENCRYPTION,
-                       CimValue(controller->getValueAttributeInt(pcapattr::SUPPORT_SECURITY) != 0 ? READY : NONE,
-                                cim::adap::UINT16));
-    properties.emplace(PITYPE, CimValue("0", cim::adap::UINT32));
+    auto policy = [&](int key) { return std::to_string(static_cast<std::int32_t>(controller->getValueAttributeInt(key))); };
+    return ParentCapabilities{controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS), policy(pcapattr::READ_POLICY),
+                              policy(pcapattr::WRITE_POLICY), policy(pcapattr::ACCESS_POLICY),
+                              controller->getValueAttributeInt(pcapattr::SUPPORT_SECURITY) != 0};
 }
 
 int ParentStoragePoolCapabilitiesProvider::getDriveCount(fwk::dtype::TopLevelSystem* system) const {
@@ -178,72 +183,56 @@ int ParentStoragePoolCapabilitiesProvider::getDriveCount(fwk::dtype::TopLevelSys
     return count;
 }
 
+ParentCapabilitiesTarget ParentStoragePoolCapabilitiesProvider::target(fwk::dtype::RepositoryObject* object,
+                                                                       kit::Request&) {
+    Controller* controller = parentController(object, "ParentStoragePoolCapabilitiesProvider::executeMethod");
+    ParentCapabilitiesTarget facts;
+    facts.sas = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
+    facts.maxArms = controller->getValueAttributeInt(pcapattr::MAX_ARMS);
+    facts.maxSpans = controller->getValueAttributeInt(pcapattr::MAX_SPANS);
+    facts.stripeMin = controller->getValueAttributeInt(pcapattr::STRIPE_MIN);
+    facts.stripeMax = controller->getValueAttributeInt(pcapattr::STRIPE_MAX);
+    facts.system = controller->getTopLevelSystem();
+    if (facts.system != nullptr) {
+        fwk::dtype::OID const oid = facts.system->getOID();
+        std::string text(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
+        facts.systemOid = text.c_str();
+    }
+    return facts;
+}
+
 CimValue ParentStoragePoolCapabilitiesProvider::executeMethod(const cim::adap::CimObjectPath& path,
                                                               const std::string& methodName,
                                                               const cim::adap::CimPropertyMap& in,
                                                               cim::adap::CimPropertyMap& out) {
-    env::FunctionLogger fl("ParentStoragePoolCapabilitiesProvider::executeMethod");
-    std::string const name = cim::adap::toLowerAscii(methodName);
-    try {
-        ControllerFacts facts;
-        {
-            // Copied at once: the event thread may delete the object once the lock is released.
-            fwk::rep::RepositoryReadLock read;
-            std::unique_ptr<fwk::rep::RepositoryObjectList> found = getMappedObjectList(&path);
-            if (found == nullptr || found->empty()) {
-                env::Trace::traceErrorFormat("%s - Method: %s, controller not found", fl.name(), methodName.c_str());
-                return parentResult(RETURN_FAILED);
-            }
-            Controller* controller = parentController(found->front(), fl.name());
-            facts.sas = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
-            facts.maxArms = controller->getValueAttributeInt(pcapattr::MAX_ARMS);
-            facts.maxSpans = controller->getValueAttributeInt(pcapattr::MAX_SPANS);
-            facts.stripeMin = controller->getValueAttributeInt(pcapattr::STRIPE_MIN);
-            facts.stripeMax = controller->getValueAttributeInt(pcapattr::STRIPE_MAX);
-            facts.system = controller->getTopLevelSystem();
-            if (facts.system != nullptr) {
-                fwk::dtype::OID const oid = facts.system->getOID();
-                std::string text(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
-                facts.systemOid = text.c_str();
-            }
-        }
-        if (name == "createsetting")
-            return createSetting(path, facts, in, out);
-        if (name == "getsupportedstripelengthrange") {
-            out.emplace("MinimumStripeLength", CimValue(MINIMUMSTRIPELENGTH, cim::adap::UINT16));
-            out.emplace("MaximumStripeLength", CimValue(std::to_string(facts.maxArms * facts.maxSpans), cim::adap::UINT16));
-            out.emplace("StripeLengthDivisor", CimValue(STRIPE_LENGTH_DIVISOR, cim::adap::UINT32));
-            return parentResult(RETURN_SUCCESS);
-        }
-        if (name == "getsupportedstripedepths")
-            return getSupportedStripeDepths(facts, in, out);
-        if (name == "getsupportedstripedepthrange")
-            return getSupportedStripeDepthRange(facts, in, out);
-        env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
-        return parentResult(name == "getsupportedstripelengths" ? GETSUPPORTEDSTRIPELENGTHRANGE : RETURN_NOT_SUPPORTED);
-    } catch (const env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s - Caught QelaException, Code = %d, Message = %s", fl.name(), e.getErrorCode(),
-                                     e.getErrorString().c_str());
-        return parentResult(RETURN_FAILED);
-    } catch (const std::exception& e) {
-        env::Trace::traceErrorFormat("%s - Caught exception: %s", fl.name(), e.what());
-        return parentResult(RETURN_FAILED);
-    }
+    return PARENT_CAPABILITIES_RUNNER.run(*this, path, methodName, in, out);
 }
 
-CimValue ParentStoragePoolCapabilitiesProvider::createSetting(const cim::adap::CimObjectPath& path,
-                                                              const ControllerFacts& controller,
-                                                              const cim::adap::CimPropertyMap& in,
-                                                              cim::adap::CimPropertyMap& out) {
-    env::FunctionLogger fl("ParentStoragePoolCapabilitiesProvider::createSetting");
+CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange(Call& call) {
+    call.outArgs.emplace("MinimumStripeLength", CimValue(MINIMUMSTRIPELENGTH, cim::adap::UINT16));
+    call.outArgs.emplace("MaximumStripeLength",
+                         CimValue(std::to_string(call.target.maxArms * call.target.maxSpans), cim::adap::UINT16));
+    call.outArgs.emplace("StripeLengthDivisor", CimValue(STRIPE_LENGTH_DIVISOR, cim::adap::UINT32));
+    return parentResult(RETURN_SUCCESS);
+}
+
+// Not offered: the answer names the method to use instead.
+CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengths(Call& call) {
+    env::Trace::traceErrorFormat("%s - Unsupported method - %s", call.name, call.method);
+    return parentResult(GETSUPPORTEDSTRIPELENGTHRANGE);
+}
+
+CimValue ParentStoragePoolCapabilitiesProvider::createSetting(Call& call) {
+    ParentCapabilitiesTarget const& controller = call.target;
+    const char* const name = call.name;
     // The number of the last setting this provider named, seeded from the stored settings; names
     // in use are skipped.
     static std::uint32_t settingId = 0;
     std::string settingType;
-    if (!GeneratedStorageSettingProvider::readSettingType(in, settingType))
+    if (!GeneratedStorageSettingProvider::readSettingType(call.inArgs, settingType))
         return parentResult(RETURN_INVALID_PARAMETER);
     auto* internal = dynamic_cast<vxk::dtype::InternalController*>(controller.system);
-    QVK_VERIFY(internal != nullptr, fl.name(), "dynamic cast on icObj object is failed");
+    QVK_VERIFY(internal != nullptr, name, "dynamic cast on icObj object is failed");
     int driveCount = 0;
     {
         fwk::rep::RepositoryReadLock read;
@@ -253,7 +242,7 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(const cim::adap::C
     // No level fits, or the controller could not be asked: a setting naming that "level" would be
     // read back as a level by every goal that uses it.
     if (maxRaidLevel < 0) {
-        env::Trace::traceErrorFormat("%s: no RAID level for %d drives (%d)", fl.name(), driveCount, maxRaidLevel);
+        env::Trace::traceErrorFormat("%s: no RAID level for %d drives (%d)", name, driveCount, maxRaidLevel);
         return parentResult(RETURN_FAILED);
     }
     {
@@ -265,10 +254,10 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(const cim::adap::C
     }
     Provider* self = getDispatcher()->getProvider(cim::adap::CimObjectPath("parentstoragepoolcapabilities"));
     if (self == nullptr) {
-        env::Trace::traceInfoFormat("%s: Provider not found", fl.name());
-        throw env::QelaException(fl.name(), 4, "Provider not found", __LINE__, __FILE__);
+        env::Trace::traceInfoFormat("%s: Provider not found", name);
+        throw env::QelaException(name, 4, "Provider not found", __LINE__, __FILE__);
     }
-    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(path);
+    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(*call.path);
     if (capabilities == nullptr)
         return parentResult(RETURN_FAILED);
     bool const goal = settingType == SETTINGTYPE_GOAL;
@@ -298,38 +287,32 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(const cim::adap::C
                 text(30, piType);
             }
         });
-    out.emplace(NEWSETTING, CimValue(created.toStr(false), cim::adap::REF));
+    call.outArgs.emplace(NEWSETTING, CimValue(created.toStr(false), cim::adap::REF));
     return parentResult(RETURN_SUCCESS);
 }
 
-CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange(const ControllerFacts& controller,
-                                                                             const cim::adap::CimPropertyMap& in,
-                                                                             cim::adap::CimPropertyMap& out) {
-    env::FunctionLogger fl("ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange");
-    if (!in.empty()) {
-        env::Trace::traceErrorFormat("%s - input parameters are not supported", fl.name());
+CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange(Call& call) {
+    if (!call.inArgs.empty()) {
+        env::Trace::traceErrorFormat("%s - input parameters are not supported", call.name);
         return parentResult(RETURN_INVALID_PARAMETER);
     }
-    out.emplace("MinimumStripeDepth", CimValue(parentDepthOf(controller.stripeMin), cim::adap::UINT64));
-    out.emplace("MaximumStripeDepth", CimValue(parentDepthOf(controller.stripeMax), cim::adap::UINT64));
-    out.emplace("StripeDepthDivisor", CimValue(STRIPE_DEPTH_DIVISOR, cim::adap::UINT32));
+    call.outArgs.emplace("MinimumStripeDepth", CimValue(parentDepthOf(call.target.stripeMin), cim::adap::UINT64));
+    call.outArgs.emplace("MaximumStripeDepth", CimValue(parentDepthOf(call.target.stripeMax), cim::adap::UINT64));
+    call.outArgs.emplace("StripeDepthDivisor", CimValue(STRIPE_DEPTH_DIVISOR, cim::adap::UINT32));
     return parentResult(RETURN_SUCCESS);
 }
 
-CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths(const ControllerFacts& controller,
-                                                                         const cim::adap::CimPropertyMap& in,
-                                                                         cim::adap::CimPropertyMap& out) {
-    env::FunctionLogger fl("ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths");
-    if (!in.empty()) {
-        env::Trace::traceErrorFormat("%s - input parameters are not supported", fl.name());
+CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths(Call& call) {
+    if (!call.inArgs.empty()) {
+        env::Trace::traceErrorFormat("%s - input parameters are not supported", call.name);
         return parentResult(RETURN_INVALID_PARAMETER);
     }
     std::vector<std::string> depths;
-    for (long long code = controller.stripeMin; code <= controller.stripeMax; ++code) {
+    for (long long code = call.target.stripeMin; code <= call.target.stripeMax; ++code) {
         depths.push_back(parentDepthOf(code));
-        env::Trace::traceDebugFormat("%s - stripeDepth: %s", fl.name(), depths.back().c_str());
+        env::Trace::traceDebugFormat("%s - stripeDepth: %s", call.name, depths.back().c_str());
     }
-    out.emplace("StripeDepths", CimValue(depths, cim::adap::UINT64));
+    call.outArgs.emplace("StripeDepths", CimValue(depths, cim::adap::UINT64));
     return parentResult(RETURN_SUCCESS);
 }
 

@@ -10,7 +10,7 @@
 // own, make the controller call without it, and store a setting under the generated-setting
 // creators' mutex.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
 
 #include <string>
 
@@ -20,7 +20,27 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class ParentStoragePoolCapabilitiesProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its controller.
+struct ParentCapabilities {
+    std::string sas;
+    std::string readPolicy;    // the three cache policies as signed 32-bit numbers
+    std::string writePolicy;
+    std::string accessPolicy;
+    bool security;
+};
+
+// What the methods need of one controller, copied under the read hold.
+struct ParentCapabilitiesTarget {
+    std::string sas;
+    long long maxArms = 0;
+    long long maxSpans = 0;
+    long long stripeMin = 0;
+    long long stripeMax = -1;
+    fwk::dtype::TopLevelSystem* system = nullptr;  // lives as long as the service
+    std::string systemOid;
+};
+
+class ParentStoragePoolCapabilitiesProvider : public cim::prov::kit::RowProvider<ParentCapabilities> {
 public:
     explicit ParentStoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~ParentStoragePoolCapabilitiesProvider() override;
@@ -28,33 +48,25 @@ public:
     // Result as UINT32 text; failures inside a method answer "4".
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
     // Unconfigured-good drives (firmware state 0) of the managed system.
     int getDriveCount(fwk::dtype::TopLevelSystem* system) const;
 
-    // What the methods need of one controller, copied while the repository is read-locked.
-    struct ControllerFacts {
-        std::string sas;
-        long long maxArms = 0;
-        long long maxSpans = 0;
-        long long stripeMin = 0;
-        long long stripeMax = -1;
-        fwk::dtype::TopLevelSystem* system = nullptr; // lives as long as the service
-        std::string systemOid;
-    };
+    // The method target of a mapped controller (under the read hold), and the methods (the
+    // source's PARENT_CAPABILITIES_METHODS).
+    ParentCapabilitiesTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    using Call = cim::prov::kit::MethodCall<ParentCapabilitiesTarget>;
+    cim::adap::CimValue createSetting(Call& call);
+    cim::adap::CimValue getSupportedStripeLengthRange(Call& call);
+    cim::adap::CimValue getSupportedStripeLengths(Call& call);
+    cim::adap::CimValue getSupportedStripeDepths(Call& call);
+    cim::adap::CimValue getSupportedStripeDepthRange(Call& call);
 
-private:
-    cim::adap::CimValue createSetting(const cim::adap::CimObjectPath& path, const ControllerFacts& controller,
-                                      const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out);
-    cim::adap::CimValue getSupportedStripeDepthRange(const ControllerFacts& controller,
-                                                     const cim::adap::CimPropertyMap& in,
-                                                     cim::adap::CimPropertyMap& out);
-    cim::adap::CimValue getSupportedStripeDepths(const ControllerFacts& controller, const cim::adap::CimPropertyMap& in,
-                                                 cim::adap::CimPropertyMap& out);
+protected:
+    // The controller-line controllers; with a key, the controller of the InstanceID's SAS address.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    ParentCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace blockservices

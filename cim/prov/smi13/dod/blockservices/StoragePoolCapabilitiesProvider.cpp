@@ -99,6 +99,20 @@ CimValue capResult(const std::string& code) {
     return CimValue(code, cim::adap::UINT32);
 }
 
+namespace kit = cim::prov::kit;
+using PoolCapabilitiesRow = kit::MethodRow<StoragePoolCapabilitiesProvider, StoragePoolCapabilitiesProvider::PoolFacts>;
+const kit::MethodFrameRows POOL_CAPABILITIES_FRAME{"StoragePoolCapabilitiesProvider::executeMethod", "Pool not found", "4",
+                                                   "1", CAPABILITIES_METHOD_FAILURE};
+// clang-format off
+const PoolCapabilitiesRow POOL_CAPABILITIES_METHODS[] = {
+    {"createsetting",                "StoragePoolCapabilitiesProvider::createSetting",            kit::PASS_ON, &StoragePoolCapabilitiesProvider::createSetting},
+    {"getsupportedstripedepths",     "StoragePoolCapabilitiesProvider::getSupportedStripeDepths", kit::PASS_ON, &StoragePoolCapabilitiesProvider::getSupportedStripeDepths},
+    {"getsupportedstripedepthrange", "StoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &StoragePoolCapabilitiesProvider::getSupportedStripeDepthRange},
+};
+// clang-format on
+const kit::MethodFrame<StoragePoolCapabilitiesProvider, StoragePoolCapabilitiesProvider::PoolFacts>
+    POOL_CAPABILITIES_RUNNER{POOL_CAPABILITIES_FRAME, kit::rows(POOL_CAPABILITIES_METHODS)};
+
 vxk::dtype::Controller* inventoryOf(const std::string& sas) {
     dl::ObjectList found = dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS,
                                                typeid(vxk::dtype::Controller));
@@ -271,106 +285,87 @@ std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> StoragePoolCapabilitiesProv
     return result;
 }
 
+StoragePoolCapabilitiesProvider::PoolFacts StoragePoolCapabilitiesProvider::target(fwk::dtype::RepositoryObject* object,
+                                                                                    kit::Request&) {
+    // Everything the methods use of the pool is copied at once: the event thread may delete it
+    // once the hold is released.
+    const char* const name = "StoragePoolCapabilitiesProvider::executeMethod";
+    PoolFacts facts;
+    auto* pool = dynamic_cast<Pool*>(object);
+    QVK_VERIFY(pool != nullptr, name, "Pool Object is NULL");
+    QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), name, "RAID Level attribute is NULL");
+    facts.raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
+    auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
+    QVK_VERIFY(drives != nullptr, name, "Drives attribute is NULL");
+    facts.driveCount = static_cast<unsigned>(drives->numElements());
+    QVK_VERIFY(hasValue(pool, Pool::KEY_POOL_OID), name, "Pool OID attribute is NULL");
+    facts.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+    QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), name, "IsSpanned attribute is NULL");
+    facts.isSpanned = pool->getValueAttributeInt(Pool::KEY_IS_SPANNED);
+    facts.spanDepth = hasValue(pool, Pool::KEY_SPAN_DEPTH) ? pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH) : 0;
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, name, "InternalController object is NULL");
+    facts.controller = controller;
+    facts.systemOid = oidText(controller);
+    facts.controllerLine = controller->isQVController();
+    facts.sas = GeneratedStorageSettingProvider::sasAddressUnlocked(controller);
+    dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(), dl::ctrlattr::CONTROLLER_ID,
+                                                    typeid(vxk::dtype::Controller));
+    std::string user;
+    std::string emulated;
+    controller->getBlockSizedata(pool, user, emulated);
+    if (user == "0" || user == "512")
+        BLOCK_SIZE = 512;
+    else if (user == "4096")
+        BLOCK_SIZE = 4096;
+    facts.blockSize = BLOCK_SIZE;
+    facts.hasInventory = !inventories->empty();
+    if (facts.hasInventory) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(inventories->front()) != nullptr, name,
+                   "Controller Object is NULL");
+        facts.stripeMin = inventories->front()->getValueAttributeInt(capattr::STRIPE_MIN);
+        facts.stripeMax = inventories->front()->getValueAttributeInt(capattr::STRIPE_MAX);
+    }
+    return facts;
+}
+
 CimValue StoragePoolCapabilitiesProvider::executeMethod(const cim::adap::CimObjectPath& path,
                                                         const std::string& methodName,
                                                         const cim::adap::CimPropertyMap& in,
                                                         cim::adap::CimPropertyMap& out) {
-    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::executeMethod");
-    std::string const name = cim::adap::toLowerAscii(methodName);
-    try {
-        PoolFacts facts;
-        {
-            // Everything the methods use of the pool is copied at once: the event thread may delete
-            // it once the lock is released.
-            fwk::rep::RepositoryReadLock read;
-            std::unique_ptr<fwk::rep::RepositoryObjectList> pools = getMappedObjectList(&path);
-            if (pools == nullptr || pools->empty()) {
-                env::Trace::traceErrorFormat("%s - Method: %s, Pool not found", fl.name(), methodName.c_str());
-                return capResult(RETURN_FAILED);
-            }
-            auto* pool = dynamic_cast<Pool*>(pools->front());
-            QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
-            QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), fl.name(), "RAID Level attribute is NULL");
-            facts.raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-            auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
-            QVK_VERIFY(drives != nullptr, fl.name(), "Drives attribute is NULL");
-            facts.driveCount = static_cast<unsigned>(drives->numElements());
-            QVK_VERIFY(hasValue(pool, Pool::KEY_POOL_OID), fl.name(), "Pool OID attribute is NULL");
-            facts.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
-            QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), fl.name(), "IsSpanned attribute is NULL");
-            facts.isSpanned = pool->getValueAttributeInt(Pool::KEY_IS_SPANNED);
-            facts.spanDepth = hasValue(pool, Pool::KEY_SPAN_DEPTH)
-                                  ? pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH)
-                                  : 0;
-            auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
-            QVK_VERIFY(controller != nullptr, fl.name(), "InternalController object is NULL");
-            facts.controller = controller;
-            facts.systemOid = oidText(controller);
-            facts.controllerLine = controller->isQVController();
-            facts.sas = GeneratedStorageSettingProvider::sasAddressUnlocked(controller);
-            dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(),
-                                                            dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
-            std::string user;
-            std::string emulated;
-            controller->getBlockSizedata(pool, user, emulated);
-            if (user == "0" || user == "512")
-                BLOCK_SIZE = 512;
-            else if (user == "4096")
-                BLOCK_SIZE = 4096;
-            facts.blockSize = BLOCK_SIZE;
-            facts.hasInventory = !inventories->empty();
-            if (facts.hasInventory) {
-                QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(inventories->front()) != nullptr, fl.name(),
-                           "Controller Object is NULL");
-                facts.stripeMin = inventories->front()->getValueAttributeInt(capattr::STRIPE_MIN);
-                facts.stripeMax = inventories->front()->getValueAttributeInt(capattr::STRIPE_MAX);
-            }
-        }
-        if (name == "createsetting")
-            return createSetting(path, facts, in, out);
-        if (name == "getsupportedstripedepths")
-            return getSupportedStripeDepths(facts, in, out);
-        if (name == "getsupportedstripedepthrange") {
-            env::Trace::traceDebugFormat("%s - Unsupported method - %s, Use GetSupportedStripeDepths instead", fl.name(),
-                                         methodName.c_str());
-            return capResult(RETURN_USE_OTHER_METHOD);
-        }
-        env::Trace::traceErrorFormat("%s - Unsupported method - %s", fl.name(), methodName.c_str());
-        return capResult(RETURN_NOT_SUPPORTED);
-    } catch (const env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s - Caught QelaException, Code = %d, Message = %s", fl.name(), e.getErrorCode(),
-                                     e.getErrorString().c_str());
-        return capResult(RETURN_FAILED);
-    } catch (const std::exception& e) {
-        env::Trace::traceErrorFormat("%s - Caught exception: %s", fl.name(), e.what());
-        return capResult(RETURN_FAILED);
-    }
+    return POOL_CAPABILITIES_RUNNER.run(*this, path, methodName, in, out);
 }
 
-CimValue StoragePoolCapabilitiesProvider::createSetting(const cim::adap::CimObjectPath& path, const PoolFacts& pool,
-                                                        const cim::adap::CimPropertyMap& in,
-                                                        cim::adap::CimPropertyMap& out) {
-    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::createSetting");
+// Not offered: the answer names the method to use instead.
+CimValue StoragePoolCapabilitiesProvider::getSupportedStripeDepthRange(Call& call) {
+    env::Trace::traceDebugFormat("%s - Unsupported method - %s, Use GetSupportedStripeDepths instead", call.name,
+                                 call.method);
+    return capResult(RETURN_USE_OTHER_METHOD);
+}
+
+CimValue StoragePoolCapabilitiesProvider::createSetting(Call& call) {
+    PoolFacts const& pool = call.target;
+    const char* const name = call.name;
     // The number of the last setting this provider named; names in use are skipped.
     static std::uint32_t settingId = 0;
     std::string settingType;
-    if (!GeneratedStorageSettingProvider::readSettingType(in, settingType))
+    if (!GeneratedStorageSettingProvider::readSettingType(call.inArgs, settingType))
         return capResult(RETURN_INVALID_PARAMETER);
     // A level the pool does not record cannot be stored as one a later goal would read.
     if (pool.raidLevel < 0) {
-        env::Trace::traceErrorFormat("%s: pool has no RAID level (%lld)", fl.name(), pool.raidLevel);
+        env::Trace::traceErrorFormat("%s: pool has no RAID level (%lld)", name, pool.raidLevel);
         return capResult(RETURN_FAILED);
     }
     if (pool.spanDepth <= 0) {
-        env::Trace::traceErrorFormat("%s: pool has no span depth", fl.name());
+        env::Trace::traceErrorFormat("%s: pool has no span depth", name);
         return capResult(RETURN_FAILED);
     }
     Provider* self = getDispatcher()->getProvider(cim::adap::CimObjectPath("storagepoolcapabilities"));
     if (self == nullptr) {
-        env::Trace::traceInfoFormat("%s: Provider not found", fl.name());
-        throw env::QelaException(fl.name(), 4, "Provider not found", __LINE__, __FILE__);
+        env::Trace::traceInfoFormat("%s: Provider not found", name);
+        throw env::QelaException(name, 4, "Provider not found", __LINE__, __FILE__);
     }
-    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(path);
+    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(*call.path);
     if (capabilities == nullptr)
         return capResult(RETURN_FAILED);
     std::string const data = capPropertyText(*capabilities, DATAREDUNDANCYDEFAULT);
@@ -414,25 +409,23 @@ CimValue StoragePoolCapabilitiesProvider::createSetting(const cim::adap::CimObje
             for (int key : {23, 25, 24})
                 text(key, depth);
         });
-    out.emplace(NEWSETTING, CimValue(created.toStr(false), cim::adap::REF));
+    call.outArgs.emplace(NEWSETTING, CimValue(created.toStr(false), cim::adap::REF));
     return capResult(RETURN_SUCCESS);
 }
 
-CimValue StoragePoolCapabilitiesProvider::getSupportedStripeDepths(const PoolFacts& pool,
-                                                                   const cim::adap::CimPropertyMap& in,
-                                                                   cim::adap::CimPropertyMap& out) {
-    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::getSupportedStripeDepths");
-    if (!in.empty()) {
-        env::Trace::traceErrorFormat("%s - input parameters are not supported", fl.name());
+CimValue StoragePoolCapabilitiesProvider::getSupportedStripeDepths(Call& call) {
+    PoolFacts const& pool = call.target;
+    if (!call.inArgs.empty()) {
+        env::Trace::traceErrorFormat("%s - input parameters are not supported", call.name);
         return capResult(RETURN_INVALID_PARAMETER);
     }
-    QVK_VERIFY(pool.hasInventory, fl.name(), "Controller List is NULL");
+    QVK_VERIFY(pool.hasInventory, call.name, "Controller List is NULL");
     std::vector<std::string> depths;
     for (long long code = pool.stripeMin; code <= pool.stripeMax; ++code) {
         double const bytes = std::pow(2.0, static_cast<double>(code)) * pool.blockSize;
         depths.push_back(std::to_string(static_cast<std::uint64_t>(static_cast<long long>(bytes))));
     }
-    out.emplace("StripeDepths", CimValue(depths, cim::adap::UINT64));
+    call.outArgs.emplace("StripeDepths", CimValue(depths, cim::adap::UINT64));
     return capResult(RETURN_SUCCESS);
 }
 

@@ -12,6 +12,7 @@
 // creators' mutex.
 
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
 
 #include <list>
 #include <memory>
@@ -63,12 +64,16 @@ public:
         std::uint32_t blockSize = 0;
     };
 
+    // The method target of a mapped pool (under the read hold), and the methods (the source's
+    // POOL_CAPABILITIES_METHODS).
+    PoolFacts target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    using Call = cim::prov::kit::MethodCall<PoolFacts>;
+    cim::adap::CimValue createSetting(Call& call);
+    cim::adap::CimValue getSupportedStripeDepths(Call& call);
+    cim::adap::CimValue getSupportedStripeDepthRange(Call& call);
+
 private:
     std::string poolInstanceId(fwk::dtype::RepositoryObject* pool);
-    cim::adap::CimValue createSetting(const cim::adap::CimObjectPath& path, const PoolFacts& pool,
-                                      const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out);
-    cim::adap::CimValue getSupportedStripeDepths(const PoolFacts& pool, const cim::adap::CimPropertyMap& in,
-                                                 cim::adap::CimPropertyMap& out);
 };
 
 } // namespace blockservices

@@ -669,8 +669,9 @@ CimValue StoragePoolProvider::getAvailableExtents(const PoolFacts& pool) {
         env::Trace::traceErrorFormat("%s: Provider not found", fl.name());
         throw env::QelaException(fl.name(), 4, "Provider not found", __LINE__, __FILE__);
     }
-    std::unique_ptr<cim::adap::CimInstances> extents =
-        provider->enumerateInstances(cim::adap::CimObjectPath("freeextent"));
+    // Asked under the class's own name: the paths answered name it (a client reads them back).
+    std::unique_ptr<cim::adap::CimInstances> extents = provider->enumerateInstances(
+        cim::adap::CimObjectPath("", "", env::VENDOR_STRING + "_FreeExtent", {}));
     CimValue result;
     if (extents == nullptr) {
         env::Trace::traceErrorFormat("%s: Instance not found", fl.name());

@@ -96,8 +96,27 @@ void addMembership(cim::adap::CimPropertyMap& properties, const char* name, cons
 
 } // namespace
 
+// Drive and spare events raise the extent's indications; only disks have extents, so a tape or
+// CD-ROM drive's event raises nothing.
 DiskExtentProvider::DiskExtentProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade), cim::prov::IndicationProvider() {}
+    : cim::prov::InstanceProvider(facade),
+      LifecycleHooks(*this, cim::prov::kit::ListenRow{
+                                "DiskExtentProvider", &typeid(vxk::dtype::PhysicalDrive),
+                                "DiskExtentProvider for PhysicalDrive configuration events",
+                                [](fwk::dtype::RepositoryObject* object, const char* step) {
+                                    if (dynamic_cast<vxk::dtype::PhysicalDrive*>(object) == nullptr)
+                                        QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(object) != nullptr, step,
+                                                   "Spare & Physical Drive object is NULL");
+                                    return sasAddressOf(controllerOf(object, step, "QuorvanHBA Object is NULL"));
+                                },
+                                [this](fwk::dtype::RepositoryObject* object) {
+                                    vxk::dtype::PhysicalDrive* drive =
+                                        driveOf(object, "DiskExtentProvider::populateIndicationEvent");
+                                    return drive == nullptr || extentIsDisk(drive);
+                                },
+                                "not a disk drive",
+                                {{&typeid(vxk::dtype::Spare), "DiskExtentProvider for Spare configuration events"}},
+                                "Encountered an problem populating Key properties, returning."}) {}
 
 DiskExtentProvider::~DiskExtentProvider() = default;
 
@@ -333,54 +352,6 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
     properties.emplace(DATAREDUNDANCY, CimValue("1", cim::adap::UINT16));
     properties.emplace("DeltaReservation", CimValue("100", cim::adap::UINT8));
     properties.emplace(PACKAGEREDUNDANCY, CimValue("0", cim::adap::UINT16));
-}
-
-void DiskExtentProvider::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                                 cim::adap::CimPropertyMap& properties, std::string& idText) {
-    env::FunctionLogger fl("DiskExtentProvider::populateIndicationEvent");
-    fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
-    if (object == nullptr) {
-        env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
-        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "repository object is null", __LINE__,
-                                      __FILE__);
-    }
-    // Only disks have extents: a tape or CD-ROM drive's event leaves the path without class.
-    vxk::dtype::PhysicalDrive* drive = driveOf(object, fl.name());
-    if (drive != nullptr && !extentIsDisk(drive)) {
-        env::Trace::traceDebugFormat("%s - not a disk drive", fl.name());
-        return;
-    }
-    populateKeyAttributes(properties, object);
-    if (properties.empty()) {
-        env::Trace::traceWarn("%s - Encountered an problem populating Key properties, returning.", fl.name(),
-                              env::INTERNAL);
-        return;
-    }
-    env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
-    path = cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), getCreationClassName(),
-                                    properties);
-    populateNonKeyAttributes(properties, object);
-    env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
-    fwk::dtype::RepositoryObject* owner = object;
-    if (dynamic_cast<vxk::dtype::PhysicalDrive*>(object) == nullptr)
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(object) != nullptr, fl.name(), "Spare & Physical Drive object is NULL");
-    vxk::dtype::InternalController* controller = controllerOf(owner, fl.name(), "QuorvanHBA Object is NULL");
-    idText = sasAddressOf(controller);
-    env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
-}
-
-void DiskExtentProvider::populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                                       cim::adap::CimPropertyMap& properties) {
-    auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(previous);
-    if (drive != nullptr && !extentIsDisk(drive))
-        return;
-    populateNonKeyAttributes(properties, previous);
-}
-
-void DiskExtentProvider::registerAsListener() {
-    env::FunctionLogger fl("DiskExtentProvider::registerAsListener");
-    registerForType(typeid(vxk::dtype::PhysicalDrive).name(), "DiskExtentProvider for PhysicalDrive configuration events");
-    registerForType(typeid(vxk::dtype::Spare).name(), "DiskExtentProvider for Spare configuration events");
 }
 
 void DiskExtentProvider::processCreationEvent(fwk::dtype::OID oid) {

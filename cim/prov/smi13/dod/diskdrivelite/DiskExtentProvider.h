@@ -14,8 +14,8 @@
 // Threads: no state of its own; instance operations on request threads under the template's read
 // lock, indication operations on the committing thread.
 
-#include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
 
 namespace vxk {
 namespace dtype {
@@ -29,7 +29,7 @@ namespace smi13 {
 namespace dod {
 namespace diskdrivelite {
 
-class DiskExtentProvider : public cim::prov::InstanceProvider, public cim::prov::IndicationProvider {
+class DiskExtentProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
     explicit DiskExtentProvider(cim::prov::ProviderFacade* facade);
     ~DiskExtentProvider() override;
@@ -47,11 +47,6 @@ public:
     // objects: the base's handling.
     void processCreationEvent(fwk::dtype::OID oid) override;
     void processDeletionEvent(fwk::dtype::OID oid) override;
-    void populateIndicationEvent(fwk::dtype::OID oid, cim::adap::CimObjectPath& path,
-                                 cim::adap::CimPropertyMap& properties, std::string& idText) override;
-    void populateIndicationChangeEvent(fwk::dtype::RepositoryObject* previous,
-                                       cim::adap::CimPropertyMap& properties) override;
-    void registerAsListener() override;
 
 private:
     // The drive of a drive or spare object; null for a spare whose drive its controller lacks.

@@ -286,11 +286,12 @@ cim::adap::CimValue MediaDriveProvider<Traits>::requestStateChange(Call& call) {
     }
     if (status != 0)
         return mediadrive::uint32Result(std::to_string(status));
-    // After the card command the drive is looked up again: the one copied before may be gone.
+    // The card command may have taken a while: the drive is written only when the repository
+    // still holds it (the request scope kept the one copied before readable, not current).
     vxk::dtype::PhysicalDrive* drive = cim::prov::kit::resolveAgain<vxk::dtype::PhysicalDrive>(call.target.oid);
     if (drive == nullptr) {
-        env::Trace::traceDebugFormat("%s: the drive is gone, nothing to read again", call.name);
-        return mediadrive::uint32Result(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        env::Trace::traceErrorFormat("%s: the drive was deleted during the request", call.name);
+        return mediadrive::uint32Result(RETURN_FAILED);
     }
     std::uint32_t const refreshed = controller->getPdInfoAndUpdateObject(drive, nullptr);
     if (refreshed != 0)

@@ -1,0 +1,91 @@
+#ifndef BENCH_CIM_SERVERHOST_H
+#define BENCH_CIM_SERVERHOST_H
+
+// The provider in the CIM host stand-in over the simulated card, for the CIM benchmarks: either
+// the card's built-in topology with both storage libraries, or the full server of
+// ServerTopology.h with 1 or 8 controllers and the card library only. One host runs at a time:
+// asking for another topology stops the running one (the adapter's start-up is the costly part,
+// so benchmarks of one topology share it). Run in a Release build without sanitizers.
+//
+// Threads: the benchmark's thread only.
+
+#include "bench/ServerTopology.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace benchsupport {
+
+class ServerHost {
+public:
+    // Controllers of the built-in topology's host.
+    static constexpr int DEFAULT_TOPOLOGY = 0;
+
+    // The running host over `controllers` full-server controllers (DEFAULT_TOPOLOGY: the built-in
+    // topology), started when another one runs or none.
+    static ServerHost& over(int controllers) {
+        std::unique_ptr<ServerHost>& current = slot();
+        if (current == nullptr || current->m_Controllers != controllers) {
+            current.reset();
+            current.reset(new ServerHost(controllers));
+        }
+        return *current;
+    }
+    // Stops the running host: the provider and the adapter stop their threads before the process
+    // ends (a thread still waiting on a static semaphore while exit destroys it would hang).
+    static void stop() { slot().reset(); }
+
+    ~ServerHost() {
+        m_Host->cleanupAll(true);
+        m_Host.reset();
+        m_Sandbox.reset();
+    }
+    ServerHost(ServerHost const&) = delete;
+    ServerHost& operator=(ServerHost const&) = delete;
+
+    cimhost::Host& host() { return *m_Host; }
+    // The path of the first controller ("" when there is none).
+    std::string const& root() const { return m_Root; }
+    // Controllers of the card whose traffic counts.
+    int cardControllers() const { return m_Controllers == DEFAULT_TOPOLOGY ? 2 : m_Controllers; }
+
+private:
+    explicit ServerHost(int controllers) : m_Controllers(controllers) {
+        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(
+            controllers == DEFAULT_TOPOLOGY ? adaptertest::AdapterSandbox::BOTH : adaptertest::AdapterSandbox::CARD_ONLY);
+        if (controllers != DEFAULT_TOPOLOGY &&
+            adaptertest::SimCard::get().loadTopologyText(serverTopology(controllers).c_str()) != 0)
+            throw std::runtime_error(adaptertest::SimCard::get().lastError());
+        m_Host = std::make_unique<cimhost::Host>(cimtest::linkedProvider());
+        cimhost::Answer const created = m_Host->createMIs();
+        if (created.rc != 0)
+            std::fprintf(stderr, "provider start-up: %d %s\n", created.rc, created.message.c_str());
+        for (auto const& c : {std::pair<const char*, const char*>{"QVK_SystemDevice", "CIM_SystemDevice"},
+                              {"CIM_SystemDevice", "CIM_Component"},
+                              {"QVK_HostedStoragePool", "CIM_Component"}})
+            m_Host->addClass(c.first, c.second);
+        cimhost::Answer const names = m_Host->enumerateInstanceNames("root/qvk:QVK_QuorvanHBA");
+        m_Root = names.items.empty() ? std::string() : names.items.front();
+        if (m_Root.empty())
+            std::fprintf(stderr, "controllers: %d %s\n", names.rc, names.message.c_str());
+    }
+
+    static std::unique_ptr<ServerHost>& slot() {
+        static std::unique_ptr<ServerHost> current;
+        return current;
+    }
+
+    int const m_Controllers;
+    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
+    std::unique_ptr<cimhost::Host> m_Host;
+    std::string m_Root;
+};
+
+} // namespace benchsupport
+
+#endif // BENCH_CIM_SERVERHOST_H

@@ -1,0 +1,221 @@
+#include "cardlib/core/ConfigPass.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "cardlib/records/VkFirmware.h"
+
+namespace __QVK_VELTOLIB__ {
+
+namespace {
+
+// The configuration read (whole or its first bytes) and the only direct commands known to read
+// without changing the configuration; any other direct command may change it.
+constexpr uint32_t OP_CONFIG_READ = 0x04010000;
+constexpr uint32_t READ_ONLY_OPCODES[] = {
+    0x01010000,  // controller information
+    0x01040100,  // event log information
+    0x01040300,  // one event
+    0x010E0201,  // manufacturing defaults
+    0x010E0301,  // manufacturing record
+    0x010E0302,  // battery field-replaceable unit record
+    0x01150301,  // security key id
+    0x011E0100,  // non-volatile cache properties
+    0x02010000,  // drive list
+    0x02020000,  // drive information
+    0x02020100,  // drive SMART summary
+    0x02060000,  // drive progress
+    0x020A0000,  // drive allowed operations
+    0x03010000,  // logical drive list
+    0x03020000,  // logical drive information
+    0x03010200,  // logical drive GUID list
+    0x03030000,  // logical drive properties
+    0x03040060,  // logical drive SMART
+    0x03070200,  // reconstruction information
+    0x03080000,  // logical drive progress
+    0x030B0000,  // logical drive allowed operations
+    0x030B0100,  // allowed operations of every logical drive
+    0x03100200,  // logical drives of the SSD cache
+    0x04010000,  // configuration
+    0x04060100,  // foreign configuration scan
+    0x04070000,  // configuration allowed operations
+    0x05010000,  // battery status
+    0x07010000,  // SAS phy connections
+    0x07030000,  // SAS connector table
+    0x09010000,  // enclosure list
+    0xF0010100,  // the driver's version (simulation mode)
+};
+
+bool readsOnly(uint32_t opcode, uint8_t flags) {
+    if (flags != VK_DIR_FROM_DEVICE) return false;
+    for (uint32_t op : READ_ONLY_OPCODES)
+        if (op == opcode) return true;
+    return false;
+}
+
+// Change counters, by controller id (ids beyond the table share slots: they only go stale more
+// often).
+constexpr size_t GENERATION_SLOTS = 256;
+std::atomic<uint64_t> g_generations[GENERATION_SLOTS];
+
+std::atomic<uint64_t>& generationOf(uint32_t ctrlId) { return g_generations[ctrlId % GENERATION_SLOTS]; }
+
+// The calling thread's pass: the mark of the packet running on it, and the number of the pass
+// (unique in the process, 0 for none). Plain data: a thread-local object with a destructor would
+// keep the library from being unloaded.
+thread_local uint8_t t_mark = VK_PACKET_PASS_NONE;
+thread_local uint64_t t_pass = 0;
+std::atomic<uint64_t> g_passes{0};
+
+// The records a pass reads once: the configuration, and the information records the
+// allowed-operation computations and the builders read again and again (controller, drive and
+// logical-drive information and the drive and logical-drive lists).
+constexpr uint32_t PASS_RECORDS[] = {OP_CONFIG_READ, 0x01010000, 0x02010000, 0x02020000, 0x03010000, 0x03020000};
+
+bool keptByPass(uint32_t opcode) {
+    for (uint32_t op : PASS_RECORDS)
+        if (op == opcode) return true;
+    return false;
+}
+
+// One record as the firmware answered a read of `requested` bytes under change count
+// `generation`, for one pass.
+struct KeptKey {
+    uint64_t pass;
+    uint32_t ctrlId;
+    uint32_t opcode;
+    uint8_t mbox[12];
+    bool operator==(const KeptKey& other) const {
+        return pass == other.pass && ctrlId == other.ctrlId && opcode == other.opcode &&
+               std::memcmp(mbox, other.mbox, sizeof mbox) == 0;
+    }
+};
+
+struct KeptKeyHash {
+    size_t operator()(const KeptKey& key) const {
+        uint64_t h = key.pass * 0x9E3779B97F4A7C15ull ^ (uint64_t(key.ctrlId) << 32 | key.opcode);
+        for (uint8_t b : key.mbox) h = (h ^ b) * 0x100000001B3ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+struct Kept {
+    uint64_t generation = 0;
+    uint32_t requested = 0;
+    std::vector<uint8_t> bytes;  // what the firmware returned
+    uint64_t lastUse = 0;
+};
+
+// The kept records of every thread's pass, at most KEPT_BYTES of them (the least recently used
+// go first): a pass whose thread has gone, or that others pushed out, only reads again. 1 MiB
+// holds the records of about five passes over a controller of 240 drives.
+constexpr size_t KEPT_BYTES = 1024 * 1024;
+std::mutex g_keptMutex;
+std::unordered_map<KeptKey, Kept, KeptKeyHash> g_kept;  // guarded by g_keptMutex
+size_t g_keptBytes = 0;                                // guarded by g_keptMutex
+uint64_t g_uses = 0;                                   // guarded by g_keptMutex
+
+KeptKey keyOf(uint32_t ctrlId, uint32_t opcode, const uint8_t* mbox) {
+    KeptKey key{t_pass, ctrlId, opcode, {}};
+    std::memcpy(key.mbox, mbox, sizeof key.mbox);
+    return key;
+}
+
+void evictUntilRoomFor(size_t bytes) {
+    while (!g_kept.empty() && g_keptBytes + bytes > KEPT_BYTES) {
+        auto oldest = g_kept.begin();
+        for (auto it = g_kept.begin(); it != g_kept.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        g_keptBytes -= oldest->second.bytes.size();
+        g_kept.erase(oldest);
+    }
+}
+
+}  // namespace
+
+ConfigPassMark::ConfigPassMark(uint8_t mark) : m_previous(t_mark) {
+    if (mark == VK_PACKET_PASS_BEGIN) {
+        t_pass = ++g_passes;
+        t_mark = mark;
+    } else if (mark == VK_PACKET_PASS_CONTINUE && t_pass != 0) {
+        t_mark = mark;
+    } else {
+        t_mark = VK_PACKET_PASS_NONE;
+    }
+}
+
+ConfigPassMark::~ConfigPassMark() { t_mark = m_previous; }
+
+bool ServeConfigRead(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const uint8_t* mbox, uint32_t length,
+                     void* data, uint32_t* returned) {
+    if (t_mark == VK_PACKET_PASS_NONE || flags != VK_DIR_FROM_DEVICE || !keptByPass(opcode) || data == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    auto it = g_kept.find(keyOf(ctrlId, opcode, mbox));
+    if (it == g_kept.end()) return false;
+    Kept& kept = it->second;
+    if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || length > kept.requested)
+        return false;
+    // What the firmware returns for a shorter read is the start of what it returned for the
+    // longer one.
+    const uint32_t n = length < kept.bytes.size() ? length : static_cast<uint32_t>(kept.bytes.size());
+    std::memcpy(data, kept.bytes.data(), n);
+    *returned = n;
+    kept.lastUse = ++g_uses;
+    return true;
+}
+
+bool CopyPassConfig(uint32_t ctrlId, const uint8_t* mbox, std::vector<uint8_t>& config,
+                    uint32_t (*length)(uint32_t size)) {
+    if (t_mark == VK_PACKET_PASS_NONE) return false;
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    auto it = g_kept.find(keyOf(ctrlId, OP_CONFIG_READ, mbox));
+    if (it == g_kept.end()) return false;
+    Kept& kept = it->second;
+    if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || kept.bytes.size() < sizeof(uint32_t))
+        return false;
+    uint32_t size = 0;
+    std::memcpy(&size, kept.bytes.data(), sizeof size);  // the header's first field, little-endian
+    const uint32_t wanted = length(size);
+    if (wanted > kept.requested) return false;
+    const size_t n = wanted < kept.bytes.size() ? wanted : kept.bytes.size();
+    config.assign(kept.bytes.begin(), kept.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    config.resize(wanted, 0);
+    kept.lastUse = ++g_uses;
+    return true;
+}
+
+uint64_t ConfigGeneration(uint32_t ctrlId) { return generationOf(ctrlId).load(std::memory_order_acquire); }
+
+void NoteFirmwareCommand(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const uint8_t* mbox, uint32_t length,
+                         const void* data, uint32_t returned, uint32_t status, uint64_t generation) {
+    if (!readsOnly(opcode, flags)) {
+        generationOf(ctrlId).fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    if (status != 0 || t_mark == VK_PACKET_PASS_NONE || !keptByPass(opcode) || data == nullptr) return;
+    const size_t size = returned < length ? returned : length;
+    if (size > KEPT_BYTES) return;
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    if (generation != generationOf(ctrlId).load(std::memory_order_acquire)) return;
+    const KeptKey key = keyOf(ctrlId, opcode, mbox);
+    auto it = g_kept.find(key);
+    if (it != g_kept.end()) {
+        if (it->second.generation == generation && it->second.requested >= length) return;
+        g_keptBytes -= it->second.bytes.size();
+        g_kept.erase(it);
+    }
+    evictUntilRoomFor(size);
+    Kept& kept = g_kept[key];
+    kept.generation = generation;
+    kept.requested = length;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    kept.bytes.assign(bytes, bytes + size);
+    kept.lastUse = ++g_uses;
+    g_keptBytes += size;
+}
+
+}  // namespace __QVK_VELTOLIB__

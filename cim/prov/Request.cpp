@@ -1,0 +1,48 @@
+#include "cim/prov/Request.h"
+
+namespace cim {
+namespace prov {
+namespace kit {
+
+namespace {
+
+// The request of the calling thread's open scope; null outside any scope.
+thread_local Request* t_Current = nullptr;
+
+} // namespace
+
+Request& Request::current() {
+    if (t_Current != nullptr)
+        return *t_Current;
+    thread_local Request scratch;
+    scratch.clear();
+    return scratch;
+}
+
+fwk::dtype::RepositoryObject* Request::keep(std::unique_ptr<fwk::dtype::RepositoryObject> object) {
+    m_Kept.push_back(std::move(object));
+    return m_Kept.back().get();
+}
+
+void Request::clear() {
+    m_Texts.clear();
+    m_BlockSize = 0;
+    m_Kept.clear();
+}
+
+RequestScope::RequestScope() : m_Request(t_Current) {
+    if (m_Request != nullptr)
+        return;
+    m_Own = std::make_unique<Request>();
+    m_Request = m_Own.get();
+    t_Current = m_Request;
+}
+
+RequestScope::~RequestScope() {
+    if (m_Own != nullptr)
+        t_Current = nullptr;
+}
+
+} // namespace kit
+} // namespace prov
+} // namespace cim

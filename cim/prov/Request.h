@@ -1,0 +1,108 @@
+#ifndef CIM_PROV_REQUEST_H
+#define CIM_PROV_REQUEST_H
+
+// One CIM operation's scope: the values the request resolves once (Request) and the lifetime of
+// the stored objects it looks up (fwk::rep::LifetimeScope), opened together by RequestScope.
+//
+// The request boundary opens it: the CMPI binding for every request it takes, and ProviderFacade
+// for every operation it routes and every method it runs (so a direct call, as in tests and
+// tools, gets the same scope). Providers on the kit open it again around their operations; the
+// inner scopes share the outer one, so one CIM operation has exactly one Request and one reader
+// section, however many providers it passes through.
+//
+// Threads: a scope and its request belong to the one thread that handles the request; scopes
+// nest on that thread and end on it.
+
+#include "fwk/dtype/OID.h"
+#include "fwk/dtype/RepositoryObject.h"
+#include "fwk/rep/LifetimeScope.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace kit {
+
+// Values one request resolves once and reuses: per stored object (as a rule a controller) a few
+// texts such as its SAS address, and the block size the request uses. Opened by RequestScope;
+// a provider called by another provider inside the same request shares its Request.
+// One thread at a time: a request is handled by one thread.
+class Request {
+public:
+    Request() = default;
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    // The text filed under (`oid`, `slot`), made by `make()` the first time it is asked for in
+    // this request. The reference stays valid until the request ends. `make` may throw; nothing is
+    // filed then.
+    template <typename Make>
+    const std::string& text(const fwk::dtype::OID& oid, int slot, Make&& make) {
+        auto const key = std::make_pair(oid, slot);
+        auto const found = m_Texts.find(key);
+        if (found != m_Texts.end())
+            return found->second;
+        return m_Texts.emplace(key, make()).first->second;
+    }
+
+    // Logical block size in bytes this request uses to turn block counts into bytes; 0 until a
+    // provider of the request stored one.
+    std::uint32_t blockSize() const { return m_BlockSize; }
+    void setBlockSize(std::uint32_t bytes) { m_BlockSize = bytes; }
+
+    // The request the calling thread handles: the open RequestScope's; outside any scope, a
+    // scratch request of the calling thread, emptied at each such call (so nothing resolved in
+    // one call outlives it).
+    static Request& current();
+
+    // Keeps `object` until the request ends and answers it (borrowed): the made-up objects of
+    // the request (MadeObject in ProviderKit.h).
+    fwk::dtype::RepositoryObject* keep(std::unique_ptr<fwk::dtype::RepositoryObject> object);
+
+    // Forgets every filed text, the block size and the objects kept.
+    void clear();
+
+private:
+    std::map<std::pair<fwk::dtype::OID, int>, std::string> m_Texts;
+    std::uint32_t m_BlockSize = 0;
+    std::vector<std::unique_ptr<fwk::dtype::RepositoryObject>> m_Kept;
+};
+
+// Opens the calling thread's request scope unless one is open already (then the outer one's
+// Request is shared); closes it on destruction. While any scope is open, every stored object the
+// thread looks up stays valid (see fwk/rep/LifetimeScope.h): after a card command, find the object
+// again with resolve() before writing it. Slots of the request: SLOT_* below, providers add theirs
+// from SLOT_PROVIDER on.
+class RequestScope {
+public:
+    RequestScope();
+    ~RequestScope();
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+
+    Request& request() { return *m_Request; }
+
+    // The stored object of `oid` as the repository holds it now, or null once it is deleted.
+    static fwk::dtype::RepositoryObject* resolve(const fwk::dtype::OID& oid) {
+        return fwk::rep::LifetimeScope::resolve(oid);
+    }
+
+private:
+    fwk::rep::LifetimeScope m_Lifetime;  // before the request: opened first, closed last
+    std::unique_ptr<Request> m_Own;      // null when an outer scope's request is shared
+    Request* m_Request;
+};
+
+inline constexpr int SLOT_SAS_ADDRESS = 0;
+inline constexpr int SLOT_PROVIDER = 16;
+
+} // namespace kit
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_REQUEST_H

@@ -1,0 +1,145 @@
+#ifndef CIM_PROV_SMI13_DOD_LOGS_EVENTLOGPROVIDER_H
+#define CIM_PROV_SMI13_DOD_LOGS_EVENTLOGPROVIDER_H
+
+// Provider of "QVK_EventLog": the firmware event log of every controller, of every family, as a
+// record log ("QVK_EventLog_<SAS address>"), with the record-log methods: an iteration over a
+// snapshot of the events since the last boot (PositionToFirstRecord, PositionAtRecord, GetRecord,
+// CancelIteration), the bulk reads (GetAllRecords, GetRecords), the summary of the sequence
+// numbers (GetRecordsSummary) and ClearLog. Written on the provider kit: the instance properties
+// are rows over a snapshot of the controller, completed by three log reads once the repository's
+// read hold is released; the methods are rows of a frame that lets each find its controller (or
+// its iteration) itself.
+//
+// Locks: every method call, of every controller, runs under the class-wide m_LogMutex (one at a
+// time); the iteration counter's m_Mutex is taken inside it, never the other way round. The
+// methods look their controller up under a read hold of their own and send card commands after
+// releasing it; they commit nothing. Instance requests take neither mutex and send their log
+// reads outside the read hold.
+//
+// Threads: safe for concurrent use.
+
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/logs/LogEventList.h"
+#include "cim/prov/smi13/dod/logs/LogFamily.h"
+#include "cim/prov/smi13/dod/logs/LogIterator.h"
+#include "cim/prov/smi13/dod/logs/LogUtilities.h"
+#include "env/Mutex.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace logs {
+
+// What an event log instance shows of its controller: copied under the read hold, then completed
+// from the card.
+struct EventLogView {
+    std::string sas;
+    LogFamily family = LogFamily::INTEGRATED_RAID;
+    vxk::dtype::InternalController* controller = nullptr;  // borrowed for the request; null: none
+    // From the card: the newest and clear sequence numbers, the event count and the newest
+    // record's firmware time (nothing when no record came back).
+    std::uint32_t newest = 0;
+    std::uint32_t clear = 0;
+    std::uint32_t count = 0;
+    std::optional<std::uint32_t> newestTime;
+};
+
+class EventLogProvider : public cim::prov::kit::RowProvider<EventLogView> {
+public:
+    using Call = cim::prov::kit::MethodCall<cim::adap::CimObjectPath>;
+
+    // Return values of the record-log methods ("2" is returned by none).
+    static constexpr char RETURN_SUCCESS[] = "0";
+    static constexpr char RETURN_NOT_SUPPORTED[] = "1";
+    static constexpr char RETURN_UNKNOWN[] = "2";
+    static constexpr char RETURN_POSITION_BEFORE_START[] = "3";
+    static constexpr char RETURN_POSITION_AFTER_END[] = "4";
+    static constexpr char RETURN_INVALIDPARAMETER[] = "5";
+    static constexpr char RETURN_FAILED[] = "6";
+    // Parameter names and the field separator of the record texts.
+    static constexpr char ITERATION_IDENTIFIER[] = "IterationIdentifier";
+    static constexpr char MOVE_ABSOLUTE[] = "MoveAbsolute";
+    static constexpr char RECORD_NUMBER[] = "RecordNumber";
+    static constexpr char POSITION_TO_NEXT[] = "PositionToNext";
+    static constexpr char RECORD_DATA[] = "RecordData";
+    static constexpr char POSITION_OF_RECORD[] = "PositionOfRecord";
+    static constexpr char NUMBER_OF_RECORDS[] = "NumberOfRecords";
+    static constexpr char ITERATION_DIRECTION[] = "IterationDirection";
+    static constexpr char EVENT_LOGS_STRING[] = "EventLogs";
+    static constexpr char DELIMITER_STRING[] = ";";
+
+    explicit EventLogProvider(cim::prov::ProviderFacade* facade);
+    ~EventLogProvider() override;
+    EventLogProvider(const EventLogProvider&) = delete;
+    EventLogProvider& operator=(const EventLogProvider&) = delete;
+
+    // Runs one record-log method under m_LogMutex; a name of no method answers "1" with no output.
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+
+    // The methods (rows of the frame, run by executeMethod with m_LogMutex held).
+    cim::adap::CimValue positionToFirstRecord(Call& call) QVK_REQUIRES(m_LogMutex);
+    cim::adap::CimValue positionAtRecord(Call& call) QVK_REQUIRES(m_LogMutex);
+    cim::adap::CimValue getRecord(Call& call) QVK_REQUIRES(m_LogMutex);
+    cim::adap::CimValue cancelIteration(Call& call) QVK_REQUIRES(m_LogMutex);
+    cim::adap::CimValue GetAllRecords(Call& call) QVK_REQUIRES(m_LogMutex);
+    cim::adap::CimValue getRecords(Call& call) QVK_REQUIRES(m_LogMutex);
+    cim::adap::CimValue getRecordsSummary(Call& call) QVK_REQUIRES(m_LogMutex);
+    cim::adap::CimValue clearLog(Call& call) QVK_REQUIRES(m_LogMutex);
+
+    // The text with every ";" replaced by ":", so that it can be a field of a record text.
+    static std::string normalize(std::string text);
+    // The next number of the class-wide iteration counter, in decimal ("0" first after loading);
+    // wraps after 4294967295.
+    static std::string getNextNum();
+    // GetRecord's text of an event: six fields joined by ";" without labels.
+    static std::string recordText(const Event& event);
+    // The labelled text of GetRecords and GetAllRecords: "Seq No : 815;TIME : ...;...;".
+    static std::string parseEventLogInfo(const Event& event);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    EventLogView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    bool readsCard() const override { return true; }
+    // The sequence information, the newest record and the count, as the controller gives them.
+    void readCard(EventLogView& view) override;
+
+private:
+    // The controller a method's path names, found under a read hold of its own.
+    struct Target {
+        std::string key;  // the SAS address text of the path's Name
+        LogSource source;
+    };
+    Target lookUp(const Call& call, bool traceKey);
+
+    // Whether `iterator` may move to record `target` (0 to the size of its snapshot).
+    bool isValidMove(const LogIterator* iterator, long long target) const QVK_REQUIRES(m_LogMutex);
+    // Index of the iteration an IterationIdentifier names ("<iteration id>_<record number>"), or -1.
+    int getMatchingObjectIndexFromIteratorCache(const std::string& identifier) const QVK_REQUIRES(m_LogMutex);
+    int getMatchingObjectIndexFromEventCache(const std::string& jobId) const QVK_REQUIRES(m_LogMutex);
+
+    // The open iterations and their snapshots, in order of creation.
+    std::vector<std::unique_ptr<LogIterator>> m_IteratorCache QVK_GUARDED_BY(m_LogMutex);
+    std::vector<std::unique_ptr<LogEventList>> m_EventCache QVK_GUARDED_BY(m_LogMutex);
+
+    static env::Mutex m_LogMutex;  // every method call, all controllers; taken before m_Mutex
+    static env::Mutex m_Mutex;     // m_COUNT
+    static std::uint32_t m_COUNT QVK_GUARDED_BY(m_Mutex);
+};
+
+} // namespace logs
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_LOGS_EVENTLOGPROVIDER_H

@@ -1,0 +1,62 @@
+#include "cim/prov/smi13/dod/ports/InitiatorProtocolEndpointProvider.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace ports {
+
+namespace {
+
+const PortWalkTraits INITIATOR_ENDPOINT_WALK{"InitiatorProtocolEndpointProvider",
+                                             "populateEndPointDetails",
+                                             false,
+                                             ListLookup::CHECK,
+                                             "PortColl Collection Attribute is NULL",
+                                             SystemClassRule::TOP_LEVEL_SYSTEM,
+                                             "Top Level Syatem  is NULL",
+                                             false,
+                                             true,
+                                             true};
+
+const kit::KeyCodec INITIATOR_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
+                                           {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+
+using Endpoint = ControllerPort;
+
+// clang-format off
+const kit::PropertyRow<Endpoint> INITIATOR_ENDPOINT_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return e.systemClass; }},
+    {"SystemName",              cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return e.systemName; }},
+    {"CreationClassName",       cim::adap::STRING, [](const Endpoint&) -> kit::Value {
+                                                       return kit::creationClassName("InitiatorProtocolEndpoint"); }},
+    {"Name",                    cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return e.address; }},
+};
+const kit::PropertyRow<Endpoint> INITIATOR_ENDPOINT_PROPERTIES[] = {
+    {"ConnectionType",       cim::adap::UINT16, kit::constant("8")},  // SAS
+    {"Role",                 cim::adap::UINT16, kit::constant("2")},  // initiator
+    {"Tag",                  cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return e.systemName + "_" + e.address; }},
+    {"PhyIndex",             cim::adap::UINT8,  [](const Endpoint& e) -> kit::Value { return std::to_string(e.phyIndex); }},
+    {"ProtocolIFType",       cim::adap::UINT16, kit::constant("1")},
+    {"OtherTypeDescription", cim::adap::STRING, kit::constant("SCSI")},
+    {"NameFormat",           cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return "Initiatorprotocol_" + e.address; }},
+};
+// clang-format on
+
+const kit::ClassRows<Endpoint> INITIATOR_ENDPOINT_ROWS{
+    "InitiatorProtocolEndpointProvider", "InitiatorProtocolEndpoint", INITIATOR_ENDPOINT_KEY,
+    kit::rows(INITIATOR_ENDPOINT_KEYS), kit::rows(INITIATOR_ENDPOINT_PROPERTIES)};
+
+} // namespace
+
+InitiatorProtocolEndpointProvider::InitiatorProtocolEndpointProvider(ProviderFacade* dispatcher)
+    : ControllerPortProvider(dispatcher, INITIATOR_ENDPOINT_ROWS, INITIATOR_ENDPOINT_WALK,
+                             "InitiatorEndpointDetails Object is NULL") {}
+
+InitiatorProtocolEndpointProvider::~InitiatorProtocolEndpointProvider() = default;
+
+} // namespace ports
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,26 @@
+#include "cim/prov/smi13/dod/ports/PortSupport.h"
+
+#include "env/Constants.h"
+#include "vxk/dtype/InternalController.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace ports {
+
+std::string controllerClassName(bool controllerLine, bool initiatorTarget) {
+    const char* const word =
+        controllerLine ? "QuorvanHBA" : (initiatorTarget ? "InitiatorTargetController" : "IntegratedRAID");
+    return kit::creationClassName(word);
+}
+
+std::string sasAddressOfSystem(vxk::dtype::InternalController* system) {
+    return vxk::dtype::InternalController::getControllerSasAddress(system->getControllerId());
+}
+
+} // namespace ports
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,46 @@
+#include "cim/prov/smi13/dod/ports/directattach/DirectAttach.h"
+
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/ports/PortSupport.h"
+#include "env/QelaException.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace ports {
+namespace directattach {
+
+std::string hostEndpointName(const std::string& sas) { return sas + "_Host Endpoint"; }
+
+DirectAttachProvider::DirectAttachProvider(ProviderFacade* dispatcher, kit::ClassRows<HostSide> rows)
+    : RowProvider(dispatcher, rows) {}
+
+DirectAttachProvider::~DirectAttachProvider() = default;
+
+kit::ObjectList DirectAttachProvider::all() { return base::allControllers(); }
+
+kit::ObjectList DirectAttachProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
+
+HostSide DirectAttachProvider::common(fwk::dtype::RepositoryObject* object, const char* step, const char* systemMessage,
+                                      vxk::dtype::InternalController** system) {
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
+    QVK_VERIFY(controller != nullptr, step, "Controller Object is NULL");
+    auto* root = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
+    QVK_VERIFY(root != nullptr, step, systemMessage);
+    if (system != nullptr)
+        *system = root;
+    HostSide side;
+    side.sas = controller->getValueAttributeStr(vxk::dtype::ctrlattr::SAS_ADDRESS);
+    side.systemClass = controllerClassName(root->isQVController(), controller->isITControllerType());
+    return side;
+}
+
+} // namespace directattach
+} // namespace ports
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,61 @@
+#include "cim/prov/smi13/dod/ports/sasinitiator/ATAProtocolEndpointProvider.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace ports {
+namespace sasinitiator {
+
+namespace {
+
+const PortWalkTraits ATA_ENDPOINT_WALK{"ATAProtocolEndpointProvider",
+                                       "populateEndPointDetails",
+                                       false,
+                                       ListLookup::CHECK,
+                                       "pathInfoColl Collection Attribute is NULL",
+                                       SystemClassRule::CONTROLLER_OBJECT,
+                                       "Top Level Syatem  is NULL",
+                                       false,
+                                       false,
+                                       false};
+
+const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
+                                     {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+
+using AtaEndpoint = ControllerPort;
+
+// clang-format off
+const kit::PropertyRow<AtaEndpoint> ATA_ENDPOINT_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, [](const AtaEndpoint& e) -> kit::Value { return e.systemClass; }},
+    {"SystemName",              cim::adap::STRING, [](const AtaEndpoint& e) -> kit::Value { return e.systemName; }},
+    {"CreationClassName",       cim::adap::STRING, [](const AtaEndpoint&) -> kit::Value {
+                                                       return kit::creationClassName("ATAProtocolEndpoint"); }},
+    {"Name",                    cim::adap::STRING, [](const AtaEndpoint& e) -> kit::Value { return e.address; }},
+};
+const kit::PropertyRow<AtaEndpoint> ATA_ENDPOINT_PROPERTIES[] = {
+    {"ConnectionType",       cim::adap::UINT16, kit::constant("3")},  // SATA
+    {"Role",                 cim::adap::UINT16, kit::constant("2")},  // initiator
+    {"ProtocolIFType",       cim::adap::UINT16, kit::constant("1")},
+    {"OtherTypeDescription", cim::adap::STRING, kit::constant("ATA")},
+    {"NameFormat",           cim::adap::STRING, kit::constant("AtaProtocol")},
+};
+// clang-format on
+
+const kit::ClassRows<AtaEndpoint> ATA_ENDPOINT_ROWS{"ATAProtocolEndpointProvider", "ATAProtocolEndpoint",
+                                                    ATA_ENDPOINT_KEY, kit::rows(ATA_ENDPOINT_KEYS),
+                                                    kit::rows(ATA_ENDPOINT_PROPERTIES)};
+
+} // namespace
+
+ATAProtocolEndpointProvider::ATAProtocolEndpointProvider(ProviderFacade* dispatcher)
+    : ControllerPortProvider(dispatcher, ATA_ENDPOINT_ROWS, ATA_ENDPOINT_WALK, "AtaEndPointDetails Object is NULL") {}
+
+ATAProtocolEndpointProvider::~ATAProtocolEndpointProvider() = default;
+
+} // namespace sasinitiator
+} // namespace ports
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

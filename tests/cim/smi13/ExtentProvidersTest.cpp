@@ -1,0 +1,677 @@
+// The extent composition providers (composite, component and free extents) through the CIM host
+// stand-in, over the real storage adapter and the simulated card: the texts their neighbours pair
+// them by, their sizes and statuses over RAID levels and drive states (on the card, and where a
+// figure needs exact block counts, through stored objects changed as the event handler changes
+// them), their keys, and the objects they cannot describe.
+
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/Array.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cimtest::contains;
+using cimtest::inTransaction;
+using cimtest::itemWith;
+using cimtest::modifyInts;
+using cimtest::objectsOf;
+using cimtest::pathOf;
+using cimtest::property;
+using vxk::dtype::Array;
+using vxk::dtype::InternalController;
+using vxk::dtype::PhysicalDrive;
+using vxk::dtype::Pool;
+namespace dl = cim::prov::smi13::dod::diskdrivelite;
+
+// The items whose property `name` is `value`.
+std::vector<std::string> withProperty(const std::vector<std::string>& items, const std::string& name,
+                                      const std::string& value) {
+    std::vector<std::string> found;
+    for (auto const& item : items)
+        if (property(item, name) == value)
+            found.push_back(item);
+    return found;
+}
+
+std::string sasOf(unsigned controllerId) { return InternalController::getControllerSasAddress(controllerId); }
+
+InternalController* controllerOf(fwk::dtype::RepositoryObject* object) {
+    return dynamic_cast<InternalController*>(object->getTopLevelSystem());
+}
+
+// The drive of device id `device` on controller `controllerId`.
+PhysicalDrive* driveOf(unsigned controllerId, long long device) {
+    for (PhysicalDrive* drive : objectsOf<PhysicalDrive>())
+        if (controllerOf(drive)->getControllerId() == controllerId &&
+            drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID) == device)
+            return drive;
+    return nullptr;
+}
+
+// The array of reference `ref` on controller `controllerId`, and its pool.
+Array* arrayOf(unsigned controllerId, long long ref) {
+    for (Array* array : objectsOf<Array>())
+        if (controllerOf(array)->getControllerId() == controllerId && array->getValueAttributeInt(Array::KEY_ARRAY_REF) == ref)
+            return array;
+    return nullptr;
+}
+Pool* poolOf(Array* array) {
+    std::string const oid = array->getValueAttributeStr(Array::KEY_POOL_OID);
+    for (Pool* pool : objectsOf<Pool>())
+        if (pool->getValueAttributeStr(Pool::KEY_POOL_OID) == oid)
+            return pool;
+    return nullptr;
+}
+
+// The first free region of an array: its start and its blocks per drive.
+std::pair<long long, long long> firstHoleOf(Array* array) {
+    fwk::rep::RepositoryReadLock lock;
+    fwk::dtype::CollectionIterator it(*array->getCollectionAttribute(Array::KEY_FREE_INFO));
+    fwk::dtype::TupleAttribute* hole = it.nextTuple();
+    if (hole == nullptr)
+        return {-1, -1};
+    return {hole->getIntValue(Array::KEY_START_BLOCK), hole->getIntValue(Array::KEY_NUM_BLOCKS)};
+}
+
+// Changes a text attribute of a stored object through a modification event.
+template <class T>
+void modifyText(T* object, int key, const std::string& text) {
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new T(object->getOID(), object->getTopLevelSystem());
+        change->addAttribute(key, new fwk::dtype::StringValue(text.c_str()));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+}
+
+class ExtentProvidersTest : public cimtest::SimCardHostTest {
+protected:
+    // The host starts in each test, over the card's topology (the built-in one unless the test
+    // loaded another).
+    void SetUp() override { m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(); }
+    void start(const char* topology = nullptr) {
+        if (topology != nullptr) {
+            ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology))
+                << adaptertest::SimCard::get().lastError();
+        }
+        startHost();
+    }
+    std::vector<std::string> instances(const std::string& className) {
+        cimhost::Answer const a = m_Host->enumerateInstances("root/qvk:" + className);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items;
+    }
+    // The one instance of `className` whose `name` is `value` ("" when there is not exactly one).
+    std::string one(const std::string& className, const std::string& name, const std::string& value) {
+        std::vector<std::string> const found = withProperty(instances(className), name, value);
+        EXPECT_EQ(1u, found.size()) << className << " " << name << "=" << value;
+        return found.size() == 1 ? found.front() : std::string();
+    }
+    std::string get(const std::string& path, int* rc = nullptr) {
+        cimhost::Answer const a = m_Host->getInstance(path);
+        if (rc != nullptr)
+            *rc = a.rc;
+        return a.items.empty() ? std::string() : a.items.front();
+    }
+    // The composite extent of an array, read with its DeviceID.
+    std::string compositeOf(Array* array) {
+        unsigned const id = controllerOf(array)->getControllerId();
+        std::string const deviceId = sasOf(id) + "_Array_" + array->getValueAttributeStr(Array::KEY_ARRAY_OID);
+        return get("root/qvk:QVK_StoragePoolCompositeExtent.DeviceID=\"" + deviceId + "\",SystemName=\"" + sasOf(id) +
+                   "\"");
+    }
+    std::string componentOf(unsigned controllerId, const std::string& deviceId) {
+        return get("root/qvk:QVK_ComponentExtent.DeviceID=\"" + deviceId + "\",SystemName=\"" + sasOf(controllerId) + "\"");
+    }
+    std::string freeOf(Pool* pool, const std::string& index = "0") {
+        return get("root/qvk:QVK_FreeExtent.DeviceID=\"StoragePool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID) + "_" +
+                   index + "\",SystemName=\"" + sasOf(controllerOf(pool)->getControllerId()) + "\"");
+    }
+};
+
+// ---- the built-in card: every extent named as its neighbours name it ----
+
+TEST_F(ExtentProvidersTest, ExtentsOfTheBuiltInCardCarryTheTextsTheirNeighboursPairBy) {
+    start();
+    std::string const sas = sasOf(0);
+    ASSERT_EQ("500605B000000000", sas);
+    std::vector<std::string> const pools = instances("QVK_StoragePool");
+    std::vector<std::string> const composites = instances("QVK_StoragePoolCompositeExtent");
+    std::vector<std::string> const disks = instances("QVK_DiskExtent");
+
+    // A component extent per drive of arrays 0 and 1 (drives 0-5), tied to its disk extent, pool
+    // and composite extent; the integrated-RAID controller's pooled drives under its own class word.
+    std::vector<std::string> const all = instances("QVK_ComponentExtent");
+    std::string const integrated = "500605B0000A0000";
+    std::vector<std::string> const others = withProperty(all, "SystemName", integrated);
+    EXPECT_FALSE(others.empty());
+    for (auto const& component : others) {
+        EXPECT_EQ("QVK_IntegratedRAID", property(component, "SystemCreationClassName"));
+        EXPECT_EQ(0u, property(component, "ExtendedDeviceID").find(integrated + "_Array_"));
+        EXPECT_EQ(1u, withProperty(disks, "Tag", property(component, "Tag")).size());
+    }
+    std::vector<std::string> const components = withProperty(all, "SystemName", sas);
+    EXPECT_EQ(all.size(), components.size() + others.size());
+    std::vector<std::string> ids;
+    for (auto const& component : components) {
+        std::string const id = property(component, "DeviceID");
+        SCOPED_TRACE(id);
+        ids.push_back(id);
+        EXPECT_EQ("QVK_QuorvanHBA", property(component, "SystemCreationClassName"));
+        EXPECT_EQ(sas + "_" + id, property(component, "Tag"));
+        EXPECT_EQ(1u, withProperty(disks, "Tag", property(component, "Tag")).size());
+        EXPECT_EQ(1u, withProperty(pools, "InstanceID", property(component, "InstanceID")).size());
+        EXPECT_EQ(1u, withProperty(composites, "DeviceID", property(component, "ExtendedDeviceID")).size());
+        EXPECT_EQ(0u, property(component, "ExtendedDeviceID").find(sas + "_Array_"));
+        EXPECT_EQ("<absent>", property(component, "IsEmulated"));  // the controller has no emulated drives
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ((std::vector<std::string>{"252_0", "252_1", "252_2", "252_3", "252_4", "252_5"}), ids);
+
+    // Composite extents of the controller-line controller only, each tied to its pool.
+    ASSERT_EQ(2u, composites.size());
+    for (auto const& composite : composites) {
+        SCOPED_TRACE(pathOf(composite));
+        EXPECT_EQ(sas, property(composite, "SystemName"));
+        EXPECT_FALSE(contains(composite, "500605B0000A0000"));
+        std::string const pool = property(composite, "StoragePool_InstanceID");
+        ASSERT_EQ(1u, withProperty(pools, "InstanceID", pool).size());
+        std::string const prefix = sas + "_Storage Pool_";
+        ASSERT_EQ(0u, pool.find(prefix));
+        EXPECT_EQ("Pool_" + pool.substr(prefix.size()), property(composite, "CompositeExtent_InstanceID"));
+    }
+
+    // A free extent per pool of the controller: its first hole, on 512-byte drives, with the
+    // controller's hot spare.
+    std::vector<std::string> const free = instances("QVK_FreeExtent");
+    for (auto const& pool : withProperty(pools, "Primordial", "false")) {
+        std::string const poolId = property(pool, "InstanceID");
+        if (poolId.find(sas) != 0)
+            continue;
+        SCOPED_TRACE(poolId);
+        std::string const oid = poolId.substr((sas + "_Storage Pool_").size());
+        std::vector<std::string> const mine = withProperty(free, "StoragePool_InstanceID", poolId);
+        ASSERT_EQ(1u, mine.size());
+        std::string const& extent = mine.front();
+        EXPECT_EQ("StoragePool_" + oid + "_0", property(extent, "DeviceID"));
+        EXPECT_EQ("true", property(extent, "Primordial"));
+        EXPECT_EQ("512", property(extent, "BlockSize"));
+        EXPECT_EQ("{13}", property(extent, "ExtentStatus"));
+        // The pool offers exactly these free extents.
+        cimhost::Answer const offered = m_Host->invokeMethod(pathOf(pool), "GetAvailableExtents", {});
+        ASSERT_EQ(0, offered.rc) << offered.message;
+        ASSERT_EQ(2u, offered.items.size());
+        EXPECT_EQ("return = 0", offered.items[0]);
+        EXPECT_EQ("out AvailableExtents = {" + pathOf(extent) + "}", offered.items[1]);
+        // SystemName is compared letter for letter.
+        std::string lower = pathOf(extent);
+        lower.replace(lower.find(sas), sas.size(), "500605b000000000");
+        int rc = 0;
+        get(lower, &rc);
+        EXPECT_EQ(6, rc);
+    }
+}
+
+// ---- composite extents: the figures of the RAID levels ----
+
+TEST_F(ExtentProvidersTest, CompositeFiguresFollowThePoolsRaidLevel) {
+    start();
+    Array* array = arrayOf(0, 0);
+    ASSERT_NE(nullptr, array);
+    Pool* pool = poolOf(array);
+    ASSERT_NE(nullptr, pool);
+    struct Row {
+        const char* name;
+        long long raidLevel;
+        long long drives;
+        long long total;
+        long long used;
+        const char* blocks;
+        const char* consumable;
+        const char* dataRedundancy;
+        const char* packageRedundancy;
+        const char* noSinglePointOfFailure;
+    } const rows[] = {
+        {"RAID 5 of 4 drives", 5, 4, 800, 400, "600", "300", "1", "1", "true"},
+        {"RAID 5 of 3, dividing first", 5, 3, 100, 0, "66", "66", "1", "1", "true"},
+        {"RAID 1 halves, rounding down", 1, 2, 101, 0, "50", "50", "2", "1", "true"},
+        {"RAID 6 of 4", 6, 4, 800, 400, "400", "200", "1", "2", "true"},
+        {"RAID 10 halves", 10, 2, 800, 400, "400", "200", "2", "1", "true"},
+        {"RAID 50 per span as 5", 50, 3, 90, 30, "60", "40", "1", "1", "true"},
+        {"RAID 60 per span as 6", 60, 4, 800, 0, "400", "400", "1", "2", "true"},
+        {"RAID 60 with no room for its parity", 60, 2, 800, 400, "0", "0", "1", "2", "true"},
+        {"RAID 50 of one drive", 50, 1, 800, 0, "0", "0", "1", "1", "true"},
+        {"RAID 0 keeps all", 0, 4, 800, 400, "800", "400", "1", "0", "false"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        modifyInts(pool, {{Pool::KEY_RAID_LEVEL, row.raidLevel}});
+        modifyInts(array, {{Array::KEY_NUM_DRIVES, row.drives}, {Array::KEY_TOTAL_BLOCKS, row.total},
+                           {Array::KEY_USED_BLOCKS, row.used}});
+        std::string const composite = compositeOf(array);
+        ASSERT_NE("", composite);
+        EXPECT_EQ(row.blocks, property(composite, "NumberOfBlocks"));
+        EXPECT_EQ(row.consumable, property(composite, "ConsumableBlocks"));
+        EXPECT_EQ(row.dataRedundancy, property(composite, "DataRedundancy"));
+        EXPECT_EQ(row.packageRedundancy, property(composite, "PackageRedundancy"));
+        EXPECT_EQ(row.noSinglePointOfFailure, property(composite, "NoSinglePointOfFailure"));
+        EXPECT_EQ("4", property(composite, "ExtentStripeLength"));
+    }
+    // An array that reports no drives is shown by its identity alone: nothing is left empty.
+    modifyInts(array, {{Array::KEY_NUM_DRIVES, 0}});
+    std::string const bare = compositeOf(array);
+    ASSERT_NE("", bare);
+    EXPECT_EQ("Array_0", property(bare, "ElementName"));
+    EXPECT_EQ("false", property(bare, "Primordial"));
+    EXPECT_NE("<absent>", property(bare, "StoragePool_InstanceID"));
+    for (const char* left : {"NumberOfBlocks", "ConsumableBlocks", "BlockSize", "HealthState", "OperationalStatus",
+                             "ExtentStatus", "CompositeExtent_InstanceID", "IsConcatenated", "DataRedundancy"})
+        EXPECT_EQ("<absent>", property(bare, left)) << left;
+}
+
+// ---- drive states on the component extent and the composite extent of their pool ----
+
+TEST_F(ExtentProvidersTest, DriveStatesShowOnTheirExtents) {
+    start();
+    // Drive 1 of array 0 (a RAID 5 pool of four drives) takes each state in turn.
+    PhysicalDrive* drive = driveOf(0, 1);
+    ASSERT_NE(nullptr, drive);
+    Array* array = arrayOf(0, 0);
+    ASSERT_NE(nullptr, array);
+    struct Row {
+        long long fwState;
+        const char* extentStatus;
+        const char* operationalStatus;
+        const char* health;
+        const char* compositeStatus;
+        const char* compositeHealth;
+    } const rows[] = {
+        {2, "{13}", "{2}", "5", "{2}", "<absent>"},
+        {20, "{11}", "{2}", "10", "{11}", "10"},
+        {16, "{2}", "{10}", "20", "{2}", "20"},
+        {17, "{2}", "{3}", "25", "{2}", "20"},
+        {1, "{2}", "{3}", "15", "{2}", "<absent>"},
+        {6, "{6}", "{2}", "<absent>", "{6}", "<absent>"},
+        {24, "{2}", "{2}", "5", "{2}", "5"},
+        {32, "{2}", "{2}", "10", "{2}", "10"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE("fwState " + std::to_string(row.fwState));
+        modifyInts(drive, {{dl::pdattr::FW_STATE, row.fwState}});
+        std::string const component = componentOf(0, "252_1");
+        ASSERT_NE("", component);
+        EXPECT_EQ(row.extentStatus, property(component, "ExtentStatus"));
+        EXPECT_EQ(row.operationalStatus, property(component, "OperationalStatus"));
+        EXPECT_EQ(row.health, property(component, "HealthState"));
+        std::string const composite = compositeOf(array);
+        EXPECT_EQ(row.compositeStatus, property(composite, "ExtentStatus"));
+        EXPECT_EQ(row.compositeHealth, property(composite, "HealthState"));
+    }
+    // RAID 5 counts offline and failed drives each on its own: one of each is a major failure,
+    // two of one kind a critical one.
+    modifyInts(drive, {{dl::pdattr::FW_STATE, 16}});
+    modifyInts(driveOf(0, 2), {{dl::pdattr::FW_STATE, 17}});
+    EXPECT_EQ("20", property(compositeOf(array), "HealthState"));
+    modifyInts(driveOf(0, 2), {{dl::pdattr::FW_STATE, 16}});
+    EXPECT_EQ("25", property(compositeOf(array), "HealthState"));
+}
+
+// ---- free extents: the hole rule over RAID levels ----
+
+TEST_F(ExtentProvidersTest, FreeExtentSizesFollowTheHoleRule) {
+    start();
+    Array* array = arrayOf(0, 0);
+    ASSERT_NE(nullptr, array);
+    Pool* pool = poolOf(array);
+    ASSERT_NE(nullptr, pool);
+    auto const hole = firstHoleOf(array);
+    ASSERT_GT(hole.second, 0);
+    long long const b = hole.second;
+    struct Row {
+        const char* name;
+        long long raidLevel;
+        long long drives;
+        long long blocks;
+    } const rows[] = {
+        {"RAID 0", 0, 4, 4 * b},        {"RAID 1", 1, 2, b},          {"RAID 1E of 3", 18, 3, 3 * b / 2},
+        {"RAID 5", 5, 4, 3 * b},        {"RAID 6", 6, 4, 2 * b},      {"RAID 10 of one array", 10, 2, b},
+        {"RAID 50", 50, 3, 2 * b},      {"RAID 60", 60, 4, 2 * b},    {"RAID 6 of 2: no room", 6, 2, 0},
+        {"RAID 5 of no drive", 5, 0, 0}, {"RAID 60 of 1", 60, 1, 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        modifyInts(pool, {{Pool::KEY_RAID_LEVEL, row.raidLevel}});
+        modifyInts(array, {{Array::KEY_NUM_DRIVES, row.drives}});
+        std::string const extent = freeOf(pool);
+        ASSERT_NE("", extent);
+        EXPECT_EQ(std::to_string(row.blocks), property(extent, "NumberOfBlocks"));
+        EXPECT_EQ(std::to_string(row.blocks), property(extent, "ConsumableBlocks"));
+        EXPECT_EQ(std::to_string(hole.first), property(extent, "StartingAddress"));
+    }
+}
+
+// A pool without arrays (as the controller object makes one for a configuration request) is one
+// free extent of its whole capacity; one whose drives are all unknown offers nothing.
+TEST_F(ExtentProvidersTest, APoolWithoutArraysIsOneFreeExtentOfItsDrives) {
+    start();
+    PhysicalDrive* first = driveOf(0, 10);
+    PhysicalDrive* second = driveOf(0, 11);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    long long const smallest = std::min(first->getValueAttributeInt(dl::pdattr::COERCED_SIZE),
+                                        second->getValueAttributeInt(dl::pdattr::COERCED_SIZE));
+    fwk::dtype::TopLevelSystem* controller = first->getTopLevelSystem();
+    auto newPool = [&](const std::string& name, const std::vector<std::string>& drives) {
+        std::string const oidText = "made-" + name;
+        auto* pool = new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), false, controller);
+        auto* descriptors = new fwk::dtype::CollectionAttribute();
+        for (auto const& d : drives)
+            descriptors->addElement(new fwk::dtype::StringValue(d.c_str()));
+        pool->addAttribute(Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(1));
+        pool->addAttribute(Pool::KEY_DRIVES, descriptors);
+        pool->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+        pool->addAttribute(Pool::KEY_POOL_OID, new fwk::dtype::StringValue(oidText.c_str()));
+        pool->addAttribute(Pool::KEY_SPAN_DEPTH, new fwk::dtype::IntegralValue(1));
+        inTransaction([&](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, pool); });
+        return "root/qvk:QVK_FreeExtent.DeviceID=\"StoragePool_" + oidText + "_0\",SystemName=\"" + sasOf(0) + "\"";
+    };
+    std::string const made = newPool("mirror", {first->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR),
+                                                second->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)});
+    std::string const ghost = newPool("ghost", {"no such drive"});
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string blocks;
+    } const rows[] = {{"RAID 1 of two drives", made, std::to_string(smallest)}, {"no drive found", ghost, "0"}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        int rc = -1;
+        std::string const extent = get(row.path, &rc);
+        ASSERT_EQ(0, rc);
+        EXPECT_EQ(row.blocks, property(extent, "NumberOfBlocks"));
+        EXPECT_EQ("<absent>", property(extent, "StartingAddress"));
+        EXPECT_EQ("0", property(extent, "HealthState"));
+        EXPECT_EQ("{2}", property(extent, "ExtentStatus"));
+        EXPECT_EQ(6, m_Host->getInstance(row.path.substr(0, row.path.find("_0\"")) + "_1\",SystemName=\"" + sasOf(0) + "\"").rc);
+    }
+    EXPECT_EQ(1u, withProperty(instances("QVK_FreeExtent"), "DeviceID", "StoragePool_made-mirror_0").size());
+}
+
+// ---- the card's own RAID 10, 50 and 60 pools with failed, offline, rebuilding and copyback drives ----
+
+// Controller 0: a RAID 10 pool (arrays 0 and 1) with drive 1 offline; a RAID 50 pool (arrays 2
+// and 3) with drive 5 failed; a RAID 60 pool (arrays 4 and 5) on 4096-byte drives with drive 11
+// in copyback; a RAID 5 pool (array 6) that rebuilds drive 21. Controller 1 supports emulated
+// drives and holds drive 4 in an array, as controller 0 does.
+const char* const SPANNED_TOPOLOGY = R"({"controllers": [{
+  "sasAddress": "0x500605B0000000C0",
+  "enclosures": [{"deviceId": 252, "slots": 32}],
+  "drives": [
+    {"deviceId": 0, "enclosure": 252, "slot": 0, "sizeGiB": 2}, {"deviceId": 1, "enclosure": 252, "slot": 1, "sizeGiB": 2, "state": "offline"},
+    {"deviceId": 2, "enclosure": 252, "slot": 2, "sizeGiB": 2}, {"deviceId": 3, "enclosure": 252, "slot": 3, "sizeGiB": 2},
+    {"deviceId": 4, "enclosure": 252, "slot": 4, "sizeGiB": 2}, {"deviceId": 5, "enclosure": 252, "slot": 5, "sizeGiB": 2, "state": "failed"},
+    {"deviceId": 6, "enclosure": 252, "slot": 6, "sizeGiB": 2}, {"deviceId": 7, "enclosure": 252, "slot": 7, "sizeGiB": 2},
+    {"deviceId": 8, "enclosure": 252, "slot": 8, "sizeGiB": 2}, {"deviceId": 9, "enclosure": 252, "slot": 9, "sizeGiB": 2},
+    {"deviceId": 10, "enclosure": 252, "slot": 10, "sizeGiB": 2, "blockSize": 4096},
+    {"deviceId": 11, "enclosure": 252, "slot": 11, "sizeGiB": 2, "blockSize": 4096, "state": "copyback"},
+    {"deviceId": 12, "enclosure": 252, "slot": 12, "sizeGiB": 2, "blockSize": 4096},
+    {"deviceId": 13, "enclosure": 252, "slot": 13, "sizeGiB": 2, "blockSize": 4096},
+    {"deviceId": 14, "enclosure": 252, "slot": 14, "sizeGiB": 2, "blockSize": 4096},
+    {"deviceId": 15, "enclosure": 252, "slot": 15, "sizeGiB": 2, "blockSize": 4096},
+    {"deviceId": 16, "enclosure": 252, "slot": 16, "sizeGiB": 2, "blockSize": 4096},
+    {"deviceId": 17, "enclosure": 252, "slot": 17, "sizeGiB": 2, "blockSize": 4096},
+    {"deviceId": 20, "enclosure": 252, "slot": 20, "sizeGiB": 2}, {"deviceId": 21, "enclosure": 252, "slot": 21, "sizeGiB": 2},
+    {"deviceId": 22, "enclosure": 252, "slot": 22, "sizeGiB": 2}],
+  "arrays": [
+    {"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]},
+    {"ref": 2, "drives": [4, 5, 6]}, {"ref": 3, "drives": [7, 8, 9]},
+    {"ref": 4, "drives": [10, 11, 12, 13]}, {"ref": 5, "drives": [14, 15, 16, 17]},
+    {"ref": 6, "drives": [20, 21, 22]}],
+  "logicalDrives": [
+    {"targetId": 0, "name": "r10", "raidLevel": 1, "arrays": [0, 1], "sizeGiB": 1},
+    {"targetId": 1, "name": "r50", "raidLevel": 5, "arrays": [2, 3], "sizeGiB": 1},
+    {"targetId": 2, "name": "r60", "raidLevel": 6, "arrays": [4, 5], "sizeGiB": 1},
+    {"targetId": 3, "name": "r5", "raidLevel": 5, "arrays": [6], "sizeGiB": 1}]
+}, {
+  "sasAddress": "0x500605B0000000C1", "emulatedDrives": true,
+  "enclosures": [{"deviceId": 252, "slots": 8}],
+  "drives": [
+    {"deviceId": 4, "enclosure": 252, "slot": 4, "sizeGiB": 2, "emulatedBlockSize": 1},
+    {"deviceId": 5, "enclosure": 252, "slot": 5, "sizeGiB": 2}],
+  "arrays": [{"ref": 0, "drives": [4, 5]}],
+  "logicalDrives": [{"targetId": 0, "name": "m", "raidLevel": 1, "arrays": [0], "sizeGiB": 1}]
+}]})";
+
+TEST_F(ExtentProvidersTest, SpannedPoolsWithDrivesInTroubleOnTheCard) {
+    start(SPANNED_TOPOLOGY);
+    // Drive 21 fails and the card rebuilds it.
+    ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 21));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    InternalController* controller = controllerOf(driveOf(0, 21));
+    std::string job;
+    ASSERT_EQ(0u, controller->initiateDriveAction(21, InternalController::DRIVE_START_REBUILD, job));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    ASSERT_EQ(20, driveOf(0, 21)->getValueAttributeInt(dl::pdattr::FW_STATE));
+
+    struct Row {
+        const char* name;
+        long long firstArray;
+        long long raidLevel;
+        long long arrays;
+        long long drivesPerArray;
+        long long dataDrivesPerArray;  // as the composite extent reduces one array
+        const char* operationalStatus;
+        const char* extentStatus;
+        const char* health;
+        const char* blockSize;
+        const char* holeHealth;  // the free extent's, from the pool's volume
+    } const rows[] = {
+        {"RAID 10, one drive offline", 0, 10, 2, 2, 1, "{3}", "{2}", "<absent>", "512", "15"},
+        {"RAID 50, one drive failed", 2, 50, 2, 3, 2, "{3}", "{2}", "<absent>", "512", "15"},
+        {"RAID 60, one drive in copyback", 4, 60, 2, 4, 2, "{2}", "{2}", "10", "4096", "5"},
+        {"RAID 5, one drive rebuilding", 6, 5, 1, 3, 2, "{3}", "{11}", "10", "512", "15"},
+    };
+    std::vector<std::string> const free = instances("QVK_FreeExtent");
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Array* array = arrayOf(0, row.firstArray);
+        ASSERT_NE(nullptr, array);
+        Pool* pool = poolOf(array);
+        ASSERT_NE(nullptr, pool);
+        ASSERT_EQ(row.raidLevel, pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL));
+        std::string const composite = compositeOf(array);
+        long long const total = array->getValueAttributeInt(Array::KEY_TOTAL_BLOCKS);
+        long long const reduced =
+            row.raidLevel == 10 ? total / 2 : total / row.drivesPerArray * row.dataDrivesPerArray;
+        EXPECT_EQ(std::to_string(reduced), property(composite, "NumberOfBlocks"));
+        EXPECT_EQ(row.operationalStatus, property(composite, "OperationalStatus"));
+        EXPECT_EQ(row.extentStatus, property(composite, "ExtentStatus"));
+        EXPECT_EQ(row.health, property(composite, "HealthState"));
+        EXPECT_EQ(row.blockSize, property(composite, "BlockSize"));
+        // The free extent: the first array's hole scaled to the pool, its block size from the pool's
+        // drives (whatever else this request read before).
+        auto const hole = firstHoleOf(array);
+        ASSERT_GT(hole.second, 0);
+        std::vector<std::string> const mine =
+            withProperty(free, "StoragePool_InstanceID", property(composite, "StoragePool_InstanceID"));
+        ASSERT_EQ(1u, mine.size());
+        long long const dataDrives = row.raidLevel == 10 ? row.drivesPerArray : row.dataDrivesPerArray;
+        long long const scale = row.raidLevel == 10 ? row.arrays * dataDrives / 2 : row.arrays * dataDrives;
+        EXPECT_EQ(std::to_string(hole.second * scale), property(mine[0], "NumberOfBlocks"));
+        EXPECT_EQ(std::to_string(hole.first), property(mine[0], "StartingAddress"));
+        EXPECT_EQ(row.blockSize, property(mine[0], "BlockSize"));
+        EXPECT_EQ(row.holeHealth, property(mine[0], "HealthState"));
+    }
+    // The drives' own extents.
+    struct Drive {
+        const char* device;
+        const char* extentStatus;
+        const char* operationalStatus;
+        const char* health;
+    } const drives[] = {{"252_1", "{2}", "{10}", "20"},
+                        {"252_5", "{2}", "{3}", "25"},
+                        {"252_11", "{2}", "{2}", "10"},
+                        {"252_21", "{11}", "{2}", "10"}};
+    for (Drive const& d : drives) {
+        SCOPED_TRACE(d.device);
+        std::string const component = componentOf(0, d.device);
+        EXPECT_EQ(d.extentStatus, property(component, "ExtentStatus"));
+        EXPECT_EQ(d.operationalStatus, property(component, "OperationalStatus"));
+        EXPECT_EQ(d.health, property(component, "HealthState"));
+    }
+    // Drive 4 is held by an array of each controller: each extent names its own controller's
+    // array. Only the controller that supports emulated drives says whether they are.
+    std::vector<std::string> const composites = instances("QVK_StoragePoolCompositeExtent");
+    struct Emulation {
+        unsigned controller;
+        const char* device;
+        const char* isEmulated;
+    } const emulation[] = {{0, "252_4", "<absent>"}, {1, "252_4", "true"}, {1, "252_5", "false"}};
+    for (Emulation const& e : emulation) {
+        SCOPED_TRACE(std::to_string(e.controller) + " " + e.device);
+        std::string const component = componentOf(e.controller, e.device);
+        std::vector<std::string> const named =
+            withProperty(composites, "DeviceID", property(component, "ExtendedDeviceID"));
+        ASSERT_EQ(1u, named.size());
+        EXPECT_EQ(sasOf(e.controller), property(named[0], "SystemName"));
+        EXPECT_EQ(e.isEmulated, property(component, "IsEmulated"));
+    }
+}
+
+// ---- keys ----
+
+TEST_F(ExtentProvidersTest, PathsAreReadAsEachClassReadsItsKeys) {
+    start();
+    std::string const sas = sasOf(0);
+    Array* array = arrayOf(0, 0);
+    ASSERT_NE(nullptr, array);
+    std::string const arrayOid = array->getValueAttributeStr(Array::KEY_ARRAY_OID);
+    Pool* pool = poolOf(array);
+    std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+    // The integrated-RAID controller's array: not listed, yet found by its DeviceID.
+    Array* integrated = nullptr;
+    for (Array* candidate : objectsOf<Array>())
+        if (!controllerOf(candidate)->isQVController())
+            integrated = candidate;
+    ASSERT_NE(nullptr, integrated);
+    std::string const integratedId = sasOf(controllerOf(integrated)->getControllerId()) + "_Array_" +
+                                     integrated->getValueAttributeStr(Array::KEY_ARRAY_OID);
+    EXPECT_TRUE(withProperty(instances("QVK_StoragePoolCompositeExtent"), "DeviceID", integratedId).empty());
+
+    std::string const composite = "root/qvk:QVK_StoragePoolCompositeExtent.";
+    std::string const component = "root/qvk:QVK_ComponentExtent.";
+    std::string const free = "root/qvk:QVK_FreeExtent.";
+    std::string const system = "SystemName=\"" + sas + "\"";
+    // A get answers on the request's path; the instance found shows in its other properties.
+    struct Row {
+        const char* name;
+        std::string path;
+        int rc;
+        const char* shown;  // a property of the instance found, and its value
+        std::string value;
+    } const rows[] = {
+        {"composite", composite + "DeviceID=\"" + sas + "_Array_" + arrayOid + "\"", 0, "ElementName", "Array_0"},
+        {"composite of the integrated-RAID controller", composite + "DeviceID=\"" + integratedId + "\"", 0,
+         "SystemName", sasOf(controllerOf(integrated)->getControllerId())},
+        {"composite without DeviceID", composite + system, 1, "", ""},
+        {"composite ending in _Array", composite + "DeviceID=\"" + sas + "_Array\"", 6, "", ""},
+        {"composite naming no array", composite + "DeviceID=\"" + sas + "_Array_nothing\"", 6, "", ""},
+        {"composite of another SAS address", composite + "DeviceID=\"500605b000000000_Array_" + arrayOid + "\"", 6, "", ""},
+        {"composite with an empty DeviceID", composite + "DeviceID=\"\"", 6, "", ""},
+        {"component", component + "DeviceID=\"252_4\"," + system, 0, "Tag", sas + "_252_4"},
+        {"component read as two numbers", component + "DeviceID=\"252_4x\"," + system, 0, "Tag", sas + "_252_4"},
+        {"component without SystemName", component + "DeviceID=\"252_4\"", 1, "", ""},
+        {"component without DeviceID", component + system, 1, "", ""},
+        {"component without _", component + "DeviceID=\"2524\"," + system, 6, "", ""},
+        {"component of another controller", component + "DeviceID=\"252_4\",SystemName=\"x\"", 6, "", ""},
+        {"component of a drive in no pool (the spare)", component + "DeviceID=\"252_7\"," + system, 6, "", ""},
+        {"free", free + "DeviceID=\"StoragePool_" + poolOid + "_0\"," + system, 0, "Name", "FreeExtent_" + poolOid + "_0"},
+        {"free index -1: the first hole", free + "DeviceID=\"StoragePool_" + poolOid + "_-1\"," + system, 0, "Name",
+         "FreeExtent_" + poolOid + "_0"},
+        {"free without SystemName", free + "DeviceID=\"StoragePool_" + poolOid + "_0\"", 1, "", ""},
+        {"free without DeviceID", free + system, 1, "", ""},
+        {"free without StoragePool_", free + "DeviceID=\"Pool_" + poolOid + "_0\"," + system, 6, "", ""},
+        {"free without _ after the pool", free + "DeviceID=\"StoragePool_" + poolOid + "\"," + system, 6, "", ""},
+        {"free beyond the last hole", free + "DeviceID=\"StoragePool_" + poolOid + "_1\"," + system, 6, "", ""},
+        {"free index without digits", free + "DeviceID=\"StoragePool_" + poolOid + "_x\"," + system, 6, "", ""},
+        {"free naming no pool", free + "DeviceID=\"StoragePool_nothing_0\"," + system, 6, "", ""},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        int rc = -1;
+        std::string const found = get(row.path, &rc);
+        EXPECT_EQ(row.rc, rc);
+        if (row.rc == 0) {
+            EXPECT_EQ(row.value, property(found, row.shown));
+        }
+    }
+}
+
+// ---- what cannot be described ----
+
+// An array naming a pool that does not exist, and a pool without a RAID level over drive 10: the
+// composite extent of the one, the component extent of drive 10 and the free extent of the other
+// cannot be described. They are left out of the enumerations, which list the others; a get of one
+// fails.
+TEST_F(ExtentProvidersTest, UndescribableExtentsAreLeftOutAndTheirGetsFail) {
+    start();
+    Array* array = arrayOf(0, 1);
+    PhysicalDrive* drive = driveOf(0, 10);
+    ASSERT_NE(nullptr, array);
+    ASSERT_NE(nullptr, drive);
+    std::size_t const composites = instances("QVK_StoragePoolCompositeExtent").size();
+    std::size_t const components = instances("QVK_ComponentExtent").size();
+    std::size_t const free = instances("QVK_FreeExtent").size();
+    std::string const arrayOid = array->getValueAttributeStr(Array::KEY_ARRAY_OID);
+    modifyText(array, Array::KEY_POOL_OID, "no such pool");
+    std::string const oidText = "levelless";
+    auto* pool = new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), false,
+                          drive->getTopLevelSystem());
+    auto* drives = new fwk::dtype::CollectionAttribute();
+    drives->addElement(new fwk::dtype::StringValue(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR).c_str()));
+    pool->addAttribute(Pool::KEY_DRIVES, drives);
+    pool->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+    pool->addAttribute(Pool::KEY_POOL_OID, new fwk::dtype::StringValue(oidText.c_str()));
+    inTransaction([&](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, pool); });
+    std::string const system = "SystemName=\"" + sasOf(0) + "\"";
+    struct Row {
+        const char* className;
+        std::size_t listed;
+        std::string path;
+    } const rows[] = {
+        {"QVK_StoragePoolCompositeExtent", composites - 1,
+         "root/qvk:QVK_StoragePoolCompositeExtent.DeviceID=\"" + sasOf(0) + "_Array_" + arrayOid + "\""},
+        {"QVK_ComponentExtent", components, "root/qvk:QVK_ComponentExtent.DeviceID=\"252_10\"," + system},
+        // Array 1's pool loses its hole as well: no array names that pool now.
+        {"QVK_FreeExtent", free - 1, "root/qvk:QVK_FreeExtent.DeviceID=\"StoragePool_levelless_0\"," + system},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.className);
+        EXPECT_EQ(row.listed, instances(row.className).size());
+        cimhost::Answer const names = m_Host->enumerateInstanceNames("root/qvk:" + std::string(row.className));
+        EXPECT_EQ(0, names.rc) << names.message;
+        EXPECT_EQ(row.listed, names.items.size());
+        EXPECT_EQ(1, m_Host->getInstance(row.path).rc);
+    }
+}
+
+} // namespace

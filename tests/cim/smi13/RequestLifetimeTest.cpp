@@ -1,0 +1,224 @@
+// Requests and commits on different threads over the simulated card: a method caught inside a
+// card command while the object it works on is deleted and the deletion committed, and indication
+// up-calls that block in the CIM server while the commits and the card's events go on.
+#include "tests/cim/DeliveredIndications.h"
+#include "cim/prov/IndicationQueue.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/LifetimeScope.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/cim/SimCardHostTest.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using cimtest::contains;
+using cimtest::inTransaction;
+using cimtest::objectsOf;
+namespace bs = cim::prov::smi13::dod::blockservices;
+using vxk::dtype::CheckConsistencyJobComponent;
+using vxk::dtype::PhysicalDrive;
+using vxk::dtype::VirtualDisk;
+
+constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
+constexpr uint32_t OP_PD_SET_STATE = 0x02030100;
+constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
+constexpr uint32_t OP_LD_CC_STOP = 0x03050200;
+constexpr int HOLD_WAIT_MS = 30000;
+
+vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object) {
+    return dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+}
+
+template <typename T>
+T* storedWith(unsigned controllerId, int key, long long value) {
+    for (T* object : objectsOf<T>())
+        if (controllerOf(object)->getControllerId() == controllerId && object->getValueAttributeInt(key) == value)
+            return object;
+    return nullptr;
+}
+
+// Commits the deletion of a stored object as the event handler does: a bare object of its OID.
+template <typename T>
+void commitDeletion(T* stored) {
+    fwk::dtype::OID const oid = stored->getOID();
+    fwk::dtype::TopLevelSystem* system = stored->getTopLevelSystem();
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new T(oid, system));
+    });
+}
+
+class RequestLifetimeTest : public cimtest::SimCardHostTest {
+protected:
+    void SetUp() override {
+        SimCardHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Sas = vxk::dtype::InternalController::getControllerSasAddress(0);
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    }
+    void TearDown() override {
+        m_Host->holdDeliveries(false);
+        SimCardHostTest::TearDown();
+    }
+    std::string volumePath(long long targetId) {
+        return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + m_Sas + "_" +
+               std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + m_Sas + "\"";
+    }
+    // Runs the method on a request thread, with the card holding the method's command `key`;
+    // while it is held, `meanwhile` runs here. The method's answer.
+    std::string heldMethod(const std::string& path, const std::string& method, const std::vector<std::string>& args,
+                           uint32_t key, const std::function<void()>& meanwhile) {
+        adaptertest::SimCard::get().holdRequest(0, key);
+        std::future<cimhost::Answer> answer =
+            std::async(std::launch::async, [&]() { return m_Host->invokeMethod(path, method, args); });
+        EXPECT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+        meanwhile();
+        adaptertest::SimCard::get().releaseRequest();
+        cimhost::Answer const a = answer.get();
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items.empty() ? "" : a.items[0];
+    }
+    void enableIndications() {
+        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
+            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
+        ASSERT_EQ(0, m_Host->enableIndications().rc);
+    }
+    // The volume indications the server received from `from` on; with `drained`, once the queue
+    // has delivered everything (not while a delivery is held: that wait would only time out).
+    std::vector<std::string> volumeIndications(std::size_t from, bool drained = true) {
+        std::vector<std::string> all = drained ? cimtest::deliveredIndications(*m_Host) : m_Host->indications();
+        std::vector<std::string> result;
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (contains(all[i], ":QVK_StorageVolume."))
+                result.push_back(contains(all[i], ":QVK_InstCreation") ? "creation" : "deletion");
+        return result;
+    }
+
+    std::string m_Sas;
+};
+
+TEST_F(RequestLifetimeTest, VolumeMethodOutlivesTheDeletionOfItsVolume) {
+    VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 1);
+    ASSERT_NE(nullptr, volume);
+    // The card has removed the volume by the time the command reaches it; the event thread's
+    // commit removes it from the repository meanwhile. The method still reads its volume after
+    // the command (an ASan report otherwise) and answers the card's refusal.
+    std::string const answer = heldMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"},
+                                          OP_LD_LOCATE_START, [&]() {
+        adaptertest::SimCard::get().injectStatus(0, OP_LD_LOCATE_START, 3, 1);
+        commitDeletion(volume);
+    });
+    EXPECT_EQ("return = 4", answer);
+    EXPECT_EQ(nullptr, storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 1));
+}
+
+TEST_F(RequestLifetimeTest, DriveStateChangeDoesNotWriteADriveDeletedDuringItsCommand) {
+    PhysicalDrive* drive = storedWith<PhysicalDrive>(0, cim::prov::smi13::dod::diskdrivelite::pdattr::REF_DEVICE_ID, 4);
+    ASSERT_NE(nullptr, drive);
+    std::string const path =
+        cimtest::itemWith(m_Host->enumerateInstanceNames("root/qvk:QVK_DiskDrive").items, "DeviceID=\"252_4\"");
+    ASSERT_NE("", path);
+    // The firmware accepts the state; the drive is gone from the repository when the method
+    // would read it back into the object: the method answers the failure.
+    std::string const answer =
+        heldMethod(path, "RequestStateChange", {"RequestedState:uint16=32768"}, OP_PD_SET_STATE,
+                   [&]() { commitDeletion(drive); });
+    EXPECT_EQ("return = 4", answer);
+    EXPECT_EQ(nullptr, storedWith<PhysicalDrive>(0, cim::prov::smi13::dod::diskdrivelite::pdattr::REF_DEVICE_ID, 4));
+}
+
+TEST_F(RequestLifetimeTest, JobStateChangeDoesNotWriteAJobDeletedDuringItsCommand) {
+    VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 0);
+    ASSERT_NE(nullptr, volume);
+    // Refused progress reads keep the check running on the card until the kill.
+    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 3, -1);
+    std::string number;
+    ASSERT_EQ(0u, controllerOf(volume)->checkConsistency(0, number, "pool-0"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    fwk::dtype::OID const oid = computl::Util::makeOid("", number.c_str());
+    auto* job = dynamic_cast<CheckConsistencyJobComponent*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
+    ASSERT_NE(nullptr, job);
+    // The card accepts the kill; the job is gone from the repository when the method would record
+    // its new state in it: the method answers the failure and writes nothing. The deletion's
+    // commit runs on a thread of its own: telling its listeners reads the card's clock (the job's
+    // elapsed time), which waits for the held command; the job is marked deleted before that.
+    std::string const path = "root/qvk:QVK_CheckConsistencyJob.InstanceID=\"" + number + "\"";
+    adaptertest::SimCard::get().holdRequest(0, OP_LD_CC_STOP);
+    std::future<cimhost::Answer> answer = std::async(std::launch::async, [&]() {
+        return m_Host->invokeMethod(path, "RequestStateChange", {"RequestedState:uint16=5"});
+    });
+    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+    std::future<void> deletion = std::async(std::launch::async, [&]() { commitDeletion(job); });
+    {
+        fwk::rep::LifetimeScope const scope;  // `job` stays readable while the commit runs
+        for (int i = 0; i < HOLD_WAIT_MS / 10 && fwk::rep::LifetimeScope::resolve(oid) != nullptr; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(nullptr, fwk::rep::LifetimeScope::resolve(oid));
+    }
+    adaptertest::SimCard::get().releaseRequest();
+    cimhost::Answer const a = answer.get();
+    deletion.get();
+    EXPECT_EQ(0, a.rc) << a.message;
+    EXPECT_EQ("return = 4", a.items.empty() ? "" : a.items[0]);
+    EXPECT_EQ(nullptr, fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
+}
+
+TEST_F(RequestLifetimeTest, BlockedIndicationUpCallDelaysNeitherCommitsNorCardEvents) {
+    enableIndications();
+    VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 1);
+    ASSERT_NE(nullptr, volume);
+    VirtualDisk* again = cimtest::copyOf(volume);
+    std::size_t const from = cimtest::deliveredIndications(*m_Host).size();
+    m_Host->holdDeliveries(true);
+    // The deletion's indication goes up and stays there.
+    commitDeletion(volume);
+    ASSERT_TRUE(m_Host->waitForHeldDelivery(HOLD_WAIT_MS));
+    // The volume's creation commits all the same, and so does the card's next event.
+    inTransaction([&](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, again); });
+    EXPECT_NE(nullptr, storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 1));
+    ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 10));
+    EXPECT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_TRUE(volumeIndications(from, false).empty());
+    // Let go, both arrive, in commit order.
+    m_Host->holdDeliveries(false);
+    ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(30));
+    EXPECT_EQ((std::vector<std::string>{"deletion", "creation"}), volumeIndications(from));
+}
+
+TEST_F(RequestLifetimeTest, IndicationsArriveInCommitOrder) {
+    enableIndications();
+    std::size_t const from = cimtest::deliveredIndications(*m_Host).size();
+    constexpr int ROUNDS = 6;
+    std::vector<std::string> expected;
+    for (int i = 0; i < ROUNDS; ++i) {
+        VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 1);
+        ASSERT_NE(nullptr, volume);
+        VirtualDisk* again = cimtest::copyOf(volume);
+        commitDeletion(volume);
+        inTransaction([&](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, again); });
+        expected.push_back("deletion");
+        expected.push_back("creation");
+    }
+    ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(30));
+    EXPECT_EQ(expected, volumeIndications(from));
+}
+
+} // namespace

@@ -1,0 +1,343 @@
+// The repository's journal: commits append one flushed record instead of rewriting the file,
+// restore replays the records over the file, the journal is folded when it outgrows the file and
+// at unload, a torn, damaged or stale journal is never replayed past what it can vouch for, and a
+// process killed at any instant restores the last acknowledged commit or the one then running.
+
+#include "tests/fwk/rep/RepTestSupport.h"
+
+#include "fwk/dtype/StringValue.h"
+#include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryJournal.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
+#include "tests/env/EnvSandbox.h"
+#include "tests/fwk/persist/FaultyFileSystem.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace reptest {
+namespace {
+
+using fwk::dtype::RepositoryObject;
+using fwk::dtype::StringValue;
+using fwk::rep::JournalBase;
+using fwk::rep::JournalContent;
+using fwk::rep::RepositoryQueryIntf;
+
+bool exists(std::string const& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Files kept aside as unreadable in `dir`.
+std::vector<std::string> keptFilesIn(std::string const& dir) {
+    std::vector<std::string> kept;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* entry = ::readdir(d))
+            if (std::strstr(entry->d_name, ".unreadable.") != nullptr)
+                kept.push_back(entry->d_name);
+        ::closedir(d);
+    }
+    return kept;
+}
+
+// The two files as a crash would leave them.
+struct Image {
+    std::string file;
+    std::string journal;
+    bool hasJournal = false;
+};
+
+class JournalTest : public RepositoryTest {
+protected:
+    std::string journalFile() const { return repositoryFile() + ".journal"; }
+
+    PersistentSystem* system() {
+        return dynamic_cast<PersistentSystem*>(RepositoryQueryIntf::getInstance(oidOf("S"), false));
+    }
+
+    void commitPool(std::string const& oid, std::string const& value) {
+        auto* pool = new PersistentPool(oidOf(oid), system());
+        pool->addAttribute(1, new StringValue(value.c_str()));
+        commitCreation(pool);
+    }
+
+    Image capture() const {
+        Image image;
+        image.file = envtest::readFile(repositoryFile());
+        image.hasJournal = exists(journalFile());
+        if (image.hasJournal)
+            image.journal = envtest::readFile(journalFile());
+        return image;
+    }
+
+    // The repository restarted from `image`, as after a crash that left these files.
+    void restoreFrom(Image const& image) {
+        TearDown();
+        envtest::writeFile(repositoryFile(), image.file);
+        ::unlink(journalFile().c_str());
+        if (image.hasJournal)
+            envtest::writeFile(journalFile(), image.journal);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+    }
+
+    // What the repository holds, as the text a fold writes (and the fold itself).
+    std::string foldedText() {
+        fwk::rep::RepositoryManagementIntf::persist();
+        return envtest::readFile(repositoryFile());
+    }
+
+    std::string valueOf(std::string const& oid) {
+        RepositoryObject* obj = RepositoryQueryIntf::getInstance(oidOf(oid), false);
+        return obj == nullptr ? "(none)" : valueOfKey1(obj);
+    }
+};
+
+int fsyncsIn(std::vector<std::string> const& calls) {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                          [](std::string const& c) { return c.compare(0, 5, "fsync") == 0; }));
+}
+
+TEST_F(JournalTest, CommitsAppendOneFlushedRecordAndRestoreReplaysThem) {
+    commitCreation(new PersistentSystem(oidOf("S")));  // the first commit folds and starts the journal
+    std::string const file = envtest::readFile(repositoryFile());
+    ASSERT_TRUE(exists(journalFile()));
+
+    persisttest::FaultyFileSystem fs;
+    auto commitAndCount = [&](char const* what, std::function<void()> const& commit) {
+        SCOPED_TRACE(what);
+        std::uint64_t const before = envtest::readFile(journalFile()).size();
+        fs.failNth(0, false);
+        commit();
+        EXPECT_EQ(fsyncsIn(fs.calls()), 1) << "one flush per commit";
+        EXPECT_EQ(envtest::readFile(repositoryFile()), file) << "the file is not rewritten";
+        EXPECT_GT(envtest::readFile(journalFile()).size(), before);
+    };
+    commitAndCount("creation", [&] { commitPool("P1", "one"); });
+    commitAndCount("second creation", [&] { commitPool("P2", "two"); });
+    commitAndCount("modification", [&] {
+        auto* change = new PersistentPool(oidOf("P1"), system());
+        change->addAttribute(1, new StringValue("uno"));
+        commitModification(change);
+    });
+    commitAndCount("deletion", [&] { commitDeletion(new PersistentPool(oidOf("P2"), system())); });
+    commitAndCount("a second system", [&] { commitCreation(new PersistentSystem(oidOf("T"))); });
+    commitAndCount("its member", [&] {
+        auto* other = dynamic_cast<PersistentSystem*>(RepositoryQueryIntf::getInstance(oidOf("T"), false));
+        commitCreation(new PersistentPool(oidOf("Q"), other));
+    });
+    commitAndCount("the system's deletion", [&] { commitDeletion(new PersistentSystem(oidOf("T"))); });
+
+    Image const image = capture();
+    std::string const expected = foldedText();
+    restoreFrom(image);
+    EXPECT_EQ(valueOf("P1"), "uno");
+    EXPECT_EQ(valueOf("P2"), "(none)");
+    EXPECT_EQ(valueOf("T"), "(none)");
+    EXPECT_EQ(valueOf("Q"), "(none)") << "a deleted system's members go with it";
+    EXPECT_EQ(foldedText(), expected);
+}
+
+TEST_F(JournalTest, TheJournalIsFoldedWhenItOutgrowsTheFileAndRemovedAtUnload) {
+    commitCreation(new PersistentSystem(oidOf("S")));
+    std::string const padding(2048, 'x');
+    std::string file = envtest::readFile(repositoryFile());
+    int folds = 0;
+    for (int i = 0; i < 100 && folds < 2; ++i) {
+        std::uint64_t const journalBefore = envtest::readFile(journalFile()).size();
+        commitPool("P" + std::to_string(i), padding + std::to_string(i));
+        std::string const now = envtest::readFile(repositoryFile());
+        if (now == file)
+            continue;
+        ++folds;
+        SCOPED_TRACE("fold at commit " + std::to_string(i));
+        std::uint64_t const limit = std::max<std::uint64_t>(file.size(), 64 * 1024);
+        EXPECT_LE(journalBefore, limit) << "the commit before did not fold";
+        EXPECT_GT(journalBefore + padding.size() + 1024, limit) << "folded once the journal outgrew the file";
+        EXPECT_NE(now.find(padding + std::to_string(i)), std::string::npos) << "the fold holds the commit";
+        JournalContent const journal =
+            JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size());
+        EXPECT_TRUE(journal.hasHeader);
+        EXPECT_TRUE(journal.records.empty());
+        EXPECT_TRUE(journal.base == JournalBase::of(now));
+        file = now;
+    }
+    EXPECT_EQ(folds, 2);
+    TearDown();
+    EXPECT_FALSE(exists(journalFile())) << "a clean unload folds and removes the journal";
+    EXPECT_NE(envtest::readFile(repositoryFile()).find(padding + "0"), std::string::npos);
+    SetUp();
+}
+
+TEST_F(JournalTest, ATornOrDamagedRecordEndsTheJournal) {
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    commitPool("P2", "two");
+    Image const image = capture();
+    JournalContent const content = JournalContent::parse(image.journal.data(), image.journal.size());
+    ASSERT_EQ(content.records.size(), 2u);
+    std::size_t const lastStart = image.journal.size() - fwk::rep::journalRecord(content.records[1]).size();
+    std::size_t const firstStart = lastStart - fwk::rep::journalRecord(content.records[0]).size();
+
+    restoreFrom(image);
+    std::string const whole = foldedText();
+    EXPECT_EQ(valueOf("P2"), "two");
+    Image cut = image;
+    cut.journal.resize(lastStart);
+    restoreFrom(cut);
+    std::string const withoutLast = foldedText();
+    EXPECT_EQ(valueOf("P1"), "one");
+    EXPECT_EQ(valueOf("P2"), "(none)");
+
+    // Cut anywhere inside the last record, as a crash during its write leaves it.
+    for (std::size_t length = lastStart + 1; length < image.journal.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        cut.journal = image.journal.substr(0, length);
+        restoreFrom(cut);
+        ASSERT_EQ(foldedText(), withoutLast);
+    }
+    struct Damage {
+        char const* name;
+        std::size_t at;
+        char const* p1;
+        char const* p2;
+    } const damages[] = {
+        {"a byte of the last record's payload", image.journal.size() - 10, "one", "(none)"},
+        {"the last record's length", lastStart + 7, "one", "(none)"},
+        {"a byte of the first record's payload", lastStart - 10, "(none)", "(none)"},
+        {"the first record's line", firstStart + std::strlen("record ") + 4, "(none)", "(none)"},
+    };
+    for (Damage const& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        Image damaged = image;
+        damaged.journal[damage.at] = damaged.journal[damage.at] == '9' ? '8' : '9';
+        restoreFrom(damaged);
+        EXPECT_EQ(valueOf("P1"), damage.p1);
+        EXPECT_EQ(valueOf("P2"), damage.p2);
+        EXPECT_EQ(valueOf("S"), "-") << "the file's own objects stay";
+    }
+    restoreFrom(image);
+    EXPECT_EQ(foldedText(), whole);
+}
+
+TEST_F(JournalTest, AJournalOfAnotherFileIsNotReplayed) {
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    Image image = capture();
+    // The file beside it is no longer the one the journal continues (a fold replaced it and
+    // the new journal could not be started).
+    image.file.insert(image.file.size() - 1, "\n");
+    restoreFrom(image);
+    EXPECT_EQ(valueOf("S"), "-");
+    EXPECT_EQ(valueOf("P1"), "(none)");
+}
+
+// A process killed at a random instant while it commits (its journal appends, flushes and
+// folds): what restore gives is exactly the last acknowledged commit or the one then running,
+// and the file is whole.
+TEST_F(JournalTest, AKillAtAnyInstantRestoresTheLastAcknowledgedCommitOrTheRunningOne) {
+    std::mt19937 random(20261217);
+    std::string const padding(3000, 'k');  // folds every twenty-odd commits
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TearDown();
+        std::string const dir = dataDir() + "/kill" + std::to_string(round);
+        ::mkdir(dir.c_str(), 0700);
+        envtest::useDataDir(dir);
+        int acks[2];
+        ASSERT_EQ(::pipe(acks), 0);
+        pid_t const child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(acks[0]);
+            fwk::rep::Repository::createInstance();
+            fwk::rep::EventDistributor::createInstance();
+            auto* sys = new PersistentSystem(oidOf("S"));
+            commitCreation(sys);
+            for (int i = 1;; ++i) {
+                auto* pool = new PersistentPool(oidOf("P"), sys);
+                pool->addAttribute(1, new StringValue(std::to_string(i).c_str()));
+                pool->addAttribute(2, new StringValue((padding + std::to_string(i)).c_str()));
+                commitCreation(pool);
+                if (::write(acks[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i))
+                    ::_exit(1);
+            }
+        }
+        ::close(acks[1]);
+        int const waitFor = 1 + static_cast<int>(random() % 120);
+        int last = 0;
+        int value = 0;
+        while (last < waitFor && ::read(acks[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+            last = value;
+        ::usleep(random() % 3000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        while (::read(acks[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+            last = value;
+        ::close(acks[0]);
+
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        std::string const restored = valueOf("P");
+        EXPECT_TRUE(restored == std::to_string(last) || restored == std::to_string(last + 1))
+            << "acknowledged " << last << ", restored " << restored;
+        EXPECT_TRUE(keptFilesIn(dir).empty()) << "the file was whole";
+        EXPECT_EQ(valueOf("S"), "-");
+    }
+}
+
+TEST(JournalFormat, ParsingStopsAtTheFirstRecordThatIsNotWhole) {
+    JournalBase base;
+    base.size = 12;
+    base.crc = 0xDEADBEEF;
+    std::string const header = fwk::rep::journalHeader(base);
+    EXPECT_EQ(header, "qvk-repository-journal 1 12 deadbeef\n");
+    std::string const a = fwk::rep::journalRecord("<Commit/>");
+    std::string const b = fwk::rep::journalRecord("<Commit><Deleted>01</Deleted></Commit>");
+    struct Row {
+        char const* name;
+        std::string bytes;
+        bool header;
+        std::size_t records;
+        std::size_t valid;
+    } const rows[] = {
+        {"empty", "", false, 0, 0},
+        {"header only", header, true, 0, header.size()},
+        {"two records", header + a + b, true, 2, header.size() + a.size() + b.size()},
+        {"header cut short", header.substr(0, 10), false, 0, 0},
+        {"another version", "qvk-repository-journal 2 12 deadbeef\n" + a, false, 0, 0},
+        {"upper-case crc", "qvk-repository-journal 1 12 DEADBEEF\n" + a, false, 0, 0},
+        {"two blanks", "qvk-repository-journal 1  12 deadbeef\n", false, 0, 0},
+        {"record cut short", header + a + b.substr(0, b.size() - 1), true, 1, header.size() + a.size()},
+        {"record without its line end", header + a.substr(0, a.size() - 1) + "x", true, 0, header.size()},
+        {"length beyond the bytes", header + "record 99999999999 00000000\n<Commit/>\n", true, 0, header.size()},
+        {"length beyond 64 bits", header + "record 99999999999999999999 00000000\n", true, 0, header.size()},
+        {"record line too long", header + "record " + std::string(100, '1') + "\n", true, 0, header.size()},
+        {"crc mismatch", header + "record 9 00000000\n<Commit/>\n" + b, true, 0, header.size()},
+        {"garbage after a record", header + a + "garbage\n", true, 1, header.size() + a.size()},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        JournalContent const content = JournalContent::parse(row.bytes.data(), row.bytes.size());
+        EXPECT_EQ(content.hasHeader, row.header);
+        EXPECT_EQ(content.records.size(), row.records);
+        EXPECT_EQ(content.validSize, row.valid);
+        if (row.header)
+            EXPECT_TRUE(content.base == base);
+    }
+    EXPECT_EQ(fwk::rep::journalCrc32("123456789", 9), 0xCBF43926u) << "the standard check value";
+}
+
+} // namespace
+} // namespace reptest
