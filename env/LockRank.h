@@ -26,6 +26,7 @@ enum class LockRank : int {
     // ---- CMPI binding and provider start ----
     CMPI_ADAPTER,
     SETTING_CREATION,
+    EVENT_LOG_METHODS,
     // ---- storage layer, outer ----
     CONTROLLER_CONFIGURATION,
     FACADE_REPOSITORY,
@@ -53,6 +54,7 @@ enum class LockRank : int {
     STARTUP_GATE,
     INDICATION_QUEUE,
     CMPI_FIELDS,
+    EVENT_LOG_COUNTER,
     // ---- fwk leaves ----
     CLEANUP_HOOKS,
     ATTRIBUTE_GRACE,
@@ -89,6 +91,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the adapter singleton, the MI count, start-up and unload decisions"),
     QVK_RANK_ROW(SETTING_CREATION, "GeneratedStorageSettingProvider::creationMutex",
                  "first free InstanceID of a made setting until its transaction ends"),
+    QVK_RANK_ROW(EVENT_LOG_METHODS, "EventLogProvider::m_LogMutex",
+                 "every event log method call, all controllers"),
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",
@@ -135,6 +139,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "indications waiting for delivery to the CIM server"),
     QVK_RANK_ROW(CMPI_FIELDS, "CMPIAdapter::m_FieldMutex",
                  "the recorded broker and contexts"),
+    QVK_RANK_ROW(EVENT_LOG_COUNTER, "EventLogProvider::m_Mutex",
+                 "the event log's iteration counter"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",
                  "the repository's pre-clean-up hooks"),
     QVK_RANK_ROW(ATTRIBUTE_GRACE, "AttributeGrace mutex",
