@@ -232,9 +232,10 @@ CimException pathNotResolved(const char* name, const CimObjectPath& path) {
                         __LINE__, __FILE__);
 }
 
-// Whether the request's key names are those the class's instances carry (any case): asked of the
-// provider's own instance names, only after its getInstance failed. A class without instances has
-// no keys a request could name.
+// Whether every key the request names is a key of the class's instances (names in any case):
+// asked of the provider's own instance names, only after its getInstance failed. A request that
+// leaves a key out is not refused here (the provider's own failure stands), nor is any request
+// on a class that lists no instance: nothing is learnt of its keys.
 bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     std::unique_ptr<CimInstanceNames> names;
     try {
@@ -243,12 +244,9 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
         return true;  // nothing learnt: the first failure stands
     }
     if (names == nullptr || names->size() == 0 || *names->begin() == nullptr)
-        return false;
+        return true;
     std::map<std::string, CimValue> const own = (*names->begin())->getKeys();
-    std::map<std::string, CimValue> const asked = path.getKeys();
-    if (own.size() != asked.size())
-        return false;
-    for (auto const& key : asked) {
+    for (auto const& key : path.getKeys()) {
         bool known = false;
         for (auto const& mine : own)
             known = known || sameName(key.first, mine.first);

@@ -104,8 +104,9 @@ public:
 
     // ---- routing (called on the dispatcher getDispatcher returned) ----
     // The provider's answer (null included); null for a class without provider. A request key
-    // that is not a property of the answer, or a failure or null answer on a path whose key names
-    // are not the class's, answers CimException code 6 "Object Path could not be resolved"; the
+    // that is not a property of the answer, or a failure or null answer on a path naming a key
+    // the class's listed instances do not have, answers CimException code 6 "Object Path could
+    // not be resolved" (a path that only leaves a key out keeps the provider's own failure); the
     // answer's path keeps only keys that are properties of the instance.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path);
     // Null only for a class without provider; a provider's null becomes an empty collection.
