@@ -261,8 +261,14 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
 // keys that are properties of the instance, so that nothing the request made up is echoed.
 std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& path,
                                        std::unique_ptr<CimInstance> instance) {
-    std::unique_ptr<CimPropertyMap> const properties = instance->getProperties();
+    // Names as the instance spells them are found in place; only another spelling has the
+    // properties copied once and compared in any case.
+    std::unique_ptr<CimPropertyMap> properties;
     auto isProperty = [&](const std::string& key) {
+        if (instance->findProperty(key) != nullptr)
+            return true;
+        if (properties == nullptr)
+            properties = instance->getProperties();
         for (auto const& property : *properties)
             if (sameName(property.first, key))
                 return true;

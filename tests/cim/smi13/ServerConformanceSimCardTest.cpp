@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ TEST_F(ServerConformanceTest, EveryAssociationInstanceReturnedIsGettableByItsPat
         sources.push_back(names.items.front());
     }
     std::set<std::string> checked;
+    std::map<std::string, std::set<std::string>> listedOf;  // class path -> its instance names, listed once
     for (std::string const& source : sources) {
         SCOPED_TRACE(source);
         cimhost::Answer const refs = m_Host->references(source, nullptr, nullptr);
@@ -94,9 +96,12 @@ TEST_F(ServerConformanceTest, EveryAssociationInstanceReturnedIsGettableByItsPat
                 EXPECT_EQ(1u, got.items.size()) << path;
             }
             std::string const className = path.substr(0, path.find('.'));
-            cimhost::Answer const listed = m_Host->enumerateInstanceNames(className);
-            EXPECT_EQ(0, listed.rc) << className << ": " << listed.message;
-            EXPECT_NE(listed.items.end(), std::find(listed.items.begin(), listed.items.end(), path)) << path;
+            if (listedOf.count(className) == 0) {
+                cimhost::Answer const listed = m_Host->enumerateInstanceNames(className);
+                EXPECT_EQ(0, listed.rc) << className << ": " << listed.message;
+                listedOf[className].insert(listed.items.begin(), listed.items.end());
+            }
+            EXPECT_EQ(1u, listedOf[className].count(path)) << path;
         }
     }
     EXPECT_GT(checked.size(), 20u);
