@@ -294,6 +294,12 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
 std::unique_ptr<CimInstance> ProviderFacade::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::getInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
+                           [&](Provider* provider) { return provider->getInstance(path); });
+}
+
+std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjectPath& path) {
+    env::FunctionLogger fl("ProviderFacade::getInstanceOnOwnKeys");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
                            [&](Provider* provider) -> std::unique_ptr<CimInstance> {
         std::unique_ptr<CimInstance> instance;
         try {

@@ -355,7 +355,7 @@ CMPIStatus CMPIAdapter::getInstance(const void* mi, const CMPIContext* ctx, cons
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
                    "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        std::unique_ptr<CimInstance> const instance = d.getInstance(path);
+        std::unique_ptr<CimInstance> const instance = d.getInstanceOnOwnKeys(path);
         if (instance == nullptr) {
             char const* const message =
                 "Dispatcher returned null pointer for local instance in getInstance";
