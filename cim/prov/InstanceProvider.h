@@ -54,7 +54,9 @@ public:
     explicit InstanceProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
     ~InstanceProvider() override;
 
-    // A new instance on the requested path, unchanged, with the first mapped object's properties.
+    // A new instance with the first mapped object's properties, on the requested path with the
+    // keys of the object (populateKeyAttributes) in place of the request's; a request naming a
+    // key the class does not have answers CimException code 6.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     // One instance per mapped object, or null when nothing is mapped. Empty host and namespace of
     // the request are filled with the local host name and the dispatcher's namespace.

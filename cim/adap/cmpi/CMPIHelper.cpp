@@ -236,6 +236,8 @@ CMPIData CMPIHelper::GetCMPIData(const CMPIBroker* broker, CMPIStatus* status,
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 CimValue const one(texts[i], value.getType());
                 CMPIData const element = GetCMPIData_2(broker, &local, one);
+                if (element.type == CMPI_null)
+                    continue;  // the element stays null, as the new array made it
                 if (local.rc != CMPI_RC_OK) {
                     env::Trace::traceErrorFormat("%s: GetCMPIData_2 failed with %d", "GetCMPIData",
                                                  static_cast<int>(local.rc));
@@ -441,7 +443,7 @@ CMPIObjectPath* CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(const CimOb
         }
         for (auto const& key : path.getKeys()) {
             CMPIData const data = GetCMPIData(broker, &status, key.second);
-            if (status.rc != CMPI_RC_OK) {
+            if (status.rc != CMPI_RC_OK || data.type == CMPI_null) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData failed with %d", name,
                                              static_cast<int>(status.rc));
                 continue;
@@ -557,7 +559,7 @@ void CMPIHelper::GetPropertiesFromVantrelMap(CMPIInstance* cmpiInstance,
             if (entry.second.isEmpty())
                 continue;
             CMPIData const data = GetCMPIData(broker, &status, entry.second);
-            if (status.rc != CMPI_RC_OK) {
+            if (status.rc != CMPI_RC_OK || data.type == CMPI_null) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData failed with %d", name,
                                              static_cast<int>(status.rc));
                 continue;
@@ -637,12 +639,19 @@ void CMPIHelper::ConvertMethodParametersToCmpiArgs(CMPIArgs* args, const CimProp
         QVK_VERIFY(args != nullptr, name, "Input args is null");
         CMPIStatus status{CMPI_RC_OK, nullptr};
         for (auto const& entry : params) {
+            // A NUL out-parameter is left out: a server cannot write a value of type CMPI_null.
+            if (entry.second.isNul()) {
+                env::Trace::traceDebugFormat("%s: %s is NUL, left out", name, entry.first.c_str());
+                continue;
+            }
             CMPIData const data = GetCMPIData(broker, &status, entry.second);
             if (status.rc != CMPI_RC_OK) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData Failed with rc = %d", name,
                                              static_cast<int>(status.rc));
                 return;
             }
+            if (data.type == CMPI_null)
+                continue;
             status = args->ft->addArg(args, entry.first.c_str(), &data.value, data.type);
             if (status.rc != CMPI_RC_OK) {
                 env::Trace::traceErrorFormat("%s: CMAddArg Failed with rc = %d", name,
@@ -695,6 +704,16 @@ void CMPIHelper::ReturnCimInstanceNames(std::unique_ptr<CimInstanceNames> names,
             result->ft->returnObjectPath(result, ConvertVantrelObjectPathToCmpiObjectPath(*path, broker));
         }
     });
+}
+
+std::string CMPIHelper::statusText(const env::QelaException& e) {
+    std::string text = e.getErrorString();
+    std::string const extra = e.getExtra();
+    if (extra.empty())
+        return text;
+    if (!text.empty() && text.back() != ' ' && text.back() != ':')
+        text += ": ";
+    return text + extra;
 }
 
 CMPIrc CMPIHelper::convertVantrelErrorCodeToCmpiErrorCode(int code) {
