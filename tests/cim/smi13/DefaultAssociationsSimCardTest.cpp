@@ -177,7 +177,18 @@ std::vector<const DefaultAssociationRow*> rowsOf(const std::string& relation) {
     return rows;
 }
 
+// The far ends of a root are looked for within the root's controller: two instances that both name
+// their system (SystemName) pair only when it is the same one. (A drive's DeviceID "65535_0" is
+// the text of a drive of every controller; only its own controller's endpoint stands for it.)
+bool sameSystem(const Instance& a, const Instance& b) {
+    auto const x = a.properties.find("SystemName");
+    auto const y = b.properties.find("SystemName");
+    return x == a.properties.end() || y == b.properties.end() || x->second == y->second;
+}
+
 bool paired(const std::string& relation, const Instance& a, const Instance& b) {
+    if (!sameSystem(a, b))
+        return false;
     for (const DefaultAssociationRow* row : rowsOf(relation)) {
         if (toLowerAscii(row->classA) != wordOf(a.className) || toLowerAscii(row->classB) != wordOf(b.className))
             continue;
