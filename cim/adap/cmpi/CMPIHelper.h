@@ -88,9 +88,6 @@ public:
 
     // Codes 1 to 17 unchanged, every other value 1.
     static CMPIrc convertVantrelErrorCodeToCmpiErrorCode(int code);
-    // Removes from `props` every entry whose name (case ignored) is not in the list; a null or
-    // empty list keeps all.
-    static void filterPropertyMap(CimPropertyMap& props, const char** properties);
     static std::string ConvertCmpiSelectExpToVantrelSelectExp(const CMPISelectExp* expression);
     static std::string toLower(std::string text);
 };
