@@ -39,6 +39,10 @@ public:
     RequestList& operator=(const RequestList&) = delete;
 
     void fetch(const CimObjectPath* path) { m_List = m_Provider.getMappedObjectList(path); }
+    // The list of an enumeration: within the system of OID `system` when it is not null.
+    void fetchListing(const fwk::dtype::OID* system) {
+        m_List = system != nullptr ? m_Provider.getMappedObjectListOfSystem(*system) : m_Provider.getMappedObjectList(nullptr);
+    }
     RepositoryObjectList* get() const { return m_List.get(); }
     bool hasObjects() const { return m_List != nullptr && !m_List->empty(); }
     // do_cleanup with the list, then the list is deleted.
@@ -174,7 +178,7 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
         }
         if (deferred)
             deferred(properties);
-        return std::make_unique<CimInstance>(answerPath, properties);
+        return std::make_unique<CimInstance>(answerPath, std::move(properties));
     });
 }
 
@@ -234,12 +238,13 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         std::vector<PendingInstance> pending;
         {
             fwk::rep::RepositoryReadLock lock;
-            list.fetch(nullptr);
+            list.fetchListing(system);
             if (list.hasObjects()) {
                 result = std::make_unique<CimInstances>();
                 std::string host;
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
+                pending.reserve(list.get()->size());
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
                     if (!ofSystem(object, system))
                         continue;
@@ -267,7 +272,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                     entry.deferred(entry.properties);
             });
             if (filled)
-                result->push_back(std::make_unique<CimInstance>(entry.path, entry.properties));
+                result->push_back(std::make_unique<CimInstance>(std::move(entry.path), std::move(entry.properties)));
         }
         return result;
     });

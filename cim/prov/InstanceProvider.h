@@ -76,6 +76,16 @@ public:
 
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
         const cim::adap::CimObjectPath* path) = 0;
+    // The objects an enumeration within the system of OID `system` lists (under the read hold):
+    // by default every mapped object (getMappedObjectList without a path), of which the
+    // templates pass over those of other systems. A provider that makes objects of its own while
+    // listing (they name no system) lists only those of the system here, so that the objects of
+    // the other systems are never made.
+    virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(
+        const fwk::dtype::OID& system) {
+        (void)system;
+        return getMappedObjectList(nullptr);
+    }
     virtual void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                        fwk::dtype::RepositoryObject* object) = 0;
     virtual void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,

@@ -95,6 +95,7 @@
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -342,6 +343,11 @@ public:
         key->path = path;
         return byKey(*key);
     }
+    // An enumeration within one system lists allOf() that system (all() when it is gone).
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override {
+        auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+        return owner != nullptr ? allOf(owner) : all();
+    }
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                fwk::dtype::RepositoryObject* object) override {
         addProperties(properties, m_Rows.keys, keySnapshot(object, Request::current()));
@@ -378,6 +384,13 @@ public:
 protected:
     // The objects an enumeration lists (under the read hold).
     virtual ObjectList all() = 0;
+    // The objects an enumeration within `system` lists (under the read hold): all(), of which the
+    // template keeps those of the system and those that name none. A class that makes its objects
+    // (MadeObject) makes here only those of the system.
+    virtual ObjectList allOf(fwk::dtype::TopLevelSystem* system) {
+        (void)system;
+        return all();
+    }
     // The objects a parsed key names, the first being the instance (under the read hold).
     virtual ObjectList byKey(const ParsedKey& key) = 0;
     // The values of `object` the rows read (under the read hold). Throws env::QelaException when

@@ -527,10 +527,8 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
                                "CMPIHelper::ConvertVantrelInstanceToCmpiInstance: CMNewInstance failed",
                                __LINE__, __FILE__);
         }
-        // One copy of the property map: the filter works on it in place.
-        std::unique_ptr<CimPropertyMap> const props = instance->getProperties();
-        filterPropertyMap(*props, properties);
-        GetPropertiesFromVantrelMap(out, *props, nullptr, broker);
+        // The properties in place: the conversion skips those the client did not ask for.
+        GetPropertiesFromVantrelMap(out, instance->propertyMap(), properties, broker);
         GetPropertiesFromVantrelMap(out, instance->getKeys(), nullptr, broker);
         return out;
     } catch (CimException& e) {
@@ -594,20 +592,6 @@ void CMPIHelper::PopulateCMPIInstance(CMPIInstance* cmpiInstance, const CimInsta
                                              static_cast<int>(status.rc));
         }
     });
-}
-
-void CMPIHelper::filterPropertyMap(CimPropertyMap& props, const char** properties) {
-    if (properties == nullptr || properties[0] == nullptr)
-        return;
-    std::set<std::string> wanted;
-    for (const char** p = properties; *p != nullptr; ++p)
-        wanted.insert(toLower(*p));
-    for (auto it = props.begin(); it != props.end();) {
-        if (wanted.count(toLower(it->first)) == 0)
-            it = props.erase(it);
-        else
-            ++it;
-    }
 }
 
 // ---------------------------------------------------------------- arguments

@@ -93,9 +93,6 @@ public:
     // it has one ("Dispatcher not found: " and the namespace asked for); ": " between the two
     // unless the message ends in a separator of its own.
     static std::string statusText(const env::QelaException& e);
-    // Removes from `props` every entry whose name (case ignored) is not in the list; a null or
-    // empty list keeps all.
-    static void filterPropertyMap(CimPropertyMap& props, const char** properties);
     static std::string ConvertCmpiSelectExpToVantrelSelectExp(const CMPISelectExp* expression);
     static std::string toLower(std::string text);
 };
