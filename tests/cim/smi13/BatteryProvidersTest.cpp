@@ -6,6 +6,8 @@
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
+#include "tests/cim/DeliveredIndications.h"
+
 #include "cim/prov/smi13/dod/battery/BatteryPackageProvider.h"
 #include "env/System.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -358,7 +360,7 @@ TEST_F(BatteryProvidersTest, EachClassResolvesByItsOwnKeys) {
          "QVK_BatteryCapabilities.InstanceID=\"" + sas2 + "_Capabilities for Battery\"", 0, "MaxElementNameLen = 64"},
         {"capabilities: text after the marker belongs to the address",
          "QVK_BatteryCapabilities.InstanceID=\"" + sas2.substr(0, 10) + "_Capabilities for Battery" + sas2.substr(10) + "\"",
-         0, "InstanceID=\"" + sas2 + "_Capabilities for Battery\""},
+         0, "ComputerSystem_Name = " + sas2 + "\n"},
         {"capabilities without the marker", "QVK_BatteryCapabilities.InstanceID=\"" + sas2 + "\"", 6, ""},
         {"capabilities: the marker alone names an empty address",
          "QVK_BatteryCapabilities.InstanceID=\"_Capabilities for Battery\"", 6, ""},
@@ -495,8 +497,9 @@ TEST_F(BatteryProvidersTest, AChangeOfTheStoredBatteryRaisesOneModificationWhenA
 
 // ---- a battery that cannot be described ----
 
-// A battery object that lacks the attributes the classes read: the collections list the others
-// (the failure traced), a request for it fails.
+// A battery object that lacks the attributes the classes read (as the numeric sensors would fill
+// it with their first refresh): the collections of the classes that show stored values list the
+// others (the failure traced), a request for it fails.
 TEST_F(BatteryProvidersTest, ABatteryThatCannotBeDescribedIsLeftOutOfTheCollections) {
     BBU* stored = cimtest::objectsOf<BBU>().at(0);
     fwk::dtype::OID const oid = computl::Util::makeOid("", "battery-without-records");
@@ -505,8 +508,7 @@ TEST_F(BatteryProvidersTest, ABatteryThatCannotBeDescribedIsLeftOutOfTheCollecti
         bare->addAttribute(21, new fwk::dtype::IntegralValue(99));
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(tid, bare);
     });
-    for (const char* className : {"QVK_Battery", "QVK_BatteryPackage", "QVK_BatteryTemperatureSensor",
-                                  "QVK_BatteryCurrentSensor", "QVK_BatteryVoltageSensor"}) {
+    for (const char* className : {"QVK_Battery", "QVK_BatteryPackage"}) {
         SCOPED_TRACE(className);
         std::vector<std::string> const items = all(className);
         ASSERT_EQ(1u, items.size());

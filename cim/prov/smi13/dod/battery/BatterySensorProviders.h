@@ -69,9 +69,6 @@ public:
     explicit BatterySensorProvider(ProviderFacade* dispatcher);
     ~BatterySensorProvider() override;
 
-    // A battery that cannot be described is left out of the collections, not the end of them.
-    bool skipsUnfillableObjects() const override { return true; }
-
 protected:
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/battery/BatterySupport.h"
 
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -17,30 +18,23 @@ namespace smi13 {
 namespace dod {
 namespace battery {
 
-namespace {
-
-// A query list owned by the caller; a null answer becomes an empty list.
-ObjectList owned(fwk::rep::RepositoryObjectList* list) {
-    return list != nullptr ? ObjectList(list) : std::make_unique<fwk::rep::RepositoryObjectList>();
-}
-
-} // namespace
+using base::ownedList;
 
 ObjectList storedBatteries() {
     fwk::rep::Repository::StoredValuesOnly const noCardReads;
-    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::BBU)));
+    return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::BBU)));
 }
 
 ObjectList storedBatteriesWithSerial(long long serial) {
     fwk::rep::Repository::StoredValuesOnly const noCardReads;
     fwk::dtype::IntegralValue const wanted(serial);
-    return owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, bbuattr::SERIAL_NO,
+    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, bbuattr::SERIAL_NO,
                                                                       typeid(vxk::dtype::BBU)));
 }
 
 ObjectList storedBatteriesOf(fwk::dtype::TopLevelSystem* system) {
     fwk::rep::Repository::StoredValuesOnly const noCardReads;
-    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::BBU)));
+    return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::BBU)));
 }
 
 vxk::dtype::BBU* asBattery(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
