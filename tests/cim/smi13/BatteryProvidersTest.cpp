@@ -188,7 +188,7 @@ TEST_F(BatteryProvidersTest, StatusRulesFollowTheStatusWordTheTypeAndTheBatterys
     struct Case {
         const char* name;
         std::string battery;  // the topology's battery keys, serial number left out
-        std::vector<std::pair<const char*, const char*>> battery_;      // QVK_Battery property, value
+        std::vector<std::pair<const char*, const char*>> shows;      // QVK_Battery property, value
         std::vector<Expected> others;                                   // other classes
     };
     // relativeCharge 97 sets the gas gauge's fully-charged bit, 50 none of its bits.
@@ -279,7 +279,7 @@ TEST_F(BatteryProvidersTest, StatusRulesFollowTheStatusWordTheTypeAndTheBatterys
         SCOPED_TRACE(c.name);
         std::string const battery = oneWith("QVK_Battery", systemName(static_cast<uint32_t>(i)));
         EXPECT_TRUE(contains(pathOf(battery), "DeviceID=\"" + std::to_string(100 + i) + "\"")) << battery;
-        for (auto const& e : c.battery_)
+        for (auto const& e : c.shows)
             EXPECT_EQ(e.second, prop(battery, e.first)) << e.first;
         for (Expected const& e : c.others) {
             std::string const part = std::string(e.className) == "QVK_BatteryPackage"
@@ -376,8 +376,9 @@ TEST_F(BatteryProvidersTest, EachClassResolvesByItsOwnKeys) {
         SCOPED_TRACE(c.name);
         cimhost::Answer const a = get(c.path);
         EXPECT_EQ(c.rc, a.rc) << a.message;
-        if (c.rc == 0 && a.rc == 0)
+        if (c.rc == 0 && a.rc == 0) {
             EXPECT_TRUE(contains(a.items.at(0), c.shows)) << a.items.at(0);
+        }
     }
 }
 
