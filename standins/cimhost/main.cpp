@@ -137,6 +137,7 @@ void printStorage(cimhost::Host& host) {
         {"drive extents", "QVK_ComponentExtent", {"ElementName", "NumberOfBlocks", "HealthState"}},
         {"free extents", "QVK_FreeExtent", {"NumberOfBlocks", "StartingAddress", "ExtentStatus"}},
         {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
+        {"batteries", "QVK_Battery", {"ElementName", "OperationalStatus", "BatteryStatus", "HealthState", "EstimatedChargeRemaining"}},
         {"event logs", "QVK_EventLog", {"ElementName", "CurrentNumberOfRecords", "RecordLastChanged"}},
         {"configuration logs", "QVK_ConfigLog", {"ElementName", "SystemName"}},
     };

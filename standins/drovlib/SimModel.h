@@ -110,6 +110,14 @@ struct Battery {
     std::string mfgName = "SIMPOWER";
     std::string deviceName = "SIMBBU";
     std::string chemistry = "LION";
+    uint8_t retentionTime = 48;  // hours the cache data is kept, status byte 46
+    uint16_t mfgYear = 2024;
+    uint8_t mfgMonth = 1;
+    uint8_t mfgDay = 10;
+    // A cache backup module (type 6) reports these in status bytes 32/35 and 33 instead of the
+    // gas gauge word.
+    uint16_t packEnergy = 0;
+    uint8_t capacitance = 0;
 };
 
 struct Event {

@@ -161,6 +161,21 @@ Controller parseController(const json& jc, size_t index) {
         c.battery.temperature = number<uint16_t>(jb, "temperature", c.battery.temperature);
         c.battery.relativeCharge = number<uint8_t>(jb, "relativeCharge", c.battery.relativeCharge);
         c.battery.fwStatus = number<uint32_t>(jb, "fwStatus", 0);
+        c.battery.current = number<int16_t>(jb, "current", c.battery.current);
+        c.battery.serialNo = number<uint16_t>(jb, "serialNo", c.battery.serialNo);
+        c.battery.chemistry = text(jb, "chemistry", c.battery.chemistry);
+        c.battery.retentionTime = number<uint8_t>(jb, "retentionTime", c.battery.retentionTime);
+        c.battery.designCapacity = number<uint16_t>(jb, "designCapacity", c.battery.designCapacity);
+        c.battery.fullChargeCapacity = number<uint16_t>(jb, "fullChargeCapacity", c.battery.fullChargeCapacity);
+        c.battery.remainingCapacity = number<uint16_t>(jb, "remainingCapacity", c.battery.remainingCapacity);
+        c.battery.packEnergy = number<uint16_t>(jb, "packEnergy", c.battery.packEnergy);
+        c.battery.capacitance = number<uint8_t>(jb, "capacitance", c.battery.capacitance);
+        if (jb.contains("mfgDate")) {
+            const json& jd = jb["mfgDate"];
+            c.battery.mfgYear = number<uint16_t>(jd, "year", c.battery.mfgYear);
+            c.battery.mfgMonth = number<uint8_t>(jd, "month", c.battery.mfgMonth);
+            c.battery.mfgDay = number<uint8_t>(jd, "day", c.battery.mfgDay);
+        }
     }
 
     std::set<uint16_t> enclIds;

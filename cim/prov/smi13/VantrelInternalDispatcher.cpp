@@ -45,6 +45,11 @@
 #include "cim/prov/smi13/dod/base/QuorvanHBAAdvanceSoftwareProvider.h"
 #include "cim/prov/smi13/dod/base/QuorvanHBAProvider.h"
 #include "cim/prov/smi13/dod/base/QuorvanHBAServiceProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryPackageProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryPresenceSensorProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryProvider.h"
+#include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
 #include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
@@ -79,6 +84,7 @@ ProviderMap VantrelInternalDispatcher::m_Providers;
 
 namespace jc = dod::jobcontrol;
 namespace po = dod::ports;
+namespace bt = dod::battery;
 
 namespace {
 
@@ -165,7 +171,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"quorvanhba", "base::QuorvanHBAProvider", &createListeningProvider<dod::base::QuorvanHBAProvider>, nullptr, 0},  // 26
     {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", &createListeningProvider<dod::base::IntegratedRAIDControllerProvider>, nullptr, 0},  // 27
     {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", &createListeningProvider<dod::base::InitiatorTargetControllerProvider>, nullptr, 0},  // 28
-    {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
+    {"batterypackage", "battery::BatteryPackageProvider", &createProvider<bt::BatteryPackageProvider>, nullptr, 0},  // 29
     {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", &createProvider<po::InitiatorProtocolEndpointProvider>, nullptr, 0},  // 32
@@ -195,7 +201,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"freeextent", "extentcomposition::FreeExtentProvider", &createProvider<dod::extentcomposition::FreeExtentProvider>, nullptr, 0},  // 56
     {"basedon", "association::BasedOnProvider", &createProvider<dod::association::BasedOnProvider>, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", &createProvider<dod::blockservices::EnabledLogicalElementCapabilitiesProvider>, nullptr, 0},  // 58
-    {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
+    {"batterycapabilities", "battery::BatteryCapabilitiesProvider", &createProvider<bt::BatteryCapabilitiesProvider>, nullptr, 0},  // 59
     {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::ParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 60
     {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
     {"esmcontroller", "physical::ESMControllerProvider", nullptr, nullptr, 0},  // 62
@@ -215,7 +221,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", &createProvider<po::PCIDeviceProvider>, nullptr, 0},  // 78
-    {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
+    {"battery", "battery::BatteryProvider", &createListeningProvider<bt::BatteryProvider>, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80
     {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
     {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
@@ -276,10 +282,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"initiatortargetproduct", "physical::InitiatorTargetProductProvider", nullptr, nullptr, 0},  // 137
     {"integratedparentstoragepool", "blockservices::IntegratedParentStoragePoolProvider", nullptr, nullptr, 0},  // 138
     {"integratedconfigurationcapabilities", "blockservices::IntegratedConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 139
-    {"batterypresencesensor", "battery::BatteryPresenceSensorProvider", nullptr, nullptr, 0},  // 140
-    {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", nullptr, nullptr, 0},  // 141
-    {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", nullptr, nullptr, 0},  // 142
-    {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", nullptr, nullptr, 0},  // 143
+    {"batterypresencesensor", "battery::BatteryPresenceSensorProvider", &createProvider<bt::BatteryPresenceSensorProvider>, nullptr, 0},  // 140
+    {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", &createProvider<bt::BatteryCurrentSensorProvider>, nullptr, 0},  // 141
+    {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", &createProvider<bt::BatteryTemperatureSensorProvider>, nullptr, 0},  // 142
+    {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", &createProvider<bt::BatteryVoltageSensorProvider>, nullptr, 0},  // 143
     {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
     {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 145
     {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
