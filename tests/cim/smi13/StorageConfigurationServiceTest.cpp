@@ -186,6 +186,29 @@ TEST_F(StorageConfigurationServiceTest, OneServicePerControllerLineControllerKey
     }
 }
 
+TEST_F(StorageConfigurationServiceTest, ElementCapabilitiesJoinsTheServiceAndBothCapabilitiesFromEachEnd) {
+    cimhost::Answer const capabilities =
+        m_Host->associatorNames(service(SAS0), "QVK_ElementCapabilities", nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, capabilities.rc) << capabilities.message;
+    std::vector<std::string> ends;
+    for (const char* word : {"QVK_StorageConfigurationCapabilities.", "QVK_EnabledLogicalElementCapabilities."}) {
+        SCOPED_TRACE(word);
+        std::string const end = cimtest::itemWith(capabilities.items, word);
+        ASSERT_FALSE(end.empty()) << ::testing::PrintToString(capabilities.items);
+        EXPECT_TRUE(contains(end, SAS0)) << end;
+        ends.push_back(end);
+    }
+    for (std::string const& end : ends) {
+        SCOPED_TRACE(end);
+        cimhost::Answer const back = m_Host->associatorNames(end, "QVK_ElementCapabilities", nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, back.rc) << back.message;
+        // The enabled-element capabilities join the controller's pools and volumes as well.
+        std::string const services = cimtest::itemWith(back.items, "QVK_StorageConfigurationService.");
+        EXPECT_TRUE(contains(services, std::string("Name=\"") + SAS0 + "_StorageConfigurationService\""))
+            << ::testing::PrintToString(back.items);
+    }
+}
+
 TEST_F(StorageConfigurationServiceTest, MethodNamesAreComparedInLowerCase) {
     for (const char* name : {"ReturnToStoragePool", "returntostoragepool", "RETURNTOSTORAGEPOOL"}) {
         SCOPED_TRACE(name);
