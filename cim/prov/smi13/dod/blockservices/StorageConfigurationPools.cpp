@@ -27,6 +27,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
@@ -72,6 +73,8 @@ constexpr Conversion poolQelaAndOtherBecome(const char* message) {
                       {true, false, "%s: caught unexpected exception", 1, message}};
 }
 // clang-format on
+
+constexpr char POOL_DRIVE_NOT_FOUND[] = "%s -  PhysicalDrive object not found for the InputExtent: %s";
 
 std::string poolLower(const std::string& text) { return cim::adap::toLowerAscii(text); }
 std::string poolVendorClass(const char* word) { return env::VENDOR_STRING + word; }
@@ -149,19 +152,6 @@ std::uint32_t poolRefusalOf(Securing securing, const char* context) {
         return 5;
     }
     return 0;
-}
-
-std::vector<std::string> poolTextsOf(fwk::dtype::CollectionAttribute* collection) {
-    std::vector<std::string> texts;
-    if (collection == nullptr)
-        return texts;
-    fwk::dtype::CollectionIterator it = collection->iterator();
-    while (it.hasNext()) {
-        fwk::dtype::ValueAttribute* value = it.nextValue();
-        if (value != nullptr)
-            texts.push_back(value->getStrValue(false));
-    }
-    return texts;
 }
 
 std::string poolSpanArrayOf(fwk::dtype::TupleAttribute* span) {
@@ -307,20 +297,9 @@ std::uint32_t Service::createPool(vxk::dtype::InternalController* controller, co
     env::Trace::traceDebugFormat("%s: Setting Stripe Size to %llu", fl.name(), stripeDepth);
     {
         fwk::rep::RepositoryReadLock hold;
-        for (std::string const& extent : extents) {
-            CimObjectPath const path(extent);
-            if (!poolIsClass(path, "_DiskExtent")) {
-                env::Trace::traceDebugFormat("%s -  Invalid Input Paramer \" InExtents\" ", fl.name());
+        for (std::string const& extent : extents)
+            if (driveOfExtent(extent, fl.name(), false, POOL_DRIVE_NOT_FOUND) == nullptr)
                 return 5;
-            }
-            PhysicalDrive* drive = nullptr;
-            getDriveObjectFromPath(drive, path);
-            if (drive == nullptr) {
-                env::Trace::traceDebugFormat("%s -  PhysicalDrive object not found for the InputExtent: %s", fl.name(),
-                                             path.toStr(false).c_str());
-                return 5;
-            }
-        }
     }
     setStripeSizeForPool(stripeDepth, descriptor);
     descriptor.poolName = poolName.empty() ? Pool::POOL_NAME_DEFAULT : poolName;
@@ -659,7 +638,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> Service::getVdListfromPool(fwk::
     auto volumes = std::make_unique<fwk::rep::RepositoryObjectList>();
     fwk::dtype::CollectionAttribute* arrays = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
     QVK_VERIFY(arrays != nullptr, fl.name(), "getCollectionAttribute failed");
-    std::vector<std::string> const arrayOids = poolTextsOf(arrays);
+    std::vector<std::string> const arrayOids = vxk::dtype::pools::textsOf(arrays);
     if (arrayOids.empty()) {
         env::Trace::traceDebugFormat("%s: Pool has no Arrays", fl.name());
         return volumes;
@@ -692,7 +671,7 @@ void Service::getDriveListFromPool(Pool* pool, fwk::rep::RepositoryObjectList& d
     fwk::dtype::CollectionAttribute* all = pool->getCollectionAttribute(Pool::KEY_DRIVES);
     QVK_VERIFY(all != nullptr, fl.name(), "allPD CollectionAttribute is NULL");
     QVK_VERIFY(all->numElements() > 0, fl.name(), "Drive list is empty in Pool");
-    for (std::string const& descriptor : poolTextsOf(all)) {
+    for (std::string const& descriptor : vxk::dtype::pools::textsOf(all)) {
         env::Trace::traceDebugFormat("%s: allDriveIter.hasNext()", fl.name());
         // Only the pool's own controller: another controller may have a drive of the same
         // descriptor.
@@ -747,6 +726,25 @@ void Service::getDriveObjectFromPath(PhysicalDrive*& drive, const CimObjectPath&
         QVK_VERIFY(drive != nullptr, fl.name(), "PhysicalDrive object is not found");
         env::Trace::traceDebugFormat("%s -  Got PhysicalDrive object", fl.name());
     });
+}
+
+PhysicalDrive* Service::driveOfExtent(const std::string& extent, const char* context, bool error, const char* notFound) {
+    auto trace = [error](const char* format, const char* a, const char* b) {
+        if (error)
+            env::Trace::traceErrorFormat(format, a, b);
+        else
+            env::Trace::traceDebugFormat(format, a, b);
+    };
+    CimObjectPath const path(extent);
+    if (!poolIsClass(path, "_DiskExtent")) {
+        trace("%s -  Invalid Input Paramer \" InExtents\" %s", context, "");
+        return nullptr;
+    }
+    PhysicalDrive* drive = nullptr;
+    getDriveObjectFromPath(drive, path);
+    if (drive == nullptr)
+        trace(notFound, context, path.toStr(false).c_str());
+    return drive;
 }
 
 std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::CimPropertyMap& inArgs,
@@ -861,18 +859,9 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
         long long blocks = 0;
         std::string drivesBlockSize;
         for (std::string const& extent : extents) {
-            CimObjectPath const path(extent);
-            if (!poolIsClass(path, "_DiskExtent")) {
-                env::Trace::traceDebugFormat("%s -  Invalid Input Paramer \" InExtents\" ", fl.name());
+            PhysicalDrive* drive = driveOfExtent(extent, fl.name(), false, POOL_DRIVE_NOT_FOUND);
+            if (drive == nullptr)
                 return 5;
-            }
-            PhysicalDrive* drive = nullptr;
-            getDriveObjectFromPath(drive, path);
-            if (drive == nullptr) {
-                env::Trace::traceDebugFormat("%s -  PhysicalDrive object not found for the InputExtent: %s", fl.name(),
-                                             path.toStr(false).c_str());
-                return 5;
-            }
             std::string const blockSize = normalisedBlockSize(drive->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE));
             if (drivesBlockSize.empty())
                 drivesBlockSize = blockSize;
@@ -883,7 +872,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
             blocks += drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE);
             if (drive->getValueAttributeInt(dl::pdattr::BOOT_FLAG) == 1) {
                 env::Trace::traceErrorFormat("%s -  Drive is having boot sector, ObjectPath: %s", fl.name(),
-                                             path.toStr(false).c_str());
+                                             CimObjectPath(extent).toStr(false).c_str());
                 return 5;
             }
         }
@@ -898,19 +887,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
 
 int Service::verifyPDAllowedInPool(const std::list<std::string>& extents) {
     env::FunctionLogger fl("StorageConfigurationServiceProvider::isPDAllowedInPool");
-    auto driveOf = [&](const std::string& extent) -> PhysicalDrive* {
-        CimObjectPath const path(extent);
-        if (!poolIsClass(path, "_DiskExtent")) {
-            env::Trace::traceErrorFormat("%s -  Invalid Input Paramer \" InExtents\" ", fl.name());
-            return nullptr;
-        }
-        PhysicalDrive* drive = nullptr;
-        getDriveObjectFromPath(drive, path);
-        if (drive == nullptr)
-            env::Trace::traceErrorFormat("%s -  PhysicalDrive object not found for the InputExtent: %s", fl.name(),
-                                         path.toStr(false).c_str());
-        return drive;
-    };
+    auto driveOf = [&](const std::string& extent) { return driveOfExtent(extent, fl.name(), true, POOL_DRIVE_NOT_FOUND); };
     PhysicalDrive* first = driveOf(extents.front());
     if (first == nullptr)
         return 5;
@@ -1030,18 +1007,10 @@ std::uint32_t Service::verifySettingForPItypeSupport(const CimObjectPath& path, 
         facts.goal = goalType;
         if (goalType != 0) {
             for (std::string const& extent : extents) {
-                CimObjectPath const extentPath(extent);
-                if (!poolIsClass(extentPath, "_DiskExtent")) {
-                    env::Trace::traceDebugFormat("%s -  Invalid Input Paramer \" InExtents\" ", fl.name());
+                PhysicalDrive* drive =
+                    driveOfExtent(extent, fl.name(), false, "%s -\tPhysicalDrive object not found for the InputExtent: %s");
+                if (drive == nullptr)
                     return 5;
-                }
-                PhysicalDrive* drive = nullptr;
-                getDriveObjectFromPath(drive, extentPath);
-                if (drive == nullptr) {
-                    env::Trace::traceDebugFormat("%s -\tPhysicalDrive object not found for the InputExtent: %s", fl.name(),
-                                                 extentPath.toStr(false).c_str());
-                    return 5;
-                }
                 std::string const eligible = drive->getValueAttributeStr(dl::pdattr::PI_ELIGIBLE);
                 env::Trace::traceDebugFormat("%s - pdPIValueStr %s", fl.name(), eligible.c_str());
                 if (eligible == "0") {

@@ -126,6 +126,11 @@ private:
     // ---- request validation (the caller holds the read lock unless said otherwise) ----
     void getPoolObjectFromPath(vxk::dtype::Pool*& pool, const cim::adap::CimObjectPath& path);
     void getDriveObjectFromPath(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimObjectPath& path);
+    // The drive a disk-extent path names; null after a trace (at ERROR when `error`) when the path
+    // is of another class ("Invalid Input Paramer") or names no drive (`notFound`, a format taking
+    // the context and the path).
+    vxk::dtype::PhysicalDrive* driveOfExtent(const std::string& extent, const char* context, bool error,
+                                             const char* notFound);
     std::uint32_t verifyInputParamsForCreateOrModifyPool(const cim::adap::CimPropertyMap& inArgs, std::string& elementName,
                                                          vxk::dtype::Pool*& pool, std::list<std::string>& extents,
                                                          cim::adap::CimObjectPath& goal, long long& size,
