@@ -71,8 +71,9 @@ TEST(StorageConfigurationRulesTest, GoalRowsAndDriveCountsGiveLevelAndSpans) {
                                               "test");
         EXPECT_EQ(row.level, level);
         EXPECT_EQ(row.spans, spans);
-        if (row.goal.packageRedundancy != "1" || row.goal.dataRedundancy != "2")
+        if (row.goal.packageRedundancy != "1" || row.goal.dataRedundancy != "2") {
             EXPECT_FALSE(asked) << "the controller is read only for a RAID 1 goal";
+        }
     }
 }
 

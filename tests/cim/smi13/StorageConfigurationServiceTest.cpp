@@ -168,8 +168,9 @@ TEST_F(StorageConfigurationServiceTest, OneServicePerControllerLineControllerKey
         EXPECT_TRUE(contains(name, "SystemCreationClassName=\"QVK_QuorvanHBA\""));
         EXPECT_TRUE(contains(name, "CreationClassName=\"QVK_StorageConfigurationService\""));
     }
-    for (const char* other : {"500605B0000A0000", "500605B0000B0000"})
+    for (const char* other : {"500605B0000A0000", "500605B0000B0000"}) {
         EXPECT_TRUE(cimtest::itemWith(names.items, other).empty()) << other;
+    }
 
     // A get answers for a controller of any family, in the class name as the client wrote it.
     cimhost::Answer const got = m_Host->getInstance(
