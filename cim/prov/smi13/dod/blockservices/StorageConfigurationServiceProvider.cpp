@@ -62,6 +62,7 @@ const kit::PropertyRow<ConfigurationService> SERVICE_KEYS[] = {
     {"Name",                    cim::adap::STRING, [](const ConfigurationService& s) -> kit::Value { return SERVICE_KEY.format(s.sas); }},
 };
 // clang-format on
+// An instance has its four keys only: the one row answers nothing (a row array cannot be empty).
 const kit::PropertyRow<ConfigurationService> SERVICE_PROPERTIES[] = {
     {"Name", cim::adap::STRING, [](const ConfigurationService&) -> kit::Value { return kit::Value(); }},
 };
