@@ -39,11 +39,10 @@ std::uint32_t EventLogProvider::m_COUNT = 0;
 namespace {
 
 // What precedes the SAS address in the Name key; text before it is ignored. A literal: the shared
-// constants are built at start-up in another source, and which of two sources' statics is built
-// first depends on how the build groups them.
-const std::string EVENT_LOG_MARKER = "QVK_EventLog_";
+// constants are built in other sources, possibly after this row.
+const char EVENT_LOG_MARKER[] = "QVK_EventLog_";
 
-const kit::KeyCodec EVENT_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, EVENT_LOG_MARKER.c_str(),
+const kit::KeyCodec EVENT_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, EVENT_LOG_MARKER,
                                   {"unable to find identifier in object path", env::TRACE_ERROR, false, false,
                                    kit::AbsentKey::REFUSED}};
 
