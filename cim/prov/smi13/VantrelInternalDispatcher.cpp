@@ -31,6 +31,7 @@
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationServiceProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolViewProvider.h"
@@ -160,7 +161,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", nullptr, nullptr, 0},  // 15
     {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
     {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 17
-    {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
+    {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", &createListeningProvider<dod::blockservices::StorageConfigurationServiceProvider>, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
     {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
     {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", &createListeningProvider<jc::LdInitializationJobProvider>, nullptr, 0},  // 21
