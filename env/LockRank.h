@@ -26,6 +26,7 @@ enum class LockRank : int {
     // ---- CMPI binding and provider start ----
     CMPI_ADAPTER,
     SETTING_CREATION,
+    EVENT_LOG_METHODS,
     // ---- storage layer, outer ----
     CONTROLLER_CONFIGURATION,
     FACADE_REPOSITORY,
@@ -40,6 +41,7 @@ enum class LockRank : int {
     OBJECT,
     OBJECT_ITERATOR,
     ATTRIBUTE,
+    REPOSITORY_JOURNAL,
     // ---- below the repository: nothing of the repository is taken under these ----
     STORAGE_ADAPTER,
     FACADE_SETTINGS,
@@ -50,6 +52,7 @@ enum class LockRank : int {
     ASSOCIATION_ANSWERS,
     CRITICAL_OPERATIONS,
     STARTUP_GATE,
+    EVENT_LOG_COUNTER,
     INDICATION_QUEUE,
     CMPI_FIELDS,
     // ---- fwk leaves ----
@@ -88,6 +91,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the adapter singleton, the MI count, start-up and unload decisions"),
     QVK_RANK_ROW(SETTING_CREATION, "GeneratedStorageSettingProvider::creationMutex",
                  "first free InstanceID of a made setting until its transaction ends"),
+    QVK_RANK_ROW(EVENT_LOG_METHODS, "EventLogProvider::m_LogMutex",
+                 "one event log method call at a time, over all controllers"),
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",
@@ -112,6 +117,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "one attribute iterator's position"),
     QVK_RANK_ROW(ATTRIBUTE, "TupleAttribute/CollectionAttribute::m_Mutex",
                  "the elements of one tuple or collection attribute"),
+    QVK_RANK_ROW(REPOSITORY_JOURNAL, "RepositoryJournal::m_Mutex",
+                 "the journal file, its size and the records appended and flushed"),
     QVK_RANK_ROW(STORAGE_ADAPTER, "VexkitAdapter::m_Mutex",
                  "the facade map"),
     QVK_RANK_ROW(FACADE_SETTINGS, "VexKitFacade settings mutex",
@@ -128,6 +135,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "critical operations that keep the provider loaded"),
     QVK_RANK_ROW(STARTUP_GATE, "StartupGate mutex",
                  "the provider side's start-up state and failure"),
+    QVK_RANK_ROW(EVENT_LOG_COUNTER, "EventLogProvider::m_Mutex",
+                 "the event log's record counter"),
     QVK_RANK_ROW(INDICATION_QUEUE, "IndicationQueue::m_Mutex",
                  "indications waiting for delivery to the CIM server"),
     QVK_RANK_ROW(CMPI_FIELDS, "CMPIAdapter::m_FieldMutex",

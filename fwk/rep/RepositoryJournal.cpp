@@ -229,7 +229,8 @@ bool decodeJournalRecord(std::string const& payload, std::vector<JournalChange>&
 constexpr char RepositoryJournal::COMMIT_TAG[];
 constexpr char RepositoryJournal::DELETED_TAG[];
 
-RepositoryJournal::RepositoryJournal(std::string path) : m_Path(std::move(path)) {}
+RepositoryJournal::RepositoryJournal(std::string path)
+    : m_Path(std::move(path)), m_Mutex(env::LockRank::REPOSITORY_JOURNAL) {}
 
 RepositoryJournal::~RepositoryJournal() {
     env::Lock lock(&m_Mutex);
