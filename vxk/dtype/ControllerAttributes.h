@@ -23,6 +23,7 @@ inline constexpr int SATA_3G = 13;
 inline constexpr int DEVICE_PORT_ADDR = 15;  // collection: the SAS address of each device port
 inline constexpr int MAX_ARMS = 29;
 inline constexpr int MAX_SPANS = 30;
+inline constexpr int MAX_ARRAYS = 31;  // the most arrays (pools) the controller may hold
 inline constexpr int MAX_LDS = 32;
 inline constexpr int PRODUCT_NAME = 33;
 inline constexpr int HW_PRESENT_BBU = 35;  // a battery is present
