@@ -9,11 +9,15 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/Pool.h"
+#include "fwk/dtype/StringValue.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -120,6 +124,39 @@ protected:
             count += object->getTopLevelSystem() != nullptr &&
                      object->getTopLevelSystem() == controllerSystem(IR_ID);
         return count;
+    }
+    // The stored setting a NewSetting reference names.
+    static vxk::dtype::GeneratedStorageSetting* storedSetting(const std::string& reference) {
+        for (auto* setting : cimtest::objectsOf<vxk::dtype::GeneratedStorageSetting>())
+            if (contains(reference, "\"" + setting->getValueAttributeStr(0) + "\""))
+                return setting;
+        return nullptr;
+    }
+    // The setting's protection-information type changed, or (empty) removed as a first-generation
+    // controller's setting has none.
+    static void editPIType(const std::string& reference, const std::string& type) {
+        vxk::dtype::GeneratedStorageSetting* stored = storedSetting(reference);
+        ASSERT_NE(nullptr, stored);
+        auto* copy = new vxk::dtype::GeneratedStorageSetting(stored->getOID(), stored->getTopLevelSystem());
+        stored->forEachAttribute([&](int key, fwk::dtype::Attribute* attribute) {
+            if (attribute != nullptr && key != 30)
+                copy->addAttribute(key, attribute->deepCopy());
+        });
+        if (!type.empty())
+            copy->addAttribute(30, new fwk::dtype::StringValue(type.c_str()));
+        cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, stored);
+        });
+        cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, copy);
+        });
+    }
+    // The added drives 4 and 5 with PI eligibility and type.
+    void setDrivesPI(long long eligible, long long type) {
+        for (auto* drive : cimtest::objectsOf<vxk::dtype::PhysicalDrive>())
+            if (drive->getTopLevelSystem() == controllerSystem(IR_ID) &&
+                drive->getValueAttributeInt(vxk::dtype::pdattr::REF_DEVICE_ID) >= 4)
+                cimtest::modifyInts(drive, {{vxk::dtype::pdattr::PI_ELIGIBLE, eligible}, {vxk::dtype::pdattr::PI_TYPE, type}});
     }
     fwk::dtype::TopLevelSystem* controllerSystem(uint32_t ctrlId) {
         for (vxk::dtype::Controller* c : cimtest::objectsOf<vxk::dtype::Controller>())
@@ -391,6 +428,103 @@ TEST_F(IntegratedRaidTest, VolumeRequestsThatAreRefused) {
     }
     EXPECT_EQ("5", invoke(service(IR_SAS), "CreateOrModifyElementFromElements", {"ElementType:uint16=2"}));
     EXPECT_EQ(1u, storedOf(typeid(vxk::dtype::VirtualDisk)));  // the mirror alone
+}
+
+// A goal with a protection-information type needs a controller that supports and enables it and
+// drives that are eligible and formatted with the goal's type; only type 2 is offered.
+TEST_F(IntegratedRaidTest, ProtectionInformationGoalsNeedTheControllerAndTheDrives) {
+    std::vector<std::string> const extents = availableExtents(IR_SAS);
+    ASSERT_EQ(3u, extents.size());
+    std::string const goal = createGoal(IR_SAS);
+    auto setPIEnabled = tjControl<uint32_t (*)(uint32_t, int)>("VeltolibTjSetPIEnabled");
+    struct Row {
+        const char* name;
+        const char* goalType;
+        int enabled;  // -1: the controller does not answer its properties
+        long long eligible;
+        long long driveType;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"PI not enabled", "2", -1, 1, 2, "5"},
+        {"PI disabled", "2", 0, 1, 2, "5"},
+        {"type 1 asked", "1", 1, 1, 1, "5"},
+        {"drives not eligible", "2", 1, 0, 2, "5"},
+        {"drives of type 1", "2", 1, 1, 1, "5"},
+        {"everything fits", "2", 1, 1, 2, "0"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        editPIType(goal, row.goalType);
+        ASSERT_EQ(0u, setPIEnabled(IR_ID, row.enabled));
+        setDrivesPI(row.eligible, row.driveType);
+        std::vector<std::string> out;
+        EXPECT_EQ(row.result, invoke(service(IR_SAS), "CreateOrModifyStoragePool",
+                                     {"Goal:ref=" + goal, "InExtents:ref[]=" + joined({extents[1], extents[2]})}, &out));
+        EXPECT_EQ(std::string(row.result) == "0", outOf(out, "Pool") != "<absent>");
+    }
+}
+
+// A first-generation controller's goal carries no protection-information type: it counts as none.
+TEST_F(IntegratedRaidTest, AGoalWithoutProtectionInformationTypeMakesAPlainPool) {
+    std::vector<std::string> const extents = availableExtents(IR_SAS);
+    ASSERT_EQ(3u, extents.size());
+    std::string const goal = createGoal(IR_SAS);
+    editPIType(goal, "");
+    std::vector<std::string> out;
+    EXPECT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
+                          {"Goal:ref=" + goal, "InExtents:ref[]=" + joined({extents[1], extents[2]})}, &out));
+    ASSERT_NE("<absent>", outOf(out, "Pool"));
+    for (auto* pool : cimtest::objectsOf<vxk::dtype::Pool>())
+        if (contains(outOf(out, "Pool"), pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID)))
+            EXPECT_EQ(0, pool->getValueAttributeInt(vxk::dtype::Pool::KEY_PI_TYPE));
+}
+
+// Pool requests refused before anything is stored; the pool limit answers before the parameters.
+TEST_F(IntegratedRaidTest, PoolRequestsThatAreRefused) {
+    std::vector<std::string> const extents = availableExtents(IR_SAS);
+    ASSERT_EQ(3u, extents.size());
+    std::string const goal = createGoal(IR_SAS);
+    std::string const drives = "InExtents:ref[]=" + joined({extents[1], extents[2]});
+    std::string const online = "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
+                               "DeviceID=\"65535_0\",SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"" +
+                               IR_SAS + "\"";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"no goal", {drives}, "5"},
+        {"a pool to modify", {"Goal:ref=" + goal, drives, "Pool:ref=" + parentPool(IR_SAS)}, "5"},
+        {"no drives", {"Goal:ref=" + goal}, "5"},
+        {"an online drive", {"Goal:ref=" + goal, online}, "5"},
+        {"two input pools", {"Goal:ref=" + goal, drives, "InPools:ref[]=" + parentPool(IR_SAS) + "|" + parentPool(IR_SAS)}, "5"},
+        {"one byte more than the drives", {"Goal:ref=" + goal, drives, "Size:uint64=" + std::to_string(2 * DRIVE_BYTES + 1)}, "4097"},
+        {"an odd drive count for the stripe length", {"Goal:ref=" + goal, "InExtents:ref[]=" + joined(extents)}, "5"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> out;
+        EXPECT_EQ(row.result, invoke(service(IR_SAS), "CreateOrModifyStoragePool", row.args, &out));
+        EXPECT_EQ("<absent>", outOf(out, "Pool"));
+    }
+    EXPECT_EQ(1u, storedOf(typeid(vxk::dtype::Pool)));  // the mirror's
+
+    // Names are unique over every controller's pools, whatever their letter case.
+    std::string lineName;
+    for (std::string const& pool : instances("QVK_StoragePool").items)
+        if (contains(pool, sasOf(0)))
+            lineName = prop(pool, "ElementName");
+    ASSERT_NE("", lineName);
+    std::string shouted = lineName;
+    for (char& c : shouted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(lineName, shouted);
+    EXPECT_EQ("5", invoke(service(IR_SAS), "CreateOrModifyStoragePool", {"ElementName=" + shouted, "Goal:ref=" + goal, drives}));
+    ASSERT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool", {"ElementName=Data", "Goal:ref=" + goal, drives}));
+    // Two pools are the controller's limit: the third is not offered, whatever its parameters.
+    EXPECT_EQ("1", invoke(service(IR_SAS), "CreateOrModifyStoragePool", {"Pool:ref=" + parentPool(IR_SAS)}));
 }
 
 } // namespace
