@@ -126,11 +126,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
                 env::Trace::traceDebugFormat("%s: invalid Parameter Goal ", name);
                 return 5;
             }
-            cim::prov::InstanceProvider* settings =
-                instanceProviderFor(getDispatcher(), goalPath.getClassName(), name, "Provider not found ");
-            fwk::rep::RepositoryReadLock hold;
-            kit::ObjectList found = settings->getMappedObjectList(&goalPath);
-            if (found == nullptr || found->empty()) {
+            if (mappedBy(goalPath, name, "Provider not found ")->empty()) {
                 env::Trace::traceDebugFormat("%s: No mapped repository object found for input parameter GOAL ", name);
                 return 5;
             }
@@ -148,11 +144,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
                     env::Trace::traceErrorFormat("%s -   Invalid input parameter \" InPool\".", name);
                     return 5;
                 }
-                cim::prov::InstanceProvider* parents =
-                    instanceProviderFor(getDispatcher(), parent.getClassName(), name, "Provider not found ");
-                fwk::rep::RepositoryReadLock hold;
-                kit::ObjectList found = parents->getMappedObjectList(&parent);
-                if (found == nullptr || found->empty()) {
+                if (mappedBy(parent, name, "Provider not found ")->empty()) {
                     env::Trace::traceErrorFormat("%s: invalid input parameter \"InPools\".", name);
                     return 5;
                 }
@@ -175,11 +167,9 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
                 env::Trace::traceDebugFormat("%s -  Invalid Input Paramer \" InExtents\" ", name);
                 return 5;
             }
-            cim::prov::InstanceProvider* extents =
-                instanceProviderFor(getDispatcher(), extent.getClassName(), name, "InstanceProvider is null");
+            kit::ObjectList found = mappedBy(extent, name, "InstanceProvider is null");
             fwk::rep::RepositoryReadLock hold;
-            kit::ObjectList found = extents->getMappedObjectList(&extent);
-            if (found == nullptr || found->empty()) {
+            if (found->empty()) {
                 env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", name,
                                              extent.toStr(false).c_str());
                 return 5;
@@ -235,11 +225,8 @@ void IntegratedStorageConfigurationServiceProvider::getDriveObjectFromPath(vxk::
         return;
     try {
         env::Trace::traceDebugFormat("%s: Got class name...%s", fl.name(), path.getClassName().c_str());
-        cim::prov::InstanceProvider* extents =
-            instanceProviderFor(getDispatcher(), path.getClassName(), fl.name(), "InstanceProvider is null");
-        fwk::rep::RepositoryReadLock hold;
-        kit::ObjectList found = extents->getMappedObjectList(&path);
-        if (found == nullptr || found->empty()) {
+        kit::ObjectList found = mappedBy(path, fl.name(), "InstanceProvider is null");
+        if (found->empty()) {
             env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", fl.name(),
                                          path.toStr(false).c_str());
             return;
@@ -285,11 +272,9 @@ int IntegratedStorageConfigurationServiceProvider::verifySettingForPItypeSupport
             std::string const className = cim::adap::toLowerAscii(goal.getClassName());
             env::Trace::traceDebugFormat("%s: Classname for storage setting: %s", name, className.c_str());
             if (className == poolLowerClassWord("GeneratedStorageSetting")) {
-                cim::prov::InstanceProvider* settings =
-                    instanceProviderFor(getDispatcher(), goal.getClassName(), name, "Provider not found ");
+                kit::ObjectList found = mappedBy(goal, name, "Provider not found ");
                 fwk::rep::RepositoryReadLock hold;
-                kit::ObjectList found = settings->getMappedObjectList(&goal);
-                if (found == nullptr || found->empty()) {
+                if (found->empty()) {
                     env::Trace::traceDebugFormat(
                         "%s: No mapped repository object found \t                        for input parameter GOAL ",
                         name);

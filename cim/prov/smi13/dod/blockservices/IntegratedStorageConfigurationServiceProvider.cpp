@@ -97,6 +97,14 @@ cim::prov::InstanceProvider* IntegratedStorageConfigurationServiceProvider::prov
     return instanceProviderFor(getDispatcher(), className, context, message);
 }
 
+kit::ObjectList IntegratedStorageConfigurationServiceProvider::mappedBy(const cim::adap::CimObjectPath& path,
+                                                                       const char* context, const char* message) {
+    cim::prov::InstanceProvider* provider = providerOf(path.getClassName(), context, message);
+    fwk::rep::RepositoryReadLock hold;
+    kit::ObjectList found = provider->getMappedObjectList(&path);
+    return found != nullptr ? std::move(found) : std::make_unique<fwk::rep::RepositoryObjectList>();
+}
+
 std::string IntegratedStorageConfigurationServiceProvider::pathTextOf(const std::string& classWord,
                                                                       fwk::dtype::RepositoryObject* object,
                                                                       const char* context) {
@@ -201,14 +209,12 @@ CimValue IntegratedStorageConfigurationServiceProvider::returnToStoragePool(cons
             env::Trace::traceErrorFormat("%s -  UnSupported volume class name", name);
             return serviceAnswer(RETURN_INVALID_PARAMETER);
         }
-        cim::prov::InstanceProvider* volumes =
-            providerOf(path.getClassName(), name, "dynamic cast on volumeProvider object is failed");
         long long targetId = 0;
         vxk::dtype::InternalController* system = nullptr;
         {
+            kit::ObjectList found = mappedBy(path, name, "dynamic cast on volumeProvider object is failed");
             fwk::rep::RepositoryReadLock hold;
-            kit::ObjectList found = volumes->getMappedObjectList(&path);
-            if (found == nullptr || found->empty()) {
+            if (found->empty()) {
                 env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", name);
                 return serviceAnswer(RETURN_INVALID_PARAMETER);
             }
@@ -253,14 +259,12 @@ CimValue IntegratedStorageConfigurationServiceProvider::deleteStoragePool(const 
             env::Trace::traceErrorFormat("%s -  UnSupported Pool class name", name);
             return serviceAnswer(RETURN_INVALID_PARAMETER);
         }
-        cim::prov::InstanceProvider* pools = providerOf(env::VENDOR_STRING + "_StoragePool", name,
-                                                        "dynamic cast on poolProvider object is failed");
         std::string poolOid;
         vxk::dtype::InternalController* system = nullptr;
         {
+            kit::ObjectList found = mappedBy(path, name, "dynamic cast on poolProvider object is failed");
             fwk::rep::RepositoryReadLock hold;
-            kit::ObjectList found = pools->getMappedObjectList(&path);
-            if (found == nullptr || found->empty()) {
+            if (found->empty()) {
                 env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", name);
                 throw cim::adap::CimException(name, 1, "Pool List is Null or Empty", __LINE__, __FILE__);
             }

@@ -113,6 +113,10 @@ protected:
     IntegratedService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
+    // The stored objects the provider of the path's class maps the path to, never null (empty when
+    // none), looked up under a read hold of their own; the request keeps them valid afterwards.
+    // Without such a provider: code 1 `message`.
+    cim::prov::kit::ObjectList mappedBy(const cim::adap::CimObjectPath& path, const char* context, const char* message);
     // The instance provider of "QVK_<classWord>" (code 1 `message` when there is none).
     cim::prov::InstanceProvider* providerOf(const std::string& className, const char* context, const char* message);
     // "//host/namespace:QVK_<classWord>.<keys>" of a stored object, its keys filled by the class's

@@ -268,9 +268,8 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
         cim::prov::InstanceProvider* pools = instanceProviderFor(getDispatcher(), env::VENDOR_STRING + "_StoragePool",
                                                                  name, "dynamic_cast on InstanceProvider failed");
         {
-            fwk::rep::RepositoryReadLock hold;
-            kit::ObjectList found = pools->getMappedObjectList(&inPool);
-            pool = found == nullptr || found->empty() ? nullptr : dynamic_cast<Pool*>(found->front());
+            kit::ObjectList found = mappedBy(inPool, name, "dynamic_cast on InstanceProvider failed");
+            pool = found->empty() ? nullptr : dynamic_cast<Pool*>(found->front());
         }
         if (pool == nullptr) {
             env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", name,
