@@ -2,169 +2,17 @@
 // stand-in (integrated-RAID controller 500605B0000A0000 with drives 4 and 5 added, unconfigured
 // good; initiator-target controller 500605B0000B0000) and the simulated card.
 
-#include "tests/cim/smi13/ControllerProviderFixture.h"
-#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/cim/smi13/IntegratedRaidFixture.h"
 
 #include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolProvider.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
-#include "vxk/dtype/Controller.h"
-#include "vxk/dtype/GeneratedStorageSetting.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/PhysicalDriveAttributes.h"
-#include "vxk/dtype/Pool.h"
-#include "fwk/dtype/StringValue.h"
-#include "vxk/dtype/VirtualDisk.h"
-
-#include <dlfcn.h>
 
 #include <cctype>
-#include <cstdint>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace ctrltest {
+namespace integrated {
 namespace {
 
 using cim::prov::smi13::dod::blockservices::IntegratedParentStoragePoolProvider;
-
-const std::string IR_SAS = "500605B0000A0000";
-const std::string IT_SAS = "500605B0000B0000";
-constexpr unsigned long long DRIVE_BYTES = 585937500ULL * 512;  // each stand-in drive
-
-template <typename Fn>
-Fn tjControl(const char* name) {
-    void* handle = dlopen(QVK_VELTOLIBTJ_PATH, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        handle = dlopen(QVK_VELTOLIBTJ_PATH, RTLD_NOW);
-    void* symbol = handle == nullptr ? nullptr : dlsym(handle, name);
-    if (symbol == nullptr)
-        throw std::runtime_error(std::string("the integrated-RAID stand-in lacks ") + name);
-    return reinterpret_cast<Fn>(symbol);
-}
-
-// "out <name> = <value>" of a method answer; "<absent>" when there is none.
-std::string outOf(const std::vector<std::string>& items, const std::string& name) {
-    std::string const marker = "out " + name + " = ";
-    for (std::string const& item : items)
-        if (item.compare(0, marker.size(), marker) == 0)
-            return item.substr(marker.size());
-    return "<absent>";
-}
-
-// The paths of a printed REF array "{ns:Class.keys,ns:Class.keys}".
-std::vector<std::string> pathsOf(std::string text) {
-    std::vector<std::string> paths;
-    if (text.size() < 2 || text.front() != '{')
-        return paths;
-    text = text.substr(1, text.size() - 2);
-    std::string const start = "root/";
-    std::string::size_type from = 0;
-    while (from < text.size()) {
-        std::string::size_type next = text.find("," + start, from + 1);
-        paths.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
-        if (next == std::string::npos)
-            break;
-        from = next + 1;
-    }
-    return paths;
-}
-
-// A reference a method handed out, as the host reads it back ("//host/ns:..." to "root/qvk:...").
-std::string local(const std::string& reference) {
-    std::string::size_type const at = reference.find("QVK_");
-    return at == std::string::npos ? reference : "root/qvk:" + reference.substr(at);
-}
-
-std::string joined(const std::vector<std::string>& paths) {
-    std::string text;
-    for (std::string const& path : paths)
-        text += (text.empty() ? "" : "|") + path;
-    return text;
-}
-
-class IntegratedRaidTest : public ControllerProviderTest {
-protected:
-    void SetUp() override {
-        tjControl<void (*)()>("VeltolibTjReset")();
-        auto addDrive = tjControl<uint32_t (*)(uint32_t, uint16_t, uint16_t, uint16_t)>("VeltolibTjAddDrive");
-        ASSERT_EQ(0u, addDrive(IR_ID, 4, 0, 0));
-        ASSERT_EQ(0u, addDrive(IR_ID, 5, 0, 0));
-        ControllerProviderTest::SetUp();
-    }
-
-    static std::string service(const std::string& sas) {
-        return "root/qvk:QVK_IntegratedStorageConfigurationService.CreationClassName=\""
-               "QVK_IntegratedStorageConfigurationService\",Name=\"" + sas +
-               "_IntegratedStorageConfigurationService\",SystemCreationClassName=\"QVK_IntegratedRAIDController\","
-               "SystemName=\"" + sas + "\"";
-    }
-    static std::string parentPool(const std::string& sas) {
-        return "root/qvk:QVK_IntegratedParentStoragePool.InstanceID=\"" + sas + "\"";
-    }
-    static std::string capabilities(const std::string& sas) {
-        return "root/qvk:QVK_IntegratedParentStoragePoolCapabilities.InstanceID=\"" + sas + "\"";
-    }
-    // A new generated goal of the controller (asserts success).
-    std::string createGoal(const std::string& sas) {
-        std::vector<std::string> out;
-        EXPECT_EQ("0", invoke(capabilities(sas), "CreateSetting", {"SettingType=3"}, &out));
-        return outOf(out, "NewSetting");
-    }
-    std::vector<std::string> availableExtents(const std::string& sas) {
-        std::vector<std::string> out;
-        EXPECT_EQ("0", invoke(parentPool(sas), "GetAvailableExtents", {}, &out));
-        return pathsOf(outOf(out, "AvailableExtents"));
-    }
-    std::size_t storedOf(const std::type_info& type) {
-        fwk::rep::RepositoryReadLock hold;
-        std::unique_ptr<fwk::rep::RepositoryObjectList> all(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
-        std::size_t count = 0;
-        for (fwk::dtype::RepositoryObject* object : *all)
-            count += object->getTopLevelSystem() != nullptr &&
-                     object->getTopLevelSystem() == controllerSystem(IR_ID);
-        return count;
-    }
-    // The stored setting a NewSetting reference names.
-    static vxk::dtype::GeneratedStorageSetting* storedSetting(const std::string& reference) {
-        for (auto* setting : cimtest::objectsOf<vxk::dtype::GeneratedStorageSetting>())
-            if (contains(reference, "\"" + setting->getValueAttributeStr(0) + "\""))
-                return setting;
-        return nullptr;
-    }
-    // The setting's protection-information type changed, or (empty) removed as a first-generation
-    // controller's setting has none.
-    static void editPIType(const std::string& reference, const std::string& type) {
-        vxk::dtype::GeneratedStorageSetting* stored = storedSetting(reference);
-        ASSERT_NE(nullptr, stored);
-        auto* copy = new vxk::dtype::GeneratedStorageSetting(stored->getOID(), stored->getTopLevelSystem());
-        stored->forEachAttribute([&](int key, fwk::dtype::Attribute* attribute) {
-            if (attribute != nullptr && key != 30)
-                copy->addAttribute(key, attribute->deepCopy());
-        });
-        if (!type.empty())
-            copy->addAttribute(30, new fwk::dtype::StringValue(type.c_str()));
-        cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
-            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, stored);
-        });
-        cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
-            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, copy);
-        });
-    }
-    // The added drives 4 and 5 with PI eligibility and type.
-    void setDrivesPI(long long eligible, long long type) {
-        for (auto* drive : cimtest::objectsOf<vxk::dtype::PhysicalDrive>())
-            if (drive->getTopLevelSystem() == controllerSystem(IR_ID) &&
-                drive->getValueAttributeInt(vxk::dtype::pdattr::REF_DEVICE_ID) >= 4)
-                cimtest::modifyInts(drive, {{vxk::dtype::pdattr::PI_ELIGIBLE, eligible}, {vxk::dtype::pdattr::PI_TYPE, type}});
-    }
-    fwk::dtype::TopLevelSystem* controllerSystem(uint32_t ctrlId) {
-        for (vxk::dtype::Controller* c : cimtest::objectsOf<vxk::dtype::Controller>())
-            if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == ctrlId)
-                return c->getTopLevelSystem();
-        return nullptr;
-    }
-};
 
 TEST_F(IntegratedRaidTest, EachClassListsTheControllersOfItsFamilies) {
     cimhost::Answer const services = names("QVK_IntegratedStorageConfigurationService");
@@ -528,4 +376,5 @@ TEST_F(IntegratedRaidTest, PoolRequestsThatAreRefused) {
 }
 
 } // namespace
+} // namespace integrated
 } // namespace ctrltest
