@@ -229,8 +229,7 @@ bool decodeJournalRecord(std::string const& payload, std::vector<JournalChange>&
 constexpr char RepositoryJournal::COMMIT_TAG[];
 constexpr char RepositoryJournal::DELETED_TAG[];
 
-RepositoryJournal::RepositoryJournal(std::string path)
-    : m_Path(std::move(path)), m_Mutex(env::LockRank::REPOSITORY_JOURNAL) {}
+RepositoryJournal::RepositoryJournal(std::string path) : m_Path(std::move(path)) {}
 
 RepositoryJournal::~RepositoryJournal() {
     env::Lock lock(&m_Mutex);
