@@ -14,8 +14,9 @@
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
-// Besides the reads of discovery it starts a consistency check (3/6) on the mirror and answers
-// the manufacturing-defaults direct command (6/3, opcode 0x010E0201). Tests see the packets it
+// Besides the reads of discovery it lists the mirror's drives (3/11), starts a consistency check
+// (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
+// 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. Tests see the packets it
 // received through VeltolibTjLastPacket.
 //
 // The integrated-RAID controller's configuration changes as the library's commands change it: a
@@ -80,11 +81,12 @@ struct Controller {
     bool withConfig;
     uint8_t devicePorts;
     uint8_t pciBus;
+    uint16_t memoryMiB;
 };
 
 Controller const CONTROLLERS[] = {
-    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, true, 2, 3},
-    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, false, 8, 4},
+    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, true, 2, 3, 256},
+    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, false, 8, 4, 0},
 };
 
 // What a controller holds now.
@@ -356,6 +358,7 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         info->pciVendorId = 0x1000;
         info->pciDevId = 0x72;
         info->maxLDs = c.maxLds;
+        info->memorySize = c.memoryMiB;
         copyText(info->productName, sizeof info->productName, c.product);
         copyText(info->serialNo, sizeof info->serialNo, c.sasText);
         info->devicePortCount = c.devicePorts;
@@ -450,7 +453,7 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0 && p->cmd != 3 && p->cmd != 6)
+    if (p->cmd != 0 && p->cmd != 3 && p->cmd != 6 && p->cmd != 11)
         return NOT_SUPPORTED;
     Model& m = modelOf(c);
     _QV_LD_CONFIG const* ld = c.withConfig ? findLd(m, p->devRef.ld.ldTargetId) : nullptr;
@@ -468,6 +471,23 @@ uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
                 kept.push_back(other);
         m.lds = kept;
         dropUnusedArrays(m);
+        return OK;
+    }
+    if (p->cmd == 11) {  // the logical drive's drives: u32 count, u16 device id[256]
+        if (p->pData == nullptr)
+            return NO_DATA;
+        if (p->dataSize < 4 + 256 * 2)
+            return TOO_SMALL;
+        std::memset(p->pData, 0, 4 + 256 * 2);
+        std::vector<uint16_t> ids;
+        for (uint8_t i = 0; i < ld->spanDepth && i < QV_MAX_SPANS; ++i)
+            if (_QV_ARRAY const* a = findArray(m, ld->span[i].arrayRef))
+                for (uint8_t k = 0; k < a->numDrives && k < QV_MAX_ARRAY_DRIVES && ids.size() < 256; ++k)
+                    ids.push_back(a->drives[k].deviceId);
+        uint32_t const count = static_cast<uint32_t>(ids.size());
+        std::memcpy(p->pData, &count, sizeof count);
+        if (!ids.empty())
+            std::memcpy(static_cast<uint8_t*>(p->pData) + 4, ids.data(), ids.size() * sizeof(uint16_t));
         return OK;
     }
     uint32_t status = OK;
