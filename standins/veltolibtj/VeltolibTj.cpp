@@ -14,8 +14,8 @@
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
-// Besides the reads of discovery it lists the mirror's drives (3/11), starts a consistency check
-// (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
+// Besides the reads of discovery it lists a logical drive's drives (3/11), starts a consistency check
+// (3/6) on a logical drive and answers the manufacturing-defaults direct command (6/3, opcode
 // 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. Tests see the packets it
 // received through VeltolibTjLastPacket.
 //
