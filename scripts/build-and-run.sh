@@ -43,6 +43,28 @@ host im "$event_log" GetAllRecords || echo "(failed)"
 echo "== the first controller's configuration log: GetRecord (first bytes of RecordData)"
 host im "$config_log" GetRecord IterationIdentifier=0 | cut -c1-120 || echo "(failed)"
 
+# The integrated-RAID configuration: the service of the integrated-RAID controller only, the
+# primordial pool of both stand-in controllers, the configuration capabilities' synchronous
+# actions, CreateSetting (a goal; an unknown setting type; the initiator-target controller), and
+# volume creation refused for a pool of another controller and for an element type other than a
+# volume.
+ir_sas=500605B0000A0000
+ir_service="root/qvk:QVK_IntegratedStorageConfigurationService.CreationClassName=\"QVK_IntegratedStorageConfigurationService\",Name=\"${ir_sas}_IntegratedStorageConfigurationService\",SystemCreationClassName=\"QVK_IntegratedRAIDController\",SystemName=\"$ir_sas\""
+echo
+echo "== integrated-RAID configuration: services, parent pools, configuration capabilities"
+host ein root/qvk:QVK_IntegratedStorageConfigurationService || echo "(failed)"
+host ei root/qvk:QVK_IntegratedParentStoragePool | grep -E 'QVK_IntegratedParentStoragePool|ElementName|PoolID|Primordial' || echo "(failed)"
+host gi "root/qvk:QVK_IntegratedConfigurationCapabilities.InstanceID=\"$ir_sas\"" | grep -E 'InstanceID|SupportedSynchronousActions' || echo "(failed)"
+echo "== CreateSetting with SettingType 3 and 4 on $ir_sas, 3 on 500605B0000B0000"
+for target in "$ir_sas SettingType=3" "$ir_sas SettingType=4" "500605B0000B0000 SettingType=3"; do
+  set -- $target
+  host im "root/qvk:QVK_IntegratedParentStoragePoolCapabilities.InstanceID=\"$1\"" CreateSetting "$2" || echo "(failed)"
+done
+line_pool=$(host ein root/qvk:QVK_StoragePool | grep 500605B000000000 | head -1)
+echo "== CreateOrModifyElementFromStoragePool: a pool of 500605B000000000, then ElementType 3"
+host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=2 "InPool:ref=$line_pool" || echo "(failed)"
+host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=3 "InPool:ref=$line_pool" || echo "(failed)"
+
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.
 echo

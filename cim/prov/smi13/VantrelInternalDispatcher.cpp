@@ -27,6 +27,10 @@
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
 #include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedConfigurationCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedStorageConfigurationServiceProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
@@ -276,19 +280,19 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"powersupplypresencesensor", "physical::PowerSupplyPresenceSensorProvider", nullptr, nullptr, 0},  // 130
     {"physicalalarm", "physical::PhysicalAlarmProvider", nullptr, nullptr, 0},  // 131
     {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", nullptr, nullptr, 0},  // 132
-    {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 133
+    {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 133
     {"integratedraidchip", "physical::IntegratedRaidChipProvider", nullptr, nullptr, 0},  // 134
     {"initiatortargetchip", "physical::InitiatorTargetChipProvider", nullptr, nullptr, 0},  // 135
     {"integratedraidproduct", "physical::IntegratedRaidProductProvider", nullptr, nullptr, 0},  // 136
     {"initiatortargetproduct", "physical::InitiatorTargetProductProvider", nullptr, nullptr, 0},  // 137
-    {"integratedparentstoragepool", "blockservices::IntegratedParentStoragePoolProvider", nullptr, nullptr, 0},  // 138
-    {"integratedconfigurationcapabilities", "blockservices::IntegratedConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 139
+    {"integratedparentstoragepool", "blockservices::IntegratedParentStoragePoolProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolProvider>, nullptr, 0},  // 138
+    {"integratedconfigurationcapabilities", "blockservices::IntegratedConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedConfigurationCapabilitiesProvider>, nullptr, 0},  // 139
     {"batterypresencesensor", "battery::BatteryPresenceSensorProvider", &createProvider<bt::BatteryPresenceSensorProvider>, nullptr, 0},  // 140
     {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", &createProvider<bt::BatteryCurrentSensorProvider>, nullptr, 0},  // 141
     {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", &createProvider<bt::BatteryTemperatureSensorProvider>, nullptr, 0},  // 142
     {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", &createProvider<bt::BatteryVoltageSensorProvider>, nullptr, 0},  // 143
     {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
-    {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 145
+    {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", &createProvider<dod::blockservices::IntegratedStorageConfigurationServiceProvider>, nullptr, 0},  // 145
     {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
     {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147
     {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", nullptr, nullptr, 0},  // 148
