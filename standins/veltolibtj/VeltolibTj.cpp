@@ -16,7 +16,9 @@
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
 // Besides the reads of discovery it starts a consistency check (3/6) on the mirror and answers
 // the manufacturing-defaults direct command (6/3, opcode 0x010E0201). Tests see the packets it
-// received through VeltolibTjLastPacket.
+// received through VeltolibTjLastPacket. The controller information carries PCI device id 0x72
+// (VeltolibTjSetPciDeviceId sets another, read at the next discovery) and a cache memory of
+// 256 MiB (integrated RAID) or none (initiator-target).
 //
 // Threads: one mutex around every command.
 
@@ -66,11 +68,12 @@ struct Controller {
     bool withConfig;
     uint8_t devicePorts;
     uint8_t pciBus;
+    uint16_t memoryMiB;
 };
 
 Controller const CONTROLLERS[] = {
-    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, {{0, 0x18}, {1, 0x18}, {2, 0x00}, {3, 0x02}}, 4, true, 2, 3},
-    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, {{0, 0x00}, {1, 0x00}}, 2, false, 8, 4},
+    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, {{0, 0x18}, {1, 0x18}, {2, 0x00}, {3, 0x02}}, 4, true, 2, 3, 256},
+    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, {{0, 0x00}, {1, 0x00}}, 2, false, 8, 4, 0},
 };
 
 uint64_t sasOf(Controller const& c) { return std::strtoull(c.sasText, nullptr, 16); }
@@ -86,6 +89,8 @@ struct Received {
     _VK_LIB_CMD_PARAM_T last{};
 };
 std::map<uint16_t, Received> g_received;  // by type << 8 | command
+constexpr uint16_t DEFAULT_PCI_DEVICE_ID = 0x72;
+std::map<uint32_t, uint16_t> g_pciDeviceIds;  // by controller id, where a test set one
 constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
 constexpr uint32_t INVALID_PARAMETER = 3;
 
@@ -214,7 +219,9 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         if (info == nullptr)
             return status;
         info->pciVendorId = 0x1000;
-        info->pciDevId = 0x72;
+        auto const set = g_pciDeviceIds.find(c.id);
+        info->pciDevId = set != g_pciDeviceIds.end() ? set->second : DEFAULT_PCI_DEVICE_ID;
+        info->memorySize = c.memoryMiB;
         info->maxLDs = c.maxLds;
         copyText(info->productName, sizeof info->productName, c.product);
         copyText(info->serialNo, sizeof info->serialNo, c.sasText);
@@ -432,4 +439,14 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjLastPacket(
     if (last != nullptr)
         *last = it->second.last;
     return it->second.count;
+}
+
+// Test hook: the PCI device id the controller information of `ctrlId` reports from now on
+// (0x72 until set). 0 when set, 0x800A for an unknown controller.
+extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint16_t devId) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (find(ctrlId) == nullptr)
+        return NO_CONTROLLER;
+    g_pciDeviceIds[ctrlId] = devId;
+    return OK;
 }
