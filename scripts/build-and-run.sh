@@ -56,6 +56,15 @@ host im "$event_log" GetRecordsSummary || echo "(failed)"
 host im "$event_log" GetAllRecords || echo "(failed)"
 echo "== the first controller's configuration log: GetRecord (first bytes of RecordData)"
 host im "$config_log" GetRecord IterationIdentifier=0 | cut -c1-120 || echo "(failed)"
+
+# The first controller's card and memory, the product of its enclosure and the integrated-RAID
+# controller's chip.
+echo "== the first controller's card and memory, its enclosure's product, the integrated-RAID chip"
+host gi 'root/qvk:QVK_PhysicalCard.CreationClassName="QVK_PhysicalCard",Tag="500605B000000000"' || echo "(failed)"
+host gi 'root/qvk:QVK_PhysicalMemory.CreationClassName="QVK_PhysicalMemory",Tag="500605B000000000"' || echo "(failed)"
+host gi 'root/qvk:QVK_EnclosureProduct.Name="QVK EnclosureProduct_500605B000000000_252"' || echo "(failed)"
+host gi 'root/qvk:QVK_IntegratedRaidChip.CreationClassName="QVK_IntegratedRaidChip",Tag="500605B0000A0000"' ||
+    echo "(failed)"
 cd "$OLDPWD"
 
 # What the start-up discovered and persisted shows in the repository file the provider wrote at

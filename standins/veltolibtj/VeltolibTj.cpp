@@ -10,7 +10,8 @@
 // plus the port number; drive d is a SAS drive on port d modulo the port count, its one path the
 // controller's address plus 0x100 and the device id. PCI
 // information (1/11) gives bus 3 (integrated RAID) or 4 (initiator-target), device 0, function 0. The controller list says "simulation", so the provider names
-// drives by controller and device id instead of asking them for INQUIRY data.
+// drives by controller and device id instead of asking them for INQUIRY data. Each drive's inquiry
+// data carries a serial number ("SN000A0000-3") in its vendor-specific bytes.
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
@@ -24,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -275,6 +277,11 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     info->seqNum = 1;
     info->scsiDevType = 0;
     std::memcpy(info->inquiryData + 8, "SIMDISK SIM-IR-HDD      A001", 28);
+    // The vendor-specific bytes 36-55 carry the drive's serial number: "SN", the low half of the
+    // controller's address and the device id ("SN000A0000-3").
+    char serial[21];
+    std::snprintf(serial, sizeof serial, "SN%.8s-%u", c.sasText + 8, static_cast<unsigned>(d->deviceId));
+    std::memcpy(info->inquiryData + 36, serial, std::strlen(serial));
     info->fwState = d->fwState;
     info->rawSize = DRIVE_BLOCKS;
     info->nonCoercedSize = DRIVE_BLOCKS;
