@@ -8,6 +8,8 @@
 //
 // Threads: stateless; safe for concurrent use.
 
+#include "cim/prov/ProviderKit.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -34,6 +36,13 @@ inline constexpr int BOARD_VERSION = 172;
 namespace enclattr {
 inline constexpr int PRODUCT_VERSION = 72;  // inquiry bytes 32 to 35, trailing blanks removed
 } // namespace enclattr
+
+// The key of a class named by one property read whole (a SAS address, a product name): a path
+// without it fails as reading a null value fails (code 1); any text is looked up as it is.
+inline cim::prov::kit::KeyCodec wholeTextKey(const char* property) {
+    return {property, cim::prov::kit::KeyForm::TEXT, nullptr,
+            {nullptr, env::TRACE_OFF, false, false, cim::prov::kit::AbsentKey::FAILS}};
+}
 
 // The stored manufacture year (0 to 127) counts years since 1980, the base of the packed date
 // word it comes from.

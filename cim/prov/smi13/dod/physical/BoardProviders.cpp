@@ -18,8 +18,7 @@ namespace base = cim::prov::smi13::dod::base;
 
 namespace {
 
-const kit::KeyCodec BOARD_KEY{"Tag", kit::KeyForm::TEXT, nullptr,
-                              {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec BOARD_KEY = wholeTextKey("Tag");
 
 // clang-format off
 const kit::PropertyRow<Board> BOARD_KEYS[] = {
@@ -83,10 +82,9 @@ kit::ObjectList BoardProvider::byKey(const kit::ParsedKey& key) { return base::c
 
 Board BoardProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl(kit::stepName(m_Traits.providerName, "populateKeyAttributes"));
-    base::asController(object, fl.name(), "Controller Object is NULL");
     Board board;
     board.traits = &m_Traits;
-    board.sas = base::attrText(object, base::cattr::SAS_ADDRESS);
+    board.sas = base::controllerSasOf(object, fl.name(), "Controller Object is NULL").sas;
     return board;
 }
 

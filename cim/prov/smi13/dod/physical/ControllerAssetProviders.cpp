@@ -19,8 +19,7 @@ namespace {
 
 // ---- physical memory ----
 
-const kit::KeyCodec MEMORY_KEY{"Tag", kit::KeyForm::TEXT, nullptr,
-                               {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec MEMORY_KEY = wholeTextKey("Tag");
 
 // clang-format off
 const kit::PropertyRow<Memory> MEMORY_KEYS[] = {
@@ -40,8 +39,7 @@ const kit::ClassRows<Memory> MEMORY_ROWS{"PhysicalMemoryProvider", "PhysicalMemo
 
 // ---- physical asset capabilities ----
 
-const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, nullptr,
-                                     {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec CAPABILITIES_KEY = wholeTextKey("InstanceID");
 
 // clang-format off
 const kit::PropertyRow<AssetCapabilities> CAPABILITIES_KEYS[] = {
@@ -71,9 +69,8 @@ kit::ObjectList PhysicalMemoryProvider::byKey(const kit::ParsedKey& key) { retur
 
 Memory PhysicalMemoryProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PhysicalMemoryProvider::populateKeyAttributes");
-    base::asController(object, fl.name(), "Controller Object is NULL");
     Memory memory;
-    memory.sas = base::attrText(object, base::cattr::SAS_ADDRESS);
+    memory.sas = base::controllerSasOf(object, fl.name(), "Controller Object is NULL").sas;
     return memory;
 }
 
@@ -102,9 +99,8 @@ kit::ObjectList PhysicalAssetCapabilitiesProvider::byKey(const kit::ParsedKey& k
 
 AssetCapabilities PhysicalAssetCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PhysicalAssetCapabilitiesProvider::populateKeyAttributes");
-    base::asController(object, fl.name(), "Controller Object is NULL");
     AssetCapabilities capabilities;
-    capabilities.sas = base::attrText(object, base::cattr::SAS_ADDRESS);
+    capabilities.sas = base::controllerSasOf(object, fl.name(), "Controller Object is NULL").sas;
     return capabilities;
 }
 

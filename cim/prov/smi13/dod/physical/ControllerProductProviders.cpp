@@ -16,8 +16,7 @@ namespace base = cim::prov::smi13::dod::base;
 
 namespace {
 
-const kit::KeyCodec PRODUCT_KEY{"IdentifyingNumber", kit::KeyForm::TEXT, nullptr,
-                                {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec PRODUCT_KEY = wholeTextKey("IdentifyingNumber");
 
 // The one product text of every controller-line controller (the class word has no "_", the
 // product text has one).

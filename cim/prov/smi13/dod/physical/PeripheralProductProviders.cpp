@@ -29,8 +29,7 @@ namespace {
 
 // ---- enclosure product ----
 
-const kit::KeyCodec ENCLOSURE_PRODUCT_KEY{"Name", kit::KeyForm::TEXT, nullptr,
-                                          {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec ENCLOSURE_PRODUCT_KEY = wholeTextKey("Name");
 
 std::string enclosureProductName(const EnclosureProduct& e) {
     return productName("EnclosureProduct", e.sas, {e.deviceId});
@@ -79,8 +78,7 @@ kit::ListenRow enclosureListenRow() {
 
 // ---- disk drive product ----
 
-const kit::KeyCodec DRIVE_PRODUCT_KEY{"Name", kit::KeyForm::TEXT, nullptr,
-                                      {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec DRIVE_PRODUCT_KEY = wholeTextKey("Name");
 
 // clang-format off
 const kit::PropertyRow<DiskDriveProduct> DRIVE_PRODUCT_KEYS[] = {
