@@ -26,6 +26,7 @@ enum class LockRank : int {
     // ---- CMPI binding and provider start ----
     CMPI_ADAPTER,
     SETTING_CREATION,
+    EVENT_LOG_METHODS,
     // ---- storage layer, outer ----
     CONTROLLER_CONFIGURATION,
     FACADE_REPOSITORY,
@@ -40,6 +41,7 @@ enum class LockRank : int {
     OBJECT,
     OBJECT_ITERATOR,
     ATTRIBUTE,
+    JOURNAL,
     // ---- below the repository: nothing of the repository is taken under these ----
     STORAGE_ADAPTER,
     FACADE_SETTINGS,
@@ -48,6 +50,7 @@ enum class LockRank : int {
     // ---- cim and CMPI leaves ----
     INDICATION_FILTERS,
     ASSOCIATION_ANSWERS,
+    EVENT_LOG_COUNTER,
     CRITICAL_OPERATIONS,
     STARTUP_GATE,
     INDICATION_QUEUE,
@@ -88,6 +91,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the adapter singleton, the MI count, start-up and unload decisions"),
     QVK_RANK_ROW(SETTING_CREATION, "GeneratedStorageSettingProvider::creationMutex",
                  "first free InstanceID of a made setting until its transaction ends"),
+    QVK_RANK_ROW(EVENT_LOG_METHODS, "EventLogProvider::m_LogMutex",
+                 "one event log method at a time, of every controller: iterations and event lists"),
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",
@@ -112,6 +117,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "one attribute iterator's position"),
     QVK_RANK_ROW(ATTRIBUTE, "TupleAttribute/CollectionAttribute::m_Mutex",
                  "the elements of one tuple or collection attribute"),
+    QVK_RANK_ROW(JOURNAL, "RepositoryJournal::m_Mutex",
+                 "the journal file, its size and the numbers of the records written and flushed"),
     QVK_RANK_ROW(STORAGE_ADAPTER, "VexkitAdapter::m_Mutex",
                  "the facade map"),
     QVK_RANK_ROW(FACADE_SETTINGS, "VexKitFacade settings mutex",
@@ -124,6 +131,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the filter provider instance, its counters and instance texts"),
     QVK_RANK_ROW(ASSOCIATION_ANSWERS, "AssociationSupport answer cache mutex",
                  "cached class answers of the CIM server"),
+    QVK_RANK_ROW(EVENT_LOG_COUNTER, "EventLogProvider::m_Mutex",
+                 "the number the next iteration or event list is named by"),
     QVK_RANK_ROW(CRITICAL_OPERATIONS, "ProviderFacade criticalMutex",
                  "critical operations that keep the provider loaded"),
     QVK_RANK_ROW(STARTUP_GATE, "StartupGate mutex",
