@@ -65,6 +65,15 @@ echo "== CreateOrModifyElementFromStoragePool: a pool of 500605B000000000, then 
 host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=2 "InPool:ref=$line_pool" || echo "(failed)"
 host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=3 "InPool:ref=$line_pool" || echo "(failed)"
 
+# The first controller's card and memory, the product of its enclosure and the integrated-RAID
+# controller's chip.
+echo "== the first controller's card and memory, its enclosure's product, the integrated-RAID chip"
+host gi 'root/qvk:QVK_PhysicalCard.CreationClassName="QVK_PhysicalCard",Tag="500605B000000000"' || echo "(failed)"
+host gi 'root/qvk:QVK_PhysicalMemory.CreationClassName="QVK_PhysicalMemory",Tag="500605B000000000"' || echo "(failed)"
+host gi 'root/qvk:QVK_EnclosureProduct.Name="QVK EnclosureProduct_500605B000000000_252"' || echo "(failed)"
+host gi 'root/qvk:QVK_IntegratedRaidChip.CreationClassName="QVK_IntegratedRaidChip",Tag="500605B0000A0000"' ||
+    echo "(failed)"
+
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.
 echo

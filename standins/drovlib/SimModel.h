@@ -157,6 +157,12 @@ struct Controller {
     bool piSupport = false;  // controller information byte 1956, bit 0
     uint64_t sasAddress = 0;
     uint16_t memorySizeMiB = 512;
+    // The manufacturing record: its packed date fields as the firmware stores them (day 0-31,
+    // month 0-15, year 0-127 counted from 1980) and the board version (up to 12 characters).
+    uint8_t mfgDay = 10;
+    uint8_t mfgMonth = 1;
+    uint8_t mfgYear = 24;  // 2004
+    std::string boardVersion = "SIM-REV-A";
     bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
     bool emulatedDrives = false;  // controller information: supports emulated drives
     std::vector<Drive> drives;

@@ -149,6 +149,12 @@ Controller parseController(const json& jc, size_t index) {
     c.extLdSupport = jc.value("extendedLdSupport", false);
     c.piSupport = jc.value("protectionInformation", false);
     c.memorySizeMiB = number<uint16_t>(jc, "memoryMiB", 512);
+    c.mfgDay = number<uint8_t>(jc, "mfgDay", c.mfgDay);
+    c.mfgMonth = number<uint8_t>(jc, "mfgMonth", c.mfgMonth);
+    c.mfgYear = number<uint8_t>(jc, "mfgYear", c.mfgYear);
+    if (c.mfgDay > 31 || c.mfgMonth > 15 || c.mfgYear > 127) fail("mfgDay, mfgMonth and mfgYear must fit their 5, 4 and 7 bits");
+    c.boardVersion = text(jc, "boardVersion", c.boardVersion);
+    if (c.boardVersion.size() > 12) fail("boardVersion has at most 12 characters");
     c.protectionInfo = jc.value("protectionInformation", false);
     c.emulatedDrives = jc.value("emulatedDrives", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));

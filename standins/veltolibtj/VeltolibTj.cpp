@@ -10,14 +10,16 @@
 // plus the port number; drive d is a SAS drive on port d modulo the port count, its one path the
 // controller's address plus 0x100 and the device id. PCI
 // information (1/11) gives bus 3 (integrated RAID) or 4 (initiator-target), device 0, function 0. The controller list says "simulation", so the provider names
-// drives by controller and device id instead of asking them for INQUIRY data.
+// drives by controller and device id instead of asking them for INQUIRY data. Each drive's inquiry
+// data carries a serial number ("SN000A0000-3") in its vendor-specific bytes.
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
-// Besides the reads of discovery it lists a logical drive's drives (3/11), starts a consistency check
-// (3/6) on a logical drive and answers the manufacturing-defaults direct command (6/3, opcode
-// 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. Tests see the packets it
-// received through VeltolibTjLastPacket.
+// Besides the reads of discovery it lists the mirror's drives (3/11), starts a consistency check
+// (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
+// 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. The controller
+// information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another, read at the next
+// discovery). Tests see the packets it received through VeltolibTjLastPacket.
 //
 // The integrated-RAID controller's configuration changes as the library's commands change it: a
 // configuration record added (4/1: its arrays and its one logical drive; the arrays' drives go
@@ -33,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -112,6 +115,8 @@ struct Received {
     _VK_LIB_CMD_PARAM_T last{};
 };
 std::map<uint16_t, Received> g_received;  // by type << 8 | command
+constexpr uint16_t DEFAULT_PCI_DEVICE_ID = 0x72;
+std::map<uint32_t, uint16_t> g_pciDeviceIds;  // by controller id, where a test set one
 constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
 constexpr uint32_t INVALID_PARAMETER = 3;
 
@@ -356,7 +361,8 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         if (info == nullptr)
             return status;
         info->pciVendorId = 0x1000;
-        info->pciDevId = 0x72;
+        auto const set = g_pciDeviceIds.find(c.id);
+        info->pciDevId = set != g_pciDeviceIds.end() ? set->second : DEFAULT_PCI_DEVICE_ID;
         info->maxLDs = c.maxLds;
         info->memorySize = c.memoryMiB;
         copyText(info->productName, sizeof info->productName, c.product);
@@ -435,6 +441,11 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     info->seqNum = 1;
     info->scsiDevType = 0;
     std::memcpy(info->inquiryData + 8, "SIMDISK SIM-IR-HDD      A001", 28);
+    // The vendor-specific bytes 36-55 carry the drive's serial number: "SN", the low half of the
+    // controller's address and the device id ("SN000A0000-3").
+    char serial[21];
+    std::snprintf(serial, sizeof serial, "SN%.8s-%u", c.sasText + 8, static_cast<unsigned>(d->deviceId));
+    std::memcpy(info->inquiryData + 36, serial, std::strlen(serial));
     info->fwState = d->fwState;
     info->rawSize = DRIVE_BLOCKS;
     info->nonCoercedSize = DRIVE_BLOCKS;
@@ -692,5 +703,15 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPIEnable
     if (c == nullptr)
         return NO_CONTROLLER;
     modelOf(*c).piEnabled = enabled;
+    return OK;
+}
+
+// Test hook: the PCI device id the controller information of `ctrlId` reports from now on
+// (0x72 until set). 0 when set, 0x800A for an unknown controller.
+extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint16_t devId) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (find(ctrlId) == nullptr)
+        return NO_CONTROLLER;
+    g_pciDeviceIds[ctrlId] = devId;
     return OK;
 }

@@ -61,6 +61,10 @@
 #include "cim/prov/smi13/dod/import/ImportableStorageServiceProvider.h"
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
 #include "cim/prov/smi13/dod/logs/EventLogProvider.h"
+#include "cim/prov/smi13/dod/physical/BoardProviders.h"
+#include "cim/prov/smi13/dod/physical/ControllerAssetProviders.h"
+#include "cim/prov/smi13/dod/physical/ControllerProductProviders.h"
+#include "cim/prov/smi13/dod/physical/PeripheralProductProviders.h"
 #include "cim/prov/smi13/dod/ports/ConnectivityCollectionProvider.h"
 #include "cim/prov/smi13/dod/ports/InitiatorProtocolEndpointProvider.h"
 #include "cim/prov/smi13/dod/ports/PCIDeviceProvider.h"
@@ -149,9 +153,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"alertindication", "indications::DodAlertIndicationProvider", nullptr, nullptr, 0},  // 1
     {"rodazu_computersystem", "association::ExternalNamespaceProvider", &createProvider<dod::association::ExternalNamespaceProvider>, nullptr, 0},  // 2
     {"spareconfigurationcapabilities", "disksparing::SpareConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 3
-    {"quorvanproduct", "physical::QuorvanProductProvider", nullptr, nullptr, 0},  // 4
-    {"enclosureproduct", "physical::EnclosureProductProvider", nullptr, nullptr, 0},  // 5
-    {"diskdriveproduct", "physical::DiskDriveProductProvider", nullptr, nullptr, 0},  // 6
+    {"quorvanproduct", "physical::QuorvanProductProvider", &createProvider<dod::physical::QuorvanProductProvider>, nullptr, 0},  // 4
+    {"enclosureproduct", "physical::EnclosureProductProvider", &createListeningProvider<dod::physical::EnclosureProductProvider>, nullptr, 0},  // 5
+    {"diskdriveproduct", "physical::DiskDriveProductProvider", &createProvider<dod::physical::DiskDriveProductProvider>, nullptr, 0},  // 6
     {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
     {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
@@ -180,7 +184,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", &createProvider<po::InitiatorProtocolEndpointProvider>, nullptr, 0},  // 32
-    {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
+    {"physicalcard", "physical::PhysicalCardProvider", &createProvider<dod::physical::PhysicalCardProvider>, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
@@ -227,7 +231,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", &createProvider<po::PCIDeviceProvider>, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", &createListeningProvider<bt::BatteryProvider>, nullptr, 0},  // 79
-    {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80
+    {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", &createProvider<dod::physical::PhysicalAssetCapabilitiesProvider>, nullptr, 0},  // 80
     {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
     {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
     {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
@@ -251,7 +255,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101
     {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
     {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
-    {"physicalmemory", "physical::PhysicalMemoryProvider", nullptr, nullptr, 0},  // 104
+    {"physicalmemory", "physical::PhysicalMemoryProvider", &createProvider<dod::physical::PhysicalMemoryProvider>, nullptr, 0},  // 104
     {"erasuresetting", "erasure::ErasureSettingProvider", nullptr, nullptr, 0},  // 105
     {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", nullptr, nullptr, 0},  // 106
     {"erasureservice", "erasure::ErasureServiceProvider", nullptr, nullptr, 0},  // 107
@@ -281,10 +285,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"physicalalarm", "physical::PhysicalAlarmProvider", nullptr, nullptr, 0},  // 131
     {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", nullptr, nullptr, 0},  // 132
     {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 133
-    {"integratedraidchip", "physical::IntegratedRaidChipProvider", nullptr, nullptr, 0},  // 134
-    {"initiatortargetchip", "physical::InitiatorTargetChipProvider", nullptr, nullptr, 0},  // 135
-    {"integratedraidproduct", "physical::IntegratedRaidProductProvider", nullptr, nullptr, 0},  // 136
-    {"initiatortargetproduct", "physical::InitiatorTargetProductProvider", nullptr, nullptr, 0},  // 137
+    {"integratedraidchip", "physical::IntegratedRaidChipProvider", &createProvider<dod::physical::IntegratedRaidChipProvider>, nullptr, 0},  // 134
+    {"initiatortargetchip", "physical::InitiatorTargetChipProvider", &createProvider<dod::physical::InitiatorTargetChipProvider>, nullptr, 0},  // 135
+    {"integratedraidproduct", "physical::IntegratedRaidProductProvider", &createProvider<dod::physical::IntegratedRaidProductProvider>, nullptr, 0},  // 136
+    {"initiatortargetproduct", "physical::InitiatorTargetProductProvider", &createProvider<dod::physical::InitiatorTargetProductProvider>, nullptr, 0},  // 137
     {"integratedparentstoragepool", "blockservices::IntegratedParentStoragePoolProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolProvider>, nullptr, 0},  // 138
     {"integratedconfigurationcapabilities", "blockservices::IntegratedConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedConfigurationCapabilitiesProvider>, nullptr, 0},  // 139
     {"batterypresencesensor", "battery::BatteryPresenceSensorProvider", &createProvider<bt::BatteryPresenceSensorProvider>, nullptr, 0},  // 140

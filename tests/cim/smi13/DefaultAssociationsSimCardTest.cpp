@@ -625,7 +625,9 @@ TEST_F(DefaultAssociationsSimCardTest, EveryRelationWithBuiltEndsAnswersFromEach
             silent.push_back(relation.first);
     }
     // Relations whose built ends never pair on this card: those of the classes above only.
-    EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume"}),
+    // systempackage ties a physical card to an integrated-RAID or initiator-target controller:
+    // only controller-line controllers show a card, so no card carries such a controller's address.
+    EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume", "systempackage"}),
               silent);
 }
 
