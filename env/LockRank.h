@@ -40,6 +40,7 @@ enum class LockRank : int {
     OBJECT,
     OBJECT_ITERATOR,
     ATTRIBUTE,
+    JOURNAL,
     // ---- below the repository: nothing of the repository is taken under these ----
     STORAGE_ADAPTER,
     FACADE_SETTINGS,
@@ -112,6 +113,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "one attribute iterator's position"),
     QVK_RANK_ROW(ATTRIBUTE, "TupleAttribute/CollectionAttribute::m_Mutex",
                  "the elements of one tuple or collection attribute"),
+    QVK_RANK_ROW(JOURNAL, "RepositoryJournal::m_Mutex",
+                 "the journal file, its size and the numbers of the records written and flushed"),
     QVK_RANK_ROW(STORAGE_ADAPTER, "VexkitAdapter::m_Mutex",
                  "the facade map"),
     QVK_RANK_ROW(FACADE_SETTINGS, "VexKitFacade settings mutex",

@@ -123,7 +123,7 @@ private:
     void abandonLocked() QVK_REQUIRES(m_Mutex);
 
     std::string const m_Path;
-    env::Mutex m_Mutex;
+    env::Mutex m_Mutex{env::LockRank::JOURNAL};
     env::Semaphore m_Flushed;  // signalled, under m_Mutex, when a flush ends
     int m_Fd QVK_GUARDED_BY(m_Mutex) = -1;
     std::uint64_t m_Size QVK_GUARDED_BY(m_Mutex) = 0;
