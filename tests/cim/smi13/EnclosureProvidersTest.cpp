@@ -1,0 +1,331 @@
+// The enclosure chassis, its enclosure-services modules (component, controller, capabilities,
+// firmware identity) and the drive slots through the CIM host over the simulated card: the
+// default card, then a card with a Balmoth enclosure reached over two paths, a backplane and a
+// second controller whose enclosure has the same device id.
+
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+
+#include "tests/cim/DeliveredIndications.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ctrltest::prop;
+using cimtest::contains;
+using cimtest::itemWith;
+using cimtest::pathOf;
+
+constexpr char SAS0[] = "500605B000000000";
+constexpr char SAS1[] = "500605B000010000";
+
+// Controller 0: the plain enclosure 252 (modules critical and OK), the Balmoth enclosure 10
+// (modules not installed, OK, OK; reached over connectors 0 and 1 of a multipath controller) and
+// the backplane 20; controller 1: an enclosure 252 of its own.
+constexpr char TOPOLOGY[] = R"({"controllers": [
+  {"sasAddress": "0x500605B000000000", "multipath": true,
+   "enclosures": [
+     {"deviceId": 252, "connector": 0, "slots": 12, "product": "SIM-JBOD-12", "sims": [2, 1]},
+     {"deviceId": 10, "connector": 1, "secondConnector": 0, "slots": 8, "product": "BH-SIM-2U",
+      "sims": [5, 1, 1], "moduleFirmware": ["0A01", "0A02"], "moduleSkus": ["SKU-A", "SKU-B"],
+      "vendorConfig": {"mode": 3, "type": "SAS-12G", "part": "PN-0042", "firmwareVersion": "0107"},
+      "serviceTag": "SVC0000001", "assetTag": "ASSET00002", "assetName": "rack 4"},
+     {"deviceId": 20, "connector": 255, "slots": 4, "vendor": "SIMBP", "product": "BACKPLANE",
+      "vendorConfig": {"mode": 1, "type": "8-bay", "part": "BP-0008", "kernelRevision": "0K01",
+                       "firmwareVersion": "0A07"}}],
+   "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 5},
+              {"deviceId": 2, "enclosure": 10, "slot": 3}, {"deviceId": 3, "enclosure": 20, "slot": 1}]},
+  {"sasAddress": "0x500605B000010000",
+   "enclosures": [{"deviceId": 252, "connector": 0, "slots": 4, "sims": 1}],
+   "drives": [{"deviceId": 0, "enclosure": 252, "slot": 2}]}]})";
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+// Whether the card's enclosure had its location indicator switched on (-1: no such enclosure).
+int located(uint32_t ctrlId, uint16_t enclosure) {
+    auto fn = reinterpret_cast<int (*)(uint32_t, uint16_t)>(dlsym(RTLD_DEFAULT, "DrovSimCmdEnclosureLocated"));
+    return fn != nullptr ? fn(ctrlId, enclosure) : -2;
+}
+
+class EnclosureProvidersTest : public ctrltest::ControllerProviderTest {
+protected:
+    void restartOver(const char* topology) {
+        m_Host->cleanupAll(true);
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology)) << adaptertest::SimCard::get().lastError();
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+    }
+    std::vector<std::string> all(const std::string& className) {
+        cimhost::Answer const a = instances(className);
+        EXPECT_EQ(0, a.rc) << className << ": " << a.message;
+        return a.items;
+    }
+    static std::string path(const std::string& className, const std::vector<std::pair<std::string, std::string>>& keys) {
+        std::string text = "root/qvk:" + className;
+        char separator = '.';
+        for (auto const& key : keys) {
+            text += separator + key.first + "=\"" + key.second + "\"";
+            separator = ',';
+        }
+        return text;
+    }
+    // The instance GetInstance answers for one key property (empty when it fails).
+    std::string get(const std::string& className, const std::string& key, const std::string& value) {
+        cimhost::Answer const a = m_Host->getInstance(path(className, {{key, value}}));
+        return a.rc == 0 && a.items.size() == 1 ? a.items[0] : std::string();
+    }
+    static std::string chassis(const std::string& tag) {
+        return path("QVK_EnclosureChassis", {{"CreationClassName", "QVK_EnclosureChassis"}, {"Tag", tag}});
+    }
+};
+
+// Every class lists the default card's one enclosure, its one module and twelve slots, and each
+// listed name gets its own instance back.
+TEST_F(EnclosureProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+    struct Row {
+        const char* className;
+        std::size_t count;
+    } const rows[] = {{"QVK_EnclosureChassis", 1},         {"QVK_ESMComponent", 1},
+                      {"QVK_ESMController", 1},            {"QVK_ESMComponentCapabilities", 1},
+                      {"QVK_ESMFirmwareIdentity", 1},      {"QVK_DriveSlot", 12}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.className);
+        cimhost::Answer const listed = names(row.className);
+        ASSERT_EQ(0, listed.rc) << listed.message;
+        EXPECT_EQ(row.count, listed.items.size());
+        std::vector<std::string> const full = all(row.className);
+        for (auto const& name : listed.items) {
+            SCOPED_TRACE(name);
+            cimhost::Answer const got = m_Host->getInstance(name);
+            ASSERT_EQ(0, got.rc) << got.message;
+            ASSERT_EQ(1u, got.items.size());
+            EXPECT_EQ(got.items[0], itemWith(full, name + "\n"));
+        }
+    }
+}
+
+TEST_F(EnclosureProvidersTest, DefaultCardShowsItsEnclosureModuleAndSlots) {
+    std::string const c = get("QVK_EnclosureChassis", "Tag", "500605B000000000_252");
+    ASSERT_NE("", c);
+    EXPECT_EQ("3", prop(c, "PackageType"));
+    EXPECT_EQ("22", prop(c, "ChassisPackageType"));
+    EXPECT_EQ("{2}", prop(c, "OperationalStatus"));
+    EXPECT_EQ(SAS0, prop(c, "Name"));
+    EXPECT_EQ(SAS0, prop(c, "RaidContrSasAddr"));
+    EXPECT_EQ("252", prop(c, "OtherIdentifyingInfo"));
+    EXPECT_EQ("true", prop(c, "CanBeFRUed"));
+    EXPECT_EQ(prop(c, "Model"), prop(c, "PartNumber"));
+    // Not a Balmoth enclosure: no asset data; the card was asked about its paths.
+    for (const char* absent : {"AssetTag", "ServiceTag", "BackplaneType", "EnclConfigMode", "BackplanePart",
+                               "FirmwareVersion", "HaMultipathing", "HaMultipathingIsActive"})
+        EXPECT_EQ("<absent>", prop(c, absent)) << absent;
+    EXPECT_EQ("false", prop(c, "InMultipath"));
+    EXPECT_NE("<absent>", prop(c, "ConnectorName"));
+
+    std::string const module = get("QVK_ESMController", "DeviceID", "500605B000000000_252_ESMController_0");
+    EXPECT_EQ("{2}", prop(module, "OperationalStatus"));
+    EXPECT_EQ("500605B000000000_252", prop(module, "ChassisTag"));
+    EXPECT_EQ("QVK_QuorvanHBA", prop(module, "SystemCreationClassName"));
+    std::string const caps = get("QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252_0");
+    EXPECT_EQ("Enclosure Service Module0capabilities", prop(caps, "ElementName"));
+    EXPECT_EQ("true", prop(caps, "FRUInfoSupported"));
+    std::string const component = get("QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_0");
+    EXPECT_EQ("9", prop(component, "PackageType"));
+    EXPECT_EQ("<absent>", prop(component, "SKU"));  // an empty text reaches no client
+    std::string const firmware = get("QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_252_0");
+    EXPECT_EQ("500605B000000000_252_ESMController_0", prop(firmware, "ESMDeviceID"));
+    EXPECT_EQ("<absent>", prop(firmware, "Versionstring"));
+    EXPECT_EQ("QVK SAS RAID Adaptor SIM00000001 ESM Firmware", prop(firmware, "Name"));
+
+    std::string const slot = get("QVK_DriveSlot", "Tag", "500605B000000000_252_3");
+    EXPECT_EQ("500605B000000000_252", prop(slot, "Chassis_Tag"));
+    EXPECT_EQ("500605B000000000_252_3", prop(slot, "Drive_Tag"));
+    EXPECT_EQ(prop(slot, "Chassis_Tag"), prop(slot, "ServerTag"));
+    EXPECT_EQ("500605B000000000_252_3", prop(slot, "ElementName"));
+    EXPECT_EQ("3", prop(slot, "Number"));
+}
+
+TEST_F(EnclosureProvidersTest, SetLocationIndicatorSwitchesTheCardsIndicatorOn) {
+    std::string const enclosure = chassis("500605B000000000_252");
+    EXPECT_EQ("5", invoke(enclosure, "SetLocationIndicator", {"Duration:uint16=5"}));
+    EXPECT_EQ(0, located(0, 252));
+    EXPECT_EQ("1", invoke(enclosure, "SwitchOff", {}));
+    EXPECT_EQ("0", invoke(enclosure, "SetLocationIndicator", {}));
+    EXPECT_EQ(1, located(0, 252));
+    // The enclosure is looked up first: a path that names none never reaches the method.
+    EXPECT_EQ(6, m_Host->invokeMethod(chassis("500605B000000000_7"), "setlocationindicator", {}).rc);
+    // A refusing card answers failed.
+    adaptertest::SimCard::get().injectStatus(0, 0x09020000, 0x0C, 1);
+    EXPECT_EQ("4", invoke(enclosure, "SETLOCATIONINDICATOR", {}));
+}
+
+// The second card: the keys each class reads, as tables of paths and whether they name an instance.
+TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
+    restartOver(TOPOLOGY);
+    struct Case {
+        const char* className;
+        const char* key;
+        std::string value;
+        bool found;
+    } const cases[] = {
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000_252", true},
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000_10abc", true},  // characters after the digits
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000", false},       // no "_"
+        {"QVK_EnclosureChassis", "Tag", "500605b000000000_252", false},   // the address is exact
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000_20", false},    // a backplane is no enclosure
+        {"QVK_ESMComponent", "Tag", "500605B000000000_0252_ESMController_1", true},  // numbers
+        {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_0", false},  // module 0 is critical
+        {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_-1", false},
+        {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_2", false},  // past the last
+        {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMControler_1", false},
+        {"QVK_ESMController", "DeviceID", "500605B000000000_252_ESMController_0", true},  // every module
+        {"QVK_ESMController", "DeviceID", "500605B000000000_0252_ESMController_1", true},
+        {"QVK_ESMController", "DeviceID", "500605B000000000_252", false},
+        {"QVK_ESMController", "DeviceID", "500605B000010000_252_ESMController_1", false},
+        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252_1", true},
+        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_0252_1", false},  // text compare
+        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000010000_252_x", true},    // "x" reads 0
+        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252", false},
+        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252_-1", false},
+        {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_2", true},
+        {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_0", false},  // not installed
+        {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_010_1", false},
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_1", true},
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_-1", true},  // every slot, the first answers
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_2", false},  // two drives: slots 0 and 1
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252", false},
+        {"QVK_DriveSlot", "Tag", "500605B000000000_20_0", true},    // a backplane's slot
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + c.value);
+        cimhost::Answer const a = m_Host->getInstance(path(c.className, {{c.key, c.value}}));
+        EXPECT_EQ(c.found ? 0 : 6, a.rc) << a.message;
+    }
+    // A path without the key fails.
+    for (const char* className : {"QVK_EnclosureChassis", "QVK_ESMComponent", "QVK_ESMController",
+                                  "QVK_ESMComponentCapabilities", "QVK_ESMFirmwareIdentity", "QVK_DriveSlot"}) {
+        SCOPED_TRACE(className);
+        EXPECT_EQ(1, m_Host->getInstance(path(className, {{"Other", "x"}})).rc);
+    }
+    EXPECT_EQ(SAS0, prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Chassis_Tag").substr(0, 16));
+    EXPECT_EQ("0", prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Number"));
+}
+
+TEST_F(EnclosureProvidersTest, TwoControllersWithOneEnclosureIdAreToldApartByTheirAddress) {
+    restartOver(TOPOLOGY);
+    std::vector<std::string> tags;
+    for (auto const& c : all("QVK_EnclosureChassis"))
+        tags.push_back(prop(c, "Tag"));
+    EXPECT_EQ(sorted({"500605B000000000_252", "500605B000000000_10", "500605B000010000_252"}), sorted(tags));
+    EXPECT_EQ(SAS1, prop(get("QVK_EnclosureChassis", "Tag", "500605B000010000_252"), "RaidContrSasAddr"));
+    EXPECT_EQ(SAS0, prop(get("QVK_EnclosureChassis", "Tag", "500605B000000000_252"), "RaidContrSasAddr"));
+    // Slots: enclosures first (2 + 1 + 1), then the backplane (1); numbered by entry, not position.
+    std::vector<std::string> slots;
+    for (auto const& s : all("QVK_DriveSlot"))
+        slots.push_back(prop(s, "Tag") + "=" + prop(s, "Drive_Tag"));
+    ASSERT_EQ(5u, slots.size());
+    EXPECT_EQ("500605B000000000_20_0=500605B000000000_20_3", slots.back());
+    EXPECT_EQ(sorted({"500605B000000000_252_0=500605B000000000_252_0", "500605B000000000_252_1=500605B000000000_252_1",
+                      "500605B000000000_10_0=500605B000000000_10_2", "500605B000010000_252_0=500605B000010000_252_0",
+                      "500605B000000000_20_0=500605B000000000_20_3"}),
+              sorted(slots));
+}
+
+TEST_F(EnclosureProvidersTest, BalmothEnclosureShowsAssetsPathsAndItsModulesByPosition) {
+    restartOver(TOPOLOGY);
+    std::string const c = get("QVK_EnclosureChassis", "Tag", "500605B000000000_10");
+    ASSERT_NE("", c);
+    EXPECT_EQ("rack 4", prop(c, "Name"));
+    EXPECT_EQ("ASSET00002", prop(c, "AssetTag"));
+    EXPECT_EQ("SVC0000001", prop(c, "ServiceTag"));
+    EXPECT_EQ("SAS-12G", prop(c, "BackplaneType"));
+    EXPECT_EQ("Split", prop(c, "EnclConfigMode"));
+    EXPECT_EQ("PN-0042", prop(c, "BackplanePart"));
+    EXPECT_EQ("0107", prop(c, "FirmwareVersion"));
+    EXPECT_EQ(SAS0, prop(c, "RaidContrSasAddr"));
+    EXPECT_EQ("true", prop(c, "InMultipath"));
+    EXPECT_EQ("true", prop(c, "CanBeFRUed"));
+
+    // Statuses (5, 1, 1): the OK modules 1 and 2 take the texts at their own positions.
+    std::vector<std::string> skus, versions, statuses;
+    for (auto const& m : all("QVK_ESMComponent"))
+        if (contains(pathOf(m), "_10_"))
+            skus.push_back(prop(m, "Tag") + "=" + prop(m, "SKU"));
+    for (auto const& f : all("QVK_ESMFirmwareIdentity"))
+        if (contains(pathOf(f), "_10_"))
+            versions.push_back(prop(f, "InstanceID") + "=" + prop(f, "Versionstring"));
+    for (auto const& m : all("QVK_ESMController"))
+        statuses.push_back(prop(m, "DeviceID") + "=" + prop(m, "OperationalStatus"));
+    EXPECT_EQ((std::vector<std::string>{"500605B000000000_10_ESMController_1=SKU-B",
+                                        "500605B000000000_10_ESMController_2=<absent>"}),
+              skus);
+    EXPECT_EQ((std::vector<std::string>{"500605B000000000_10_1=0A02", "500605B000000000_10_2=<absent>"}), versions);
+    EXPECT_EQ(sorted({"500605B000000000_252_ESMController_0={6}", "500605B000000000_252_ESMController_1={2}",
+                      "500605B000000000_10_ESMController_0={0}", "500605B000000000_10_ESMController_1={2}",
+                      "500605B000000000_10_ESMController_2={2}", "500605B000010000_252_ESMController_0={2}"}),
+              sorted(statuses));
+    EXPECT_EQ("0A02", prop(get("QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_1"), "Versionstring"));
+}
+
+TEST_F(EnclosureProvidersTest, AssetWriteReachesTheEnclosureAndReadsBack) {
+    restartOver(TOPOLOGY);
+    enableIndications();
+    std::size_t const before = cimtest::deliveredIndications(*m_Host).size();
+    std::string const balmoth = chassis("500605B000000000_10");
+    cimhost::Answer const written =
+        m_Host->modifyInstance(balmoth, {"Name=rack 5", "AssetTag=ASSET00099", "ServiceTag=SVC0000042"});
+    ASSERT_EQ(0, written.rc) << written.message;
+    std::string const c = get("QVK_EnclosureChassis", "Tag", "500605B000000000_10");
+    EXPECT_EQ("rack 5", prop(c, "Name"));
+    EXPECT_EQ("ASSET00099", prop(c, "AssetTag"));
+    EXPECT_EQ("SVC0000042", prop(c, "ServiceTag"));
+    std::vector<std::string> const changed = indicationsOf(before, "QVK_InstModification", "QVK_EnclosureChassis");
+    ASSERT_FALSE(changed.empty());
+    EXPECT_TRUE(contains(changed.back(), "ASSET00099")) << changed.back();
+
+    // Only the asset tag: the other two stay.
+    ASSERT_EQ(0, m_Host->modifyInstance(balmoth, {"AssetTag=ASSET00100"}).rc);
+    std::string const after = get("QVK_EnclosureChassis", "Tag", "500605B000000000_10");
+    EXPECT_EQ("rack 5", prop(after, "Name"));
+    EXPECT_EQ("ASSET00100", prop(after, "AssetTag"));
+    EXPECT_EQ("SVC0000042", prop(after, "ServiceTag"));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> properties;
+        bool accepted;
+    } const cases[] = {
+        {"10-character tags, 32-character name",
+         {"ServiceTag=ABCDEFGHIJ", "AssetTag=KLMNOPQRST", "Name=" + std::string(32, 'n')}, true},
+        {"11-character service tag", {"ServiceTag=ABCDEFGHIJK"}, false},
+        {"11-character asset tag", {"AssetTag=ABCDEFGHIJK"}, false},
+        {"33-character name", {"Name=" + std::string(33, 'n')}, false},
+    };
+    for (Case const& k : cases) {
+        SCOPED_TRACE(k.name);
+        cimhost::Answer const a = m_Host->modifyInstance(balmoth, k.properties);
+        if (k.accepted) {
+            EXPECT_EQ(0, a.rc) << a.message;
+        } else {
+            EXPECT_EQ(1, a.rc);
+            EXPECT_TRUE(contains(a.message, "update operation failed, can not set enclosure chassis properties"))
+                << a.message;
+        }
+    }
+    std::string const last = get("QVK_EnclosureChassis", "Tag", "500605B000000000_10");
+    EXPECT_EQ("ABCDEFGHIJ", prop(last, "ServiceTag"));
+    EXPECT_EQ(std::string(32, 'n'), prop(last, "Name"));
+    // Another kind of enclosure is not written.
+    EXPECT_NE(0, m_Host->modifyInstance(chassis("500605B000000000_252"), {"AssetTag=X"}).rc);
+    EXPECT_EQ("<absent>", prop(get("QVK_EnclosureChassis", "Tag", "500605B000000000_252"), "AssetTag"));
+}
+
+} // namespace
