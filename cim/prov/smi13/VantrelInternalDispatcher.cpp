@@ -54,6 +54,7 @@
 #include "cim/prov/smi13/dod/ports/TargetSASProtocolEndpointProvider.h"
 #include "cim/prov/smi13/dod/ports/TargetSATAPortProvider.h"
 #include "cim/prov/smi13/dod/ports/TargetSATAProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/physical/BackplaneProviders.h"
 #include "cim/prov/smi13/dod/physical/DriveSlotProvider.h"
 #include "cim/prov/smi13/dod/physical/ESMProviders.h"
 #include "cim/prov/smi13/dod/physical/EnclosureChassisProvider.h"
@@ -251,7 +252,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", &createProvider<dod::base::QuorvanHBAAdvanceSoftwareProvider>, nullptr, 0},  // 113
     {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
     {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
-    {"serverbackplanecard", "physical::ServerBackplaneCardProvider", nullptr, nullptr, 0},  // 116
+    {"serverbackplanecard", "physical::ServerBackplaneCardProvider", &createProvider<dod::physical::ServerBackplaneCardProvider>, nullptr, 0},  // 116
     {"fanpresencesensor", "physical::FanPresenceSensorProvider", nullptr, nullptr, 0},  // 117
     {"esmpresencesensor", "physical::ESMPresenceSensorProvider", nullptr, nullptr, 0},  // 118
     {"enclosuretemperaturesensor", "physical::EnclosureTemperatureSensorProvider", nullptr, nullptr, 0},  // 119
@@ -260,14 +261,14 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"esmcomponentcapabilities", "physical::ESMComponentCapabilitiesProvider", &createProvider<dod::physical::ESMComponentCapabilitiesProvider>, nullptr, 0},  // 122
     {"powersupplypackagecapabilities", "physical::PowerSupplyPackageCapabilitiesProvider", nullptr, nullptr, 0},  // 123
     {"fanspeedsensor", "physical::FanSpeedSensorProvider", nullptr, nullptr, 0},  // 124
-    {"serverdrivecage", "physical::ServerDriveCageProvider", nullptr, nullptr, 0},  // 125
-    {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", nullptr, nullptr, 0},  // 126
+    {"serverdrivecage", "physical::ServerDriveCageProvider", &createProvider<dod::physical::ServerDriveCageProvider>, nullptr, 0},  // 125
+    {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", &createProvider<dod::physical::ServerBackplaneControllerProvider>, nullptr, 0},  // 126
     {"esmfirmwareidentity", "physical::ESMFirmwareIdentityProvider", &createProvider<dod::physical::ESMFirmwareIdentityProvider>, nullptr, 0},  // 127
     {"enclosuresensorpresent", "physical::EnclosureSensorPresentProvider", nullptr, nullptr, 0},  // 128
-    {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", nullptr, nullptr, 0},  // 129
+    {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneKernelFirmwareIdentityProvider>, nullptr, 0},  // 129
     {"powersupplypresencesensor", "physical::PowerSupplyPresenceSensorProvider", nullptr, nullptr, 0},  // 130
     {"physicalalarm", "physical::PhysicalAlarmProvider", nullptr, nullptr, 0},  // 131
-    {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", nullptr, nullptr, 0},  // 132
+    {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneAppFirmwareIdentityProvider>, nullptr, 0},  // 132
     {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 133
     {"integratedraidchip", "physical::IntegratedRaidChipProvider", nullptr, nullptr, 0},  // 134
     {"initiatortargetchip", "physical::InitiatorTargetChipProvider", nullptr, nullptr, 0},  // 135
@@ -323,7 +324,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", &createListeningProvider<jc::PdSecureEraseJobProvider>, nullptr, 0},  // 185
     {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", &createProvider<dod::association::SCSIInitiatorTargetLogicalUnitPathProvider>, nullptr, 0},  // 187
-    {"backplanechassis", "physical::BackplaneChassisProvider", nullptr, nullptr, 0},  // 188
+    {"backplanechassis", "physical::BackplaneChassisProvider", &createProvider<dod::physical::BackplaneChassisProvider>, nullptr, 0},  // 188
     {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", nullptr, nullptr, 0},  // 189
     {"controllerview", "base::ControllerViewProvider", nullptr, nullptr, 0},  // 190
     {"storagepoolview", "blockservices::StoragePoolViewProvider", nullptr, nullptr, 0},  // 191

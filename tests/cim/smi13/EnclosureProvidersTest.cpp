@@ -29,7 +29,7 @@ constexpr char SAS1[] = "500605B000010000";
 // (modules not installed, OK, OK; reached over connectors 0 and 1 of a multipath controller) and
 // the backplane 20; controller 1: an enclosure 252 of its own.
 constexpr char TOPOLOGY[] = R"({"controllers": [
-  {"sasAddress": "0x500605B000000000", "multipath": true,
+  {"sasAddress": "0x500605B000000000", "multipath": true, "serialNo": "SIMBP0001",
    "enclosures": [
      {"deviceId": 252, "connector": 0, "slots": 12, "product": "SIM-JBOD-12", "sims": [2, 1]},
      {"deviceId": 10, "connector": 1, "secondConnector": 0, "slots": 8, "product": "BH-SIM-2U",
@@ -49,6 +49,25 @@ std::vector<std::string> sorted(std::vector<std::string> items) {
     std::sort(items.begin(), items.end());
     return items;
 }
+
+// Backplanes of every kind on controller 0: "BACKPLANE" without vendor bytes (30), "SGPIO" (31),
+// "BACKPLANE" with vendor bytes but no drive (32) and with both (33); controller 1 (no serial
+// number) has a backplane 33 of its own.
+constexpr char BACKPLANES[] = R"({"controllers": [
+  {"sasAddress": "0x500605B000000000", "serialNo": "none",
+   "enclosures": [
+     {"deviceId": 30, "connector": 255, "slots": 2, "product": "BACKPLANE"},
+     {"deviceId": 31, "connector": 255, "slots": 2, "product": "SGPIO"},
+     {"deviceId": 32, "connector": 255, "slots": 2, "product": "BACKPLANE",
+      "vendorConfig": {"mode": 2, "type": "2-bay", "part": "BP-0002", "kernelRevision": "K002", "firmwareVersion": "A002"}},
+     {"deviceId": 33, "connector": 255, "slots": 2, "product": "BACKPLANE",
+      "vendorConfig": {"mode": 0, "type": "4-bay", "part": "BP-0004", "kernelRevision": "K004", "firmwareVersion": "A004"}}],
+   "drives": [{"deviceId": 0, "enclosure": 30, "slot": 0}, {"deviceId": 1, "enclosure": 31, "slot": 0},
+              {"deviceId": 2, "enclosure": 33, "slot": 1}]},
+  {"sasAddress": "0x500605B000010000", "serialNo": "SIMBP0002",
+   "enclosures": [{"deviceId": 33, "connector": 255, "slots": 2, "product": "BACKPLANE",
+                   "vendorConfig": {"mode": 0, "type": "4-bay", "part": "BP-1004", "kernelRevision": "K104", "firmwareVersion": "A104"}}],
+   "drives": [{"deviceId": 0, "enclosure": 33, "slot": 0}]}]})";
 
 // Whether the card's enclosure had its location indicator switched on (-1: no such enclosure).
 int located(uint32_t ctrlId, uint16_t enclosure) {
@@ -326,6 +345,139 @@ TEST_F(EnclosureProvidersTest, AssetWriteReachesTheEnclosureAndReadsBack) {
     // Another kind of enclosure is not written.
     EXPECT_NE(0, m_Host->modifyInstance(chassis("500605B000000000_252"), {"AssetTag=X"}).rc);
     EXPECT_EQ("<absent>", prop(get("QVK_EnclosureChassis", "Tag", "500605B000000000_252"), "AssetTag"));
+}
+
+TEST_F(EnclosureProvidersTest, TheDefaultCardHasNoBackplane) {
+    for (const char* className : {"QVK_BackplaneChassis", "QVK_BackplaneAppFirmwareIdentity",
+                                  "QVK_BackplaneKernelFirmwareIdentity", "QVK_ServerBackplaneController",
+                                  "QVK_ServerBackplaneCard", "QVK_ServerDriveCage"}) {
+        SCOPED_TRACE(className);
+        EXPECT_TRUE(all(className).empty());
+    }
+}
+
+TEST_F(EnclosureProvidersTest, BackplaneShowsItsChassisFirmwareControllerCardAndCage) {
+    restartOver(TOPOLOGY);
+    std::string const tag = "500605B000000000_20";
+    std::string const c = get("QVK_BackplaneChassis", "Tag", tag);
+    ASSERT_NE("", c);
+    EXPECT_EQ(SAS0, prop(c, "Name"));
+    EXPECT_EQ("Backplane", prop(c, "ElementName"));
+    EXPECT_EQ("4", prop(c, "PackageType"));
+    EXPECT_EQ("22", prop(c, "ChassisPackageType"));
+    EXPECT_EQ("20", prop(c, "OtherIdentifyingInfo"));
+    EXPECT_EQ("1", prop(c, "BackplanePDCount"));
+    EXPECT_EQ(102u, prop(c, "VendorSpecInfo").size());  // the 51 vendor bytes in hexadecimal
+    EXPECT_EQ("8-bay", prop(c, "BackplaneType"));
+    EXPECT_EQ("BP-0008", prop(c, "BackplanePart"));
+    EXPECT_EQ("0A07", prop(c, "FirmwareVersion"));
+    EXPECT_EQ("0A07", prop(c, "VersionString"));
+    // The backplane hangs on no connector of the controller.
+    EXPECT_EQ("<absent>", prop(c, "ConnectorName"));
+    EXPECT_EQ("<absent>", prop(c, "ConnectorIndex"));
+
+    std::string const app = get("QVK_BackplaneAppFirmwareIdentity", "InstanceID", tag);
+    EXPECT_EQ("0A07", prop(app, "VersionString"));
+    EXPECT_EQ("QVK SAS RAID Adaptor SIMBP0001 BackPlaneApp Firmware", prop(app, "Name"));
+    EXPECT_EQ("BackPlaneApp Firmware", prop(app, "Description"));
+    EXPECT_EQ("{10}", prop(app, "Classifications"));
+    std::string const kernel = get("QVK_BackplaneKernelFirmwareIdentity", "InstanceID", tag);
+    EXPECT_EQ("0K01", prop(kernel, "VersionString"));
+    EXPECT_EQ("QVK SAS RAID Adaptor SIMBP0001  BackPlaneKernel Firmware", prop(kernel, "Name"));
+    EXPECT_EQ("BackplaneKernel Firmware", prop(kernel, "Description"));
+
+    cimhost::Answer const controllers = instances("QVK_ServerBackplaneController");
+    ASSERT_EQ(1u, controllers.items.size());
+    std::string const controller = controllers.items[0];
+    EXPECT_EQ("QVK_QuorvanHBA", prop(controller, "SystemCreationClassName"));
+    EXPECT_EQ(SAS0, prop(controller, "SystemName"));
+    EXPECT_EQ("20", prop(controller, "DeviceID"));
+    EXPECT_EQ(tag, prop(controller, "Tag"));
+    EXPECT_EQ("Backplane Controller", prop(controller, "ElementName"));
+    std::string const card = get("QVK_ServerBackplaneCard", "Tag", tag);
+    EXPECT_EQ("BP-0008", prop(card, "PartNumber"));
+    EXPECT_EQ("1", prop(card, "ConfigurationMode"));
+    EXPECT_EQ("Backplane Controller Card", prop(card, "ElementName"));
+    std::string const cage = get("QVK_ServerDriveCage", "Tag", tag);
+    EXPECT_EQ("8-bay", prop(cage, "Name"));
+    EXPECT_EQ("BP-0008", prop(cage, "PartNumber"));
+    EXPECT_EQ("19", prop(cage, "ChassisPackageType"));
+    EXPECT_EQ("Server Drive Cage", prop(cage, "ElementName"));
+    EXPECT_EQ(prop(controller, "SystemName"), prop(cage, "SystemName"));
+
+    // Each listed name gets its own instance back.
+    for (const char* className : {"QVK_BackplaneChassis", "QVK_BackplaneAppFirmwareIdentity",
+                                  "QVK_BackplaneKernelFirmwareIdentity", "QVK_ServerBackplaneController",
+                                  "QVK_ServerBackplaneCard", "QVK_ServerDriveCage"}) {
+        SCOPED_TRACE(className);
+        cimhost::Answer const listed = names(className);
+        ASSERT_EQ(1u, listed.items.size());
+        cimhost::Answer const got = m_Host->getInstance(listed.items[0]);
+        ASSERT_EQ(0, got.rc) << got.message;
+        EXPECT_EQ(got.items.at(0), itemWith(all(className), listed.items[0] + "\n"));
+    }
+}
+
+// Which backplanes each class presents: the chassis every one, the firmware identities and the cage
+// a "BACKPLANE" one with drives, the controller and card one with drives and a vendor text; a
+// "BACKPLANE" whose vendor bytes have no value is read as one without them.
+TEST_F(EnclosureProvidersTest, EachBackplaneClassPresentsItsKindOnly) {
+    restartOver(BACKPLANES);
+    struct Row {
+        const char* className;
+        const char* key;
+        std::vector<const char*> found;  // device ids of controller 0 a path finds
+    } const rows[] = {
+        {"QVK_BackplaneChassis", "Tag", {"30", "31", "32", "33"}},
+        {"QVK_BackplaneAppFirmwareIdentity", "InstanceID", {"33"}},
+        {"QVK_BackplaneKernelFirmwareIdentity", "InstanceID", {"33"}},
+        {"QVK_ServerBackplaneCard", "Tag", {"31", "33"}},
+        {"QVK_ServerDriveCage", "Tag", {"33"}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.className);
+        for (const char* device : {"30", "31", "32", "33"}) {
+            bool const expected = std::find_if(row.found.begin(), row.found.end(), [&](const char* d) {
+                                      return std::string(d) == device;
+                                  }) != row.found.end();
+            EXPECT_EQ(expected, get(row.className, row.key, std::string(SAS0) + "_" + device) != "") << device;
+        }
+        // The same device id on the other controller is its own.
+        EXPECT_NE("", get(row.className, row.key, std::string(SAS1) + "_33"));
+        // One server backplane for the whole system; the chassis lists every one.
+        EXPECT_EQ(std::string(row.className) == "QVK_BackplaneChassis" ? 5u : 1u, all(row.className).size());
+    }
+    for (const char* device : {"30", "31", "32", "33"}) {
+        SCOPED_TRACE(device);
+        cimhost::Answer const a = m_Host->getInstance(
+            path("QVK_ServerBackplaneController", {{"SystemName", SAS0}, {"DeviceID", device}}));
+        EXPECT_EQ(std::string(device) == "31" || std::string(device) == "33" ? 0 : 6, a.rc);
+    }
+    EXPECT_EQ("<absent>", prop(get("QVK_BackplaneChassis", "Tag", std::string(SAS0) + "_30"), "VendorSpecInfo"));
+    EXPECT_EQ("SGPIO", prop(get("QVK_BackplaneChassis", "Tag", std::string(SAS0) + "_31"), "VendorSpecInfo"));
+    // Names without a serial number, and with one under the other controller.
+    EXPECT_EQ("QVK SAS RAID Adaptor BackPlaneApp Firmware",
+              prop(get("QVK_BackplaneAppFirmwareIdentity", "InstanceID", std::string(SAS0) + "_33"), "Name"));
+    EXPECT_EQ("QVK SAS RAID Adaptor BackPlaneKernel Firmware",
+              prop(get("QVK_BackplaneKernelFirmwareIdentity", "InstanceID", std::string(SAS0) + "_33"), "Name"));
+    EXPECT_EQ("A104", prop(get("QVK_BackplaneAppFirmwareIdentity", "InstanceID", std::string(SAS1) + "_33"), "VersionString"));
+
+    struct KeyCase {
+        const char* className;
+        const char* key;
+        std::string value;
+        bool found;
+    } const keys[] = {
+        {"QVK_ServerDriveCage", "Tag", std::string(SAS0) + "_33abc", true},  // letters after the number
+        {"QVK_ServerDriveCage", "Tag", std::string(SAS0), false},            // no "_"
+        {"QVK_ServerBackplaneCard", "Tag", "500605b000000000_33", false},    // the address is exact
+        {"QVK_BackplaneChassis", "Tag", std::string(SAS0) + "_x", false},    // device id 0: none
+        {"QVK_BackplaneAppFirmwareIdentity", "InstanceID", std::string(SAS0) + "_033", true},
+    };
+    for (KeyCase const& k : keys) {
+        SCOPED_TRACE(std::string(k.className) + " " + k.value);
+        EXPECT_EQ(k.found ? 0 : 6, m_Host->getInstance(path(k.className, {{k.key, k.value}})).rc);
+    }
 }
 
 } // namespace

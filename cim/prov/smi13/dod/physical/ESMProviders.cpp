@@ -150,12 +150,6 @@ std::string operationalStatusOf(long long status) {
     }
 }
 
-std::string systemClassWordOf(vxk::dtype::InternalController* controller) {
-    if (controller->isQVController())
-        return "QuorvanHBA";
-    return controller->isITCtrlTLS() ? "InitiatorTargetController" : "IntegratedRAID";
-}
-
 // ---- the four classes' walks of one enclosure ----
 
 void componentModules(fwk::dtype::RepositoryObject* enclosure, const std::string& sas, long long wanted,

@@ -57,6 +57,12 @@ std::string sasOf(vxk::dtype::InternalController* controller) {
     return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
 }
 
+std::string systemClassWordOf(vxk::dtype::InternalController* controller) {
+    if (controller->isQVController())
+        return "QuorvanHBA";
+    return controller->isITCtrlTLS() ? "InitiatorTargetController" : "IntegratedRAID";
+}
+
 vxk::dtype::Controller* controllerBySas(const std::string& sas, const char* context, const char* message) {
     fwk::dtype::StringValue const wanted(sas.c_str());
     ObjectList const found = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(

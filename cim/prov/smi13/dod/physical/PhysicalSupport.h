@@ -67,6 +67,9 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
                                              const char* message);
 // The SAS address of the controller; empty when no Controller object carries its id.
 std::string sasOf(vxk::dtype::InternalController* controller);
+// "QuorvanHBA", "InitiatorTargetController" or "IntegratedRAID": the word of the controller's
+// system class in the module and backplane keys (not the integrated-RAID controller's class word).
+std::string systemClassWordOf(vxk::dtype::InternalController* controller);
 // The first Controller object of `sas`, null when none; another first object fails `message`.
 vxk::dtype::Controller* controllerBySas(const std::string& sas, const char* context, const char* message);
 
