@@ -405,6 +405,23 @@ TEST_F(EnclosureProvidersTest, BackplaneShowsItsChassisFirmwareControllerCardAnd
     EXPECT_EQ("Server Drive Cage", prop(cage, "ElementName"));
     EXPECT_EQ(prop(controller, "SystemName"), prop(cage, "SystemName"));
 
+    // The backplane controller and its two firmware identities reach each other.
+    std::string const controllerPath = cimtest::pathOf(controller);
+    cimhost::Answer const identities =
+        m_Host->associatorNames(controllerPath, "QVK_ElementSoftwareIdentity", nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, identities.rc) << identities.message;
+    std::vector<std::string> words;
+    for (auto const& identity : identities.items)
+        words.push_back(identity.substr(identity.find("QVK_"), identity.find('.') - identity.find("QVK_")));
+    EXPECT_EQ(sorted({"QVK_BackplaneAppFirmwareIdentity", "QVK_BackplaneKernelFirmwareIdentity"}), sorted(words));
+    for (auto const& identity : identities.items) {
+        SCOPED_TRACE(identity);
+        cimhost::Answer const back = m_Host->associatorNames(identity, "QVK_ElementSoftwareIdentity", nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, back.rc) << back.message;
+        ASSERT_EQ(1u, back.items.size());
+        EXPECT_TRUE(contains(back.items[0], "QVK_ServerBackplaneController.")) << back.items[0];
+    }
+
     // Each listed name gets its own instance back.
     for (const char* className : {"QVK_BackplaneChassis", "QVK_BackplaneAppFirmwareIdentity",
                                   "QVK_BackplaneKernelFirmwareIdentity", "QVK_ServerBackplaneController",
