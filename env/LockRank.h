@@ -26,6 +26,7 @@ enum class LockRank : int {
     // ---- CMPI binding and provider start ----
     CMPI_ADAPTER,
     SETTING_CREATION,
+    EVENT_LOG_METHODS,
     // ---- storage layer, outer ----
     CONTROLLER_CONFIGURATION,
     FACADE_REPOSITORY,
@@ -49,6 +50,7 @@ enum class LockRank : int {
     // ---- cim and CMPI leaves ----
     INDICATION_FILTERS,
     ASSOCIATION_ANSWERS,
+    EVENT_LOG_COUNTER,
     CRITICAL_OPERATIONS,
     STARTUP_GATE,
     INDICATION_QUEUE,
@@ -89,6 +91,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the adapter singleton, the MI count, start-up and unload decisions"),
     QVK_RANK_ROW(SETTING_CREATION, "GeneratedStorageSettingProvider::creationMutex",
                  "first free InstanceID of a made setting until its transaction ends"),
+    QVK_RANK_ROW(EVENT_LOG_METHODS, "EventLogProvider::m_LogMutex",
+                 "one event log method at a time, of every controller: iterations and event lists"),
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",
@@ -127,6 +131,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the filter provider instance, its counters and instance texts"),
     QVK_RANK_ROW(ASSOCIATION_ANSWERS, "AssociationSupport answer cache mutex",
                  "cached class answers of the CIM server"),
+    QVK_RANK_ROW(EVENT_LOG_COUNTER, "EventLogProvider::m_Mutex",
+                 "the number the next iteration or event list is named by"),
     QVK_RANK_ROW(CRITICAL_OPERATIONS, "ProviderFacade criticalMutex",
                  "critical operations that keep the provider loaded"),
     QVK_RANK_ROW(STARTUP_GATE, "StartupGate mutex",

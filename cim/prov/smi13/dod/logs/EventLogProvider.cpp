@@ -32,8 +32,8 @@ namespace kit = cim::prov::kit;
 using cim::adap::CimException;
 using cim::adap::CimValue;
 
-env::Mutex EventLogProvider::m_LogMutex;
-env::Mutex EventLogProvider::m_Mutex;
+env::Mutex EventLogProvider::m_LogMutex{env::LockRank::EVENT_LOG_METHODS};
+env::Mutex EventLogProvider::m_Mutex{env::LockRank::EVENT_LOG_COUNTER};
 std::uint32_t EventLogProvider::m_COUNT = 0;
 
 namespace {
