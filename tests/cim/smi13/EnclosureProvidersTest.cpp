@@ -177,6 +177,7 @@ TEST_F(EnclosureProvidersTest, SetLocationIndicatorSwitchesTheCardsIndicatorOn) 
     EXPECT_EQ("5", invoke(enclosure, "SetLocationIndicator", {"Duration:uint16=5"}));
     EXPECT_EQ(0, located(0, 252));
     EXPECT_EQ("1", invoke(enclosure, "SwitchOff", {}));
+    EXPECT_EQ("5", invoke(enclosure, "SwitchOff", {"Duration:uint16=5"}));  // the arguments are checked first
     EXPECT_EQ("0", invoke(enclosure, "SetLocationIndicator", {}));
     EXPECT_EQ(1, located(0, 252));
     // The enclosure is looked up first: a path that names none never reaches the method.

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/physical/EnclosureChassisProvider.h"
 
 #include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
 #include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -106,9 +107,10 @@ constexpr kit::FailurePolicy CHASSIS_FRAME{true, env::TRACE_ERROR, env::TRACE_DE
                                            nullptr, "Failed", false};
 const kit::MethodFrameRows CHASSIS_METHOD_FRAME{"EnclosureChassisProvider::executeMethod", "Enclosure not found", "4",
                                                 "1", CHASSIS_FRAME};
+// Every method name reaches the handler: the enclosure and the arguments are checked before an
+// unknown method is refused.
 const kit::MethodRow<EnclosureChassisProvider, ChassisTarget> CHASSIS_METHODS[] = {
-    {"setlocationindicator", "EnclosureChassisProvider::executeMethod", kit::PASS_ON,
-     &EnclosureChassisProvider::setLocationIndicator}};
+    {nullptr, "EnclosureChassisProvider::executeMethod", kit::PASS_ON, &EnclosureChassisProvider::setLocationIndicator}};
 
 // The text of the instance's property `name`; empty (after the ERROR trace "<context>: <absent>")
 // when the instance has none.
@@ -304,6 +306,10 @@ cim::adap::CimValue EnclosureChassisProvider::setLocationIndicator(kit::MethodCa
         return kit::returnCode("5");
     }
     QVK_VERIFY(call.target.controller != nullptr, call.name, "quorvanHba pointer was not found");
+    if (cim::adap::toLowerAscii(call.method) != "setlocationindicator") {
+        env::Trace::traceErrorFormat("%s - Unsupported method - %s", call.name, call.method);
+        return kit::returnCode("1");
+    }
     std::uint32_t const status = call.target.controller->startEnclosureLocate(call.target.device);
     if (status != 0) {
         env::Trace::traceDebugFormat("%s : startEnclosureLocate returned error :%u", call.name, status);
