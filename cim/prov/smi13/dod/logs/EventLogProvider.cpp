@@ -38,8 +38,10 @@ std::uint32_t EventLogProvider::m_COUNT = 0;
 
 namespace {
 
-// "QVK_EventLog_": what precedes the SAS address in the Name key; text before it is ignored.
-const std::string EVENT_LOG_MARKER = env::VENDOR_STRING + UNDERSCORE + "EventLog" + UNDERSCORE;
+// "QVK_EventLog_": what precedes the SAS address in the Name key; text before it is ignored. A
+// literal, as row texts are: the shared constants of another source may not be built yet while
+// this one's statics are (their order depends on how the library is linked).
+const std::string EVENT_LOG_MARKER = "QVK_EventLog_";
 
 const kit::KeyCodec EVENT_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, EVENT_LOG_MARKER.c_str(),
                                   {"unable to find identifier in object path", env::TRACE_ERROR, false, false,
@@ -64,7 +66,7 @@ kit::Value eventLogFigure(const EventLogView& v, std::uint32_t value) {
 
 // clang-format off
 const kit::PropertyRow<EventLogView> EVENT_LOG_KEYS[] = {
-    {"CreationClassName", cim::adap::STRING, kit::constant(kit::creationClassName("EventLog"))},
+    {"CreationClassName", cim::adap::STRING, kit::constant("QVK_EventLog")},
     {"Name",              cim::adap::STRING, [](const EventLogView& v) -> kit::Value { return EVENT_LOG_KEY.format(v.sas); }},
 };
 // Capabilities: moves backwards (4), can be cleared (6), ordinal record moves (7), records of
