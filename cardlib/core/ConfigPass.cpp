@@ -65,9 +65,17 @@ std::atomic<uint64_t>& generationOf(uint32_t ctrlId) { return g_generations[ctrl
 
 // The calling thread's pass: the mark of the packet running on it, and the number of the pass
 // (unique in the process, 0 for none). Plain data: a thread-local object with a destructor would
-// keep the library from being unloaded.
-thread_local uint8_t t_mark = VK_PACKET_PASS_NONE;
-thread_local uint64_t t_pass = 0;
+// keep the library from being unloaded. The library is loaded at run time; its few bytes of
+// thread-local data live in the static block the loader keeps for such libraries, so reading them
+// needs no lazily made block per thread (which ThreadSanitizer's run time mismeasures for threads
+// that began before the library was loaded).
+#if defined(__GNUC__) && !defined(_WIN32)
+#define QVK_PASS_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define QVK_PASS_TLS
+#endif
+thread_local uint8_t t_mark QVK_PASS_TLS = VK_PACKET_PASS_NONE;
+thread_local uint64_t t_pass QVK_PASS_TLS = 0;
 std::atomic<uint64_t> g_passes{0};
 
 // The records a pass reads once: the configuration, and the information records the

@@ -316,6 +316,10 @@ TEST(LockRankTest, TakingAnOuterLockUnderAnInnerOneReportsBothNames) {
     env::Mutex outer(env::LockRank::CONTROLLER_CONFIGURATION);
     env::Mutex inner(env::LockRank::REPOSITORY_MAP);
     env::ReadWriteLock rw(env::LockRank::REPOSITORY_RW);
+    // The inverted pair are locks of their own: the ranks are checked, not the objects, and a
+    // cycle between the same two objects would also be a deadlock ThreadSanitizer reports.
+    env::Mutex invertedOuter(env::LockRank::CONTROLLER_CONFIGURATION);
+    env::Mutex invertedInner(env::LockRank::REPOSITORY_MAP);
     env::LockRanks::setViolationHandler(recordRankReport);
     struct Row {
         const char* name;
@@ -326,7 +330,7 @@ TEST(LockRankTest, TakingAnOuterLockUnderAnInnerOneReportsBothNames) {
     Row const rows[] = {
         {"outer then inner", [&]() { env::Lock a(&outer); env::Lock b(&inner); }, "", ""},
         {"inner again under itself", [&]() { env::Lock a(&inner); [&]() { env::Lock b(&inner); }(); }, "", ""},
-        {"outer under inner", [&]() { env::Lock a(&inner); env::Lock b(&outer); },
+        {"outer under inner", [&]() { env::Lock a(&invertedInner); env::Lock b(&invertedOuter); },
          "InternalController::configurationMutex", "Repository::m_MapMutex"},
         {"read/write lock under the map mutex", [&]() { env::Lock a(&inner); env::ReadLock b(rw); },
          "Repository::m_RWLock", "Repository::m_MapMutex"},

@@ -222,6 +222,17 @@ struct Filters {
 
 using Ends = std::map<std::string, std::vector<Instance>>;  // by class word
 
+// False for two instances that name different systems: far ends are looked for within the root's
+// managed system only, even where key values repeat from one controller to the next (a drive's
+// DeviceID and its endpoint's Name are numbered per controller).
+bool sameSystem(const Instance& a, const Instance& b) {
+    auto const x = a.properties.find("SystemName");
+    auto const y = b.properties.find("SystemName");
+    if (x == a.properties.end() || y == b.properties.end() || x->second == "NULL" || y->second == "NULL")
+        return true;
+    return x->second == y->second;
+}
+
 // The associations of `root` under `relation` in table order: each row that names the root's
 // class (end A first), passes the filters and pairs the root with a far end.
 std::vector<Link> expectedLinks(const Ends& ends, const Instance& root, const std::string& relation,
@@ -243,7 +254,7 @@ std::vector<Link> expectedLinks(const Ends& ends, const Instance& root, const st
         if (far == ends.end())
             continue;
         for (Instance const& other : far->second)
-            if (isA ? paired(relation, root, other) : paired(relation, other, root))
+            if (sameSystem(root, other) && (isA ? paired(relation, root, other) : paired(relation, other, root)))
                 links.push_back({row, isA, &other});
     }
     return links;

@@ -62,8 +62,9 @@ protected:
     void start(const std::string& topology, uint32_t boot = 0) {
         ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
             << adaptertest::SimCard::get().lastError();
-        if (boot != 0)
+        if (boot != 0) {
             ASSERT_EQ(0, adaptertest::SimCard::get().setBootEventSeq(0, boot));
+        }
         startHost();
     }
     static std::string logPath(const std::string& sas) {
@@ -186,8 +187,9 @@ TEST_F(EventLogProviderTest, NamesResolveByTheTextAfterTheClassNameOnly) {
         SCOPED_TRACE(row.name);
         cimhost::Answer const one = m_Host->getInstance(row.path);
         EXPECT_EQ(row.rc, one.rc) << one.message;
-        if (row.rc == 0)
+        if (row.rc == 0) {
             EXPECT_TRUE(contains(one.items.at(0), "\n  SystemName = " + std::string(SAS0) + "\n"));
+        }
     }
 }
 

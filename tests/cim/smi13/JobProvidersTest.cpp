@@ -255,12 +255,20 @@ TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
 // A consistency check started through the controller object: remaining time and time of the last
 // state change each under their own key; kill; the deletion guards; the deletion indication.
 TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
-    // Every refreshing read advances the simulated check a quarter, and every event and look-up
-    // reads: by the time a request reaches the job, the firmware has finished the check. The
-    // controller then refuses the kill: "4", and the job keeps its state.
-    // The card's end of the check, once the event thread has handled it, completes the job.
+    // Every refreshing read advances the simulated check a quarter: reading the job until its
+    // progress stops rising lets the firmware finish the check (the job keeps its last progress
+    // until the card's event ends it). The controller then refuses the kill: "4", and the job
+    // keeps its state. The card's end of the check, once the event thread has handled it,
+    // completes the job.
     std::string killedNumber;
     ASSERT_EQ(0u, m_Ctrl->checkConsistency(0, killedNumber, "pool-0"));
+    std::string progress;
+    for (int read = 0; read < 8; ++read) {
+        std::string const now = prop(get("QVK_CheckConsistencyJob", killedNumber), "PercentComplete");
+        if (now == progress)
+            break;
+        progress = now;
+    }
     EXPECT_EQ("4", requestState("QVK_CheckConsistencyJob", killedNumber, "5"));
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     EXPECT_EQ("7", prop(get("QVK_CheckConsistencyJob", killedNumber), "JobState"));

@@ -153,10 +153,12 @@ TEST_F(PortProvidersTest, PairingTextsAgreeAcrossTheClasses) {
         SCOPED_TRACE(className);
         std::size_t integrated = 0;
         for (auto const& item : all(className)) {
-            if (prop(item, "SystemName") == sasOf(IR_ID) && ++integrated)
+            if (prop(item, "SystemName") == sasOf(IR_ID) && ++integrated) {
                 EXPECT_EQ("QVK_IntegratedRAID", prop(item, "SystemCreationClassName"));
-            if (prop(item, "SystemName") == sasOf(IT_ID))
+            }
+            if (prop(item, "SystemName") == sasOf(IT_ID)) {
                 EXPECT_EQ("QVK_InitiatorTargetController", prop(item, "SystemCreationClassName"));
+            }
         }
         EXPECT_GT(integrated, 0u);
     }
@@ -231,9 +233,10 @@ TEST_F(PortProvidersTest, ControllerSideClassesWalkTheAddressListsAlike) {
             get("QVK_ConnectivityCollection", {{"InstanceID", sas + "_PortCollection_" + c.address}});
         for (cimhost::Answer const* a : {&port, &initiator, &ata, &collection}) {
             ASSERT_EQ(c.rc, a->rc) << a->message;
-            if (c.rc == 0)
+            if (c.rc == 0) {
                 EXPECT_EQ(c.answered, prop(a->items.at(0), a == &collection ? "InitiatorProtocolEndpoint_Name"
                                                                              : (a == &port ? "DeviceID" : "Name")));
+            }
         }
     }
     // A port answered by its address shows its own position and phy.
@@ -360,8 +363,9 @@ TEST_F(PortProvidersTest, TargetPortsShowEachPathWithItsOwnStatusAndSpeeds) {
         SCOPED_TRACE(c.name);
         cimhost::Answer const a = get(c.className, {{"SystemName", "any"}, {"DeviceID", c.deviceId}});
         ASSERT_EQ(c.rc, a.rc) << a.message;
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_EQ(c.answered, prop(a.items.at(0), "DeviceID"));
+        }
     }
     EXPECT_EQ(1, get("QVK_TargetSASPort", {{"SystemName", sas}}).rc);
 
@@ -490,8 +494,9 @@ TEST_F(PortProvidersTest, SasConnectorsAreNamedByControllerAndIndex) {
         SCOPED_TRACE(c.name);
         cimhost::Answer const a = get("QVK_SASConnector", {{"Tag", c.tag}, {"CreationClassName", "QVK_SASConnector"}});
         ASSERT_EQ(c.rc, a.rc) << a.message;
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_EQ(c.index, prop(a.items.at(0), "ConnectorIndex"));
+        }
     }
     EXPECT_EQ(1, get("QVK_SASConnector", {{"CreationClassName", "QVK_SASConnector"}}).rc);
 }
@@ -545,8 +550,9 @@ TEST_F(PortProvidersTest, AnObjectThatCannotBeDescribedIsLeftOutOfTheEnumeration
         SCOPED_TRACE(row.className);
         std::vector<std::string> const items = all(row.className);
         EXPECT_EQ(row.after, items.size());
-        if (row.after != row.before)
+        if (row.after != row.before) {
             EXPECT_EQ("", itemWith(items, contains(row.className, "Target") ? sas1 + "_65535_0" : sas1));
+        }
         EXPECT_EQ(row.after, names(row.className).items.size());
     }
     env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);

@@ -333,8 +333,9 @@ TEST(JournalFormat, ParsingStopsAtTheFirstRecordThatIsNotWhole) {
         EXPECT_EQ(content.hasHeader, row.header);
         EXPECT_EQ(content.records.size(), row.records);
         EXPECT_EQ(content.validSize, row.valid);
-        if (row.header)
+        if (row.header) {
             EXPECT_TRUE(content.base == base);
+        }
     }
     EXPECT_EQ(fwk::rep::journalCrc32("123456789", 9), 0xCBF43926u) << "the standard check value";
 }

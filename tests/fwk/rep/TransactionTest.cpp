@@ -245,12 +245,16 @@ TEST_F(TransactionTest, SecondStartOnOneThreadFailsInsteadOfDeadlocking) {
 }
 
 TEST_F(TransactionTest, StartUnderAReadHoldFailsAtOnceInsteadOfHanging) {
-    fwk::rep::RepositoryReadLock hold;
-    EXPECT_EQ(failureOf([] { UpdateTransaction t; }),
-              "Transaction started while this thread holds a repository read lock|");
-    // Nothing was left open: another thread's transaction goes through.
+    {
+        fwk::rep::RepositoryReadLock hold;
+        EXPECT_EQ(failureOf([] { UpdateTransaction t; }),
+                  "Transaction started while this thread holds a repository read lock|");
+    }
+    // Nothing was left open once the hold is released: another thread's transaction goes through.
     std::thread other([this] { commitCreation(component("AFTER", m_System, 1)); });
     other.join();
+    fwk::rep::RepositoryReadLock hold;
+    EXPECT_NE(nullptr, RepositoryQueryIntf::getInstance(oidOf("AFTER"), false));
 }
 
 TEST_F(TransactionTest, ADeletedObjectStaysValidUntilTheRequestsThatCouldHoldItHaveEnded) {
