@@ -1,15 +1,24 @@
 // EnumerateInstances of the drives and of the volumes of a full server (bench/ServerTopology.h:
-// 240 drives and 64 logical drives per controller) with 1 and with 8 controllers, through the CIM
-// host and the CMPI layer as a CIM server sends it. Counters: the instances one request returns,
-// the CPU time per instance, and per instance the card's firmware requests and whole-configuration
-// reads. Run in a Release build without sanitizers.
+// 240 drives and 64 logical drives per controller) with 1 and with 8 controllers, and of the
+// volumes' view with 8, through the CIM host and the CMPI layer as a CIM server sends it.
+// Counters: the instances one request returns, the CPU time per instance, and per instance the
+// card's firmware requests and whole-configuration reads. The volume view's read hold is measured
+// on its own: the longest hold of one enumeration. Run in a Release build without sanitizers.
 
 #include "bench/ServerTopology.h"
 #include "bench/cim/ServerHost.h"
+#include "cim/adap/CimObjectPath.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
+#include "fwk/rep/Repository.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,10 +48,55 @@ void enumerate(benchmark::State& state, const char* classPath) {
     state.counters["config_reads_per_instance"] = instances == 0 ? 0 : used.wholeConfigReads() / instances;
 }
 
+// The enumeration's read hold, taken as the instance template takes it: the mapping, then every
+// volume's keys, properties and deferred card step made under one hold; the deferred steps run
+// after it is released.
+void volumeViewHold(benchmark::State& state) {
+    ServerHost::over(static_cast<int>(state.range(0)));
+    cim::adap::CimObjectPath const path("root/qvk:QVK_StorageVolumeView");
+    auto* provider = dynamic_cast<cim::prov::InstanceProvider*>(
+        cim::prov::ProviderFacade::getDispatcher(path)->getProvider(path));
+    if (provider == nullptr) {
+        state.SkipWithError("no provider of the storage volume view");
+        return;
+    }
+    double longest = 0;
+    std::size_t volumes = 0;
+    for (auto _ : state) {
+        cim::prov::kit::RequestScope scope;
+        std::vector<cim::adap::CimPropertyMap> properties;
+        std::vector<cim::prov::InstanceProvider::DeferredProperties> deferred;
+        auto const start = std::chrono::steady_clock::now();
+        {
+            fwk::rep::RepositoryReadLock hold;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider->getMappedObjectList(nullptr);
+            for (fwk::dtype::RepositoryObject* object : *list) {
+                properties.emplace_back();
+                provider->populateKeyAttributes(properties.back(), object);
+                provider->populateNonKeyAttributes(properties.back(), object);
+                deferred.push_back(provider->deferNonKeyAttributes(object));
+            }
+            provider->do_cleanup(list.get());
+        }
+        double const held = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        longest = std::max(longest, held);
+        for (std::size_t i = 0; i < deferred.size(); ++i)
+            if (deferred[i])
+                deferred[i](properties[i]);
+        volumes = properties.size();
+        benchmark::DoNotOptimize(properties.data());
+    }
+    state.counters["instances"] = static_cast<double>(volumes);
+    state.counters["longest_hold_ms"] = longest;
+}
+
 BENCHMARK_CAPTURE(enumerate, disk_drives, "root/qvk:QVK_DiskDrive")
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(enumerate, storage_volumes, "root/qvk:QVK_StorageVolume")
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(enumerate, storage_volume_views, "root/qvk:QVK_StorageVolumeView")
+    ->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(volumeViewHold)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -14,8 +14,9 @@
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
-// Besides the reads of discovery it starts a consistency check (3/6) on the mirror and answers
-// the manufacturing-defaults direct command (6/3, opcode 0x010E0201). Tests see the packets it
+// Besides the reads of discovery it lists the mirror's drives (3/11), starts a consistency check
+// (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
+// 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. Tests see the packets it
 // received through VeltolibTjLastPacket.
 //
 // Threads: one mutex around every command.
@@ -66,11 +67,12 @@ struct Controller {
     bool withConfig;
     uint8_t devicePorts;
     uint8_t pciBus;
+    uint16_t memoryMiB;
 };
 
 Controller const CONTROLLERS[] = {
-    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, {{0, 0x18}, {1, 0x18}, {2, 0x00}, {3, 0x02}}, 4, true, 2, 3},
-    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, {{0, 0x00}, {1, 0x00}}, 2, false, 8, 4},
+    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, {{0, 0x18}, {1, 0x18}, {2, 0x00}, {3, 0x02}}, 4, true, 2, 3, 256},
+    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, {{0, 0x00}, {1, 0x00}}, 2, false, 8, 4, 0},
 };
 
 uint64_t sasOf(Controller const& c) { return std::strtoull(c.sasText, nullptr, 16); }
@@ -216,6 +218,7 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         info->pciVendorId = 0x1000;
         info->pciDevId = 0x72;
         info->maxLDs = c.maxLds;
+        info->memorySize = c.memoryMiB;
         copyText(info->productName, sizeof info->productName, c.product);
         copyText(info->serialNo, sizeof info->serialNo, c.sasText);
         info->devicePortCount = c.devicePorts;
@@ -285,12 +288,24 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0 && p->cmd != 6)
+    if (p->cmd != 0 && p->cmd != 6 && p->cmd != 11)
         return NOT_SUPPORTED;
     if (!c.withConfig || p->devRef.ld.ldTargetId != 0)
         return NOT_FOUND;
     if (p->cmd == 6)  // consistency check of the mirror, which carries sequence number 1
         return p->devRef.ld.ldSeqNum == 1 ? OK : INVALID_PARAMETER;
+    if (p->cmd == 11) {  // the mirror's drives: u32 count, u16 device id[256]
+        if (p->pData == nullptr)
+            return NO_DATA;
+        if (p->dataSize < 4 + 256 * 2)
+            return TOO_SMALL;
+        std::memset(p->pData, 0, 4 + 256 * 2);
+        uint32_t const count = 2;
+        uint16_t const ids[2] = {0, 1};
+        std::memcpy(p->pData, &count, sizeof count);
+        std::memcpy(static_cast<uint8_t*>(p->pData) + 4, ids, sizeof ids);
+        return OK;
+    }
     uint32_t status = OK;
     auto* info = dataAs<_QV_LD_INFO>(p, status);
     if (info == nullptr)

@@ -20,6 +20,7 @@
 #include "cim/prov/smi13/dod/extentcomposition/FreeExtentProvider.h"
 #include "cim/prov/smi13/dod/extentcomposition/StoragePoolCompositeExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DiskDriveViewProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
@@ -32,7 +33,10 @@
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StoragePoolViewProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageVolumeViewProvider.h"
 
+#include "cim/prov/smi13/dod/base/ControllerViewProvider.h"
 #include "cim/prov/smi13/dod/base/DataEncryptionServiceProvider.h"
 #include "cim/prov/smi13/dod/base/IntegratedControllerProviders.h"
 #include "cim/prov/smi13/dod/base/PortControllerCapabilitiesProvider.h"
@@ -325,10 +329,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", &createProvider<dod::association::SCSIInitiatorTargetLogicalUnitPathProvider>, nullptr, 0},  // 187
     {"backplanechassis", "physical::BackplaneChassisProvider", &createProvider<dod::physical::BackplaneChassisProvider>, nullptr, 0},  // 188
-    {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", nullptr, nullptr, 0},  // 189
-    {"controllerview", "base::ControllerViewProvider", nullptr, nullptr, 0},  // 190
-    {"storagepoolview", "blockservices::StoragePoolViewProvider", nullptr, nullptr, 0},  // 191
-    {"storagevolumeview", "blockservices::StorageVolumeViewProvider", nullptr, nullptr, 0},  // 192
+    {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", &createProvider<dod::diskdrivelite::DiskDriveViewProvider>, nullptr, 0},  // 189
+    {"controllerview", "base::ControllerViewProvider", &createProvider<dod::base::ControllerViewProvider>, nullptr, 0},  // 190
+    {"storagepoolview", "blockservices::StoragePoolViewProvider", &createProvider<dod::blockservices::StoragePoolViewProvider>, nullptr, 0},  // 191
+    {"storagevolumeview", "blockservices::StorageVolumeViewProvider", &createProvider<dod::blockservices::StorageVolumeViewProvider>, nullptr, 0},  // 192
 };
 
 } // namespace

@@ -32,11 +32,12 @@ namespace {
 
 constexpr char CONFIG_EXECUTE_METHOD[] = "ConfigLogProvider::executeMethod";
 
-// "QVK_ConfigLog_": what precedes the serial number in the Name key of an instance path; GetRecord
-// looks only for "_ConfigLog_".
-const std::string CONFIG_LOG_MARKER = env::VENDOR_STRING + ConfigLogProvider::CONFIG_STR;
+// What precedes the serial number in the Name key of an instance path; GetRecord looks only for
+// "_ConfigLog_". A literal: the shared constants are built in other sources, possibly after this
+// row.
+const char CONFIG_LOG_MARKER[] = "QVK_ConfigLog_";
 
-const kit::KeyCodec CONFIG_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, CONFIG_LOG_MARKER.c_str(),
+const kit::KeyCodec CONFIG_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, CONFIG_LOG_MARKER,
                                    {"unable to find identifier in object path", env::TRACE_ERROR, true, false,
                                     kit::AbsentKey::FAILS}};
 // GetRecord's reading of the same key: a Name without "_ConfigLog_" names no controller.

@@ -38,12 +38,11 @@ std::uint32_t EventLogProvider::m_COUNT = 0;
 
 namespace {
 
-// "QVK_EventLog_": what precedes the SAS address in the Name key; text before it is ignored. A
-// literal, as row texts are: the shared constants of another source may not be built yet while
-// this one's statics are (their order depends on how the library is linked).
-const std::string EVENT_LOG_MARKER = "QVK_EventLog_";
+// What precedes the SAS address in the Name key; text before it is ignored. A literal: the shared
+// constants are built in other sources, possibly after this row.
+const char EVENT_LOG_MARKER[] = "QVK_EventLog_";
 
-const kit::KeyCodec EVENT_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, EVENT_LOG_MARKER.c_str(),
+const kit::KeyCodec EVENT_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, EVENT_LOG_MARKER,
                                   {"unable to find identifier in object path", env::TRACE_ERROR, false, false,
                                    kit::AbsentKey::REFUSED}};
 

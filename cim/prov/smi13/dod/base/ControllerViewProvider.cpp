@@ -1,0 +1,234 @@
+#include "cim/prov/smi13/dod/base/ControllerViewProvider.h"
+
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "vxk/dtype/BBU.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace base {
+
+namespace kit = cim::prov::kit;
+using View = ControllerViewValues;
+using cim::adap::BOOLEAN;
+using cim::adap::STRING;
+using cim::adap::UINT16;
+using cim::adap::UINT32;
+using cim::adap::UINT64;
+using cim::adap::UINT8;
+
+namespace {
+
+constexpr char KEY_CONTEXT[] = "ControllerViewProvider::populateKeyAttributes";
+constexpr char CONTEXT[] = "ControllerViewProvider::populateNonKeyAttributes";
+
+// Controller attributes the view reads that no other controller class names.
+constexpr int MEMORY_SIZE = 53;
+constexpr int FLASH_SIZE = 54;
+constexpr int HW_PRESENT_ALARM = 36;
+constexpr int SEQ_NUM = 121;
+constexpr int BIOS_VERSION = 216;
+constexpr int FIRMWARE_VERSION = 219;
+constexpr int TL_LIFE_LEFT_WARNING = 254;
+constexpr int TL_LIFE_LEFT_ERROR = 255;
+constexpr int TL_TEMPERATURE_WARNING = 256;
+constexpr int TL_TEMPERATURE_ERROR = 257;
+constexpr int THREE_PASS_ERASE = 274;
+
+constexpr long long LIBTYPE_IR1 = 0x1000000;
+
+// The flags the conditions of the attribute rows ask and the boolean rows show; copied before the
+// attribute rows.
+constexpr int FLAGS[] = {cattr::HW_TEMP_SENSOR_ROC, cattr::HW_TEMP_SENSOR_CTRL, cattr::OPS_REBUILD_RATE,
+                         cattr::OPS_CC_RATE,        cattr::OPS_BGI_RATE,        cattr::OPS_RECON_RATE,
+                         cattr::OPS_PATROL_RATE,    cattr::LIBTYPE,             cattr::ALARM_ENABLE,
+                         cattr::DISABLE_BATTERY_WARNING, HW_PRESENT_ALARM,      cattr::HW_PRESENT_BBU};
+
+bool flashCard(const View& v) { return v.flashCard; }
+bool flag(const View& v, int id) { return v.attributes.number(id) != 0; }
+
+// clang-format off
+const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
+    {"CVTemperatureROC",     UINT8,  cattr::TEMPERATURE_ROC,  [](const View& v) { return v.attributes.number(cattr::HW_TEMP_SENSOR_ROC) == 1; }},
+    {"CVTemperatureCtrl",    UINT8,  cattr::TEMPERATURE_CTRL, [](const View& v) { return v.attributes.number(cattr::HW_TEMP_SENSOR_CTRL) == 1; }},
+    {"SVMetaData",           UINT16, cattr::DDF_SIZE},
+    {"SVOnlineFWUpdate",     UINT8,  cattr::SUPPORT_RESET_NOW},
+    {"SVEnablePI",           UINT8,  cattr::ENABLE_PI},
+    {"SVSupportKeelPath",    UINT8,  cattr::SUPPORT_KEEL_PATH},
+    {"SVSupportKeelPathWB",  UINT8,  cattr::SUPPORT_KEEL_PATH_WB},
+    {"SVControllerType",     UINT16, cattr::TL_CONTROLLER_TYPE,   &flashCard},
+    {"CVDDStatus",           UINT32, cattr::TL_DD_STATUS,         &flashCard},
+    {"CVAuxilaryPowerPresent",               UINT16, cattr::TL_AUX_POWER_PRESENT,  &flashCard},
+    {"CVControllerLifeCurveStatus",          UINT16, cattr::TL_LIFE_CURVE_STATUS,  &flashCard},
+    {"CVControllerSSDLifeLeft",              UINT32, cattr::TL_SSD_LIFE_LEFT,      &flashCard},
+    {"CVControllerTemperature",              UINT16, cattr::TL_TEMPERATURE,        &flashCard},
+    {"CVControllerLifeLeftWarningThreshold", UINT16, TL_LIFE_LEFT_WARNING,         &flashCard},
+    {"CVControllerLifeLeftErrorThreshold",   UINT16, TL_LIFE_LEFT_ERROR,           &flashCard},
+    {"CVControllerTemperatureWarningThreshold", UINT16, TL_TEMPERATURE_WARNING,    &flashCard},
+    {"CVControllerTemperatureErrorThreshold",   UINT16, TL_TEMPERATURE_ERROR,      &flashCard},
+    {"CVDeviceID",           UINT16, cattr::PCI_DEV_ID},
+    {"CVSubDeviceID",        UINT16, cattr::PCI_SUB_DEV_ID},
+    {"CVVendorID",           UINT16, cattr::PCI_VENDOR_ID},
+    {"CVSubVendorID",        UINT16, cattr::PCI_SUB_VENDOR_ID},
+    {"CVControllerID",       UINT16, cattr::CONTROLLER_ID},
+    {"CVPCIBusNumber",       UINT16, cattr::PCI_BUS},
+    {"CVPCIDeviceNumber",    UINT16, cattr::PCI_DEVICE},
+    {"CVRebuildRate",        UINT8,  cattr::REBUILD_RATE,
+     [](const View& v) { return flag(v, cattr::OPS_REBUILD_RATE) && v.attributes.number(cattr::LIBTYPE) != LIBTYPE_IR1; }},
+    {"CVCheckConsistencyRate", UINT8, cattr::CC_RATE,         [](const View& v) { return flag(v, cattr::OPS_CC_RATE); }},
+    {"CVBGIRate",            UINT8,  cattr::BGI_RATE,         [](const View& v) { return flag(v, cattr::OPS_BGI_RATE); }},
+    {"CVReconstructionRate", UINT8,  cattr::RECON_RATE,       [](const View& v) { return flag(v, cattr::OPS_RECON_RATE); }},
+    {"CVPetrolReadRate",     UINT8,  cattr::PATROL_READ_RATE, [](const View& v) { return flag(v, cattr::OPS_PATROL_RATE); }},
+    {"CVCoercionMode",       UINT32, cattr::COERCION_MODE},
+    {"CVCacheFlushInterval", UINT8,  cattr::CACHE_FLUSH_INTERVAL},
+    {"SVBiosVersion",        STRING, BIOS_VERSION},
+    {"SVFirmWareVesrion",    STRING, FIRMWARE_VERSION},
+    {"CVSerialNumber",       STRING, cattr::SERIAL_NO},
+    {"CVFlashSize",          UINT16, FLASH_SIZE},
+    {"CVSeqNumber",          UINT16, SEQ_NUM},
+    {"CVSupport3PassErase",  UINT8,  THREE_PASS_ERASE},
+};
+// clang-format on
+
+// A flag attribute as a CIM boolean; `inverted` shows the attribute's sense reversed.
+kit::Value booleanOf(const View& v, int id, bool inverted = false) {
+    return (flag(v, id) != inverted) ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
+}
+
+const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
+    {"ElementName", STRING, [](const View& v) -> kit::Value { return v.elementName; }},
+    {"SVOperationalStatus", UINT16, [](const View& v) -> kit::Value {
+         std::vector<std::string> values{v.rolledStatus};
+         if (v.cachePinned)
+             values.push_back("32768");
+         return kit::Value::list(values);
+     }},
+    {"SVPrimaryStatus", UINT16, [](const View& v) -> kit::Value {
+         return v.rolledStatus == "2" ? "1" : v.rolledStatus == "6" ? "3" : "2";
+     }},
+    {"SVStatusDescriptions", STRING, [](const View& v) -> kit::Value {
+         return kit::Value::list({v.rolledStatus == "2" ? "OK" : v.rolledStatus == "6" ? "Error" : "Degraded"});
+     }},
+    {"SVHealthState", UINT16, [](const View& v) -> kit::Value {
+         if (v.safeModeBoot)
+             return "30";
+         return v.rolledStatus == "2" ? "5" : v.rolledStatus == "6" ? "15" : "10";
+     }},
+    {"SVControllerType", UINT16, [](const View& v) -> kit::Value { return v.flashCard ? kit::Value() : kit::Value("2"); }},
+    {"CVCoercionSize", UINT32, [](const View& v) -> kit::Value { return v.coercionSize; }},
+    {"CVMemorySize", UINT64, [](const View& v) -> kit::Value { return v.memorySize; }},
+    {"CVAlarmEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, cattr::ALARM_ENABLE); }},
+    {"CVBatteryWarningEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, cattr::DISABLE_BATTERY_WARNING, true); }},
+    {"CVAlarmPresent", BOOLEAN, [](const View& v) { return booleanOf(v, HW_PRESENT_ALARM); }},
+    {"CVBBUPresent", BOOLEAN, [](const View& v) { return booleanOf(v, cattr::HW_PRESENT_BBU); }},
+};
+
+const std::vector<kit::PropertyRow<View>> PROPERTY_ROWS =
+    kit::joined(COMPUTED_ROWS, kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes));
+
+const kit::PropertyRow<View> KEY_ROWS[] = {
+    {"SVCreationClassName", STRING, kit::constant("QVK_ControllerView")},
+    {"SVDeviceID", STRING, [](const View& v) -> kit::Value { return v.sas; }},
+    {"SVSystemCreationClassName", STRING, [](const View& v) -> kit::Value { return v.systemClass; }},
+    {"ResourceType", UINT16, kit::constant("1")},
+};
+
+const kit::KeyCodec VIEW_KEY{"SVDeviceID", kit::KeyForm::TEXT, nullptr,
+                             {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+
+const kit::ClassRows<View> VIEW_ROWS{"ControllerViewProvider", "ControllerView", VIEW_KEY, kit::rows(KEY_ROWS),
+                                     kit::rows(PROPERTY_ROWS)};
+
+} // namespace
+
+std::string controllerViewElementName(const std::string& product, const std::string& bus, const std::string& device) {
+    if (product.empty())
+        return RAIDCONTROLLER + "(" + bus + device + ")";
+    return product + "(" + bus + "," + device + ")";
+}
+
+std::string coercionSizeOf(long long mode, unsigned controllerId) {
+    if ((controllerId & 0xFF000000u) == 0x02000000u)
+        return mode == 0 ? "1024" : mode == 1 ? "128" : "";
+    return mode == 0 ? "0" : mode == 1 ? "128" : mode == 2 ? "1024" : "";
+}
+
+ControllerViewProvider::ControllerViewProvider(cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, VIEW_ROWS) {}
+
+ControllerViewProvider::~ControllerViewProvider() = default;
+
+kit::ObjectList ControllerViewProvider::all() {
+    env::FunctionLogger fl("ControllerViewProvider::getMappedObjectList");
+    ObjectList list = controllersWhere(cattr::PERSONALITY, PERSONALITY_CONTROLLER_LINE);
+    env::Trace::traceDebugFormat("%s - controllerListQV size : %d", fl.name(), static_cast<int>(list->size()));
+    ObjectList integrated = controllersWhere(cattr::PERSONALITY, PERSONALITY_INTEGRATED_RAID);
+    env::Trace::traceDebugFormat("%s - controllerListIR size : %d", fl.name(), static_cast<int>(integrated->size()));
+    ObjectList initiatorTarget = controllersWhere(cattr::PERSONALITY, PERSONALITY_INITIATOR_TARGET);
+    env::Trace::traceDebugFormat("%s - controllerListIT size : %d", fl.name(),
+                                 static_cast<int>(initiatorTarget->size()));
+    list->insert(list->end(), integrated->begin(), integrated->end());
+    list->insert(list->end(), initiatorTarget->begin(), initiatorTarget->end());
+    env::Trace::traceDebugFormat("%s - controllerList size : %d", fl.name(), static_cast<int>(list->size()));
+    return list;
+}
+
+kit::ObjectList ControllerViewProvider::byKey(const kit::ParsedKey& key) {
+    return controllersBySasAddress(key.head);
+}
+
+ControllerViewValues ControllerViewProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::Controller* controller = asController(object, KEY_CONTEXT, "Controller Object is NULL");
+    View view;
+    view.sas = attrText(controller, cattr::SAS_ADDRESS);
+    vxk::dtype::InternalController* root = controllerObjectOf(controller, KEY_CONTEXT, "InternalController Object is NULL");
+    view.systemClass = env::VENDOR_STRING + UNDERSCORE + diskdrivelite::systemClassWord(root);
+    return view;
+}
+
+ControllerViewValues ControllerViewProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
+    View view = keySnapshot(object, request);
+    vxk::dtype::Controller* c = asController(object, CONTEXT, "Controller Object is NULL");
+    view.elementName = controllerViewElementName(attrText(c, cattr::PRODUCT_NAME), attrText(c, cattr::PCI_BUS),
+                                                 attrText(c, cattr::PCI_DEVICE));
+    vxk::dtype::InternalController* root = controllerObjectOf(c, CONTEXT, "dynamic cast on icObj object is failed");
+    // All eight summaries are asked before any is compared.
+    view.rolledStatus = rollUp({vxk::dtype::BBU::getBbuStatus(c), vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c),
+                                vxk::dtype::VirtualDisk::getVirtualDriveStatus(c),
+                                vxk::dtype::Enclosure::getEnclosureFanStatus(c),
+                                vxk::dtype::Enclosure::getEnclosurePowerSupplyStatus(c),
+                                vxk::dtype::Enclosure::getEnclosureAlarmstatus(c),
+                                vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c),
+                                vxk::dtype::Enclosure::getEnclosureESMStatus(c)});
+    view.cachePinned = attrInt(c, cattr::CACHE_PINNED) != 0;
+    view.safeModeBoot = attrInt(c, cattr::SAFE_MODE_BOOT) != 0;
+    view.flashCard = c->isTidelane();
+    env::Trace::traceDebugFormat("%s - isTidelane : %d", CONTEXT, view.flashCard ? 1 : 0);
+    view.coercionSize = coercionSizeOf(attrInt(c, cattr::COERCION_MODE), root->getControllerId());
+    view.memorySize = std::to_string(static_cast<std::uint64_t>(attrInt(c, MEMORY_SIZE)) << 20);
+    for (int id : FLAGS)
+        view.attributes.read(*c, id);
+    kit::readAttributes(*c, kit::rows(ATTRIBUTE_ROWS), view, view.attributes);
+    return view;
+}
+
+} // namespace base
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
