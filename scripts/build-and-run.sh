@@ -2,10 +2,11 @@
 # Installs what the project needs, builds the deliverables in release mode and runs the main job:
 # the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card
 # (scripts/cimhost.sh, with a run directory of its own here), printing the registered profiles,
-# the software identity and the controllers, pools, volumes, extents, drives, batteries and logs of the
-# simulated card, one line each (a class whose provider is not built says so), what the first
-# controller is tied to through each association class, and the first controller's event log and
-# configuration log read through their methods.
+# the software identity and the controllers, pools, volumes, extents, drives, batteries,
+# enclosures (each with the health of its enclosure-services modules) and logs of the simulated
+# card, one line each (a class whose provider is not built says so), what the first controller is
+# tied to through each association class, and the first controller's event log and configuration
+# log read through their methods.
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail

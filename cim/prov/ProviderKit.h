@@ -566,7 +566,9 @@ struct MethodCall {
 };
 
 // One method of a class: its lower-case name, the step name its traces carry, how its failures
-// are answered and its handler (a member of the provider P).
+// are answered and its handler (a member of the provider P). In a MethodFrame a last row without
+// name takes every other method name, for a class whose rules look at the target and the
+// arguments before they refuse an unknown method (its handler answers the refusal itself).
 template <typename P, typename Target>
 struct MethodRow {
     const char* name;
@@ -628,7 +630,7 @@ public:
             }
             std::string const lower = cim::adap::toLowerAscii(methodName);
             for (MethodRow<P, Target> const& row : m_Methods) {
-                if (lower != row.name)
+                if (row.name != nullptr && lower != row.name)
                     continue;
                 env::FunctionLogger step(row.step);
                 MethodCall<Target> call{*target, inArgs, outArgs, step.name(), &path, methodName.c_str()};

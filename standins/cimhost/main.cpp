@@ -118,14 +118,38 @@ std::string oneLine(const std::string& instance, const std::vector<std::string>&
 const char* const CONTROLLER_CLASSES[] = {"QVK_QuorvanHBA", "QVK_IntegratedRAIDController",
                                           "QVK_InitiatorTargetController"};
 
-// What a user looks at first: the controllers, pools, volumes, extents, drives and logs of the
-// card, one line each. A class that lists nothing may be one whose provider this library does not
-// contain yet.
+// The text of property `name` of an instance text ("  Name = value" line); empty when it has none.
+std::string propertyOf(const std::string& instance, const std::string& name) {
+    std::string const key = "\n  " + name + " = ";
+    std::string::size_type const found = instance.find(key);
+    if (found == std::string::npos)
+        return std::string();
+    std::string::size_type const from = found + key.size();
+    return instance.substr(from, instance.find('\n', from) - from);
+}
+
+// The health of an enclosure's services modules: ", ESMs=" and the OperationalStatus of each
+// module whose ChassisTag is the enclosure's Tag, in the order they are listed.
+std::string enclosureModules(cimhost::Host& host, const std::string& enclosure) {
+    std::string const tag = propertyOf(enclosure, "Tag");
+    cimhost::Answer const modules = host.enumerateInstances("root/qvk:QVK_ESMController");
+    std::string statuses;
+    for (auto const& module : modules.items)
+        if (propertyOf(module, "ChassisTag") == tag)
+            statuses += (statuses.empty() ? "" : ",") + propertyOf(module, "OperationalStatus");
+    return ", ESMs=" + statuses;
+}
+
+// What a user looks at first: the controllers, pools, volumes, extents, drives, batteries,
+// enclosures and logs of the card, one line each. A class that lists nothing may be one whose
+// provider this library does not contain yet.
 void printStorage(cimhost::Host& host) {
     struct Row {
         const char* label;
         const char* className;
         std::vector<std::string> properties;
+        // What the line shows beyond the properties (null: nothing).
+        std::string (*more)(cimhost::Host& host, const std::string& instance) = nullptr;
     };
     const Row rows[] = {
         {"controllers", CONTROLLER_CLASSES[0], {"ElementName", "OperationalStatus", "HealthState"}},
@@ -138,6 +162,7 @@ void printStorage(cimhost::Host& host) {
         {"free extents", "QVK_FreeExtent", {"NumberOfBlocks", "StartingAddress", "ExtentStatus"}},
         {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
         {"batteries", "QVK_Battery", {"ElementName", "OperationalStatus", "BatteryStatus", "HealthState", "EstimatedChargeRemaining"}},
+        {"enclosures", "QVK_EnclosureChassis", {"ElementName", "OperationalStatus"}, &enclosureModules},
         {"event logs", "QVK_EventLog", {"ElementName", "CurrentNumberOfRecords", "RecordLastChanged"}},
         {"configuration logs", "QVK_ConfigLog", {"ElementName", "SystemName"}},
     };
@@ -151,7 +176,8 @@ void printStorage(cimhost::Host& host) {
         else
             std::cout << a.items.size() << "\n";
         for (auto const& item : a.items)
-            std::cout << "  " << oneLine(item, row.properties) << "\n";
+            std::cout << "  " << oneLine(item, row.properties) << (row.more != nullptr ? row.more(host, item) : "")
+                      << "\n";
     }
 }
 

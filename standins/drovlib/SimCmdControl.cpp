@@ -68,6 +68,15 @@ int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t in
     return drovsim::enclState(*c, *e).psOff[index] ? 1 : 0;
 }
 
+int DrovSimCmdEnclosureLocated(uint32_t ctrlId, uint16_t enclDeviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    const drovsim::Enclosure* e = c != nullptr ? findEnclosure(*c, enclDeviceId) : nullptr;
+    if (e == nullptr) return -1;
+    return drovsim::enclState(*c, *e).located ? 1 : 0;
+}
+
 int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint32_t size, uint32_t chunk) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

@@ -98,6 +98,18 @@ std::string text(const json& j, const char* key, const std::string& fallback) {
     return j[key].get<std::string>();
 }
 
+// A list of at most two texts (absent: none).
+std::vector<std::string> texts(const json& j, const char* key) {
+    std::vector<std::string> out;
+    if (!j.contains(key) || j[key].is_null()) return out;
+    if (!j[key].is_array() || j[key].size() > 2) fail(std::string("\"") + key + "\" must be a list of at most two texts");
+    for (const json& t : j[key]) {
+        if (!t.is_string()) fail(std::string("\"") + key + "\" must be a list of texts");
+        out.push_back(t.get<std::string>());
+    }
+    return out;
+}
+
 // A count of elements that are all OK, or a list of SES element status codes.
 std::vector<uint8_t> elements(const json& j, const char* key) {
     std::vector<uint8_t> out;
@@ -157,6 +169,7 @@ Controller parseController(const json& jc, size_t index) {
     if (c.boardVersion.size() > 12) fail("boardVersion has at most 12 characters");
     c.protectionInfo = jc.value("protectionInformation", false);
     c.emulatedDrives = jc.value("emulatedDrives", false);
+    c.multipath = jc.value("multipath", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
     if (jc.contains("battery") && !jc["battery"].is_null()) {
@@ -212,6 +225,19 @@ Controller parseController(const json& jc, size_t index) {
             e.serviceTag = text(je, "serviceTag", e.serviceTag);
             e.assetTag = text(je, "assetTag", e.assetTag);
             e.assetName = text(je, "assetName", e.assetName);
+            e.moduleFirmware = texts(je, "moduleFirmware");
+            e.moduleSkus = texts(je, "moduleSkus");
+            e.powerSupplySkus = texts(je, "powerSupplySkus");
+            if (je.contains("vendorConfig") && !je["vendorConfig"].is_null()) {
+                const json& jv = je["vendorConfig"];
+                e.hasVendorConfig = true;
+                e.vendorConfig.mode = number<uint8_t>(jv, "mode", 0);
+                e.vendorConfig.type = text(jv, "type", "");
+                e.vendorConfig.part = text(jv, "part", "");
+                e.vendorConfig.kernelRevision = text(jv, "kernelRevision", "");
+                e.vendorConfig.firmwareVersion = text(jv, "firmwareVersion", "");
+            }
+            e.secondConnector = number<uint8_t>(je, "secondConnector", 0xFF);
             c.enclosures.push_back(e);
         }
     }

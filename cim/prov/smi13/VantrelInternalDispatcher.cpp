@@ -72,6 +72,10 @@
 #include "cim/prov/smi13/dod/ports/TargetSASProtocolEndpointProvider.h"
 #include "cim/prov/smi13/dod/ports/TargetSATAPortProvider.h"
 #include "cim/prov/smi13/dod/ports/TargetSATAProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/physical/BackplaneProviders.h"
+#include "cim/prov/smi13/dod/physical/DriveSlotProvider.h"
+#include "cim/prov/smi13/dod/physical/ESMProviders.h"
+#include "cim/prov/smi13/dod/physical/EnclosureChassisProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/DAPortProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolControllerProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolEndpointProvider.h"
@@ -157,7 +161,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"enclosureproduct", "physical::EnclosureProductProvider", &createListeningProvider<dod::physical::EnclosureProductProvider>, nullptr, 0},  // 5
     {"diskdriveproduct", "physical::DiskDriveProductProvider", &createProvider<dod::physical::DiskDriveProductProvider>, nullptr, 0},  // 6
     {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
-    {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
+    {"driveslot", "physical::DriveSlotProvider", &createProvider<dod::physical::DriveSlotProvider>, nullptr, 0},  // 8
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", &createListeningProvider<po::directattach::SCSIProtocolControllerProvider>, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", &createListeningProvider<dod::blockservices::StorageVolumeProvider>, nullptr, 0},  // 11
@@ -171,7 +175,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 17
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", &createListeningProvider<dod::blockservices::StorageConfigurationServiceProvider>, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
-    {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
+    {"enclosurechassis", "physical::EnclosureChassisProvider", &createListeningProvider<dod::physical::EnclosureChassisProvider>, nullptr, 0},  // 20
     {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", &createListeningProvider<jc::LdInitializationJobProvider>, nullptr, 0},  // 21
     {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", &createListeningProvider<jc::ForegroundInitializationJobProvider>, nullptr, 0},  // 22
     {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", &createListeningProvider<jc::BackgroundInitializationJobProvider>, nullptr, 0},  // 23
@@ -213,7 +217,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batterycapabilities", "battery::BatteryCapabilitiesProvider", &createProvider<bt::BatteryCapabilitiesProvider>, nullptr, 0},  // 59
     {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::ParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 60
     {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
-    {"esmcontroller", "physical::ESMControllerProvider", nullptr, nullptr, 0},  // 62
+    {"esmcontroller", "physical::ESMControllerProvider", &createProvider<dod::physical::ESMControllerProvider>, nullptr, 0},  // 62
     {"alarmdevice", "alarm::AlarmDeviceProvider", nullptr, nullptr, 0},  // 63
     {"mediapresent", "association::MediaPresentProvider", &createProvider<dod::association::MediaPresentProvider>, nullptr, 0},  // 64
     {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
@@ -239,7 +243,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
     {"sassataport", "ports::sasinitiator::SASSATAPortProvider", &createListeningProvider<po::sasinitiator::SASSATAPortProvider>, nullptr, 0},  // 86
     {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
-    {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
+    {"esmcomponent", "physical::ESMComponentProvider", &createProvider<dod::physical::ESMComponentProvider>, nullptr, 0},  // 88
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},  // 89
     {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
     {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", &createListeningProvider<dod::mediaaccessdevice::CDROMDriveProvider>, nullptr, 0},  // 91
@@ -267,23 +271,23 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", &createProvider<dod::base::QuorvanHBAAdvanceSoftwareProvider>, nullptr, 0},  // 113
     {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
     {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
-    {"serverbackplanecard", "physical::ServerBackplaneCardProvider", nullptr, nullptr, 0},  // 116
+    {"serverbackplanecard", "physical::ServerBackplaneCardProvider", &createProvider<dod::physical::ServerBackplaneCardProvider>, nullptr, 0},  // 116
     {"fanpresencesensor", "physical::FanPresenceSensorProvider", nullptr, nullptr, 0},  // 117
     {"esmpresencesensor", "physical::ESMPresenceSensorProvider", nullptr, nullptr, 0},  // 118
     {"enclosuretemperaturesensor", "physical::EnclosureTemperatureSensorProvider", nullptr, nullptr, 0},  // 119
     {"enclosurealarmcapabilities", "physical::EnclosureAlarmCapabilitiesProvider", nullptr, nullptr, 0},  // 120
     {"physicaltemperaturesensor", "physical::PhysicalTemperatureSensorProvider", nullptr, nullptr, 0},  // 121
-    {"esmcomponentcapabilities", "physical::ESMComponentCapabilitiesProvider", nullptr, nullptr, 0},  // 122
+    {"esmcomponentcapabilities", "physical::ESMComponentCapabilitiesProvider", &createProvider<dod::physical::ESMComponentCapabilitiesProvider>, nullptr, 0},  // 122
     {"powersupplypackagecapabilities", "physical::PowerSupplyPackageCapabilitiesProvider", nullptr, nullptr, 0},  // 123
     {"fanspeedsensor", "physical::FanSpeedSensorProvider", nullptr, nullptr, 0},  // 124
-    {"serverdrivecage", "physical::ServerDriveCageProvider", nullptr, nullptr, 0},  // 125
-    {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", nullptr, nullptr, 0},  // 126
-    {"esmfirmwareidentity", "physical::ESMFirmwareIdentityProvider", nullptr, nullptr, 0},  // 127
+    {"serverdrivecage", "physical::ServerDriveCageProvider", &createProvider<dod::physical::ServerDriveCageProvider>, nullptr, 0},  // 125
+    {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", &createProvider<dod::physical::ServerBackplaneControllerProvider>, nullptr, 0},  // 126
+    {"esmfirmwareidentity", "physical::ESMFirmwareIdentityProvider", &createProvider<dod::physical::ESMFirmwareIdentityProvider>, nullptr, 0},  // 127
     {"enclosuresensorpresent", "physical::EnclosureSensorPresentProvider", nullptr, nullptr, 0},  // 128
-    {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", nullptr, nullptr, 0},  // 129
+    {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneKernelFirmwareIdentityProvider>, nullptr, 0},  // 129
     {"powersupplypresencesensor", "physical::PowerSupplyPresenceSensorProvider", nullptr, nullptr, 0},  // 130
     {"physicalalarm", "physical::PhysicalAlarmProvider", nullptr, nullptr, 0},  // 131
-    {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", nullptr, nullptr, 0},  // 132
+    {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneAppFirmwareIdentityProvider>, nullptr, 0},  // 132
     {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 133
     {"integratedraidchip", "physical::IntegratedRaidChipProvider", &createProvider<dod::physical::IntegratedRaidChipProvider>, nullptr, 0},  // 134
     {"initiatortargetchip", "physical::InitiatorTargetChipProvider", &createProvider<dod::physical::InitiatorTargetChipProvider>, nullptr, 0},  // 135
@@ -339,7 +343,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", &createListeningProvider<jc::PdSecureEraseJobProvider>, nullptr, 0},  // 185
     {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", &createProvider<dod::association::SCSIInitiatorTargetLogicalUnitPathProvider>, nullptr, 0},  // 187
-    {"backplanechassis", "physical::BackplaneChassisProvider", nullptr, nullptr, 0},  // 188
+    {"backplanechassis", "physical::BackplaneChassisProvider", &createProvider<dod::physical::BackplaneChassisProvider>, nullptr, 0},  // 188
     {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", &createProvider<dod::diskdrivelite::DiskDriveViewProvider>, nullptr, 0},  // 189
     {"controllerview", "base::ControllerViewProvider", &createProvider<dod::base::ControllerViewProvider>, nullptr, 0},  // 190
     {"storagepoolview", "blockservices::StoragePoolViewProvider", &createProvider<dod::blockservices::StoragePoolViewProvider>, nullptr, 0},  // 191

@@ -381,8 +381,15 @@ constexpr int SUPPORT_SECURITY = 180;
 
 // Built end classes the simulated card shows no instance of: no host disk presents a volume or
 // drive of the card (partitions), and the card's foreign configurations add nothing to its own
-// (importable configurations).
-const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition", "importableconfiguration"};
+// (importable configurations), and the default card has no backplane (the six backplane classes).
+const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition",
+                                               "importableconfiguration",
+                                               "backplanechassis",
+                                               "backplaneappfirmwareidentity",
+                                               "backplanekernelfirmwareidentity",
+                                               "serverbackplanecontroller",
+                                               "serverbackplanecard",
+                                               "serverdrivecage"};
 
 // The association keys the interop namespace files the default provider under; an association
 // of another relation is answered there through the route that asks every provider, and has no
