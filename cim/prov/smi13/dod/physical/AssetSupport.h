@@ -9,6 +9,7 @@
 // Threads: stateless; safe for concurrent use.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/physical/PhysicalSupport.h"  // enclattr: the enclosure attribute ids
 
 #include <cstddef>
 #include <initializer_list>
@@ -31,11 +32,6 @@ inline constexpr int MFG_YEAR = 152;        // bits 9-15, years since MANUFACTUR
 inline constexpr int DRIVER_VERSION = 154;
 inline constexpr int BOARD_VERSION = 172;
 } // namespace assetattr
-
-// Enclosure attribute ids beyond vxk::dtype::Enclosure's named ones.
-namespace enclattr {
-inline constexpr int PRODUCT_VERSION = 72;  // inquiry bytes 32 to 35, trailing blanks removed
-} // namespace enclattr
 
 // The key of a class named by one property read whole (a SAS address, a product name): a path
 // without it fails as reading a null value fails (code 1); any text is looked up as it is.

@@ -63,10 +63,10 @@ const kit::PropertyRow<ModuleView> CONTROLLER_PROPERTIES[] = {
     {"ChassisTag",        cim::adap::STRING, [](const ModuleView& m) -> kit::Value { return chassisTag(m); }},
     {"OperationalStatus", cim::adap::UINT16, [](const ModuleView& m) -> kit::Value { return kit::Value::list({m.operationalStatus}); }},
 };
-const kit::PropertyRow<ModuleView> CAPABILITIES_KEYS[] = {
+const kit::PropertyRow<ModuleView> MODULE_CAPABILITIES_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const ModuleView& m) -> kit::Value { return chassisTag(m) + "_" + m.index; }},
 };
-const kit::PropertyRow<ModuleView> CAPABILITIES_PROPERTIES[] = {
+const kit::PropertyRow<ModuleView> MODULE_CAPABILITIES_PROPERTIES[] = {
     {"ChassisTag",       cim::adap::STRING,  [](const ModuleView& m) -> kit::Value { return chassisTag(m); }},
     {"ElementName",      cim::adap::STRING,  [](const ModuleView& m) -> kit::Value { return "Enclosure Service Module" + m.index + "capabilities"; }},
     {"FRUInfoSupported", cim::adap::BOOLEAN, kit::constant("TRUE")},
@@ -90,9 +90,9 @@ const kit::ClassRows<ModuleView> COMPONENT_ROWS{"ESMComponentProvider", "ESMComp
                                                 kit::rows(COMPONENT_KEYS), kit::rows(COMPONENT_PROPERTIES)};
 const kit::ClassRows<ModuleView> CONTROLLER_ROWS{"ESMControllerProvider", "ESMController", CONTROLLER_KEY,
                                                  kit::rows(CONTROLLER_KEYS), kit::rows(CONTROLLER_PROPERTIES)};
-const kit::ClassRows<ModuleView> CAPABILITIES_ROWS{"ESMComponentCapabilitiesProvider", "ESMComponentCapabilities",
-                                                   INSTANCE_KEY, kit::rows(CAPABILITIES_KEYS),
-                                                   kit::rows(CAPABILITIES_PROPERTIES)};
+const kit::ClassRows<ModuleView> MODULE_CAPABILITIES_ROWS{
+    "ESMComponentCapabilitiesProvider", "ESMComponentCapabilities", INSTANCE_KEY,
+    kit::rows(MODULE_CAPABILITIES_KEYS), kit::rows(MODULE_CAPABILITIES_PROPERTIES)};
 const kit::ClassRows<ModuleView> FIRMWARE_ROWS{"ESMFirmwareIdentityProvider", "ESMFirmwareIdentity", INSTANCE_KEY,
                                                kit::rows(FIRMWARE_KEYS), kit::rows(FIRMWARE_PROPERTIES)};
 
@@ -288,7 +288,7 @@ kit::ObjectList ESMControllerProvider::byKey(const kit::ParsedKey& key) {
 // ---- QVK_ESMComponentCapabilities ----
 
 ESMComponentCapabilitiesProvider::ESMComponentCapabilitiesProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, CAPABILITIES_ROWS, "ESMComponentCapabilitiesDetails Object is NULL") {}
+    : DetailProvider(dispatcher, MODULE_CAPABILITIES_ROWS, "ESMComponentCapabilitiesDetails Object is NULL") {}
 
 kit::ObjectList ESMComponentCapabilitiesProvider::all() {
     return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
