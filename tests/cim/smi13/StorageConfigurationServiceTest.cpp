@@ -8,6 +8,7 @@
 
 #include "cim/adap/CimText.h"
 #include "fwk/dtype/Attribute.h"
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -19,6 +20,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -215,7 +218,7 @@ TEST_F(StorageConfigurationServiceTest, MethodNamesAreComparedInLowerCase) {
         SCOPED_TRACE(name);
         EXPECT_EQ("return = 5", code(invoke(SAS0, name, {})));  // reached: "TheElement" is missing
     }
-    for (const char* name : {"Foo", "", "CreateOrModifyElementFromStoragePool"}) {
+    for (const char* name : {"Foo", ""}) {
         SCOPED_TRACE(name);
         cimhost::Answer const a = invoke(SAS0, name, {"TheElement:ref=" + service(SAS0)});
         EXPECT_EQ("return = 1", code(a));
@@ -315,6 +318,7 @@ TEST_F(StorageConfigurationServiceTest, RenameAnswersThePoolAndGrowthStartsAnExp
     cimhost::Answer const renamed =
         invoke(SAS0, "CreateOrModifyStoragePool", {"Pool:ref=" + freshPath, goal, "ElementName=Mirror"});
     ASSERT_EQ("return = 0", code(renamed)) << ::testing::PrintToString(renamed.items);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     EXPECT_TRUE(out(renamed, "Job").empty());
     EXPECT_TRUE(contains(out(renamed, "Pool"), "_Storage Pool_" + fresh->getValueAttributeStr(Pool::KEY_POOL_OID)));
     EXPECT_NE("", out(renamed, "Size"));
@@ -446,6 +450,208 @@ TEST_F(StorageConfigurationServiceTest, RemovalOfVolumesPoolsAndTheWholeConfigur
     EXPECT_EQ("return = 0", code(invoke(SAS0, "ClearConfiguration", {})));
     EXPECT_EQ(0u, volumesOf(0));
     EXPECT_EQ(0u, poolsOf(0));
+}
+
+// ---- volumes ----
+
+std::string volumePath(const std::string& sas, long long targetId) {
+    return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+           std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+
+// The stored volume of controller `controllerId` with target id `targetId`; null when none.
+VirtualDisk* volumeOf(unsigned controllerId, long long targetId) {
+    std::vector<VirtualDisk*> const volumes = objectsOf<VirtualDisk>();
+    fwk::rep::RepositoryReadLock hold;
+    for (VirtualDisk* volume : volumes)
+        if (controllerIdOf(volume) == controllerId && volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == targetId)
+            return volume;
+    return nullptr;
+}
+
+// "root/qvk:<Class>.<keys>" of a reference an answer carries as "//host/root/qvk:<Class>.<keys>".
+std::string local(const std::string& reference) {
+    std::size_t const at = reference.find("root/qvk:");
+    return at == std::string::npos ? reference : reference.substr(at);
+}
+
+// The value of the property line "<name> = <value>" of an instance text; empty when absent.
+std::string propertyOf(const std::string& instance, const std::string& name) {
+    std::string const head = name + " = ";
+    for (std::size_t at = instance.find(head); at != std::string::npos; at = instance.find(head, at + 1)) {
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(instance[at - 1])))
+            continue;
+        std::size_t const end = instance.find('\n', at + head.size());
+        return instance.substr(at + head.size(), end == std::string::npos ? std::string::npos : end - at - head.size());
+    }
+    return "";
+}
+
+// The recorded parameter texts of the stored jobs of type T that recorded a call of `method`.
+template <typename T>
+std::vector<std::string> recordedBy(const std::string& method) {
+    std::vector<T*> const jobs = objectsOf<T>();
+    std::vector<std::string> texts;
+    fwk::rep::RepositoryReadLock hold;
+    for (T* job : jobs) {
+        bool named = false;
+        std::vector<std::string> held;
+        job->forEachAttribute([&](int, fwk::dtype::Attribute* attribute) {
+            auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(attribute);
+            named = named || (value != nullptr && value->getStrValue(false) == method);
+            auto* collection = dynamic_cast<fwk::dtype::CollectionAttribute*>(attribute);
+            if (collection != nullptr)
+                for (std::string const& t : vxk::dtype::pools::textsOf(collection))
+                    held.push_back(t);
+        });
+        if (named)
+            texts.insert(texts.end(), held.begin(), held.end());
+    }
+    return texts;
+}
+
+// Whether one of `texts` begins with `head` and holds `part`.
+bool anyText(const std::vector<std::string>& texts, const std::string& head, const std::string& part) {
+    for (std::string const& t : texts)
+        if (t.compare(0, head.size(), head) == 0 && contains(t, part))
+            return true;
+    return false;
+}
+
+class StorageConfigurationVolumeTest : public StorageConfigurationServiceTest {
+protected:
+    std::string remainingOf(const std::string& pool) {
+        cimhost::Answer const a = m_Host->getInstance(pool);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items.empty() ? "" : propertyOf(a.items[0], "RemainingManagedSpace");
+    }
+    cimhost::Answer fromPool(std::vector<std::string> args) {
+        return invoke(SAS0, "CreateOrModifyElementFromStoragePool", args);
+    }
+};
+
+TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAPoolWithItsInitializationJob) {
+    Pool* raid5 = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, raid5);
+    std::string const pool = poolPath(SAS0, raid5);
+    std::string const remaining = remainingOf(pool);
+    ASSERT_NE("", remaining);
+    long long const free = std::stoll(remaining);
+    ASSERT_GT(free, 1073741824LL);
+    std::size_t const volumes = volumesOf(0);
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    std::string const inPool = "InPool:ref=" + pool;
+    std::vector<Refusal> const refusals = {
+        {"a name of 16 characters", {inPool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=abcdefghijklmnop"}},
+        {"no size", {inPool, "ElementType:uint16=2", "ElementName=v1"}},
+        {"one byte above the free space", {inPool, "ElementType:uint16=2", "Size:uint64=" + std::to_string(free + 1)}},
+        {"an element type of a pool", {inPool, "ElementType:uint16=3", "Size:uint64=1073741824"}},
+        {"a NULL element type", {inPool, "ElementType:null=", "Size:uint64=1073741824"}},
+        {"no pool", {"ElementType:uint16=2", "Size:uint64=1073741824"}},
+        {"a pool reference of another class", {"InPool:ref=" + service(SAS0), "ElementType:uint16=2", "Size:uint64=1073741824"}},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = fromPool(r.args);
+        EXPECT_EQ("return = 5", code(a));
+        EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
+    }
+    EXPECT_EQ(volumes, volumesOf(0)) << "no refused request made a volume";
+
+    cimhost::Answer const made = fromPool({inPool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=v1"});
+    ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+    ASSERT_EQ(4u, made.items.size()) << "Job, Size and TheElement";
+    EXPECT_EQ(volumes + 1, volumesOf(0));
+    std::string const element = out(made, "TheElement");
+    EXPECT_TRUE(contains(element, "QVK_StorageVolume.")) << element;
+    EXPECT_TRUE(contains(element, std::string("DeviceID=\"") + SAS0 + "_")) << element;
+    std::string const job = out(made, "Job");
+    EXPECT_TRUE(contains(job, "QVK_LdInitializationJob.InstanceID=")) << job;
+
+    // The volume and its job answer through their own providers; the size is the volume's in bytes.
+    cimhost::Answer const volume = m_Host->getInstance(local(element));
+    ASSERT_EQ(0, volume.rc) << volume.message;
+    EXPECT_EQ("v1", propertyOf(volume.items.at(0), "ElementName")) << volume.items.at(0);
+    long long const blocks = std::stoll(propertyOf(volume.items.at(0), "NumberOfBlocks"));
+    long long const blockSize = std::stoll(propertyOf(volume.items.at(0), "BlockSize"));
+    EXPECT_EQ(std::to_string(blocks * blockSize), out(made, "Size"));
+    EXPECT_GE(blocks * blockSize, 1073741824LL);
+    cimhost::Answer const seen = m_Host->getInstance(local(job));
+    EXPECT_EQ(0, seen.rc) << seen.message;
+    std::vector<std::string> const recorded =
+        recordedBy<vxk::dtype::LdInitializationJobComponent>("createormodifyelementfromstoragepool");
+    EXPECT_TRUE(anyText(recorded, "Size=", out(made, "Size"))) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "Job=", "QVK_LdInitializationJob")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "TheElement=", "QVK_StorageVolume")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "ElementName=", "v1")) << ::testing::PrintToString(recorded);
+
+    // A name of 15 characters is accepted.
+    cimhost::Answer const longest =
+        fromPool({inPool, "ElementType:uint16=32768", "Size:uint64=1073741824", "ElementName=abcdefghijklmno"});
+    ASSERT_EQ("return = 4096", code(longest)) << ::testing::PrintToString(longest.items);
+    EXPECT_TRUE(contains(out(longest, "TheElement"), "QVK_StorageVolume."));
+}
+
+TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
+    std::string const mirror = volumePath(SAS0, 2);
+    auto nameOf = [](long long targetId) {
+        VirtualDisk* volume = volumeOf(0, targetId);
+        fwk::rep::RepositoryReadLock hold;
+        return volume == nullptr ? std::string("<none>") : volume->getValueAttributeStr(VirtualDisk::KEY_NAME);
+    };
+    cimhost::Answer const renamed =
+        fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1", "ElementName=renamed"});
+    ASSERT_EQ("return = 0", code(renamed)) << ::testing::PrintToString(renamed.items);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_TRUE(contains(out(renamed, "TheElement"), std::string("DeviceID=\"") + SAS0 + "_2\""));
+    EXPECT_TRUE(out(renamed, "Job").empty());
+    std::string const bytes = out(renamed, "Size");
+    ASSERT_NE("", bytes);
+    EXPECT_EQ("renamed", nameOf(2));
+    // Without a name the volume keeps its own; an empty one clears it.
+    EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1"})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ("renamed", nameOf(2));
+    EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1", "ElementName="})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ(VirtualDisk::DEFAULT_NAME, nameOf(2)) << "a volume without a name shows the default one";
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
+    std::vector<Refusal> const refusals = {
+        {"a volume that does not exist", {"TheElement:ref=" + volumePath(SAS0, 99), "ElementType:uint16=2", "Size:uint64=1"}},
+        {"a size of 0", {"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=0"}},
+        {"growth to the current size", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bytes}},
+        {"growth to one byte more", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) + 1)}},
+        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into.
+        {"growth in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) * 64)}},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = fromPool(r.args);
+        EXPECT_EQ("return = 5", code(a));
+        EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
+    }
+
+    // Growth by 1 MiB: a reconstruction job carries it.
+    std::string const bigger = std::to_string(std::stoll(bytes) + 1048576);
+    cimhost::Answer const grown = fromPool({"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bigger});
+    ASSERT_EQ("return = 4096", code(grown)) << ::testing::PrintToString(grown.items);
+    std::string const job = out(grown, "Job");
+    EXPECT_TRUE(contains(job, "QVK_LdReconstructionJob.InstanceID=")) << job;
+    cimhost::Answer const seen = m_Host->getInstance(local(job));
+    EXPECT_EQ(0, seen.rc) << seen.message;
+    std::vector<std::string> const recorded =
+        recordedBy<vxk::dtype::LdReconstructionJobComponent>("createormodifyelementfromstoragepool");
+    EXPECT_TRUE(anyText(recorded, "Job=", "QVK_LdReconstructionJob")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "Size=", bigger.substr(0, 3))) << ::testing::PrintToString(recorded);
 }
 
 } // namespace
