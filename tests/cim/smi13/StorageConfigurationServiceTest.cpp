@@ -654,4 +654,75 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
     EXPECT_TRUE(anyText(recorded, "Size=", bigger.substr(0, 3))) << ::testing::PrintToString(recorded);
 }
 
+// The free extents of the pool of `controllerId` that holds the volume `targetId`, as paths.
+std::vector<std::string> freeExtentsOf(cimhost::Host& host, const std::string& sas, Pool* pool) {
+    std::string const head = "StoragePool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID) + "_";
+    cimhost::Answer const names = host.enumerateInstanceNames("root/qvk:QVK_FreeExtent");
+    std::vector<std::string> paths;
+    for (std::string const& name : names.items)
+        if (contains(name, "DeviceID=\"" + head) && contains(name, sas))
+            paths.push_back(local(name));
+    return paths;
+}
+
+TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAFreeExtentOfTheWholeHoleByDefault) {
+    Pool* mirror = poolOfVolume(0, 2);
+    ASSERT_NE(nullptr, mirror);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
+    ASSERT_FALSE(holes.empty());
+    std::string const hole = holes.front();
+    cimhost::Answer const extent = m_Host->getInstance(hole);
+    ASSERT_EQ(0, extent.rc) << extent.message;
+    long long const capacity = std::stoll(propertyOf(extent.items.at(0), "ConsumableBlocks")) *
+                               std::stoll(propertyOf(extent.items.at(0), "BlockSize"));
+    ASSERT_GT(capacity, 0);
+    std::size_t const volumes = volumesOf(0);
+    std::string const inElements = "InElements:ref[]=" + hole;
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Refusal> const refusals = {
+        {"an existing element", {inElements, "ElementType:uint16=2", "TheElement:ref=" + volumePath(SAS0, 2)}, "5"},
+        {"an external volume", {inElements, "ElementType:uint16=32768"}, "5"},
+        {"a name of 16 characters", {inElements, "ElementType:uint16=2", "ElementName=abcdefghijklmnop"}, "5"},
+        // The reader's 4097 reaches the client as the method's "5".
+        {"one byte beyond the hole", {inElements, "ElementType:uint16=2", "Size:uint64=" + std::to_string(capacity + 1)}, "5"},
+        {"a pool among the elements", {"InElements:ref[]=" + poolPath(SAS0, mirror), "ElementType:uint16=2"}, "5"},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = invoke(SAS0, "CreateOrModifyElementFromElements", r.args);
+        EXPECT_EQ(std::string("return = ") + r.answer, code(a));
+        EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
+    }
+    // No "InElements" at all: the reader's failure comes back as the CIM error.
+    cimhost::Answer const bare = m_Host->invokeMethod(service(SAS0), "CreateOrModifyElementFromElements", {"ElementType:uint16=2"});
+    EXPECT_EQ(1, bare.rc);
+    EXPECT_TRUE(contains(bare.message, "caught CimException")) << bare.message;
+    EXPECT_EQ(volumes, volumesOf(0));
+
+    // A NULL element type is accepted; no size takes the whole hole.
+    cimhost::Answer const made =
+        invoke(SAS0, "CreateOrModifyElementFromElements", {inElements, "ElementType:null=", "ElementName=hole"});
+    ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+    EXPECT_EQ(volumes + 1, volumesOf(0));
+    EXPECT_EQ(std::to_string(capacity), out(made, "Size"));
+    std::string const job = out(made, "Job");
+    EXPECT_TRUE(contains(job, "QVK_LdInitializationJob.InstanceID=")) << job;
+    cimhost::Answer const seen = m_Host->getInstance(local(job));
+    EXPECT_EQ(0, seen.rc) << seen.message;
+    cimhost::Answer const volume = m_Host->getInstance(local(out(made, "TheElement")));
+    ASSERT_EQ(0, volume.rc) << volume.message;
+    EXPECT_EQ("hole", propertyOf(volume.items.at(0), "ElementName"));
+    std::vector<std::string> const recorded =
+        recordedBy<vxk::dtype::LdInitializationJobComponent>("createormodifyelementfromelements");
+    EXPECT_TRUE(anyText(recorded, "InElements=", "QVK_FreeExtent")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "Size=", out(made, "Size"))) << ::testing::PrintToString(recorded);
+    // The hole is taken.
+    EXPECT_TRUE(freeExtentsOf(*m_Host, SAS0, mirror).empty());
+}
+
 } // namespace
