@@ -9,6 +9,7 @@
 #include "cim/adap/CimText.h"
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -28,6 +29,8 @@
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <cctype>
 #include <string>
@@ -723,6 +726,165 @@ TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAFreeExtentOfTheWholeHole
     EXPECT_TRUE(anyText(recorded, "Size=", out(made, "Size"))) << ::testing::PrintToString(recorded);
     // The hole is taken.
     EXPECT_TRUE(freeExtentsOf(*m_Host, SAS0, mirror).empty());
+}
+
+// A control of the simulated card's command families (SimCmdControl.h).
+template <typename Fn>
+Fn simControl(const char* name) {
+    auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+    EXPECT_NE(nullptr, fn) << name;
+    return fn;
+}
+
+TEST_F(StorageConfigurationVolumeTest, AVolumeMadeWithACacheGoalShowsItsUsagesThroughItsSetting) {
+    Pool* raid5 = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, raid5);
+    std::string const pool = poolPath(SAS0, raid5);
+    // The goal's usages become the volume's read, write and I/O policies; its setting shows them
+    // back. A write usage of 0 asks for write-back, which the setting shows as 1; a usage the cache
+    // usage does not take leaves its policy at the default (no read-ahead, write-back).
+    struct Row {
+        const char* name;
+        const char* usage;
+        const char* read;
+        const char* write;
+        const char* shownRead;
+        const char* shownWrite;
+    };
+    Row const rows[] = {
+        {"adaptive read-ahead, write-back, cached I/O", "0", "1", "0", "1", "1"},
+        {"read-ahead only, the write usage not taken", "1", "0", "7", "0", "1"},
+        {"write-through only, the read usage not taken", "2", "0", "2", "2", "2"},
+        {"no cache flag, neither usage taken", "3", "0", "1", "2", "1"},
+    };
+    int n = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const id = std::string(SAS0) + "_Generated Storage Setting for Creating Storage Volumes_RAID 5_" + std::to_string(++n);
+        cimhost::Answer const setting = m_Host->createInstance(
+            "root/qvk:QVK_GeneratedStorageSetting",
+            {"InstanceID=" + id, "ExtentStripeLength=4", "PackageRedundancyGoal=1", "DataRedundancyGoal=1",
+             "IsSpan=FALSE", "Encryption=0", std::string("CacheUsage=") + row.usage,
+             std::string("ReadCacheUsage=") + row.read, std::string("WriteCacheUsage=") + row.write});
+        ASSERT_EQ(0, setting.rc) << setting.message;
+        std::string const goal = "Goal:ref=root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"" + id + "\"";
+        cimhost::Answer const made =
+            fromPool({"InPool:ref=" + pool, goal, "ElementType:uint16=2", "Size:uint64=104857600"});
+        ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+        std::string const element = out(made, "TheElement");
+        std::string const deviceId = element.substr(element.find("DeviceID=\"") + 10, element.find('"', element.find("DeviceID=\"") + 10) - element.find("DeviceID=\"") - 10);
+        cimhost::Answer const settings = m_Host->enumerateInstances("root/qvk:QVK_StorageVolumeSetting");
+        ASSERT_EQ(0, settings.rc) << settings.message;
+        std::string shown;
+        for (std::string const& item : settings.items)
+            if (propertyOf(item, "StorageVolume_DeviceID") == deviceId)
+                shown = item;
+        ASSERT_NE("", shown) << deviceId;
+        EXPECT_EQ(row.usage, propertyOf(shown, "CacheUsage")) << shown;
+        EXPECT_EQ(row.shownRead, propertyOf(shown, "ReadCacheUsage")) << shown;
+        EXPECT_EQ(row.shownWrite, propertyOf(shown, "WriteCacheUsage")) << shown;
+    }
+}
+
+TEST_F(StorageConfigurationVolumeTest, MirrorRejoinAndBreakView) {
+    auto setBroken = simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken");
+    ASSERT_NE(nullptr, setBroken);
+    std::string const mirror = "TheElement:ref=" + volumePath(SAS0, 2);
+    // The view of a broken mirror lists its drives as disk extents; a whole one is refused.
+    ASSERT_EQ(0, setBroken(0, 2, 1));
+    cimhost::Answer const view = invoke(SAS0, "ViewMirrorBreak", {mirror});
+    ASSERT_EQ("return = 0", code(view)) << ::testing::PrintToString(view.items);
+    std::string const viewed = out(view, "DiskExtent");
+    EXPECT_TRUE(contains(viewed, "QVK_DiskExtent.")) << viewed;
+    EXPECT_TRUE(contains(viewed, "DeviceID=\"252_4\"")) << viewed;
+    EXPECT_TRUE(contains(viewed, std::string("SystemName=\"") + SAS0 + "\"")) << viewed;
+
+    // The rejoin answers 4096 without a job, with the volume's drives; the mirror is whole then.
+    std::size_t const jobs = objectsOf<fwk::dtype::JobComponent>().size();
+    cimhost::Answer const rejoined = invoke(SAS0, "rejoinmirror", {mirror, "copyDataToVD=1"});
+    ASSERT_EQ("return = 4096", code(rejoined)) << ::testing::PrintToString(rejoined.items);
+    std::string const drives = out(rejoined, "DiskExtent");
+    EXPECT_TRUE(contains(drives, "DeviceID=\"252_4\"") && contains(drives, "DeviceID=\"252_5\"")) << drives;
+    EXPECT_EQ(jobs, objectsOf<fwk::dtype::JobComponent>().size()) << "no job";
+    for (const char* method : {"ViewMirrorBreak", "RejoinMirror"}) {
+        SCOPED_TRACE(method);
+        cimhost::Answer const whole = invoke(SAS0, method, {mirror});
+        EXPECT_EQ("return = 4", code(whole));
+        EXPECT_EQ(1u, whole.items.size()) << "no DiskExtent";
+    }
+    // Requests that name no usable volume.
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Refusal> const refusals = {
+        {"no element", {}, "5"},
+        {"a NULL element", {"TheElement:null="}, "5"},
+        {"a pool", {"TheElement:ref=" + poolPath(SAS0, poolOfVolume(0, 2))}, "5"},
+        {"no such volume", {"TheElement:ref=" + volumePath(SAS0, 77)}, "5"},
+        {"a RAID 5 volume has no mirror", {"TheElement:ref=" + volumePath(SAS0, 0)}, "4"},
+    };
+    for (Refusal const& r : refusals)
+        for (const char* method : {"ViewMirrorBreak", "RejoinMirror"}) {
+            SCOPED_TRACE(std::string(method) + ": " + r.name);
+            cimhost::Answer const a = invoke(SAS0, method, r.args);
+            EXPECT_EQ(std::string("return = ") + r.answer, code(a));
+            EXPECT_EQ(1u, a.items.size());
+        }
+}
+
+TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
+    std::string const volume0 = volumePath(SAS0, 0);
+    std::string const volume1 = volumePath(SAS0, 1);
+    std::string const integrated = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"500605B0000A0000_0\","
+                                   "SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"500605B0000A0000\"";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Row> const attach = {
+        {"no InLDs", {"Assign=1"}, "5"},
+        {"a NULL InLDs", {"Assign=1", "InLDs:null="}, "5"},
+        {"a volume of another controller among them", {"Assign=1", "InLDs:ref[]=" + refs({volume0, integrated})}, "5"},
+        {"a pool among them", {"Assign=1", "InLDs:ref[]=" + refs({volume0, poolPath(SAS0, poolOfVolume(0, 0))})}, "5"},
+        {"two volumes of the service's controller", {"Assign=1", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
+        // The host hands an empty list text over as one empty reference.
+        {"an empty reference", {"Assign=1", "InLDs:ref[]="}, "5"},
+    };
+    for (Row const& row : attach) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS0, "AttachCacherail", row.args)));
+    }
+    // A volume of controller 0 on the service of controller 1 is refused too.
+    EXPECT_EQ("return = 5", code(invoke(SAS1, "AttachCacherail", {"Assign=1", "InLDs:ref[]=" + volume0})));
+
+    // Write atomicity: "theLD" as spelled; without the controller's support the change fails.
+    std::vector<Row> const atomic = {
+        {"TheLD with a capital T", {"Atomicity=1", "TheLD:ref=" + volume0}, "5"},
+        {"no theLD", {"Atomicity=1"}, "5"},
+        {"a NULL theLD", {"Atomicity=1", "theLD:null="}, "5"},
+        {"an empty theLD", {"Atomicity=1", "theLD="}, "5"},
+        {"a drive", {"Atomicity=1", "theLD:ref=" + extent(SAS0, "252_4")}, "5"},
+        {"not supported by the controller", {"Atomicity=1", "theLD:ref=" + volume0}, "4"},
+    };
+    for (Row const& row : atomic) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS0, "EnableOrDisableAtomicWrite", row.args)));
+    }
+    // A controller with write atomicity, whose firmware allows the change: the volume shows it.
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int, int)>("DrovSimCmdSetVolumeFeatures")(0, 0, 1)));
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int)>("DrovSimCmdSetFwAllowedOps")(0, 1)));
+    startHost();
+    ASSERT_EQ("return = 0", code(invoke(SAS0, "EnableOrDisableAtomicWrite", {"Atomicity=5", "theLD:ref=" + volume0})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    cimhost::Answer const shown = m_Host->getInstance(volume0);
+    ASSERT_EQ(0, shown.rc) << shown.message;
+    EXPECT_EQ("1", propertyOf(shown.items.at(0), "AtomicityType")) << "the low two bits of 5";
 }
 
 } // namespace
