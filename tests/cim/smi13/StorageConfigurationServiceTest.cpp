@@ -649,6 +649,8 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
     ASSERT_EQ("return = 4096", code(grown)) << ::testing::PrintToString(grown.items);
     std::string const job = out(grown, "Job");
     EXPECT_TRUE(contains(job, "QVK_LdReconstructionJob.InstanceID=")) << job;
+    // The card grows the volume by the share it was asked for: at least the growth asked.
+    EXPECT_GE(std::stoll(out(grown, "Size")), std::stoll(bigger)) << out(grown, "Size");
     cimhost::Answer const seen = m_Host->getInstance(local(job));
     EXPECT_EQ(0, seen.rc) << seen.message;
     std::vector<std::string> const recorded =
@@ -885,6 +887,130 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
     cimhost::Answer const shown = m_Host->getInstance(volume0);
     ASSERT_EQ(0, shown.rc) << shown.message;
     EXPECT_EQ("1", propertyOf(shown.items.at(0), "AtomicityType")) << "the low two bits of 5";
+}
+
+// Controller 0 with a RAID 1 and a RAID 5 pool on 512-byte drives and the same two on 4096-byte
+// drives, each holding one volume of 1 GiB and a hole behind it.
+const char* const VOLUME_BLOCK_SIZES_TOPOLOGY = R"({"controllers": [{
+  "sasAddress": "0x500605B000000000",
+  "enclosures": [{"deviceId": 252, "slots": 16}],
+  "drives": [
+    {"deviceId": 0, "enclosure": 252, "slot": 0, "sizeGiB": 4}, {"deviceId": 1, "enclosure": 252, "slot": 1, "sizeGiB": 4},
+    {"deviceId": 2, "enclosure": 252, "slot": 2, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 3, "enclosure": 252, "slot": 3, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 4, "enclosure": 252, "slot": 4, "sizeGiB": 4}, {"deviceId": 5, "enclosure": 252, "slot": 5, "sizeGiB": 4},
+    {"deviceId": 6, "enclosure": 252, "slot": 6, "sizeGiB": 4},
+    {"deviceId": 7, "enclosure": 252, "slot": 7, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 8, "enclosure": 252, "slot": 8, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 9, "enclosure": 252, "slot": 9, "sizeGiB": 4, "blockSize": 4096}],
+  "arrays": [{"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}, {"ref": 2, "drives": [4, 5, 6]},
+             {"ref": 3, "drives": [7, 8, 9]}],
+  "logicalDrives": [
+    {"targetId": 0, "name": "m512", "raidLevel": 1, "arrays": [0], "sizeGiB": 1},
+    {"targetId": 1, "name": "m4k", "raidLevel": 1, "arrays": [1], "sizeGiB": 1},
+    {"targetId": 2, "name": "p512", "raidLevel": 5, "arrays": [2], "sizeGiB": 1},
+    {"targetId": 3, "name": "p4k", "raidLevel": 5, "arrays": [3], "sizeGiB": 1}]
+}]})";
+
+TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(VOLUME_BLOCK_SIZES_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    startHost();
+    struct Row {
+        const char* name;
+        long long targetId;  // the volume whose pool is used
+        const char* blockSize;
+    };
+    Row const rows[] = {
+        {"RAID 1 of 512-byte drives", 0, "512"},
+        {"RAID 1 of 4096-byte drives", 1, "4096"},
+        {"RAID 5 of 512-byte drives", 2, "512"},
+        {"RAID 5 of 4096-byte drives", 3, "4096"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Pool* pool = poolOfVolume(0, row.targetId);
+        ASSERT_NE(nullptr, pool);
+        std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, pool);
+        ASSERT_FALSE(holes.empty());
+        cimhost::Answer const hole = m_Host->getInstance(holes.front());
+        ASSERT_EQ(0, hole.rc) << hole.message;
+        EXPECT_EQ(row.blockSize, propertyOf(hole.items.at(0), "BlockSize"));
+        // One volume in the free extent, one in the pool: each answers its size in bytes, the
+        // volume's blocks of the drives' size, at least what was asked and within a stripe row.
+        std::vector<std::pair<std::string, cimhost::Answer>> made;
+        made.emplace_back("1073741824", invoke(SAS0, "CreateOrModifyElementFromElements",
+                                               {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2", "Size:uint64=1073741824"}));
+        made.emplace_back("268435456", fromPool({"InPool:ref=" + poolPath(SAS0, pool), "ElementType:uint16=2", "Size:uint64=268435456"}));
+        for (auto const& [asked, answer] : made) {
+            SCOPED_TRACE(asked);
+            ASSERT_EQ("return = 4096", code(answer)) << ::testing::PrintToString(answer.items);
+            cimhost::Answer const volume = m_Host->getInstance(local(out(answer, "TheElement")));
+            ASSERT_EQ(0, volume.rc) << volume.message;
+            EXPECT_EQ(row.blockSize, propertyOf(volume.items.at(0), "BlockSize"));
+            long long const bytes = std::stoll(propertyOf(volume.items.at(0), "NumberOfBlocks")) * std::stoll(row.blockSize);
+            EXPECT_EQ(std::to_string(bytes), out(answer, "Size"));
+            EXPECT_GE(bytes, std::stoll(asked));
+            EXPECT_LT(bytes, std::stoll(asked) + 4 * 1048576);
+        }
+    }
+}
+
+TEST_F(StorageConfigurationVolumeTest, AGoalMustFitTheCapabilitiesOfTheFreeExtentsPool) {
+    Pool* mirror = poolOfVolume(0, 2);
+    ASSERT_NE(nullptr, mirror);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
+    ASSERT_FALSE(holes.empty());
+    std::string const inElements = "InElements:ref[]=" + holes.front();
+    std::size_t const volumes = volumesOf(0);
+    // Volume settings of the RAID 1 pool's controller; the pool's capabilities hold data redundancy
+    // 2, package redundancy 1, no PI type and no encryption.
+    int n = 0;
+    auto goalWith = [&](std::vector<std::string> properties) {
+        std::string const id = std::string(SAS0) + "_Generated Storage Setting for Creating Storage Volumes_RAID 1_" +
+                                std::to_string(++n);
+        properties.push_back("InstanceID=" + id);
+        cimhost::Answer const made = m_Host->createInstance("root/qvk:QVK_GeneratedStorageSetting", properties);
+        EXPECT_EQ(0, made.rc) << made.message;
+        return "Goal:ref=root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"" + id + "\"";
+    };
+    std::vector<std::string> const cache = {"CacheUsage=0", "ReadCacheUsage=0", "WriteCacheUsage=0"};
+    auto plus = [&](std::vector<std::string> more) {
+        more.insert(more.end(), cache.begin(), cache.end());
+        return more;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> goal;
+    };
+    std::vector<Row> const refusals = {
+        {"data redundancy 1", plus({"DataRedundancyGoal=1", "PackageRedundancyGoal=1", "Encryption=0"})},
+        {"package redundancy 2", plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=2", "Encryption=0"})},
+        {"encryption", plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=1", "Encryption=2"})},
+        {"PI type 2", plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=1", "Encryption=0", "PIType=2"})},
+    };
+    for (Row const& row : refusals) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ("return = 5", code(invoke(SAS0, "CreateOrModifyElementFromElements",
+                                            {inElements, "ElementType:uint16=2", goalWith(row.goal)})));
+    }
+    // A RAID 5 goal does not fit either; a goal naming no setting is the CIM error.
+    EXPECT_EQ("return = 5", code(invoke(SAS0, "CreateOrModifyElementFromElements",
+                                        {inElements, "ElementType:uint16=2", "Goal:ref=" + pottedGoal(SAS0, "5")})));
+    cimhost::Answer const missing = m_Host->invokeMethod(
+        service(SAS0), "CreateOrModifyElementFromElements",
+        {inElements, "ElementType:uint16=2", "Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"nothing\""});
+    EXPECT_EQ(1, missing.rc) << missing.message;
+    EXPECT_EQ(volumes, volumesOf(0));
+    cimhost::Answer const made =
+        invoke(SAS0, "CreateOrModifyElementFromElements",
+               {inElements, "ElementType:uint16=2",
+                goalWith(plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=1", "Encryption=0", "PIType=0"}))});
+    EXPECT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+    EXPECT_EQ(volumes + 1, volumesOf(0));
 }
 
 } // namespace

@@ -797,8 +797,10 @@ bool Service::isPoolDegraded(Pool* pool) {
 bool Service::getValueFromPropertyMap(const cim::adap::CimPropertyMap& properties, const std::string& name,
                                       std::string& value) {
     env::FunctionLogger fl("StorageConfigurationServiceProvider::getValueFromPropertyMap");
+    // The generated settings carry a property they were not given as an empty text, which a
+    // client never sees: it counts as missing, like a NUL one.
     auto const found = properties.find(name);
-    if (found != properties.end() && !found->second.isNul()) {
+    if (found != properties.end() && !found->second.isNul() && !found->second.getValue().empty()) {
         value = found->second.getValue();
         env::Trace::traceDebugFormat("%s -  Property: Name: %s, Value: %s", fl.name(), name.c_str(), value.c_str());
         return true;
