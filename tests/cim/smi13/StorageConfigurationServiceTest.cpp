@@ -1013,4 +1013,46 @@ TEST_F(StorageConfigurationVolumeTest, AGoalMustFitTheCapabilitiesOfTheFreeExten
     EXPECT_EQ(volumes + 1, volumesOf(0));
 }
 
+TEST_F(StorageConfigurationVolumeTest, SolidStatePoolsOfAControllerWithTheSsdCache) {
+    // The controller has the SSD cache; the RAID 5 pool is taken for one of solid-state drives.
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int, int)>("DrovSimCmdSetVolumeFeatures")(0, 1, 0)));
+    startHost();
+    Pool* raid5 = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, raid5);
+    cimtest::modifyInts(raid5, {{Pool::KEY_POOL_ON_SSD, 1}});
+    std::string const inPool = "InPool:ref=" + poolPath(SAS0, poolOfVolume(0, 0));
+    long long const free = std::stoll(remainingOf(poolPath(SAS0, poolOfVolume(0, 0))));
+    std::size_t const volumes = volumesOf(0);
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Row> const refusals = {
+        {"below one 2 MiB unit", {inPool, "ElementType:uint16=32768", "Size:uint64=2097151"}, "5"},
+        {"a cache volume below 2 GiB", {inPool, "ElementType:uint16=2", "Size:uint64=1073741824"}, "5"},
+        {"an ordinary volume on a cache pool", {inPool, "ElementType:uint16=32768", "Size:uint64=1073741824"}, "4"},
+        // 2 GiB and a byte, cut to 2 GiB, is not above the free space when 2 GiB is not.
+        {"above the free space after the cut", {inPool, "ElementType:uint16=2", "Size:uint64=" + std::to_string(free + 2097152)}, "5"},
+    };
+    for (Row const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = fromPool(r.args);
+        EXPECT_EQ(std::string("return = ") + r.answer, code(a));
+        EXPECT_EQ(1u, a.items.size());
+    }
+    EXPECT_EQ(volumes, volumesOf(0));
+    ASSERT_GE(free, 2147483648LL) << "the pool holds a cache volume of 2 GiB";
+    // An SSD cache volume: "0", no out-parameter, no initialization job.
+    std::size_t const jobs = objectsOf<vxk::dtype::LdInitializationJobComponent>().size();
+    cimhost::Answer const cache = fromPool({inPool, "ElementType:uint16=2", "Size:uint64=2147483649"});
+    EXPECT_EQ("return = 0", code(cache)) << ::testing::PrintToString(cache.items);
+    EXPECT_EQ(1u, cache.items.size()) << "no out-parameter";
+    EXPECT_EQ(volumes + 1, volumesOf(0));
+    EXPECT_EQ(jobs, objectsOf<vxk::dtype::LdInitializationJobComponent>().size());
+}
+
 } // namespace
