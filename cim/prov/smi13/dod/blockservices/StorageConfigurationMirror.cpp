@@ -140,20 +140,30 @@ int mirrorIntegerOf(const cim::adap::CimPropertyMap& inArgs, const std::string& 
     return value;
 }
 
+// The parameter `name` when it is given; null after an ERROR trace (naming it `shown`) when it is
+// missing or NUL.
+const CimValue* mirrorRequired(const cim::adap::CimPropertyMap& inArgs, const std::string& name, const char* shown,
+                               const char* context) {
+    auto const given = inArgs.find(name);
+    if (given == inArgs.end()) {
+        env::Trace::traceErrorFormat("%s -  inputparameter \"%s\" is not found", context, shown);
+        return nullptr;
+    }
+    if (given->second.isNul()) {
+        env::Trace::traceErrorFormat("%s -  inputparameter \"%s\" is NULL", context, shown);
+        return nullptr;
+    }
+    return &given->second;
+}
+
 } // namespace
 
 CimValue Service::rejoinMirror(Call& call) {
     const char* const step = call.name;
-    auto const element = call.inArgs.find(THEELEMENT);
-    if (element == call.inArgs.end()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is not found", step);
+    const CimValue* element = mirrorRequired(call.inArgs, THEELEMENT, "TheElement", step);
+    if (element == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    if (element->second.isNul()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is NULL", step);
-        return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    CimObjectPath const volumePath(element->second.getValue());
+    CimObjectPath const volumePath(element->getValue());
     std::uint32_t copy = 0;
     auto const copyData = call.inArgs.find("copyDataToVD");
     if (copyData == call.inArgs.end()) {
@@ -190,16 +200,10 @@ CimValue Service::rejoinMirror(Call& call) {
 
 CimValue Service::viewMirrorBreak(Call& call) {
     const char* const step = call.name;
-    auto const element = call.inArgs.find(THEELEMENT);
-    if (element == call.inArgs.end()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is not found", step);
+    const CimValue* element = mirrorRequired(call.inArgs, THEELEMENT, "TheElement", step);
+    if (element == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    if (element->second.isNul()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is NULL", step);
-        return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    CimObjectPath const volumePath(element->second.getValue());
+    CimObjectPath const volumePath(element->getValue());
     try {
         std::optional<MirrorVolume> volume = mirrorVolumeOf(getDispatcher(), volumePath, step, "vDisk Object is NULL");
         if (!volume)
@@ -223,16 +227,10 @@ CimValue Service::viewMirrorBreak(Call& call) {
 CimValue Service::attachCacherail(Call& call) {
     const char* const step = call.name;
     int const assign = mirrorIntegerOf(call.inArgs, ASSIGN);
-    auto const given = call.inArgs.find(INLDS);
-    if (given == call.inArgs.end()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"InLDs\" is not found", step);
+    const CimValue* given = mirrorRequired(call.inArgs, INLDS, "InLDs", step);
+    if (given == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    if (given->second.isNul()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"InLDs\" is NULL", step);
-        return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    std::vector<std::string> const references = given->second.getValueCollection();
+    std::vector<std::string> const references = given->getValueCollection();
     std::list<int> targetIds;
     vxk::dtype::InternalController* controller = nullptr;
     std::optional<CimValue> refused = converted(step, MIRROR_CACHE_TABLE, [&]() -> std::optional<CimValue> {
@@ -272,16 +270,10 @@ CimValue Service::attachCacherail(Call& call) {
 CimValue Service::enableOrDisableAtomicWrite(Call& call) {
     const char* const step = call.name;
     int const atomicity = mirrorIntegerOf(call.inArgs, ATOMICITY);
-    auto const given = call.inArgs.find(THELD);
-    if (given == call.inArgs.end()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"TheLD\" is not found", step);
+    const CimValue* given = mirrorRequired(call.inArgs, THELD, "TheLD", step);
+    if (given == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    if (given->second.isNul()) {
-        env::Trace::traceErrorFormat("%s -  inputparameter \"TheLD\" is NULL", step);
-        return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    }
-    std::string const text = given->second.getValue();
+    std::string const text = given->getValue();
     if (text.empty()) {
         env::Trace::traceErrorFormat("%s -  inputparameter \"TheLD\" is NULL", step);
         return mirrorAnswer(RETURN_INVALID_PARAMETER);

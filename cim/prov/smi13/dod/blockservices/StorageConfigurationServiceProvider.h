@@ -187,9 +187,18 @@ private:
     cim::adap::CimValue modifyVolume(Call& call, const cim::adap::CimObjectPath& element,
                                      const cim::adap::CimObjectPath& goal, const std::string& name, long long size,
                                      int elementType);
-    // The new volume's answers ("Size", "TheElement", "Job") and the call recorded on its job.
-    void answerCreatedVolume(Call& call, int targetId, const std::string& jobId, fwk::dtype::TopLevelSystem* system,
-                             int elementType, const char* methodName);
+    // The job a volume method started: its class suffix and repository type, the method recorded on
+    // it, the trace of its id and (or null) of the number of jobs found.
+    struct VolumeJob {
+        const char* suffix;
+        const std::type_info* type;
+        const char* methodName;
+        const char* idTrace;
+        const char* countTrace;
+    };
+    // The volume's answers ("Size", "TheElement", "Job") and the call recorded on its job.
+    void answerVolume(Call& call, int targetId, const std::string& jobId, fwk::dtype::TopLevelSystem* system,
+                      int elementType, const VolumeJob& job);
     // The job of `type` whose id is `jobId` (compared as text); the caller holds the read lock.
     static vxk::dtype::StorageJobComponent* jobById(const std::type_info& type, const std::string& jobId);
 

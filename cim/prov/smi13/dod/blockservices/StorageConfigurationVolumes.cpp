@@ -370,32 +370,34 @@ CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
                 return volumeAnswer(RETURN_FAILED);
             if (cacheVolume)
                 return volumeAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
-            answerCreatedVolume(call, targetId, jobId, controller,
-                                elementType == ELEMENTTYPE_EXTERNALVOLUME ? ELEMENTTYPE_EXTERNALVOLUME : ELEMENTTYPE_VOLUME,
-                                "createormodifyelementfromstoragepool");
+            answerVolume(call, targetId, jobId, controller,
+                         elementType == ELEMENTTYPE_EXTERNALVOLUME ? ELEMENTTYPE_EXTERNALVOLUME : ELEMENTTYPE_VOLUME,
+                         VolumeJob{"_LdInitializationJob", &typeid(vxk::dtype::LdInitializationJobComponent),
+                                   "createormodifyelementfromstoragepool", "%s: Job ID: %s", nullptr});
             return volumeAnswer(RETURN_METHOD_PARAMETERS_CHECKED);
         });
     });
 }
 
-void Service::answerCreatedVolume(Call& call, int targetId, const std::string& jobId, fwk::dtype::TopLevelSystem* system,
-                                  int elementType, const char* methodName) {
+void Service::answerVolume(Call& call, int targetId, const std::string& jobId, fwk::dtype::TopLevelSystem* system,
+                           int elementType, const VolumeJob& job) {
     const char* const step = call.name;
     std::string const nameSpace = getDispatcher()->getNameSpace();
     CimObjectPath volumePath;
     std::string size;
-    getObjectPathFromOid(elementType, std::to_string(targetId), volumePath, size, "_LdInitializationJob", nameSpace,
-                         targetId, system);
+    getObjectPathFromOid(elementType, std::to_string(targetId), volumePath, size, job.suffix, nameSpace, targetId, system);
     call.outArgs.emplace(SIZE, CimValue(size, cim::adap::UINT64));
     call.outArgs.emplace(THEELEMENT, CimValue(volumePath.toStr(false), cim::adap::REF));
-    env::Trace::traceDebugFormat("%s: Job ID: %s", step, jobId.c_str());
+    env::Trace::traceDebugFormat(job.idTrace, step, jobId.c_str());
     CimObjectPath jobPath;
     std::string unused;
-    getObjectPathFromOid(ELEMENTTYPE_JOB, jobId, jobPath, unused, "_LdInitializationJob", nameSpace, targetId, system);
+    getObjectPathFromOid(ELEMENTTYPE_JOB, jobId, jobPath, unused, job.suffix, nameSpace, targetId, system);
     call.outArgs.emplace(JOB, CimValue(jobPath.toStr(false), cim::adap::REF));
     fwk::rep::RepositoryReadLock hold;
-    recordMethodCall(jobById(typeid(vxk::dtype::LdInitializationJobComponent), jobId), methodName, call.inArgs, call.outArgs,
-                     RETURN_METHOD_PARAMETERS_CHECKED);
+    vxk::dtype::StorageJobComponent* found = jobById(*job.type, jobId);
+    if (job.countTrace != nullptr)
+        env::Trace::traceDebugFormat(job.countTrace, step, found == nullptr ? 0 : 1);
+    recordMethodCall(found, job.methodName, call.inArgs, call.outArgs, RETURN_METHOD_PARAMETERS_CHECKED);
 }
 
 // ---- rename and growth ----
@@ -484,24 +486,10 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
         env::Trace::traceDebugFormat("%s: startReconstruction operation returned Error.", step);
         return volumeAnswer(RETURN_FAILED);
     }
-    CimObjectPath volumePath;
-    std::string volumeSize;
-    getObjectPathFromOid(answerType, std::to_string(targetId), volumePath, volumeSize, "_LdReconstructionJob", nameSpace,
-                         targetId, controller);
-    call.outArgs.emplace(SIZE, CimValue(volumeSize, cim::adap::UINT64));
-    call.outArgs.emplace(THEELEMENT, CimValue(volumePath.toStr(false), cim::adap::REF));
-    env::Trace::traceDebugFormat("%s: Inserting LdReconstructionJob with jobId = %s", step, jobId.c_str());
-    CimObjectPath jobPath;
-    std::string unused;
-    getObjectPathFromOid(ELEMENTTYPE_JOB, jobId, jobPath, unused, "_LdReconstructionJob", nameSpace, targetId, controller);
-    call.outArgs.emplace(JOB, CimValue(jobPath.toStr(false), cim::adap::REF));
-    {
-        fwk::rep::RepositoryReadLock hold;
-        vxk::dtype::StorageJobComponent* job = jobById(typeid(vxk::dtype::LdReconstructionJobComponent), jobId);
-        env::Trace::traceDebugFormat("%s: LdReconstructionJob jobList->size() = %d", step, job == nullptr ? 0 : 1);
-        recordMethodCall(job, "createormodifyelementfromstoragepool", call.inArgs, call.outArgs,
-                         RETURN_METHOD_PARAMETERS_CHECKED);
-    }
+    answerVolume(call, targetId, jobId, controller, answerType,
+                 VolumeJob{"_LdReconstructionJob", &typeid(vxk::dtype::LdReconstructionJobComponent),
+                           "createormodifyelementfromstoragepool", "%s: Inserting LdReconstructionJob with jobId = %s",
+                           "%s: LdReconstructionJob jobList->size() = %d"});
     return volumeAnswer(RETURN_METHOD_PARAMETERS_CHECKED);
 }
 
@@ -558,7 +546,9 @@ CimValue Service::createOrModifyElementFromElements(Call& call) {
         }
         QVK_VERIFY(dynamic_cast<vxk::dtype::InternalController*>(system) != nullptr, step, "topLevelSystem is NULL");
         env::Trace::traceDebugFormat("%s -   got the top level system object", step);
-        answerCreatedVolume(call, targetId, jobId, system, ELEMENTTYPE_VOLUME, "createormodifyelementfromelements");
+        answerVolume(call, targetId, jobId, system, ELEMENTTYPE_VOLUME,
+                     VolumeJob{"_LdInitializationJob", &typeid(vxk::dtype::LdInitializationJobComponent),
+                               "createormodifyelementfromelements", "%s: Job ID: %s", nullptr});
         return volumeAnswer(RETURN_METHOD_PARAMETERS_CHECKED);
     });
 }
