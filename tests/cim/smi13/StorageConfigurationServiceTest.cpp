@@ -852,6 +852,8 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
         {"a volume of another controller among them", {"Assign=1", "InLDs:ref[]=" + refs({volume0, integrated})}, "5"},
         {"a pool among them", {"Assign=1", "InLDs:ref[]=" + refs({volume0, poolPath(SAS0, poolOfVolume(0, 0))})}, "5"},
         {"two volumes of the service's controller", {"Assign=1", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
+        {"detaching them", {"Assign=0", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
+        {"no Assign detaches", {"InLDs:ref[]=" + volume0}, "0"},
         // The host hands an empty list text over as one empty reference.
         {"an empty reference", {"Assign=1", "InLDs:ref[]="}, "5"},
     };
@@ -955,6 +957,8 @@ TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
             EXPECT_EQ(std::to_string(bytes), out(answer, "Size"));
             EXPECT_GE(bytes, std::stoll(asked));
             EXPECT_LT(bytes, std::stoll(asked) + 4 * 1048576);
+            cimhost::Answer const job = m_Host->getInstance(local(out(answer, "Job")));
+            EXPECT_EQ(0, job.rc) << out(answer, "Job") << ": " << job.message;
         }
     }
 }
