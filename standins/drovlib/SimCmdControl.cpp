@@ -88,6 +88,25 @@ int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint32_t size, ui
     return 0;
 }
 
+int DrovSimCmdSetVolumeFeatures(uint32_t ctrlId, int ssdCache, int writeAtomicity) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    c->ssdCache = ssdCache != 0;
+    c->writeAtomicity = writeAtomicity != 0;
+    return 0;
+}
+
+int DrovSimCmdSetMirrorBroken(uint32_t ctrlId, uint8_t targetId, int broken) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).mirrorBroken[targetId] = broken != 0;
+    return 0;
+}
+
 int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

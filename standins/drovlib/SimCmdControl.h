@@ -14,6 +14,12 @@ extern "C" {
 DROV_EXPORT int DrovSimCmdSetFwAllowedOps(uint32_t ctrlId, int on);
 // Size, byte sum and count of the firmware images flashed so far; 0, or -1.
 DROV_EXPORT int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* sum, uint32_t* count);
+// The controller's SSD cache and write atomicity (controller information and the logical drives'
+// allowed operations), each on when non-zero; read at discovery. 0, or -1.
+DROV_EXPORT int DrovSimCmdSetVolumeFeatures(uint32_t ctrlId, int ssdCache, int writeAtomicity);
+// The mirror of logical drive `targetId` broken (non-zero) or whole: the mirror-break view and the
+// rejoin answer it, and a rejoin makes it whole. 0, or -1 for an unknown controller.
+DROV_EXPORT int DrovSimCmdSetMirrorBroken(uint32_t ctrlId, uint8_t targetId, int broken);
 // Temperature thresholds (SES encoding) of one sensor; 0, or -1 when there is no such sensor.
 DROV_EXPORT int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]);
 // Power supply `index` of the enclosure is off (1), on (0), or -1 when there is none.

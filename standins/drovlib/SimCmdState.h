@@ -91,6 +91,7 @@ struct CmdState {
     uint32_t clearEventSeq = 0;
     std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
     std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::map<uint8_t, bool> mirrorBroken;  // set by the test control; unset: a RAID 1 drive counts as broken
     std::string securityKeyId;           // identifier of the lock key, empty without one
     // Maintenance commands (SimCmdMaint.cpp).
     std::vector<uint8_t> ttyLog;         // the controller's TTY log

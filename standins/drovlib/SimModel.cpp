@@ -219,6 +219,8 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.adapterOperations3 = 0x78;
     if (c.multipath) info.adapterOperations4 = 0x01;
     info.ldOperations = 0x3F;
+    if (c.writeAtomicity) info.ldOperations3 |= 0x40;
+    if (c.ssdCache) info.hwPresent2 |= 0x10;
     info.stripeSizeMin = 3;
     info.stripeSizeMax = 11;
     info.pdOperations = 0x3F;

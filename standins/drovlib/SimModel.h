@@ -185,6 +185,9 @@ struct Controller {
     bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
     bool emulatedDrives = false;  // controller information: supports emulated drives
     bool multipath = false;       // controller information: reaches devices over two paths
+    bool ssdCache = false;        // controller information: the SSD cache (byte 1457, bit 4)
+    bool writeAtomicity = false;  // controller information: write atomicity (ldOperations3 bit 6), and
+                                  // the atomicity change among a logical drive's allowed operations
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;
