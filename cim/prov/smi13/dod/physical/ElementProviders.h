@@ -1,0 +1,177 @@
+#ifndef CIM_PROV_SMI13_DOD_PHYSICAL_ELEMENTPROVIDERS_H
+#define CIM_PROV_SMI13_DOD_PHYSICAL_ELEMENTPROVIDERS_H
+
+// The providers of the elements inside an enclosure (EnclosureElementFrame.h), by kind:
+//   power supplies (PowerSupplyProviders.cpp): QVK_PowerSupply, QVK_PowerSupplyPackage,
+//     QVK_PowerSupplyPackageCapabilities;
+//   fans (FanProviders.cpp): QVK_EnclosureFan, QVK_PhysicalFan, QVK_FanSpeedSensor;
+//   temperature sensors (TemperatureSensorProviders.cpp): QVK_EnclosureTemperatureSensor,
+//     QVK_PhysicalTemperatureSensor;
+//   audible alarms (AlarmProviders.cpp): QVK_EnclosureAlarm, QVK_EnclosureAlarmCapabilities,
+//     QVK_PhysicalAlarm;
+//   presence sensors of fans, power supplies, modules and temperature sensors
+//     (PresenceSensorProviders.cpp): QVK_FanPresenceSensor, QVK_PowerSupplyPresenceSensor,
+//     QVK_ESMPresenceSensor, QVK_EnclosureSensorPresent.
+// Each class reads its key by its own rule (its source says which). QVK_PowerSupply and
+// QVK_EnclosureTemperatureSensor also show values the card answers (thresholds, the live status):
+// they are asked after the read hold is released, of the controller copied under it.
+//
+// Threads: no state of their own; requests run on several request threads at once.
+
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/physical/EnclosureElementFrame.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace physical {
+
+class PowerSupplyProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit PowerSupplyProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    bool readsCard() const override { return true; }
+    void readCard(ElementView& view) override;
+};
+
+class PowerSupplyPackageProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit PowerSupplyPackageProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class PowerSupplyPackageCapabilitiesProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit PowerSupplyPackageCapabilitiesProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class EnclosureFanProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit EnclosureFanProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class PhysicalFanProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit PhysicalFanProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class FanSpeedSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit FanSpeedSensorProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class EnclosureTemperatureSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit EnclosureTemperatureSensorProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    bool readsCard() const override { return true; }
+    void readCard(ElementView& view) override;
+};
+
+class PhysicalTemperatureSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit PhysicalTemperatureSensorProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class EnclosureAlarmProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit EnclosureAlarmProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class EnclosureAlarmCapabilitiesProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit EnclosureAlarmCapabilitiesProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class PhysicalAlarmProvider : public cim::prov::kit::DetailProvider<ElementView> {
+public:
+    explicit PhysicalAlarmProvider(ProviderFacade* dispatcher);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+// The presence sensors: one class, four kinds (PresenceSensorProviders.cpp).
+struct PresenceSensorRules;
+class PresenceSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+protected:
+    // The rows of one class and the check message of an object that is not its detail.
+    struct ClassRowsRef {
+        const cim::prov::kit::ClassRows<ElementView>& rows;
+        const char* notDetail;
+    };
+    PresenceSensorProvider(ProviderFacade* dispatcher, ClassRowsRef rows, const PresenceSensorRules& rules);
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+
+private:
+    void sensorsOf(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) const;
+    const PresenceSensorRules& m_Rules;
+};
+
+class FanPresenceSensorProvider : public PresenceSensorProvider {
+public:
+    explicit FanPresenceSensorProvider(ProviderFacade* dispatcher);
+};
+
+class PowerSupplyPresenceSensorProvider : public PresenceSensorProvider {
+public:
+    explicit PowerSupplyPresenceSensorProvider(ProviderFacade* dispatcher);
+};
+
+class ESMPresenceSensorProvider : public PresenceSensorProvider {
+public:
+    explicit ESMPresenceSensorProvider(ProviderFacade* dispatcher);
+};
+
+class EnclosureSensorPresentProvider : public PresenceSensorProvider {
+public:
+    explicit EnclosureSensorPresentProvider(ProviderFacade* dispatcher);
+};
+
+} // namespace physical
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_PHYSICAL_ELEMENTPROVIDERS_H

@@ -1,0 +1,182 @@
+#include "cim/prov/smi13/dod/physical/ElementProviders.h"
+
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "vxk/dtype/InternalController.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace physical {
+
+namespace kit = cim::prov::kit;
+
+namespace {
+
+constexpr unsigned char TEMP_SENSOR_KIND = 0;
+// The enclosure reports a temperature as degrees Celsius plus 20, in one byte; the thresholds are
+// shown on the same scale as the reading.
+constexpr long long TEMP_OFFSET = 20;
+
+const kit::KeyCodec TEMP_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec TEMP_TAG_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+
+long long tempReadingOf(const ElementView& v) { return ((v.statusWord & 0xFF0000) >> 16) - TEMP_OFFSET; }
+
+auto tempThreshold(int byte) {
+    return [byte](const ElementView& v) -> kit::Value {
+        return v.thresholds ? kit::Value(std::to_string(static_cast<long long>((*v.thresholds)[byte]) - TEMP_OFFSET))
+                            : kit::Value();
+    };
+}
+
+// clang-format off
+const kit::PropertyRow<ElementView> TEMP_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return systemClassOf(v); }},
+    {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_EnclosureTemperatureSensor")},
+    {"SystemName",              cim::adap::STRING, [](const ElementView& v) -> kit::Value { return v.sas; }},
+    {"DeviceID",                cim::adap::STRING, [](const ElementView& v) -> kit::Value { return shortIdOf(v); }},
+};
+const kit::PropertyRow<ElementView> TEMP_PROPERTIES[] = {
+    {"SensorType",             cim::adap::UINT16, kit::constant("2")},
+    {"LowerThresholdCritical", cim::adap::SINT32, tempThreshold(3)},
+    {"LowerThresholdWarning",  cim::adap::SINT32, tempThreshold(1)},
+    {"UpperThresholdCritical", cim::adap::SINT32, tempThreshold(2)},
+    {"UpperThresholdWarning",  cim::adap::SINT32, tempThreshold(0)},
+    {"SupportedThresholds",    cim::adap::UINT16, kit::constantList({"0", "1"})},
+    {"SettableThresholds",     cim::adap::UINT16, kit::constantList({"0", "1"})},
+    {"BaseUnits",              cim::adap::UINT16, kit::constant("2")},
+    {"CurrentReading",         cim::adap::SINT32, [](const ElementView& v) -> kit::Value { return std::to_string(tempReadingOf(v)); }},
+    {"ChassisTag",             cim::adap::STRING, [](const ElementView& v) -> kit::Value { return chassisTagOf(v); }},
+};
+const kit::PropertyRow<ElementView> TEMP_PACKAGE_KEYS[] = {
+    {"Tag",               cim::adap::STRING, [](const ElementView& v) -> kit::Value { return chassisTagOf(v) + "_" + v.index; }},
+    {"CreationClassName", cim::adap::STRING, kit::constant("QVK_PhysicalTemperatureSensor")},
+};
+const kit::PropertyRow<ElementView> TEMP_PACKAGE_PROPERTIES[] = {
+    {"SensorId",   cim::adap::STRING, [](const ElementView& v) -> kit::Value { return v.index; }},
+    {"ChassisTag", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return chassisTagOf(v); }},
+};
+// clang-format on
+
+const kit::ClassRows<ElementView> TEMP_ROWS{"EnclosureTemperatureSensorProvider", "EnclosureTemperatureSensor",
+                                            TEMP_DEVICE_KEY, kit::rows(TEMP_KEYS), kit::rows(TEMP_PROPERTIES)};
+const kit::ClassRows<ElementView> TEMP_PACKAGE_ROWS{"PhysicalTemperatureSensorProvider", "PhysicalTemperatureSensor",
+                                                    TEMP_TAG_KEY, kit::rows(TEMP_PACKAGE_KEYS),
+                                                    kit::rows(TEMP_PACKAGE_PROPERTIES)};
+
+void tempSensors(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
+    env::FunctionLogger fl("EnclosureTemperatureSensorProvider::populateEnclosureTemperatureSensorDetails");
+    vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level Syatem  is NULL");
+    std::size_t const first = out.size();
+    walkElements(enclosure, ElementKind::TEMPERATURE, wanted, sasOf(controller), systemClassWordOf(controller), out);
+    for (std::size_t i = first; i < out.size(); ++i)
+        findLiveController(out[i], fl.name());
+}
+
+void tempPackages(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(enclosure->getTopLevelSystem());
+    walkElements(enclosure, ElementKind::TEMPERATURE, wanted, controller != nullptr ? sasOf(controller) : std::string(),
+                 "", out);
+}
+
+} // namespace
+
+// ---- QVK_EnclosureTemperatureSensor ----
+
+EnclosureTemperatureSensorProvider::EnclosureTemperatureSensorProvider(ProviderFacade* dispatcher)
+    : DetailProvider(dispatcher, TEMP_ROWS, "enclosureTemperatureSensor object is NULL") {}
+
+kit::ObjectList EnclosureTemperatureSensorProvider::all() {
+    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
+        tempSensors(asEnclosure(object, "EnclosureTemperatureSensorProvider::getMappedObjectList",
+                                "Enclosure object is NULL"),
+                    ALL_ELEMENTS, out);
+    });
+}
+
+// DeviceID "<enclosure>_<index>" with SystemName: the enclosure compared as text, and only one
+// that has temperature sensors; the index read as a number (-1: every sensor).
+kit::ObjectList EnclosureTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
+    env::FunctionLogger fl("EnclosureTemperatureSensorProvider::getMappedObjectList");
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    std::string const systemName = keyText(*key.path, "SystemName");
+    std::string::size_type const underscore = key.head.find('_');
+    if (underscore == std::string::npos)
+        return list;
+    std::string const enclosurePart = key.head.substr(0, underscore);
+    long long const index = leadingNumber(key.head.substr(underscore + 1));
+    std::vector<ElementView> views;
+    ObjectList const enclosures = allEnclosures();
+    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
+        std::string const sas = sasOf(controllerOf(enclosure, fl.name(), "InternalController pointer is NULL"));
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sas == systemName &&
+            enclosure->getValueAttributeInt(sourceOf(ElementKind::TEMPERATURE).count) > 0)
+            tempSensors(enclosure, index, views);
+    }
+    for (ElementView& view : views)
+        add(*list, std::move(view));
+    return list;
+}
+
+// One command per sensor, with no repository lock held: its four thresholds.
+void EnclosureTemperatureSensorProvider::readCard(ElementView& view) {
+    if (view.liveController == nullptr || !view.liveAllowed)
+        return;
+    auto const element = static_cast<unsigned char>(env::System::stringToInt(view.index) & 0xFF);
+    vxk::dtype::InternalController::_ENCL_ELEM_DATA thresholds{};
+    if (view.liveController->getEnclElemInfo(static_cast<unsigned char>(view.enclosureNumber), TEMP_SENSOR_KIND,
+                                             element, thresholds) == 0)
+        view.thresholds = std::array<unsigned, 4>{thresholds.data[0], thresholds.data[1], thresholds.data[2],
+                                                  thresholds.data[3]};
+}
+
+// ---- QVK_PhysicalTemperatureSensor ----
+
+PhysicalTemperatureSensorProvider::PhysicalTemperatureSensorProvider(ProviderFacade* dispatcher)
+    : DetailProvider(dispatcher, TEMP_PACKAGE_ROWS, "physical temperature sensor Details Object is NULL") {}
+
+kit::ObjectList PhysicalTemperatureSensorProvider::all() {
+    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
+        tempPackages(asEnclosure(object, "PhysicalTemperatureSensorProvider::getMappedObjectList",
+                                 "Enclosure Object is NULL"),
+                     ALL_ELEMENTS, out);
+    });
+}
+
+// Tag "<SAS>_<enclosure>_<index>": a Tag that begins with "_" or lacks either "_" names nothing;
+// the enclosure compared as text; a negative index names nothing.
+kit::ObjectList PhysicalTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
+    env::FunctionLogger fl("PhysicalTemperatureSensorProvider::getMappedObjectList");
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    std::string::size_type const first = key.head.find('_');
+    std::string::size_type const second = first == std::string::npos ? first : key.head.find('_', first + 1);
+    if (first == 0 || second == std::string::npos)
+        return list;
+    std::string const sas = key.head.substr(0, first);
+    std::string const enclosurePart = key.head.substr(first + 1, second - first - 1);
+    long long const index = leadingNumber(key.head.substr(second + 1));
+    if (index < 0)
+        return list;
+    std::vector<ElementView> views;
+    ObjectList const enclosures = allEnclosures();
+    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
+            continue;
+        if (sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL")) == sas)
+            tempPackages(enclosure, index, views);
+    }
+    for (ElementView& view : views)
+        add(*list, std::move(view));
+    return list;
+}
+
+} // namespace physical
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,357 @@
+// The elements inside enclosures (power supplies, fans, temperature sensors, alarms and the
+// presence sensors of each) through the CIM host over the simulated card: the default card, then
+// a card whose enclosure 8 has elements in every status, with a second controller whose enclosure
+// has the same device id.
+
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+
+#include <dlfcn.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ctrltest::prop;
+
+constexpr char SAS0[] = "500605B000000000";
+constexpr char SAS1[] = "500605B000010000";
+
+// Controller 0: enclosure 8 with power supplies noncritical, not available and critical, fans in
+// every status the maps tell apart, three temperature sensors, two alarms (the second not
+// available) and two modules (the second not installed); controller 1: an enclosure 8 with one
+// element of each kind.
+constexpr char ELEMENTS[] = R"({"controllers": [
+  {"sasAddress": "0x500605B000000000",
+   "enclosures": [{"deviceId": 8, "connector": 0, "slots": 4, "powerSupplies": [3, 7, 2],
+                   "fans": [1, 1, 2, 3, 4, 7, 5, 0], "tempSensors": 3, "alarms": [1, 7], "sims": [1, 5]}],
+   "drives": [{"deviceId": 0, "enclosure": 8, "slot": 0}]},
+  {"sasAddress": "0x500605B000010000",
+   "enclosures": [{"deviceId": 8, "connector": 0, "slots": 2, "powerSupplies": 1, "fans": 1, "tempSensors": 1,
+                   "alarms": 1, "sims": 1}],
+   "drives": [{"deviceId": 0, "enclosure": 8, "slot": 1}]}]})";
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+std::string pathOf(const std::string& className, const Keys& keys) {
+    std::string text = "root/qvk:" + className;
+    char separator = '.';
+    for (auto const& key : keys) {
+        text += separator + key.first + "=\"" + key.second + "\"";
+        separator = ',';
+    }
+    return text;
+}
+
+// The card's thresholds of one temperature sensor: high critical, high warning, low warning, low
+// critical (the enclosure's own encoding, degrees plus 20).
+std::vector<int> cardThresholds(uint32_t ctrlId, uint16_t enclosure, uint32_t sensor) {
+    auto fn = reinterpret_cast<int (*)(uint32_t, uint16_t, uint32_t, uint8_t*)>(
+        dlsym(RTLD_DEFAULT, "DrovSimCmdGetThresholds"));
+    uint8_t out[4] = {};
+    if (fn == nullptr || fn(ctrlId, enclosure, sensor, out) != 0)
+        return {};
+    return {out[0], out[1], out[2], out[3]};
+}
+
+class EnclosureElementProvidersTest : public ctrltest::ControllerProviderTest {
+protected:
+    void restartOver(const char* topology) {
+        m_Host->cleanupAll(true);
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology)) << adaptertest::SimCard::get().lastError();
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+    }
+    // The instance a GetInstance answers (empty when it fails).
+    std::string get(const std::string& className, const Keys& keys) {
+        cimhost::Answer const a = m_Host->getInstance(pathOf(className, keys));
+        return a.rc == 0 && a.items.size() == 1 ? a.items[0] : std::string();
+    }
+    // A logical device's keys on controller `sas`.
+    static Keys device(const std::string& id, const std::string& sas = SAS0) {
+        return {{"DeviceID", id}, {"SystemName", sas}};
+    }
+};
+
+// Every class lists the default card's enclosure 252 (two power supplies, three fans, two
+// temperature sensors, one alarm, one module), and each listed name gets its own instance back.
+TEST_F(EnclosureElementProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+    struct Row {
+        const char* className;
+        std::size_t count;
+    } const rows[] = {
+        {"QVK_PowerSupply", 2},           {"QVK_PowerSupplyPackage", 2},     {"QVK_PowerSupplyPackageCapabilities", 1},
+        {"QVK_PowerSupplyPresenceSensor", 2}, {"QVK_EnclosureFan", 3},       {"QVK_PhysicalFan", 3},
+        {"QVK_FanSpeedSensor", 3},        {"QVK_FanPresenceSensor", 3},      {"QVK_EnclosureTemperatureSensor", 2},
+        {"QVK_PhysicalTemperatureSensor", 2}, {"QVK_EnclosureSensorPresent", 2}, {"QVK_EnclosureAlarm", 1},
+        {"QVK_EnclosureAlarmCapabilities", 1}, {"QVK_PhysicalAlarm", 1},     {"QVK_ESMPresenceSensor", 1},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.className);
+        cimhost::Answer const listed = names(row.className);
+        ASSERT_EQ(0, listed.rc) << listed.message;
+        EXPECT_EQ(row.count, listed.items.size());
+        cimhost::Answer const full = instances(row.className);
+        ASSERT_EQ(0, full.rc) << full.message;
+        EXPECT_EQ(row.count, full.items.size());
+        for (auto const& name : listed.items) {
+            SCOPED_TRACE(name);
+            cimhost::Answer const got = m_Host->getInstance(name);
+            ASSERT_EQ(0, got.rc) << got.message;
+            ASSERT_EQ(1u, got.items.size());
+            EXPECT_EQ(got.items[0], cimtest::itemWith(full.items, name + "\n"));
+        }
+    }
+}
+
+TEST_F(EnclosureElementProvidersTest, DefaultCardShowsItsPowerSuppliesFansAndAlarm) {
+    for (const char* index : {"0", "1"}) {
+        std::string const id = std::string(SAS0) + "_252_PowerSupply_" + index;
+        std::string const ps = get("QVK_PowerSupply", device(id));
+        ASSERT_NE("", ps) << id;
+        EXPECT_EQ("Enclosure Power Supply_" + id, prop(ps, "ElementName"));
+        EXPECT_EQ(std::string(SAS0) + "_252", prop(ps, "ChassisTag"));
+        EXPECT_EQ("{2}", prop(ps, "OperationalStatus"));
+        EXPECT_EQ("5", prop(ps, "HealthState"));
+        EXPECT_EQ("2", prop(ps, "EnabledState"));
+        EXPECT_EQ("12", prop(ps, "RequestedState"));
+        EXPECT_EQ("QVK_QuorvanHBA", prop(ps, "SystemCreationClassName"));
+        EXPECT_EQ("PowerSupply", prop(ps, "RegisteredName"));
+        // The package has the power supply's DeviceID as its Tag.
+        std::string const package = get("QVK_PowerSupplyPackage", {{"CreationClassName", "QVK_PowerSupplyPackage"}, {"Tag", id}});
+        EXPECT_EQ("6", prop(package, "PackageType"));
+        EXPECT_EQ(prop(ps, "ChassisTag"), prop(package, "ChassisTag"));
+    }
+    EXPECT_EQ(6, m_Host->getInstance(pathOf("QVK_PowerSupply", device(std::string(SAS0) + "_252_PowerSupply_5"))).rc);
+
+    for (const char* index : {"0", "1", "2"}) {
+        std::string const fan = get("QVK_EnclosureFan", device(std::string("252_") + index));
+        ASSERT_NE("", fan) << index;
+        EXPECT_EQ("Cooling Device__Fan", prop(fan, "ElementName"));
+        EXPECT_EQ(std::string(SAS0) + "_252_Fan_" + index, prop(fan, "Instance_ID"));
+        EXPECT_EQ("{2}", prop(fan, "OperationalStatus"));
+        EXPECT_EQ("100", prop(fan, "DesiredSpeed"));
+        EXPECT_EQ("true", prop(fan, "VariableSpeed"));
+        // The card's fans run at speed code 3.
+        EXPECT_EQ("3", prop(get("QVK_FanSpeedSensor", device(std::string("252_") + index)), "CurrentReading"));
+        // The physical fan's Tag is the fan's Instance_ID.
+        EXPECT_NE("", get("QVK_PhysicalFan", {{"CreationClassName", "QVK_PhysicalFan"}, {"Tag", prop(fan, "Instance_ID")}}));
+    }
+
+    std::string const alarm = get("QVK_EnclosureAlarm", device("252_0"));
+    EXPECT_EQ("Enclosure Alarm 0", prop(alarm, "ElementName"));
+    EXPECT_EQ("3", prop(alarm, "Urgency"));
+    EXPECT_EQ("{2}", prop(alarm, "OperationalStatus"));
+    EXPECT_EQ("1", prop(alarm, "AlarmState"));
+    EXPECT_EQ("false", prop(alarm, "AudioIndicatorIsDisabled"));
+    std::string const caps = get("QVK_EnclosureAlarmCapabilities", {{"InstanceID", "252_0"}});
+    EXPECT_EQ("Enclosure Alarm 0 Capabilities", prop(caps, "ElementName"));
+    EXPECT_EQ("{0,1,2,3,4,5}", prop(caps, "RequestedAlarmStatesSupported"));
+    // A device id that no enclosure has names no instance.
+    EXPECT_EQ(6, m_Host->getInstance(pathOf("QVK_EnclosureAlarmCapabilities", {{"InstanceID", "9_0"}})).rc);
+    std::string const physical = get("QVK_PhysicalAlarm", {{"CreationClassName", "QVK_PhysicalAlarm"}, {"Tag", std::string(SAS0) + "_252_0"}});
+    EXPECT_EQ(prop(alarm, "DeviceID"), prop(physical, "AlarmID"));
+}
+
+// The temperature sensors show the card's reading and thresholds on one scale: degrees Celsius.
+TEST_F(EnclosureElementProvidersTest, TemperatureSensorsShowReadingAndTheCardsThresholds) {
+    std::vector<int> const card = cardThresholds(0, 252, 1);
+    ASSERT_EQ(4u, card.size());
+    std::string const sensor = get("QVK_EnclosureTemperatureSensor", device("252_1"));
+    ASSERT_NE("", sensor);
+    EXPECT_EQ("30", prop(sensor, "CurrentReading"));
+    EXPECT_EQ(std::to_string(card[0] - 20), prop(sensor, "UpperThresholdCritical"));
+    EXPECT_EQ(std::to_string(card[1] - 20), prop(sensor, "UpperThresholdWarning"));
+    EXPECT_EQ(std::to_string(card[2] - 20), prop(sensor, "LowerThresholdWarning"));
+    EXPECT_EQ(std::to_string(card[3] - 20), prop(sensor, "LowerThresholdCritical"));
+    EXPECT_EQ("{0,1}", prop(sensor, "SettableThresholds"));
+    EXPECT_EQ("2", prop(sensor, "BaseUnits"));
+    EXPECT_EQ("2", prop(sensor, "SensorType"));
+    std::string const physical = get("QVK_PhysicalTemperatureSensor",
+                                     {{"CreationClassName", "QVK_PhysicalTemperatureSensor"}, {"Tag", std::string(SAS0) + "_252_1"}});
+    EXPECT_EQ("1", prop(physical, "SensorId"));
+    EXPECT_EQ(prop(sensor, "ChassisTag"), prop(physical, "ChassisTag"));
+}
+
+// The status codes of the card's elements as each class maps them.
+TEST_F(EnclosureElementProvidersTest, StatusCodesMapAsEachClassSays) {
+    restartOver(ELEMENTS);
+    struct Case {
+        const char* className;
+        std::string id;
+        const char* property;
+        const char* expected;
+    } const cases[] = {
+        // Power supplies: asked of the card; noncritical is OK, only "not available" disables.
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_0", "OperationalStatus", "{2}"},
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_0", "HealthState", "5"},
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_1", "OperationalStatus", "{13}"},
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_1", "HealthState", "20"},
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_1", "EnabledState", "3"},
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_2", "OperationalStatus", "{6}"},
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_2", "HealthState", "25"},
+        {"QVK_PowerSupply", std::string(SAS0) + "_8_PowerSupply_2", "EnabledState", "2"},
+        // Fans [1, 1, 2, 3, 4, 7, 5, 0].
+        {"QVK_EnclosureFan", "8_1", "OperationalStatus", "{2}"},
+        {"QVK_EnclosureFan", "8_2", "OperationalStatus", "{6}"},
+        {"QVK_EnclosureFan", "8_2", "HealthState", "25"},
+        {"QVK_EnclosureFan", "8_3", "HealthState", "5"},
+        {"QVK_EnclosureFan", "8_4", "OperationalStatus", "{7}"},
+        {"QVK_EnclosureFan", "8_4", "HealthState", "30"},
+        {"QVK_EnclosureFan", "8_5", "OperationalStatus", "{13}"},
+        {"QVK_EnclosureFan", "8_5", "HealthState", "20"},
+        {"QVK_EnclosureFan", "8_6", "OperationalStatus", "{0}"},
+        {"QVK_EnclosureFan", "8_7", "HealthState", "0"},
+        // Alarms [1, 7]: a not-available alarm is stopped and disabled, its state unknown.
+        {"QVK_EnclosureAlarm", "8_0", "EnabledState", "2"},
+        {"QVK_EnclosureAlarm", "8_1", "OperationalStatus", "{10}"},
+        {"QVK_EnclosureAlarm", "8_1", "EnabledState", "3"},
+        {"QVK_EnclosureAlarm", "8_1", "AlarmState", "0"},
+        {"QVK_EnclosureAlarm", "8_1", "HealthState", "5"},
+        // Presence sensors read the status code as it stands.
+        {"QVK_PowerSupplyPresenceSensor", "8_1", "CurrentReading", "7"},
+        {"QVK_FanPresenceSensor", "8_6", "CurrentReading", "5"},
+        {"QVK_ESMPresenceSensor", "8_1", "CurrentReading", "5"},
+        {"QVK_EnclosureSensorPresent", "8_2", "CurrentReading", "1"},
+        {"QVK_EnclosureSensorPresent", "8_2", "PossibleStates", "{Not Present,Present,Unknown}"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + c.id + " " + c.property);
+        std::string const instance = get(c.className, device(c.id));
+        ASSERT_NE("", instance);
+        EXPECT_EQ(c.expected, prop(instance, c.property));
+    }
+}
+
+// Each class reads its key by its own rule: tables of paths and the instance they name.
+TEST_F(EnclosureElementProvidersTest, KeysAreReadByEachClasssOwnRule) {
+    restartOver(ELEMENTS);
+    std::string const s0 = SAS0;
+    std::string const s1 = SAS1;
+    std::string const lower = "500605b000000000";
+    auto tag = [](const std::string& cls, const std::string& value) -> Keys {
+        return {{"CreationClassName", cls}, {"Tag", value}};
+    };
+    struct Case {
+        const char* className;
+        Keys keys;
+        const char* property;  // null: the path names no instance; empty: it names one
+        std::string expected;  // a property the answer shows (its keys are those of the path)
+    } const cases[] = {
+        // Power supply: "<SAS>_<enclosure>_..PowerSupply_<index>", numbers read from one stream.
+        {"QVK_PowerSupply", device(s0 + "_8_PowerSupply_1"), "ElementName", "Enclosure Power Supply_" + s0 + "_8_PowerSupply_1"},
+        {"QVK_PowerSupply", device(s0 + "_8_PowerSupply_-1"), "ElementName", "Enclosure Power Supply_" + s0 + "_8_PowerSupply_0"},
+        {"QVK_PowerSupply", device(s0 + "_8x_PowerSupply_2"), "ElementName", "Enclosure Power Supply_" + s0 + "_8_PowerSupply_0"},
+        {"QVK_PowerSupply", device(s1 + "_8_PowerSupply_0"), "ChassisTag", s1 + "_8"},
+        {"QVK_PowerSupply", device(s0 + "_8_PowerSupply_5"), nullptr, ""},
+        {"QVK_PowerSupply", device(s0 + "_8_Fan_1"), nullptr, ""},
+        {"QVK_PowerSupply", device(s0 + "_8"), nullptr, ""},
+        {"QVK_PowerSupply", device(lower + "_8_PowerSupply_0"), nullptr, ""},
+        // Package: the enclosure read as a number.
+        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_08_PowerSupply_1"), "", ""},
+        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_8_PowerSupply_-1"), "", ""},
+        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_8_PowerSupply_9"), nullptr, ""},
+        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_8"), nullptr, ""},
+        // Package capabilities: any power supply by path, the enclosure as text, no negative index.
+        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_2"}}, "ElementName", "Enclosure Power Supply 2 Capabilities"},
+        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_x"}}, "ElementName", "Enclosure Power Supply 0 Capabilities"},
+        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_-1"}}, nullptr, ""},
+        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_08_0"}}, nullptr, ""},
+        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_3"}}, nullptr, ""},
+        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", "_8_0"}}, nullptr, ""},
+        // Enclosure fan: "<enclosure>_<index>" from one stream, the enclosure as a number.
+        {"QVK_EnclosureFan", device("8_1"), "Instance_ID", s0 + "_8_Fan_1"},
+        {"QVK_EnclosureFan", device("8 _1"), "Instance_ID", s0 + "_8_Fan_1"},
+        {"QVK_EnclosureFan", device("8a_1"), "Instance_ID", s0 + "_8_Fan_0"},
+        {"QVK_EnclosureFan", device("8_1x"), "Instance_ID", s0 + "_8_Fan_1"},
+        {"QVK_EnclosureFan", device("8_-1"), "Instance_ID", s0 + "_8_Fan_0"},
+        {"QVK_EnclosureFan", device("8_0", s1), "Instance_ID", s1 + "_8_Fan_0"},
+        {"QVK_EnclosureFan", device("8_1", s1), nullptr, ""},
+        {"QVK_EnclosureFan", device("8_1", lower), nullptr, ""},
+        {"QVK_EnclosureFan", device("_1"), nullptr, ""},
+        {"QVK_EnclosureFan", device("8_9"), nullptr, ""},
+        // Physical fan: "<SAS>_<enclosure>_Fan_<index>".
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_08_Fan_1"), "", ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_x"), "", ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_-1"), "", ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_fan_1"), nullptr, ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_1"), nullptr, ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_99"), nullptr, ""},
+        // Fan speed sensor: the enclosure as text, no negative index.
+        {"QVK_FanSpeedSensor", device("8_x"), "", ""},
+        {"QVK_FanSpeedSensor", device("8_-1"), nullptr, ""},
+        {"QVK_FanSpeedSensor", device("08_1"), nullptr, ""},
+        {"QVK_FanSpeedSensor", device("_1"), nullptr, ""},
+        {"QVK_FanSpeedSensor", device("8"), nullptr, ""},
+        // Alarm: the enclosure as text, the index up to its first non-digit.
+        {"QVK_EnclosureAlarm", device("8_1_5"), "ElementName", "Enclosure Alarm 1"},
+        {"QVK_EnclosureAlarm", device("8_x"), "ElementName", "Enclosure Alarm 0"},
+        {"QVK_EnclosureAlarm", device("8_-1"), nullptr, ""},
+        {"QVK_EnclosureAlarm", device("08_0"), nullptr, ""},
+        {"QVK_EnclosureAlarm", device("8_99"), nullptr, ""},
+        // Alarm capabilities: the first enclosure of the device id, whatever its controller.
+        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "08_1"}}, "ElementName", "Enclosure Alarm 1 Capabilities"},
+        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "8abc_0"}}, "ElementName", "Enclosure Alarm 0 Capabilities"},
+        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "8_-1"}}, nullptr, ""},
+        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "_0"}}, nullptr, ""},
+        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "9_0"}}, nullptr, ""},
+        // Physical alarm: both texts non-empty and exact, -1 every alarm.
+        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_8_"), "AlarmID", "8_0"},
+        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_8_-1"), "AlarmID", "8_0"},
+        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_08_0"), nullptr, ""},
+        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "__0"), nullptr, ""},
+        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", "_8_0"), nullptr, ""},
+        // Temperature sensors.
+        {"QVK_EnclosureTemperatureSensor", device("8_-1"), "", ""},
+        {"QVK_EnclosureTemperatureSensor", device("8_2"), "", ""},
+        {"QVK_EnclosureTemperatureSensor", device("8_3"), nullptr, ""},
+        {"QVK_PhysicalTemperatureSensor", tag("QVK_PhysicalTemperatureSensor", s0 + "_8_x"), "SensorId", "0"},
+        {"QVK_PhysicalTemperatureSensor", tag("QVK_PhysicalTemperatureSensor", s0 + "_8_-1"), nullptr, ""},
+        {"QVK_PhysicalTemperatureSensor", tag("QVK_PhysicalTemperatureSensor", s0 + "_08_0"), nullptr, ""},
+        // Presence sensors: -1 every element, but the temperature sensors' refuses it and empty parts.
+        {"QVK_FanPresenceSensor", device("8_-1"), "CurrentReading", "1"},
+        {"QVK_PowerSupplyPresenceSensor", device("8_2"), "CurrentReading", "2"},
+        {"QVK_ESMPresenceSensor", device("8_0", s1), "ChassisTag", s1 + "_8"},
+        {"QVK_EnclosureSensorPresent", device("8_2"), "", ""},
+        {"QVK_EnclosureSensorPresent", device("8_-1"), nullptr, ""},
+        {"QVK_EnclosureSensorPresent", device("8_0", ""), nullptr, ""},
+    };
+    for (Case const& c : cases) {
+        std::string const path = pathOf(c.className, c.keys);
+        SCOPED_TRACE(path);
+        cimhost::Answer const a = m_Host->getInstance(path);
+        if (c.property == nullptr) {
+            EXPECT_EQ(6, a.rc) << a.message;
+            continue;
+        }
+        ASSERT_EQ(0, a.rc) << a.message;
+        ASSERT_EQ(1u, a.items.size());
+        if (*c.property != '\0')
+            EXPECT_EQ(c.expected, prop(a.items[0], c.property));
+    }
+}
+
+// Two controllers with an enclosure 8 each: the elements differ only in the SAS address, and the
+// classes without one in the key name both enclosures' alarms alike.
+TEST_F(EnclosureElementProvidersTest, SameEnclosureIdBehindTwoControllers) {
+    restartOver(ELEMENTS);
+    cimhost::Answer const supplies = names("QVK_PowerSupply");
+    ASSERT_EQ(0, supplies.rc);
+    EXPECT_EQ(4u, supplies.items.size());
+    EXPECT_TRUE(cimtest::contains(cimtest::itemWith(supplies.items, std::string(SAS1) + "_8_PowerSupply_0"), SAS1));
+    cimhost::Answer const caps = instances("QVK_EnclosureAlarmCapabilities");
+    ASSERT_EQ(0, caps.rc);
+    ASSERT_EQ(3u, caps.items.size());
+    std::size_t eightZero = 0;
+    for (std::string const& item : caps.items)
+        eightZero += prop(item, "InstanceID") == "8_0" ? 1 : 0;
+    EXPECT_EQ(2u, eightZero);
+    // One capabilities record per enclosure with power supplies: that of its first.
+    cimhost::Answer const packageCaps = instances("QVK_PowerSupplyPackageCapabilities");
+    ASSERT_EQ(0, packageCaps.rc);
+    ASSERT_EQ(2u, packageCaps.items.size());
+    for (std::string const& item : packageCaps.items)
+        EXPECT_EQ("Enclosure Power Supply 0 Capabilities", prop(item, "ElementName"));
+}
+
+} // namespace
