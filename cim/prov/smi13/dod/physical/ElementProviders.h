@@ -87,6 +87,14 @@ class EnclosureTemperatureSensorProvider : public cim::prov::kit::DetailProvider
 public:
     explicit EnclosureTemperatureSensorProvider(ProviderFacade* dispatcher);
 
+    // Writes the instance's two warning thresholds (degrees Celsius) to the enclosure the path
+    // names, then announces an unchanged enclosure in one update transaction. The card is called
+    // with no repository lock held. Null when the path names no enclosure, a threshold is missing
+    // or the card refuses; a threshold the enclosure cannot hold (not a whole number, or outside
+    // -20 to 235) is refused with CimException code 4 before the card is called.
+    std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance) override;
+
 protected:
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;

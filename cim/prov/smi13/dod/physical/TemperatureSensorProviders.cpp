@@ -1,9 +1,16 @@
 #include "cim/prov/smi13/dod/physical/ElementProviders.h"
 
+#include "cim/adap/CimInstance.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
+
+#include <cctype>
 
 namespace cim {
 namespace prov {
@@ -82,6 +89,56 @@ void tempPackages(fwk::dtype::RepositoryObject* enclosure, long long wanted, std
                  "", out);
 }
 
+// The enclosure a modification names: its OID, the controller that writes it and its number.
+struct TempTarget {
+    fwk::dtype::OID oid;
+    vxk::dtype::InternalController* controller = nullptr;
+    long long enclosureNumber = 0;
+};
+
+// The enclosure of "<enclosure>_<...>" and SystemName that has temperature sensors, first found
+// (under the caller's read hold).
+std::optional<TempTarget> tempTargetOf(const std::string& enclosurePart, const std::string& systemName,
+                                       const char* step) {
+    ObjectList const enclosures = allEnclosures();
+    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step, "Enclosure object is NULL");
+        vxk::dtype::InternalController* controller = controllerOf(enclosure, step, "InternalController pointer is NULL");
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sasOf(controller) == systemName &&
+            enclosure->getValueAttributeInt(sourceOf(ElementKind::TEMPERATURE).count) > 0)
+            return TempTarget{enclosure->getOID(), controller, enclosure->getValueAttributeInt(enclattr::DEVICE_ID)};
+    }
+    return std::nullopt;
+}
+
+// The threshold byte of a client's temperature: a whole number of degrees (blanks around it
+// allowed) that the byte holds with its 20-degree offset; anything else is refused (code 4)
+// rather than written as another value.
+unsigned char tempThresholdByte(const std::string& text, const char* property, const char* step) {
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    std::size_t const start = at;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    std::size_t const digits = at;
+    while (at < text.size() && at - digits < 4 && std::isdigit(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    bool ok = at > digits;
+    long long const degrees = ok ? std::stoll(text.substr(start, at - start)) : 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    ok = ok && at == text.size() && degrees + TEMP_OFFSET >= 0 && degrees + TEMP_OFFSET <= 255;
+    if (!ok) {
+        env::Trace::traceErrorFormat("%s: %s '%s' is not a temperature the enclosure can hold", step, property,
+                                     text.c_str());
+        throw cim::adap::CimException(step, cim::adap::CIM_STATUS_INVALID_PARAMETER,
+                                      std::string(property) + " is not a temperature the enclosure can hold",
+                                      __LINE__, __FILE__);
+    }
+    return static_cast<unsigned char>(degrees + TEMP_OFFSET);
+}
+
 } // namespace
 
 // ---- QVK_EnclosureTemperatureSensor ----
@@ -132,6 +189,61 @@ void EnclosureTemperatureSensorProvider::readCard(ElementView& view) {
                                              element, thresholds) == 0)
         view.thresholds = std::array<unsigned, 4>{thresholds.data[0], thresholds.data[1], thresholds.data[2],
                                                   thresholds.data[3]};
+}
+
+std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::updateInstance(
+    const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance) {
+    env::FunctionLogger fl("EnclosureTemperatureSensorProvider::updateInstance");
+    kit::RequestScope scope;
+    try {
+        std::string const deviceId = keyText(path, "DeviceID");
+        std::string const systemName = keyText(path, "SystemName");
+        std::string::size_type const underscore = deviceId.find('_');
+        if (underscore == std::string::npos)
+            return nullptr;
+        std::optional<TempTarget> target;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            target = tempTargetOf(deviceId.substr(0, underscore), systemName, fl.name());
+        }
+        // The card is asked with one byte for the enclosure: a larger device id would name another.
+        if (!target || target->enclosureNumber < 0 || target->enclosureNumber > 255)
+            return nullptr;
+        unsigned char thresholds[2] = {};  // lower, upper
+        const char* const names[2] = {"LowerThresholdWarning", "UpperThresholdWarning"};
+        const char* const missing[2] = {"%s: LOWER_THRESHOLD_WARNING is NULL", "%s: UPPER_THRESHOLD_WARNING is NULL"};
+        for (int i = 0; i < 2; ++i) {
+            cim::adap::CimValue const value = instance.getProperty(names[i]);
+            if (value.getType() == cim::adap::NUL) {
+                env::Trace::traceErrorFormat(missing[i], fl.name());
+                return nullptr;
+            }
+            thresholds[i] = tempThresholdByte(value.getValue(), names[i], fl.name());
+        }
+        vxk::dtype::InternalController::_ENCL_ELEM_DATA_SET record{};
+        record.data[0] = thresholds[1];
+        record.data[1] = thresholds[0];
+        // No repository lock is held: the enclosure's overall thresholds are written, checked by
+        // the card against those of its first sensor.
+        if (target->controller->setEnclElemData(static_cast<unsigned char>(target->enclosureNumber), TEMP_SENSOR_KIND,
+                                                record) != 0) {
+            env::Trace::traceDebugFormat("%s- setEnclElemData failed", fl.name());
+            return nullptr;
+        }
+        auto* stored = kit::resolveAgain<vxk::dtype::Enclosure>(target->oid);
+        if (stored != nullptr) {
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(
+                transaction.id(), new vxk::dtype::Enclosure(target->oid, stored->getTopLevelSystem()));
+            transaction.end();
+        }
+        return std::make_unique<cim::adap::CimObjectPath>(path);
+    } catch (cim::adap::CimException&) {
+        throw;
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
+        throw cim::adap::CimException(cim::adap::CIM_STATUS_FAILED, e);
+    }
 }
 
 // ---- QVK_PhysicalTemperatureSensor ----
