@@ -355,3 +355,56 @@ TEST_F(EnclosureElementProvidersTest, SameEnclosureIdBehindTwoControllers) {
 }
 
 } // namespace
+
+namespace {
+
+// A modification writes the two warning thresholds in degrees; the card holds them with its
+// 20-degree offset and the sensors show them back. Values the enclosure cannot hold are refused
+// before the card is called; the card refuses a warning beyond a critical threshold.
+TEST_F(EnclosureElementProvidersTest, WarningThresholdsAreWrittenToTheEnclosure) {
+    std::string const sensor = pathOf("QVK_EnclosureTemperatureSensor",
+                                      {{"CreationClassName", "QVK_EnclosureTemperatureSensor"},
+                                       {"SystemCreationClassName", "QVK_QuorvanHBA"}, {"SystemName", SAS0},
+                                       {"DeviceID", "252_1"}});
+    std::vector<int> const before = cardThresholds(0, 252, 0);
+    ASSERT_EQ(4u, before.size());
+    cimhost::Answer const written =
+        m_Host->modifyInstance(sensor, {"UpperThresholdWarning:sint32=45", "LowerThresholdWarning:sint32=12"});
+    ASSERT_EQ(0, written.rc) << written.message;
+    // The enclosure's overall thresholds are set: every sensor takes them; critical ones stay.
+    for (uint32_t index : {0u, 1u}) {
+        std::vector<int> const card = cardThresholds(0, 252, index);
+        ASSERT_EQ(4u, card.size());
+        EXPECT_EQ((std::vector<int>{before[0], 65, 32, before[3]}), card) << index;
+    }
+    std::string const shown = get("QVK_EnclosureTemperatureSensor", device("252_0"));
+    EXPECT_EQ("45", prop(shown, "UpperThresholdWarning"));
+    EXPECT_EQ("12", prop(shown, "LowerThresholdWarning"));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> properties;
+        int rc;
+    } const cases[] = {
+        {"upper alone", {"UpperThresholdWarning:sint32=40"}, 1},
+        {"lower alone", {"LowerThresholdWarning:sint32=15"}, 1},
+        {"no number", {"UpperThresholdWarning=warm", "LowerThresholdWarning:sint32=15"}, 4},
+        {"digits then text", {"UpperThresholdWarning=40x", "LowerThresholdWarning:sint32=15"}, 4},
+        {"above what the byte holds", {"UpperThresholdWarning:sint32=236", "LowerThresholdWarning:sint32=15"}, 4},
+        {"wraps to a valid byte", {"UpperThresholdWarning:sint32=276", "LowerThresholdWarning:sint32=15"}, 4},
+        {"below what the byte holds", {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=-21"}, 4},
+        {"upper warning at the critical", {"UpperThresholdWarning:sint32=60", "LowerThresholdWarning:sint32=15"}, 1},
+        {"lower warning at the critical", {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=5"}, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.rc, m_Host->modifyInstance(sensor, c.properties).rc);
+        EXPECT_EQ((std::vector<int>{before[0], 65, 32, before[3]}), cardThresholds(0, 252, 0));
+    }
+    // A path that names no enclosure with temperature sensors writes nothing.
+    std::string const elsewhere = pathOf("QVK_EnclosureTemperatureSensor", {{"SystemName", SAS0}, {"DeviceID", "9_0"}});
+    EXPECT_EQ(1, m_Host->modifyInstance(elsewhere, {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=15"}).rc);
+    EXPECT_EQ((std::vector<int>{before[0], 65, 32, before[3]}), cardThresholds(0, 252, 0));
+}
+
+} // namespace
