@@ -200,7 +200,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
     {"eventlog", "logs::EventLogProvider", &createProvider<dod::logs::EventLogProvider>, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", &createProvider<dod::physical::PhysicalFanProvider>, nullptr, 0},  // 43
-    {"powersupply", "physical::PowerSupplyProvider", &createProvider<dod::physical::PowerSupplyProvider>, nullptr, 0},  // 44
+    {"powersupply", "physical::PowerSupplyProvider", &createListeningProvider<dod::physical::PowerSupplyProvider>, nullptr, 0},  // 44
     {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
     {"enclosurealarm", "physical::EnclosureAlarmProvider", &createProvider<dod::physical::EnclosureAlarmProvider>, nullptr, 0},  // 46
     {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47

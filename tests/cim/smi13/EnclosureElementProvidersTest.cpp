@@ -5,6 +5,8 @@
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
+#include "tests/cim/DeliveredIndications.h"
+
 #include <dlfcn.h>
 
 #include <string>
@@ -20,12 +22,13 @@ constexpr char SAS1[] = "500605B000010000";
 
 // Controller 0: enclosure 8 with power supplies noncritical, not available and critical, fans in
 // every status the maps tell apart, three temperature sensors, two alarms (the second not
-// available) and two modules (the second not installed); controller 1: an enclosure 8 with one
+// available), two modules (the second not installed) and two current sensors; controller 1: an enclosure 8 with one
 // element of each kind.
 constexpr char ELEMENTS[] = R"({"controllers": [
   {"sasAddress": "0x500605B000000000",
    "enclosures": [{"deviceId": 8, "connector": 0, "slots": 4, "powerSupplies": [3, 7, 2],
-                   "fans": [1, 1, 2, 3, 4, 7, 5, 0], "tempSensors": 3, "alarms": [1, 7], "sims": [1, 5]}],
+                   "fans": [1, 1, 2, 3, 4, 7, 5, 0], "tempSensors": 3, "alarms": [1, 7], "sims": [1, 5],
+                   "currentSensors": 2}],
    "drives": [{"deviceId": 0, "enclosure": 8, "slot": 0}]},
   {"sasAddress": "0x500605B000010000",
    "enclosures": [{"deviceId": 8, "connector": 0, "slots": 2, "powerSupplies": 1, "fans": 1, "tempSensors": 1,
@@ -53,6 +56,13 @@ std::vector<int> cardThresholds(uint32_t ctrlId, uint16_t enclosure, uint32_t se
     if (fn == nullptr || fn(ctrlId, enclosure, sensor, out) != 0)
         return {};
     return {out[0], out[1], out[2], out[3]};
+}
+
+// Sets the status code of one element of the card's enclosure and logs the enclosure event.
+int setElementStatus(uint32_t ctrlId, uint16_t enclosure, uint8_t type, uint32_t index, uint8_t code) {
+    auto fn = reinterpret_cast<int (*)(uint32_t, uint16_t, uint8_t, uint32_t, uint8_t)>(
+        dlsym(RTLD_DEFAULT, "DrovSimCmdSetElementStatus"));
+    return fn != nullptr ? fn(ctrlId, enclosure, type, index, code) : -2;
 }
 
 class EnclosureElementProvidersTest : public ctrltest::ControllerProviderTest {
@@ -405,6 +415,69 @@ TEST_F(EnclosureElementProvidersTest, WarningThresholdsAreWrittenToTheEnclosure)
     std::string const elsewhere = pathOf("QVK_EnclosureTemperatureSensor", {{"SystemName", SAS0}, {"DeviceID", "9_0"}});
     EXPECT_EQ(1, m_Host->modifyInstance(elsewhere, {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=15"}).rc);
     EXPECT_EQ((std::vector<int>{before[0], 65, 32, before[3]}), cardThresholds(0, 252, 0));
+}
+
+} // namespace
+
+namespace {
+
+// A power supply's thresholds are those of the current sensor of its index; a supply without one
+// shows none, and a byte above 127 stays positive.
+TEST_F(EnclosureElementProvidersTest, PowerSupplyThresholdsAreThoseOfTheCurrentSensorOfItsIndex) {
+    restartOver(ELEMENTS);
+    struct Case {
+        const char* index;
+        std::vector<std::string> thresholds;  // upper warning, lower warning, upper critical, lower critical
+    } const cases[] = {{"0", {"150", "10", "200", "5"}}, {"1", {"151", "11", "201", "6"}},
+                       {"2", {"<absent>", "<absent>", "<absent>", "<absent>"}}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.index);
+        std::string const ps = get("QVK_PowerSupply", device(std::string(SAS0) + "_8_PowerSupply_" + c.index));
+        ASSERT_NE("", ps);
+        EXPECT_EQ(c.thresholds[0], prop(ps, "UpperThresholdWarning"));
+        EXPECT_EQ(c.thresholds[1], prop(ps, "LowerThresholdWarning"));
+        EXPECT_EQ(c.thresholds[2], prop(ps, "UpperThresholdCritical"));
+        EXPECT_EQ(c.thresholds[3], prop(ps, "LowerThresholdCritical"));
+        EXPECT_NE("<absent>", prop(ps, "OperationalStatus"));  // the status is asked all the same
+    }
+}
+
+// A status change of the enclosure's first power supply raises its modification, with the status
+// the repository now holds; one of another supply or a fan raises none.
+TEST_F(EnclosureElementProvidersTest, StatusChangeOfTheFirstPowerSupplyRaisesItsModification) {
+    enableIndications();
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
+    ASSERT_EQ(0, setElementStatus(0, 252, 0x02, 0, 2));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    std::vector<std::string> const changed = indicationsOf(mark, "QVK_InstModification", "QVK_PowerSupply");
+    ASSERT_EQ(1u, changed.size());
+    EXPECT_TRUE(cimtest::contains(changed[0], std::string(SAS0) + "_252_PowerSupply_0")) << changed[0];
+    EXPECT_TRUE(cimtest::contains(changed[0], "IndicationIdentifier = " + std::string(SAS0) + "_LifecycleIndication_"))
+        << changed[0];
+    // Before: OK; now: critical.
+    std::string::size_type const previous = changed[0].find("PreviousInstance");
+    std::string::size_type const source = changed[0].find("SourceInstance");
+    ASSERT_LT(previous, source);
+    EXPECT_EQ("{2}", prop(changed[0].substr(previous, source - previous), "OperationalStatus"));
+    EXPECT_EQ("{6}", prop(changed[0].substr(source), "OperationalStatus"));
+    EXPECT_EQ("25", prop(changed[0].substr(source), "HealthState"));
+    // The instance asks the card: the supply is critical now.
+    std::string const ps = get("QVK_PowerSupply", device(std::string(SAS0) + "_252_PowerSupply_0"));
+    EXPECT_EQ("{6}", prop(ps, "OperationalStatus"));
+    EXPECT_EQ("25", prop(ps, "HealthState"));
+
+    std::size_t const later = cimtest::deliveredIndications(*m_Host).size();
+    ASSERT_EQ(0, setElementStatus(0, 252, 0x02, 1, 7));
+    ASSERT_EQ(0, setElementStatus(0, 252, 0x03, 2, 2));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_TRUE(indicationsOf(later, "QVK_InstModification", "QVK_PowerSupply").empty());
+    EXPECT_EQ("{13}", prop(get("QVK_PowerSupply", device(std::string(SAS0) + "_252_PowerSupply_1")), "OperationalStatus"));
+    std::string const fan = get("QVK_EnclosureFan", device("252_2"));
+    EXPECT_EQ("{6}", prop(fan, "OperationalStatus"));
+    EXPECT_EQ("25", prop(fan, "HealthState"));
+    // Only the kinds whose changes the firmware reports are set.
+    EXPECT_EQ(-1, setElementStatus(0, 252, 0x06, 0, 7));
+    EXPECT_EQ(-1, setElementStatus(0, 252, 0x02, 2, 7));
 }
 
 } // namespace

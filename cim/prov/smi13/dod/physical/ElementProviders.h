@@ -27,15 +27,26 @@ namespace smi13 {
 namespace dod {
 namespace physical {
 
-class PowerSupplyProvider : public cim::prov::kit::DetailProvider<ElementView> {
+// Also a listening provider: a creation, deletion or modification of an enclosure with power
+// supplies raises the life-cycle indication of its first power supply. An indication shows the
+// supply's status as the repository holds it (the enclosure's last reading), no thresholds: no
+// card command is sent inside a commit. So a change of that stored status raises a modification.
+class PowerSupplyProvider : public cim::prov::kit::DetailProvider<ElementView>, public cim::prov::kit::LifecycleHooks {
 public:
     explicit PowerSupplyProvider(ProviderFacade* dispatcher);
+    ~PowerSupplyProvider() override;
+
+    // A detail of a request: nothing here (its rows follow the card's answers); an enclosure handed
+    // by a hook: its first power supply's stored values.
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
 protected:
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     bool readsCard() const override { return true; }
     void readCard(ElementView& view) override;
+    // An enclosure's first power supply, with its stored status.
+    ElementView describe(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 class PowerSupplyPackageProvider : public cim::prov::kit::DetailProvider<ElementView> {

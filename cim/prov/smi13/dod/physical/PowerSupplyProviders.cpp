@@ -6,6 +6,7 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
 #include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
 
@@ -161,12 +162,47 @@ bool psuSplitSas(const std::string& text, std::string& sas, std::string& rest) {
     return true;
 }
 
+// The listening row: enclosures with power supplies, named by their controller's SAS address.
+kit::ListenRow psuListenRow() {
+    return kit::ListenRow{"PowerSupplyProvider", &typeid(vxk::dtype::Enclosure),
+                          "PowerSupplyProvider for enclosure configuration events",
+                          [](fwk::dtype::RepositoryObject* object, const char* step) {
+                              asEnclosure(object, step, "enclosure object is null");
+                              return sasOf(controllerOf(object, step, "icObj object is null"));
+                          },
+                          [](fwk::dtype::RepositoryObject* object) {
+                              fwk::dtype::CollectionAttribute* supplies = object->getCollectionAttribute(
+                                  sourceOf(ElementKind::POWER_SUPPLY).list);
+                              return supplies != nullptr && supplies->iterator().hasNext();
+                          },
+                          nullptr};
+}
+
 } // namespace
 
 // ---- QVK_PowerSupply ----
 
 PowerSupplyProvider::PowerSupplyProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, PSU_ROWS, "PowerSupplyDetails Object is NULL") {}
+    : DetailProvider(dispatcher, PSU_ROWS, "PowerSupplyDetails Object is NULL"), LifecycleHooks(*this, psuListenRow()) {}
+
+PowerSupplyProvider::~PowerSupplyProvider() = default;
+
+ElementView PowerSupplyProvider::describe(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    env::FunctionLogger fl("PowerSupplyProvider::populateIndicationEvent");
+    asEnclosure(object, fl.name(), "enclosure object is null");
+    vxk::dtype::InternalController* controller = controllerOf(object, fl.name(), "icObj object is null");
+    std::vector<ElementView> supplies;
+    walkElements(object, ElementKind::POWER_SUPPLY, 0, sasOf(controller), systemClassWordOf(controller), supplies);
+    QVK_VERIFY(!supplies.empty(), fl.name(), "enclosure has no power supply");
+    supplies.front().liveStatus = supplies.front().statusCode;
+    return supplies.front();
+}
+
+void PowerSupplyProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
+                                                   fwk::dtype::RepositoryObject* object) {
+    if (dynamic_cast<kit::Detail<ElementView>*>(object) == nullptr)
+        kit::addProperties(properties, classRows().properties, snapshot(object, kit::Request::current()));
+}
 
 kit::ObjectList PowerSupplyProvider::all() {
     return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
