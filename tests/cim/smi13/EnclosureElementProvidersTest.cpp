@@ -6,6 +6,8 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "tests/cim/DeliveredIndications.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "vxk/dtype/Controller.h"
 
 #include <dlfcn.h>
 
@@ -478,6 +480,37 @@ TEST_F(EnclosureElementProvidersTest, StatusChangeOfTheFirstPowerSupplyRaisesIts
     // Only the kinds whose changes the firmware reports are set.
     EXPECT_EQ(-1, setElementStatus(0, 252, 0x06, 0, 7));
     EXPECT_EQ(-1, setElementStatus(0, 252, 0x02, 2, 7));
+}
+
+} // namespace
+
+namespace {
+
+// A controller without a Controller object: its power supplies are listed without an address and
+// without the card's values (it cannot be asked), and the other controller's supplies are whole.
+TEST_F(EnclosureElementProvidersTest, PowerSuppliesOfAControllerWithoutControllerObjectLoseOnlyTheirLiveValues) {
+    restartOver(ELEMENTS);
+    vxk::dtype::Controller* second = nullptr;
+    for (auto* c : cimtest::objectsOf<vxk::dtype::Controller>())
+        if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 1)
+            second = c;
+    ASSERT_NE(nullptr, second);
+    fwk::dtype::OID const oid = second->getOID();
+    fwk::dtype::TopLevelSystem* system = second->getTopLevelSystem();
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new vxk::dtype::Controller(oid, system));
+    });
+    cimhost::Answer const supplies = instances("QVK_PowerSupply");
+    ASSERT_EQ(0, supplies.rc) << supplies.message;
+    ASSERT_EQ(4u, supplies.items.size());
+    std::size_t live = 0;
+    for (std::string const& ps : supplies.items) {
+        bool const orphan = prop(ps, "SystemName") == "<absent>";
+        EXPECT_EQ(orphan, prop(ps, "OperationalStatus") == "<absent>") << ps;
+        EXPECT_EQ(orphan, prop(ps, "HealthState") == "<absent>") << ps;
+        live += orphan ? 0 : 1;
+    }
+    EXPECT_EQ(3u, live);
 }
 
 } // namespace
