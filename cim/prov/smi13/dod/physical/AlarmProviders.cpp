@@ -106,114 +106,82 @@ void alarmPackages(fwk::dtype::RepositoryObject* enclosure, long long wanted, st
 // ---- QVK_EnclosureAlarm ----
 
 EnclosureAlarmProvider::EnclosureAlarmProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, ALARM_ROWS, "EnclosureAlarmDetails Object is NULL") {}
+    : ElementProvider(dispatcher, ALARM_ROWS, "EnclosureAlarmDetails Object is NULL") {}
 
-kit::ObjectList EnclosureAlarmProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        alarmDevices(asEnclosure(object, "EnclosureAlarmProvider::getMappedObjectList", "Enclosure Object is NULL"),
-                     ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList EnclosureAlarmProvider::all() { return everyElement("Enclosure Object is NULL", alarmDevices); }
 
 // DeviceID "<enclosure>_<index>" with SystemName: the enclosure compared as text, the index read
 // as a number (a negative one names nothing).
 kit::ObjectList EnclosureAlarmProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("EnclosureAlarmProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string const systemName = keyText(*key.path, "SystemName");
     std::string::size_type const underscore = key.head.find('_');
     if (underscore == std::string::npos)
-        return list;
+        return nothing();
     std::string const enclosurePart = key.head.substr(0, underscore);
     long long const index = leadingNumber(key.head.substr(underscore + 1));
     if (index < 0)
-        return list;
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
         vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL");
         if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sasOf(controller) == systemName)
             alarmDevices(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 // ---- QVK_EnclosureAlarmCapabilities ----
 
 EnclosureAlarmCapabilitiesProvider::EnclosureAlarmCapabilitiesProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, ALARM_CAPABILITIES_ROWS, "Enclosure Alarm object is NULL") {}
+    : ElementProvider(dispatcher, ALARM_CAPABILITIES_ROWS, "Enclosure Alarm object is NULL") {}
 
 kit::ObjectList EnclosureAlarmCapabilitiesProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        alarmCapabilities(
-            asEnclosure(object, "EnclosureAlarmCapabilitiesProvider::getMappedObjectList", "Enclosure Object is NULL"),
-            ALL_ELEMENTS, out);
-    });
+    return everyElement("Enclosure Object is NULL", alarmCapabilities);
 }
 
 // InstanceID "<enclosure>_<index>", both read as numbers: the first enclosure of that device id,
 // whatever its controller. A device id no enclosure has names nothing (not found).
 kit::ObjectList EnclosureAlarmCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string::size_type const underscore = key.head.find('_');
     if (underscore == std::string::npos || underscore == 0)
-        return list;
+        return nothing();
     long long const index = leadingNumber(key.head.substr(underscore + 1));
     if (index < 0)
-        return list;
+        return nothing();
     ObjectList const enclosures = objectsWithInt(nullptr, leadingNumber(key.head.substr(0, underscore)),
                                                  enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure));
     if (enclosures->empty())
-        return list;
+        return nothing();
     std::vector<ElementView> views;
     alarmCapabilities(asEnclosure(enclosures->front(), "EnclosureAlarmCapabilitiesProvider::getMappedObjectList()",
                                   "Enclosure Object is NULL"),
                       index, views);
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    return listOf(views);
 }
 
 // ---- QVK_PhysicalAlarm ----
 
 PhysicalAlarmProvider::PhysicalAlarmProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, ALARM_PACKAGE_ROWS, "Enclosure PhysicalAlarm object is NULL") {}
+    : ElementProvider(dispatcher, ALARM_PACKAGE_ROWS, "Enclosure PhysicalAlarm object is NULL") {}
 
-kit::ObjectList PhysicalAlarmProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        alarmPackages(asEnclosure(object, "PhysicalAlarmProvider::getMappedObjectList", "Enclosure object is NULL"),
-                      ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList PhysicalAlarmProvider::all() { return everyElement("Enclosure object is NULL", alarmPackages); }
 
 // Tag "<SAS>_<enclosure>_<index>": both texts must be non-empty and are compared as they are, the
 // enclosure must have alarms; the index read as a number (-1: every alarm).
 kit::ObjectList PhysicalAlarmProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PhysicalAlarmProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string::size_type const first = key.head.find('_');
-    std::string::size_type const second = first == std::string::npos ? first : key.head.find('_', first + 1);
-    if (second == std::string::npos)
-        return list;
-    std::string const sas = key.head.substr(0, first);
-    std::string const enclosurePart = key.head.substr(first + 1, second - first - 1);
-    if (sas.empty() || enclosurePart.empty())
-        return list;
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+    std::string sas;
+    std::string enclosurePart;
+    std::string indexPart;
+    if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty() || enclosurePart.empty())
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
         std::string const own = sasOf(controllerOf(enclosure, fl.name(), "topLevelSystem pointer is NULL"));
         if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && own == sas &&
             enclosure->getValueAttributeInt(sourceOf(ElementKind::ALARM).count) != 0)
-            alarmPackages(enclosure, leadingNumber(key.head.substr(second + 1)), views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+            alarmPackages(enclosure, leadingNumber(indexPart), views);
+    });
 }
 
 } // namespace physical

@@ -31,7 +31,7 @@ namespace physical {
 // supplies raises the life-cycle indication of its first power supply. An indication shows the
 // supply's status as the repository holds it (the enclosure's last reading), no thresholds: no
 // card command is sent inside a commit. So a change of that stored status raises a modification.
-class PowerSupplyProvider : public cim::prov::kit::DetailProvider<ElementView>, public cim::prov::kit::LifecycleHooks {
+class PowerSupplyProvider : public ElementProvider, public cim::prov::kit::LifecycleHooks {
 public:
     explicit PowerSupplyProvider(ProviderFacade* dispatcher);
     ~PowerSupplyProvider() override;
@@ -49,7 +49,7 @@ protected:
     ElementView describe(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-class PowerSupplyPackageProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class PowerSupplyPackageProvider : public ElementProvider {
 public:
     explicit PowerSupplyPackageProvider(ProviderFacade* dispatcher);
 
@@ -58,7 +58,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class PowerSupplyPackageCapabilitiesProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class PowerSupplyPackageCapabilitiesProvider : public ElementProvider {
 public:
     explicit PowerSupplyPackageCapabilitiesProvider(ProviderFacade* dispatcher);
 
@@ -67,7 +67,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class EnclosureFanProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class EnclosureFanProvider : public ElementProvider {
 public:
     explicit EnclosureFanProvider(ProviderFacade* dispatcher);
 
@@ -76,7 +76,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class PhysicalFanProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class PhysicalFanProvider : public ElementProvider {
 public:
     explicit PhysicalFanProvider(ProviderFacade* dispatcher);
 
@@ -85,7 +85,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class FanSpeedSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class FanSpeedSensorProvider : public ElementProvider {
 public:
     explicit FanSpeedSensorProvider(ProviderFacade* dispatcher);
 
@@ -94,7 +94,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class EnclosureTemperatureSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class EnclosureTemperatureSensorProvider : public ElementProvider {
 public:
     explicit EnclosureTemperatureSensorProvider(ProviderFacade* dispatcher);
 
@@ -113,7 +113,7 @@ protected:
     void readCard(ElementView& view) override;
 };
 
-class PhysicalTemperatureSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class PhysicalTemperatureSensorProvider : public ElementProvider {
 public:
     explicit PhysicalTemperatureSensorProvider(ProviderFacade* dispatcher);
 
@@ -122,7 +122,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class EnclosureAlarmProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class EnclosureAlarmProvider : public ElementProvider {
 public:
     explicit EnclosureAlarmProvider(ProviderFacade* dispatcher);
 
@@ -131,7 +131,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class EnclosureAlarmCapabilitiesProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class EnclosureAlarmCapabilitiesProvider : public ElementProvider {
 public:
     explicit EnclosureAlarmCapabilitiesProvider(ProviderFacade* dispatcher);
 
@@ -140,7 +140,7 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class PhysicalAlarmProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class PhysicalAlarmProvider : public ElementProvider {
 public:
     explicit PhysicalAlarmProvider(ProviderFacade* dispatcher);
 
@@ -151,7 +151,7 @@ protected:
 
 // The presence sensors: one class, four kinds (PresenceSensorProviders.cpp).
 struct PresenceSensorRules;
-class PresenceSensorProvider : public cim::prov::kit::DetailProvider<ElementView> {
+class PresenceSensorProvider : public ElementProvider {
 protected:
     // The rows of one class and the check message of an object that is not its detail.
     struct ClassRowsRef {

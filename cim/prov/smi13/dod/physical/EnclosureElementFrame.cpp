@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/physical/EnclosureElementFrame.h"
 
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -89,6 +90,31 @@ void findLiveController(ElementView& view, const char* step) {
     view.liveController = controller;
     // The card is asked with one byte for the enclosure: a larger device id would name another.
     view.liveAllowed = view.enclosureNumber >= 0 && view.enclosureNumber <= 255;
+}
+
+bool splitAtTwoUnderscores(const std::string& text, std::string& first, std::string& second, std::string& rest) {
+    std::string::size_type const one = text.find('_');
+    std::string::size_type const two = one == std::string::npos ? one : text.find('_', one + 1);
+    if (two == std::string::npos)
+        return false;
+    first = text.substr(0, one);
+    second = text.substr(one + 1, two - one - 1);
+    rest = text.substr(two + 1);
+    return true;
+}
+
+bool splitMarkedKey(const std::string& text, const std::string& marker, std::string& sas, long long& enclosure,
+                    long long& index) {
+    std::string::size_type const underscore = text.find('_');
+    if (underscore == std::string::npos)
+        return false;
+    std::string const rest = text.substr(underscore + 1);
+    std::string::size_type const at = rest.find(marker);
+    if (at == std::string::npos)
+        return false;
+    sas = text.substr(0, underscore);
+    diskdrivelite::readTwoNumbers(rest.substr(0, at), rest.substr(at + marker.size()), enclosure, index);
+    return true;
 }
 
 std::string systemClassOf(const ElementView& v) { return "QVK_" + v.systemClassWord; }

@@ -86,6 +86,51 @@ std::string keyText(const cim::adap::CimObjectPath& path, const char* name);
 // left unset (with an ERROR trace naming `step`) when there is none.
 void findLiveController(ElementView& view, const char* step);
 
+// "<a>_<b>_<rest>" split at its first two "_": false when either is missing.
+bool splitAtTwoUnderscores(const std::string& text, std::string& first, std::string& second, std::string& rest);
+
+// "<SAS>_<enclosure><marker><index>": the SAS address before the first "_", the enclosure number
+// and the index read from one stream (diskdrivelite::readTwoNumbers) before and after the first
+// `marker` in the rest; false when either is missing.
+bool splitMarkedKey(const std::string& text, const std::string& marker, std::string& sas, long long& enclosure,
+                    long long& index);
+
+// What a class appends for the elements of one enclosure: those at `wanted` (ALL_ELEMENTS: all).
+using ElementWalk = void (*)(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out);
+
+// The base of the element classes: the steps their look-ups share.
+class ElementProvider : public cim::prov::kit::DetailProvider<ElementView> {
+protected:
+    using DetailProvider::DetailProvider;
+
+    // Every element: `walk` over each stored enclosure, which must be an Enclosure (check
+    // `notEnclosure`).
+    cim::prov::kit::ObjectList everyElement(const char* notEnclosure, ElementWalk walk, long long wanted = ALL_ELEMENTS) const {
+        std::string const step = cim::prov::kit::stepName(classRows().providerName, "getMappedObjectList");
+        return detailsOf(*allEnclosures(), [&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
+            walk(asEnclosure(object, step.c_str(), notEnclosure), wanted, out);
+        });
+    }
+    // The details of what `each(enclosure, views)` appends for every stored enclosure, in the
+    // repository's order.
+    template <typename Each>
+    static cim::prov::kit::ObjectList overEnclosures(Each&& each) {
+        std::vector<ElementView> views;
+        ObjectList const enclosures = allEnclosures();
+        for (fwk::dtype::RepositoryObject* enclosure : *enclosures)
+            each(enclosure, views);
+        return listOf(views);
+    }
+    // The details of `views`, in order.
+    static cim::prov::kit::ObjectList listOf(std::vector<ElementView>& views) {
+        auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+        for (ElementView& view : views)
+            add(*list, std::move(view));
+        return list;
+    }
+    static cim::prov::kit::ObjectList nothing() { return std::make_unique<fwk::rep::RepositoryObjectList>(); }
+};
+
 // "<SAS>_<enclosure>".
 inline std::string chassisTagOf(const ElementView& v) { return v.sas + "_" + v.enclosureId; }
 // "<enclosure>_<index>".

@@ -121,122 +121,79 @@ void fanSpeeds(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::v
 // ---- QVK_EnclosureFan ----
 
 EnclosureFanProvider::EnclosureFanProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, FAN_ROWS, "EnclosureFanDetails Object is NULL") {}
+    : ElementProvider(dispatcher, FAN_ROWS, "EnclosureFanDetails Object is NULL") {}
 
-kit::ObjectList EnclosureFanProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        fanDevices(asEnclosure(object, "EnclosureFanProvider::getMappedObjectList", "ptr_Enclosure Object is NULL"),
-                   ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList EnclosureFanProvider::all() { return everyElement("ptr_Enclosure Object is NULL", fanDevices); }
 
 // DeviceID "<enclosure>_<index>", both read from one stream; SystemName read only once the
 // DeviceID has its "_". The enclosure is compared as a number.
 kit::ObjectList EnclosureFanProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("EnclosureFanProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string::size_type const underscore = key.head.find('_');
     if (underscore == std::string::npos)
-        return list;
+        return nothing();
     long long enclosureId = 0;
     long long index = 0;
     diskdrivelite::readTwoNumbers(key.head.substr(0, underscore), key.head.substr(underscore + 1), enclosureId, index);
     std::string const systemName = keyText(*key.path, "SystemName");
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) != enclosureId)
-            continue;
-        if (sasOf(controllerOf(enclosure, fl.name(), "tls Object is NULL")) == systemName)
+        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
+            sasOf(controllerOf(enclosure, fl.name(), "tls Object is NULL")) == systemName)
             fanDevices(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 // ---- QVK_PhysicalFan ----
 
 PhysicalFanProvider::PhysicalFanProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, FAN_PACKAGE_ROWS, "encl_fan object is NULL") {}
+    : ElementProvider(dispatcher, FAN_PACKAGE_ROWS, "encl_fan object is NULL") {}
 
-kit::ObjectList PhysicalFanProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        fanPackages(asEnclosure(object, "PhysicalFanProvider::getMappedObjectList", "ptr_Enclosure object is NULL"),
-                    ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList PhysicalFanProvider::all() { return everyElement("ptr_Enclosure object is NULL", fanPackages); }
 
 // Tag "<SAS>_<enclosure>_Fan_<index>": both numbers read from one stream, the enclosure compared
 // as a number, the index passed on as read (-1: every fan).
 kit::ObjectList PhysicalFanProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PhysicalFanProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string::size_type const underscore = key.head.find('_');
-    if (underscore == std::string::npos)
-        return list;
-    std::string const sas = key.head.substr(0, underscore);
-    std::string const rest = key.head.substr(underscore + 1);
-    static const std::string marker = "_Fan_";
-    std::string::size_type const at = rest.find(marker);
-    if (at == std::string::npos)
-        return list;
+    std::string sas;
     long long enclosureId = 0;
     long long index = 0;
-    diskdrivelite::readTwoNumbers(rest.substr(0, at), rest.substr(at + marker.size()), enclosureId, index);
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+    if (!splitMarkedKey(key.head, "_Fan_", sas, enclosureId, index))
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) != enclosureId)
-            continue;
-        if (sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
+        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
+            sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
             fanPackages(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 // ---- QVK_FanSpeedSensor ----
 
 FanSpeedSensorProvider::FanSpeedSensorProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, FAN_SPEED_ROWS, "Enclosure Fan speed Details object is NULL") {}
+    : ElementProvider(dispatcher, FAN_SPEED_ROWS, "Enclosure Fan speed Details object is NULL") {}
 
-kit::ObjectList FanSpeedSensorProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        fanSpeeds(asEnclosure(object, "FanSpeedSensorProvider::getMappedObjectList", "Enclosure object is NULL"),
-                  ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList FanSpeedSensorProvider::all() { return everyElement("Enclosure object is NULL", fanSpeeds); }
 
 // DeviceID "<enclosure>_<index>" with SystemName: the enclosure compared as text; a DeviceID that
 // begins with "_" or a negative index names nothing.
 kit::ObjectList FanSpeedSensorProvider::byKey(const kit::ParsedKey& key) {
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    env::FunctionLogger fl("FanSpeedSensorProvider::getMappedObjectList");
     std::string const systemName = keyText(*key.path, "SystemName");
     std::string::size_type const underscore = key.head.find('_');
     if (underscore == std::string::npos || underscore == 0)
-        return list;
+        return nothing();
     std::string const enclosurePart = key.head.substr(0, underscore);
     long long const index = leadingNumber(key.head.substr(underscore + 1));
     if (index < 0)
-        return list;
-    env::FunctionLogger fl("FanSpeedSensorProvider::getMappedObjectList");
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure =
             asEnclosure(object, "FanSpeedSensorProvider::getMappedObjectList()", "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
-            continue;
-        if (sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == systemName)
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
+            sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == systemName)
             fanSpeeds(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 } // namespace physical

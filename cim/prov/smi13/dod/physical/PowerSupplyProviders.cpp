@@ -152,15 +152,6 @@ void psuCapabilities(fwk::dtype::RepositoryObject* enclosure, long long wanted, 
     walkElements(enclosure, ElementKind::POWER_SUPPLY, wanted, sasOf(controller), "", out);
 }
 
-// "<SAS>_<rest>" split at the first "_": false without one.
-bool psuSplitSas(const std::string& text, std::string& sas, std::string& rest) {
-    std::string::size_type const underscore = text.find('_');
-    if (underscore == std::string::npos)
-        return false;
-    sas = text.substr(0, underscore);
-    rest = text.substr(underscore + 1);
-    return true;
-}
 
 // The listening row: enclosures with power supplies, named by their controller's SAS address.
 kit::ListenRow psuListenRow() {
@@ -183,7 +174,7 @@ kit::ListenRow psuListenRow() {
 // ---- QVK_PowerSupply ----
 
 PowerSupplyProvider::PowerSupplyProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, PSU_ROWS, "PowerSupplyDetails Object is NULL"), LifecycleHooks(*this, psuListenRow()) {}
+    : ElementProvider(dispatcher, PSU_ROWS, "PowerSupplyDetails Object is NULL"), LifecycleHooks(*this, psuListenRow()) {}
 
 PowerSupplyProvider::~PowerSupplyProvider() = default;
 
@@ -204,31 +195,21 @@ void PowerSupplyProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
         kit::addProperties(properties, classRows().properties, snapshot(object, kit::Request::current()));
 }
 
-kit::ObjectList PowerSupplyProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        psuSupplies(asEnclosure(object, "PowerSupplyProvider::getMappedObjectList", "Enclosure Object is NULL"),
-                    ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList PowerSupplyProvider::all() { return everyElement("Enclosure Object is NULL", psuSupplies); }
 
 // "<SAS>_<enclosure>_<...>PowerSupply_<index>": the enclosure up to the second "_", the index after
 // the first "_" of the rest, both read from one stream.
 kit::ObjectList PowerSupplyProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PowerSupplyProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string sas;
-    std::string rest;
-    if (!psuSplitSas(key.head, sas, rest))
-        return list;
-    std::string::size_type const second = rest.find('_');
-    if (second == std::string::npos)
-        return list;
-    std::string const remainder = rest.substr(second + 1);
-    if (remainder.find("PowerSupply_") == std::string::npos)
-        return list;
+    std::string enclosurePart;
+    std::string remainder;
+    if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, remainder) ||
+        remainder.find("PowerSupply_") == std::string::npos)
+        return nothing();
     long long enclosureId = 0;
     long long index = 0;
-    diskdrivelite::readTwoNumbers(rest.substr(0, second), remainder.substr(remainder.find('_') + 1), enclosureId, index);
+    diskdrivelite::readTwoNumbers(enclosurePart, remainder.substr(remainder.find('_') + 1), enclosureId, index);
     std::vector<ElementView> views;
     ObjectList const enclosures = objectsWithInt(nullptr, enclosureId, enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure));
     for (fwk::dtype::RepositoryObject* object : *enclosures) {
@@ -236,9 +217,7 @@ kit::ObjectList PowerSupplyProvider::byKey(const kit::ParsedKey& key) {
         if (sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL")) == sas)
             psuSupplies(enclosure, index, views);
     }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    return listOf(views);
 }
 
 // Two commands per supply, with no repository lock held: the thresholds of the current sensor of
@@ -272,85 +251,55 @@ void PowerSupplyProvider::readCard(ElementView& view) {
 // ---- QVK_PowerSupplyPackage ----
 
 PowerSupplyPackageProvider::PowerSupplyPackageProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, PSU_PACKAGE_ROWS, "powerSupplyDetails object is NULL") {}
+    : ElementProvider(dispatcher, PSU_PACKAGE_ROWS, "powerSupplyDetails object is NULL") {}
 
-kit::ObjectList PowerSupplyPackageProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        psuPackages(asEnclosure(object, "PowerSupplyPackageProvider::getMappedObjectList", "ptr_EnclOsure object is NULL"),
-                    ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList PowerSupplyPackageProvider::all() { return everyElement("ptr_EnclOsure object is NULL", psuPackages); }
 
 // "<SAS>_<enclosure>_PowerSupply_<index>": both numbers read from one stream, the enclosure
 // compared as a number.
 kit::ObjectList PowerSupplyPackageProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PowerSupplyPackageProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string sas;
-    std::string rest;
-    if (!psuSplitSas(key.head, sas, rest))
-        return list;
-    static const std::string marker = "_PowerSupply_";
-    std::string::size_type const at = rest.find(marker);
-    if (at == std::string::npos)
-        return list;
     long long enclosureId = 0;
     long long index = 0;
-    diskdrivelite::readTwoNumbers(rest.substr(0, at), rest.substr(at + marker.size()), enclosureId, index);
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+    if (!splitMarkedKey(key.head, "_PowerSupply_", sas, enclosureId, index))
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj object is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) != enclosureId)
-            continue;
-        if (sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
+        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
+            sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
             psuPackages(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 // ---- QVK_PowerSupplyPackageCapabilities ----
 
 PowerSupplyPackageCapabilitiesProvider::PowerSupplyPackageCapabilitiesProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, PSU_CAPABILITIES_ROWS, "enclosure power supply  Object is NULL") {}
+    : ElementProvider(dispatcher, PSU_CAPABILITIES_ROWS, "enclosure power supply  Object is NULL") {}
 
 // One instance per enclosure with power supplies: that of its first.
 kit::ObjectList PowerSupplyPackageCapabilitiesProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        psuCapabilities(asEnclosure(object, "PowerSupplyPackageCapabilitiesProvider::getMappedObjectList",
-                                    "toEnclOsure object is NULL"),
-                        0, out);
-    });
+    return everyElement("toEnclOsure object is NULL", psuCapabilities, 0);
 }
 
 // "<SAS>_<enclosure>_<index>": a key that begins with "_" or lacks either "_" names nothing; the
 // enclosure compared as text, the index read as a number (a negative one names nothing).
 kit::ObjectList PowerSupplyPackageCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PowerSupplyPackageCapabilitiesProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string::size_type const first = key.head.find('_');
-    std::string::size_type const second = first == std::string::npos ? first : key.head.find('_', first + 1);
-    if (first == 0 || second == std::string::npos)
-        return list;
-    std::string const sas = key.head.substr(0, first);
-    std::string const enclosurePart = key.head.substr(first + 1, second - first - 1);
-    long long const index = leadingNumber(key.head.substr(second + 1));
+    std::string sas;
+    std::string enclosurePart;
+    std::string indexPart;
+    if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty())
+        return nothing();
+    long long const index = leadingNumber(indexPart);
     if (index < 0)
-        return list;
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
-            continue;
-        if (sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == sas)
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
+            sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == sas)
             psuCapabilities(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 } // namespace physical

@@ -71,7 +71,7 @@ const PresenceSensorRules PRESENCE_TEMP_RULES{ElementKind::TEMPERATURE, false, t
 
 PresenceSensorProvider::PresenceSensorProvider(ProviderFacade* dispatcher, ClassRowsRef rows,
                                                const PresenceSensorRules& rules)
-    : DetailProvider(dispatcher, rows.rows, rows.notDetail), m_Rules(rules) {}
+    : ElementProvider(dispatcher, rows.rows, rows.notDetail), m_Rules(rules) {}
 
 void PresenceSensorProvider::sensorsOf(fwk::dtype::RepositoryObject* enclosure, long long wanted,
                                        std::vector<ElementView>& out) const {
@@ -92,29 +92,23 @@ kit::ObjectList PresenceSensorProvider::all() {
 // whose count of the kind is not 0; the index read as a number (-1: every element).
 kit::ObjectList PresenceSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl(kit::stepName(classRows().providerName, "getMappedObjectList"));
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string const systemName = keyText(*key.path, "SystemName");
     std::string::size_type const underscore = key.head.find('_');
     if (underscore == std::string::npos)
-        return list;
+        return nothing();
     std::string const enclosurePart = key.head.substr(0, underscore);
     long long const index = leadingNumber(key.head.substr(underscore + 1));
     if (m_Rules.refusesEmptyParts && (systemName.empty() || enclosurePart.empty() || index < 0))
-        return list;
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), m_Rules.notEnclosure);
         if (m_Rules.refusesEmptyParts && enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
-            continue;
+            return;
         std::string const sas = sasOf(controllerOf(enclosure, fl.name(), m_Rules.pathNotController));
         if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sas == systemName &&
             enclosure->getValueAttributeInt(sourceOf(m_Rules.kind).count) > 0)
             sensorsOf(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 FanPresenceSensorProvider::FanPresenceSensorProvider(ProviderFacade* dispatcher)

@@ -144,39 +144,27 @@ unsigned char tempThresholdByte(const std::string& text, const char* property, c
 // ---- QVK_EnclosureTemperatureSensor ----
 
 EnclosureTemperatureSensorProvider::EnclosureTemperatureSensorProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, TEMP_ROWS, "enclosureTemperatureSensor object is NULL") {}
+    : ElementProvider(dispatcher, TEMP_ROWS, "enclosureTemperatureSensor object is NULL") {}
 
-kit::ObjectList EnclosureTemperatureSensorProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        tempSensors(asEnclosure(object, "EnclosureTemperatureSensorProvider::getMappedObjectList",
-                                "Enclosure object is NULL"),
-                    ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList EnclosureTemperatureSensorProvider::all() { return everyElement("Enclosure object is NULL", tempSensors); }
 
 // DeviceID "<enclosure>_<index>" with SystemName: the enclosure compared as text, and only one
 // that has temperature sensors; the index read as a number (-1: every sensor).
 kit::ObjectList EnclosureTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("EnclosureTemperatureSensorProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string const systemName = keyText(*key.path, "SystemName");
     std::string::size_type const underscore = key.head.find('_');
     if (underscore == std::string::npos)
-        return list;
+        return nothing();
     std::string const enclosurePart = key.head.substr(0, underscore);
     long long const index = leadingNumber(key.head.substr(underscore + 1));
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
         std::string const sas = sasOf(controllerOf(enclosure, fl.name(), "InternalController pointer is NULL"));
         if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sas == systemName &&
             enclosure->getValueAttributeInt(sourceOf(ElementKind::TEMPERATURE).count) > 0)
             tempSensors(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 // One command per sensor, with no repository lock held: its four thresholds.
@@ -249,42 +237,28 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::up
 // ---- QVK_PhysicalTemperatureSensor ----
 
 PhysicalTemperatureSensorProvider::PhysicalTemperatureSensorProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, TEMP_PACKAGE_ROWS, "physical temperature sensor Details Object is NULL") {}
+    : ElementProvider(dispatcher, TEMP_PACKAGE_ROWS, "physical temperature sensor Details Object is NULL") {}
 
-kit::ObjectList PhysicalTemperatureSensorProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& out) {
-        tempPackages(asEnclosure(object, "PhysicalTemperatureSensorProvider::getMappedObjectList",
-                                 "Enclosure Object is NULL"),
-                     ALL_ELEMENTS, out);
-    });
-}
+kit::ObjectList PhysicalTemperatureSensorProvider::all() { return everyElement("Enclosure Object is NULL", tempPackages); }
 
 // Tag "<SAS>_<enclosure>_<index>": a Tag that begins with "_" or lacks either "_" names nothing;
 // the enclosure compared as text; a negative index names nothing.
 kit::ObjectList PhysicalTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PhysicalTemperatureSensorProvider::getMappedObjectList");
-    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string::size_type const first = key.head.find('_');
-    std::string::size_type const second = first == std::string::npos ? first : key.head.find('_', first + 1);
-    if (first == 0 || second == std::string::npos)
-        return list;
-    std::string const sas = key.head.substr(0, first);
-    std::string const enclosurePart = key.head.substr(first + 1, second - first - 1);
-    long long const index = leadingNumber(key.head.substr(second + 1));
+    std::string sas;
+    std::string enclosurePart;
+    std::string indexPart;
+    if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty())
+        return nothing();
+    long long const index = leadingNumber(indexPart);
     if (index < 0)
-        return list;
-    std::vector<ElementView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
         fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
-            continue;
-        if (sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL")) == sas)
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
+            sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL")) == sas)
             tempPackages(enclosure, index, views);
-    }
-    for (ElementView& view : views)
-        add(*list, std::move(view));
-    return list;
+    });
 }
 
 } // namespace physical
