@@ -4,6 +4,8 @@
 #include "env/QelaException.h"
 #include "vxk/dtype/InternalController.h"
 
+#include <array>
+
 namespace cim {
 namespace prov {
 namespace smi13 {
@@ -27,17 +29,20 @@ namespace {
 
 const kit::KeyCodec PRESENCE_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
+// The key rows of one presence sensor class.
+using PresenceKeyRows = std::array<kit::PropertyRow<ElementView>, 4>;
+PresenceKeyRows presenceKeyRows(const char* className) {
+    return {{{"SystemCreationClassName", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return systemClassOf(v); }},
+             {"SystemName", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return v.sas; }},
+             {"CreationClassName", cim::adap::STRING, kit::constant(className)},
+             {"DeviceID", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return shortIdOf(v); }}}};
+}
+kit::Rows<kit::PropertyRow<ElementView>> presenceRowsOf(const PresenceKeyRows& rows) { return {rows.data(), rows.size()}; }
+const PresenceKeyRows PRESENCE_FAN_KEYS = presenceKeyRows("QVK_FanPresenceSensor");
+const PresenceKeyRows PRESENCE_PSU_KEYS = presenceKeyRows("QVK_PowerSupplyPresenceSensor");
+const PresenceKeyRows PRESENCE_ESM_KEYS = presenceKeyRows("QVK_ESMPresenceSensor");
+const PresenceKeyRows PRESENCE_TEMP_KEYS = presenceKeyRows("QVK_EnclosureSensorPresent");
 // clang-format off
-#define PRESENCE_KEY_ROWS(CLASS)                                                                                            \
-    {"SystemCreationClassName", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return systemClassOf(v); }}, \
-    {"SystemName",              cim::adap::STRING, [](const ElementView& v) -> kit::Value { return v.sas; }},            \
-    {"CreationClassName",       cim::adap::STRING, kit::constant(CLASS)},                                                 \
-    {"DeviceID",                cim::adap::STRING, [](const ElementView& v) -> kit::Value { return shortIdOf(v); }}
-const kit::PropertyRow<ElementView> PRESENCE_FAN_KEYS[] = {PRESENCE_KEY_ROWS("QVK_FanPresenceSensor")};
-const kit::PropertyRow<ElementView> PRESENCE_PSU_KEYS[] = {PRESENCE_KEY_ROWS("QVK_PowerSupplyPresenceSensor")};
-const kit::PropertyRow<ElementView> PRESENCE_ESM_KEYS[] = {PRESENCE_KEY_ROWS("QVK_ESMPresenceSensor")};
-const kit::PropertyRow<ElementView> PRESENCE_TEMP_KEYS[] = {PRESENCE_KEY_ROWS("QVK_EnclosureSensorPresent")};
-#undef PRESENCE_KEY_ROWS
 // The reading is the element's status code as it stands; no state is derived from it.
 const kit::PropertyRow<ElementView> PRESENCE_PROPERTIES[] = {
     {"SensorType",     cim::adap::UINT16, kit::constant("11")},
@@ -48,14 +53,14 @@ const kit::PropertyRow<ElementView> PRESENCE_PROPERTIES[] = {
 // clang-format on
 
 const kit::ClassRows<ElementView> PRESENCE_FAN_ROWS{"FanPresenceSensorProvider", "FanPresenceSensor", PRESENCE_DEVICE_KEY,
-                                                    kit::rows(PRESENCE_FAN_KEYS), kit::rows(PRESENCE_PROPERTIES)};
+                                                    presenceRowsOf(PRESENCE_FAN_KEYS), kit::rows(PRESENCE_PROPERTIES)};
 const kit::ClassRows<ElementView> PRESENCE_PSU_ROWS{"PowerSupplyPresenceSensorProvider", "PowerSupplyPresenceSensor",
-                                                    PRESENCE_DEVICE_KEY, kit::rows(PRESENCE_PSU_KEYS),
+                                                    PRESENCE_DEVICE_KEY, presenceRowsOf(PRESENCE_PSU_KEYS),
                                                     kit::rows(PRESENCE_PROPERTIES)};
 const kit::ClassRows<ElementView> PRESENCE_ESM_ROWS{"ESMPresenceSensorProvider", "ESMPresenceSensor", PRESENCE_DEVICE_KEY,
-                                                    kit::rows(PRESENCE_ESM_KEYS), kit::rows(PRESENCE_PROPERTIES)};
+                                                    presenceRowsOf(PRESENCE_ESM_KEYS), kit::rows(PRESENCE_PROPERTIES)};
 const kit::ClassRows<ElementView> PRESENCE_TEMP_ROWS{"EnclosureSensorPresentProvider", "EnclosureSensorPresent",
-                                                     PRESENCE_DEVICE_KEY, kit::rows(PRESENCE_TEMP_KEYS),
+                                                     PRESENCE_DEVICE_KEY, presenceRowsOf(PRESENCE_TEMP_KEYS),
                                                      kit::rows(PRESENCE_PROPERTIES)};
 
 const PresenceSensorRules PRESENCE_FAN_RULES{ElementKind::FAN, true, false, "Enclosure object is NULL",
