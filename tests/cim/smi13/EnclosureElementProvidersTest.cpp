@@ -7,7 +7,11 @@
 
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/Enclosure.h"
 
 #include <dlfcn.h>
 
@@ -338,8 +342,9 @@ TEST_F(EnclosureElementProvidersTest, KeysAreReadByEachClasssOwnRule) {
         }
         ASSERT_EQ(0, a.rc) << a.message;
         ASSERT_EQ(1u, a.items.size());
-        if (*c.property != '\0')
+        if (*c.property != '\0') {
             EXPECT_EQ(c.expected, prop(a.items[0], c.property));
+        }
     }
 }
 
@@ -511,6 +516,46 @@ TEST_F(EnclosureElementProvidersTest, PowerSuppliesOfAControllerWithoutControlle
         live += orphan ? 0 : 1;
     }
     EXPECT_EQ(3u, live);
+}
+
+} // namespace
+
+namespace {
+
+// A stored enclosure copied under a new OID and device id; `withSupplies` false empties its list
+// of power supplies.
+vxk::dtype::Enclosure* enclosureLike(vxk::dtype::Enclosure* stored, const char* oid, long long deviceId,
+                                     bool withSupplies) {
+    auto* made = new vxk::dtype::Enclosure(computl::Util::makeOid("", oid), false, stored->getTopLevelSystem());
+    stored->forEachAttribute([made](int key, fwk::dtype::Attribute* attribute) {
+        if (attribute != nullptr)
+            made->addAttribute(key, attribute->deepCopy());
+    });
+    made->addAttribute(0, new fwk::dtype::IntegralValue(deviceId));
+    if (!withSupplies)
+        made->addAttribute(28, new fwk::dtype::CollectionAttribute());
+    return made;
+}
+
+// A new enclosure raises the creation of its first power supply, named by the controller's SAS
+// address; one without power supplies raises none.
+TEST_F(EnclosureElementProvidersTest, ANewEnclosureRaisesTheCreationOfItsFirstPowerSupply) {
+    std::vector<vxk::dtype::Enclosure*> const stored = cimtest::objectsOf<vxk::dtype::Enclosure>();
+    ASSERT_FALSE(stored.empty());
+    enableIndications();
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, enclosureLike(stored[0], "encl-99", 99, true));
+    });
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, enclosureLike(stored[0], "encl-98", 98, false));
+    });
+    std::vector<std::string> const created = indicationsOf(mark, "QVK_InstCreation", "QVK_PowerSupply");
+    ASSERT_EQ(1u, created.size());
+    EXPECT_TRUE(cimtest::contains(created[0], "DeviceID=\"" + std::string(SAS0) + "_99_PowerSupply_0\"")) << created[0];
+    EXPECT_TRUE(cimtest::contains(created[0], "IndicationIdentifier = " + std::string(SAS0) + "_LifecycleIndication_"))
+        << created[0];
+    EXPECT_EQ("{2}", prop(created[0], "OperationalStatus"));
 }
 
 } // namespace
