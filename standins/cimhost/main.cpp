@@ -128,14 +128,24 @@ std::string propertyOf(const std::string& instance, const std::string& name) {
     return instance.substr(from, instance.find('\n', from) - from);
 }
 
-// The values of property `property` of the instances of `className` whose ChassisTag is `tag`,
-// in the order they are listed, joined by `between`.
+// The chassis an element instance sits in: its ChassisTag, or for a class without one (the
+// alarms) its SystemName and the enclosure part of its DeviceID ("<enclosure>_<index>").
+std::string chassisOf(const std::string& element) {
+    std::string const tag = propertyOf(element, "ChassisTag");
+    if (!tag.empty())
+        return tag;
+    std::string const device = propertyOf(element, "DeviceID");
+    return propertyOf(element, "SystemName") + "_" + device.substr(0, device.find('_'));
+}
+
+// The values of property `property` of the instances of `className` in the chassis `tag`, in the
+// order they are listed, joined by `between`.
 std::string chassisValues(cimhost::Host& host, const std::string& tag, const char* className, const char* property,
                           const char* between) {
     cimhost::Answer const elements = host.enumerateInstances(std::string("root/qvk:") + className);
     std::string values;
     for (auto const& element : elements.items)
-        if (propertyOf(element, "ChassisTag") == tag)
+        if (chassisOf(element) == tag)
             values += (values.empty() ? "" : between) + propertyOf(element, property);
     return values;
 }
