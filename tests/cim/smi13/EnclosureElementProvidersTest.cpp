@@ -559,3 +559,30 @@ TEST_F(EnclosureElementProvidersTest, ANewEnclosureRaisesTheCreationOfItsFirstPo
 }
 
 } // namespace
+
+namespace {
+
+// The card is asked with one byte for the enclosure: an enclosure whose device id is above 255
+// shows no value asked of the card and takes no threshold (its low byte names another enclosure),
+// and its elements are listed all the same.
+TEST_F(EnclosureElementProvidersTest, AnEnclosureAbove255IsNotAskedOfTheCard) {
+    // The card lists no enclosure above 255: the stored enclosure 252 takes the device id 508, whose
+    // low byte would name enclosure 252 to the card.
+    std::vector<vxk::dtype::Enclosure*> const stored = cimtest::objectsOf<vxk::dtype::Enclosure>();
+    ASSERT_EQ(1u, stored.size());
+    cimtest::modifyInts(stored[0], {{0, 508}});
+    std::string const ps = get("QVK_PowerSupply", device(std::string(SAS0) + "_508_PowerSupply_0"));
+    ASSERT_NE("", ps);
+    for (const char* absent : {"OperationalStatus", "HealthState", "EnabledState", "UpperThresholdWarning"})
+        EXPECT_EQ("<absent>", prop(ps, absent)) << absent;
+    EXPECT_EQ(std::string(SAS0) + "_508", prop(ps, "ChassisTag"));
+    std::string const sensor = get("QVK_EnclosureTemperatureSensor", device("508_0"));
+    ASSERT_NE("", sensor);
+    EXPECT_EQ("30", prop(sensor, "CurrentReading"));
+    EXPECT_EQ("<absent>", prop(sensor, "UpperThresholdWarning"));
+    EXPECT_EQ(1, m_Host->modifyInstance(pathOf("QVK_EnclosureTemperatureSensor", device("508_0")),
+                                        {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=15"})
+                     .rc);
+}
+
+} // namespace

@@ -54,7 +54,11 @@ void walkElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, lon
             view.statusWord = tuple->getIntValue(source.statusWord);
             view.statusCode = tuple->getIntValue(source.statusCode);
         } else {
-            env::Trace::traceErrorFormat("%s -  Failed to get element status tuple", "walkElements");
+            if (kind == ElementKind::POWER_SUPPLY)
+                env::Trace::traceErrorFormat("%s -  Failed to get power suplly data tuple",
+                                             "PowerSupplyProvider::populatePowerSupplyDetails");
+            else
+                env::Trace::traceErrorFormat("%s -  Failed to get element status tuple", "walkElements");
         }
         out.push_back(std::move(view));
     }
