@@ -586,3 +586,25 @@ TEST_F(EnclosureElementProvidersTest, AnEnclosureAbove255IsNotAskedOfTheCard) {
 }
 
 } // namespace
+
+namespace {
+
+// The power supplies of a Balmoth enclosure take the SKUs of its string-in page by position: the
+// third and fourth supply have none, and a get of the second shows the second SKU.
+TEST_F(EnclosureElementProvidersTest, BalmothPowerSupplyPackagesTakeTheirSkuByPosition) {
+    restartOver(R"({"controllers": [{"sasAddress": "0x500605B000000000",
+      "enclosures": [{"deviceId": 10, "connector": 0, "slots": 2, "product": "BH-SIM-2U", "powerSupplies": 4,
+                      "powerSupplySkus": ["PS-SKU-A", "PS-SKU-B"], "sims": 1}],
+      "drives": [{"deviceId": 0, "enclosure": 10, "slot": 0}]}]})");
+    std::vector<std::string> const expected = {"PS-SKU-A", "PS-SKU-B", "<absent>", "<absent>"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::string const tag = std::string(SAS0) + "_10_PowerSupply_" + std::to_string(i);
+        SCOPED_TRACE(tag);
+        std::string const package =
+            get("QVK_PowerSupplyPackage", {{"CreationClassName", "QVK_PowerSupplyPackage"}, {"Tag", tag}});
+        ASSERT_NE("", package);
+        EXPECT_EQ(expected[i], prop(package, "SKU"));
+    }
+}
+
+} // namespace
