@@ -3,7 +3,8 @@
 # the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card
 # (scripts/cimhost.sh, with a run directory of its own here), printing the registered profiles,
 # the software identity and the controllers, pools, volumes, extents, drives, batteries,
-# enclosures (each with the health of its enclosure-services modules) and logs of the simulated
+# enclosures (each with the health of its enclosure-services modules, power supplies, fans and
+# alarms and the reading of its temperature sensors) and logs of the simulated
 # card, one line each (a class whose provider is not built says so), what the first controller is
 # tied to through each association class, and the first controller's event log and configuration
 # log read through their methods.

@@ -24,6 +24,12 @@ DROV_EXPORT int DrovSimCmdSetMirrorBroken(uint32_t ctrlId, uint8_t targetId, int
 DROV_EXPORT int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]);
 // Power supply `index` of the enclosure is off (1), on (0), or -1 when there is none.
 DROV_EXPORT int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t index);
+// The element status code of element `index` of SES type `type` of the enclosure becomes `code`
+// (power supplies 02h, cooling 03h, temperature sensors 04h, modules 07h) and the firmware logs
+// the enclosure event of that kind's status change (171, 168, 184 and 174), naming the enclosure's
+// device id. 0, or -1 when there is no such element or the type is another.
+DROV_EXPORT int DrovSimCmdSetElementStatus(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t type, uint32_t index,
+                                           uint8_t code);
 // Whether the enclosure's location indicator was switched on by the locate command: 1 or 0, or -1
 // when there is no such enclosure.
 DROV_EXPORT int DrovSimCmdEnclosureLocated(uint32_t ctrlId, uint16_t enclDeviceId);

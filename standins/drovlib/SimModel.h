@@ -65,6 +65,9 @@ struct Enclosure {
     std::vector<uint8_t> temperatures;  // degrees Celsius per sensor
     std::vector<uint8_t> alarms;
     std::vector<uint8_t> sims;
+    // Current sensors (SES element type 13h), after the modules in the pages; sensor i has the
+    // thresholds high critical 200 + i, high warning 150 + i, low warning 10 + i, low critical 5 + i.
+    std::vector<uint8_t> currentSensors;
     std::string sku = "SIMSKU01";     // VPD page 01h bytes 8-15
     std::string serialNo = "SIMENCSN0001";  // VPD page 01h bytes 20-31
     std::string zoning = "ZN01";      // VPD page C3h bytes 8-11

@@ -219,6 +219,7 @@ Controller parseController(const json& jc, size_t index) {
             e.temperatures.assign(e.tempSensors.size(), 30);
             e.alarms = elements(je, "alarms");
             e.sims = elements(je, "sims");
+            e.currentSensors = elements(je, "currentSensors");
             e.sku = text(je, "sku", e.sku);
             e.serialNo = text(je, "serialNo", e.serialNo);
             e.zoning = text(je, "zoning", e.zoning);

@@ -75,6 +75,7 @@
 #include "cim/prov/smi13/dod/physical/BackplaneProviders.h"
 #include "cim/prov/smi13/dod/physical/DriveSlotProvider.h"
 #include "cim/prov/smi13/dod/physical/ESMProviders.h"
+#include "cim/prov/smi13/dod/physical/ElementProviders.h"
 #include "cim/prov/smi13/dod/physical/EnclosureChassisProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/DAPortProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolControllerProvider.h"
@@ -198,10 +199,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", &createProvider<dod::blockservices::GeneratedStorageSettingProvider>, nullptr, 0},  // 40
     {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
     {"eventlog", "logs::EventLogProvider", &createProvider<dod::logs::EventLogProvider>, nullptr, 0},  // 42
-    {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
-    {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
+    {"physicalfan", "physical::PhysicalFanProvider", &createProvider<dod::physical::PhysicalFanProvider>, nullptr, 0},  // 43
+    {"powersupply", "physical::PowerSupplyProvider", &createListeningProvider<dod::physical::PowerSupplyProvider>, nullptr, 0},  // 44
     {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
-    {"enclosurealarm", "physical::EnclosureAlarmProvider", nullptr, nullptr, 0},  // 46
+    {"enclosurealarm", "physical::EnclosureAlarmProvider", &createProvider<dod::physical::EnclosureAlarmProvider>, nullptr, 0},  // 46
     {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47
     {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", nullptr, nullptr, 0},  // 48
     {"elementsettingdata", "association::ElementSettingDataProvider", &createProvider<dod::association::ElementSettingDataProvider>, nullptr, 0},  // 49
@@ -231,13 +232,13 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"daport", "ports::directattach::DAPortProvider", &createListeningProvider<po::directattach::DAPortProvider>, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::StoragePoolCapabilitiesProvider>, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
-    {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
+    {"powersupplypackage", "physical::PowerSupplyPackageProvider", &createProvider<dod::physical::PowerSupplyPackageProvider>, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", &createProvider<po::PCIDeviceProvider>, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", &createListeningProvider<bt::BatteryProvider>, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", &createProvider<dod::physical::PhysicalAssetCapabilitiesProvider>, nullptr, 0},  // 80
     {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
-    {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
+    {"enclosurefan", "physical::EnclosureFanProvider", &createProvider<dod::physical::EnclosureFanProvider>, nullptr, 0},  // 82
     {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
     {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
     {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
@@ -272,21 +273,21 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
     {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
     {"serverbackplanecard", "physical::ServerBackplaneCardProvider", &createProvider<dod::physical::ServerBackplaneCardProvider>, nullptr, 0},  // 116
-    {"fanpresencesensor", "physical::FanPresenceSensorProvider", nullptr, nullptr, 0},  // 117
-    {"esmpresencesensor", "physical::ESMPresenceSensorProvider", nullptr, nullptr, 0},  // 118
-    {"enclosuretemperaturesensor", "physical::EnclosureTemperatureSensorProvider", nullptr, nullptr, 0},  // 119
-    {"enclosurealarmcapabilities", "physical::EnclosureAlarmCapabilitiesProvider", nullptr, nullptr, 0},  // 120
-    {"physicaltemperaturesensor", "physical::PhysicalTemperatureSensorProvider", nullptr, nullptr, 0},  // 121
+    {"fanpresencesensor", "physical::FanPresenceSensorProvider", &createProvider<dod::physical::FanPresenceSensorProvider>, nullptr, 0},  // 117
+    {"esmpresencesensor", "physical::ESMPresenceSensorProvider", &createProvider<dod::physical::ESMPresenceSensorProvider>, nullptr, 0},  // 118
+    {"enclosuretemperaturesensor", "physical::EnclosureTemperatureSensorProvider", &createProvider<dod::physical::EnclosureTemperatureSensorProvider>, nullptr, 0},  // 119
+    {"enclosurealarmcapabilities", "physical::EnclosureAlarmCapabilitiesProvider", &createProvider<dod::physical::EnclosureAlarmCapabilitiesProvider>, nullptr, 0},  // 120
+    {"physicaltemperaturesensor", "physical::PhysicalTemperatureSensorProvider", &createProvider<dod::physical::PhysicalTemperatureSensorProvider>, nullptr, 0},  // 121
     {"esmcomponentcapabilities", "physical::ESMComponentCapabilitiesProvider", &createProvider<dod::physical::ESMComponentCapabilitiesProvider>, nullptr, 0},  // 122
-    {"powersupplypackagecapabilities", "physical::PowerSupplyPackageCapabilitiesProvider", nullptr, nullptr, 0},  // 123
-    {"fanspeedsensor", "physical::FanSpeedSensorProvider", nullptr, nullptr, 0},  // 124
+    {"powersupplypackagecapabilities", "physical::PowerSupplyPackageCapabilitiesProvider", &createProvider<dod::physical::PowerSupplyPackageCapabilitiesProvider>, nullptr, 0},  // 123
+    {"fanspeedsensor", "physical::FanSpeedSensorProvider", &createProvider<dod::physical::FanSpeedSensorProvider>, nullptr, 0},  // 124
     {"serverdrivecage", "physical::ServerDriveCageProvider", &createProvider<dod::physical::ServerDriveCageProvider>, nullptr, 0},  // 125
     {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", &createProvider<dod::physical::ServerBackplaneControllerProvider>, nullptr, 0},  // 126
     {"esmfirmwareidentity", "physical::ESMFirmwareIdentityProvider", &createProvider<dod::physical::ESMFirmwareIdentityProvider>, nullptr, 0},  // 127
-    {"enclosuresensorpresent", "physical::EnclosureSensorPresentProvider", nullptr, nullptr, 0},  // 128
+    {"enclosuresensorpresent", "physical::EnclosureSensorPresentProvider", &createProvider<dod::physical::EnclosureSensorPresentProvider>, nullptr, 0},  // 128
     {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneKernelFirmwareIdentityProvider>, nullptr, 0},  // 129
-    {"powersupplypresencesensor", "physical::PowerSupplyPresenceSensorProvider", nullptr, nullptr, 0},  // 130
-    {"physicalalarm", "physical::PhysicalAlarmProvider", nullptr, nullptr, 0},  // 131
+    {"powersupplypresencesensor", "physical::PowerSupplyPresenceSensorProvider", &createProvider<dod::physical::PowerSupplyPresenceSensorProvider>, nullptr, 0},  // 130
+    {"physicalalarm", "physical::PhysicalAlarmProvider", &createProvider<dod::physical::PhysicalAlarmProvider>, nullptr, 0},  // 131
     {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneAppFirmwareIdentityProvider>, nullptr, 0},  // 132
     {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 133
     {"integratedraidchip", "physical::IntegratedRaidChipProvider", &createProvider<dod::physical::IntegratedRaidChipProvider>, nullptr, 0},  // 134
