@@ -306,6 +306,14 @@ TEST_F(AlarmErasureProvidersTest, AlarmMethodsSendTheCommandsTheirArgumentsAsk) 
     }
     EXPECT_EQ(other, alarmCounts(1)) << "nothing reached controller 1";
 
+    // An integrated-RAID controller is found by its SystemName once its Controller object says it
+    // has an alarm, but its controller object carries out no alarm action: CIM error code 2.
+    std::string const integrated = alarm("500605B0000A0000");
+    EXPECT_EQ(6, m_Host->getInstance(integrated).rc);
+    setControllerAttributes(ctrltest::IR_ID, {{36, 1}, {vxk::dtype::ctrlattr::ALARM_ENABLE, 1}});
+    EXPECT_EQ(0, m_Host->getInstance(integrated).rc);
+    EXPECT_EQ(2, m_Host->invokeMethod(integrated, "SetAlarmState", {"RequestedAlarmState:uint16=1"}).rc);
+
     // The card's refusal of the silence is a failed call.
     adaptertest::SimCard::get().injectStatus(0, ALARM_SILENCE_KEY, 0x03, 1);
     EXPECT_EQ("4", invoke(path, "SetAlarmState", {"RequestedAlarmState:uint16=1"}));

@@ -31,7 +31,7 @@ constexpr char ALARM_DEVICE_METHOD_STEP[] = "AlarmDeviceProvider::executeMethod"
 const kit::KeyCodec ALARM_DEVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
                                      {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
 
-bool alarmEnabled(const AlarmView& v) { return v.enabled == 1; }
+bool alarmDeviceEnabled(const AlarmView& v) { return v.enabled == 1; }
 
 // clang-format off
 const kit::PropertyRow<AlarmView> ALARM_DEVICE_KEYS[] = {
@@ -48,9 +48,9 @@ const kit::PropertyRow<AlarmView> ALARM_DEVICE_PROPERTIES[] = {
     {"ElementName",              STRING,  kit::constant("Controller Alarm")},
     {"HealthState",              UINT16,  kit::constant("5")},
     {"RequestedState",           UINT16,  [](const AlarmView& v) -> kit::Value { return std::to_string(v.requested.value_or(0)); }},
-    {"AlarmState",               UINT16,  [](const AlarmView& v) -> kit::Value { return alarmEnabled(v) ? "3" : "1"; }},
-    {"OperationalStatus",        UINT16,  [](const AlarmView& v) { return kit::Value::list({alarmEnabled(v) ? "2" : "10"}); }},
-    {"AudioIndicatorIsDisabled", BOOLEAN, [](const AlarmView& v) -> kit::Value { return alarmEnabled(v) ? "FALSE" : "TRUE"; }},
+    {"AlarmState",               UINT16,  [](const AlarmView& v) -> kit::Value { return alarmDeviceEnabled(v) ? "3" : "1"; }},
+    {"OperationalStatus",        UINT16,  [](const AlarmView& v) { return kit::Value::list({alarmDeviceEnabled(v) ? "2" : "10"}); }},
+    {"AudioIndicatorIsDisabled", BOOLEAN, [](const AlarmView& v) -> kit::Value { return alarmDeviceEnabled(v) ? "FALSE" : "TRUE"; }},
 };
 // clang-format on
 
@@ -89,7 +89,7 @@ CimValue sendAlarmAction(const AlarmDeviceProvider::Call& call, std::uint32_t ac
 }
 
 // An optional indicator: 0 unless given with a value.
-std::uint32_t optionalIndicator(const cim::adap::CimPropertyMap& inArgs, const char* name, const char* step) {
+std::uint32_t alarmOptionalIndicator(const cim::adap::CimPropertyMap& inArgs, const char* name, const char* step) {
     const CimValue* given = kit::requiredParameter(inArgs, name, step);
     return given == nullptr ? 0 : env::System::stringToUnsignedInt(given->getValue());
 }
@@ -160,8 +160,8 @@ CimValue AlarmDeviceProvider::setAlarmIndicator(Call& call) {
     if (given == nullptr)
         return kit::returnCode(RETURN_INVALID_PARAMETER);
     std::uint32_t const audio = env::System::stringToUnsignedInt(given->getValue());
-    std::uint32_t const visual = optionalIndicator(call.inArgs, "VisualIndicator", call.name);
-    std::uint32_t const motion = optionalIndicator(call.inArgs, "MotionIndicator", call.name);
+    std::uint32_t const visual = alarmOptionalIndicator(call.inArgs, "VisualIndicator", call.name);
+    std::uint32_t const motion = alarmOptionalIndicator(call.inArgs, "MotionIndicator", call.name);
     env::Trace::traceDebugFormat("%s: Parameter AudioIndicator: %u, VisualIndicator: %u, MotionIndicator: %u ",
                                  call.name, audio, visual, motion);
     if (visual != 0 || motion != 0 || audio > 2) {

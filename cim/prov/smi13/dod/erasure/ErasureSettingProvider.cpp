@@ -84,7 +84,7 @@ ErasureSettingView driveErasureSetting(fwk::dtype::RepositoryObject* drive, cons
 }
 
 // `text` after its first "_" (all of it when it has none).
-std::string afterUnderscore(const std::string& text) {
+std::string erasureAfterUnderscore(const std::string& text) {
     std::string::size_type const at = text.find('_');
     return at == std::string::npos ? text : text.substr(at + 1);
 }
@@ -132,7 +132,7 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     std::string const sas = text.substr(0, first);
     // "<SAS>_Setting for Volume_<tid>" / "<SAS>_Setting for Drive_<encl>_<dev>": past the address
     // and past the element word.
-    std::string rest = afterUnderscore(text.substr(first + 1));
+    std::string rest = erasureAfterUnderscore(text.substr(first + 1));
     if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
         base::ObjectList volumes =
             base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
