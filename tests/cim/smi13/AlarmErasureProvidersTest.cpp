@@ -10,12 +10,15 @@
 
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/JobComponents.h"
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -511,6 +514,41 @@ TEST_F(AlarmErasureProvidersTest, EraseAnswersEachRefusalAndEachControllerStatus
         adaptertest::SimCard::get().clearFaults();
     }
     EXPECT_EQ(0u, ctrltest::dcmdCount(1, LD_INIT_KEY) + ctrltest::dcmdCount(1, PD_FORMAT_KEY));
+}
+
+} // namespace
+} // namespace alarmtest
+
+namespace alarmtest {
+namespace {
+
+// While the card holds the command a method sent, a writer takes the repository's lock: the
+// methods send their commands without a repository hold. The method then answers as usual.
+TEST_F(AlarmErasureProvidersTest, CardCommandsOfTheMethodsRunWithoutARepositoryHold) {
+    constexpr int HOLD_WAIT_MS = 30000;
+    std::string const volume = elementPath("QVK_StorageVolume", "500605B000000000_1");
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* method;
+        std::vector<std::string> args;
+        uint32_t key;
+    } const rows[] = {
+        {"alarm disabled", alarm(SAS0), "SetAlarmIndicator", {"AudioIndicator:uint16=1"}, ALARM_DISABLE_KEY},
+        {"volume erased", service(SAS0), "Erase", {"ElementType:uint16=2", "Element:ref=" + volume}, LD_INIT_KEY},
+    };
+    for (Row const& r : rows) {
+        SCOPED_TRACE(r.name);
+        adaptertest::SimCard::get().holdRequest(0, r.key);
+        std::future<cimhost::Answer> answer =
+            std::async(std::launch::async, [&]() { return m_Host->invokeMethod(r.path, r.method, r.args); });
+        ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+        { fwk::rep::Repository::RepositoryWriteLock const writer; }
+        adaptertest::SimCard::get().releaseRequest();
+        cimhost::Answer const a = answer.get();
+        ASSERT_EQ(0, a.rc) << a.message;
+        EXPECT_EQ("return = 0", a.items.at(0));
+    }
 }
 
 } // namespace

@@ -352,7 +352,7 @@ TEST_F(DispatcherTest, ExternalDispatcherFilesFiveProvidersAndIsPassedBy) {
             path.setClassName(c.className);
             EXPECT_EQ(external->getProvider(path), c.key == nullptr ? nullptr : map.at(c.key));
         }
-        EXPECT_EQ(countLines("VantrelExternalDispatcher::getProvider:  provider not found for class: storagevolume"), 1u);
+        EXPECT_EQ(countLines("[ERROR  ] (INTERNAL) - VantrelExternalDispatcher::getProvider:  provider not found for class: storagevolume"), 1u);
         // The second default association provider is of a class already in the list.
         ASSERT_EQ(external->getAssociationProviders().size(), 2u);
         EXPECT_EQ(external->getAssociationProviders()[0], map.at("rodazu_computersystem"));
