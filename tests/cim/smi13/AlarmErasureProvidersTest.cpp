@@ -514,6 +514,9 @@ TEST_F(AlarmErasureProvidersTest, EraseAnswersEachRefusalAndEachControllerStatus
         adaptertest::SimCard::get().clearFaults();
     }
     EXPECT_EQ(0u, ctrltest::dcmdCount(1, LD_INIT_KEY) + ctrltest::dcmdCount(1, PD_FORMAT_KEY));
+    // The integrated-RAID controller's own service reaches its controller object, which erases
+    // nothing: a failed call.
+    EXPECT_EQ("4", invoke(service("500605B0000A0000"), "Erase", {"ElementType:uint16=2", "Element:ref=" + integrated}));
 }
 
 } // namespace
