@@ -16,6 +16,7 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/JobComponents.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -57,11 +58,13 @@ protected:
         EXPECT_EQ(0, a.rc) << className << ": " << a.message;
         return a.items;
     }
-    // The SystemName (or InstanceID) texts of the instances of `className`.
+    // The SystemName (or InstanceID) texts of the instances of `className`, sorted (the repository
+    // lists its controllers in no fixed order).
     std::vector<std::string> keysOf(const std::string& className, const std::string& key) {
         std::vector<std::string> keys;
         for (std::string const& item : all(className))
             keys.push_back(prop(item, key));
+        std::sort(keys.begin(), keys.end());
         return keys;
     }
     cimhost::Answer get(const std::string& path) { return m_Host->getInstance("root/qvk:" + path); }
@@ -134,7 +137,7 @@ TEST_F(AlarmErasureProvidersTest, DefaultCardShowsTheControllerLineControllersOn
     };
     for (Shown const& s : shown) {
         SCOPED_TRACE(std::string(s.className) + "." + s.property);
-        EXPECT_EQ(s.value, prop(all(s.className).at(0), s.property));
+        EXPECT_EQ(s.value, prop(instanceOf(s.className, SAS0), s.property));
     }
 
     // The settings: every volume first, then every drive, of the two controllers only.
