@@ -191,7 +191,8 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.maxLDs = c.maxLDs;
     copyText(info.productName, sizeof(info.productName), c.productName);
     copyText(info.serialNo, sizeof(info.serialNo), c.serialNo);
-    info.hwPresent = static_cast<uint8_t>((c.hasBattery ? QV_HW_PRESENT_BATTERY : 0) | 0x02 | 0x04 | 0x10 | 0x20);
+    info.hwPresent = static_cast<uint8_t>((c.hasBattery ? QV_HW_PRESENT_BATTERY : 0) | (c.alarmHardware ? 0x02 : 0) |
+                                          0x04 | 0x10 | 0x20);
     info.currentFwTime = static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
     info.maxConcurrentCmds = 1008;
     info.maxSgeCount = 80;
@@ -214,7 +215,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.memorySize = c.memorySizeMiB;
     info.flashSize = 16;
     info.raidLevels = 0xF7;  // 0, 1, 5, 6, 10, 50, 60
-    info.adapterOperations = 0xFF;
+    info.adapterOperations = static_cast<uint8_t>(c.alarmControl ? 0xFF : 0xDF);  // bit 5: alarm control
     info.adapterOperations2 = 0x7F;
     info.adapterOperations3 = 0x78;
     if (c.multipath) info.adapterOperations4 = 0x01;

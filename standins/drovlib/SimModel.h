@@ -187,6 +187,8 @@ struct Controller {
     std::string boardVersion = "SIM-REV-A";
     bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
     bool emulatedDrives = false;  // controller information: supports emulated drives
+    bool alarmHardware = true;    // controller information: the hardware has an alarm
+    bool alarmControl = true;     // controller information: the alarm can be controlled
     bool multipath = false;       // controller information: reaches devices over two paths
     bool ssdCache = false;        // controller information: the SSD cache (byte 1457, bit 4)
     bool writeAtomicity = false;  // controller information: write atomicity (ldOperations3 bit 6), and

@@ -55,6 +55,11 @@
 #include "cim/prov/smi13/dod/battery/BatteryPresenceSensorProvider.h"
 #include "cim/prov/smi13/dod/battery/BatteryProvider.h"
 #include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
+#include "cim/prov/smi13/dod/alarm/AlarmDeviceCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/alarm/AlarmDeviceProvider.h"
+#include "cim/prov/smi13/dod/erasure/ErasureCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/erasure/ErasureServiceProvider.h"
+#include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
 #include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
@@ -219,7 +224,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::ParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 60
     {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
     {"esmcontroller", "physical::ESMControllerProvider", &createProvider<dod::physical::ESMControllerProvider>, nullptr, 0},  // 62
-    {"alarmdevice", "alarm::AlarmDeviceProvider", nullptr, nullptr, 0},  // 63
+    {"alarmdevice", "alarm::AlarmDeviceProvider", &createListeningProvider<dod::alarm::AlarmDeviceProvider>, nullptr, 0},  // 63
     {"mediapresent", "association::MediaPresentProvider", &createProvider<dod::association::MediaPresentProvider>, nullptr, 0},  // 64
     {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
     {"isspare", "association::IsSpareProvider", &createProvider<dod::association::IsSpareProvider>, nullptr, 0},  // 66
@@ -237,7 +242,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"pcidevice", "ports::PCIDeviceProvider", &createProvider<po::PCIDeviceProvider>, nullptr, 0},  // 78
     {"battery", "battery::BatteryProvider", &createListeningProvider<bt::BatteryProvider>, nullptr, 0},  // 79
     {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", &createProvider<dod::physical::PhysicalAssetCapabilitiesProvider>, nullptr, 0},  // 80
-    {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
+    {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", &createProvider<dod::alarm::AlarmDeviceCapabilitiesProvider>, nullptr, 0},  // 81
     {"enclosurefan", "physical::EnclosureFanProvider", &createProvider<dod::physical::EnclosureFanProvider>, nullptr, 0},  // 82
     {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
     {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
@@ -261,9 +266,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
     {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
     {"physicalmemory", "physical::PhysicalMemoryProvider", &createProvider<dod::physical::PhysicalMemoryProvider>, nullptr, 0},  // 104
-    {"erasuresetting", "erasure::ErasureSettingProvider", nullptr, nullptr, 0},  // 105
-    {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", nullptr, nullptr, 0},  // 106
-    {"erasureservice", "erasure::ErasureServiceProvider", nullptr, nullptr, 0},  // 107
+    {"erasuresetting", "erasure::ErasureSettingProvider", &createProvider<dod::erasure::ErasureSettingProvider>, nullptr, 0},  // 105
+    {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", &createProvider<dod::erasure::ErasureCapabilitiesProvider>, nullptr, 0},  // 106
+    {"erasureservice", "erasure::ErasureServiceProvider", &createProvider<dod::erasure::ErasureServiceProvider>, nullptr, 0},  // 107
     {"importableconfiguration", "import::ImportableConfigurationProvider", &createProvider<dod::import::ImportableConfigurationProvider>, nullptr, 0},  // 108
     {"importablestorageservice", "import::ImportableStorageServiceProvider", &createProvider<dod::import::ImportableStorageServiceProvider>, nullptr, 0},  // 109
     {"foreignextentscollection", "import::ForeignExtentsCollectionProvider", &createProvider<dod::import::ForeignExtentsCollectionProvider>, nullptr, 0},  // 110

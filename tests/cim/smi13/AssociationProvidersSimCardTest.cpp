@@ -425,13 +425,15 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
           "IntegratedStorageConfigurationService IntegratedConfigurationCapabilities",
           "PhysicalCard PhysicalAssetCapabilities", "IntegratedRaidChip PhysicalAssetCapabilities",
           "InitiatorTargetChip PhysicalAssetCapabilities", "ESMComponent ESMComponentCapabilities",
-          "EnclosureAlarm EnclosureAlarmCapabilities", "PowerSupplyPackage PowerSupplyPackageCapabilities"}},
+          "EnclosureAlarm EnclosureAlarmCapabilities", "PowerSupplyPackage PowerSupplyPackageCapabilities",
+          "AlarmDevice AlarmDeviceCapabilities", "ErasureService ErasureCapabilities"}},
         {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {},
          {"DriveFirmwareIdentity DiskDrive", "ESMFirmwareIdentity ESMController"}},
         {"QVK_StorageSettingsAssociatedToCapabilities", "Antecedent", "Dependent", {"DefaultSetting = "},
          {"ParentStoragePoolCapabilities PottedStorageSetting", "StoragePoolCapabilities PottedStorageSetting",
           "IntegratedParentStoragePoolCapabilities PottedStorageSetting"}},
-        {"QVK_ElementSettingData", "ManagedElement", "SettingData", {}, {"StorageVolume StorageVolumeSetting"}},
+        {"QVK_ElementSettingData", "ManagedElement", "SettingData", {},
+         {"StorageVolume StorageVolumeSetting", "StorageVolume ErasureSetting", "DiskExtent ErasureSetting"}},
         {"QVK_AvailableDiagnosticService", "UserOfService", "ServiceProvided",
          {"EstimatedDurationOfService = 0", "IsExclusiveForME = true"},
          {"QuorvanHBA SelfCheckTest", "DiskDrive DiskDefaultDiagnostic"}},
@@ -734,10 +736,29 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     assoctest::addEnd("QVK_SelfCheckSettings", {{"InstanceID", "Test0_SelfCheck"}}, {{"Name", "Test0"}});
     assoctest::addEnd("QVK_SelfCheckSettings", {{"InstanceID", "Test0_Quick"}}, {{"Name", "Test0"}});
     std::vector<std::string> const data = all("QVK_ElementSettingData");
-    ASSERT_EQ(volumes.size() + 2, data.size());
+    // Each erasure setting is tied to its own volume or disk extent, the one of its controller. (The
+    // tie compares the extent's DeviceID alone, so a drive setting is also tied to the extents of
+    // other controllers that carry the same enclosure and device id.)
+    std::vector<std::string> const erasure = paths("QVK_ErasureSetting");
+    std::vector<std::string> const erasureTies = itemsWith(data, "QVK_ErasureSetting.");
+    ASSERT_FALSE(erasure.empty());
+    for (auto const& setting : erasure) {
+        SCOPED_TRACE(setting);
+        std::string::size_type const start = setting.find("InstanceID=\"") + 12;
+        std::string const id = setting.substr(start, setting.find('"', start) - start);
+        std::string const sas = id.substr(0, id.find('_'));
+        std::size_t own = 0;
+        for (auto const& tie : erasureTies)
+            if (refKey(pathOf(tie), "SettingData", "InstanceID") == id &&
+                refKey(pathOf(tie), "ManagedElement", "SystemName") == sas)
+                ++own;
+        EXPECT_EQ(1u, own);
+    }
+    ASSERT_EQ(volumes.size() + 2, data.size() - erasureTies.size());
     for (auto const& volume : volumes) {
         SCOPED_TRACE(volume);
-        std::vector<std::string> const mine = itemsWith(data, "ManagedElement=\"root/QVK:QVK_StorageVolume.");
+        std::vector<std::string> const mine =
+            itemsWith(itemsWith(data, "ManagedElement=\"root/QVK:QVK_StorageVolume."), "QVK_StorageVolumeSetting.");
         std::size_t const own = static_cast<std::size_t>(std::count_if(mine.begin(), mine.end(), [&](const std::string& i) {
             return folded(endOf(pathOf(i), "ManagedElement")) == folded(volume);
         }));

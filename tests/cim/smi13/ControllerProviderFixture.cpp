@@ -96,6 +96,12 @@ void setForeignConfigs(uint32_t ctrlId, uint32_t count) {
     EXPECT_EQ(0, fn(ctrlId, count));
 }
 
+void setFwAllowedOps(uint32_t ctrlId, bool on) {
+    using Fn = int (*)(uint32_t, int);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetFwAllowedOps"));
+    EXPECT_EQ(0, fn(ctrlId, on ? 1 : 0));
+}
+
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     using Fn = uint32_t (*)(uint8_t, uint8_t, _VK_LIB_CMD_PARAM_T*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjLastPacket"));

@@ -126,12 +126,7 @@ std::string serviceLower(const std::string& text) { return cim::adap::toLowerAsc
 // Compared as text: the controller files the id as a number, and an attribute query with a text
 // value finds nothing on a numeric attribute.
 vxk::dtype::StorageJobComponent* Service::jobById(const std::type_info& type, const std::string& jobId) {
-    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
-    if (jobs != nullptr)
-        for (fwk::dtype::RepositoryObject* job : *jobs)
-            if (job != nullptr && job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
-                return dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
-    return nullptr;
+    return storageJobById(type, jobId);
 }
 
 Service::StorageConfigurationServiceProvider(cim::prov::ProviderFacade* facade) : RowProvider(facade, SERVICE_ROWS) {}
