@@ -55,6 +55,9 @@
 #include "cim/prov/smi13/dod/battery/BatteryPresenceSensorProvider.h"
 #include "cim/prov/smi13/dod/battery/BatteryProvider.h"
 #include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
+#include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckTestProvider.h"
 #include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
@@ -190,7 +193,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", &createProvider<po::InitiatorProtocolEndpointProvider>, nullptr, 0},  // 32
     {"physicalcard", "physical::PhysicalCardProvider", &createProvider<dod::physical::PhysicalCardProvider>, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
-    {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
+    {"selfchecktest", "diagnostics::SelfCheckTestProvider", &createProvider<dod::diagnostics::SelfCheckTestProvider>, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", &createProvider<po::sasinitiator::ATAProtocolEndpointProvider>, nullptr, 0},  // 38
@@ -223,7 +226,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
     {"isspare", "association::IsSpareProvider", &createProvider<dod::association::IsSpareProvider>, nullptr, 0},  // 66
     {"orderedcomponent", "association::OrderedComponentProvider", &createProvider<dod::association::OrderedComponentProvider>, nullptr, 0},  // 67
-    {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", nullptr, nullptr, 0},  // 68
+    {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", &createListeningProvider<dod::diagnostics::SelfCheckSettingsProvider>, nullptr, 0},  // 68
     {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", nullptr, nullptr, 0},  // 69
     {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", nullptr, nullptr, 0},  // 70
     {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
@@ -310,7 +313,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", nullptr, nullptr, 0},  // 152
     {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153
     {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
-    {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", nullptr, nullptr, 0},  // 155
+    {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticProvider>, nullptr, 0},  // 155
     {"targetsataport", "ports::TargetSATAPortProvider", &createProvider<po::TargetSATAPortProvider>, nullptr, 0},  // 156
     {"targetsasport", "ports::TargetSASPortProvider", &createProvider<po::TargetSASPortProvider>, nullptr, 0},  // 157
     {"sasconnector", "ports::sasinitiator::SASConnectorProvider", &createProvider<po::sasinitiator::SASConnectorProvider>, nullptr, 0},  // 158
