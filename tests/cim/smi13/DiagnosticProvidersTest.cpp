@@ -7,12 +7,19 @@
 
 #include "tests/cim/DeliveredIndications.h"
 
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticDescriptionProviders.h"
+#include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
+
+#include "env/Trace.h"
 #include "fwk/dtype/JobComponent.h"
+#include "tests/env/EnvSandbox.h"
+#include "vxk/dtype/Controller.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/JobComponents.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -300,6 +307,319 @@ TEST_F(DiagnosticProvidersTest, RunDiagnosticTestsTheNamedDriveAndRefusesWhatNam
         EXPECT_EQ(1u, none.size());
     }
     EXPECT_EQ("1", invoke(diskDiagnosticPath(0), "RunDiagnostics", {"ManagedElement:ref=" + drivePath}));
+}
+
+// ---- the logs, identities and capabilities ----
+
+TEST_F(DiagnosticProvidersTest, EachControllerHasTheLogsOfItsDiagnosticsUnderItsSasAddress) {
+    cimhost::Answer const disk = instances("QVK_DiskDefaultDiagnosticLog");
+    cimhost::Answer const self = instances("QVK_SelfCheckDiagnosticLog");
+    ASSERT_EQ(0, disk.rc) << disk.message;
+    ASSERT_EQ(0, self.rc) << self.message;
+    EXPECT_EQ(4u, disk.items.size());
+    EXPECT_EQ(2u, self.items.size());
+    std::string const diskLog = itemWith(disk.items, sasOf(0));
+    std::string const selfLog = itemWith(self.items, sasOf(0));
+    EXPECT_EQ(sasOf(0), prop(diskLog, "InstanceID"));
+    EXPECT_EQ(sasOf(0), prop(selfLog, "InstanceID"));
+    EXPECT_EQ("Diagnostic Results Log", prop(diskLog, "Caption"));
+    EXPECT_EQ("Diagnostic Results Log", prop(selfLog, "Caption"));
+    EXPECT_EQ("Disk Default Diagnostic Results Log", prop(diskLog, "ElementName"));
+    EXPECT_EQ("SelfCheckResults", prop(selfLog, "ElementName"));
+    // A get finds the self-check log of any controller.
+    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_SelfCheckDiagnosticLog.InstanceID=\"" + sasOf(IR_ID) + "\"").rc);
+    for (const char* log : {"QVK_SelfCheckDiagnosticLog", "QVK_DiskDefaultDiagnosticLog"})
+        for (const char* method : {"ClearLog", "RunDiagnostic"}) {
+            SCOPED_TRACE(std::string(log) + " " + method);
+            EXPECT_EQ("1", invoke(std::string("root/qvk:") + log + ".InstanceID=\"" + sasOf(0) + "\"", method, {}));
+        }
+}
+
+TEST_F(DiagnosticProvidersTest, TheDiskIdentityNamesItsAdapterAndSerialNumber) {
+    setControllerText(1, vxk::dtype::Controller::KEY_SERIAL_NO, "none");
+    cimhost::Answer const listed = instances("QVK_DiskDefaultDiagnosticIdentity");
+    ASSERT_EQ(0, listed.rc) << listed.message;
+    EXPECT_EQ(4u, listed.items.size());
+    std::string const serialled = itemWith(listed.items, sasOf(0));
+    std::string const serial = prop(serialled, "SerialNumber");
+    ASSERT_NE("none", serial);
+    EXPECT_EQ("QVK SAS RAID Adaptor " + serial + " Diagnostic Software", prop(serialled, "Name")) << serialled;
+    EXPECT_EQ("QVK SAS RAID Adaptor Diagnostic Software", prop(itemWith(listed.items, sasOf(1)), "Name"));
+    EXPECT_EQ("none", prop(itemWith(listed.items, sasOf(1)), "SerialNumber"));
+    EXPECT_TRUE(contains(prop(itemWith(listed.items, sasOf(IR_ID)), "Name"), "QVK SAS Adaptor "));
+    EXPECT_EQ("1", prop(serialled, "MajorVersion"));
+    EXPECT_EQ("1.0.0", prop(serialled, "VersionString"));
+    EXPECT_EQ("{Softwareid,Softwarestatus}", prop(serialled, "IdentityInfoType"));
+    EXPECT_EQ("{7}", prop(serialled, "Classifications"));
+    EXPECT_TRUE(contains(prop(serialled, "IdentityInfoValue"), ",primary}"));
+}
+
+TEST_F(DiagnosticProvidersTest, TheSelfCheckIdentityAndCapabilitiesAreOneInstanceEach) {
+    for (const char* className : {"QVK_SelfCheckIdentity", "QVK_SelfCheckCapabilities"}) {
+        SCOPED_TRACE(className);
+        cimhost::Answer const listed = instances(className);
+        ASSERT_EQ(0, listed.rc) << listed.message;
+        ASSERT_EQ(1u, listed.items.size());
+        EXPECT_EQ("Quorvan:SelfCheckTest", prop(listed.items[0], "InstanceID"));
+        // Every key names the one instance, answered under the path as requested.
+        cimhost::Answer const other = m_Host->getInstance(std::string("root/qvk:") + className + ".InstanceID=\"other\"");
+        ASSERT_EQ(0, other.rc) << other.message;
+        EXPECT_EQ("other", prop(other.items.at(0), "InstanceID"));
+        for (const char* name : {"ElementName", "SupportedLoopControl", "Name", "MajorVersion", "Classifications"})
+            EXPECT_EQ(prop(listed.items[0], name), prop(other.items[0], name)) << name;
+    }
+    std::string const identity = instances("QVK_SelfCheckIdentity").items.at(0);
+    EXPECT_EQ("SelfCheckTest", prop(identity, "Name"));
+    EXPECT_EQ("{32775}", prop(identity, "Classifications"));
+    EXPECT_EQ("QVK", prop(identity, "Manufacturer"));
+    std::string const capabilities = instances("QVK_SelfCheckCapabilities").items.at(0);
+    EXPECT_EQ("Quorvan self-check diagnostic", prop(capabilities, "ElementName"));
+    EXPECT_EQ("{4}", prop(capabilities, "SupportedLoopControl"));
+    EXPECT_EQ("{3}", prop(capabilities, "SupportedLogStorage"));
+}
+
+TEST(SelfCheckVersionTest, OnlyATextTheRuleCanReadGivesAVersion) {
+    struct Row {
+        const char* text;
+        const char* major;
+        const char* minor;
+    };
+    Row const rows[] = {{"", "0", "0"},         {"none", "0", "0"},         {"0", "0", "0"},
+                        {"Alpha1", "0", "0"},   {"v1.2.3", "0", "0"},       {"v12.34.56.78.90", "34", "78"},
+                        {"0123456789", "34", "9"}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::pair<std::string, std::string> const version = cim::prov::smi13::dod::diagnostics::selfCheckVersion(row.text);
+        EXPECT_EQ(row.major, version.first);
+        EXPECT_EQ(row.minor, version.second);
+    }
+}
+
+// ---- the help service ----
+
+class HelpServiceTest : public DiagnosticProvidersTest {
+protected:
+    // The sandbox's catalogue: the help of the self-check, and a drive help with a conversion.
+    void writeCatalogue() {
+        envtest::writeFile(m_Sandbox->dataDir() + "/resource_default.properties",
+                           "HELP_SELFCHECK=Self-check help text\nHELP_DISK_DIAGNOSTIC=Drive %d help\n");
+    }
+    std::string helpPath(uint32_t ctrlId) {
+        return "root/qvk:QVK_HelpService.CreationClassName=\"QVK_HelpService\",Name=\"QVK:DiagnosticHelpService\","
+               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+               sasOf(ctrlId) + "\"";
+    }
+};
+
+TEST_F(HelpServiceTest, EveryControllerHasAHelpServiceOfItsSystemClass) {
+    cimhost::Answer const listed = instances("QVK_HelpService");
+    ASSERT_EQ(0, listed.rc) << listed.message;
+    EXPECT_EQ(4u, listed.items.size());
+    std::string const line = itemWith(listed.items, sasOf(0));
+    EXPECT_EQ("QVK_QuorvanHBA", prop(line, "SystemCreationClassName")) << line;
+    EXPECT_EQ("QVK:DiagnosticHelpService", prop(line, "Name"));
+    EXPECT_EQ("Diagnostic Help Service", prop(line, "ElementName"));
+    EXPECT_EQ("{2}", prop(line, "DeliveryOptions"));
+    EXPECT_EQ("{3,3}", prop(line, "DocumentFormat"));
+    EXPECT_EQ("{Self-Check Details,Drive Default Details}", prop(line, "DocumentsAvailable"));
+    EXPECT_EQ("QVK_IntegratedRAID", prop(itemWith(listed.items, sasOf(IR_ID)), "SystemCreationClassName"));
+    EXPECT_EQ("QVK_InitiatorTargetController", prop(itemWith(listed.items, sasOf(IT_ID)), "SystemCreationClassName"));
+}
+
+TEST_F(HelpServiceTest, GetHelpChecksDocumentFormatAndDeliveryInTurn) {
+    writeCatalogue();
+    std::string const selfCheck = "RequestedDocument=Self-Check Details";
+    struct Row {
+        const char* method;
+        std::vector<std::string> arguments;
+        const char* answer;
+    };
+    Row const rows[] = {
+        {"GetHelp", {selfCheck, "Format:uint16=3", "RequestedDelivery:uint16=2"}, "0"},
+        {"GETHELP", {selfCheck, "Format:uint16=3", "RequestedDelivery:uint16=2"}, "0"},
+        {"GetHelpText", {selfCheck, "Format:uint16=3", "RequestedDelivery:uint16=2"}, "1"},
+        {"GetHelp", {"Format:uint16=3", "RequestedDelivery:uint16=2"}, "5"},
+        {"GetHelp", {"RequestedDocument=", "Format:uint16=3", "RequestedDelivery:uint16=2"}, "5"},
+        {"GetHelp", {"RequestedDocument=self-check details", "Format:uint16=3", "RequestedDelivery:uint16=2"}, "1"},
+        {"GetHelp", {selfCheck, "Format:uint16=4", "RequestedDelivery:uint16=2"}, "1"},
+        {"GetHelp", {selfCheck, "Format:uint16=7", "RequestedDelivery:uint16=2"}, "5"},
+        {"GetHelp", {selfCheck, "Format=03", "RequestedDelivery:uint16=2"}, "5"},
+        {"GetHelp", {selfCheck, "RequestedDelivery:uint16=3"}, "5"},
+        {"GetHelp", {selfCheck, "Format:uint16=3", "RequestedDelivery:uint16=3"}, "1"},
+        {"GetHelp", {selfCheck, "Format:uint16=3", "RequestedDelivery:uint16=0"}, "5"},
+        {"GetHelp", {selfCheck, "Format:uint16=3", "RequestedDelivery:uint16=4"}, "5"},
+        {"GetHelp", {selfCheck, "Format:uint16=3"}, "5"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " " + (row.arguments.empty() ? "" : row.arguments.back()));
+        std::vector<std::string> out;
+        ASSERT_EQ(row.answer, invoke(helpPath(0), row.method, row.arguments, &out));
+        if (std::string(row.answer) == "0") {
+            ASSERT_EQ(3u, out.size());
+            EXPECT_EQ("out DocumentInfo = Self-check help text", out[1]);
+            EXPECT_EQ("out Format = 3", out[2]);
+        } else {
+            EXPECT_EQ(1u, out.size());
+        }
+    }
+}
+
+TEST_F(HelpServiceTest, TheTextComesFromTheCatalogueAsItIsNow) {
+    std::vector<std::string> out;
+    std::vector<std::string> const drive{"RequestedDocument=Drive Default Details", "Format:uint16=3",
+                                         "RequestedDelivery:uint16=2"};
+    // No catalogue: the stand-in text.
+    ASSERT_EQ("0", invoke(helpPath(IR_ID), "GetHelp", drive, &out));
+    EXPECT_EQ("out DocumentInfo = NULL string obtained from LocalizedStrings", out.at(1));
+    // GetHelp passes no arguments: an entry with a conversion answers its key.
+    writeCatalogue();
+    ASSERT_EQ("0", invoke(helpPath(IR_ID), "GetHelp", drive, &out));
+    EXPECT_EQ("out DocumentInfo = HELP_DISK_DIAGNOSTIC", out.at(1));
+    envtest::writeFile(m_Sandbox->dataDir() + "/resource_default.properties", "HELP_DISK_DIAGNOSTIC=Drive help\n");
+    ASSERT_EQ("0", invoke(helpPath(IR_ID), "GetHelp", drive, &out));
+    EXPECT_EQ("out DocumentInfo = Drive help", out.at(1));
+}
+
+// ---- the support service ----
+
+class SupportServiceTest : public DiagnosticProvidersTest {
+protected:
+    std::string supportPath(uint32_t ctrlId) {
+        return "root/qvk:QVK_QelaSupportService.CreationClassName=\"QVK_QelaSupportService\","
+               "Name=\"Quorvan:QelaSupportService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+               sasOf(ctrlId) + "\"";
+    }
+    // The support method's answer to `command`; the return code in `rc`.
+    std::string support(const std::string& command, std::string* rc = nullptr) {
+        std::vector<std::string> out;
+        std::string const code = invoke(supportPath(0), "ExecuteSupportMethod", {"MethodName=" + command}, &out);
+        if (rc != nullptr)
+            *rc = code;
+        std::string const prefix = "out OutArgs = {";
+        if (out.size() != 2 || out[1].compare(0, prefix.size(), prefix) != 0)
+            return "<no OutArgs>";
+        return out[1].substr(prefix.size(), out[1].size() - prefix.size() - 1);
+    }
+    // The line `n` (0-based) of a text.
+    static std::string lineOf(const std::string& text, int n) {
+        std::string::size_type start = 0;
+        for (int i = 0; i < n && start != std::string::npos; ++i) {
+            start = text.find('\n', start);
+            if (start != std::string::npos)
+                ++start;
+        }
+        return start == std::string::npos ? "<none>" : text.substr(start, text.find('\n', start) - start);
+    }
+};
+
+TEST_F(SupportServiceTest, EveryControllerHasASupportService) {
+    cimhost::Answer const listed = instances("QVK_QelaSupportService");
+    ASSERT_EQ(0, listed.rc) << listed.message;
+    EXPECT_EQ(4u, listed.items.size());
+    std::string const line = itemWith(listed.items, sasOf(IR_ID));
+    EXPECT_EQ("QVK_QuorvanHBA", prop(line, "SystemCreationClassName")) << line;
+    EXPECT_EQ("Quorvan:QelaSupportService", prop(line, "Name"));
+    EXPECT_EQ("Qela Support Service", prop(line, "ElementName"));
+}
+
+TEST_F(SupportServiceTest, CommandWordsAreTakenInTheirOwnOrderAndSpelling) {
+    struct Row {
+        const char* command;
+        const char* rc;
+        const char* answer;
+    };
+    Row const rows[] = {
+        {"ping", "0", "\npong"},
+        {"  ping ping ", "0", "\npong"},
+        {"help ping", "0", "\npong"},
+        {"ping help", "0", "\npong"},
+        {"PING", "1", "<no OutArgs>"},
+        {"Help", "1", "<no OutArgs>"},
+        {"\"ping\"", "1", "<no OutArgs>"},
+        {"", "1", "<no OutArgs>"},
+        {"settracelevel 4 all", "0", "settracelevel method not implemented yet"},
+        {"assemblesupportbundle", "0", "assemblesupportbundle method not implemented yet"},
+        {"dumprepository typemap_only", "0", ""},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.command);
+        std::string rc;
+        EXPECT_EQ(row.answer, support(row.command, &rc));
+        EXPECT_EQ(row.rc, rc);
+    }
+    std::vector<std::string> out;
+    EXPECT_EQ("1", invoke(supportPath(0), "ExecuteSupportMethod", {"Other=ping"}, &out));
+    EXPECT_EQ("1", invoke(supportPath(0), "SupportMethod", {"MethodName=ping"}, &out));
+    EXPECT_EQ("0", invoke(supportPath(0), "EXECUTESUPPORTMETHOD", {"MethodName=ping", "Other=help"}, &out));
+    EXPECT_EQ("1", invoke(supportPath(0), "ExecuteSupportMethod", {"MethodName:string[]=ping"}, &out));
+}
+
+TEST_F(SupportServiceTest, HelpListsTheCommandsAndTheOidForm) {
+    std::string const help = support("help");
+    EXPECT_EQ("", lineOf(help, 0));
+    EXPECT_EQ("  Commands:", lineOf(help, 1));
+    EXPECT_EQ("    \"ping\" - test communication", lineOf(help, 2));
+    EXPECT_EQ("      \"51:75:6F:72:76:61:6E:3A:53:65:6C:66:43:68:65:63:6B:54:65:73:74:00\"", lineOf(help, 20));
+    EXPECT_EQ("      ", lineOf(help, 21));
+    EXPECT_EQ("<none>", lineOf(help, 23));
+    // The example OID reads back as "Quorvan:SelfCheckTest" and its terminating zero.
+    fwk::dtype::OID const oid = cim::prov::smi13::dod::diagnostics::string2Oid(lineOf(help, 20).substr(7, 65));
+    EXPECT_EQ(22, oid.getDataLen());
+    EXPECT_EQ("Quorvan:SelfCheckTest", std::string(reinterpret_cast<const char*>(oid.getData())));
+}
+
+TEST_F(SupportServiceTest, TheRepositoryDumpsFollowTheirOptions) {
+    std::string const full = support("dumprepository");
+    EXPECT_EQ("Repository Dump: ", lineOf(full, 0));
+    EXPECT_TRUE(contains(full, "    OID = ")) << full.substr(0, 400);
+    EXPECT_EQ("Repository Dump: ", lineOf(support("dumprepository unknown"), 0));
+    std::string const summary = support("dumprepository summary");
+    EXPECT_EQ("Repository Dump: summary_only", lineOf(summary, 0));
+    EXPECT_FALSE(contains(summary, "    OID = "));
+    EXPECT_EQ("Repository Dump: summary_only", lineOf(support("dumprepository queue summary_only"), 0));
+    EXPECT_EQ("Event Distributor Dump: ", lineOf(support("dumprepository queue"), 0));
+
+    std::string const type = typeid(vxk::dtype::Controller).name();
+    std::string const listed = support("dumprepository getobjects " + type);
+    EXPECT_EQ("Found 4 objects of type " + type, lineOf(listed, 0));
+    EXPECT_FALSE(contains(listed, "controllerSASAddress"));
+    std::string const verbose = support("dumprepository getobjects -VV \"" + type + "\"");
+    EXPECT_EQ("Found 4 objects of type " + type, lineOf(verbose, 0));
+    EXPECT_TRUE(contains(verbose, sasOf(0)));
+    EXPECT_EQ("Found 0 objects of type N3vxk5dtype4NoneE\n", support("dumprepository getobjects N3vxk5dtype4NoneE"));
+
+    std::string const oid = "51:75:6F:72:76:61:6E:3A:53:65:6C:66:43:68:65:63:6B:54:65:73:74:30:00";  // ...Test0
+    for (std::string const& text : {oid, std::string("51:75:6f:72:76:61:6e:3a:53:65:6c:66:43:68:65:63:6b:54:65:73:74:30:00")}) {
+        std::string const found = support("dumprepository getinstance " + text);
+        EXPECT_TRUE(contains(found, "Quorvan self-check diagnostic")) << found;
+    }
+    EXPECT_EQ("Object not found: OID: 00:75:6F:72:76:61:6E:3A:53:65:6C:66:43:68:65:63:6B:54:65:73:74:30:00",
+              support("dumprepository getinstance \"" + oid + "\""));
+}
+
+TEST_F(SupportServiceTest, NoDumpShowsASecretAClientPassed) {
+    std::string const key = "Key-Secret-4711";
+    std::string const phrase = "Phrase-Secret-0815";
+    std::string const sas = sasOf(0);
+    ASSERT_EQ("0", invoke("root/qvk:QVK_DataEncryptionService.CreationClassName=\"QVK_DataEncryptionService\",Name=\"" +
+                              sas + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"",
+                          "Initialize", {"NewSecurityKey=" + key, "PassPhrase=" + phrase, "SecurityKeyId=id-1"}));
+    // A run that records its call with a key among its arguments.
+    std::vector<std::string> out;
+    ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {"NewSecurityKey=" + key, "PassPhrase=" + phrase}, &out));
+    std::string const job = jobIdOf(out);
+    ASSERT_NE("<none>", job);
+    std::string const jobType = typeid(vxk::dtype::SelfCheckJobComponent).name();
+    for (std::string const& command : {std::string("dumprepository"), "dumprepository getobjects -vv " + jobType,
+                                       "dumprepository getobjects -vv " + std::string(typeid(vxk::dtype::Controller).name()),
+                                       std::string("dumprepository queue")}) {
+        SCOPED_TRACE(command);
+        std::string const dump = support(command);
+        EXPECT_NE("<no OutArgs>", dump);
+        EXPECT_FALSE(contains(dump, key));
+        EXPECT_FALSE(contains(dump, phrase));
+    }
+    EXPECT_TRUE(contains(support("dumprepository getobjects -vv " + jobType), "NewSecurityKey="));
 }
 
 } // namespace
