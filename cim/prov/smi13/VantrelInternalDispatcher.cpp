@@ -55,6 +55,7 @@
 #include "cim/prov/smi13/dod/battery/BatteryPresenceSensorProvider.h"
 #include "cim/prov/smi13/dod/battery/BatteryProvider.h"
 #include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
+#include "cim/prov/smi13/dod/diagnostics/CompletionRecordProviders.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticDescriptionProviders.h"
 #include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/HelpServiceProvider.h"
@@ -231,7 +232,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"orderedcomponent", "association::OrderedComponentProvider", &createProvider<dod::association::OrderedComponentProvider>, nullptr, 0},  // 67
     {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", &createListeningProvider<dod::diagnostics::SelfCheckSettingsProvider>, nullptr, 0},  // 68
     {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", &createProvider<dod::diagnostics::SelfCheckDiagnosticLogProvider>, nullptr, 0},  // 69
-    {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", nullptr, nullptr, 0},  // 70
+    {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", &createProvider<dod::diagnostics::SelfCheckCompletionRecordProvider>, nullptr, 0},  // 70
     {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
     {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
     {"daport", "ports::directattach::DAPortProvider", &createListeningProvider<po::directattach::DAPortProvider>, nullptr, 0},  // 73
@@ -315,7 +316,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticIdentityProvider>, nullptr, 0},  // 151
     {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticLogProvider>, nullptr, 0},  // 152
     {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153
-    {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
+    {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", &createProvider<dod::diagnostics::DiskDefaultCompletionRecordProvider>, nullptr, 0},  // 154
     {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticProvider>, nullptr, 0},  // 155
     {"targetsataport", "ports::TargetSATAPortProvider", &createProvider<po::TargetSATAPortProvider>, nullptr, 0},  // 156
     {"targetsasport", "ports::TargetSASPortProvider", &createProvider<po::TargetSASPortProvider>, nullptr, 0},  // 157

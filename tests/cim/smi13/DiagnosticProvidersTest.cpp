@@ -6,6 +6,7 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "tests/cim/DeliveredIndications.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
 
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticDescriptionProviders.h"
 #include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
@@ -17,6 +18,9 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/QuorvanHba.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -307,6 +311,73 @@ TEST_F(DiagnosticProvidersTest, RunDiagnosticTestsTheNamedDriveAndRefusesWhatNam
         EXPECT_EQ(1u, none.size());
     }
     EXPECT_EQ("1", invoke(diskDiagnosticPath(0), "RunDiagnostics", {"ManagedElement:ref=" + drivePath}));
+}
+
+// ---- the completion records ----
+
+TEST_F(DiagnosticProvidersTest, EachEndedRunHasACompletionRecordPairedByItsControllerAndJob) {
+    std::vector<std::string> out;
+    ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
+    std::string const selfJob = jobIdOf(out);
+    std::string const drive = itemWith(names("QVK_DiskDrive").items, "252_4");
+    ASSERT_EQ("0", invoke(diskDiagnosticPath(0), "RunDiagnostic", {"ManagedElement:ref=" + drive.substr(drive.find(':') + 1)}, &out));
+    std::string const diskJob = jobIdOf(out);
+
+    cimhost::Answer const selfRecords = instances("QVK_SelfCheckCompletionRecord");
+    ASSERT_EQ(0, selfRecords.rc) << selfRecords.message;
+    ASSERT_EQ(1u, selfRecords.items.size());
+    std::string const self = selfRecords.items[0];
+    std::string const selfKey = prop(self, "InstanceID");
+    EXPECT_EQ(selfJob + "_", selfKey.substr(0, selfJob.size() + 1)) << self;
+    EXPECT_EQ(sasOf(0), prop(self, "SystemName"));  // the InstanceID of the controller's logs
+    EXPECT_EQ(selfJob, prop(self, "Job"));
+    EXPECT_EQ("ok", prop(self, "CompletionState"));
+    EXPECT_EQ("{217}", prop(self, "ErrorCode"));
+    EXPECT_EQ("{0}", prop(self, "ErrorCount"));
+    EXPECT_EQ("QVK_QuorvanHBA", prop(self, "ManagedElementName"));
+    EXPECT_EQ("Quorvan:SelfCheckTest", prop(self, "ServiceName"));
+    EXPECT_EQ("00000001000000.000000:000", prop(self, "ExpirationDate"));
+    EXPECT_NE("<absent>", prop(self, "RecordData"));  // the description of the run's completion event
+    // Any text after the job number and "_" names the record.
+    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"" + selfJob + "_x\"").rc);
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"_" + selfJob + "\"").rc);
+
+    cimhost::Answer const diskRecords = instances("QVK_DiskDefaultCompletionRecord");
+    ASSERT_EQ(0, diskRecords.rc) << diskRecords.message;
+    ASSERT_EQ(1u, diskRecords.items.size());
+    std::string const disk = diskRecords.items[0];
+    EXPECT_EQ(diskJob, prop(disk, "InstanceID"));
+    EXPECT_EQ(diskJob, prop(disk, "Job"));
+    EXPECT_EQ(sasOf(0), prop(disk, "SystemName"));
+    EXPECT_EQ("252_4", prop(disk, "ManagedElementName"));
+    EXPECT_EQ("2", prop(disk, "CompletionState"));
+    EXPECT_EQ("QVK:DiskDefaultDiagnostic", prop(disk, "ServiceName"));
+    EXPECT_EQ("Disk default diagnostic complete", prop(disk, "RecordData"));
+    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_DiskDefaultCompletionRecord.InstanceID=\"" + diskJob + "\"").rc);
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDefaultCompletionRecord.InstanceID=\"" + diskJob + "_\"").rc);
+}
+
+TEST_F(DiagnosticProvidersTest, ASelfCheckJobWithoutResultEventsLeavesOnlyItsOwnRecordOut) {
+    std::vector<std::string> out;
+    ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
+    std::string const good = jobIdOf(out);
+    // An ended self-check job whose result events were never recorded.
+    vxk::dtype::QuorvanHba* controller = nullptr;
+    for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
+        if (hba->getControllerId() == 0)
+            controller = hba;
+    ASSERT_NE(nullptr, controller);
+    auto* empty = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", "9901"), 9901, 0, controller, "5");
+    empty->updateJobComponent(7, 100);
+    cimtest::inTransaction([empty](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, empty); });
+
+    cimhost::Answer const records = instances("QVK_SelfCheckCompletionRecord");
+    ASSERT_EQ(0, records.rc) << records.message;
+    ASSERT_EQ(1u, records.items.size());
+    EXPECT_EQ(good, prop(records.items[0], "Job"));
+    EXPECT_EQ(1u, names("QVK_SelfCheckCompletionRecord").items.size());
+    // Named alone, the job still fails as it cannot be described.
+    EXPECT_EQ(1, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"9901_1\"").rc);
 }
 
 // ---- the logs, identities and capabilities ----
