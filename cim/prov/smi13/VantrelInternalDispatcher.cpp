@@ -60,6 +60,7 @@
 #include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/HelpServiceProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingRecordProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckTestProvider.h"
 #include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
@@ -234,7 +235,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", &createProvider<dod::diagnostics::SelfCheckDiagnosticLogProvider>, nullptr, 0},  // 69
     {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", &createProvider<dod::diagnostics::SelfCheckCompletionRecordProvider>, nullptr, 0},  // 70
     {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
-    {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
+    {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", &createProvider<dod::diagnostics::SelfCheckSettingRecordProvider>, nullptr, 0},  // 72
     {"daport", "ports::directattach::DAPortProvider", &createListeningProvider<po::directattach::DAPortProvider>, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::StoragePoolCapabilitiesProvider>, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75

@@ -355,6 +355,42 @@ TEST_F(DiagnosticProvidersTest, EachEndedRunHasACompletionRecordPairedByItsContr
     EXPECT_EQ("Disk default diagnostic complete", prop(disk, "RecordData"));
     EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_DiskDefaultCompletionRecord.InstanceID=\"" + diskJob + "\"").rc);
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDefaultCompletionRecord.InstanceID=\"" + diskJob + "_\"").rc);
+
+    // The run's setting record: named by the completion record's Job, on the same controller.
+    cimhost::Answer const setting = m_Host->getInstance("root/qvk:QVK_SelfCheckSettingRecord.InstanceID=\"" + selfJob + "\"");
+    ASSERT_EQ(0, setting.rc) << setting.message;
+    std::string const record = setting.items.at(0);
+    EXPECT_EQ(sasOf(0), prop(record, "SystemName"));
+    EXPECT_EQ("{4}", prop(record, "LoopControl"));
+    EXPECT_EQ("{5}", prop(record, "LoopControlParameter"));
+    EXPECT_EQ("00000001000000.000000:000", prop(record, "ResultPersistence"));
+    std::string const element = prop(record, "ElementName");
+    EXPECT_TRUE(contains(element, ") self-check diagnostic setting record")) << element;
+    EXPECT_EQ(element.substr(0, element.find('(')), prop(instanceOf("QVK_QuorvanHBA", sasOf(0)), "ElementName").substr(0, element.find('(')));
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_SelfCheckSettingRecord.InstanceID=\"" + selfKey + "\"").rc);
+}
+
+TEST_F(DiagnosticProvidersTest, EverySelfCheckJobHasASettingRecordUnlessItsControllerIsGone) {
+    std::vector<std::string> out;
+    ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
+    std::string const kept = jobIdOf(out);
+    ASSERT_EQ("0", invoke(selfCheckPath(1), "RunDiagnostic", {}, &out));
+    ASSERT_EQ(2u, instances("QVK_SelfCheckSettingRecord").items.size());
+    // Controller 1's inventory object goes; its job stays.
+    fwk::dtype::RepositoryObject* inventory = nullptr;
+    for (auto* controller : cimtest::objectsOf<vxk::dtype::Controller>())
+        if (controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS) == sasOf(1))
+            inventory = controller;
+    ASSERT_NE(nullptr, inventory);
+    cimtest::inTransaction([inventory](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            id, new vxk::dtype::Controller(inventory->getOID(), inventory->getTopLevelSystem()));
+    });
+    cimhost::Answer const records = instances("QVK_SelfCheckSettingRecord");
+    ASSERT_EQ(0, records.rc) << records.message;
+    ASSERT_EQ(1u, records.items.size());
+    EXPECT_EQ(kept, prop(records.items[0], "InstanceID"));
+    EXPECT_EQ(2u, names("QVK_SelfCheckSettingRecord").items.size());  // names read the job alone
 }
 
 TEST_F(DiagnosticProvidersTest, ASelfCheckJobWithoutResultEventsLeavesOnlyItsOwnRecordOut) {
