@@ -159,8 +159,9 @@ TEST_F(DiagnosticProvidersTest, TheNamedSettingsGiveTheTestTimeAndOnlyACountTheC
         EXPECT_EQ(row.answer, invoke(selfCheckPath(0), "RunDiagnostic", {"DiagSetting:ref=" + settingsPath(id).substr(9)}));
         bool const sentOne = std::string(row.answer) == "0";
         EXPECT_EQ(before + (sentOne ? 1 : 0), ctrltest::dcmdCount(0, SELF_CHECK_OPCODE));
-        if (sentOne)
+        if (sentOne) {
             EXPECT_EQ(std::to_string(lastTestTime(0)), row.time);
+        }
     }
     // Settings that do not exist fail the call (not found), the command is not sent.
     uint32_t const before = ctrltest::dcmdCount(0, SELF_CHECK_OPCODE);
