@@ -19,6 +19,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/QuorvanHba.h"
+#include "vxk/dtype/SelfCheckSettings.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 
@@ -247,7 +248,13 @@ TEST_F(DiagnosticProvidersTest, CreationAndDeletionRaiseLifecycleIndicationsOfTh
     std::vector<std::string> const created = indicationsOf(before, "QVK_InstCreation", "QVK_SelfCheckSettings");
     ASSERT_EQ(1u, created.size());
     EXPECT_TRUE(contains(created[0], "InstanceID=\"Watched\"")) << created[0];
-    EXPECT_TRUE(contains(created[0], "IndicationIdentifier = " + sasOf(0) + "_")) << created[0];
+    // The object belongs to the first controller of the line the repository holds.
+    uint32_t owner = 0xFFFFFFFFu;
+    for (auto* settings : cimtest::objectsOf<vxk::dtype::SelfCheckSettings>())
+        if (settings->getValueAttributeStr(vxk::dtype::SelfCheckSettings::KEY_INSTANCE_ID) == "Watched")
+            owner = dynamic_cast<vxk::dtype::InternalController*>(settings->getTopLevelSystem())->getControllerId();
+    ASSERT_NE(0xFFFFFFFFu, owner);
+    EXPECT_TRUE(contains(created[0], "IndicationIdentifier = " + sasOf(owner) + "_")) << created[0];
     std::size_t const mid = cimtest::deliveredIndications(*m_Host).size();
     ASSERT_EQ(0, m_Host->deleteInstance(settingsPath("Watched")).rc);
     EXPECT_EQ(1u, indicationsOf(mid, "QVK_InstDeletion", "QVK_SelfCheckSettings").size());
