@@ -26,6 +26,7 @@ enum class LockRank : int {
     // ---- CMPI binding and provider start ----
     CMPI_ADAPTER,
     SETTING_CREATION,
+    SELF_CHECK_SETTINGS_CREATION,
     EVENT_LOG_METHODS,
     INTEGRATED_POOL_CREATION,
     // ---- storage layer, outer ----
@@ -92,6 +93,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the adapter singleton, the MI count, start-up and unload decisions"),
     QVK_RANK_ROW(SETTING_CREATION, "GeneratedStorageSettingProvider::creationMutex",
                  "first free InstanceID of a made setting until its transaction ends"),
+    QVK_RANK_ROW(SELF_CHECK_SETTINGS_CREATION, "SelfCheckSettingsProvider creation mutex",
+                 "a self-check settings InstanceID checked free until its creation transaction ends"),
     QVK_RANK_ROW(EVENT_LOG_METHODS, "EventLogProvider::m_LogMutex",
                  "one event log method at a time, of every controller: iterations and event lists"),
     QVK_RANK_ROW(INTEGRATED_POOL_CREATION, "IntegratedStorageConfigurationServiceProvider pool mutex",

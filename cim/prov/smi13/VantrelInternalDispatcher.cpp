@@ -60,6 +60,14 @@
 #include "cim/prov/smi13/dod/erasure/ErasureCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/erasure/ErasureServiceProvider.h"
 #include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/CompletionRecordProviders.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticDescriptionProviders.h"
+#include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/HelpServiceProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingRecordProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckTestProvider.h"
 #include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
@@ -196,11 +204,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", &createProvider<po::InitiatorProtocolEndpointProvider>, nullptr, 0},  // 32
     {"physicalcard", "physical::PhysicalCardProvider", &createProvider<dod::physical::PhysicalCardProvider>, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
-    {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
+    {"selfchecktest", "diagnostics::SelfCheckTestProvider", &createProvider<dod::diagnostics::SelfCheckTestProvider>, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
     {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", &createProvider<po::sasinitiator::ATAProtocolEndpointProvider>, nullptr, 0},  // 38
-    {"helpservice", "diagnostics::HelpServiceProvider", nullptr, nullptr, 0},  // 39
+    {"helpservice", "diagnostics::HelpServiceProvider", &createProvider<dod::diagnostics::HelpServiceProvider>, nullptr, 0},  // 39
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", &createProvider<dod::blockservices::GeneratedStorageSettingProvider>, nullptr, 0},  // 40
     {"badblockscanjob", "jobcontrol::BadBlockScanJobProvider", &createListeningProvider<jc::BadBlockScanJobProvider>, nullptr, 0},  // 41
     {"eventlog", "logs::EventLogProvider", &createProvider<dod::logs::EventLogProvider>, nullptr, 0},  // 42
@@ -209,11 +217,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
     {"enclosurealarm", "physical::EnclosureAlarmProvider", &createProvider<dod::physical::EnclosureAlarmProvider>, nullptr, 0},  // 46
     {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47
-    {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", nullptr, nullptr, 0},  // 48
+    {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", &createProvider<dod::diagnostics::SelfCheckIdentityProvider>, nullptr, 0},  // 48
     {"elementsettingdata", "association::ElementSettingDataProvider", &createProvider<dod::association::ElementSettingDataProvider>, nullptr, 0},  // 49
     {"targetsasprotocolendpoint", "ports::TargetSASProtocolEndpointProvider", &createProvider<po::TargetSASProtocolEndpointProvider>, nullptr, 0},  // 50
     {"targetsataprotocolendpoint", "ports::TargetSATAProtocolEndpointProvider", &createProvider<po::TargetSATAProtocolEndpointProvider>, nullptr, 0},  // 51
-    {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", nullptr, nullptr, 0},  // 52
+    {"selfcheckcapabilities", "diagnostics::SelfCheckCapabilitiesProvider", &createProvider<dod::diagnostics::SelfCheckCapabilitiesProvider>, nullptr, 0},  // 52
     {"diskextent", "diskdrivelite::DiskExtentProvider", &createListeningProvider<dod::diskdrivelite::DiskExtentProvider>, nullptr, 0},  // 53
     {"storagevolumesetting", "blockservices::StorageVolumeSettingProvider", &createProvider<dod::blockservices::StorageVolumeSettingProvider>, nullptr, 0},  // 54
     {"checkconsistencyjob", "jobcontrol::CheckConsistencyJobProvider", &createListeningProvider<jc::CheckConsistencyJobProvider>, nullptr, 0},  // 55
@@ -229,11 +237,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
     {"isspare", "association::IsSpareProvider", &createProvider<dod::association::IsSpareProvider>, nullptr, 0},  // 66
     {"orderedcomponent", "association::OrderedComponentProvider", &createProvider<dod::association::OrderedComponentProvider>, nullptr, 0},  // 67
-    {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", nullptr, nullptr, 0},  // 68
-    {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", nullptr, nullptr, 0},  // 69
-    {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", nullptr, nullptr, 0},  // 70
+    {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", &createListeningProvider<dod::diagnostics::SelfCheckSettingsProvider>, nullptr, 0},  // 68
+    {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", &createProvider<dod::diagnostics::SelfCheckDiagnosticLogProvider>, nullptr, 0},  // 69
+    {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", &createProvider<dod::diagnostics::SelfCheckCompletionRecordProvider>, nullptr, 0},  // 70
     {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
-    {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", nullptr, nullptr, 0},  // 72
+    {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", &createProvider<dod::diagnostics::SelfCheckSettingRecordProvider>, nullptr, 0},  // 72
     {"daport", "ports::directattach::DAPortProvider", &createListeningProvider<po::directattach::DAPortProvider>, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::StoragePoolCapabilitiesProvider>, nullptr, 0},  // 74
     {"pdrebuildjob", "jobcontrol::PdRebuildJobProvider", &createProvider<jc::PdRebuildJobProvider>, nullptr, 0},  // 75
@@ -262,7 +270,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"pottedstoragesetting", "blockservices::PottedStorageSettingProvider", &createProvider<dod::blockservices::PottedStorageSettingProvider>, nullptr, 0},  // 98
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", &createProvider<dod::association::StorageSettingsAssociatedToCapabilitiesProvider>, nullptr, 0},  // 99
     {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100
-    {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101
+    {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", &createProvider<dod::diagnostics::QelaSupportServiceProvider>, nullptr, 0},  // 101
     {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
     {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
     {"physicalmemory", "physical::PhysicalMemoryProvider", &createProvider<dod::physical::PhysicalMemoryProvider>, nullptr, 0},  // 104
@@ -312,11 +320,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", nullptr, nullptr, 0},  // 148
     {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", nullptr, nullptr, 0},  // 149
     {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", nullptr, nullptr, 0},  // 150
-    {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", nullptr, nullptr, 0},  // 151
-    {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", nullptr, nullptr, 0},  // 152
+    {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticIdentityProvider>, nullptr, 0},  // 151
+    {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticLogProvider>, nullptr, 0},  // 152
     {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153
-    {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", nullptr, nullptr, 0},  // 154
-    {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", nullptr, nullptr, 0},  // 155
+    {"diskdefaultcompletionrecord", "diagnostics::DiskDefaultCompletionRecordProvider", &createProvider<dod::diagnostics::DiskDefaultCompletionRecordProvider>, nullptr, 0},  // 154
+    {"diskdefaultdiagnostic", "diagnostics::DiskDefaultDiagnosticProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticProvider>, nullptr, 0},  // 155
     {"targetsataport", "ports::TargetSATAPortProvider", &createProvider<po::TargetSATAPortProvider>, nullptr, 0},  // 156
     {"targetsasport", "ports::TargetSASPortProvider", &createProvider<po::TargetSASPortProvider>, nullptr, 0},  // 157
     {"sasconnector", "ports::sasinitiator::SASConnectorProvider", &createProvider<po::sasinitiator::SASConnectorProvider>, nullptr, 0},  // 158

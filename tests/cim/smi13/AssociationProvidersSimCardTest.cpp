@@ -1,11 +1,10 @@
 // The association classes with a provider class of their own over the simulated card, through the
 // CIM host stand-in, with the real end providers wherever they are built: drives, extents, pools,
 // parent pools, volumes, settings, capabilities, the controller, its SCSI protocol controller and
-// direct-attach port, and jobs. Configuration changes go through the controller object to the card
+// direct-attach port, the diagnostics and jobs. Configuration changes go through the controller object to the card
 // (a volume created and deleted, a spare assigned); a copyback job is recorded as the event handler
 // records one when the controller reports it. Classes still without a provider are test-only ends:
-// redundancy sets, the self-check test with its settings and the disk diagnostic; disk partitions
-// too where a test needs some, since no host disk presents the simulated card's volumes.
+// redundancy sets; disk partitions too where a test needs some, since no host disk presents the simulated card's volumes.
 
 #include "cim/adap/CimText.h"
 #include "env/QelaException.h"
@@ -54,9 +53,7 @@ using vxk::dtype::InternalController;
 
 // Test-only ends for classes without a provider. Partitions come last: only the path tests use
 // them in place of the real provider.
-constexpr const char* TEST_END_CLASSES[] = {
-    "QVK_StorageRedundancySet", "QVK_SelfCheckTest", "QVK_SelfCheckSettings", "QVK_DiskDefaultDiagnostic",
-    "QVK_DiskPartition"};
+constexpr const char* TEST_END_CLASSES[] = {"QVK_StorageRedundancySet", "QVK_DiskPartition"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -65,10 +62,7 @@ cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
 
 constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
     {"storageredundancyset", "test::EndProvider", &makeEnd<0>, nullptr, 0},
-    {"selfchecktest", "test::EndProvider", &makeEnd<1>, nullptr, 0},
-    {"selfchecksettings", "test::EndProvider", &makeEnd<2>, nullptr, 0},
-    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<3>, nullptr, 0},
-    {"diskpartition", "test::EndProvider", &makeEnd<4>, nullptr, 0},
+    {"diskpartition", "test::EndProvider", &makeEnd<1>, nullptr, 0},
 };
 
 // The value text of `name` in an instance text, or "".
@@ -396,9 +390,7 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     std::string const drive0 = itemsWith(all("QVK_DiskDrive"), "DeviceID=\"252_0\"").at(0);
     assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_7"}},
                       {{"OtherInstanceId", valueOf(spareExtent, "SpareRedundancySet_InstanceID")}});
-    assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "SelfCheck_0"}}, {{"SystemName", name}});
-    assoctest::addEnd("QVK_DiskDefaultDiagnostic", {{"Name", "Diag_0"}},
-                      {{"SystemName", valueOf(drive0, "AffectedElement")}});
+    ASSERT_EQ(m_Sas, valueOf(drive0, "AffectedElement"));  // the drive's diagnostic is its controller's
     recordCopyback(1, 7, 11);
 
     // Per class: its roles, the properties every instance carries, and the pairs of end classes
@@ -700,8 +692,8 @@ TEST_F(AssociationProvidersSimCardTest, CopybackJobIsTiedToTheExtentsOfBothItsDr
 
 // The predefined settings the card's controller offers: among those its parent pool capabilities
 // offer only the RAID 5 one is the default, and a concrete pool's capabilities default to the one
-// setting they name. Each volume has its own setting; the self-check test (test-only) marks its
-// default settings.
+// setting they name. Each volume has its own setting; the self-check tests mark their default
+// settings.
 TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     std::vector<std::string> const ties = all("QVK_StorageSettingsAssociatedToCapabilities");
     std::vector<std::string> const byParent = itemsWith(ties, "Antecedent=\"root/QVK:QVK_ParentStoragePoolCapabilities.");
@@ -732,9 +724,15 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
 
     std::vector<std::string> const volumes = paths("QVK_StorageVolume");
     ASSERT_FALSE(volumes.empty());
-    assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "Test0"}});
-    assoctest::addEnd("QVK_SelfCheckSettings", {{"InstanceID", "Test0_SelfCheck"}}, {{"Name", "Test0"}});
-    assoctest::addEnd("QVK_SelfCheckSettings", {{"InstanceID", "Test0_Quick"}}, {{"Name", "Test0"}});
+    // Every self-check test is named "Quorvan:SelfCheckTest", as is every settings instance: each
+    // test pairs with every settings instance, and only "<test name>_SelfCheck" is its default.
+    ASSERT_EQ(0, m_Host->createInstance("root/qvk:QVK_SelfCheckSettings",
+                                        {"InstanceID=Quorvan:SelfCheckTest_SelfCheck", "LoopControlParameter:string[]=5"})
+                     .rc);
+    std::size_t const tests = all("QVK_SelfCheckTest").size();
+    std::size_t const settings = all("QVK_SelfCheckSettings").size();
+    ASSERT_EQ(2u, tests);
+    ASSERT_GE(settings, 3u);  // the start-up defaults of the controllers, and the one made here
     std::vector<std::string> const data = all("QVK_ElementSettingData");
     // Each erasure setting is tied to its own volume or disk extent, the one of its controller. (The
     // tie compares the extent's DeviceID alone, so a drive setting is also tied to the extents of
@@ -754,7 +752,7 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
                 ++own;
         EXPECT_EQ(1u, own);
     }
-    ASSERT_EQ(volumes.size() + 2, data.size() - erasureTies.size());
+    ASSERT_EQ(volumes.size() + tests * settings, data.size() - erasureTies.size());
     for (auto const& volume : volumes) {
         SCOPED_TRACE(volume);
         std::vector<std::string> const mine =
@@ -766,8 +764,14 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     }
     for (auto const& item : itemsWith(data, "QVK_StorageVolumeSetting"))
         EXPECT_FALSE(contains(item, "IsDefault")) << item;
-    EXPECT_EQ("1", valueOf(itemsWith(data, "Test0_SelfCheck").at(0), "IsDefault"));
-    EXPECT_EQ("2", valueOf(itemsWith(data, "Test0_Quick").at(0), "IsDefault"));
+    std::vector<std::string> const selfCheckDefaults = itemsWith(data, "Quorvan:SelfCheckTest_SelfCheck");
+    ASSERT_EQ(tests, selfCheckDefaults.size());
+    for (auto const& item : selfCheckDefaults)
+        EXPECT_EQ("1", valueOf(item, "IsDefault")) << item;
+    std::vector<std::string> const others = itemsWith(data, "Quorvan:SelfCheckTest0");
+    ASSERT_EQ(tests, others.size());
+    for (auto const& item : others)
+        EXPECT_EQ("2", valueOf(item, "IsDefault")) << item;
 }
 
 // Each controller's SCSI protocol controller presents each volume of its own system as unit 2D0
@@ -802,18 +806,15 @@ TEST_F(AssociationProvidersSimCardTest, ProtocolControllerPresentsTheVolumesOfIt
 }
 
 // The controller is served by its self-check test and each of its disk drives by the disk
-// diagnostic of their controller (both test-only), named by the controller's own Name and by the
-// drives' AffectedElement.
+// diagnostic of their controller, named by the controller's own Name and by the drives'
+// AffectedElement.
 TEST_F(AssociationProvidersSimCardTest, ControllerAndDrivesAreServedByTheirDiagnostics) {
     std::vector<std::string> drives;
     for (auto const& drive : all("QVK_DiskDrive"))
         if (valueOf(drive, "SystemName") == m_Sas)
             drives.push_back(drive);
     ASSERT_GT(drives.size(), 3u);
-    assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "SelfCheck_0"}}, {{"SystemName", m_Sas}});
-    assoctest::addEnd("QVK_DiskDefaultDiagnostic", {{"Name", "Diag_0"}},
-                      {{"SystemName", valueOf(drives[0], "AffectedElement")}});
-    std::vector<std::string> const served = all("QVK_AvailableDiagnosticService");
+    std::vector<std::string> const served = itemsWith(all("QVK_AvailableDiagnosticService"), "SystemName=\\\"" + m_Sas);
     ASSERT_EQ(drives.size() + 1, served.size());
     EXPECT_EQ(1u, itemsWith(served, "UserOfService=\"root/QVK:QVK_QuorvanHBA.").size());
     for (auto const& drive : drives)

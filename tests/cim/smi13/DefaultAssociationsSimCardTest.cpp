@@ -468,7 +468,20 @@ protected:
                  "copyback");
         storeJob(new vd::BadBlockScanJobComponent(oid(5110), 5110, 0, ctrl), "badblockscan");
         storeJob(new vd::SelfCheckJobComponent(oid(5111), 5111, 0, ctrl, "5"), "selfcheck");
-        storeJob(new vd::DiskDefaultDiagnosticJobComponent(oid(5112), 5112, device, ctrl, "5"), "diagnose");
+        // Ended, as a drive diagnostic is when its method returns: a record of a running one is
+        // listed but cannot be named (only a completed job resolves by its path).
+        auto* diagnosed = new vd::DiskDefaultDiagnosticJobComponent(oid(5112), 5112, device, ctrl, "5");
+        diagnosed->updateJobComponent(7, 100);
+        storeJob(diagnosed, "diagnose");
+        // A self-check run on the card leaves an ended job with its result events: its completion
+        // and setting records.
+        std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
+        cimhost::Answer const run = s_Host->invokeMethod(
+            "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
+            "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"",
+            "RunDiagnostic", {});
+        ASSERT_EQ(0, run.rc) << run.message;
+        ASSERT_EQ("return = 0", run.items.at(0));
     }
 
     static vxk::dtype::PhysicalDrive* driveOf(unsigned controllerId, long long deviceId) {
