@@ -9,6 +9,7 @@
 #include "env/System.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
