@@ -152,8 +152,7 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
     RawRequest request;
     {
         fwk::rep::RepositoryReadLock lock;
-        ctrl::ObjectList found =
-            ctrl::objectsWithText(nullptr, oidText, CommandParameters::KEY_OID, typeid(CommandParameters));
+        ctrl::ObjectList found = CommandParameters::withInstanceId(oidText);
         if (!found->empty()) {
             auto* params = dynamic_cast<CommandParameters*>(found->front());
             QVK_VERIFY(params != nullptr, fl.name(), "Dynamic cast of CommandParameters failed");
