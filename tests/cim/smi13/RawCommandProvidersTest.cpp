@@ -581,4 +581,26 @@ TEST_F(RawCommandProvidersTest, CapabilitiesFollowTheControllerFamily) {
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_SupportServiceCapabilities.InstanceID=\"none\"").rc);
 }
 
+// Without a product name the element name says "RAID Controller" and writes bus and device with
+// no comma between them, unlike the controller's own element name.
+TEST_F(RawCommandProvidersTest, CapabilitiesWithoutProductNameWriteBusAndDeviceTogether) {
+    stopHost();
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(
+                     R"({"controllers": [{"productName": "", "sasAddress": "0x500605B000000000"}]})"))
+        << adaptertest::SimCard::get().lastError();
+    startHost();
+    cimhost::Answer const hba = m_Host->enumerateInstances("root/qvk:QVK_QuorvanHBA");
+    ASSERT_EQ(0, hba.rc) << hba.message;
+    std::string const own = property(itemWith(hba.items, SAS0), "ElementName");  // "RAID Controller(<bus>,<device>)"
+    std::string::size_type const open = own.find('('), comma = own.find(',');
+    ASSERT_NE(std::string::npos, comma) << own;
+    std::string const bus = own.substr(open + 1, comma - open - 1);
+    std::string const device = own.substr(comma + 1, own.find(')') - comma - 1);
+    cimhost::Answer const caps =
+        m_Host->getInstance(std::string("root/qvk:QVK_SupportServiceCapabilities.InstanceID=\"") + SAS0 + "\"");
+    ASSERT_EQ(0, caps.rc) << caps.message;
+    EXPECT_EQ("Support Capabilites For RAID Controller(" + bus + device + ")",
+              property(caps.items.front(), "ElementName"));
+}
+
 } // namespace
