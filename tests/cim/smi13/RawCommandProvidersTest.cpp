@@ -484,6 +484,27 @@ TEST_F(RawCommandProvidersTest, PinnedCacheIsClearedForTheOperationTypeAndVolume
     }
     EXPECT_EQ("1", returned(m_Host->invokeMethod(service, "clearpinnedcachenow", {"OperationType=0"})));
 
+    // A volume whose access the firmware blocked has its access cleared instead, whatever the
+    // operation type; no pinned-cache command is sent.
+    constexpr uint32_t OP_CLEAR_ACCESS = 0x03040010;
+    auto block = simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetAccessBlocked");
+    for (const char* type : {"0", "3", "2"}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(0, block(0, static_cast<uint8_t>(targetId), 1));
+        uint32_t const pinned = sent(OP_PINNED_CLEAR), access = sent(OP_CLEAR_ACCESS);
+        EXPECT_EQ("0", returned(m_Host->invokeMethod(service, "clearpinnedcache",
+                                                     {std::string("OperationType=") + type, "Volume=" + volume})));
+        EXPECT_EQ(pinned, sent(OP_PINNED_CLEAR));
+        EXPECT_EQ(access + 1, sent(OP_CLEAR_ACCESS));
+        DrovSimRequest last{};
+        ASSERT_EQ(0, adaptertest::SimCard::get().lastRequest(0, OP_CLEAR_ACCESS, &last));
+        EXPECT_EQ(targetId, last.mbox[0]);
+    }
+    // Cleared, the same call clears the pinned cache again.
+    uint32_t const access = sent(OP_CLEAR_ACCESS);
+    EXPECT_EQ("0", returned(m_Host->invokeMethod(service, "clearpinnedcache", {"OperationType=2", "Volume=" + volume})));
+    EXPECT_EQ(access, sent(OP_CLEAR_ACCESS));
+
     // The other families are reached by their SAS address and have no such command.
     std::string const irSas = vxk::dtype::InternalController::getControllerSasAddress(IR_ID);
     std::string irService = service;
