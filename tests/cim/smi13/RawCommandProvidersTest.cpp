@@ -455,6 +455,7 @@ TEST_F(RawCommandProvidersTest, PinnedCacheIsClearedForTheOperationTypeAndVolume
         {"type 3", {"OperationType=3"}, "0", 0, 0},
         {"no digits read as type 0", {"OperationType=abc"}, "0", 0xFF, 1},
         {"one volume", {"OperationType=2", "Volume=" + volume}, "0", targetId, 1},
+        {"one volume as a reference", {"OperationType=2", "Volume:ref=" + volume}, "0", targetId, 1},
         {"volume class in other letter case", {"OperationType=2", "Volume=" + otherCase}, "0", targetId, 1},
         {"no type", {}, "5", -1, -1},
         {"type 4", {"OperationType=4"}, "5", -1, -1},
