@@ -15,6 +15,8 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/dtype/CommandParameters.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
@@ -210,7 +212,11 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
     auto* bytes = new fwk::dtype::CollectionAttribute();
     result->addAttribute(CommandParameters::KEY_DATA, bytes);
     for (uint8_t byte : buffer) bytes->addElement(new fwk::dtype::IntegralValue(byte));
-    facade->modifyRepositoryObject(result.release(), fl.name());
+    // A request deleted while the command ran refuses the delivery; the answer is then freed here.
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), result.get());
+    result.release();
+    transaction.end();
     return 0;
 }
 

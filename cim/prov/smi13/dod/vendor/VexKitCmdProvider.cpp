@@ -170,7 +170,8 @@ fwk::dtype::TopLevelSystem* commandRequestHome(fwk::dvapi::UpdateTransaction& tr
     }
     auto home = std::make_unique<vxk::dtype::CommandRequests>();
     fwk::dtype::TopLevelSystem* made = home.get();
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), home.release());
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), home.get());
+    home.release();  // the transaction's from here on
     return made;
 }
 
@@ -273,7 +274,8 @@ std::unique_ptr<cim::adap::CimObjectPath> VexKitCmdProvider::createInstance(cons
         request->addAttribute(CMD_REQUEST_NAME_ID, computl::Util::makeStringValue(""));
         request->addAttribute(CommandParameters::KEY_OID, computl::Util::makeOidStringValue(oid));
         fillCommandRequest(*request, values);
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), request.release());
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), request.get());
+        request.release();
         transaction.end();
 
         auto result = std::make_unique<cim::adap::CimObjectPath>(path);
@@ -311,7 +313,9 @@ std::unique_ptr<cim::adap::CimObjectPath> VexKitCmdProvider::updateInstance(cons
         auto change = std::make_unique<CommandParameters>(oid, system);
         fillCommandRequest(*change, values);
         fwk::dvapi::UpdateTransaction transaction;
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.release());
+        // A request deleted since the look-up refuses the delivery, and the change stays ours.
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.get());
+        change.release();
         transaction.end();
         return std::make_unique<cim::adap::CimObjectPath>(path);
     } catch (env::QelaException&) {
@@ -329,7 +333,9 @@ void VexKitCmdProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
     try {
         fwk::dvapi::UpdateTransaction transaction;
         // A bare object of the request's OID: the commit removes the stored one and frees both.
-        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), new CommandParameters(oid, system));
+        auto carrier = std::make_unique<CommandParameters>(oid, system);
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), carrier.get());
+        carrier.release();
         transaction.end();
     } catch (env::QelaException&) {
         throw cim::adap::CimException(fl.name(), 1, "Deletion operation failed", __LINE__, __FILE__);
