@@ -76,6 +76,23 @@ host gi 'root/qvk:QVK_EnclosureProduct.Name="QVK EnclosureProduct_500605B0000000
 host gi 'root/qvk:QVK_IntegratedRaidChip.CreationClassName="QVK_IntegratedRaidChip",Tag="500605B0000A0000"' ||
     echo "(failed)"
 
+# The raw command services of the first controller: the command service answers "1" until the
+# trace properties file reads DIRECTCMD=true, then returns a 32-byte packet (command type 1, data
+# size 0) as 44 Base64 characters with the library's status; the support capabilities, the
+# repository checkpoint and the pinned cache cleared for all volumes.
+raw_service='root/qvk:QVK_VexKitCommandService.CreationClassName="QVK_VexKitCommandService",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000",Name="vexkit"'
+raw_packet=$( (printf '\001'; head -c 31 /dev/zero) | base64 -w0)
+echo
+echo "== raw command services of 500605B000000000: invokecommandex with DIRECTCMD unset, then set"
+host im "$raw_service" invokecommandex "cmd=$raw_packet" || echo "(failed)"
+mkdir -p "$run/data" && echo "DIRECTCMD=true" > "$run/data/providerTraceLog.properties"
+host im "$raw_service" invokecommandex "cmd=$raw_packet" || echo "(failed)"
+rm -f "$run/data/providerTraceLog.properties"
+echo "== support capabilities, checkpointstatedata, clearpinnedcache OperationType 0"
+host gi 'root/qvk:QVK_SupportServiceCapabilities.InstanceID="500605B000000000"' || echo "(failed)"
+host im 'root/qvk:QVK_SupportService.CreationClassName="QVK_SupportService",Name="500605B000000000 Support Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' checkpointstatedata || echo "(failed)"
+host im 'root/qvk:QVK_PinnedCacheService.CreationClassName="QVK_PinnedCacheService",Name="Pinned Cache Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' clearpinnedcache OperationType:uint16=0 || echo "(failed)"
+
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.
 echo

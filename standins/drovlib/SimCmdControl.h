@@ -39,6 +39,9 @@ DROV_EXPORT int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint3
 // The pinned-cache word (a bit per target id), and the foreign configurations the scan finds (as
 // many empty ones as `count`, replacing those there were). 0 or -1.
 DROV_EXPORT int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned);
+// The logical drive's access is blocked (non-zero `on`: its information reports access policy 3
+// and the blocked flag) until the access is cleared. 0, or -1 for an unknown controller.
+DROV_EXPORT int DrovSimCmdSetAccessBlocked(uint32_t ctrlId, uint8_t targetId, int on);
 DROV_EXPORT int DrovSimCmdSetForeignConfigs(uint32_t ctrlId, uint32_t count);
 // What the maintenance commands left: the pinned-cache word, the speed code of a phy (-1 when
 // never set), the cache flushes, and per target id the access-policy, bad-block and PI clears

@@ -99,7 +99,11 @@ uint8_t maintByTarget(DcmdContext& ctx, std::map<uint8_t, bool> CmdState::*flag)
     (cmdState(ctx.ctrl).*flag)[ctx.mbox[0]] = true;
     return FW_OK;
 }
-uint8_t maintAccessPolicy(DcmdContext& ctx) { return maintByTarget(ctx, &CmdState::accessPolicyCleared); }
+uint8_t maintAccessPolicy(DcmdContext& ctx) {
+    uint8_t const status = maintByTarget(ctx, &CmdState::accessPolicyCleared);
+    if (status == FW_OK) cmdState(ctx.ctrl).accessBlocked[ctx.mbox[0]] = false;
+    return status;
+}
 uint8_t maintDisablePi(DcmdContext& ctx) {
     if (!ctx.ctrl.protectionInfo) return FW_INVALID_PARAMETER;
     return maintByTarget(ctx, &CmdState::piDisabled);

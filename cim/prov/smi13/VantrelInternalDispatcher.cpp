@@ -50,6 +50,11 @@
 #include "cim/prov/smi13/dod/base/QuorvanHBAAdvanceSoftwareProvider.h"
 #include "cim/prov/smi13/dod/base/QuorvanHBAProvider.h"
 #include "cim/prov/smi13/dod/base/QuorvanHBAServiceProvider.h"
+#include "cim/prov/smi13/dod/vendor/PinnedCacheServiceProvider.h"
+#include "cim/prov/smi13/dod/vendor/SupportServiceCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/vendor/SupportServiceProvider.h"
+#include "cim/prov/smi13/dod/vendor/VexKitCmdProvider.h"
+#include "cim/prov/smi13/dod/vendor/VexKitCommandServiceProvider.h"
 #include "cim/prov/smi13/dod/battery/BatteryCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/battery/BatteryPackageProvider.h"
 #include "cim/prov/smi13/dod/battery/BatteryPresenceSensorProvider.h"
@@ -271,8 +276,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"storagesettingsassociatedtocapabilities", "association::StorageSettingsAssociatedToCapabilitiesProvider", &createProvider<dod::association::StorageSettingsAssociatedToCapabilitiesProvider>, nullptr, 0},  // 99
     {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>, nullptr, 0},  // 100
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", &createProvider<dod::diagnostics::QelaSupportServiceProvider>, nullptr, 0},  // 101
-    {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
-    {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
+    {"vexkitcmd", "vendor::VexKitCmdProvider", &createProvider<dod::vendor::VexKitCmdProvider>, nullptr, 0},  // 102
+    {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", &createProvider<dod::vendor::VexKitCommandServiceProvider>, nullptr, 0},  // 103
     {"physicalmemory", "physical::PhysicalMemoryProvider", &createProvider<dod::physical::PhysicalMemoryProvider>, nullptr, 0},  // 104
     {"erasuresetting", "erasure::ErasureSettingProvider", &createProvider<dod::erasure::ErasureSettingProvider>, nullptr, 0},  // 105
     {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", &createProvider<dod::erasure::ErasureCapabilitiesProvider>, nullptr, 0},  // 106
@@ -283,8 +288,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"importablestoragecapabilities", "import::ImportableStorageCapabilitiesProvider", &createProvider<dod::import::ImportableStorageCapabilitiesProvider>, nullptr, 0},  // 111
     {"portcontrollercapabilities", "base::PortControllerCapabilitiesProvider", &createProvider<dod::base::PortControllerCapabilitiesProvider>, nullptr, 0},  // 112
     {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", &createProvider<dod::base::QuorvanHBAAdvanceSoftwareProvider>, nullptr, 0},  // 113
-    {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
-    {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
+    {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", &createProvider<dod::vendor::SupportServiceCapabilitiesProvider>, nullptr, 0},  // 114
+    {"supportservice", "vendor::SupportServiceProvider", &createProvider<dod::vendor::SupportServiceProvider>, nullptr, 0},  // 115
     {"serverbackplanecard", "physical::ServerBackplaneCardProvider", &createProvider<dod::physical::ServerBackplaneCardProvider>, nullptr, 0},  // 116
     {"fanpresencesensor", "physical::FanPresenceSensorProvider", &createProvider<dod::physical::FanPresenceSensorProvider>, nullptr, 0},  // 117
     {"esmpresencesensor", "physical::ESMPresenceSensorProvider", &createProvider<dod::physical::ESMPresenceSensorProvider>, nullptr, 0},  // 118
@@ -315,7 +320,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", &createProvider<bt::BatteryVoltageSensorProvider>, nullptr, 0},  // 143
     {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
     {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", &createProvider<dod::blockservices::IntegratedStorageConfigurationServiceProvider>, nullptr, 0},  // 145
-    {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
+    {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", &createProvider<dod::vendor::PinnedCacheServiceProvider>, nullptr, 0},  // 146
     {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147
     {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", nullptr, nullptr, 0},  // 148
     {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", nullptr, nullptr, 0},  // 149

@@ -418,7 +418,8 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
           "PhysicalCard PhysicalAssetCapabilities", "IntegratedRaidChip PhysicalAssetCapabilities",
           "InitiatorTargetChip PhysicalAssetCapabilities", "ESMComponent ESMComponentCapabilities",
           "EnclosureAlarm EnclosureAlarmCapabilities", "PowerSupplyPackage PowerSupplyPackageCapabilities",
-          "AlarmDevice AlarmDeviceCapabilities", "ErasureService ErasureCapabilities"}},
+          "AlarmDevice AlarmDeviceCapabilities", "ErasureService ErasureCapabilities", "SupportService SupportServiceCapabilities"}},
+
         {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {},
          {"DriveFirmwareIdentity DiskDrive", "ESMFirmwareIdentity ESMController"}},
         {"QVK_StorageSettingsAssociatedToCapabilities", "Antecedent", "Dependent", {"DefaultSetting = "},
