@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+extern "C" void __sanitizer_print_stack_trace();
 namespace {
 
 using cimtest::pathOf;
@@ -58,6 +59,7 @@ void cardReadsStandInHook(uint8_t, uint8_t) { cardReadsTakeOuterLock(); }
 // handler would have stopped the process for.
 void cardReadsRecordReport(const char* report) {
     std::lock_guard<std::mutex> lock(g_CardReadsMutex);
+    if (getenv("CARDREADS_STACKS")) __sanitizer_print_stack_trace();
     g_CardReadsReports += std::string(report) + "\n";
 }
 
