@@ -27,7 +27,8 @@
 // drive go, their drives back to unconfigured good), the configuration cleared (4/2: every array,
 // logical drive and spare). Its information gives the RAID levels 0, 1 and 1E with their drive
 // limits, stripe sizes from 4 KiB to 64 KiB, at most two arrays of one logical drive each, and
-// protection-information support. Test controls: VeltolibTjReset (the starting configuration),
+// protection-information support. Test controls: VeltolibTjSetCommandHook (a function called before
+// each command), VeltolibTjReset (the starting configuration),
 // VeltolibTjAddDrive (another drive, before discovery) and VeltolibTjSetPIEnabled (the controller
 // properties then answer, with the protection-information bit as given).
 //
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -634,9 +636,15 @@ uint32_t eventLog(_VK_LIB_CMD_PARAM_T* p) {
 
 }  // namespace
 
+// Test control: a function called at the start of every command, before the library's mutex,
+// with the command's type and number (null: none).
+std::atomic<void (*)(uint8_t, uint8_t)> g_commandHook{nullptr};
+
 extern "C" __attribute__((visibility("default"))) uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
     if (p == nullptr)
         return NO_DATA;
+    if (auto hook = g_commandHook.load())
+        hook(p->cmdType, p->cmd);
     std::lock_guard<std::mutex> lock(g_mutex);
     Received& received = g_received[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
     ++received.count;
@@ -714,4 +722,9 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPciDevic
         return NO_CONTROLLER;
     g_pciDeviceIds[ctrlId] = devId;
     return OK;
+}
+
+// Test control: the function called at the start of every command (null: none).
+extern "C" __attribute__((visibility("default"))) void VeltolibTjSetCommandHook(void (*hook)(uint8_t, uint8_t)) {
+    g_commandHook.store(hook);
 }
