@@ -88,9 +88,12 @@ std::string spareDriveBlockSize(const std::string& text) {
 } // namespace
 
 const SpareConfigurationServiceProvider::MethodRow SpareConfigurationServiceProvider::METHODS[] = {
-    {"checkstorageelement", true, "%s: CheckStorageElement not supported on IR/IR2/IT", nullptr},
-    {"getproperationmode", true, "%s: GetPROperationMode not supported on IR/IR2/IT", nullptr},
-    {"setpatrolreadoperationmode", true, "%s: setpetrolreadoperationmode not supported on IR/IR2/IT", nullptr},
+    {"checkstorageelement", true, "%s: CheckStorageElement not supported on IR/IR2/IT",
+     &SpareConfigurationServiceProvider::checkStorageElement},
+    {"getproperationmode", true, "%s: GetPROperationMode not supported on IR/IR2/IT",
+     &SpareConfigurationServiceProvider::getPatrolReadMode},
+    {"setpatrolreadoperationmode", true, "%s: setpetrolreadoperationmode not supported on IR/IR2/IT",
+     &SpareConfigurationServiceProvider::setPatrolReadMode},
     {"repairparity", true, "%s: RepairParity is not supported on IR & IT", &SpareConfigurationServiceProvider::checkParity},
     {"checkparityconsistency", true, "%s: CheckParityConsistency is not supported on IR/IT",
      &SpareConfigurationServiceProvider::checkParity},
@@ -100,7 +103,8 @@ const SpareConfigurationServiceProvider::MethodRow SpareConfigurationServiceProv
     {"rebuildstorageextent", false, "%s: rebuildstorageextent is not supported on IT",
      &SpareConfigurationServiceProvider::rebuildStorageExtent},
     {"copyback", false, "%s: copyback is not supported on IT", &SpareConfigurationServiceProvider::copyback},
-    {"getavailablespareextents", false, "%s: getAvailableSpareExtents is not supported on IT", nullptr},
+    {"getavailablespareextents", false, "%s: getAvailableSpareExtents is not supported on IT",
+     &SpareConfigurationServiceProvider::getAvailableSpareExtents},
 };
 
 SpareConfigurationServiceProvider::SpareConfigurationServiceProvider(cim::prov::ProviderFacade* facade)
@@ -164,8 +168,6 @@ CimValue SpareConfigurationServiceProvider::executeMethod(const cim::adap::CimOb
                 env::Trace::traceDebugFormat(row.refusal, fl.name());
                 return spareAnswer(RETURN_NOT_SUPPORTED);
             }
-            if (row.body == nullptr)
-                break;
             SpareCall const call{target, path, lower, methodName, in, out, fl.name()};
             return (this->*row.body)(call);
         }

@@ -90,7 +90,37 @@ public:
     cim::adap::CimValue checkParity(const SpareCall& call);
     cim::adap::CimValue copyback(const SpareCall& call);
 
+    cim::adap::CimValue getPatrolReadMode(const SpareCall& call);
+    cim::adap::CimValue setPatrolReadMode(const SpareCall& call);
+    cim::adap::CimValue checkStorageElement(const SpareCall& call);
+    // Answers "0" with "DiskExtent" (the references of the drives that could become spares), or
+    // the refusal; no failure leaves it (ERROR "Caught QELA Exception....." and "4").
+    cim::adap::CimValue getAvailableSpareExtents(const SpareCall& call);
+
+    // Texts of the available-spare-extents method.
+    static inline const std::string STORAGE_POOL = "Storage Pool";
+    static inline const std::string GET_AVAILABLE_SPARE_EXTENTS = "getavailablespareextents";
+    static inline const std::string REDUNDANCY_SET = "RedundancySet";
+    static inline const std::string DISK_EXTENT = "DiskExtent";
+    // The drive-group reference of a global set: no pool holds it.
+    static constexpr long long GLOBAL_ARRAY_REF = -1;
+
     // ---- helpers of the bodies ----
+    // The controller root a patrol-read method's TargetElement names; null (ERROR `classTrace`)
+    // when it names no controller-line controller instance.
+    vxk::dtype::InternalController* patrolTarget(const SpareCall& call, const char* classTrace,
+                                                 const char* controllerMessage);
+    // The drive group `arrayRef` of the controller with `sas` (one or none). Caller holds the read lock.
+    std::vector<fwk::dtype::RepositoryObject*> getArrayObjFromArrayRef(long long arrayRef, const std::string& sas,
+                                                                       const char* context);
+    // Whether the pool of `poolOid` holds drive group `arrayRef`. Caller holds the read lock.
+    bool validatePool(const std::string& poolOid, long long arrayRef, const char* context);
+    // The smallest coerced size of the drive group's drives on `system`; false when none resolves.
+    bool getMinDiskCapacityFromArray(fwk::dtype::RepositoryObject* array, fwk::dtype::TopLevelSystem* system,
+                                     long long& smallest, const char* context);
+    // False when a member drive of the drive group has another interface than `drive`.
+    bool isIOInterfaceValid(fwk::dtype::RepositoryObject* array, fwk::dtype::RepositoryObject* drive,
+                            const char* context);
     // The pool of the drive group `arrayRef` of the controller with `sas`; null when none.
     vxk::dtype::Pool* getPoolFromArrayRef(long long arrayRef, const std::string& sas, const char* context);
     // The drive group `arrayRef` of that pool (one or none).
