@@ -378,4 +378,120 @@ TEST_F(DiskSparingTest, ARebuildReportsItsJobWithTheRecordedCall) {
     EXPECT_EQ("4096", recorded<vxk::dtype::PdRebuildJobComponent>(id, 9));
 }
 
+std::string controllerPath(const std::string& sas) {
+    return "root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + sas + "\"";
+}
+
+TEST_F(DiskSparingTest, PatrolReadModeIsReadAndSetOnTheNamedController) {
+    std::string const target = "TargetElement:ref=" + controllerPath(LINE_A);
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* code;
+    };
+    const Row rows[] = {
+        {"no mode", {target}, "5"},
+        {"mode 3", {"OperationMode:uint16=3", target}, "5"},
+        {"mode 01", {"OperationMode=01", target}, "5"},
+        {"mode with a blank", {"OperationMode= 1", target}, "5"},
+        {"no target", {"OperationMode:uint16=2"}, "1"},
+        {"a target of another class", {"OperationMode:uint16=2", "TargetElement:ref=" + extent(LINE_A, "252_0")}, "1"},
+        {"disabled", {"OperationMode:uint16=2", target}, "0"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.code, invoke(service(LINE_A), "SetPatrolReadOperationMode", row.args));
+    }
+    std::vector<std::string> out;
+    EXPECT_EQ("0", invoke(service(LINE_A), "GetPROperationMode", {target}, &out));
+    EXPECT_EQ("2", outOf(out, "OperationMode"));
+    // The target may be another controller than the service's own: its mode is set.
+    EXPECT_EQ("0", invoke(service(LINE_A), "SetPatrolReadOperationMode",
+                          {"OperationMode:uint16=0", "TargetElement:ref=" + controllerPath(LINE_B)}));
+    EXPECT_EQ("0", invoke(service(LINE_A), "GetPROperationMode", {"TargetElement:ref=" + controllerPath(LINE_B)}, &out));
+    EXPECT_EQ("0", outOf(out, "OperationMode"));
+    EXPECT_EQ("1", invoke(service(LINE_A), "GetPROperationMode", {}));
+}
+
+TEST_F(DiskSparingTest, AFailedPatrolReadPropertiesReadIsAFailureNotAMode) {
+    adaptertest::SimCard::get().injectStatus(0, 0x01070200, 0x03, 1);
+    std::vector<std::string> out;
+    EXPECT_EQ("4", invoke(service(LINE_A), "GetPROperationMode", {"TargetElement:ref=" + controllerPath(LINE_A)}, &out));
+    EXPECT_EQ("<absent>", outOf(out, "OperationMode"));
+}
+
+TEST_F(DiskSparingTest, StorageElementCheckStartsOnePatrolReadAndReportsItsJob) {
+    std::string const target = "TargetElement:ref=" + controllerPath(LINE_A);
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* code;
+    };
+    const Row rows[] = {
+        {"no CheckType", {"CheckMode:uint16=1", target}, "5"},
+        {"CheckType 2 without CheckMode", {"CheckType:uint16=2", target}, "1"},
+        {"no CheckMode", {"CheckType:uint16=3", target}, "5"},
+        {"CheckMode 3", {"CheckType:uint16=3", "CheckMode:uint16=3", target}, "5"},
+        {"no target", {"CheckType:uint16=3", "CheckMode:uint16=1"}, "1"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.code, invoke(service(LINE_A), "CheckStorageElement", row.args));
+    }
+    EXPECT_EQ(0u, ctrltest::dcmdCount(0, 0x01070400));
+    std::vector<std::string> out;
+    ASSERT_EQ("4096", invoke(service(LINE_A), "CheckStorageElement",
+                             {"CheckType:uint16=3", "CheckMode:uint16=1", target}, &out));
+    std::string const job = outOf(out, "Job");
+    ASSERT_TRUE(contains(job, "QVK_BadBlockScanJob.InstanceID=")) << job;
+    EXPECT_EQ("checkstorageelement", recorded<vxk::dtype::BadBlockScanJobComponent>(jobIdOf(job), 10));
+    // Manual mode was stored with the start.
+    EXPECT_EQ("0", invoke(service(LINE_A), "GetPROperationMode", {target}, &out));
+    EXPECT_EQ("0", outOf(out, "OperationMode"));
+    EXPECT_EQ(1u, ctrltest::dcmdCount(0, 0x01070400));
+}
+
+TEST_F(DiskSparingTest, AvailableSpareExtentsFollowTheSetAndThePool) {
+    auto offered = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> out;
+        std::string const code = invoke(service(LINE_A), "GetAvailableSpareExtents", args, &out);
+        std::string ids = code + ":";
+        for (std::string const& reference : ctrltest::integrated::pathsOf(outOf(out, "DiskExtent")))
+            ids += " " + reference.substr(reference.find("DeviceID=\"") + 10, reference.find("\",System") - reference.find("DeviceID=\"") - 10);
+        return ids;
+    };
+    std::string const pool0 = "InPool:ref=root/qvk:QVK_StoragePool.InstanceID=\"" + LINE_A + "_Storage Pool_Sim RAID 8i:SIM000000010:Pool:0\"";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"no set, no pool: every free unconfigured drive", {}, "0: 252_6 252_8 252_9 252_10 252_11"},
+        {"a null set", {"RedundancySet:null="}, "0: 252_6 252_8 252_9 252_10 252_11"},
+        {"the SATA SSD global set", {"RedundancySet:ref=" + set(LINE_A + "_SATASSD")}, "0: 252_8 252_9"},
+        {"the whole global set", {"RedundancySet:ref=" + set(LINE_A + "_Global")}, "0: 252_6 252_8 252_9 252_10 252_11"},
+        {"a local set (the mix rule keeps the SAS drives)", {"RedundancySet:ref=" + set(LINE_A + "_Local Redundancy Set_0")}, "0: 252_6 252_10 252_11"},
+        {"a set of another controller", {"RedundancySet:ref=" + set(LINE_B + "_Global")}, "5:"},
+        {"a set without \"_\"", {"RedundancySet:ref=" + set("Global")}, "5:"},
+        {"a pool of another controller", {"InPool:ref=root/qvk:QVK_StoragePool.InstanceID=\"" + LINE_B + "_Storage Pool_Sim RAID 8i:SIM000000010:Pool:0\""}, "5:"},
+        {"a pool that is no storage pool", {"InPool:ref=root/qvk:QVK_ParentStoragePool.InstanceID=\"" + LINE_A + "_Global\""}, "5:"},
+        {"a pool with the words in the wrong place", {"InPool:ref=root/qvk:QVK_StoragePool.InstanceID=\"Storage Pool" + LINE_A + "\""}, "4:"},
+        {"a pool with the local set of its drive group", {pool0, "RedundancySet:ref=" + set(LINE_A + "_Local Redundancy Set_0")}, "0: 252_6 252_10 252_11"},
+        {"a pool with a local set of another drive group", {pool0, "RedundancySet:ref=" + set(LINE_A + "_Local Redundancy Set_1")}, "5:"},
+        {"a pool with a global set", {pool0, "RedundancySet:ref=" + set(LINE_A + "_Global")}, "5:"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.answer, offered(row.args));
+    }
+    // A controller that supports no hot spares answers "1" after the parameter checks.
+    setControllerAttributes(0, {{78, 0}, {83, 0}});
+    EXPECT_EQ("1:", offered({}));
+    EXPECT_EQ("5:", offered({"RedundancySet:ref=" + set(LINE_B + "_Global")}));
+    // On the integrated-RAID controller a local set is refused.
+    EXPECT_EQ("5", invoke(service(IR, "QVK_IntegratedRAID"), "getAvailableSpareExtents",
+                          {"RedundancySet:ref=" + set(IR + "_Local Redundancy Set_0")}));
+}
+
 } // namespace
