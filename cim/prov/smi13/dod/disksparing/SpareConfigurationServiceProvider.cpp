@@ -70,10 +70,6 @@ const kit::ClassRows<SpareService> SPARE_SERVICE_ROWS{"SpareConfigurationService
 constexpr kit::FailurePolicy SPARE_BODY_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr,
                                                 "caught unexpected exception", false};
 
-CimValue spareAnswer(const std::string& code) {
-    return CimValue(code, cim::adap::UINT32);
-}
-
 // A parameter counts as given when it is in the map and its plain text is not empty.
 bool spareTextGiven(const cim::adap::CimPropertyMap& in, const char* name) {
     auto const found = in.find(name);
@@ -166,16 +162,16 @@ CimValue SpareConfigurationServiceProvider::executeMethod(const cim::adap::CimOb
                 continue;
             if (target.it || (row.refusedOnIntegrated && target.integrated)) {
                 env::Trace::traceDebugFormat(row.refusal, fl.name());
-                return spareAnswer(RETURN_NOT_SUPPORTED);
+                return spareReturn(RETURN_NOT_SUPPORTED);
             }
             SpareCall const call{target, path, lower, methodName, in, out, fl.name()};
             return (this->*row.body)(call);
         }
         env::Trace::traceDebugFormat("%s: Invalid method name", fl.name());
-        return spareAnswer(RETURN_NOT_SUPPORTED);
+        return spareReturn(RETURN_NOT_SUPPORTED);
     } catch (...) {
         env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
-        return spareAnswer(RETURN_FAILED);
+        return spareReturn(RETURN_FAILED);
     }
 }
 
@@ -443,33 +439,33 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
             if (integrated) {
                 if (className != "qvk_integratedparentstoragepool") {
                     env::Trace::traceErrorFormat("%s: Invalid INPOOL, class name: %s ", fl.name(), className.c_str());
-                    return spareAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 poolId = pool.getKey("InstanceID").getValue();
                 sasPart = poolId;
             } else {
                 if (className != "qvk_parentstoragepool") {
                     env::Trace::traceInfoFormat("%s: inPool is not valid!", fl.name());
-                    return spareAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 poolId = pool.getKey("InstanceID").getValue();
                 if (poolId.find('_') == std::string::npos) {
                     env::Trace::traceErrorFormat("%s: Execute Method failed.....Invalid \"inPool\" Object Path", fl.name());
-                    return spareAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 sasPart = poolId.substr(0, poolId.find('_'));
             }
             if (sasPart != target.sas) {
                 env::Trace::traceInfoFormat("%s: inPool is not part of specified controller, SAS Add: %s", fl.name(),
                                             sasPart.c_str());
-                return spareAnswer(RETURN_INVALID_PARAMETER);
+                return spareReturn(RETURN_INVALID_PARAMETER);
             }
         }
 
         auto const extents = call.in.find("InExtents");
         if (extents == call.in.end()) {
             env::Trace::traceErrorFormat("%s: Execute Method failed.....InExtents is Null", fl.name());
-            return spareAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
         std::vector<std::string> texts;
         if (!extents->second.isNul()) {
@@ -484,14 +480,14 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
                 }
                 if (spares + texts.size() > 2) {
                     env::Trace::traceErrorFormat("%s: maximum spares configured", fl.name());
-                    return spareAnswer(RETURN_NOT_SUPPORTED);
+                    return spareReturn(RETURN_NOT_SUPPORTED);
                 }
             }
         }
         std::vector<PhysicalDrive*> const drives = getPdFromExtents(texts);
         if (drives.empty()) {
             env::Trace::traceErrorFormat("%s: Pd not found", fl.name());
-            return spareAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
 
         bool allFde = true;
@@ -507,30 +503,30 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
                     referenceBlockSize = driveBlockSize;
                 if (driveBlockSize != referenceBlockSize) {
                     env::Trace::traceError("Cannot Create a pool with PD's of Different BlockSizes", "", env::INTERNAL);
-                    return spareAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 if (drive->getTopLevelSystem() != target.system) {
                     env::Trace::traceErrorFormat("%s: PD not connected to controller", fl.name());
-                    return spareAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 deviceId = drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID);
                 deviceIds.push_back(static_cast<int>(deviceId));
                 long long const state = drive->getValueAttributeInt(dl::pdattr::FW_STATE);
                 if (state != 0) {
                     env::Trace::traceErrorFormat("%s: PD state is invalid: %d", fl.name(), static_cast<int>(state));
-                    return spareAnswer(RETURN_IN_USE);
+                    return spareReturn(RETURN_IN_USE);
                 }
                 if (drive->getValueAttributeInt(dl::pdattr::FDE_CAPABLE) == 0)
                     allFde = false;
                 if (Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR), target.system) !=
                     nullptr) {
                     env::Trace::traceErrorFormat("%s: Cannot create spare. PD is part of the Pool", fl.name());
-                    return spareAnswer(RETURN_IN_USE);
+                    return spareReturn(RETURN_IN_USE);
                 }
             }
             if (!target.system->isPDMakeSpareAllowed(static_cast<uint32_t>(deviceId))) {
                 env::Trace::traceErrorFormat("%s: Spare is not allowed on specified PD", fl.name());
-                return spareAnswer(RETURN_INVALID_PARAMETER);
+                return spareReturn(RETURN_INVALID_PARAMETER);
             }
             if (poolGiven) {
                 std::vector<std::string> ids;
@@ -540,7 +536,7 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
                 }
                 if (std::find(ids.begin(), ids.end(), poolId) == ids.end()) {
                     env::Trace::traceErrorFormat("%s: PD is not part of specified inPool", fl.name());
-                    return spareAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
             }
         }
@@ -568,7 +564,7 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
             sasPart = setId.substr(0, setId.find('_'));
             if (sasPart != target.sas) {
                 env::Trace::traceErrorFormat("%s: RedundancySet is not part of specified controller", fl.name());
-                return spareAnswer(RETURN_INVALID_PARAMETER);
+                return spareReturn(RETURN_INVALID_PARAMETER);
             }
             if (integrated)
                 setId = sasPart;
@@ -594,12 +590,12 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
                 poolBlockSize = "512";
             if (poolBlockSize != driveBlockSize) {
                 env::Trace::traceErrorFormat("%s: pd blocksize and pool blocksize mismatch", fl.name());
-                return spareAnswer(RETURN_NOT_SUPPORTED);
+                return spareReturn(RETURN_NOT_SUPPORTED);
             }
             if (pool->getValueAttributeInt(Pool::KEY_ENCRYPTION) == 1 && !allFde) {
                 env::Trace::traceDebugFormat("%s: Attempt to assign a non FDE drive on a FDE Secure pool is Invalid",
                                              fl.name());
-                return spareAnswer(RETURN_FAILED);
+                return spareReturn(RETURN_FAILED);
             }
             long long const poolPI = pool->getValueAttributeInt(Pool::KEY_PI_TYPE);
             if (piCapable && poolPI != 0)
@@ -607,24 +603,24 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
                     if (drive->getValueAttributeInt(dl::pdattr::PI_ELIGIBLE) == 0) {
                         env::Trace::traceDebugFormat(
                             "%s: Attempt to assign a non PIEligible drive on a PI enable pool is Invalid", fl.name());
-                        return spareAnswer(RETURN_FAILED);
+                        return spareReturn(RETURN_FAILED);
                     }
                     long long const drivePI = drive->getValueAttributeInt(dl::pdattr::PI_TYPE);
                     if (drivePI != poolPI) {
                         env::Trace::traceDebugFormat("%s: Pool and PD PIType mismatch ! PD PItyep: %d, Pool PIType: %d",
                                                      fl.name(), static_cast<int>(drivePI), static_cast<int>(poolPI));
-                        return spareAnswer(RETURN_FAILED);
+                        return spareReturn(RETURN_FAILED);
                     }
                 }
         }
 
         if (poolGiven && setGiven && !dedicated && poolId != setId) {
             env::Trace::traceErrorFormat("%s: inPool and Redundancy set mismatch!", fl.name());
-            return spareAnswer(RETURN_NOT_SUPPORTED);
+            return spareReturn(RETURN_NOT_SUPPORTED);
         }
         if (dedicated && integrated) {
             env::Trace::traceErrorFormat("%s: Local spare is not allowed on IR", fl.name());
-            return spareAnswer(RETURN_NOT_SUPPORTED);
+            return spareReturn(RETURN_NOT_SUPPORTED);
         }
 
         std::vector<int> arrayRefs;
@@ -637,9 +633,9 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
         }
         if (!fireMakeSpareOperation(drives, arrayRefs, dedicated, fl.name())) {
             env::Trace::traceErrorFormat("%s: MakeSpare operation failed!", fl.name());
-            return spareAnswer(RETURN_FAILED);
+            return spareReturn(RETURN_FAILED);
         }
-        return spareAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
     });
 }
 
@@ -652,26 +648,26 @@ CimValue SpareConfigurationServiceProvider::unassignSpares(const SpareCall& call
         QVK_VERIFY(instance != nullptr, call.step, "No Instance for ParentStoragePool");
         if (instance->getProperty("Primordial").getValue() != "TRUE") {
             env::Trace::traceErrorFormat("%s: Execute Method failed.....InPool is not a primordial pool", call.step);
-            return spareAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
     }
     auto const extents = call.in.find("InExtents");
     if (extents == call.in.end()) {
         env::Trace::traceErrorFormat("%s: Execute Method failed.....InExtents is Null", call.step);
-        return spareAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     }
     std::vector<fwk::dtype::RepositoryObject*> const spares = getSparesFromExtents(extents->second.getValueCollection());
     if (spares.empty())
-        return spareAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     // The service removes only its own controller's spares.
     for (fwk::dtype::RepositoryObject* spare : spares)
         if (spare->getTopLevelSystem() != call.target.system) {
             env::Trace::traceErrorFormat("%s: spare is not part of specified controller", call.step);
-            return spareAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
     if (!fireRemoveSpareOperation(spares, call.step))
-        return spareAnswer(RETURN_FAILED);
-    return spareAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        return spareReturn(RETURN_FAILED);
+    return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
 } // namespace disksparing

@@ -9,6 +9,7 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/disksparing/SpareConfigurationServiceProvider.h"
+#include "cim/prov/smi13/dod/disksparing/SpareSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -43,8 +44,19 @@ namespace {
 constexpr kit::FailurePolicy SPARE_COPYBACK_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr,
                                                     "caught unexpected exception", false};
 
-CimValue spareJobAnswer(const std::string& code) {
-    return CimValue(code, cim::adap::UINT32);
+// What a copyback compares of one of its drives, copied under a read hold of its own.
+struct CopybackSide {
+    std::string pi;
+    std::string blocks;
+    long long state = 0;
+    uint32_t ref = 0;
+};
+CopybackSide copybackSideOf(PhysicalDrive* drive) {
+    fwk::rep::RepositoryReadLock hold;
+    return CopybackSide{drive->getValueAttributeStr(dl::pdattr::PI_ELIGIBLE),
+                        drive->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE),
+                        drive->getValueAttributeInt(dl::pdattr::FW_STATE),
+                        static_cast<uint32_t>(drive->getValueAttributeInt(dl::pdattr::REF))};
 }
 
 // The Target of a rebuild or parity method as one extent text; false when absent.
@@ -79,29 +91,29 @@ CimValue SpareConfigurationServiceProvider::reportJob(const SpareCall& call, con
         blockservices::recordMethodCall(job, call.lower, call.in, call.out, code);
         break;
     }
-    return spareJobAnswer(code);
+    return spareReturn(code);
 }
 
 CimValue SpareConfigurationServiceProvider::rebuildStorageExtent(const SpareCall& call) {
     std::string target;
     if (!spareTargetText(call.in, target)) {
         env::Trace::traceError("Target not found", "", env::INTERNAL);
-        return spareJobAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     }
     std::vector<PhysicalDrive*> const drives = getPdFromExtents({target});
     if (drives.empty())
-        return spareJobAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     PhysicalDrive* drive = drives.front();
     QVK_VERIFY(drive != nullptr, call.step, "pdObj is empty");
     // A drive of another controller is no argument of this service.
     if (drive->getTopLevelSystem() != call.target.system) {
         env::Trace::traceErrorFormat("%s: Target is not part of specified controller", call.step);
-        return spareJobAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     }
     Pool* pool = nullptr;
     if (!isDriveMemberOfRedundancySet(drive, pool)) {
         env::Trace::traceErrorFormat("%s: Execute Method failed....not a member of Storageredundancy set", call.step);
-        return spareJobAnswer(RETURN_NOT_MEMBER_OF_STORAGEREDUNDANCYSET);
+        return spareReturn(RETURN_NOT_MEMBER_OF_STORAGEREDUNDANCYSET);
     }
     auto* system = dynamic_cast<InternalController*>(drive->getTopLevelSystem());
     QVK_VERIFY(system != nullptr, "SpareConfigurationServiceProvider::execute", "InternalController Object is NULL");
@@ -112,7 +124,7 @@ CimValue SpareConfigurationServiceProvider::rebuildStorageExtent(const SpareCall
     }
     std::string jobId;
     if (system->initiateDriveAction(deviceId, InternalController::DRIVE_START_REBUILD, jobId) != 0 || jobId.empty())
-        return spareJobAnswer(RETURN_FAILED);
+        return spareReturn(RETURN_FAILED);
     return reportJob(call, jobId, "PdRebuildJob", typeid(vxk::dtype::PdRebuildJobComponent),
                      RETURN_METHOD_PARAMETERS_CHECKED);
 }
@@ -121,20 +133,20 @@ CimValue SpareConfigurationServiceProvider::checkParity(const SpareCall& call) {
     bool const repair = call.lower == "repairparity";
     std::string target;
     if (!spareTargetText(call.in, target))
-        return spareJobAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     std::vector<PhysicalDrive*> const drives = getPdFromExtents({target});
     if (drives.empty())
-        return spareJobAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     PhysicalDrive* drive = drives.front();
     QVK_VERIFY(drive != nullptr, call.step, repair ? "pdObj Object is NULL" : "pdObj object is null");
     if (drive->getTopLevelSystem() != call.target.system) {
         env::Trace::traceErrorFormat("%s: Target is not part of specified controller", call.step);
-        return spareJobAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     }
     Pool* pool = nullptr;
     if (!isDriveMemberOfRedundancySet(drive, pool)) {
         env::Trace::traceErrorFormat("%s: Execute Method failed....not a member of Storageredundancy set", call.step);
-        return spareJobAnswer(RETURN_NO_PARITY_TO_CHECK);
+        return spareReturn(RETURN_NO_PARITY_TO_CHECK);
     }
     std::vector<fwk::dtype::RepositoryObject*> const volumes = getVdListfromPool(pool);
     std::string poolOid;
@@ -154,26 +166,26 @@ CimValue SpareConfigurationServiceProvider::checkParity(const SpareCall& call) {
     // A pool without volumes has no parity to check: nothing is started, so no job to name.
     if (targets.empty()) {
         env::Trace::traceErrorFormat("%s: Execute Method failed....pool has no volumes", call.step);
-        return spareJobAnswer(RETURN_NO_PARITY_TO_CHECK);
+        return spareReturn(RETURN_NO_PARITY_TO_CHECK);
     }
     // Every volume is checked before any check starts.
     for (auto const& volume : targets) {
         uint32_t operations = 0;
         if (poolSystem->getAllowedOperationsonLD(operations, static_cast<uint8_t>(volume.second & 0xFF)) != 0) {
             env::Trace::traceErrorFormat("%s: getAllowedOperationsonLD() failed!", call.step);
-            return spareJobAnswer(RETURN_NOT_SUPPORTED);
+            return spareReturn(RETURN_NOT_SUPPORTED);
         }
         if ((operations & 0x04u) == 0) {
             env::Trace::traceErrorFormat("%s: Execute Method failed....startcc attribute of vd is not set to true",
                                          call.step);
-            return spareJobAnswer(RETURN_NOT_SUPPORTED);
+            return spareReturn(RETURN_NOT_SUPPORTED);
         }
     }
     std::string jobId;
     for (auto const& volume : targets) {
         QVK_VERIFY(volume.first != nullptr, call.step, "InternalController Object is NULL");
         if (volume.first->checkConsistency(volume.second, jobId, poolOid) != 0)
-            return spareJobAnswer(RETURN_FAILED);
+            return spareReturn(RETURN_FAILED);
     }
     return reportJob(call, jobId, "CheckConsistencyJob", typeid(vxk::dtype::CheckConsistencyJobComponent),
                      RETURN_METHOD_PARAMETERS_CHECKED);
@@ -216,69 +228,49 @@ CimValue SpareConfigurationServiceProvider::copyback(const SpareCall& call) {
         PhysicalDrive* source = copybackDrive(call, "Source");
         if (source == nullptr || source->getTopLevelSystem() != call.target.system) {
             env::Trace::traceDebugFormat("%s -    Invalid Parameter \"Source\" ", fl.name());
-            return spareJobAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
-        std::string sourcePI;
-        std::string sourceBlocks;
-        long long sourceState = 0;
-        uint32_t sourceRef = 0;
-        {
-            fwk::rep::RepositoryReadLock hold;
-            sourcePI = source->getValueAttributeStr(dl::pdattr::PI_ELIGIBLE);
-            sourceBlocks = source->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE);
-            sourceState = source->getValueAttributeInt(dl::pdattr::FW_STATE);
-            sourceRef = static_cast<uint32_t>(source->getValueAttributeInt(dl::pdattr::REF));
-        }
-        if (sourceState != 24) {
+        CopybackSide const from = copybackSideOf(source);
+        if (from.state != 24) {
             env::Trace::traceDebugFormat("%s -    Drive is not in Online state, state: 0x%X ", fl.name(),
-                                         static_cast<unsigned>(sourceState));
-            return spareJobAnswer(RETURN_SOURCE_DRIVE_WRONG_STATE);
+                                         static_cast<unsigned>(from.state));
+            return spareReturn(RETURN_SOURCE_DRIVE_WRONG_STATE);
         }
         PhysicalDrive* destination = copybackDrive(call, "Destination");
         if (destination == nullptr || destination->getTopLevelSystem() != call.target.system) {
             env::Trace::traceDebugFormat("%s -    Invalid Parameter \"Destination\" ", fl.name());
-            return spareJobAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
-        std::string destinationPI;
-        std::string destinationBlocks;
-        long long destinationState = 0;
-        uint32_t destinationRef = 0;
-        {
-            fwk::rep::RepositoryReadLock hold;
-            destinationPI = destination->getValueAttributeStr(dl::pdattr::PI_ELIGIBLE);
-            destinationBlocks = destination->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE);
-            destinationState = destination->getValueAttributeInt(dl::pdattr::FW_STATE);
-            destinationRef = static_cast<uint32_t>(destination->getValueAttributeInt(dl::pdattr::REF));
-        }
+        CopybackSide const to = copybackSideOf(destination);
         auto const normalised = [](const std::string& text) { return text == "4096" ? text : std::string("512"); };
-        if (normalised(sourceBlocks) != normalised(destinationBlocks)) {
+        if (normalised(from.blocks) != normalised(to.blocks)) {
             env::Trace::traceDebugFormat("%s -    BlockSize doesn't match ", fl.name());
-            return spareJobAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
-        if (destinationState != 2 && destinationState != 0) {
+        if (to.state != 2 && to.state != 0) {
             env::Trace::traceDebugFormat("%s -    Drive is not in Spare state, state: 0x%X ", fl.name(),
-                                         static_cast<unsigned>(destinationState));
-            return spareJobAnswer(RETURN_DESTINATION_DRIVE_IS_IN_USE);
+                                         static_cast<unsigned>(to.state));
+            return spareReturn(RETURN_DESTINATION_DRIVE_IS_IN_USE);
         }
-        if (sourcePI == "1" && isDriveMemberPoolPIEnabled(source) && destinationPI != "1") {
+        if (from.pi == "1" && isDriveMemberPoolPIEnabled(source) && to.pi != "1") {
             env::Trace::traceDebugFormat("%s - \"Destination\" PD not PI Eligible", fl.name());
-            return spareJobAnswer(RETURN_INVALID_PARAMETER);
+            return spareReturn(RETURN_INVALID_PARAMETER);
         }
         QVK_VERIFY(call.target.system != nullptr, fl.name(), "InternalController Object is NULL");
         std::string jobId;
-        uint32_t const status = call.target.system->startCopyback(sourceRef, destinationRef, jobId);
+        uint32_t const status = call.target.system->startCopyback(from.ref, to.ref, jobId);
         env::Trace::traceDebugFormat("%s -    startCopyback returned: 0x%X ", fl.name(), status);
         switch (status) {
         case 0:
             return reportJob(call, jobId, nullptr, typeid(vxk::dtype::CopybackJobComponent), RETURN_COPYBACK_STARTED);
         case 1:
-            return spareJobAnswer(RETURN_NOT_SUPPORTED);
+            return spareReturn(RETURN_NOT_SUPPORTED);
         case 12: case 13: case 38: case 50: case 51:
-            return spareJobAnswer(RETURN_DRIVES_NOT_COMPATIBLE);
+            return spareReturn(RETURN_DRIVES_NOT_COMPATIBLE);
         case 24: case 28: case 29: case 63:
-            return spareJobAnswer(RETURN_DESTINATION_DRIVE_IS_IN_USE);
+            return spareReturn(RETURN_DESTINATION_DRIVE_IS_IN_USE);
         default:
-            return spareJobAnswer(RETURN_FAILED);
+            return spareReturn(RETURN_FAILED);
         }
     });
 }

@@ -46,10 +46,6 @@ using vxk::dtype::PhysicalDrive;
 
 namespace {
 
-CimValue sparePatrolAnswer(const std::string& code) {
-    return CimValue(code, cim::adap::UINT32);
-}
-
 // The text of parameter `name`; false when absent.
 bool spareParameterText(const cim::adap::CimPropertyMap& in, const char* name, std::string& text) {
     auto const found = in.find(name);
@@ -103,63 +99,63 @@ CimValue SpareConfigurationServiceProvider::getPatrolReadMode(const SpareCall& c
     InternalController* system =
         patrolTarget(call, "%s: getPROperationMode:TargetElement entered is not a reference to QV", "cntrlObj Object is NULL");
     if (system == nullptr)
-        return sparePatrolAnswer(RETURN_NOT_SUPPORTED);
+        return spareReturn(RETURN_NOT_SUPPORTED);
     // A failed read is a failure, not a mode.
     int mode = 0;
     if (system->GetPatrolReadOpMode(mode) != 0)
-        return sparePatrolAnswer(RETURN_FAILED);
+        return spareReturn(RETURN_FAILED);
     call.out.emplace("OperationMode", CimValue(std::to_string(mode), cim::adap::UINT8));
-    return sparePatrolAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+    return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
 CimValue SpareConfigurationServiceProvider::setPatrolReadMode(const SpareCall& call) {
     std::string text;
     if (!spareParameterText(call.in, "OperationMode", text)) {
         env::Trace::traceInfo("Execute Method failed.....Invalid Parameters", "", env::INTERNAL);
-        return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     }
     if (text != "0" && text != "1" && text != "2")
-        return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     InternalController* system = patrolTarget(
         call, "%s: setPatrolReadOperationMode:TargetElement entered is not a reference to QV", "cntrlObj Object is NULL");
     if (system == nullptr)
-        return sparePatrolAnswer(RETURN_NOT_SUPPORTED);
+        return spareReturn(RETURN_NOT_SUPPORTED);
     if (system->SetPatrolReadOpMode(text[0] - '0') != 0)
-        return sparePatrolAnswer(RETURN_FAILED);
-    return sparePatrolAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        return spareReturn(RETURN_FAILED);
+    return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
 CimValue SpareConfigurationServiceProvider::checkStorageElement(const SpareCall& call) {
     std::string checkType;
     if (!spareParameterText(call.in, "CheckType", checkType)) {
         env::Trace::traceInfo("Execute Method failed.....Invalid Parameters", "", env::INTERNAL);
-        return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     }
     if (checkType != "3") {
         env::Trace::traceErrorFormat("%s: CheckStorageElement:CheckType entered is incorrect", call.step);
-        return sparePatrolAnswer(RETURN_NOT_SUPPORTED);
+        return spareReturn(RETURN_NOT_SUPPORTED);
     }
     std::string checkMode;
     if (!spareParameterText(call.in, "CheckMode", checkMode)) {
         env::Trace::traceInfo("Execute Method failed.....Invalid Parameters", "", env::INTERNAL);
-        return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     }
     if (checkMode != "1" && checkMode != "2")
-        return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+        return spareReturn(RETURN_INVALID_PARAMETER);
     InternalController* system = patrolTarget(
         call, "%s: CheckStorageElement:TargetElement entered is not a reference to QV", "Controller Object is NULL");
     if (system == nullptr)
-        return sparePatrolAnswer(RETURN_NOT_SUPPORTED);
+        return spareReturn(RETURN_NOT_SUPPORTED);
     _QV_PR_STATUS status;
     std::memset(&status, 0, sizeof status);
     if (system->getPatrolReadStatusInfo(status) != 0)
-        return sparePatrolAnswer(RETURN_FAILED);
+        return spareReturn(RETURN_FAILED);
     if (reinterpret_cast<const unsigned char*>(&status)[4] == 2)
-        return sparePatrolAnswer(RETURN_ELEMENT_CHECK_ALREADY_IN_PROGRESS);
+        return spareReturn(RETURN_ELEMENT_CHECK_ALREADY_IN_PROGRESS);
     std::string jobId;
     if (system->initiatePatrolReadAction(InternalController::PATROL_READ_START, checkMode == "1", jobId) != 0 ||
         jobId.empty())
-        return sparePatrolAnswer(RETURN_FAILED);
+        return spareReturn(RETURN_FAILED);
     return reportJob(call, jobId, "BadBlockScanJob", typeid(vxk::dtype::BadBlockScanJobComponent),
                      RETURN_METHOD_PARAMETERS_CHECKED);
 }
@@ -281,7 +277,7 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
             kit::ObjectList controllers = blockservices::controllersBySas(sas);
             if (controllers == nullptr || controllers->empty()) {
                 env::Trace::traceInfoFormat("%s: No matching controller found", fl.name());
-                return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                return spareReturn(RETURN_INVALID_PARAMETER);
             }
             controller = dynamic_cast<Controller*>(controllers->front());
             QVK_VERIFY(controller != nullptr, fl.name(), "controller Object is NULL");
@@ -294,18 +290,18 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                 cim::adap::CimValue const id = cim::adap::CimObjectPath(set->second.getValue()).getKey("InstanceID");
                 if (id.isNul()) {
                     env::Trace::traceDebugFormat("%s: InstanceID is Null", fl.name());
-                    return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 std::string const instanceId = id.getValue();
                 std::string::size_type const cut = instanceId.find('_');
                 if (cut == std::string::npos) {
                     env::Trace::traceDebugFormat("%s:mal formed object path", fl.name());
-                    return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 std::string const sasPart = instanceId.substr(0, cut);
                 if (sasPart != sas) {
                     env::Trace::traceDebugFormat("%s: sas address's are different", fl.name());
-                    return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 std::string::size_type const marker = instanceId.find(LOCAL_REDUNDANCY_SET);
                 if (marker != std::string::npos) {
@@ -318,7 +314,7 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                     globalSetId = instanceId;
                 } else if (localSet) {
                     env::Trace::traceDebugFormat("%s:Dedicated spare is not supported on IR", fl.name());
-                    return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 } else {
                     globalSetId = sasPart;
                 }
@@ -331,7 +327,7 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                 cim::adap::CimObjectPath const path(text);
                 if (text.find(STORAGE_POOL) == std::string::npos) {
                     env::Trace::traceErrorFormat("%s: Execute Method failed.....Invalid Object Path", fl.name());
-                    return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 std::string const instanceId = path.getKey("InstanceID").getValue();
                 std::string::size_type const at = instanceId.find(UNDERSCORE + STORAGE_POOL);
@@ -341,7 +337,7 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                 }
                 if (instanceId.substr(0, at) != sas) {
                     env::Trace::traceInfoFormat("%s: SAS address misMatch", fl.name());
-                    return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
                 std::string const rest = instanceId.substr(at + 1);
                 std::string::size_type const next = rest.find('_');
@@ -349,13 +345,13 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                 // A global set names no drive group, so no pool is associated with it.
                 if ((localSet || globalSet) && !validatePool(poolOid, arrayRef, fl.name())) {
                     env::Trace::traceInfoFormat("%s: pool is not associated to redundancy set.", fl.name());
-                    return sparePatrolAnswer(RETURN_INVALID_PARAMETER);
+                    return spareReturn(RETURN_INVALID_PARAMETER);
                 }
             }
 
             if (controller->getValueAttributeInt(SPARE_CTRL_GLOBAL_HOT_SPARES) == 0 &&
                 controller->getValueAttributeInt(SPARE_CTRL_DEDICATED_HOT_SPARES) == 0)
-                return sparePatrolAnswer(RETURN_NOT_SUPPORTED);
+                return spareReturn(RETURN_NOT_SUPPORTED);
             mixAllowed = controller->getValueAttributeInt(vxk::dtype::ctrlattr::ALLOW_MIX_IN_LD) != 0;
 
             // The drives that pass every stored-state test; the controller's own permission follows
@@ -417,10 +413,10 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                                      .toStr(false));
         }
         call.out.emplace(DISK_EXTENT, CimValue(references, cim::adap::REF));
-        return sparePatrolAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
     } catch (...) {
         env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
-        return sparePatrolAnswer(RETURN_FAILED);
+        return spareReturn(RETURN_FAILED);
     }
 }
 

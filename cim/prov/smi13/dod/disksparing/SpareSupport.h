@@ -8,6 +8,8 @@
 // Threads: stateless. Functions that take repository objects expect the caller to hold the
 // repository read lock (or a request scope that keeps the objects).
 
+#include "cim/adap/CimValue.h"
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ namespace disksparing {
 // Controller attributes the sparing classes read that have no name of their own elsewhere.
 inline constexpr int SPARE_CTRL_DEDICATED_HOT_SPARES = 78;  // adapterOperationsDedicatedHotSpares
 inline constexpr int SPARE_CTRL_GLOBAL_HOT_SPARES = 83;     // adapterOperationsGlobalHotSpares
+
+// A method's return code as the CIM layer takes it (UINT32).
+inline cim::adap::CimValue spareReturn(const std::string& code) {
+    return cim::adap::CimValue(code, cim::adap::UINT32);
+}
 
 // True for a `libtype` of the integrated-RAID library families (0x1000000, 0x2000000, 0x4000000).
 bool isIntegratedLibtype(long long libtype);
