@@ -82,6 +82,11 @@ std::vector<std::string> recordedTexts(const std::string& jobId, int key) {
 
 class DiskSparingTest : public ctrltest::ControllerProviderTest {
 protected:
+    // The integrated-RAID stand-in starts from its first configuration (drive 3 its spare).
+    void SetUp() override {
+        ctrltest::integrated::tjControl<void (*)()>("VeltolibTjReset")();
+        ControllerProviderTest::SetUp();
+    }
     std::string get(const std::string& path) {
         cimhost::Answer const a = m_Host->getInstance(path);
         return a.rc == 0 && !a.items.empty() ? a.items[0] : "<none>";
@@ -305,14 +310,6 @@ TEST_F(DiskSparingTest, ParityChecksEveryVolumeOfThePoolAndNamesTheLastJob) {
     EXPECT_EQ("4096", recorded<vxk::dtype::CheckConsistencyJobComponent>(jobIdOf(job), 10));
 }
 
-TEST_F(DiskSparingTest, ParityOfAVolumeThatForbidsTheCheckStartsNone) {
-    // Both volumes of array 0 run a check now and refuse another: nothing more starts.
-    ASSERT_EQ("4096", invoke(service(LINE_A), "RepairParity", {"Target:ref=" + extent(LINE_A, "252_1")}));
-    uint32_t const started = ctrltest::dcmdCount(0, 0x03050100);
-    EXPECT_EQ("1", invoke(service(LINE_A), "RepairParity", {"Target:ref=" + extent(LINE_A, "252_1")}));
-    EXPECT_EQ(started, ctrltest::dcmdCount(0, 0x03050100));
-}
-
 TEST_F(DiskSparingTest, CopybackAnswersTheDrivesStatesAndTheControllersStatus) {
     struct Row {
         const char* name;
@@ -356,6 +353,17 @@ const char* const REBUILD_TOPOLOGY = R"({"controllers": [{"sasAddress": "0x50060
              {"deviceId": 4, "enclosure": 252, "slot": 4}],
   "arrays": [{"ref": 0, "drives": [0, 1, 2]}],
   "logicalDrives": [{"targetId": 0, "raidLevel": 5, "arrays": [0]}]}]})";
+
+// The drive group is degraded, so its volume forbids a consistency check: none starts.
+TEST_F(DiskSparingTest, ParityOfAVolumeThatForbidsTheCheckStartsNone) {
+    m_Host->cleanupAll(true);
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(REBUILD_TOPOLOGY)) << adaptertest::SimCard::get().lastError();
+    ASSERT_EQ(0, m_Host->createMIs().rc);
+    std::vector<std::string> out;
+    EXPECT_EQ("1", invoke(service(LINE_A), "RepairParity", {"Target:ref=" + extent(LINE_A, "252_0")}, &out));
+    EXPECT_EQ("<absent>", outOf(out, "Job"));
+    EXPECT_EQ(0u, ctrltest::dcmdCount(0, 0x03050100));
+}
 
 TEST_F(DiskSparingTest, ARebuildReportsItsJobWithTheRecordedCall) {
     m_Host->cleanupAll(true);
@@ -492,6 +500,44 @@ TEST_F(DiskSparingTest, AvailableSpareExtentsFollowTheSetAndThePool) {
     // On the integrated-RAID controller a local set is refused.
     EXPECT_EQ("5", invoke(service(IR, "QVK_IntegratedRAID"), "getAvailableSpareExtents",
                           {"RedundancySet:ref=" + set(IR + "_Local Redundancy Set_0")}));
+}
+
+std::string irExtent(const std::string& deviceId) {
+    return "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + deviceId +
+           "\",SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"" + IR + "\"";
+}
+
+TEST_F(DiskSparingTest, AnIntegratedRaidControllerHoldsTwoGlobalSparesAtMost) {
+    std::string const irService = service(IR, "QVK_IntegratedRAID");
+    std::string const drive2 = extentsArg({irExtent("65535_2")});
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* code;
+    };
+    const Row rows[] = {
+        {"a pool of the controller line's class",
+         {drive2, "InPool:ref=root/qvk:QVK_ParentStoragePool.InstanceID=\"" + IR + "\""}, "5"},
+        {"a pool of another controller",
+         {drive2, "InPool:ref=root/qvk:QVK_IntegratedParentStoragePool.InstanceID=\"" + IT + "\""}, "5"},
+        {"a local set", {drive2, "RedundancySet:ref=" + set(IR + "_Local Redundancy Set_0")}, "1"},
+        {"two more than the one spare", {extentsArg({irExtent("65535_2"), irExtent("65535_2")})}, "1"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.code, invoke(irService, "AssignSpares", row.args));
+    }
+    EXPECT_EQ("0", invoke(irService, "AssignSpares",
+                          {drive2, "InPool:ref=root/qvk:QVK_IntegratedParentStoragePool.InstanceID=\"" + IR + "\"",
+                           "RedundancySet:ref=" + set(IR + "_Global")}));
+    std::string const global = get(set(IR + "_Global"));
+    EXPECT_EQ("2", prop(global, "RedundancyStatus"));
+    EXPECT_TRUE(contains(prop(global, "OtherInstanceId"), IR + "_Global Redundancy Set2")) << global;
+    EXPECT_TRUE(contains(prop(global, "OtherInstanceId"), IR + "_Global Redundancy Set3")) << global;
+    // Two spares now: no drive passes the limit.
+    EXPECT_EQ("1", invoke(irService, "AssignSpares", {extentsArg({irExtent("65535_0")})}));
+    EXPECT_EQ("0", invoke(irService, "UnassignSpares", {extentsArg({irExtent("65535_2")})}));
+    EXPECT_FALSE(contains(prop(get(set(IR + "_Global")), "OtherInstanceId"), IR + "_Global Redundancy Set2"));
 }
 
 } // namespace

@@ -566,8 +566,8 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
                 env::Trace::traceErrorFormat("%s: RedundancySet is not part of specified controller", fl.name());
                 return spareReturn(RETURN_INVALID_PARAMETER);
             }
-            if (integrated)
-                setId = sasPart;
+            // A local set is told by the InstanceID as given, also on an integrated-RAID
+            // controller, whose set identity is its SAS address alone.
             std::string::size_type const marker = setId.find(LOCAL_REDUNDANCY_SET);
             if (marker != std::string::npos) {
                 dedicated = true;
@@ -575,6 +575,8 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
                     env::System::stringToUnsignedLongLong(setId.substr(marker + LOCAL_REDUNDANCY_SET.size())));
                 arrays = getArrayListFromArrayRef(arrayRef, sasPart, fl.name());
             }
+            if (integrated)
+                setId = sasPart;
         }
 
         if (dedicated && !integrated) {
