@@ -67,6 +67,31 @@ echo "== CreateOrModifyElementFromStoragePool: a pool of 500605B000000000, then 
 host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=2 "InPool:ref=$line_pool" || echo "(failed)"
 host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=3 "InPool:ref=$line_pool" || echo "(failed)"
 
+# Disk sparing: the spare configuration service of every controller, the first controller's
+# global redundancy set and the spare capabilities of it and of the integrated-RAID controller;
+# AssignSpares refused on the initiator-target controller, made on an unconfigured drive and
+# refused on an online one; a rebuild asked of the second controller for a drive of the first.
+spare_service() {
+  echo "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\",Name=\"Spare Configuration Service\",SystemCreationClassName=\"$2\",SystemName=\"$1\""
+}
+disk_extent() {
+  echo "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"$2\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"$1\""
+}
+echo
+echo "== disk sparing: services, the global redundancy set, spare capabilities"
+host ei root/qvk:QVK_SpareConfigurationService | grep -E 'QVK_SpareConfigurationService\.|^  Name' || echo "(failed)"
+host gi 'root/qvk:QVK_StorageRedundancySet.InstanceID="500605B000000000_Global"' | grep -E 'InstanceID|RedundancyStatus|OtherInstanceId' || echo "(failed)"
+host gi 'root/qvk:QVK_DiskExtent.CreationClassName="QVK_DiskExtent",DeviceID="252_7",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' SpareRedundancySet_InstanceID || echo "(failed)"
+for sas in 500605B000000000 500605B0000A0000; do
+  host gi "root/qvk:QVK_SpareConfigurationCapabilities.InstanceID=\"${sas}_Spare Configuration Capabilities\"" | grep -E 'InstanceID|MaximumSpareStorageExtents' || echo "(failed)"
+done
+echo "== AssignSpares on 500605B0000B0000, then on 500605B000000000 with 252_10 and with 252_0 (online)"
+host im "$(spare_service 500605B0000B0000 QVK_InitiatorTargetController)" AssignSpares "InExtents:ref[]=$(disk_extent 500605B0000B0000 0_0)" || echo "(failed)"
+host im "$(spare_service 500605B000000000 QVK_QuorvanHBA)" AssignSpares "InExtents:ref[]=$(disk_extent 500605B000000000 252_10)" || echo "(failed)"
+host im "$(spare_service 500605B000000000 QVK_QuorvanHBA)" AssignSpares "InExtents:ref[]=$(disk_extent 500605B000000000 252_0)" || echo "(failed)"
+echo "== RebuildStorageExtent on 500605B000010000 with Target 252_0 of 500605B000000000"
+host im "$(spare_service 500605B000010000 QVK_QuorvanHBA)" RebuildStorageExtent "Target:ref=$(disk_extent 500605B000000000 252_0)" || echo "(failed)"
+
 # The first controller's card and memory, the product of its enclosure and the integrated-RAID
 # controller's chip.
 echo "== the first controller's card and memory, its enclosure's product, the integrated-RAID chip"

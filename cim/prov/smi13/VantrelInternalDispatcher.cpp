@@ -31,6 +31,10 @@
 #include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedStorageConfigurationServiceProvider.h"
+#include "cim/prov/smi13/dod/disksparing/SpareConfigurationServiceProvider.h"
+#include "cim/prov/smi13/dod/disksparing/StorageRedundancySetProvider.h"
+#include "cim/prov/smi13/dod/disksparing/FailoverStorageExtentsCollectionProvider.h"
+#include "cim/prov/smi13/dod/disksparing/SpareConfigurationCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
@@ -175,7 +179,7 @@ constexpr const char* DEFAULT_ASSOCIATION_ALIASES[] = {
 constexpr ProviderRow CREATION_TABLE[] = {
     {"alertindication", "indications::DodAlertIndicationProvider", nullptr, nullptr, 0},  // 1
     {"rodazu_computersystem", "association::ExternalNamespaceProvider", &createProvider<dod::association::ExternalNamespaceProvider>, nullptr, 0},  // 2
-    {"spareconfigurationcapabilities", "disksparing::SpareConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 3
+    {"spareconfigurationcapabilities", "disksparing::SpareConfigurationCapabilitiesProvider", &createProvider<dod::disksparing::SpareConfigurationCapabilitiesProvider>, nullptr, 0},  // 3
     {"quorvanproduct", "physical::QuorvanProductProvider", &createProvider<dod::physical::QuorvanProductProvider>, nullptr, 0},  // 4
     {"enclosureproduct", "physical::EnclosureProductProvider", &createListeningProvider<dod::physical::EnclosureProductProvider>, nullptr, 0},  // 5
     {"diskdriveproduct", "physical::DiskDriveProductProvider", &createProvider<dod::physical::DiskDriveProductProvider>, nullptr, 0},  // 6
@@ -199,7 +203,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", &createListeningProvider<jc::ForegroundInitializationJobProvider>, nullptr, 0},  // 22
     {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", &createListeningProvider<jc::BackgroundInitializationJobProvider>, nullptr, 0},  // 23
     {"copybackjob", "jobcontrol::CopybackJobProvider", &createListeningProvider<jc::CopybackJobProvider>, nullptr, 0},  // 24
-    {"failoverstorageextentscollection", "disksparing::FailoverStorageExtentsCollectionProvider", nullptr, nullptr, 0},  // 25
+    {"failoverstorageextentscollection", "disksparing::FailoverStorageExtentsCollectionProvider", &createProvider<dod::disksparing::FailoverStorageExtentsCollectionProvider>, nullptr, 0},  // 25
     {"quorvanhba", "base::QuorvanHBAProvider", &createListeningProvider<dod::base::QuorvanHBAProvider>, nullptr, 0},  // 26
     {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", &createListeningProvider<dod::base::IntegratedRAIDControllerProvider>, nullptr, 0},  // 27
     {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", &createListeningProvider<dod::base::InitiatorTargetControllerProvider>, nullptr, 0},  // 28
@@ -211,7 +215,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", &createProvider<dod::diagnostics::SelfCheckTestProvider>, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
-    {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", nullptr, nullptr, 0},  // 37
+    {"spareconfigurationservice", "disksparing::SpareConfigurationServiceProvider", &createProvider<dod::disksparing::SpareConfigurationServiceProvider>, nullptr, 0},  // 37
     {"ataprotocolendpoint", "ports::sasinitiator::ATAProtocolEndpointProvider", &createProvider<po::sasinitiator::ATAProtocolEndpointProvider>, nullptr, 0},  // 38
     {"helpservice", "diagnostics::HelpServiceProvider", &createProvider<dod::diagnostics::HelpServiceProvider>, nullptr, 0},  // 39
     {"generatedstoragesetting", "blockservices::GeneratedStorageSettingProvider", &createProvider<dod::blockservices::GeneratedStorageSettingProvider>, nullptr, 0},  // 40
@@ -239,7 +243,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"esmcontroller", "physical::ESMControllerProvider", &createProvider<dod::physical::ESMControllerProvider>, nullptr, 0},  // 62
     {"alarmdevice", "alarm::AlarmDeviceProvider", &createListeningProvider<dod::alarm::AlarmDeviceProvider>, nullptr, 0},  // 63
     {"mediapresent", "association::MediaPresentProvider", &createProvider<dod::association::MediaPresentProvider>, nullptr, 0},  // 64
-    {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
+    {"storageredundancyset", "disksparing::StorageRedundancySetProvider", &createProvider<dod::disksparing::StorageRedundancySetProvider>, nullptr, 0},  // 65
     {"isspare", "association::IsSpareProvider", &createProvider<dod::association::IsSpareProvider>, nullptr, 0},  // 66
     {"orderedcomponent", "association::OrderedComponentProvider", &createProvider<dod::association::OrderedComponentProvider>, nullptr, 0},  // 67
     {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", &createListeningProvider<dod::diagnostics::SelfCheckSettingsProvider>, nullptr, 0},  // 68

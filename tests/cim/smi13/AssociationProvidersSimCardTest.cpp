@@ -53,7 +53,7 @@ using vxk::dtype::InternalController;
 
 // Test-only ends for classes without a provider. Partitions come last: only the path tests use
 // them in place of the real provider.
-constexpr const char* TEST_END_CLASSES[] = {"QVK_StorageRedundancySet", "QVK_DiskPartition"};
+constexpr const char* TEST_END_CLASSES[] = {"QVK_DiskPartition"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -61,8 +61,7 @@ cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
 }
 
 constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
-    {"storageredundancyset", "test::EndProvider", &makeEnd<0>, nullptr, 0},
-    {"diskpartition", "test::EndProvider", &makeEnd<1>, nullptr, 0},
+    {"diskpartition", "test::EndProvider", &makeEnd<0>, nullptr, 0},
 };
 
 // The value text of `name` in an instance text, or "".
@@ -385,11 +384,8 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     ASSERT_EQ(m_Sas, name);
     std::vector<std::string> const extents = all("QVK_DiskExtent");
     ASSERT_GT(extents.size(), 7u);
-    std::string const spareExtent = itemsWith(extents, "DeviceID=\"252_7\"").at(0);
     std::string const diskExtent = itemsWith(extents, "DeviceID=\"252_0\"").at(0);
     std::string const drive0 = itemsWith(all("QVK_DiskDrive"), "DeviceID=\"252_0\"").at(0);
-    assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_7"}},
-                      {{"OtherInstanceId", valueOf(spareExtent, "SpareRedundancySet_InstanceID")}});
     ASSERT_EQ(m_Sas, valueOf(drive0, "AffectedElement"));  // the drive's diagnostic is its controller's
     recordCopyback(1, 7, 11);
 
@@ -418,8 +414,8 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
           "PhysicalCard PhysicalAssetCapabilities", "IntegratedRaidChip PhysicalAssetCapabilities",
           "InitiatorTargetChip PhysicalAssetCapabilities", "ESMComponent ESMComponentCapabilities",
           "EnclosureAlarm EnclosureAlarmCapabilities", "PowerSupplyPackage PowerSupplyPackageCapabilities",
-          "AlarmDevice AlarmDeviceCapabilities", "ErasureService ErasureCapabilities", "SupportService SupportServiceCapabilities"}},
-
+          "AlarmDevice AlarmDeviceCapabilities", "ErasureService ErasureCapabilities", "SupportService SupportServiceCapabilities",
+          "QuorvanHBA SpareConfigurationCapabilities", "IntegratedRAIDController SpareConfigurationCapabilities"}},
         {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {},
          {"DriveFirmwareIdentity DiskDrive", "ESMFirmwareIdentity ESMController"}},
         {"QVK_StorageSettingsAssociatedToCapabilities", "Antecedent", "Dependent", {"DefaultSetting = "},
@@ -604,7 +600,7 @@ TEST_F(AssociationProvidersSimCardTest, BasedOnAnswersNotFoundForAMissingOrUnpai
     }
 }
 
-// The card's spare (drive 7) and a spare assigned on the card (drive 10) are tied to every
+// The card's spare (drive 7) and a spare assigned on the card (drive 10) are tied to the global
 // redundancy set that lists them, as cold standbys with manual failover; a drive in an array is
 // tied to none.
 TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) {
@@ -618,13 +614,9 @@ TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) 
     ASSERT_NE("", ten);
     ASSERT_NE(seven, ten);
     ASSERT_EQ("", valueOf(itemsWith(extents, "DeviceID=\"252_0\"").at(0), "SpareRedundancySet_InstanceID"));
-    assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_A"}});
-    auto& sets = assoctest::endInstances()["storageredundancyset"];
-    auto properties = sets.back().getProperties();
-    properties->emplace("OtherInstanceId", cim::adap::CimValue(std::vector<std::string>{seven, ten}, cim::adap::STRING));
-    sets.back().setProperties(*properties);
-    assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_B"}}, {{"OtherInstanceId", ten}});
+    std::string const global = m_Sas + "_Global";
 
+    // Drives 7 and 10 here, and the integrated-RAID controller's spare (drive 3) in its own set.
     std::vector<std::string> const spares = all("QVK_IsSpare");
     ASSERT_EQ(3u, spares.size());
     for (auto const& item : spares) {
@@ -634,7 +626,7 @@ TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) 
     struct Case {
         const char* device;
         std::vector<std::string> sets;
-    } const cases[] = {{"252_7", {"Set_A"}}, {"252_10", {"Set_A", "Set_B"}}, {"252_0", {}}};
+    } const cases[] = {{"252_7", {global}}, {"252_10", {global}}, {"252_0", {}}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.device);
         std::string const extent = pathOf(itemsWith(extents, std::string("DeviceID=\"") + c.device + "\"").at(0));
