@@ -23,6 +23,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveViewProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/ControllerFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
@@ -223,7 +224,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
     {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
     {"sassataport", "ports::sasinitiator::SASSATAPortProvider", &createListeningProvider<po::sasinitiator::SASSATAPortProvider>, nullptr, 0},  // 86
-    {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
+    {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", &createProvider<dod::software::ControllerFirmwareIdentityProvider>, nullptr, 0},  // 87
     {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},  // 89
     {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
