@@ -24,6 +24,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/ControllerFirmwareIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/DriverIdentityProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
@@ -182,7 +183,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"eventlog", "logs::EventLogProvider", &createProvider<dod::logs::EventLogProvider>, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", nullptr, nullptr, 0},  // 43
     {"powersupply", "physical::PowerSupplyProvider", nullptr, nullptr, 0},  // 44
-    {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
+    {"driveridentity", "software::DriverIdentityProvider", &createProvider<dod::software::DriverIdentityProvider>, nullptr, 0},  // 45
     {"enclosurealarm", "physical::EnclosureAlarmProvider", nullptr, nullptr, 0},  // 46
     {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47
     {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", nullptr, nullptr, 0},  // 48

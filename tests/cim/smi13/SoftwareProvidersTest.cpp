@@ -96,3 +96,24 @@ TEST_F(SoftwareProvidersTest, PendingFirmwareFollowsTheCurrentWhileImagesWait) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SoftwareProvidersTest, DriverIdentityOfEachControllerByItsSuffixedKey) {
+    std::string const key = std::string(SAS) + "_Driver_Identity";
+    cimhost::Answer const driver = m_Host->getInstance("root/qvk:QVK_DriverIdentity.InstanceID=\"" + key + "\"");
+    ASSERT_EQ(0, driver.rc) << driver.message;
+    std::string const& item = driver.items.at(0);
+    EXPECT_EQ(key, property(item, "InstanceID")) << item;
+    EXPECT_EQ("QVK SAS RAID Adaptor SIM00000001 Driver Software", property(item, "Name")) << item;
+    EXPECT_EQ("{2}", property(item, "Classifications")) << item;
+    EXPECT_EQ(SAS, property(item, "ComputerSystem_Name")) << item;
+    // Without the suffix, or with an unknown controller, nothing is found.
+    for (std::string const& other : {std::string(SAS), std::string("0000000000000001_Driver_Identity")})
+        EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DriverIdentity.InstanceID=\"" + other + "\"").rc) << other;
+    cimhost::Answer const all = m_Host->enumerateInstances("root/qvk:QVK_DriverIdentity");
+    ASSERT_EQ(0, all.rc) << all.message;
+    EXPECT_FALSE(cimtest::itemWith(all.items, key).empty());
+}
+
+} // namespace
