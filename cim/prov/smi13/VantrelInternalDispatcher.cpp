@@ -25,6 +25,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/ControllerFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/DriverIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/SoftwareInstallationServiceCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
@@ -155,7 +156,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
     {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", nullptr, nullptr, 0},  // 15
     {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
-    {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 17
+    {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", &createProvider<dod::software::SoftwareInstallationServiceCapabilitiesProvider>, nullptr, 0},  // 17
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
     {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20

@@ -117,3 +117,19 @@ TEST_F(SoftwareProvidersTest, DriverIdentityOfEachControllerByItsSuffixedKey) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SoftwareProvidersTest, InstallationCapabilitiesNameBothInstallActions) {
+    std::string const key = std::string(SAS) + "_Software Installation Services Capabilities";
+    std::string const cls = "root/qvk:QVK_SoftwareInstallationServiceCapabilities";
+    cimhost::Answer const caps = m_Host->getInstance(cls + ".InstanceID=\"" + key + "\"");
+    ASSERT_EQ(0, caps.rc) << caps.message;
+    std::string const& item = caps.items.at(0);
+    EXPECT_EQ("{4,5}", property(item, "SupportedAsynchronousActions")) << item;
+    EXPECT_EQ("{2}", property(item, "SupportedSynchronousActions")) << item;
+    EXPECT_EQ(SAS, property(item, "ElementName")) << item;
+    EXPECT_EQ(6, m_Host->getInstance(cls + ".InstanceID=\"" + std::string(SAS) + "\"").rc);
+}
+
+} // namespace

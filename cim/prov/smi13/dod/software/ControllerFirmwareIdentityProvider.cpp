@@ -23,7 +23,7 @@ namespace base = cim::prov::smi13::dod::base;
 
 namespace {
 
-constexpr char PROVIDER[] = "ControllerFirmwareIdentityProvider";
+constexpr char FIRMWARE_PROVIDER[] = "ControllerFirmwareIdentityProvider";
 
 // Controller attributes of the image components.
 constexpr int PENDING_IMAGE_COMPONENT_COUNT = 23;
@@ -65,7 +65,7 @@ const kit::PropertyRow<FirmwareIdentity> FIRMWARE_PROPERTIES[] = {
     {"Manufacturer", cim::adap::STRING, [](const FirmwareIdentity& f) { return currentOnly(f, env::OEM); }},
 };
 // clang-format on
-const kit::ClassRows<FirmwareIdentity> FIRMWARE_ROWS{PROVIDER, "ControllerFirmwareIdentity", FIRMWARE_KEY,
+const kit::ClassRows<FirmwareIdentity> FIRMWARE_ROWS{FIRMWARE_PROVIDER, "ControllerFirmwareIdentity", FIRMWARE_KEY,
                                                      kit::rows(FIRMWARE_KEYS), kit::rows(FIRMWARE_PROPERTIES)};
 
 // The current firmware of `object` (a controller inventory object), read under the read hold.
@@ -102,7 +102,7 @@ ControllerFirmwareIdentityProvider::ControllerFirmwareIdentityProvider(cim::prov
 ControllerFirmwareIdentityProvider::~ControllerFirmwareIdentityProvider() = default;
 
 kit::ObjectList ControllerFirmwareIdentityProvider::all() {
-    env::FunctionLogger fl(kit::stepName(PROVIDER, "enumerateInstances"));
+    env::FunctionLogger fl(kit::stepName(FIRMWARE_PROVIDER, "enumerateInstances"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     base::ObjectList controllers = base::allControllers();
@@ -117,7 +117,7 @@ kit::ObjectList ControllerFirmwareIdentityProvider::all() {
 }
 
 kit::ObjectList ControllerFirmwareIdentityProvider::byKey(const kit::ParsedKey& key) {
-    env::FunctionLogger fl(kit::stepName(PROVIDER, "getInstance"));
+    env::FunctionLogger fl(kit::stepName(FIRMWARE_PROVIDER, "getInstance"));
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     base::ObjectList controllers = base::controllersBySasAddress(key.head);
     if (controllers->empty())
@@ -136,7 +136,7 @@ kit::ObjectList ControllerFirmwareIdentityProvider::byKey(const kit::ParsedKey& 
 }
 
 FirmwareIdentity ControllerFirmwareIdentityProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    return madeValues(object, kit::stepName(PROVIDER, "populateNonKeyAttributes").c_str(),
+    return madeValues(object, kit::stepName(FIRMWARE_PROVIDER, "populateNonKeyAttributes").c_str(),
                       "dynamic cast on Controller is failed");
 }
 

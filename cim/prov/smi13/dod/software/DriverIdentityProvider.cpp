@@ -18,7 +18,7 @@ namespace base = cim::prov::smi13::dod::base;
 
 namespace {
 
-constexpr char PROVIDER[] = "DriverIdentityProvider";
+constexpr char DRIVER_PROVIDER[] = "DriverIdentityProvider";
 constexpr int DRIVER_VERSION = 154;
 
 const kit::KeyCodec DRIVER_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Driver_Identity",
@@ -49,7 +49,7 @@ const kit::PropertyRow<DriverIdentity> DRIVER_PROPERTIES[] = {
     {"ComputerSystem_Name", cim::adap::STRING, [](const DriverIdentity& d) -> kit::Value { return d.sas; }},
 };
 // clang-format on
-const kit::ClassRows<DriverIdentity> DRIVER_ROWS{PROVIDER, "DriverIdentity", DRIVER_KEY, kit::rows(DRIVER_KEYS),
+const kit::ClassRows<DriverIdentity> DRIVER_ROWS{DRIVER_PROVIDER, "DriverIdentity", DRIVER_KEY, kit::rows(DRIVER_KEYS),
                                                  kit::rows(DRIVER_PROPERTIES)};
 
 } // namespace
@@ -68,14 +68,14 @@ kit::ObjectList DriverIdentityProvider::byKey(const kit::ParsedKey& key) {
 }
 
 DriverIdentity DriverIdentityProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    env::FunctionLogger fl(kit::stepName(PROVIDER, "populateKeyAttributes"));
+    env::FunctionLogger fl(kit::stepName(DRIVER_PROVIDER, "populateKeyAttributes"));
     DriverIdentity d;
     d.sas = base::attrText(base::asController(object, fl.name(), "ctrl Object is NULL"), base::cattr::SAS_ADDRESS);
     return d;
 }
 
 DriverIdentity DriverIdentityProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    env::FunctionLogger fl(kit::stepName(PROVIDER, "populateNonKeyAttributes"));
+    env::FunctionLogger fl(kit::stepName(DRIVER_PROVIDER, "populateNonKeyAttributes"));
     vxk::dtype::Controller* controller = base::asController(object, fl.name(), "dynamic cast on Controller is failed");
     vxk::dtype::InternalController* root = base::controllerObjectOf(controller, fl.name(), "topLevelSystem NULL");
     DriverIdentity d;
