@@ -24,7 +24,7 @@ struct HeldLocks {
     Held entries[MAX_HELD];
     int count;
 };
-thread_local HeldLocks t_Held;
+[[maybe_unused]] thread_local HeldLocks t_Held;  // read only where the order is checked
 
 void defaultHandler(const char* report) {
     std::fprintf(stderr, "%s\n", report);

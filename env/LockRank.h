@@ -27,6 +27,7 @@ enum class LockRank : int {
     CMPI_ADAPTER,
     SETTING_CREATION,
     EVENT_LOG_METHODS,
+    INTEGRATED_POOL_CREATION,
     // ---- storage layer, outer ----
     CONTROLLER_CONFIGURATION,
     FACADE_REPOSITORY,
@@ -93,6 +94,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "first free InstanceID of a made setting until its transaction ends"),
     QVK_RANK_ROW(EVENT_LOG_METHODS, "EventLogProvider::m_LogMutex",
                  "one event log method at a time, of every controller: iterations and event lists"),
+    QVK_RANK_ROW(INTEGRATED_POOL_CREATION, "IntegratedStorageConfigurationServiceProvider pool mutex",
+                 "an integrated pool's limit and name checks until the pool is stored"),
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds the deliverables in release mode and runs the main job:
-# the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card,
-# printing the registered profiles, the software identity and the controllers, pools, volumes,
-# extents, drives and logs of the simulated card, one line each (a class whose provider is not
-# built says so), what the first controller is tied to through each association class, and the
-# first controller's event log and configuration log read through their methods.
+# the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card
+# (scripts/cimhost.sh, with a run directory of its own here), printing the registered profiles,
+# the software identity and the controllers, pools, volumes, extents, drives, batteries,
+# enclosures (each with the health of its enclosure-services modules) and logs of the simulated
+# card, one line each (a class whose provider is not built says so), what the first controller is
+# tied to through each association class, and the first controller's event log and configuration
+# log read through their methods.
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail
@@ -20,27 +22,12 @@ find build/release -maxdepth 4 \( -name 'lib*.so' -o -name '*_bench' -o -name ci
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
-mkdir -p "$run/conf" "$run/data" "$run/lib"
-# The message catalogue the provider reads its user-visible texts from (the event log's caption).
-cp data/resource_default.properties "$run/data/"
-# The card library and the simulated card it loads in simulation mode, side by side, and the
-# integrated-RAID library stand-in.
-cp build/release/cardlib/libveltolib.so build/release/standins/drovlib/libdrovlib.so \
-   build/release/standins/veltolibtj/libveltolibtj.so "$run/lib/"
-# The card library runs at its default debug level (no log): a debug level writes a line per
-# firmware request, tens of thousands for the start-up of a full controller.
-printf 'SIMULATION=1\n' > "$run/lib/vexkitconf.ini"
-printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
-echo "$run/conf" > "$run/QVK_CONF"
 
 echo
 echo "== the provider in the CIM host"
-cd "$run/lib"
-# The card library reads vexkitconf.ini from the working directory and loads the simulated card
-# by its file name.
+# The host run as scripts/cimhost.sh runs it for a person, on this job's own run directory.
 host() {
-  QVK_CONF_FILE="$run/QVK_CONF" LD_LIBRARY_PATH="$run/lib" "$OLDPWD/build/release/standins/cimhost/cimhost" \
-      --lib "$OLDPWD/build/release/cim/adap/cmpi/libveltoint13cmpi.so" "$@"
+  QVK_RUN_DIR=$run scripts/cimhost.sh "$@"
 }
 host summary || echo "(the provider answered with errors, shown above)"
 
@@ -56,7 +43,37 @@ host im "$event_log" GetRecordsSummary || echo "(failed)"
 host im "$event_log" GetAllRecords || echo "(failed)"
 echo "== the first controller's configuration log: GetRecord (first bytes of RecordData)"
 host im "$config_log" GetRecord IterationIdentifier=0 | cut -c1-120 || echo "(failed)"
-cd "$OLDPWD"
+
+# The integrated-RAID configuration: the service of the integrated-RAID controller only, the
+# primordial pool of both stand-in controllers, the configuration capabilities' synchronous
+# actions, CreateSetting (a goal; an unknown setting type; the initiator-target controller), and
+# volume creation refused for a pool of another controller and for an element type other than a
+# volume.
+ir_sas=500605B0000A0000
+ir_service="root/qvk:QVK_IntegratedStorageConfigurationService.CreationClassName=\"QVK_IntegratedStorageConfigurationService\",Name=\"${ir_sas}_IntegratedStorageConfigurationService\",SystemCreationClassName=\"QVK_IntegratedRAIDController\",SystemName=\"$ir_sas\""
+echo
+echo "== integrated-RAID configuration: services, parent pools, configuration capabilities"
+host ein root/qvk:QVK_IntegratedStorageConfigurationService || echo "(failed)"
+host ei root/qvk:QVK_IntegratedParentStoragePool | grep -E 'QVK_IntegratedParentStoragePool|ElementName|PoolID|Primordial' || echo "(failed)"
+host gi "root/qvk:QVK_IntegratedConfigurationCapabilities.InstanceID=\"$ir_sas\"" | grep -E 'InstanceID|SupportedSynchronousActions' || echo "(failed)"
+echo "== CreateSetting with SettingType 3 and 4 on $ir_sas, 3 on 500605B0000B0000"
+for target in "$ir_sas SettingType=3" "$ir_sas SettingType=4" "500605B0000B0000 SettingType=3"; do
+  set -- $target
+  host im "root/qvk:QVK_IntegratedParentStoragePoolCapabilities.InstanceID=\"$1\"" CreateSetting "$2" || echo "(failed)"
+done
+line_pool=$(host ein root/qvk:QVK_StoragePool | grep 500605B000000000 | head -1)
+echo "== CreateOrModifyElementFromStoragePool: a pool of 500605B000000000, then ElementType 3"
+host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=2 "InPool:ref=$line_pool" || echo "(failed)"
+host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=3 "InPool:ref=$line_pool" || echo "(failed)"
+
+# The first controller's card and memory, the product of its enclosure and the integrated-RAID
+# controller's chip.
+echo "== the first controller's card and memory, its enclosure's product, the integrated-RAID chip"
+host gi 'root/qvk:QVK_PhysicalCard.CreationClassName="QVK_PhysicalCard",Tag="500605B000000000"' || echo "(failed)"
+host gi 'root/qvk:QVK_PhysicalMemory.CreationClassName="QVK_PhysicalMemory",Tag="500605B000000000"' || echo "(failed)"
+host gi 'root/qvk:QVK_EnclosureProduct.Name="QVK EnclosureProduct_500605B000000000_252"' || echo "(failed)"
+host gi 'root/qvk:QVK_IntegratedRaidChip.CreationClassName="QVK_IntegratedRaidChip",Tag="500605B0000A0000"' ||
+    echo "(failed)"
 
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.
@@ -64,3 +81,6 @@ echo
 echo "== persisted storage objects in repository.xml (controllers and pools of the discovery)"
 grep -o '<RepositoryObject ElementType="[^"]*"' "$run/data/repository.xml" |
     sed 's/.*ElementType="\([^"]*\)"/\1/' | c++filt -t | sort | uniq -c || echo "(none)"
+echo
+echo "Run the host yourself the same way, with a data directory kept between calls:"
+echo "  scripts/cimhost.sh --help"

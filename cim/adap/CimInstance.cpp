@@ -2,6 +2,8 @@
 
 #include "env/FunctionLogger.h"
 
+#include <utility>
+
 namespace cim {
 namespace adap {
 
@@ -10,6 +12,9 @@ CimInstance::CimInstance(const CimObjectPath& path)
 
 CimInstance::CimInstance(const CimObjectPath& path, const CimPropertyMap& properties)
     : m_ObjectPath(path), m_Properties(properties) {}
+
+CimInstance::CimInstance(CimObjectPath path, CimPropertyMap&& properties)
+    : m_ObjectPath(std::move(path)), m_Properties(std::move(properties)) {}
 
 CimInstance::~CimInstance() = default;
 

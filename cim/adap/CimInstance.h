@@ -31,6 +31,8 @@ public:
     explicit CimInstance(const CimObjectPath& path);
     // The path and the properties; the path's keys are not added.
     CimInstance(const CimObjectPath& path, const CimPropertyMap& properties);
+    // The same, taking over the properties (an instance built once and handed on copies none).
+    CimInstance(CimObjectPath path, CimPropertyMap&& properties);
     CimInstance(const CimInstance& other) = default;
     CimInstance& operator=(const CimInstance& other) = default;
     virtual ~CimInstance();
@@ -48,6 +50,9 @@ public:
     // The property (exact name), or a NUL value.
     virtual CimValue getProperty(const std::string& name) const;
     virtual std::size_t getPropertyCount() const { return m_Properties.size(); }
+    // The properties borrowed in place, valid while the instance is unchanged (no copy, unlike
+    // getProperties).
+    const CimPropertyMap& propertyMap() const { return m_Properties; }
     // The property (exact name) borrowed in place, valid while the instance is unchanged; null
     // when the instance has no such property (unlike getProperty, which cannot tell a missing
     // property from a NUL one).

@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -38,6 +39,10 @@ public:
     RequestList& operator=(const RequestList&) = delete;
 
     void fetch(const CimObjectPath* path) { m_List = m_Provider.getMappedObjectList(path); }
+    // The list of an enumeration: within the system of OID `system` when it is not null.
+    void fetchListing(const fwk::dtype::OID* system) {
+        m_List = system != nullptr ? m_Provider.getMappedObjectListOfSystem(*system) : m_Provider.getMappedObjectList(nullptr);
+    }
     RepositoryObjectList* get() const { return m_List.get(); }
     bool hasObjects() const { return m_List != nullptr && !m_List->empty(); }
     // do_cleanup with the list, then the list is deleted.
@@ -104,6 +109,23 @@ bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Des
     return false;
 }
 
+// The key properties of an object (populateKeyAttributes) as the keys of its path. A key of the
+// request that is not among them (names compare in any case) names no instance: CimException 6.
+CimPropertyMap ownKeys(const char* name, const CimObjectPath& request, const CimPropertyMap& keys) {
+    for (auto const& asked : request.getKeys()) {
+        bool known = false;
+        for (auto const& key : keys)
+            known = known || cim::adap::toLowerAscii(key.first) == cim::adap::toLowerAscii(asked.first);
+        if (!known) {
+            env::Trace::traceErrorFormat("%s: %s has no key %s", name, request.getClassName().c_str(),
+                                         asked.first.c_str());
+            throw CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                               __LINE__, __FILE__);
+        }
+    }
+    return keys;
+}
+
 // One instance of a collection answer built under the read lock, its deferred step still to run.
 struct PendingInstance {
     CimObjectPath path;
@@ -135,6 +157,7 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
     return runRequest(fl.name(), CimExceptionStep::RETHROW, list, [&]() {
         CimPropertyMap properties;
         DeferredProperties deferred;
+        CimObjectPath answerPath(path);
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(&path);
@@ -146,13 +169,16 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
             }
             env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
             populateKeyAttributes(properties, list.get()->front());
+            // The answer's path carries the class's own keys, never what else the request
+            // named; a request naming a key the class does not have names no instance.
+            answerPath.setKeys(ownKeys(fl.name(), path, properties));
             populateNonKeyAttributes(properties, list.get()->front());
             deferred = deferNonKeyAttributes(list.get()->front());
             list.cleanUp();
         }
         if (deferred)
             deferred(properties);
-        return std::make_unique<CimInstance>(path, properties);
+        return std::make_unique<CimInstance>(answerPath, std::move(properties));
     });
 }
 
@@ -212,12 +238,13 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         std::vector<PendingInstance> pending;
         {
             fwk::rep::RepositoryReadLock lock;
-            list.fetch(nullptr);
+            list.fetchListing(system);
             if (list.hasObjects()) {
                 result = std::make_unique<CimInstances>();
                 std::string host;
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
+                pending.reserve(list.get()->size());
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
                     if (!ofSystem(object, system))
                         continue;
@@ -245,7 +272,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                     entry.deferred(entry.properties);
             });
             if (filled)
-                result->push_back(std::make_unique<CimInstance>(entry.path, entry.properties));
+                result->push_back(std::make_unique<CimInstance>(std::move(entry.path), std::move(entry.properties)));
         }
         return result;
     });

@@ -54,7 +54,9 @@ public:
     explicit InstanceProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
     ~InstanceProvider() override;
 
-    // A new instance on the requested path, unchanged, with the first mapped object's properties.
+    // A new instance with the first mapped object's properties, on the requested path with the
+    // keys of the object (populateKeyAttributes) in place of the request's; a request naming a
+    // key the class does not have answers CimException code 6.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     // One instance per mapped object, or null when nothing is mapped. Empty host and namespace of
     // the request are filled with the local host name and the dispatcher's namespace.
@@ -74,6 +76,16 @@ public:
 
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
         const cim::adap::CimObjectPath* path) = 0;
+    // The objects an enumeration within the system of OID `system` lists (under the read hold):
+    // by default every mapped object (getMappedObjectList without a path), of which the
+    // templates pass over those of other systems. A provider that makes objects of its own while
+    // listing (they name no system) lists only those of the system here, so that the objects of
+    // the other systems are never made.
+    virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(
+        const fwk::dtype::OID& system) {
+        (void)system;
+        return getMappedObjectList(nullptr);
+    }
     virtual void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                        fwk::dtype::RepositoryObject* object) = 0;
     virtual void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,

@@ -220,10 +220,104 @@ auto routeToProvider(ProviderFacade& facade, const char* name, const CimObjectPa
 
 } // namespace
 
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) {
+    return cim::adap::toLowerAscii(a) == cim::adap::toLowerAscii(b);
+}
+
+CimException pathNotResolved(const char* name, const CimObjectPath& path) {
+    env::Trace::traceErrorFormat("%s: %s names no instance of its class", name, path.toStr(false).c_str());
+    return CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                        __LINE__, __FILE__);
+}
+
+// Whether every key the request names is a key of the class's instances (names in any case):
+// asked of the provider's own instance names, only after its getInstance failed. A request that
+// leaves a key out is not refused here (the provider's own failure stands), nor is any request
+// on a class that lists no instance: nothing is learnt of its keys.
+bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
+    std::unique_ptr<CimInstanceNames> names;
+    try {
+        names = provider.instanceNames(path);
+    } catch (CimException&) {
+        return true;  // nothing learnt: the first failure stands
+    }
+    if (names == nullptr || names->size() == 0 || *names->begin() == nullptr)
+        return true;
+    std::map<std::string, CimValue> const own = (*names->begin())->getKeys();
+    for (auto const& key : path.getKeys()) {
+        bool known = false;
+        for (auto const& mine : own)
+            known = known || sameName(key.first, mine.first);
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+// The answer of a getInstance as the server receives it: every key of the request is a property
+// of the instance (else the path named no instance: code 6), and the answer's path carries only
+// keys that are properties of the instance, so that nothing the request made up is echoed.
+std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& path,
+                                       std::unique_ptr<CimInstance> instance) {
+    // Names as the instance spells them are found in place; only another spelling has the
+    // properties copied once and compared in any case.
+    std::unique_ptr<CimPropertyMap> properties;
+    auto isProperty = [&](const std::string& key) {
+        if (instance->findProperty(key) != nullptr)
+            return true;
+        if (properties == nullptr)
+            properties = instance->getProperties();
+        for (auto const& property : *properties)
+            if (sameName(property.first, key))
+                return true;
+        return false;
+    };
+    for (auto const& key : path.getKeys())
+        if (!isProperty(key.first))
+            throw pathNotResolved(name, path);
+    CimObjectPath answer = instance->getObjectPath();
+    std::map<std::string, CimValue> keys;
+    for (auto const& key : answer.getKeys())
+        if (isProperty(key.first))
+            keys.insert(key);
+    if (keys.size() != answer.getKeys().size()) {
+        answer.setKeys(keys);
+        instance->setObjectPath(answer);
+    }
+    return instance;
+}
+
+} // namespace
+
 std::unique_ptr<CimInstance> ProviderFacade::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::getInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
                            [&](Provider* provider) { return provider->getInstance(path); });
+}
+
+std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjectPath& path) {
+    env::FunctionLogger fl("ProviderFacade::getInstanceOnOwnKeys");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
+                           [&](Provider* provider) -> std::unique_ptr<CimInstance> {
+        std::unique_ptr<CimInstance> instance;
+        try {
+            instance = provider->getInstance(path);
+        } catch (CimException& e) {
+            // A path with keys the class does not have ("Extra" alone) names no instance, however
+            // the provider failed on it.
+            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND && !keysOfTheClass(*provider, path))
+                throw pathNotResolved(fl.name(), path);
+            throw;
+        }
+        if (instance == nullptr) {
+            if (!keysOfTheClass(*provider, path))
+                throw pathNotResolved(fl.name(), path);
+            return instance;
+        }
+        return onOwnKeys(fl.name(), path, std::move(instance));
+    });
 }
 
 std::unique_ptr<CimInstances> ProviderFacade::enumerateInstances(const CimObjectPath& path) {
@@ -337,9 +431,11 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
     try {
         Provider* provider = getProvider(path);
         if (provider == nullptr) {
-            env::Trace::traceErrorFormat("%s - unsupported class requested, returning null.",
-                                         fl.name());
-            return CimValue();
+            env::Trace::traceErrorFormat("%s - unsupported class requested: %s", fl.name(),
+                                         path.getClassName().c_str());
+            throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_SUPPORTED,
+                               "No provider serves the methods of class " + path.getClassName(),
+                               __LINE__, __FILE__);
         }
         // The instance only proves that the target exists; it is freed at once.
         if (provider->getInstance(path) == nullptr)

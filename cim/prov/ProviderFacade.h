@@ -105,6 +105,13 @@ public:
     // ---- routing (called on the dispatcher getDispatcher returned) ----
     // The provider's answer (null included); null for a class without provider.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path);
+    // getInstance as a CIM server receives it: a request key that is not a property of the
+    // answer, or a failure or null answer on a path naming a key the class's listed instances do
+    // not have, answers CimException code 6 "Object Path could not be resolved" (a path that only
+    // leaves a key out keeps the provider's own failure); the answer's path keeps only keys that
+    // are properties of the instance. The provider's own look-ups of association ends use
+    // getInstance and pay for none of this.
+    std::unique_ptr<cim::adap::CimInstance> getInstanceOnOwnKeys(const cim::adap::CimObjectPath& path);
     // Null only for a class without provider; a provider's null becomes an empty collection.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path);
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
@@ -114,7 +121,9 @@ public:
                                                              const cim::adap::CimInstance& instance);
     void deleteInstance(const cim::adap::CimObjectPath& path);
     // Proves the target exists (provider's getInstance; missing: CimException code 6 "ServicePath
-    // Instance was not found"), then runs the provider's method. NUL for a class without provider.
+    // Instance was not found"), then runs the provider's method. A class without provider:
+    // CimException code 7 "No provider serves the methods of class " and the class name (a NUL
+    // answer with success would report a failure as success).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,
                                       const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,

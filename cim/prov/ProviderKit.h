@@ -95,6 +95,7 @@
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -342,6 +343,11 @@ public:
         key->path = path;
         return byKey(*key);
     }
+    // An enumeration within one system lists allOf() that system (all() when it is gone).
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override {
+        auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+        return owner != nullptr ? allOf(owner) : all();
+    }
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                fwk::dtype::RepositoryObject* object) override {
         addProperties(properties, m_Rows.keys, keySnapshot(object, Request::current()));
@@ -378,6 +384,13 @@ public:
 protected:
     // The objects an enumeration lists (under the read hold).
     virtual ObjectList all() = 0;
+    // The objects an enumeration within `system` lists (under the read hold): all(), of which the
+    // template keeps those of the system and those that name none. A class that makes its objects
+    // (MadeObject) makes here only those of the system.
+    virtual ObjectList allOf(fwk::dtype::TopLevelSystem* system) {
+        (void)system;
+        return all();
+    }
     // The objects a parsed key names, the first being the instance (under the read hold).
     virtual ObjectList byKey(const ParsedKey& key) = 0;
     // The values of `object` the rows read (under the read hold). Throws env::QelaException when
@@ -553,7 +566,9 @@ struct MethodCall {
 };
 
 // One method of a class: its lower-case name, the step name its traces carry, how its failures
-// are answered and its handler (a member of the provider P).
+// are answered and its handler (a member of the provider P). In a MethodFrame a last row without
+// name takes every other method name, for a class whose rules look at the target and the
+// arguments before they refuse an unknown method (its handler answers the refusal itself).
 template <typename P, typename Target>
 struct MethodRow {
     const char* name;
@@ -615,7 +630,7 @@ public:
             }
             std::string const lower = cim::adap::toLowerAscii(methodName);
             for (MethodRow<P, Target> const& row : m_Methods) {
-                if (lower != row.name)
+                if (row.name != nullptr && lower != row.name)
                     continue;
                 env::FunctionLogger step(row.step);
                 MethodCall<Target> call{*target, inArgs, outArgs, step.name(), &path, methodName.c_str()};

@@ -26,6 +26,7 @@ fwk::dtype::RepositoryObject* Request::keep(std::unique_ptr<fwk::dtype::Reposito
 
 void Request::clear() {
     m_Texts.clear();
+    m_Objects.clear();
     m_BlockSize = 0;
     m_Kept.clear();
 }

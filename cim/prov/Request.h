@@ -29,7 +29,8 @@ namespace prov {
 namespace kit {
 
 // Values one request resolves once and reuses: per stored object (as a rule a controller) a few
-// texts such as its SAS address, and the block size the request uses. Opened by RequestScope;
+// texts such as its SAS address, stored objects found by a query (a controller's inventory
+// object, found by its SAS address), and the block size the request uses. Opened by RequestScope;
 // a provider called by another provider inside the same request shares its Request.
 // One thread at a time: a request is handled by one thread.
 class Request {
@@ -50,6 +51,24 @@ public:
         return m_Texts.emplace(key, make()).first->second;
     }
 
+    // The stored object filed under (`key`, `slot`): found by `find()` the first time it is asked
+    // for in this request, later looked up again by its OID, so that it is always the object as
+    // the repository holds it now (found anew once it has been deleted). A null answer is not
+    // filed. Borrowed: valid until the request ends. `find` may throw; nothing is filed then.
+    template <typename Find>
+    fwk::dtype::RepositoryObject* object(const std::string& key, int slot, Find&& find) {
+        auto const filed = m_Objects.find(std::make_pair(key, slot));
+        if (filed != m_Objects.end()) {
+            if (fwk::dtype::RepositoryObject* stored = fwk::rep::LifetimeScope::resolve(filed->second))
+                return stored;
+            m_Objects.erase(filed);
+        }
+        fwk::dtype::RepositoryObject* found = find();
+        if (found != nullptr)
+            m_Objects.emplace(std::make_pair(key, slot), found->getOID());
+        return found;
+    }
+
     // Logical block size in bytes this request uses to turn block counts into bytes; 0 until a
     // provider of the request stored one.
     std::uint32_t blockSize() const { return m_BlockSize; }
@@ -64,11 +83,12 @@ public:
     // the request (MadeObject in ProviderKit.h).
     fwk::dtype::RepositoryObject* keep(std::unique_ptr<fwk::dtype::RepositoryObject> object);
 
-    // Forgets every filed text, the block size and the objects kept.
+    // Forgets every filed text and object, the block size and the objects kept.
     void clear();
 
 private:
     std::map<std::pair<fwk::dtype::OID, int>, std::string> m_Texts;
+    std::map<std::pair<std::string, int>, fwk::dtype::OID> m_Objects;
     std::uint32_t m_BlockSize = 0;
     std::vector<std::unique_ptr<fwk::dtype::RepositoryObject>> m_Kept;
 };
@@ -98,7 +118,8 @@ private:
     Request* m_Request;
 };
 
-inline constexpr int SLOT_SAS_ADDRESS = 0;
+inline constexpr int SLOT_SAS_ADDRESS = 0;  // text per controller
+inline constexpr int SLOT_INVENTORY = 1;    // object per SAS address: the controller's inventory object
 inline constexpr int SLOT_PROVIDER = 16;
 
 } // namespace kit

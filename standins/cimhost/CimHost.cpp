@@ -6,8 +6,14 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace cimhost {
@@ -84,10 +90,11 @@ const char* chars(const CMPIString* s) {
 // A named value list: properties, keys, arguments.
 using Named = std::vector<std::pair<std::string, CMPIData>>;
 
-CMPIData copyIn(const CMPIValue* value, CMPIType type);
+// `where` names the value for the report of a CMPI_null value.
+CMPIData copyIn(const CMPIValue* value, CMPIType type, const std::string& where);
 
 void put(Named& list, const std::string& name, const CMPIValue* value, CMPIType type) {
-    CMPIData const data = copyIn(value, type);
+    CMPIData const data = copyIn(value, type, name);
     for (auto& entry : list)
         if (entry.first == name) {
             entry.second = data;
@@ -144,7 +151,7 @@ CMPIArrayFT arrayFT = {
         auto* h = static_cast<HArray*>(a);
         if (i >= h->elements.size())
             return st(CMPI_RC_ERR_NOT_FOUND);
-        h->elements[i] = copyIn(v, t);
+        h->elements[i] = copyIn(v, t, "array element " + std::to_string(i));
         return st(0);
     }};
 HArray::HArray() : CMPIArray{nullptr, &arrayFT} {}
@@ -299,7 +306,7 @@ CMPIResultFT resultFT = {
     CMPICurrentVersion, [](CMPIResult*) { return st(0); },
     [](const CMPIResult*, CMPIStatus* rc) -> CMPIResult* { setRc(rc, 7); return nullptr; },
     [](const CMPIResult* r, const CMPIValue* v, CMPIType t) {
-        const_cast<HResult*>(static_cast<const HResult*>(r))->items.push_back(copyIn(v, t));
+        const_cast<HResult*>(static_cast<const HResult*>(r))->items.push_back(copyIn(v, t, "returned data"));
         return st(0);
     },
     [](const CMPIResult* r, const CMPIInstance* i) {
@@ -333,10 +340,16 @@ CMPIContextFT contextFT = {
     [](const CMPIContext*, const char*, const CMPIValue*, const CMPIType) { return st(0); }};
 HContext::HContext() : CMPIContext{nullptr, &contextFT} {}
 
+// The first value of type CMPI_null the provider handed over during this thread's request, named,
+// or empty. A CIM server cannot write such a value: the request fails (Impl::run).
+thread_local std::string t_NullHandedOver;
+
 // A value handed in by the provider, kept as the host's own copy where it points to memory the
 // provider owns (chars); encapsulated objects are the host's already.
-CMPIData copyIn(const CMPIValue* value, CMPIType type) {
+CMPIData copyIn(const CMPIValue* value, CMPIType type, const std::string& where) {
     CMPIData data{type, CMPI_goodValue, {}};
+    if (type == CMPI_null && t_NullHandedOver.empty())
+        t_NullHandedOver = where.empty() ? "a value" : where;
     if (value == nullptr || type == CMPI_null) {
         data.state = CMPI_nullValue;
         return data;
@@ -385,48 +398,117 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Parses "namespace:Class.key=\"value\",..." (keys optional, values quoted or bare).
-HPath* parsePath(const std::string& text) {
-    HPath* p = make<HPath>();
-    std::string::size_type const colon = text.find(':');
-    std::string rest = text;
-    if (colon != std::string::npos) {
-        p->nameSpace = text.substr(0, colon);
-        rest = text.substr(colon + 1);
+// ---------------------------------------------------------------- command-line texts
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// A bare key value: a number or a boolean; a text must be quoted.
+bool isBareValue(const std::string& value) {
+    std::string const l = lower(value);
+    if (l == "true" || l == "false")
+        return true;
+    std::size_t i = value.size() > 0 && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+    bool digits = false;
+    bool dot = false;
+    for (; i < value.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(value[i])) != 0)
+            digits = true;
+        else if (value[i] == '.' && !dot)
+            dot = true;
+        else
+            return false;
     }
-    std::string::size_type const dot = rest.find('.');
-    p->className = rest.substr(0, dot);
-    if (dot == std::string::npos)
-        return p;
-    std::string keys = rest.substr(dot + 1);
+    return digits;
+}
+
+struct ParsedPath {
+    std::string nameSpace;
+    std::string className;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+
+// "[namespace:]Class[.key=value,...]": a value is a quoted text (backslash escapes '"' and '\')
+// or a bare number or boolean.
+ParsedPath parsePathText(const std::string& text) {
+    ParsedPath p;
     std::size_t i = 0;
-    while (i < keys.size()) {
-        std::string::size_type const eq = keys.find('=', i);
-        if (eq == std::string::npos)
-            break;
-        std::string const name = keys.substr(i, eq - i);
+    std::string::size_type const colon = text.find(':');
+    std::string::size_type const firstQuote = text.find('"');
+    if (colon != std::string::npos && (firstQuote == std::string::npos || colon < firstQuote)) {
+        p.nameSpace = text.substr(0, colon);
+        i = colon + 1;
+    }
+    std::size_t const classAt = i;
+    while (i < text.size() && isNameChar(text[i]))
+        ++i;
+    p.className = text.substr(classAt, i - classAt);
+    if (p.className.empty())
+        throw InputError(text, classAt, "a class name is due");
+    if (i == text.size())
+        return p;
+    if (text[i] != '.')
+        throw InputError(text, i, "'.' and the keys, or the end, are due after the class name");
+    ++i;
+    for (;;) {
+        std::size_t const nameAt = i;
+        while (i < text.size() && isNameChar(text[i]))
+            ++i;
+        std::string const name = text.substr(nameAt, i - nameAt);
+        if (name.empty())
+            throw InputError(text, nameAt, nameAt == text.size() ? "a key is due after the ',' or '.'"
+                                                                 : "a key name is due");
+        if (i == text.size() || text[i] != '=')
+            throw InputError(text, i, "'=' is due after the key name");
+        ++i;
         std::string value;
-        i = eq + 1;
-        if (i < keys.size() && keys[i] == '"') {
-            ++i;
-            while (i < keys.size() && keys[i] != '"') {
-                if (keys[i] == '\\' && i + 1 < keys.size())
-                    ++i;
-                value += keys[i++];
+        if (i < text.size() && text[i] == '"') {
+            std::size_t const open = i++;
+            bool closed = false;
+            while (i < text.size()) {
+                char const c = text[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < text.size())
+                    value += text[i++];
+                else
+                    value += c;
             }
-            ++i;
+            if (!closed)
+                throw InputError(text, open, "the quote opened here is not closed");
         } else {
-            while (i < keys.size() && keys[i] != ',')
-                value += keys[i++];
+            std::size_t const valueAt = i;
+            while (i < text.size() && text[i] != ',')
+                ++i;
+            value = text.substr(valueAt, i - valueAt);
+            if (!isBareValue(value))
+                throw InputError(text, valueAt, value.empty() ? "a value is due"
+                                                              : "a text value must be quoted");
         }
-        if (i < keys.size() && keys[i] == ',')
-            ++i;
+        p.keys.emplace_back(name, value);
+        if (i == text.size())
+            return p;
+        if (text[i] != ',')
+            throw InputError(text, i, "',' or the end is due after a value");
+        ++i;
+    }
+}
+
+// The host's path object of a checked text (keys are texts, as a server hands them).
+HPath* toPath(const ParsedPath& parsed) {
+    HPath* p = make<HPath>();
+    p->nameSpace = parsed.nameSpace;
+    p->className = parsed.className;
+    for (auto const& key : parsed.keys) {
         CMPIValue v{};
-        v.string = newString(value);
-        put(p->keys, name, &v, CMPI_string);
+        v.string = newString(key.second);
+        put(p->keys, key.first, &v, CMPI_string);
     }
     return p;
 }
+
+HPath* parsePath(const std::string& text) { return toPath(parsePathText(text)); }
 
 // The CMPI type of an argument's type word (one of uint8 .. sint64, boolean, real32, real64,
 // char16, datetime, ref, null; anything else is a string).
@@ -473,24 +555,117 @@ CMPIData scalarValue(CMPIType type, const std::string& value) {
     return d;
 }
 
-// "name=value", "name:type=value" or "name:type[]=v1|v2|..." into a name and typed data. An array's
-// elements are the texts between the "|" signs, each read as one value of the type; "name:type[]="
-// is an array with no elements.
-std::pair<std::string, CMPIData> parseArgument(const std::string& text) {
+const char* const ARGUMENT_TYPES[] = {"string", "uint8",  "uint16", "uint32",  "uint64", "sint8",
+                                      "sint16", "sint32", "sint64", "boolean", "real32", "real64",
+                                      "char16", "datetime", "ref",  "null"};
+const std::string ARRAY_MARK = "[]";
+
+// The whole of `value` as an integer within [low, high].
+bool integerIn(const std::string& value, long double low, long double high) {
+    if (value.empty() || std::isspace(static_cast<unsigned char>(value[0])) != 0)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long double number = 0;
+    if (low < 0) {
+        long long const n = std::strtoll(value.c_str(), &end, 10);
+        number = static_cast<long double>(n);
+    } else {
+        if (value[0] == '-')
+            return false;
+        unsigned long long const n = std::strtoull(value.c_str(), &end, 10);
+        number = static_cast<long double>(n);
+    }
+    return errno == 0 && end != nullptr && *end == '\0' && number >= low && number <= high;
+}
+
+// Throws InputError (at `at` in `text`) unless `value` is one value of the scalar `type`.
+void checkValue(const std::string& text, std::size_t at, const std::string& type, const std::string& value) {
+    struct Range {
+        const char* type;
+        long double low, high;
+    } const ranges[] = {
+        {"uint8", 0, 255}, {"uint16", 0, 65535}, {"uint32", 0, 4294967295.0L},
+        {"uint64", 0, 18446744073709551615.0L}, {"sint8", -128, 127}, {"sint16", -32768, 32767},
+        {"sint32", -2147483648.0L, 2147483647.0L},
+        {"sint64", -9223372036854775808.0L, 9223372036854775807.0L},
+    };
+    for (Range const& r : ranges)
+        if (type == r.type && !integerIn(value, r.low, r.high))
+            throw InputError(text, at, "'" + value + "' is no " + type + " value");
+    if (type == "boolean" && lower(value) != "true" && lower(value) != "false")
+        throw InputError(text, at, "a boolean is true or false");
+    if (type == "real32" || type == "real64") {
+        char* end = nullptr;
+        std::strtod(value.c_str(), &end);
+        if (value.empty() || end == nullptr || *end != '\0')
+            throw InputError(text, at, "'" + value + "' is no " + type + " value");
+    }
+    if (type == "char16" && value.size() != 1)
+        throw InputError(text, at, "a char16 value is one character");
+    if (type == "datetime" && (value.size() != 25 || (value[21] != '+' && value[21] != '-' && value[21] != ':')))
+        throw InputError(text, at, "a datetime is 25 characters, e.g. 20240101120000.000000+000");
+    if (type == "ref") {
+        try {
+            parsePathText(value);
+        } catch (InputError const& e) {
+            throw InputError(text, at + e.position(), e.reason());
+        }
+    }
+    if (type == "null" && !value.empty())
+        throw InputError(text, at, "a null argument has no value");
+}
+
+// "name=value", "name:type=value" or "name:type[]=v1|v2|...", checked: a name, a known type and
+// values of that type. Answers the name and the type word (lower case, "[]" kept).
+std::pair<std::string, std::string> parseArgumentText(const std::string& text) {
     std::string::size_type const eq = text.find('=');
+    if (eq == std::string::npos)
+        throw InputError(text, text.size(), "an argument is name=value or name:type=value: '=' is due");
     std::string head = text.substr(0, eq);
-    std::string const value = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+    std::string const value = text.substr(eq + 1);
     std::string word = "string";
     std::string::size_type const colon = head.find(':');
     if (colon != std::string::npos) {
         word = lower(head.substr(colon + 1));
         head = head.substr(0, colon);
     }
-    static const std::string ARRAY_MARK = "[]";
+    bool const isArray = word.size() > ARRAY_MARK.size() &&
+                         word.compare(word.size() - ARRAY_MARK.size(), ARRAY_MARK.size(), ARRAY_MARK) == 0;
+    std::string const type = isArray ? word.substr(0, word.size() - ARRAY_MARK.size()) : word;
+    if (std::find(std::begin(ARGUMENT_TYPES), std::end(ARGUMENT_TYPES), type) == std::end(ARGUMENT_TYPES)) {
+        std::string known;
+        for (const char* t : ARGUMENT_TYPES)
+            known += std::string(known.empty() ? "" : ", ") + t;
+        throw InputError(text, colon + 1, "unknown type '" + word + "' (one of " + known + ", each also as an array: type[])");
+    }
+    if (head.empty() || !std::all_of(head.begin(), head.end(), isNameChar))
+        throw InputError(text, 0, "an argument name (letters, digits, '_') is due");
+    if (!isArray) {
+        checkValue(text, eq + 1, type, value);
+    } else if (!value.empty()) {
+        std::string::size_type from = 0;
+        for (;;) {
+            std::string::size_type const bar = value.find('|', from);
+            checkValue(text, eq + 1 + from, type, value.substr(from, bar - from));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
+        }
+    }
+    return {head, word};
+}
+
+// A checked "name=value", "name:type=value" or "name:type[]=v1|v2|..." into a name and typed data.
+// An array's elements are the texts between the "|" signs, each read as one value of the type;
+// "name:type[]=" is an array with no elements.
+std::pair<std::string, CMPIData> parseArgument(const std::string& text) {
+    auto const [name, word] = parseArgumentText(text);
+    std::string const value = text.substr(text.find('=') + 1);
     bool const isArray = word.size() > ARRAY_MARK.size() &&
                          word.compare(word.size() - ARRAY_MARK.size(), ARRAY_MARK.size(), ARRAY_MARK) == 0;
     if (!isArray)
-        return {head, scalarValue(typeOf(word), value)};
+        return {name, scalarValue(typeOf(word), value)};
     CMPIType const elementType = typeOf(word.substr(0, word.size() - ARRAY_MARK.size()));
     HArray* array = make<HArray>();
     array->type = elementType;
@@ -506,7 +681,7 @@ std::pair<std::string, CMPIData> parseArgument(const std::string& text) {
     }
     CMPIData d{static_cast<CMPIType>(elementType | CMPI_ARRAY), CMPI_goodValue, {}};
     d.value.array = array;
-    return {head, d};
+    return {name, d};
 }
 
 } // namespace
@@ -559,6 +734,8 @@ struct Host::Impl {
     CMPIAssociationMI* associationMI = nullptr;
     CMPIIndicationMI* indicationMI = nullptr;
     std::map<std::string, std::string> superOf;  // lower-case class -> lower-case superclass
+    // The registration: lower-case namespace (no leading '/') -> lower-case classes served there.
+    std::map<std::string, std::set<std::string>> registered;
 
     std::mutex mutex;  // guards the members below
     std::condition_variable delivered;
@@ -574,12 +751,19 @@ struct Host::Impl {
     template <typename Call>
     Answer run(Call&& call) {
         Answer answer;
+        t_NullHandedOver.clear();
         {
             HResult* result = make<HResult>();
             CMPIStatus const status = call(result);
             answer.rc = status.rc;
             answer.message = status.msg != nullptr ? chars(status.msg) : "";
             answer.done = result->done;
+            if (!t_NullHandedOver.empty()) {
+                answer.rc = CMPI_RC_ERR_FAILED;
+                answer.message = "the provider handed over a value of type CMPI_null (type code 0), "
+                                 "which a CIM server cannot write: " + t_NullHandedOver;
+                t_NullHandedOver.clear();
+            }
             for (auto const& item : result->items)
                 answer.items.push_back(item.type == CMPI_instance && item.value.inst != nullptr
                                            ? instanceText(static_cast<const HInstance*>(item.value.inst))
@@ -587,6 +771,51 @@ struct Host::Impl {
         }
         clearArena();
         return answer;
+    }
+
+    // A server's answer for a class its registration does not file in the namespace: status 5
+    // with the class name. Empty while the namespace has no class filed (the provider answers).
+    // With `anyPrefix` (an association or result class a request filters by) a filed class of the
+    // same name under another schema prefix counts too, as CIM_SystemDevice stands for the
+    // filed QVK_SystemDevice, its subclass.
+    std::string unserved(const std::string& nameSpace, const char* className, bool anyPrefix) const {
+        if (className == nullptr || registered.empty())
+            return std::string();
+        auto const ns = registered.find(registrationNamespace(nameSpace));
+        if (ns == registered.end() || ns->second.count(lower(className)) != 0)
+            return std::string();
+        if (anyPrefix)
+            for (std::string const& filed : ns->second)
+                if (withoutPrefix(filed) == withoutPrefix(lower(className)))
+                    return std::string();
+        return className;
+    }
+    static std::string withoutPrefix(const std::string& className) {
+        std::string::size_type const underscore = className.find('_');
+        return underscore == std::string::npos ? className : className.substr(underscore + 1);
+    }
+    static std::string registrationNamespace(const std::string& nameSpace) {
+        std::string ns = lower(nameSpace);
+        if (!ns.empty() && ns[0] == '/')
+            ns.erase(0, 1);
+        return ns;
+    }
+    // Runs `call` unless the path's class or one of `more` (association or result classes a
+    // request filters by; null or empty entries skipped) is unserved.
+    template <typename Call>
+    Answer runServed(const std::string& path, std::initializer_list<const char*> more, Call&& call) {
+        ParsedPath const parsed = parsePathText(path);
+        std::string refused = unserved(parsed.nameSpace, parsed.className.c_str(), false);
+        for (const char* other : more)
+            if (refused.empty() && other != nullptr && *other != '\0')
+                refused = unserved(parsed.nameSpace, other, true);
+        if (!refused.empty()) {
+            Answer a;
+            a.rc = CMPI_RC_ERR_INVALID_CLASS;
+            a.message = refused;
+            return a;
+        }
+        return run(std::forward<Call>(call));
     }
 };
 
@@ -726,6 +955,19 @@ CMPIBrokerEncFT brokerEncFT = {
 
 } // namespace
 
+InputError::InputError(std::string text, std::size_t position, std::string reason)
+    : std::invalid_argument(reason), m_Text(std::move(text)), m_Position(position),
+      m_Reason(std::move(reason)) {}
+
+std::string InputError::describe(const std::string& what) const {
+    return what + " at character " + std::to_string(m_Position + 1) + ": " + m_Reason + "\n  " + m_Text +
+           "\n  " + std::string(m_Position, ' ') + "^";
+}
+
+void checkPath(const std::string& text) { parsePathText(text); }
+
+void checkArgument(const std::string& text) { parseArgumentText(text); }
+
 ProviderEntries Host::load(const std::string& path, const std::string& name) {
     void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr)
@@ -791,6 +1033,26 @@ void Host::addClass(const std::string& className, const std::string& superClass)
     m_Impl->superOf[lower(className)] = lower(superClass);
 }
 
+void Host::registerClass(const std::string& nameSpace, const std::string& className) {
+    m_Impl->registered[Impl::registrationNamespace(nameSpace)].insert(lower(className));
+}
+
+bool Host::loadRegistration(const std::string& file) {
+    std::ifstream in(file);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string nameSpace;
+        std::string className;
+        if (words >> nameSpace >> className)
+            registerClass(nameSpace, className);
+    }
+    return true;
+}
+
 namespace {
 struct PropertyList {
     std::vector<const char*> pointers;
@@ -809,14 +1071,14 @@ Answer Host::enumerateInstances(const std::string& path, const std::vector<std::
                                 bool withList) {
     Impl& h = *m_Impl;
     PropertyList list(props, withList);
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {}, [&](HResult* r) {
         return h.instanceMI->ft->enumerateInstances(h.instanceMI, &h.requestContext, r, parsePath(path), list.get());
     });
 }
 
 Answer Host::enumerateInstanceNames(const std::string& path) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {}, [&](HResult* r) {
         return h.instanceMI->ft->enumerateInstanceNames(h.instanceMI, &h.requestContext, r, parsePath(path));
     });
 }
@@ -824,14 +1086,14 @@ Answer Host::enumerateInstanceNames(const std::string& path) {
 Answer Host::getInstance(const std::string& path, const std::vector<std::string>& props, bool withList) {
     Impl& h = *m_Impl;
     PropertyList list(props, withList);
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {}, [&](HResult* r) {
         return h.instanceMI->ft->getInstance(h.instanceMI, &h.requestContext, r, parsePath(path), list.get());
     });
 }
 
 Answer Host::deleteInstance(const std::string& path) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {}, [&](HResult* r) {
         return h.instanceMI->ft->deleteInstance(h.instanceMI, &h.requestContext, r, parsePath(path));
     });
 }
@@ -850,7 +1112,9 @@ HInstance* instanceFrom(const std::string& path, const std::vector<std::string>&
 
 Answer Host::modifyInstance(const std::string& path, const std::vector<std::string>& arguments) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    for (auto const& text : arguments)
+        checkArgument(text);
+    return h.runServed(path, {}, [&](HResult* r) {
         return h.instanceMI->ft->modifyInstance(h.instanceMI, &h.requestContext, r, parsePath(path),
                                                 instanceFrom(path, arguments), nullptr);
     });
@@ -858,7 +1122,9 @@ Answer Host::modifyInstance(const std::string& path, const std::vector<std::stri
 
 Answer Host::createInstance(const std::string& path, const std::vector<std::string>& arguments) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    for (auto const& text : arguments)
+        checkArgument(text);
+    return h.runServed(path, {}, [&](HResult* r) {
         return h.instanceMI->ft->createInstance(h.instanceMI, &h.requestContext, r, parsePath(path),
                                                 instanceFrom(path, arguments));
     });
@@ -867,8 +1133,10 @@ Answer Host::createInstance(const std::string& path, const std::vector<std::stri
 Answer Host::invokeMethod(const std::string& path, const std::string& method,
                           const std::vector<std::string>& arguments) {
     Impl& h = *m_Impl;
+    for (auto const& text : arguments)
+        checkArgument(text);
     std::vector<std::string> outs;
-    Answer a = h.run([&](HResult* r) {
+    Answer a = h.runServed(path, {}, [&](HResult* r) {
         HArgs* in = make<HArgs>();
         for (auto const& text : arguments) {
             auto const arg = parseArgument(text);
@@ -890,7 +1158,7 @@ Answer Host::invokeMethod(const std::string& path, const std::string& method,
 Answer Host::associators(const std::string& path, const char* assocClass, const char* resultClass,
                          const char* role, const char* resultRole) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {assocClass}, [&](HResult* r) {
         return h.associationMI->ft->associators(h.associationMI, &h.requestContext, r, parsePath(path),
                                                 assocClass, resultClass, role, resultRole, nullptr);
     });
@@ -899,7 +1167,7 @@ Answer Host::associators(const std::string& path, const char* assocClass, const 
 Answer Host::associatorNames(const std::string& path, const char* assocClass,
                              const char* resultClass, const char* role, const char* resultRole) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {assocClass}, [&](HResult* r) {
         return h.associationMI->ft->associatorNames(h.associationMI, &h.requestContext, r,
                                                     parsePath(path), assocClass, resultClass, role,
                                                     resultRole);
@@ -908,7 +1176,7 @@ Answer Host::associatorNames(const std::string& path, const char* assocClass,
 
 Answer Host::references(const std::string& path, const char* resultClass, const char* role) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {resultClass}, [&](HResult* r) {
         return h.associationMI->ft->references(h.associationMI, &h.requestContext, r, parsePath(path),
                                                resultClass, role, nullptr);
     });
@@ -916,7 +1184,7 @@ Answer Host::references(const std::string& path, const char* resultClass, const 
 
 Answer Host::referenceNames(const std::string& path, const char* resultClass, const char* role) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {resultClass}, [&](HResult* r) {
         return h.associationMI->ft->referenceNames(h.associationMI, &h.requestContext, r,
                                                    parsePath(path), resultClass, role);
     });
@@ -924,7 +1192,7 @@ Answer Host::referenceNames(const std::string& path, const char* resultClass, co
 
 Answer Host::execQuery(const std::string& path, const std::string& query) {
     Impl& h = *m_Impl;
-    return h.run([&](HResult* r) {
+    return h.runServed(path, {}, [&](HResult* r) {
         return h.instanceMI->ft->execQuery(h.instanceMI, &h.requestContext, r, parsePath(path),
                                            query.c_str(), "WQL");
     });
@@ -932,6 +1200,9 @@ Answer Host::execQuery(const std::string& path, const std::string& query) {
 
 Answer Host::activateFilter(const std::string& classPath) {
     Impl& h = *m_Impl;
+    // Indication classes are not in the registration of instance classes: the filter goes to
+    // the provider's indication side as it is (a malformed path still throws InputError).
+    checkPath(classPath);
     return h.run([&](HResult*) {
         HSelectExp* filter = make<HSelectExp>();
         filter->query = "SELECT * FROM CIM_InstIndication";

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,30 @@ struct ProviderEntries {
     CMPIAssociationMIFactory association = nullptr;
     CMPIIndicationMIFactory indication = nullptr;
 };
+
+// A command-line text the host refuses before it runs anything: a malformed object path or method
+// argument. `position` is the 0-based index in `text` of the fault.
+class InputError : public std::invalid_argument {
+public:
+    InputError(std::string text, std::size_t position, std::string reason);
+    const std::string& text() const { return m_Text; }
+    std::size_t position() const { return m_Position; }
+    const std::string& reason() const { return m_Reason; }
+    // "<what> at character N: <reason>", then the text and a caret under the fault.
+    std::string describe(const std::string& what) const;
+
+private:
+    std::string m_Text;
+    std::size_t m_Position;
+    std::string m_Reason;
+};
+
+// Throw InputError unless `text` is a well-formed object path, "[namespace:]Class[.key=value,...]"
+// (a value is a quoted text, backslash escaping '"' and '\', or a bare number or boolean), or a
+// method argument or property, "name=value", "name:type=value" or "name:type[]=v1|v2|..." with a
+// known type and values of that type.
+void checkPath(const std::string& text);
+void checkArgument(const std::string& text);
 
 // What a request answered: the status and the returned items in text form.
 struct Answer {
@@ -61,6 +86,17 @@ public:
     std::string cleanupAll(bool terminating);
 
     void addClass(const std::string& className, const std::string& superClass);
+    // Files `className` as a class the loaded provider serves in `nameSpace` (a server's provider
+    // registration of instance, method and association classes; names compare in any case, a
+    // namespace's one leading '/' aside). Once a namespace has a class filed, a request naming a
+    // class of that namespace that is not filed there (the request's class, an association
+    // class it filters by) answers
+    // CIM_ERR_INVALID_CLASS (5) with the class name, and the provider is not asked. Requests of
+    // namespaces without any class filed go to the provider as they are.
+    void registerClass(const std::string& nameSpace, const std::string& className);
+    // Files the classes of a registration file: "namespace class" per line, '#' starts a comment.
+    // False when the file cannot be read.
+    bool loadRegistration(const std::string& file);
 
     Answer enumerateInstances(const std::string& path, const std::vector<std::string>& properties = {},
                               bool withList = false);
@@ -75,6 +111,11 @@ public:
     Answer modifyInstance(const std::string& path, const std::vector<std::string>& arguments);
     Answer createInstance(const std::string& path, const std::vector<std::string>& arguments);
     // Items: "return = <value>", then "out <name> = <value>" per output argument.
+    //
+    // Every request throws InputError for a malformed path or argument before it calls the
+    // provider. A value of type CMPI_null (type code 0) that the provider hands over (property,
+    // key, argument, array element or returned data) fails the request with status 1, as a
+    // server that cannot write such a value fails it.
     Answer invokeMethod(const std::string& path, const std::string& method,
                         const std::vector<std::string>& arguments);
     Answer associators(const std::string& path, const char* assocClass, const char* resultClass,

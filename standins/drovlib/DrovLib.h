@@ -89,6 +89,14 @@ DROV_EXPORT uint32_t DrovSimCommandTotal(uint32_t ctrlId);
 // of the arrays.
 DROV_EXPORT int DrovSimMakeForeign(uint32_t ctrlId, uint16_t arrayRef);
 
+// A management tool beside the provider creates a logical drive through the firmware's own
+// add-configuration command: a new array of the given unconfigured-good drives and one logical
+// drive of `raidLevel` (the firmware's numbering) over all of it, logged as the firmware logs it.
+// The new target id, or -1 when the controller refuses.
+DROV_EXPORT int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* deviceIds, uint32_t count);
+// The same tool deletes a logical drive through the firmware's delete command: 0, or -1.
+DROV_EXPORT int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId);
+
 // What the firmware received with the last request of a key: the mailbox of a direct command or
 // the CDB of a SCSI frame, the transfer direction and length, and the first bytes of the data
 // area as they arrived (data sent to the device; zeros for a read).

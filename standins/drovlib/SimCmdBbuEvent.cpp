@@ -37,6 +37,14 @@ uint8_t bbuStatus(DcmdContext& ctx) {
     r.detail.gauge.remainingCapacity = b.remainingCapacity;
     r.detail.gauge.fullChargeCapacity = b.fullChargeCapacity;
     r.detail.gauge.isSOHGood = 1;
+    r.detail.charger.retentionTime = b.retentionTime;  // byte 46, past the gauge's fields
+    if (b.type == QV_BBU_TYPE_ALT_LAYOUT) {
+        // The module's pack energy (bytes 32 low, 35 high) and capacitance (byte 33).
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&r);
+        bytes[32] = static_cast<uint8_t>(b.packEnergy & 0xFF);
+        bytes[33] = b.capacitance;
+        bytes[35] = static_cast<uint8_t>(b.packEnergy >> 8);
+    }
     ctx.replyBytes(&r, sizeof r);
     return FW_OK;
 }
@@ -62,7 +70,7 @@ uint8_t bbuDesign(DcmdContext& ctx) {
     if (!ctx.ctrl.hasBattery) return QV_STATUS_BBU_NOT_PRESENT;
     const Battery& b = ctx.ctrl.battery;
     _QV_BBU_DESIGN_INFO r{};
-    r.mfgDate = (2024u << 9) | (1u << 5) | 10u;
+    r.mfgDate = (uint32_t(b.mfgYear) << 9) | (uint32_t(b.mfgMonth & 0x0F) << 5) | (b.mfgDay & 0x1Fu);
     r.designCapacity = b.designCapacity;
     r.designVoltage = 3700;
     r.specificationInfo = 0x21;

@@ -1,8 +1,13 @@
 #include "standins/drovlib/SimCmdControl.h"
 
+#include <cstring>
 #include <mutex>
+#include <vector>
 
+#include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Endian.h"
 #include "standins/drovlib/SimCmdState.h"
+#include "standins/drovlib/SimRegistry.h"
 
 using drovsim::Controller;
 using drovsim::Model;
@@ -63,6 +68,15 @@ int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t in
     return drovsim::enclState(*c, *e).psOff[index] ? 1 : 0;
 }
 
+int DrovSimCmdEnclosureLocated(uint32_t ctrlId, uint16_t enclDeviceId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    const drovsim::Enclosure* e = c != nullptr ? findEnclosure(*c, enclDeviceId) : nullptr;
+    if (e == nullptr) return -1;
+    return drovsim::enclState(*c, *e).located ? 1 : 0;
+}
+
 int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint32_t size, uint32_t chunk) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
@@ -120,4 +134,65 @@ int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, in
     drovsim::cmdState(*c).selfTestSetup[deviceId] = drovsim::CmdState::SelfTest{polls, fails != 0};
     return 0;
 }
+
+// ---- a management tool beside the provider ----
+// Both run the firmware's own commands (found in the request tables) as a tool that shares the
+// card with the provider would, so the controller changes and logs exactly as it does for them.
+
+int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* deviceIds, uint32_t count) {
+    if (deviceIds == nullptr || count == 0 || count > QV_MAX_ARRAY_DRIVES) return -1;
+    drovsim::DcmdHandler const add = drovsim::findDcmd(0x04020000);
+    if (add == nullptr) return -1;
+    // One new array of the drives (a reference no array has: the firmware hands out its own) and
+    // one logical drive over all of it.
+    std::vector<uint8_t> record(QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE, 0);
+    _QV_CONFIG_DATA head{};
+    head.size = static_cast<uint32_t>(record.size());
+    head.arrayCount = 1;
+    head.arraySize = QV_CONFIG_ARRAY_STRIDE;
+    head.ldCount = 1;
+    head.ldSize = QV_CONFIG_LD_STRIDE;
+    head.spareSize = QV_CONFIG_SPARE_STRIDE;
+    _QV_ARRAY array{};
+    array.arrayRef = 0xFFFE;
+    array.numDrives = static_cast<uint8_t>(count);
+    for (uint32_t i = 0; i < count; ++i) array.drives[i].deviceId = deviceIds[i];
+    _QV_LD_CONFIG ld{};
+    ld.primaryRaidLevel = raidLevel;
+    ld.spanDepth = 1;
+    ld.numDrives = static_cast<uint8_t>(count);
+    ld.span[0].arrayRef = array.arrayRef;
+    std::memcpy(ld.properties.name, "tool", 4);
+    std::memcpy(record.data(), &head, sizeof head);
+    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE, &array, sizeof array);
+    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE, &ld, sizeof ld);
+
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    uint8_t mbox[12] = {};
+    drovsim::DcmdContext ctx{*c, ctrlId, 0x04020000, 0, mbox, VK_DIR_TO_DEVICE,
+                             drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
+                             static_cast<uint32_t>(record.size())};
+    if (add(ctx) != drovsim::FW_OK) return -1;
+    return c->lds.back().targetId;
 }
+
+int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
+    drovsim::DcmdHandler const remove = drovsim::findDcmd(0x03090000);
+    if (remove == nullptr) return -1;
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    drovsim::LogicalDrive* ld = c != nullptr ? drovsim::findLd(*c, targetId) : nullptr;
+    if (ld == nullptr) return -1;
+    // The mailbox names the logical drive by target id and sequence number.
+    uint8_t mbox[12] = {};
+    mbox[0] = targetId;
+    qvSetLe16(mbox, 2, ld->seqNum);
+    drovsim::DcmdContext ctx{*c, ctrlId, 0x03090000, 0, mbox, 0, drovsim::Span{}, 0};
+    return remove(ctx) == drovsim::FW_OK ? 0 : -1;
+}
+
+}  // extern "C"

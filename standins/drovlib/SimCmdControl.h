@@ -18,6 +18,9 @@ DROV_EXPORT int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* s
 DROV_EXPORT int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]);
 // Power supply `index` of the enclosure is off (1), on (0), or -1 when there is none.
 DROV_EXPORT int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t index);
+// Whether the enclosure's location indicator was switched on by the locate command: 1 or 0, or -1
+// when there is no such enclosure.
+DROV_EXPORT int DrovSimCmdEnclosureLocated(uint32_t ctrlId, uint16_t enclDeviceId);
 // The controller's TTY log becomes `size` bytes of `bytes`; one read reports `chunk` bytes (0 keeps
 // 32760; more than a read's buffer holds makes a firmware that claims more than it sends). 0 or -1.
 DROV_EXPORT int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint32_t size, uint32_t chunk);

@@ -55,7 +55,7 @@ uint8_t enclList(DcmdContext& ctx) {
         for (const auto* list : {&e.powerSupplies, &e.fans, &e.tempSensors, &e.sims})
             for (uint8_t code : *list) fault = fault || code == 2 || code == 4;
         entry.faultFlag = fault ? 1 : 0;
-        entry.enclType = 1;
+        entry.enclType = e.connector == 0xFF ? 0xFF : 1;  // a backplane hangs on no connector
         entry.enclPosition = e.position;
         entry.connectorIndex = e.connector;
         entry.slotOffset = 0;

@@ -1,5 +1,6 @@
 // Controller commands of the simulated firmware: information, properties, manufacturing record
 // and the driver version the simulated driver reports.
+#include <algorithm>
 #include <cstring>
 
 #include "cardlib/records/CtrlRecords.h"
@@ -35,9 +36,12 @@ uint8_t setCtrlProp(DcmdContext& ctx) {
 }
 
 uint8_t getMfg(DcmdContext& ctx) {
+    // The topology's date fields packed as the firmware packs them; the year counts from 1980, so
+    // the default record (day 10, month 1, year 24) was made on 2004-01-10.
     _QV_MFC_MFG mfg{};
-    mfg.mfgDate = static_cast<uint16_t>((24u << 9) | (1u << 5) | 10u);  // day 10, month 1, year 24
-    std::strncpy(mfg.boardVersion, "SIM-REV-A", sizeof(mfg.boardVersion));
+    mfg.mfgDate = static_cast<uint16_t>((ctx.ctrl.mfgYear << 9) | (ctx.ctrl.mfgMonth << 5) | ctx.ctrl.mfgDay);
+    std::memcpy(mfg.boardVersion, ctx.ctrl.boardVersion.data(),
+                std::min(ctx.ctrl.boardVersion.size(), sizeof(mfg.boardVersion)));
     ctx.reply(mfg);
     return FW_OK;
 }

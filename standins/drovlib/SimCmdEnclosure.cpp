@@ -65,18 +65,31 @@ void putGeneration(std::vector<uint8_t>& page, uint32_t generation) {
     for (int i = 0; i < 4; ++i) page[4 + i] = static_cast<uint8_t>(generation >> (24 - 8 * i));
 }
 
+// The vendor-specific part of the enclosure descriptor, from page byte 48: the mode byte, the type
+// text at 49 (32 bytes), the part number at 81 (9), the kernel revision at 91 (4) and the firmware
+// version at 95 (4).
+constexpr size_t VENDOR_CONFIG_SIZE = 51;
+
 std::vector<uint8_t> configurationPage(Controller& c, const Enclosure& e) {
     const std::vector<TypeCount> types = typesOf(e);
-    std::vector<uint8_t> p(48, 0);
+    const size_t vendor = e.hasVendorConfig ? VENDOR_CONFIG_SIZE : 0;
+    std::vector<uint8_t> p(48 + vendor, 0);
     p[0] = PAGE_CONFIGURATION;
     putGeneration(p, enclState(c, e).generation);
     p[8] = 0x11;  // one process, relative id 1
     p[10] = static_cast<uint8_t>(types.size());
-    p[11] = 36;   // enclosure descriptor length
+    p[11] = static_cast<uint8_t>(36 + vendor);  // enclosure descriptor length
     putBe64(p.data(), 12, e.sasAddress);
     putText(p.data(), 20, 8, e.vendor);
     putText(p.data(), 28, 16, e.product);
     putText(p.data(), 44, 4, "0001");
+    if (e.hasVendorConfig) {
+        p[48] = e.vendorConfig.mode;
+        putText(p.data(), 49, 32, e.vendorConfig.type);
+        putText(p.data(), 81, 9, e.vendorConfig.part);
+        putText(p.data(), 91, 4, e.vendorConfig.kernelRevision);
+        putText(p.data(), 95, 4, e.vendorConfig.firmwareVersion);
+    }
     for (const TypeCount& t : types) {
         const uint8_t hdr[4] = {t.type, static_cast<uint8_t>(t.count), 0, static_cast<uint8_t>(std::strlen(t.text))};
         p.insert(p.end(), hdr, hdr + 4);
@@ -154,6 +167,15 @@ std::vector<uint8_t> stringInPage(const Enclosure& e) {
     putBe16(p.data(), 2, static_cast<uint16_t>(STRING_IN_SIZE - 4));
     for (const StringField& f : STRING_FIELDS)
         std::memcpy(p.data() + f.inAt, (e.*f.text).data(), std::min(f.width, (e.*f.text).size()));
+    struct Pair {
+        const std::vector<std::string>* texts;
+        size_t first, second, width;
+    } const pairs[] = {{&e.moduleFirmware, 16, 20, 4}, {&e.moduleSkus, 145, 154, 9}, {&e.powerSupplySkus, 174, 183, 9}};
+    for (const Pair& pair : pairs)
+        for (size_t i = 0; i < pair.texts->size() && i < 2; ++i) {
+            const std::string& t = (*pair.texts)[i];
+            std::memcpy(p.data() + (i == 0 ? pair.first : pair.second), t.data(), std::min(pair.width, t.size()));
+        }
     return p;
 }
 

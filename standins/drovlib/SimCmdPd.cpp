@@ -65,6 +65,9 @@ void fillEnclosureDevice(const Controller& c, const Enclosure& e, _QV_PD_INFO& r
     r.scsiDevType = SCSI_TYPE_ENCLOSURE;
     r.pathCount = 1;
     r.pathSasAddr[0] = e.sasAddress;
+    r.pathConnectorIndex[0] = e.connector;
+    r.pathConnectorIndex[1] = e.secondConnector;
+    if (e.secondConnector != 0xFF) r.pathCount = 2;
     r.enclDeviceId = e.deviceId;
     r.enclIndex = e.index;
     r.slotNumber = e.connector;

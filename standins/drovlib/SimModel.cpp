@@ -217,6 +217,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.adapterOperations = 0xFF;
     info.adapterOperations2 = 0x7F;
     info.adapterOperations3 = 0x78;
+    if (c.multipath) info.adapterOperations4 = 0x01;
     info.ldOperations = 0x3F;
     info.stripeSizeMin = 3;
     info.stripeSizeMax = 11;

@@ -71,6 +71,25 @@ struct Enclosure {
     std::string serviceTag = "SVCTAG0001";  // string-in page: 10, 10 and 32 characters
     std::string assetTag = "ASSET00001";
     std::string assetName = "sim enclosure";
+    // String-in page texts of the Balmoth line: the modules' firmware versions (4 characters at
+    // bytes 16 and 20), the modules' SKUs and the power supplies' SKUs (9 characters at 145 and 154,
+    // 174 and 183); two of each at most, missing ones left zero.
+    std::vector<std::string> moduleFirmware;
+    std::vector<std::string> moduleSkus;
+    std::vector<std::string> powerSupplySkus;
+    // Vendor-specific bytes after the standard 36 of the enclosure descriptor (the Balmoth line
+    // and the maker's own backplanes): the mode byte, then the type (32), part (9, after one byte),
+    // kernel revision (4) and firmware version (4) texts. Absent: a 36-byte descriptor.
+    struct VendorConfig {
+        uint8_t mode = 0;
+        std::string type;
+        std::string part;
+        std::string kernelRevision;
+        std::string firmwareVersion;
+    };
+    bool hasVendorConfig = false;
+    VendorConfig vendorConfig;
+    uint8_t secondConnector = 0xFF;  // connector of a second path to the services device; 0xFF none
 };
 
 struct Array {
@@ -110,6 +129,14 @@ struct Battery {
     std::string mfgName = "SIMPOWER";
     std::string deviceName = "SIMBBU";
     std::string chemistry = "LION";
+    uint8_t retentionTime = 48;  // hours the cache data is kept, status byte 46
+    uint16_t mfgYear = 2024;
+    uint8_t mfgMonth = 1;
+    uint8_t mfgDay = 10;
+    // A cache backup module (type 6) reports these in status bytes 32/35 and 33 instead of the
+    // gas gauge word.
+    uint16_t packEnergy = 0;
+    uint8_t capacitance = 0;
 };
 
 struct Event {
@@ -149,8 +176,15 @@ struct Controller {
     bool piSupport = false;  // controller information byte 1956, bit 0
     uint64_t sasAddress = 0;
     uint16_t memorySizeMiB = 512;
+    // The manufacturing record: its packed date fields as the firmware stores them (day 0-31,
+    // month 0-15, year 0-127 counted from 1980) and the board version (up to 12 characters).
+    uint8_t mfgDay = 10;
+    uint8_t mfgMonth = 1;
+    uint8_t mfgYear = 24;  // 2004
+    std::string boardVersion = "SIM-REV-A";
     bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
     bool emulatedDrives = false;  // controller information: supports emulated drives
+    bool multipath = false;       // controller information: reaches devices over two paths
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;

@@ -98,6 +98,18 @@ std::string text(const json& j, const char* key, const std::string& fallback) {
     return j[key].get<std::string>();
 }
 
+// A list of at most two texts (absent: none).
+std::vector<std::string> texts(const json& j, const char* key) {
+    std::vector<std::string> out;
+    if (!j.contains(key) || j[key].is_null()) return out;
+    if (!j[key].is_array() || j[key].size() > 2) fail(std::string("\"") + key + "\" must be a list of at most two texts");
+    for (const json& t : j[key]) {
+        if (!t.is_string()) fail(std::string("\"") + key + "\" must be a list of texts");
+        out.push_back(t.get<std::string>());
+    }
+    return out;
+}
+
 // A count of elements that are all OK, or a list of SES element status codes.
 std::vector<uint8_t> elements(const json& j, const char* key) {
     std::vector<uint8_t> out;
@@ -149,8 +161,15 @@ Controller parseController(const json& jc, size_t index) {
     c.extLdSupport = jc.value("extendedLdSupport", false);
     c.piSupport = jc.value("protectionInformation", false);
     c.memorySizeMiB = number<uint16_t>(jc, "memoryMiB", 512);
+    c.mfgDay = number<uint8_t>(jc, "mfgDay", c.mfgDay);
+    c.mfgMonth = number<uint8_t>(jc, "mfgMonth", c.mfgMonth);
+    c.mfgYear = number<uint8_t>(jc, "mfgYear", c.mfgYear);
+    if (c.mfgDay > 31 || c.mfgMonth > 15 || c.mfgYear > 127) fail("mfgDay, mfgMonth and mfgYear must fit their 5, 4 and 7 bits");
+    c.boardVersion = text(jc, "boardVersion", c.boardVersion);
+    if (c.boardVersion.size() > 12) fail("boardVersion has at most 12 characters");
     c.protectionInfo = jc.value("protectionInformation", false);
     c.emulatedDrives = jc.value("emulatedDrives", false);
+    c.multipath = jc.value("multipath", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
     if (jc.contains("battery") && !jc["battery"].is_null()) {
@@ -161,6 +180,21 @@ Controller parseController(const json& jc, size_t index) {
         c.battery.temperature = number<uint16_t>(jb, "temperature", c.battery.temperature);
         c.battery.relativeCharge = number<uint8_t>(jb, "relativeCharge", c.battery.relativeCharge);
         c.battery.fwStatus = number<uint32_t>(jb, "fwStatus", 0);
+        c.battery.current = number<int16_t>(jb, "current", c.battery.current);
+        c.battery.serialNo = number<uint16_t>(jb, "serialNo", c.battery.serialNo);
+        c.battery.chemistry = text(jb, "chemistry", c.battery.chemistry);
+        c.battery.retentionTime = number<uint8_t>(jb, "retentionTime", c.battery.retentionTime);
+        c.battery.designCapacity = number<uint16_t>(jb, "designCapacity", c.battery.designCapacity);
+        c.battery.fullChargeCapacity = number<uint16_t>(jb, "fullChargeCapacity", c.battery.fullChargeCapacity);
+        c.battery.remainingCapacity = number<uint16_t>(jb, "remainingCapacity", c.battery.remainingCapacity);
+        c.battery.packEnergy = number<uint16_t>(jb, "packEnergy", c.battery.packEnergy);
+        c.battery.capacitance = number<uint8_t>(jb, "capacitance", c.battery.capacitance);
+        if (jb.contains("mfgDate")) {
+            const json& jd = jb["mfgDate"];
+            c.battery.mfgYear = number<uint16_t>(jd, "year", c.battery.mfgYear);
+            c.battery.mfgMonth = number<uint8_t>(jd, "month", c.battery.mfgMonth);
+            c.battery.mfgDay = number<uint8_t>(jd, "day", c.battery.mfgDay);
+        }
     }
 
     std::set<uint16_t> enclIds;
@@ -191,6 +225,19 @@ Controller parseController(const json& jc, size_t index) {
             e.serviceTag = text(je, "serviceTag", e.serviceTag);
             e.assetTag = text(je, "assetTag", e.assetTag);
             e.assetName = text(je, "assetName", e.assetName);
+            e.moduleFirmware = texts(je, "moduleFirmware");
+            e.moduleSkus = texts(je, "moduleSkus");
+            e.powerSupplySkus = texts(je, "powerSupplySkus");
+            if (je.contains("vendorConfig") && !je["vendorConfig"].is_null()) {
+                const json& jv = je["vendorConfig"];
+                e.hasVendorConfig = true;
+                e.vendorConfig.mode = number<uint8_t>(jv, "mode", 0);
+                e.vendorConfig.type = text(jv, "type", "");
+                e.vendorConfig.part = text(jv, "part", "");
+                e.vendorConfig.kernelRevision = text(jv, "kernelRevision", "");
+                e.vendorConfig.firmwareVersion = text(jv, "firmwareVersion", "");
+            }
+            e.secondConnector = number<uint8_t>(je, "secondConnector", 0xFF);
             c.enclosures.push_back(e);
         }
     }

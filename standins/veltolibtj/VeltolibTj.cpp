@@ -10,23 +10,37 @@
 // plus the port number; drive d is a SAS drive on port d modulo the port count, its one path the
 // controller's address plus 0x100 and the device id. PCI
 // information (1/11) gives bus 3 (integrated RAID) or 4 (initiator-target), device 0, function 0. The controller list says "simulation", so the provider names
-// drives by controller and device id instead of asking them for INQUIRY data.
+// drives by controller and device id instead of asking them for INQUIRY data. Each drive's inquiry
+// data carries a serial number ("SN000A0000-3") in its vendor-specific bytes.
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
 // Besides the reads of discovery it lists the mirror's drives (3/11), starts a consistency check
 // (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
-// 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. Tests see the packets it
-// received through VeltolibTjLastPacket.
+// 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. The controller
+// information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another, read at the next
+// discovery). Tests see the packets it received through VeltolibTjLastPacket.
+//
+// The integrated-RAID controller's configuration changes as the library's commands change it: a
+// configuration record added (4/1: its arrays and its one logical drive; the arrays' drives go
+// online), a logical drive deleted (3/3, with its sequence number: arrays left without a logical
+// drive go, their drives back to unconfigured good), the configuration cleared (4/2: every array,
+// logical drive and spare). Its information gives the RAID levels 0, 1 and 1E with their drive
+// limits, stripe sizes from 4 KiB to 64 KiB, at most two arrays of one logical drive each, and
+// protection-information support. Test controls: VeltolibTjReset (the starting configuration),
+// VeltolibTjAddDrive (another drive, before discovery) and VeltolibTjSetPIEnabled (the controller
+// properties then answer, with the protection-information bit as given).
 //
 // Threads: one mutex around every command.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/AenRecords.h"
@@ -52,9 +66,14 @@ constexpr uint32_t IR_ID = 0x02000000;
 constexpr uint32_t IT_ID = 0x02000001;
 constexpr uint64_t DRIVE_BLOCKS = 585937500;  // 300 GB of 512-byte blocks
 
+constexpr uint16_t PD_UNCONFIGURED_GOOD = 0x00;
+constexpr uint16_t PD_HOT_SPARE = 0x02;
+constexpr uint16_t PD_ONLINE = 0x18;
+
 struct Drive {
     uint16_t deviceId;
     uint16_t fwState;  // 0x00 unconfigured good, 0x18 online, 0x02 hot spare
+    uint16_t blockSize = 0;  // 0: 512 bytes
 };
 
 struct Controller {
@@ -62,8 +81,6 @@ struct Controller {
     char const* product;
     char const* sasText;
     uint8_t maxLds;
-    Drive drives[4];
-    unsigned driveCount;
     bool withConfig;
     uint8_t devicePorts;
     uint8_t pciBus;
@@ -71,8 +88,18 @@ struct Controller {
 };
 
 Controller const CONTROLLERS[] = {
-    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, {{0, 0x18}, {1, 0x18}, {2, 0x00}, {3, 0x02}}, 4, true, 2, 3, 256},
-    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, {{0, 0x00}, {1, 0x00}}, 2, false, 8, 4, 0},
+    {IR_ID, "Sim IR 2i", "500605B0000A0000", 64, true, 2, 3, 256},
+    {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, false, 8, 4, 0},
+};
+
+// What a controller holds now.
+struct Model {
+    std::vector<Drive> drives;
+    std::vector<_QV_ARRAY> arrays;
+    std::vector<_QV_LD_CONFIG> lds;
+    std::vector<uint16_t> spares;
+    uint16_t nextSeq = 2;
+    int piEnabled = -1;  // -1: the controller properties are not answered
 };
 
 uint64_t sasOf(Controller const& c) { return std::strtoull(c.sasText, nullptr, 16); }
@@ -88,6 +115,8 @@ struct Received {
     _VK_LIB_CMD_PARAM_T last{};
 };
 std::map<uint16_t, Received> g_received;  // by type << 8 | command
+constexpr uint16_t DEFAULT_PCI_DEVICE_ID = 0x72;
+std::map<uint32_t, uint16_t> g_pciDeviceIds;  // by controller id, where a test set one
 constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
 constexpr uint32_t INVALID_PARAMETER = 3;
 
@@ -95,13 +124,6 @@ Controller const* find(uint32_t id) {
     for (Controller const& c : CONTROLLERS)
         if (c.id == id)
             return &c;
-    return nullptr;
-}
-
-Drive const* findDrive(Controller const& c, uint16_t deviceId) {
-    for (unsigned i = 0; i < c.driveCount; ++i)
-        if (c.drives[i].deviceId == deviceId)
-            return &c.drives[i];
     return nullptr;
 }
 
@@ -155,6 +177,129 @@ _QV_ARRAY array0() {
         a.drives[i].slot = static_cast<uint8_t>(i);
     }
     return a;
+}
+
+_QV_SPARE spareOf(uint16_t deviceId) {
+    _QV_SPARE spare;
+    std::memset(&spare, 0, sizeof spare);
+    spare.deviceId = deviceId;
+    spare.seqNum = 1;
+    return spare;
+}
+
+Model startingModel(Controller const& c) {
+    Model m;
+    if (c.withConfig) {
+        m.drives = {{0, PD_ONLINE}, {1, PD_ONLINE}, {2, PD_UNCONFIGURED_GOOD}, {3, PD_HOT_SPARE}};
+        m.arrays.push_back(array0());
+        m.lds.push_back(mirror());
+        m.spares.push_back(3);
+    } else {
+        m.drives = {{0, PD_UNCONFIGURED_GOOD}, {1, PD_UNCONFIGURED_GOOD}};
+    }
+    return m;
+}
+
+std::map<uint32_t, Model>& models() {
+    static std::map<uint32_t, Model> all;
+    if (all.empty())
+        for (Controller const& c : CONTROLLERS)
+            all[c.id] = startingModel(c);
+    return all;
+}
+
+Model& modelOf(Controller const& c) { return models()[c.id]; }
+
+Drive* findDrive(Model& m, uint16_t deviceId) {
+    for (Drive& d : m.drives)
+        if (d.deviceId == deviceId)
+            return &d;
+    return nullptr;
+}
+
+_QV_ARRAY const* findArray(Model const& m, uint16_t arrayRef) {
+    for (_QV_ARRAY const& a : m.arrays)
+        if (a.arrayRef == arrayRef)
+            return &a;
+    return nullptr;
+}
+
+_QV_LD_CONFIG const* findLd(Model const& m, uint8_t targetId) {
+    for (_QV_LD_CONFIG const& ld : m.lds)
+        if (ld.properties.targetId == targetId)
+            return &ld;
+    return nullptr;
+}
+
+// The logical drive's size in blocks: its spans' blocks over the drives that carry data.
+uint64_t ldBlocks(Model const& m, _QV_LD_CONFIG const& ld) {
+    uint64_t total = 0;
+    for (uint8_t i = 0; i < ld.spanDepth && i < QV_MAX_SPANS; ++i) {
+        _QV_ARRAY const* a = findArray(m, ld.span[i].arrayRef);
+        uint64_t const drives = a != nullptr ? a->numDrives : ld.numDrives;
+        total += ld.primaryRaidLevel == 0 ? ld.span[i].numBlocks * drives : ld.span[i].numBlocks * drives / 2;
+    }
+    return total;
+}
+
+// Drives of arrays that no logical drive uses any more go back to unconfigured good, with the arrays.
+void dropUnusedArrays(Model& m) {
+    std::vector<_QV_ARRAY> kept;
+    for (_QV_ARRAY const& a : m.arrays) {
+        bool used = false;
+        for (_QV_LD_CONFIG const& ld : m.lds)
+            for (uint8_t i = 0; i < ld.spanDepth && i < QV_MAX_SPANS; ++i)
+                used = used || ld.span[i].arrayRef == a.arrayRef;
+        if (used) {
+            kept.push_back(a);
+            continue;
+        }
+        for (uint8_t k = 0; k < a.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
+            if (Drive* d = findDrive(m, a.drives[k].deviceId))
+                d->fwState = PD_UNCONFIGURED_GOOD;
+    }
+    m.arrays = kept;
+}
+
+// A configuration record as the library's add command carries it: its arrays and one logical drive.
+uint32_t addConfiguration(Model& m, _VK_LIB_CMD_PARAM_T* p) {
+    if (p->pData == nullptr)
+        return NO_DATA;
+    if (p->dataSize < sizeof(_QV_CONFIG_DATA))
+        return TOO_SMALL;
+    auto const* bytes = static_cast<uint8_t const*>(p->pData);
+    _QV_CONFIG_DATA head;
+    std::memcpy(&head, bytes, sizeof head);
+    size_t const need = sizeof head + size_t(head.arrayCount) * sizeof(_QV_ARRAY) + size_t(head.ldCount) * sizeof(_QV_LD_CONFIG);
+    if (head.arraySize != sizeof(_QV_ARRAY) || head.ldSize != sizeof(_QV_LD_CONFIG) || p->dataSize < need ||
+        head.ldCount != 1)
+        return INVALID_PARAMETER;
+    std::vector<_QV_ARRAY> arrays(head.arrayCount);
+    for (size_t i = 0; i < arrays.size(); ++i)
+        std::memcpy(&arrays[i], bytes + sizeof head + i * sizeof(_QV_ARRAY), sizeof(_QV_ARRAY));
+    _QV_LD_CONFIG ld;
+    std::memcpy(&ld, bytes + sizeof head + arrays.size() * sizeof(_QV_ARRAY), sizeof ld);
+    if (findLd(m, ld.properties.targetId) != nullptr || m.lds.size() >= 2)
+        return INVALID_PARAMETER;
+    for (_QV_ARRAY const& a : arrays) {
+        if (findArray(m, a.arrayRef) != nullptr)
+            continue;  // an array of the configuration already: a further logical drive on it
+        for (uint8_t k = 0; k < a.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k) {
+            Drive const* d = findDrive(m, a.drives[k].deviceId);
+            if (d == nullptr || d->fwState != PD_UNCONFIGURED_GOOD)
+                return INVALID_PARAMETER;
+        }
+    }
+    for (_QV_ARRAY const& a : arrays) {
+        if (findArray(m, a.arrayRef) != nullptr)
+            continue;
+        m.arrays.push_back(a);
+        for (uint8_t k = 0; k < a.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
+            findDrive(m, a.drives[k].deviceId)->fwState = PD_ONLINE;
+    }
+    ld.properties.seqNum = m.nextSeq++;
+    m.lds.push_back(ld);
+    return OK;
 }
 
 uint32_t system(_VK_LIB_CMD_PARAM_T* p) {
@@ -216,7 +361,8 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         if (info == nullptr)
             return status;
         info->pciVendorId = 0x1000;
-        info->pciDevId = 0x72;
+        auto const set = g_pciDeviceIds.find(c.id);
+        info->pciDevId = set != g_pciDeviceIds.end() ? set->second : DEFAULT_PCI_DEVICE_ID;
         info->maxLDs = c.maxLds;
         info->memorySize = c.memoryMiB;
         copyText(info->productName, sizeof info->productName, c.product);
@@ -224,6 +370,29 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         info->devicePortCount = c.devicePorts;
         for (uint8_t port = 0; port < c.devicePorts; ++port)
             info->devicePortAddr[port] = sasOf(c) + port;
+        if (c.withConfig) {
+            info->raidLevels = 0x0B;  // RAID 0, RAID 1, RAID 1E
+            info->raidLevelDriveLimits[0] = (10 << 4) | 2;
+            info->raidLevelDriveLimits[1] = (2 << 4) | 2;
+            info->raidLevelDriveLimits[3] = (10 << 4) | 3;
+            info->stripeSizeMin = 3;
+            info->stripeSizeMax = 7;
+            info->maxArrays = 2;
+            info->maxSpans = 1;
+            info->maxArms = 10;
+            info->maxLdsPerArray = 1;
+            info->adapterOperations5 = 0x01;  // protection information
+        }
+        return OK;
+    }
+    case 1: {  // properties: answered once a test set the protection-information bit
+        Model const& m = modelOf(c);
+        if (m.piEnabled < 0)
+            return NOT_SUPPORTED;
+        auto* properties = dataAs<_QV_CTRL_PROP>(p, status);
+        if (properties == nullptr)
+            return status;
+        properties->propFlags3 = static_cast<uint8_t>(m.piEnabled != 0 ? 0x01 : 0x00);
         return OK;
     }
     case 11: {  // PCI information
@@ -243,10 +412,11 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         std::memset(p->pData, 0, __QVK_VELTOLIB__::QV_PD_LIST_BUF_SIZE);
         auto* header = static_cast<_QV_PD_LIST_HEADER*>(p->pData);
         auto* entries = reinterpret_cast<_QV_PD_LIST_ENTRY*>(header + 1);
-        header->size = static_cast<uint32_t>(sizeof *header + c.driveCount * sizeof *entries);
-        header->count = c.driveCount;
-        for (unsigned i = 0; i < c.driveCount; ++i) {
-            entries[i].deviceId = c.drives[i].deviceId;
+        std::vector<Drive> const& drives = modelOf(c).drives;
+        header->size = static_cast<uint32_t>(sizeof *header + drives.size() * sizeof *entries);
+        header->count = static_cast<uint32_t>(drives.size());
+        for (unsigned i = 0; i < drives.size(); ++i) {
+            entries[i].deviceId = drives[i].deviceId;
             entries[i].enclPosition = 0;
             entries[i].slotNumber = static_cast<uint8_t>(i);
         }
@@ -260,7 +430,7 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
 uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     if (p->cmd != 0)
         return NOT_SUPPORTED;
-    Drive const* d = findDrive(c, p->devRef.pd.pdDeviceId);
+    Drive const* d = findDrive(modelOf(c), p->devRef.pd.pdDeviceId);
     if (d == nullptr)
         return NOT_FOUND;
     uint32_t status = OK;
@@ -271,6 +441,11 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     info->seqNum = 1;
     info->scsiDevType = 0;
     std::memcpy(info->inquiryData + 8, "SIMDISK SIM-IR-HDD      A001", 28);
+    // The vendor-specific bytes 36-55 carry the drive's serial number: "SN", the low half of the
+    // controller's address and the device id ("SN000A0000-3").
+    char serial[21];
+    std::snprintf(serial, sizeof serial, "SN%.8s-%u", c.sasText + 8, static_cast<unsigned>(d->deviceId));
+    std::memcpy(info->inquiryData + 36, serial, std::strlen(serial));
     info->fwState = d->fwState;
     info->rawSize = DRIVE_BLOCKS;
     info->nonCoercedSize = DRIVE_BLOCKS;
@@ -282,43 +457,64 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     info->pathConnectorIndex[1] = 0xFF;
     info->pathCount = 1;
     info->pathSasAddr[0] = drivePath(c, d->deviceId);
+    info->blockSize = d->blockSize;
     info->ddfState = 0x2000;  // interface: SAS
     info->connectedPortBitmap = static_cast<uint8_t>(1u << (d->deviceId % c.devicePorts));
     return OK;
 }
 
 uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0 && p->cmd != 6 && p->cmd != 11)
+    if (p->cmd != 0 && p->cmd != 3 && p->cmd != 6 && p->cmd != 11)
         return NOT_SUPPORTED;
-    if (!c.withConfig || p->devRef.ld.ldTargetId != 0)
+    Model& m = modelOf(c);
+    _QV_LD_CONFIG const* ld = c.withConfig ? findLd(m, p->devRef.ld.ldTargetId) : nullptr;
+    if (ld == nullptr)
         return NOT_FOUND;
-    if (p->cmd == 6)  // consistency check of the mirror, which carries sequence number 1
-        return p->devRef.ld.ldSeqNum == 1 ? OK : INVALID_PARAMETER;
-    if (p->cmd == 11) {  // the mirror's drives: u32 count, u16 device id[256]
+    if (p->cmd == 6)  // consistency check, which names the logical drive's sequence number
+        return p->devRef.ld.ldSeqNum == ld->properties.seqNum ? OK : INVALID_PARAMETER;
+    if (p->cmd == 3) {  // delete, with the sequence number
+        if (p->devRef.ld.ldSeqNum != ld->properties.seqNum)
+            return INVALID_PARAMETER;
+        uint8_t const target = ld->properties.targetId;
+        std::vector<_QV_LD_CONFIG> kept;
+        for (_QV_LD_CONFIG const& other : m.lds)
+            if (other.properties.targetId != target)
+                kept.push_back(other);
+        m.lds = kept;
+        dropUnusedArrays(m);
+        return OK;
+    }
+    if (p->cmd == 11) {  // the logical drive's drives: u32 count, u16 device id[256]
         if (p->pData == nullptr)
             return NO_DATA;
         if (p->dataSize < 4 + 256 * 2)
             return TOO_SMALL;
         std::memset(p->pData, 0, 4 + 256 * 2);
-        uint32_t const count = 2;
-        uint16_t const ids[2] = {0, 1};
+        std::vector<uint16_t> ids;
+        for (uint8_t i = 0; i < ld->spanDepth && i < QV_MAX_SPANS; ++i)
+            if (_QV_ARRAY const* a = findArray(m, ld->span[i].arrayRef))
+                for (uint8_t k = 0; k < a->numDrives && k < QV_MAX_ARRAY_DRIVES && ids.size() < 256; ++k)
+                    ids.push_back(a->drives[k].deviceId);
+        uint32_t const count = static_cast<uint32_t>(ids.size());
         std::memcpy(p->pData, &count, sizeof count);
-        std::memcpy(static_cast<uint8_t*>(p->pData) + 4, ids, sizeof ids);
+        if (!ids.empty())
+            std::memcpy(static_cast<uint8_t*>(p->pData) + 4, ids.data(), ids.size() * sizeof(uint16_t));
         return OK;
     }
     uint32_t status = OK;
     auto* info = dataAs<_QV_LD_INFO>(p, status);
     if (info == nullptr)
         return status;
-    info->ldConfig = mirror();
-    info->size = DRIVE_BLOCKS;
+    info->ldConfig = *ld;
+    info->size = ldBlocks(m, *ld);
     return OK;
 }
 
 uint32_t configuration(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    uint32_t const arrays = c.withConfig ? 1 : 0;
-    uint32_t const lds = c.withConfig ? 1 : 0;
-    uint32_t const spares = c.withConfig ? 1 : 0;
+    Model& m = modelOf(c);
+    uint32_t const arrays = static_cast<uint32_t>(m.arrays.size());
+    uint32_t const lds = static_cast<uint32_t>(m.lds.size());
+    uint32_t const spares = static_cast<uint32_t>(m.spares.size());
     uint32_t const total = static_cast<uint32_t>(sizeof(_QV_CONFIG_DATA) + arrays * sizeof(_QV_ARRAY) +
                                                  lds * sizeof(_QV_LD_CONFIG) + spares * sizeof(_QV_SPARE));
     switch (p->cmd) {
@@ -339,36 +535,65 @@ uint32_t configuration(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         header.spareCount = static_cast<uint16_t>(spares);
         header.spareSize = sizeof(_QV_SPARE);
         std::memcpy(out, &header, sizeof header);
-        if (p->dataSize < total || !c.withConfig)
+        if (p->dataSize < total)
             return OK;  // the header alone: the caller learns the size
         size_t at = sizeof header;
-        _QV_ARRAY const a = array0();
-        std::memcpy(out + at, &a, sizeof a);
-        at += sizeof a;
-        _QV_LD_CONFIG const ld = mirror();
-        std::memcpy(out + at, &ld, sizeof ld);
-        at += sizeof ld;
-        _QV_SPARE spare;
-        std::memset(&spare, 0, sizeof spare);
-        spare.deviceId = 3;
-        spare.seqNum = 1;
-        std::memcpy(out + at, &spare, sizeof spare);
+        for (_QV_ARRAY const& a : m.arrays) {
+            std::memcpy(out + at, &a, sizeof a);
+            at += sizeof a;
+        }
+        for (_QV_LD_CONFIG const& ld : m.lds) {
+            std::memcpy(out + at, &ld, sizeof ld);
+            at += sizeof ld;
+        }
+        for (uint16_t deviceId : m.spares) {
+            _QV_SPARE const spare = spareOf(deviceId);
+            std::memcpy(out + at, &spare, sizeof spare);
+            at += sizeof spare;
+        }
+        return OK;
+    }
+    case 1:  // add a configuration record
+        return c.withConfig ? addConfiguration(m, p) : NOT_SUPPORTED;
+    case 2: {  // clear the configuration
+        if (!c.withConfig)
+            return NOT_SUPPORTED;
+        m.lds.clear();
+        dropUnusedArrays(m);
+        for (uint16_t deviceId : m.spares)
+            if (Drive* d = findDrive(m, deviceId))
+                d->fwState = PD_UNCONFIGURED_GOOD;
+        m.spares.clear();
         return OK;
     }
     case 8: {
-        if (!c.withConfig || p->devRef.array.arrayRef != 0)
+        _QV_ARRAY const* a = findArray(m, p->devRef.array.arrayRef);
+        if (a == nullptr)
             return NOT_FOUND;
         uint32_t status = OK;
         auto* info = dataAs<_VK_ARRAY_INFO_T>(p, status);
         if (info == nullptr)
             return status;
-        info->array = array0();
-        info->totalBlocks = 2 * DRIVE_BLOCKS;
-        info->usedBlocks = 2 * DRIVE_BLOCKS;
-        info->ldSpanCount = 1;
-        info->ldSpan[0].targetId = 0;
-        info->ldSpan[0].primaryRaidLevel = 1;
-        info->ldSpan[0].numBlocks = DRIVE_BLOCKS;
+        info->array = *a;
+        info->totalBlocks = a->numDrives * a->size;
+        uint64_t used = 0;
+        for (_QV_LD_CONFIG const& ld : m.lds)
+            for (uint8_t i = 0; i < ld.spanDepth && i < QV_MAX_SPANS; ++i) {
+                if (ld.span[i].arrayRef != a->arrayRef || info->ldSpanCount >= VK_ARRAY_INFO_MAX_SPANS)
+                    continue;
+                _VK_ARRAY_LD_SPAN& span = info->ldSpan[info->ldSpanCount++];
+                span.targetId = ld.properties.targetId;
+                span.primaryRaidLevel = ld.primaryRaidLevel;
+                span.startBlock = ld.span[i].startBlock;
+                span.numBlocks = ld.span[i].numBlocks;
+                used += ld.span[i].numBlocks;
+            }
+        info->usedBlocks = a->numDrives * used;
+        if (used < a->size) {
+            info->freeCount = 1;
+            info->freeInfo[0].startBlock = used;
+            info->freeInfo[0].numBlocks = a->size - used;
+        }
         return OK;
     }
     default:
@@ -447,4 +672,46 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjLastPacket(
     if (last != nullptr)
         *last = it->second.last;
     return it->second.count;
+}
+
+// Test control: every controller back to its starting configuration and drives.
+extern "C" __attribute__((visibility("default"))) void VeltolibTjReset() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    models().clear();
+}
+
+// Test control: another drive of the controller (block size in bytes, 0 for 512), seen from the
+// next discovery on. 0 when added; 0x800A for an unknown controller, 3 for a device id in use.
+extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t deviceId,
+                                                                             uint16_t fwState, uint16_t blockSize) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Controller const* c = find(ctrlId);
+    if (c == nullptr)
+        return NO_CONTROLLER;
+    Model& m = modelOf(*c);
+    if (findDrive(m, deviceId) != nullptr)
+        return INVALID_PARAMETER;
+    m.drives.push_back(Drive{deviceId, fwState, blockSize});
+    return OK;
+}
+
+// Test control: the controller properties answer from now on, protection information enabled
+// (1) or not (0); -1 makes them unanswered again.
+extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPIEnabled(uint32_t ctrlId, int enabled) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Controller const* c = find(ctrlId);
+    if (c == nullptr)
+        return NO_CONTROLLER;
+    modelOf(*c).piEnabled = enabled;
+    return OK;
+}
+
+// Test hook: the PCI device id the controller information of `ctrlId` reports from now on
+// (0x72 until set). 0 when set, 0x800A for an unknown controller.
+extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint16_t devId) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (find(ctrlId) == nullptr)
+        return NO_CONTROLLER;
+    g_pciDeviceIds[ctrlId] = devId;
+    return OK;
 }

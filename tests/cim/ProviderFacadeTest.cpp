@@ -158,7 +158,15 @@ TEST_F(ProviderFacadeTest, UnmappedClassesGiveEmptyAnswers) {
     EXPECT_NO_THROW(m_Dispatcher->deleteInstance(path));
     EXPECT_EQ(m_Dispatcher->activateFilter(path, "f"), 0u);
     EXPECT_EQ(m_Dispatcher->deActivateFilter(path, "f"), 0u);
-    EXPECT_TRUE(m_Dispatcher->executeMethod(path, "m", {}, out).isNul());
+    // A method of a class without provider fails: a NUL answer with success would report a
+    // failure as success.
+    try {
+        m_Dispatcher->executeMethod(path, "m", {}, out);
+        ADD_FAILURE() << "a method of a class without provider succeeded";
+    } catch (cim::adap::CimException& e) {
+        EXPECT_EQ(e.getErrorCode(), cim::adap::CIM_STATUS_NOT_SUPPORTED);
+        EXPECT_EQ(e.getErrorString(), "No provider serves the methods of class QVK_Unknown");
+    }
     EXPECT_EQ(m_Dispatcher->isIndicationToBeGenerated("QVK_DiskDrive", 0), 0u);
 }
 

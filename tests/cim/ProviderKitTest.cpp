@@ -383,6 +383,52 @@ TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) 
     EXPECT_THROW(provider.enumerateInstances(cls), CimException);
 }
 
+class ProviderKitRequestObjects : public cimtest::CimRepositoryTest {};
+
+// A stored object one request found (a controller's inventory object, found by its SAS address) is
+// found once and answered again by its OID as the repository holds it now; once it is deleted the
+// next ask finds anew, and a search that finds nothing is not filed.
+TEST_F(ProviderKitRequestObjects, AnObjectIsFoundOncePerRequestAndAnsweredAsStoredNow) {
+    createComponent("inventory", 1);
+    int finds = 0;
+    auto const find = [&finds]() -> fwk::dtype::RepositoryObject* {
+        ++finds;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> const all(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(reptest::TestComponent)));
+        return all == nullptr || all->empty() ? nullptr : all->front();
+    };
+    kit::RequestScope scope;
+    kit::Request& request = scope.request();
+    fwk::dtype::RepositoryObject* const first = request.object("5ABC", kit::SLOT_INVENTORY, find);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, request.object("5ABC", kit::SLOT_INVENTORY, find));
+    EXPECT_EQ(1, finds);
+    request.object("5ABD", kit::SLOT_INVENTORY, find);  // another key is its own search
+    request.object("5ABC", kit::SLOT_SAS_ADDRESS, find);  // and so is another slot
+    EXPECT_EQ(3, finds);
+
+    modifyComponent("inventory", 2);
+    fwk::dtype::RepositoryObject* const changed = request.object("5ABC", kit::SLOT_INVENTORY, find);
+    ASSERT_NE(nullptr, changed);
+    EXPECT_EQ(2, changed->getValueAttributeInt(1)) << "answered as the repository holds it now";
+    EXPECT_EQ(3, finds);
+
+    deleteComponent("inventory");
+    createComponent("replacement", 3);
+    fwk::dtype::RepositoryObject* const found = request.object("5ABC", kit::SLOT_INVENTORY, find);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(reptest::oidOf("replacement").toStr(true), found->getOID().toStr(true));
+    EXPECT_EQ(4, finds);
+
+    auto const none = [&finds]() -> fwk::dtype::RepositoryObject* {
+        ++finds;
+        return nullptr;
+    };
+    EXPECT_EQ(nullptr, request.object("0000", kit::SLOT_INVENTORY, none));
+    EXPECT_EQ(nullptr, request.object("0000", kit::SLOT_INVENTORY, none));
+    EXPECT_EQ(6, finds);
+}
+
 struct Counter {
     std::vector<std::string> called;
     CimValue first(kit::MethodCall<cim::adap::CimObjectPath>& call) {

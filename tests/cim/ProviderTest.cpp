@@ -149,12 +149,22 @@ TEST_F(InstanceProviderTest, EnumerationFillsHostNamespaceKeysAndProperties) {
               "SystemName=\"SYS\"");
     EXPECT_EQ(m_Provider->nonKeyCalls, 2);  // names never ask for non-key properties
 
-    // A single instance keeps the requested path unchanged and uses the first object only.
+    // A single instance keeps the requested host, namespace and class, carries the object's own
+    // keys, and uses the first object only.
     CimObjectPath const request("QVK_Component.DeviceID=\"C2\"");
     auto one = m_Provider->getInstance(request);
-    EXPECT_EQ(one->getObjectPath().toStr(false), request.toStr(false));
+    EXPECT_EQ(one->getObjectPath().toStr(false),
+              "QVK_Component.CreationClassName=\"QVK_Component\",DeviceID=\"C2\",SystemName=\"SYS\"");
     EXPECT_EQ(one->getProperty("Value").getValue(), "6");
     EXPECT_EQ(m_Provider->cleanups, 3);
+    // A key the class does not have names no instance.
+    CimObjectPath const extra("QVK_Component.DeviceID=\"C2\",Extra=\"hello\"");
+    try {
+        m_Provider->getInstance(extra);
+        ADD_FAILURE() << "a key the class does not have was accepted";
+    } catch (cim::adap::CimException& e) {
+        EXPECT_EQ(e.getErrorCode(), cim::adap::CIM_STATUS_NOT_FOUND);
+    }
 }
 
 TEST_F(InstanceProviderTest, ObjectsMadeForARequestAreFreedOnEveryPath) {

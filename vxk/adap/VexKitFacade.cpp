@@ -53,12 +53,22 @@ VexKitFacade::VexKitFacade() { std::memset(&m_ctrlList, 0, sizeof m_ctrlList); }
 VexKitFacade::~VexKitFacade() {
     if (m_libHandle == nullptr)
         return;
-    unregisterAEN();
-    exitLib();
-    env::System::sleep(100);
+    if (hasOpenLibrary()) {
+        closeLibrary();
+        env::System::sleep(LIBRARY_GRACE_MS);
+    }
     env::System::unLoadLibrary(m_libHandle);
+    env::Trace::traceDebugFormat("VexKitFacade::~VexKitFacade - library unloaded");
     m_libHandle = nullptr;
     m_commandEntry = nullptr;
+}
+
+void VexKitFacade::closeLibrary() {
+    if (!hasOpenLibrary())
+        return;
+    m_LibraryClosed = true;
+    unregisterAEN();
+    exitLib();
 }
 
 // ---- send routines ----

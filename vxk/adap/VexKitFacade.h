@@ -144,9 +144,18 @@ public:
     virtual void createDefaultSelfCheckSettings();
     virtual uint32_t startCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string& jobId, std::string poolOid);
     virtual uint32_t createDedicatedHotspare(uint32_t ctrlId, uint16_t deviceId, std::vector<int> arrayRefs);
-    // Cancels the event registrations, closes the library, waits 100 ms and unloads it; with no
-    // library bound it sends nothing.
+    // Cancels the event registrations, closes the library, waits LIBRARY_GRACE_MS for the
+    // library's own threads to end and unloads it; with no library bound it sends nothing. A
+    // facade whose library was closed before (closeLibrary) only unloads it.
     virtual ~VexKitFacade();
+    // Cancels the event registrations and closes the library (once; later calls do nothing),
+    // leaving it loaded: the adapter's unload closes every facade's library, waits one grace for
+    // all of them and then deletes the facades, instead of waiting once per library.
+    void closeLibrary();
+    // Whether a library is bound and not closed yet.
+    bool hasOpenLibrary() const { return m_libHandle != nullptr && !m_LibraryClosed; }
+    // Milliseconds a closed library's own threads get to end before its code is unloaded.
+    static constexpr unsigned long long LIBRARY_GRACE_MS = 100;
     virtual uint32_t flushCache(uint32_t ctrlId);
     virtual uint32_t createGlobalHotspare(uint32_t ctrlId, uint16_t deviceId);
     virtual uint32_t rejoinMirrorDCMD(uint32_t ctrlId, uint8_t targetId, uint32_t copyData);
@@ -590,6 +599,7 @@ protected:
     void discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName);
 
     void* m_libHandle = nullptr;
+    bool m_LibraryClosed = false;  // closeLibrary ran
     ProcessLibCommandFunc m_commandEntry = nullptr;
     _VK_CTRL_LIST_T m_ctrlList;
     std::map<uint32_t, uint32_t> m_aenRegistrations;  // controller id -> registration id

@@ -286,6 +286,20 @@ void VexkitAdapter::shutdown() {
     // The handler goes first, so that no event is worked on while the facades go.
     delete m_AENHandler;
     m_AENHandler = nullptr;
+    // Every library is closed first and then given one grace for its threads together, so that
+    // the unload waits once, not once per library; then the facades unload their libraries.
+    bool closed = false;
+    for (auto& entry : m_vexkitClassMap) {
+        if (entry.second == nullptr || !entry.second->hasOpenLibrary())
+            continue;
+        entry.second->closeLibrary();
+        closed = true;
+    }
+    if (closed) {
+        env::Trace::traceDebugFormat("%s - waiting %llu ms once for the closed libraries' threads", fl.name(),
+                                     VexKitFacade::LIBRARY_GRACE_MS);
+        env::System::sleep(VexKitFacade::LIBRARY_GRACE_MS);
+    }
     for (auto& entry : m_vexkitClassMap)
         delete entry.second;
     m_vexkitClassMap.clear();

@@ -31,8 +31,8 @@ using fwk::dtype::TopLevelSystem;
 
 // Row order as the class has always listed them. Keys 23 and 71 have two rows each: the object
 // stores the later row's value (the text `mfgName`, the bit `replacePack`) while the dump labels
-// them with the first. Rows 38 and 46 have no name and no value; keys 73 and 74 are stored
-// without a row.
+// them with the first. Rows 38 and 46 have no name and no value; keys 73, 74 and 76 (the
+// retention time) are stored without a row.
 AttributeNameEntry const BBU::attributeNames[] = {
     {0, "autoLearnPeriod"},
     {1, "nextLearnPeriod"},
@@ -182,9 +182,10 @@ constexpr FieldRow GAS_GAUGE_ROWS[] = {
 };
 
 // The status record's detail bytes 34-46 under both battery interpretations; both are stored.
-// `retentionTime` (u8 at 46) is not stored: key 71 holds the replace-pack bit.
+// `retentionTime` (u8 at 46) is stored under a key of its own (key 71 holds the replace-pack bit).
 constexpr FieldRow BBU_STATUS_ROWS[] = {
     u16Field(39, 34), u16Field(40, 36), u16Field(41, 38), u16Field(42, 40), u16Field(43, 42), u16Field(44, 44),
+    u8Field(BBU::KEY_RETENTION_TIME, QVK_S(detail.charger.retentionTime)),
     u16Field(46, 34), u16Field(47, 36), u16Field(48, 38), u16Field(49, 40), u8Field(50, 42),
     u8Field(BBU::KEY_BATTERY_TYPE, QVK_S(batteryType)),
     u16Field(62, QVK_S(voltage)),

@@ -75,6 +75,9 @@ public:
     static constexpr int KEY_REPLACE_PACK = 71;           // first row `retentionTime`
     static constexpr int KEY_ALT_REMAINING_CAPACITY = 73;  // no row
     static constexpr int KEY_ALT_BYTE_33 = 74;             // no row
+    // The data-retention time in hours (status byte 46). No row: the row `retentionTime` labels
+    // key 71, which holds the replace-pack bit.
+    static constexpr int KEY_RETENTION_TIME = 76;
 
     // Refreshes closer together than this are skipped, in milliseconds.
     static constexpr unsigned long long REFRESH_INTERVAL_MS = 30000;

@@ -649,7 +649,7 @@ public:
     // Sends a control record that is zero but for the caller's first two bytes.
     uint32_t setEnclElemData(uint8_t enclosure, uint8_t elementType, _ENCL_ELEM_DATA_SET& element);
     // Writes the enclosure's three strings, reads them back (asset tag and name into the caller's
-    // texts) and sets the Enclosure's service tag to the value read back; 1 when the read-back
+    // texts) and records all three as the Enclosure's asset name, service tag and asset tag; 1 when the read-back
     // fails after the write.
     uint32_t setBalmothStringOutAssetTagPage(uint16_t enclosureDeviceId, std::string& serviceTag,
                                              std::string& assetTag, std::string& assetName,

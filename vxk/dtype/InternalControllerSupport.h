@@ -155,6 +155,21 @@ std::string deliverNewJob(fwk::dvapi::TransactionId transaction, fwk::dtype::Top
     return jobId;
 }
 
+// The same for a job that runs on the logical drive `targetId`: the job carries the volume it
+// affects and its starting state, which the job providers read.
+template <typename Job>
+std::string deliverNewVolumeJob(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSystem* system,
+                                uint16_t targetId, unsigned long long* numberOut = nullptr) {
+    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+    if (numberOut != nullptr) *numberOut = number;
+    std::string const text = std::to_string(number);
+    std::unique_ptr<Job> job(
+        new Job(computl::Util::makeOid("", text.c_str()), static_cast<unsigned int>(number), targetId, system));
+    std::string jobId = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, job.release());
+    return jobId;
+}
+
 // True when the object holds a non-zero integer under the key.
 inline bool flagOf(fwk::dtype::RepositoryObject& object, int key) {
     fwk::dtype::ValueAttribute* value = object.getValueAttributePermissive(key);

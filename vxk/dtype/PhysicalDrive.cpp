@@ -549,7 +549,8 @@ bool PhysicalDrive::isAvailableForPool(std::string poolOid) {
         env::Trace::traceDebugFormat("%s -  Disk is part of Foreign Config", fl.name());
         return false;
     }
-    if (Pool* holder = Pool::getPoolForDrive(getValueAttributeStr(KEY_DRIVE_DESCRIPTOR))) {
+    // Descriptors name drives per controller: only this controller's pools can hold this drive.
+    if (Pool* holder = Pool::getPoolForDrive(getValueAttributeStr(KEY_DRIVE_DESCRIPTOR), getTopLevelSystem())) {
         if (poolOid.empty() || holder->getValueAttributeStr(Pool::KEY_POOL_OID) != poolOid) {
             env::Trace::traceDebugFormat("%s -  Disk is part of another StoragePool", fl.name());
             return false;

@@ -227,8 +227,13 @@ std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
     fwk::dtype::ValueAttribute* first = arrayIt.nextValue();
     std::string const firstArrayOid = first != nullptr ? first->getStrValue(false) : std::string();
 
+    // The disks of the pool's own controller (its arrays are that controller's); every
+    // controller's when the pool names no stored controller.
+    fwk::dtype::TopLevelSystem* system = getTopLevelSystem();
+    bool const stored = system != nullptr && fwk::rep::RepositoryQueryIntf::getInstance(system->getOID(), false) != nullptr;
     std::unique_ptr<fwk::rep::RepositoryObjectList> disks(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(VirtualDisk)));
+        stored ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(VirtualDisk))
+               : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(VirtualDisk)));
     QVK_VERIFY(disks != nullptr, fl.name(), "VirtualDisk object not found");
     for (fwk::dtype::RepositoryObject* object : *disks) {
         auto* disk = dynamic_cast<VirtualDisk*>(object);

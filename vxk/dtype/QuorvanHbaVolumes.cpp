@@ -108,9 +108,9 @@ uint32_t QuorvanHba::startVolumeReconstruction(int targetId, ReconstructionType 
         uint32_t const status = facade->startReconstruction(controllerId, target, type, level, drives);
         if (status != 0) return status;
         unsigned long long number = 0;
-        ctrl::deliverNewJob<LdReconstructionJobComponent>(transaction, this, &number);
+        ctrl::deliverNewVolumeJob<LdReconstructionJobComponent>(transaction, this, target, &number);
         env::Trace::traceDebugFormat("%s: Recon jobcount %d", fl.name(), static_cast<int>(number));
-        jobId = ctrl::deliverNewJob<LdPoolExpansionJobComponent>(transaction, this);
+        jobId = ctrl::deliverNewVolumeJob<LdPoolExpansionJobComponent>(transaction, this, target);
         return refreshAfterReconstruction(*this, *facade, controllerId, target, transaction, fl.name());
     });
 }

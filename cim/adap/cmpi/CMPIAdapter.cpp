@@ -73,7 +73,7 @@ CMPIStatus fromException(const CMPIBroker* broker, const char* name, const char*
                          const env::QelaException& e) {
     CMPIrc const code = CMPIHelper::convertVantrelErrorCodeToCmpiErrorCode(e.getErrorCode());
     env::Trace::traceErrorFormat(format, name, static_cast<int>(code), e.getErrorString().c_str());
-    return status(broker, code, e.getErrorString());
+    return status(broker, code, CMPIHelper::statusText(e));
 }
 
 std::string text(const char* value) { return value != nullptr ? value : ""; }
@@ -355,7 +355,7 @@ CMPIStatus CMPIAdapter::getInstance(const void* mi, const CMPIContext* ctx, cons
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
                    "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        std::unique_ptr<CimInstance> const instance = d.getInstance(path);
+        std::unique_ptr<CimInstance> const instance = d.getInstanceOnOwnKeys(path);
         if (instance == nullptr) {
             char const* const message =
                 "Dispatcher returned null pointer for local instance in getInstance";
@@ -467,6 +467,9 @@ CMPIStatus CMPIAdapter::invokeMethod(const void* mi, const CMPIContext* ctx, con
             env::Trace::traceDebugFormat("%s: GetCMPIValue failed", fl.name());
             return;
         }
+        // A method without a return value returns no data: a server cannot write CMPI_null.
+        if (data.type == CMPI_null)
+            return;
         st = rslt->ft->returnData(rslt, &data.value, data.type);
         if (st.rc != CMPI_RC_OK)
             env::Trace::traceDebugFormat("%s: CMReturnData failed", fl.name());

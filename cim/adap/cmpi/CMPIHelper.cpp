@@ -236,6 +236,8 @@ CMPIData CMPIHelper::GetCMPIData(const CMPIBroker* broker, CMPIStatus* status,
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 CimValue const one(texts[i], value.getType());
                 CMPIData const element = GetCMPIData_2(broker, &local, one);
+                if (element.type == CMPI_null)
+                    continue;  // the element stays null, as the new array made it
                 if (local.rc != CMPI_RC_OK) {
                     env::Trace::traceErrorFormat("%s: GetCMPIData_2 failed with %d", "GetCMPIData",
                                                  static_cast<int>(local.rc));
@@ -441,7 +443,7 @@ CMPIObjectPath* CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(const CimOb
         }
         for (auto const& key : path.getKeys()) {
             CMPIData const data = GetCMPIData(broker, &status, key.second);
-            if (status.rc != CMPI_RC_OK) {
+            if (status.rc != CMPI_RC_OK || data.type == CMPI_null) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData failed with %d", name,
                                              static_cast<int>(status.rc));
                 continue;
@@ -525,10 +527,8 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
                                "CMPIHelper::ConvertVantrelInstanceToCmpiInstance: CMNewInstance failed",
                                __LINE__, __FILE__);
         }
-        // One copy of the property map: the filter works on it in place.
-        std::unique_ptr<CimPropertyMap> const props = instance->getProperties();
-        filterPropertyMap(*props, properties);
-        GetPropertiesFromVantrelMap(out, *props, nullptr, broker);
+        // The properties in place: the conversion skips those the client did not ask for.
+        GetPropertiesFromVantrelMap(out, instance->propertyMap(), properties, broker);
         GetPropertiesFromVantrelMap(out, instance->getKeys(), nullptr, broker);
         return out;
     } catch (CimException& e) {
@@ -557,7 +557,7 @@ void CMPIHelper::GetPropertiesFromVantrelMap(CMPIInstance* cmpiInstance,
             if (entry.second.isEmpty())
                 continue;
             CMPIData const data = GetCMPIData(broker, &status, entry.second);
-            if (status.rc != CMPI_RC_OK) {
+            if (status.rc != CMPI_RC_OK || data.type == CMPI_null) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData failed with %d", name,
                                              static_cast<int>(status.rc));
                 continue;
@@ -594,20 +594,6 @@ void CMPIHelper::PopulateCMPIInstance(CMPIInstance* cmpiInstance, const CimInsta
     });
 }
 
-void CMPIHelper::filterPropertyMap(CimPropertyMap& props, const char** properties) {
-    if (properties == nullptr || properties[0] == nullptr)
-        return;
-    std::set<std::string> wanted;
-    for (const char** p = properties; *p != nullptr; ++p)
-        wanted.insert(toLower(*p));
-    for (auto it = props.begin(); it != props.end();) {
-        if (wanted.count(toLower(it->first)) == 0)
-            it = props.erase(it);
-        else
-            ++it;
-    }
-}
-
 // ---------------------------------------------------------------- arguments
 
 void CMPIHelper::ConvertCmpiArgsToMethodParameters(const CMPIArgs* args, CimPropertyMap& params) {
@@ -637,12 +623,19 @@ void CMPIHelper::ConvertMethodParametersToCmpiArgs(CMPIArgs* args, const CimProp
         QVK_VERIFY(args != nullptr, name, "Input args is null");
         CMPIStatus status{CMPI_RC_OK, nullptr};
         for (auto const& entry : params) {
+            // A NUL out-parameter is left out: a server cannot write a value of type CMPI_null.
+            if (entry.second.isNul()) {
+                env::Trace::traceDebugFormat("%s: %s is NUL, left out", name, entry.first.c_str());
+                continue;
+            }
             CMPIData const data = GetCMPIData(broker, &status, entry.second);
             if (status.rc != CMPI_RC_OK) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData Failed with rc = %d", name,
                                              static_cast<int>(status.rc));
                 return;
             }
+            if (data.type == CMPI_null)
+                continue;
             status = args->ft->addArg(args, entry.first.c_str(), &data.value, data.type);
             if (status.rc != CMPI_RC_OK) {
                 env::Trace::traceErrorFormat("%s: CMAddArg Failed with rc = %d", name,
@@ -695,6 +688,16 @@ void CMPIHelper::ReturnCimInstanceNames(std::unique_ptr<CimInstanceNames> names,
             result->ft->returnObjectPath(result, ConvertVantrelObjectPathToCmpiObjectPath(*path, broker));
         }
     });
+}
+
+std::string CMPIHelper::statusText(const env::QelaException& e) {
+    std::string text = e.getErrorString();
+    std::string const extra = e.getExtra();
+    if (extra.empty())
+        return text;
+    if (!text.empty() && text.back() != ' ' && text.back() != ':')
+        text += ": ";
+    return text + extra;
 }
 
 CMPIrc CMPIHelper::convertVantrelErrorCodeToCmpiErrorCode(int code) {

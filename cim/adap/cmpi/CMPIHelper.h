@@ -21,6 +21,7 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
 #include "cim/adap/cmpi/Cmpi.h"
+#include "env/QelaException.h"
 
 #include <cstdarg>
 #include <memory>
@@ -88,9 +89,10 @@ public:
 
     // Codes 1 to 17 unchanged, every other value 1.
     static CMPIrc convertVantrelErrorCodeToCmpiErrorCode(int code);
-    // Removes from `props` every entry whose name (case ignored) is not in the list; a null or
-    // empty list keeps all.
-    static void filterPropertyMap(CimPropertyMap& props, const char** properties);
+    // The text a failed request answers with: the exception's message, then its extra text when
+    // it has one ("Dispatcher not found: " and the namespace asked for); ": " between the two
+    // unless the message ends in a separator of its own.
+    static std::string statusText(const env::QelaException& e);
     static std::string ConvertCmpiSelectExpToVantrelSelectExp(const CMPISelectExp* expression);
     static std::string toLower(std::string text);
 };

@@ -42,7 +42,7 @@ CMPIStatus entry(const char* name, const std::atomic<const CMPIBroker*>& family,
         CMPIrc const code = CMPIHelper::convertVantrelErrorCodeToCmpiErrorCode(e.getErrorCode());
         env::Trace::traceErrorFormat("%s: QelaException Object(%d): (%s)", name,
                                      static_cast<int>(code), e.getErrorString().c_str());
-        return CMPIStatus{code, message(family.load(), e.getErrorString())};
+        return CMPIStatus{code, message(family.load(), CMPIHelper::statusText(e))};
     } catch (...) {
         return CMPIStatus{CMPI_RC_ERR_FAILED, message(family.load(), "")};
     }
@@ -62,7 +62,7 @@ MI* factory(const char* name, const char* errorFormat, const char* genericTrace,
             env::Trace::traceErrorFormat(errorFormat, static_cast<int>(code),
                                          e.getErrorString().c_str());
         if (rc != nullptr)
-            *rc = CMPIStatus{code, message(broker, e.getErrorString())};
+            *rc = CMPIStatus{code, message(broker, CMPIHelper::statusText(e))};
     } catch (...) {
         if (genericTrace != nullptr)
             env::Trace::traceErrorFormat("%s", genericTrace);

@@ -30,10 +30,15 @@
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
 #include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedConfigurationCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedStorageConfigurationServiceProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationServiceProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolViewProvider.h"
@@ -48,12 +53,21 @@
 #include "cim/prov/smi13/dod/base/QuorvanHBAAdvanceSoftwareProvider.h"
 #include "cim/prov/smi13/dod/base/QuorvanHBAProvider.h"
 #include "cim/prov/smi13/dod/base/QuorvanHBAServiceProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryPackageProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryPresenceSensorProvider.h"
+#include "cim/prov/smi13/dod/battery/BatteryProvider.h"
+#include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
 #include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/import/ImportableStorageServiceProvider.h"
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
 #include "cim/prov/smi13/dod/logs/EventLogProvider.h"
+#include "cim/prov/smi13/dod/physical/BoardProviders.h"
+#include "cim/prov/smi13/dod/physical/ControllerAssetProviders.h"
+#include "cim/prov/smi13/dod/physical/ControllerProductProviders.h"
+#include "cim/prov/smi13/dod/physical/PeripheralProductProviders.h"
 #include "cim/prov/smi13/dod/ports/ConnectivityCollectionProvider.h"
 #include "cim/prov/smi13/dod/ports/InitiatorProtocolEndpointProvider.h"
 #include "cim/prov/smi13/dod/ports/PCIDeviceProvider.h"
@@ -61,6 +75,10 @@
 #include "cim/prov/smi13/dod/ports/TargetSASProtocolEndpointProvider.h"
 #include "cim/prov/smi13/dod/ports/TargetSATAPortProvider.h"
 #include "cim/prov/smi13/dod/ports/TargetSATAProtocolEndpointProvider.h"
+#include "cim/prov/smi13/dod/physical/BackplaneProviders.h"
+#include "cim/prov/smi13/dod/physical/DriveSlotProvider.h"
+#include "cim/prov/smi13/dod/physical/ESMProviders.h"
+#include "cim/prov/smi13/dod/physical/EnclosureChassisProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/DAPortProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolControllerProvider.h"
 #include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolEndpointProvider.h"
@@ -82,6 +100,7 @@ ProviderMap VantrelInternalDispatcher::m_Providers;
 
 namespace jc = dod::jobcontrol;
 namespace po = dod::ports;
+namespace bt = dod::battery;
 
 namespace {
 
@@ -141,11 +160,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"alertindication", "indications::DodAlertIndicationProvider", nullptr, nullptr, 0},  // 1
     {"rodazu_computersystem", "association::ExternalNamespaceProvider", &createProvider<dod::association::ExternalNamespaceProvider>, nullptr, 0},  // 2
     {"spareconfigurationcapabilities", "disksparing::SpareConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 3
-    {"quorvanproduct", "physical::QuorvanProductProvider", nullptr, nullptr, 0},  // 4
-    {"enclosureproduct", "physical::EnclosureProductProvider", nullptr, nullptr, 0},  // 5
-    {"diskdriveproduct", "physical::DiskDriveProductProvider", nullptr, nullptr, 0},  // 6
+    {"quorvanproduct", "physical::QuorvanProductProvider", &createProvider<dod::physical::QuorvanProductProvider>, nullptr, 0},  // 4
+    {"enclosureproduct", "physical::EnclosureProductProvider", &createListeningProvider<dod::physical::EnclosureProductProvider>, nullptr, 0},  // 5
+    {"diskdriveproduct", "physical::DiskDriveProductProvider", &createProvider<dod::physical::DiskDriveProductProvider>, nullptr, 0},  // 6
     {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
-    {"driveslot", "physical::DriveSlotProvider", nullptr, nullptr, 0},  // 8
+    {"driveslot", "physical::DriveSlotProvider", &createProvider<dod::physical::DriveSlotProvider>, nullptr, 0},  // 8
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", &createListeningProvider<po::directattach::SCSIProtocolControllerProvider>, nullptr, 0},  // 10
     {"storagevolume", "blockservices::StorageVolumeProvider", &createListeningProvider<dod::blockservices::StorageVolumeProvider>, nullptr, 0},  // 11
@@ -157,9 +176,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", nullptr, nullptr, 0},  // 15
     {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
     {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", &createProvider<dod::software::SoftwareInstallationServiceCapabilitiesProvider>, nullptr, 0},  // 17
-    {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 18
+    {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", &createListeningProvider<dod::blockservices::StorageConfigurationServiceProvider>, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
-    {"enclosurechassis", "physical::EnclosureChassisProvider", nullptr, nullptr, 0},  // 20
+    {"enclosurechassis", "physical::EnclosureChassisProvider", &createListeningProvider<dod::physical::EnclosureChassisProvider>, nullptr, 0},  // 20
     {"ldinitializationjob", "jobcontrol::LdInitializationJobProvider", &createListeningProvider<jc::LdInitializationJobProvider>, nullptr, 0},  // 21
     {"foregroundinitializationjob", "jobcontrol::ForegroundInitializationJobProvider", &createListeningProvider<jc::ForegroundInitializationJobProvider>, nullptr, 0},  // 22
     {"backgroundinitializationjob", "jobcontrol::BackgroundInitializationJobProvider", &createListeningProvider<jc::BackgroundInitializationJobProvider>, nullptr, 0},  // 23
@@ -168,11 +187,11 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"quorvanhba", "base::QuorvanHBAProvider", &createListeningProvider<dod::base::QuorvanHBAProvider>, nullptr, 0},  // 26
     {"integratedraidcontroller", "base::IntegratedRAIDControllerProvider", &createListeningProvider<dod::base::IntegratedRAIDControllerProvider>, nullptr, 0},  // 27
     {"initiatortargetcontroller", "base::InitiatorTargetControllerProvider", &createListeningProvider<dod::base::InitiatorTargetControllerProvider>, nullptr, 0},  // 28
-    {"batterypackage", "battery::BatteryPackageProvider", nullptr, nullptr, 0},  // 29
+    {"batterypackage", "battery::BatteryPackageProvider", &createProvider<bt::BatteryPackageProvider>, nullptr, 0},  // 29
     {"ldreconstructionjob", "jobcontrol::LdReconstructionJobProvider", &createListeningProvider<jc::LdReconstructionJobProvider>, nullptr, 0},  // 30
     {"ldpoolexpansionjob", "jobcontrol::LdPoolExpansionJobProvider", &createListeningProvider<jc::LdPoolExpansionJobProvider>, nullptr, 0},  // 31
     {"initiatorprotocolendpoint", "ports::InitiatorProtocolEndpointProvider", &createProvider<po::InitiatorProtocolEndpointProvider>, nullptr, 0},  // 32
-    {"physicalcard", "physical::PhysicalCardProvider", nullptr, nullptr, 0},  // 33
+    {"physicalcard", "physical::PhysicalCardProvider", &createProvider<dod::physical::PhysicalCardProvider>, nullptr, 0},  // 33
     {"availablediagnosticservice", "association::AvailableDiagnosticServiceProvider", &createProvider<dod::association::AvailableDiagnosticServiceProvider>, nullptr, 0},  // 34
     {"selfchecktest", "diagnostics::SelfCheckTestProvider", nullptr, nullptr, 0},  // 35
     {"storagepool", "blockservices::StoragePoolProvider", &createListeningProvider<dod::blockservices::StoragePoolProvider>, nullptr, 0},  // 36
@@ -198,10 +217,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"freeextent", "extentcomposition::FreeExtentProvider", &createProvider<dod::extentcomposition::FreeExtentProvider>, nullptr, 0},  // 56
     {"basedon", "association::BasedOnProvider", &createProvider<dod::association::BasedOnProvider>, nullptr, 0},  // 57
     {"enabledlogicalelementcapabilities", "blockservices::EnabledLogicalElementCapabilitiesProvider", &createProvider<dod::blockservices::EnabledLogicalElementCapabilitiesProvider>, nullptr, 0},  // 58
-    {"batterycapabilities", "battery::BatteryCapabilitiesProvider", nullptr, nullptr, 0},  // 59
+    {"batterycapabilities", "battery::BatteryCapabilitiesProvider", &createProvider<bt::BatteryCapabilitiesProvider>, nullptr, 0},  // 59
     {"parentstoragepoolcapabilities", "blockservices::ParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::ParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 60
     {"physicaldrive", "diskdrivelite::PhysicalDriveProvider", &createProvider<dod::diskdrivelite::PhysicalDriveProvider>, nullptr, 0},  // 61
-    {"esmcontroller", "physical::ESMControllerProvider", nullptr, nullptr, 0},  // 62
+    {"esmcontroller", "physical::ESMControllerProvider", &createProvider<dod::physical::ESMControllerProvider>, nullptr, 0},  // 62
     {"alarmdevice", "alarm::AlarmDeviceProvider", nullptr, nullptr, 0},  // 63
     {"mediapresent", "association::MediaPresentProvider", &createProvider<dod::association::MediaPresentProvider>, nullptr, 0},  // 64
     {"storageredundancyset", "disksparing::StorageRedundancySetProvider", nullptr, nullptr, 0},  // 65
@@ -218,8 +237,8 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"powersupplypackage", "physical::PowerSupplyPackageProvider", nullptr, nullptr, 0},  // 76
     {"parentstoragepool", "blockservices::ParentStoragePoolProvider", &createProvider<dod::blockservices::ParentStoragePoolProvider>, nullptr, 0},  // 77
     {"pcidevice", "ports::PCIDeviceProvider", &createProvider<po::PCIDeviceProvider>, nullptr, 0},  // 78
-    {"battery", "battery::BatteryProvider", nullptr, nullptr, 0},  // 79
-    {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", nullptr, nullptr, 0},  // 80
+    {"battery", "battery::BatteryProvider", &createListeningProvider<bt::BatteryProvider>, nullptr, 0},  // 79
+    {"physicalassetcapabilities", "physical::PhysicalAssetCapabilitiesProvider", &createProvider<dod::physical::PhysicalAssetCapabilitiesProvider>, nullptr, 0},  // 80
     {"alarmdevicecapabilities", "alarm::AlarmDeviceCapabilitiesProvider", nullptr, nullptr, 0},  // 81
     {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
     {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
@@ -227,7 +246,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
     {"sassataport", "ports::sasinitiator::SASSATAPortProvider", &createListeningProvider<po::sasinitiator::SASSATAPortProvider>, nullptr, 0},  // 86
     {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", &createProvider<dod::software::ControllerFirmwareIdentityProvider>, nullptr, 0},  // 87
-    {"esmcomponent", "physical::ESMComponentProvider", nullptr, nullptr, 0},  // 88
+    {"esmcomponent", "physical::ESMComponentProvider", &createProvider<dod::physical::ESMComponentProvider>, nullptr, 0},  // 88
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},  // 89
     {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
     {"cdromdrive", "mediaaccessdevice::CDROMDriveProvider", &createListeningProvider<dod::mediaaccessdevice::CDROMDriveProvider>, nullptr, 0},  // 91
@@ -243,7 +262,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"qelasupportservice", "diagnostics::QelaSupportServiceProvider", nullptr, nullptr, 0},  // 101
     {"vexkitcmd", "vendor::VexKitCmdProvider", nullptr, nullptr, 0},  // 102
     {"vexkitcommandservice", "vendor::VexKitCommandServiceProvider", nullptr, nullptr, 0},  // 103
-    {"physicalmemory", "physical::PhysicalMemoryProvider", nullptr, nullptr, 0},  // 104
+    {"physicalmemory", "physical::PhysicalMemoryProvider", &createProvider<dod::physical::PhysicalMemoryProvider>, nullptr, 0},  // 104
     {"erasuresetting", "erasure::ErasureSettingProvider", nullptr, nullptr, 0},  // 105
     {"erasurecapabilities", "erasure::ErasureCapabilitiesProvider", nullptr, nullptr, 0},  // 106
     {"erasureservice", "erasure::ErasureServiceProvider", nullptr, nullptr, 0},  // 107
@@ -255,36 +274,36 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"quorvanhbaadvancesoftware", "base::QuorvanHBAAdvanceSoftwareProvider", &createProvider<dod::base::QuorvanHBAAdvanceSoftwareProvider>, nullptr, 0},  // 113
     {"supportservicecapabilities", "vendor::SupportServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 114
     {"supportservice", "vendor::SupportServiceProvider", nullptr, nullptr, 0},  // 115
-    {"serverbackplanecard", "physical::ServerBackplaneCardProvider", nullptr, nullptr, 0},  // 116
+    {"serverbackplanecard", "physical::ServerBackplaneCardProvider", &createProvider<dod::physical::ServerBackplaneCardProvider>, nullptr, 0},  // 116
     {"fanpresencesensor", "physical::FanPresenceSensorProvider", nullptr, nullptr, 0},  // 117
     {"esmpresencesensor", "physical::ESMPresenceSensorProvider", nullptr, nullptr, 0},  // 118
     {"enclosuretemperaturesensor", "physical::EnclosureTemperatureSensorProvider", nullptr, nullptr, 0},  // 119
     {"enclosurealarmcapabilities", "physical::EnclosureAlarmCapabilitiesProvider", nullptr, nullptr, 0},  // 120
     {"physicaltemperaturesensor", "physical::PhysicalTemperatureSensorProvider", nullptr, nullptr, 0},  // 121
-    {"esmcomponentcapabilities", "physical::ESMComponentCapabilitiesProvider", nullptr, nullptr, 0},  // 122
+    {"esmcomponentcapabilities", "physical::ESMComponentCapabilitiesProvider", &createProvider<dod::physical::ESMComponentCapabilitiesProvider>, nullptr, 0},  // 122
     {"powersupplypackagecapabilities", "physical::PowerSupplyPackageCapabilitiesProvider", nullptr, nullptr, 0},  // 123
     {"fanspeedsensor", "physical::FanSpeedSensorProvider", nullptr, nullptr, 0},  // 124
-    {"serverdrivecage", "physical::ServerDriveCageProvider", nullptr, nullptr, 0},  // 125
-    {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", nullptr, nullptr, 0},  // 126
-    {"esmfirmwareidentity", "physical::ESMFirmwareIdentityProvider", nullptr, nullptr, 0},  // 127
+    {"serverdrivecage", "physical::ServerDriveCageProvider", &createProvider<dod::physical::ServerDriveCageProvider>, nullptr, 0},  // 125
+    {"serverbackplanecontroller", "physical::ServerBackplaneControllerProvider", &createProvider<dod::physical::ServerBackplaneControllerProvider>, nullptr, 0},  // 126
+    {"esmfirmwareidentity", "physical::ESMFirmwareIdentityProvider", &createProvider<dod::physical::ESMFirmwareIdentityProvider>, nullptr, 0},  // 127
     {"enclosuresensorpresent", "physical::EnclosureSensorPresentProvider", nullptr, nullptr, 0},  // 128
-    {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", nullptr, nullptr, 0},  // 129
+    {"backplanekernelfirmwareidentity", "physical::BackplaneKernelFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneKernelFirmwareIdentityProvider>, nullptr, 0},  // 129
     {"powersupplypresencesensor", "physical::PowerSupplyPresenceSensorProvider", nullptr, nullptr, 0},  // 130
     {"physicalalarm", "physical::PhysicalAlarmProvider", nullptr, nullptr, 0},  // 131
-    {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", nullptr, nullptr, 0},  // 132
-    {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", nullptr, nullptr, 0},  // 133
-    {"integratedraidchip", "physical::IntegratedRaidChipProvider", nullptr, nullptr, 0},  // 134
-    {"initiatortargetchip", "physical::InitiatorTargetChipProvider", nullptr, nullptr, 0},  // 135
-    {"integratedraidproduct", "physical::IntegratedRaidProductProvider", nullptr, nullptr, 0},  // 136
-    {"initiatortargetproduct", "physical::InitiatorTargetProductProvider", nullptr, nullptr, 0},  // 137
-    {"integratedparentstoragepool", "blockservices::IntegratedParentStoragePoolProvider", nullptr, nullptr, 0},  // 138
-    {"integratedconfigurationcapabilities", "blockservices::IntegratedConfigurationCapabilitiesProvider", nullptr, nullptr, 0},  // 139
-    {"batterypresencesensor", "battery::BatteryPresenceSensorProvider", nullptr, nullptr, 0},  // 140
-    {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", nullptr, nullptr, 0},  // 141
-    {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", nullptr, nullptr, 0},  // 142
-    {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", nullptr, nullptr, 0},  // 143
+    {"backplaneappfirmwareidentity", "physical::BackplaneAppFirmwareIdentityProvider", &createProvider<dod::physical::BackplaneAppFirmwareIdentityProvider>, nullptr, 0},  // 132
+    {"integratedparentstoragepoolcapabilities", "blockservices::IntegratedParentStoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolCapabilitiesProvider>, nullptr, 0},  // 133
+    {"integratedraidchip", "physical::IntegratedRaidChipProvider", &createProvider<dod::physical::IntegratedRaidChipProvider>, nullptr, 0},  // 134
+    {"initiatortargetchip", "physical::InitiatorTargetChipProvider", &createProvider<dod::physical::InitiatorTargetChipProvider>, nullptr, 0},  // 135
+    {"integratedraidproduct", "physical::IntegratedRaidProductProvider", &createProvider<dod::physical::IntegratedRaidProductProvider>, nullptr, 0},  // 136
+    {"initiatortargetproduct", "physical::InitiatorTargetProductProvider", &createProvider<dod::physical::InitiatorTargetProductProvider>, nullptr, 0},  // 137
+    {"integratedparentstoragepool", "blockservices::IntegratedParentStoragePoolProvider", &createProvider<dod::blockservices::IntegratedParentStoragePoolProvider>, nullptr, 0},  // 138
+    {"integratedconfigurationcapabilities", "blockservices::IntegratedConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::IntegratedConfigurationCapabilitiesProvider>, nullptr, 0},  // 139
+    {"batterypresencesensor", "battery::BatteryPresenceSensorProvider", &createProvider<bt::BatteryPresenceSensorProvider>, nullptr, 0},  // 140
+    {"batterycurrentsensor", "battery::BatteryCurrentSensorProvider", &createProvider<bt::BatteryCurrentSensorProvider>, nullptr, 0},  // 141
+    {"batterytemperaturesensor", "battery::BatteryTemperatureSensorProvider", &createProvider<bt::BatteryTemperatureSensorProvider>, nullptr, 0},  // 142
+    {"batteryvoltagesensor", "battery::BatteryVoltageSensorProvider", &createProvider<bt::BatteryVoltageSensorProvider>, nullptr, 0},  // 143
     {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
-    {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", nullptr, nullptr, 0},  // 145
+    {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", &createProvider<dod::blockservices::IntegratedStorageConfigurationServiceProvider>, nullptr, 0},  // 145
     {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
     {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147
     {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", nullptr, nullptr, 0},  // 148
@@ -327,7 +346,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"pdsecureerasejob", "jobcontrol::PdSecureEraseJobProvider", &createListeningProvider<jc::PdSecureEraseJobProvider>, nullptr, 0},  // 185
     {"ldsecureerasejob", "jobcontrol::LdSecureEraseJobProvider", &createListeningProvider<jc::LdSecureEraseJobProvider>, nullptr, 0},  // 186
     {"scsiinitiatortargetlogicalunitpath", "association::SCSIInitiatorTargetLogicalUnitPathProvider", &createProvider<dod::association::SCSIInitiatorTargetLogicalUnitPathProvider>, nullptr, 0},  // 187
-    {"backplanechassis", "physical::BackplaneChassisProvider", nullptr, nullptr, 0},  // 188
+    {"backplanechassis", "physical::BackplaneChassisProvider", &createProvider<dod::physical::BackplaneChassisProvider>, nullptr, 0},  // 188
     {"diskdriveview", "diskdrivelite::DiskDriveViewProvider", &createProvider<dod::diskdrivelite::DiskDriveViewProvider>, nullptr, 0},  // 189
     {"controllerview", "base::ControllerViewProvider", &createProvider<dod::base::ControllerViewProvider>, nullptr, 0},  // 190
     {"storagepoolview", "blockservices::StoragePoolViewProvider", &createProvider<dod::blockservices::StoragePoolViewProvider>, nullptr, 0},  // 191

@@ -19,8 +19,10 @@ ProviderMap VantrelInteropDispatcher::m_Providers;
 
 namespace {
 
+// Every association class whose instances the default association provider returns here is filed
+// under it, so that each instance it returns can be got and enumerated by its path.
 constexpr const char* INTEROP_ASSOCIATION_ALIASES[] = {"subprofilerequiresprofile",
-                                                       "hostedaccesspoint"};
+                                                       "hostedaccesspoint", "referencedprofile"};
 
 constexpr ProviderRow INTEROP_CREATION_TABLE[] = {
     {"rodazu_computersystem", "association::ExternalNamespaceProvider",

@@ -17,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -119,7 +123,8 @@ TEST_F(CmpiHostTest, NamespacesRouteInAnyCaseWithOneLeadingSlash) {
     } const rows[] = {
         {"ROOT/PG_INTEROP:QVK_RegisteredProfile", 0, ""},
         {"/root/pg_interop:QVK_RegisteredProfile", 0, ""},
-        {"//root/pg_interop:QVK_RegisteredProfile", 1, "Dispatcher not found: "},
+        {"//root/pg_interop:QVK_RegisteredProfile", 1, "Dispatcher not found: /root/pg_interop"},
+        {"root/nowhere:QVK_RegisteredProfile", 1, "Dispatcher not found: root/nowhere"},
         {":QVK_RegisteredProfile", 1, "Dispatcher not found: "},
         {"root/QVK:QVK_NoSuchClass", 0, ""},
     };
@@ -141,12 +146,91 @@ TEST_F(CmpiHostTest, ExecQueryIsNotSupportedAndMissingInstanceFails) {
     EXPECT_FALSE(g.done);
 }
 
-TEST_F(CmpiHostTest, MethodOnAClassWithoutProviderReturnsNull) {
+TEST_F(CmpiHostTest, MethodOnAClassWithoutProviderAnswersNotSupportedWithTheClassName) {
+    // Not a NUL return with success: a server cannot write a value of type CMPI_null, and the
+    // call did not succeed.
     cimhost::Answer const m = m_Host->invokeMethod("root/qvk:QVK_NoSuchClass.Name=\"x\"", "Go",
                                                    {"Level:uint16=3"});
-    EXPECT_EQ(0, m.rc) << m.message;
-    ASSERT_EQ(1u, m.items.size());
-    EXPECT_EQ("return = NULL", m.items[0]);
+    EXPECT_EQ(7, m.rc);
+    EXPECT_EQ("No provider serves the methods of class QVK_NoSuchClass", m.message);
+    EXPECT_TRUE(m.items.empty());
+}
+
+TEST_F(CmpiHostTest, ClassesTheRegistrationDoesNotFileAnswerInvalidClassWithoutAskingTheProvider) {
+    char file[] = "/tmp/qvk-registration-XXXXXX";
+    int const fd = ::mkstemp(file);
+    ASSERT_GE(fd, 0);
+    std::string const text = "# namespace class\nroot/pg_interop QVK_RegisteredProfile\n"
+                             "root/pg_interop QVK_ElementConformsToProfile  # an association\n";
+    ASSERT_EQ(static_cast<ssize_t>(text.size()), ::write(fd, text.data(), text.size()));
+    ::close(fd);
+    EXPECT_TRUE(m_Host->loadRegistration(file));
+    ::unlink(file);
+    EXPECT_FALSE(m_Host->loadRegistration(file));
+    cimhost::Answer const names = m_Host->enumerateInstanceNames("root/pg_interop:QVK_RegisteredProfile");
+    ASSERT_EQ(0, names.rc) << names.message;
+    ASSERT_FALSE(names.items.empty());
+    std::string const profile = names.items.front();
+    struct Row {
+        const char* name;
+        std::function<cimhost::Answer()> request;
+        int rc;
+        const char* message;
+    } const rows[] = {
+        {"filed, another case and a leading slash",
+         [&] { return m_Host->enumerateInstanceNames("/ROOT/PG_INTEROP:qvk_registeredprofile"); }, 0, ""},
+        {"class of the namespace not filed",
+         [&] { return m_Host->enumerateInstances("root/pg_interop:QVK_SoftwareIdentity"); }, 5, "QVK_SoftwareIdentity"},
+        {"unknown class", [&] { return m_Host->getInstance("root/pg_interop:QVK_NoSuchClass.A=\"1\""); }, 5,
+         "QVK_NoSuchClass"},
+        {"method of an unknown class",
+         [&] { return m_Host->invokeMethod("root/pg_interop:QVK_NoSuchClass.A=\"1\"", "Go", {}); }, 5,
+         "QVK_NoSuchClass"},
+        {"unknown association class", [&] { return m_Host->references(profile, "QVK_NoSuchAssociation", nullptr); },
+         5, "QVK_NoSuchAssociation"},
+        {"unknown association class of associators",
+         [&] { return m_Host->associatorNames(profile, "QVK_NoSuchAssociation", nullptr, nullptr, nullptr); }, 5,
+         "QVK_NoSuchAssociation"},
+        {"filed association class under the schema's prefix",
+         [&] { return m_Host->referenceNames(profile, "CIM_ElementConformsToProfile", nullptr); }, 0, ""},
+        {"namespace without a registration: the provider answers",
+         [&] { return m_Host->enumerateInstanceNames("root/qvk:QVK_NoSuchClass"); }, 0, ""},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        cimhost::Answer const a = row.request();
+        EXPECT_EQ(row.rc, a.rc);
+        EXPECT_EQ(row.message, a.message);
+    }
+}
+
+TEST_F(CmpiHostTest, MalformedPathsAndArgumentsAreRefusedBeforeTheCall) {
+    struct Row {
+        const char* text;
+        std::size_t position;
+    } const paths[] = {
+        {"root/qvk:QVK_X.Name=\"abc", 20},  {"root/qvk:QVK_X.A=\"1\",", 21}, {"root/qvk:QVK_X.Name=abc", 20},
+        {"root/qvk:", 9},                   {"root/qvk:QVK_X.=\"1\"", 15},   {"root/qvk:QVK_X.A\"1\"", 16},
+    };
+    for (auto const& row : paths) {
+        SCOPED_TRACE(row.text);
+        try {
+            m_Host->getInstance(row.text);
+            ADD_FAILURE() << "accepted";
+        } catch (cimhost::InputError const& e) {
+            EXPECT_EQ(row.position, e.position()) << e.describe("malformed path");
+        }
+    }
+    for (const char* good : {"root/qvk:QVK_X", "root/qvk:QVK_X.A=\"a\\\"b\",B=-3,C=1.5,D=TRUE", "QVK_X.A=\"\""})
+        EXPECT_NO_THROW(cimhost::checkPath(good)) << good;
+    for (const char* bad : {"Level:uint16=abc", "Level:uint16=65536", "Level:sint8=-129", "Level:int=3", "Level",
+                            "On:boolean=yes", "Size:real64=1x", "Goal:ref=root/qvk:QVK_X.A=b", "=3"})
+        EXPECT_THROW(m_Host->invokeMethod("root/pg_interop:QVK_RegisteredProfile.InstanceID=\"x\"", "Go", {bad}),
+                     cimhost::InputError)
+            << bad;
+    for (const char* good : {"Level:uint16=65535", "Level:sint8=-128", "Name=text", "On:boolean=False",
+                             "Size:real64=1.5e3", "Goal:ref=root/qvk:QVK_X.A=\"b\"", "Nothing:null="})
+        EXPECT_NO_THROW(cimhost::checkArgument(good)) << good;
 }
 
 TEST_F(CmpiHostTest, NullRequiredArgumentsAnswerInvalidParameter) {

@@ -411,7 +411,7 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
         std::vector<std::string> rows;
     } const cases[] = {
         {"QVK_AllocatedFromStoragePool", "Antecedent", "Dependent", {"SpaceConsumed = ", "SpaceLimitWarningThreshold = 0"},
-         {"ParentStoragePool StoragePool", "StoragePool StorageVolume"}},
+         {"ParentStoragePool StoragePool", "StoragePool StorageVolume", "IntegratedParentStoragePool StoragePool"}},
         {"QVK_BasedOn", "Antecedent", "Dependent", {},
          {"DiskExtent ComponentExtent", "ComponentExtent StoragePoolCompositeExtent", "FreeExtent StoragePoolCompositeExtent"}},
         {"QVK_ElementCapabilities", "ManagedElement", "Capabilities", {"Characteristics = {3}"},
@@ -419,10 +419,17 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
           "DiskDrive DiskDriveOperationalCapabilities", "ImportableStorageService ImportableStorageCapabilities",
           "StorageVolume EnabledLogicalElementCapabilities", "StoragePool StoragePoolCapabilities",
           "StoragePool EnabledLogicalElementCapabilities", "PortController PortControllerCapabilities",
-          "CopybackJob CopybackConcreteJobCapabilities", "ParentStoragePool ParentStoragePoolCapabilities"}},
-        {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {}, {"DriveFirmwareIdentity DiskDrive"}},
+          "CopybackJob CopybackConcreteJobCapabilities", "ParentStoragePool ParentStoragePoolCapabilities",
+          "Battery BatteryCapabilities",
+          "IntegratedParentStoragePool IntegratedParentStoragePoolCapabilities",
+          "IntegratedStorageConfigurationService IntegratedConfigurationCapabilities",
+          "PhysicalCard PhysicalAssetCapabilities", "IntegratedRaidChip PhysicalAssetCapabilities",
+          "InitiatorTargetChip PhysicalAssetCapabilities", "ESMComponent ESMComponentCapabilities"}},
+        {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {},
+         {"DriveFirmwareIdentity DiskDrive", "ESMFirmwareIdentity ESMController"}},
         {"QVK_StorageSettingsAssociatedToCapabilities", "Antecedent", "Dependent", {"DefaultSetting = "},
-         {"ParentStoragePoolCapabilities PottedStorageSetting", "StoragePoolCapabilities PottedStorageSetting"}},
+         {"ParentStoragePoolCapabilities PottedStorageSetting", "StoragePoolCapabilities PottedStorageSetting",
+          "IntegratedParentStoragePoolCapabilities PottedStorageSetting"}},
         {"QVK_ElementSettingData", "ManagedElement", "SettingData", {}, {"StorageVolume StorageVolumeSetting"}},
         {"QVK_AvailableDiagnosticService", "UserOfService", "ServiceProvided",
          {"EstimatedDurationOfService = 0", "IsExclusiveForME = true"},
@@ -490,19 +497,27 @@ TEST_F(AssociationProvidersSimCardTest, PoolsAndVolumesReportTheSpaceTheyConsume
     std::vector<std::string> const pools = all("QVK_StoragePool");
     ASSERT_FALSE(pools.empty());
     std::vector<std::string> const parents = all("QVK_ParentStoragePool");
+    std::vector<std::string> const integratedParents = all("QVK_IntegratedParentStoragePool");
     std::vector<std::string> const volumes = all("QVK_StorageVolume");
     ASSERT_GE(volumes.size(), 4u);
     std::vector<std::string> const ties = all("QVK_AllocatedFromStoragePool");
     std::size_t pairs = 0;
-    // A pool is tied to the parent pool its "Parentstoragepool_InstanceID" names, if any.
+    // A pool is tied to the parent pool its "Parentstoragepool_InstanceID" names, if any, and to
+    // the integrated parent pool of its controller (an integrated-RAID controller's pools).
     for (auto const& pool : pools) {
         std::string const id = valueOf(pool, "InstanceID");
         SCOPED_TRACE(id);
         std::string const parent = cim::adap::toLowerAscii(valueOf(pool, "Parentstoragepool_InstanceID"));
-        std::size_t const expected = static_cast<std::size_t>(std::count_if(
-            parents.begin(), parents.end(), [&](const std::string& p) {
+        std::string const system = cim::adap::toLowerAscii(valueOf(pool, "ComputerSystem_Name"));
+        std::size_t const expected =
+            static_cast<std::size_t>(std::count_if(parents.begin(), parents.end(), [&](const std::string& p) {
                 return !parent.empty() && cim::adap::toLowerAscii(valueOf(p, "InstanceID")) == parent;
-            }));
+            })) +
+            static_cast<std::size_t>(std::count_if(integratedParents.begin(), integratedParents.end(),
+                                                   [&](const std::string& p) {
+                                                       return !system.empty() &&
+                                                              cim::adap::toLowerAscii(valueOf(p, "InstanceID")) == system;
+                                                   }));
         pairs += expected;
         std::size_t tied = 0;
         for (auto const& item : ties) {
@@ -510,7 +525,9 @@ TEST_F(AssociationProvidersSimCardTest, PoolsAndVolumesReportTheSpaceTheyConsume
             if (!contains(path, "Dependent=\"root/QVK:QVK_StoragePool.InstanceID=\\\"" + id + "\\\""))
                 continue;
             ++tied;
-            EXPECT_TRUE(contains(path, "Antecedent=\"root/QVK:QVK_ParentStoragePool.")) << path;
+            EXPECT_TRUE(contains(path, "Antecedent=\"root/QVK:QVK_ParentStoragePool.") ||
+                        contains(path, "Antecedent=\"root/QVK:QVK_IntegratedParentStoragePool."))
+                << path;
             EXPECT_EQ(valueOf(pool, "StoragePool_SpaceConsumed"), valueOf(item, "SpaceConsumed")) << item;
             EXPECT_EQ("0", valueOf(item, "SpaceLimitWarningThreshold")) << item;
         }
@@ -686,9 +703,17 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     std::vector<std::string> const ties = all("QVK_StorageSettingsAssociatedToCapabilities");
     std::vector<std::string> const byParent = itemsWith(ties, "Antecedent=\"root/QVK:QVK_ParentStoragePoolCapabilities.");
     std::vector<std::string> const byPool = itemsWith(ties, "Antecedent=\"root/QVK:QVK_StoragePoolCapabilities.");
+    std::vector<std::string> const byIntegrated =
+        itemsWith(ties, "Antecedent=\"root/QVK:QVK_IntegratedParentStoragePoolCapabilities.");
     ASSERT_GT(byParent.size(), 1u);
     ASSERT_FALSE(byPool.empty());
-    EXPECT_EQ(byParent.size() + byPool.size(), ties.size());
+    ASSERT_FALSE(byIntegrated.empty());
+    EXPECT_EQ(byParent.size() + byPool.size() + byIntegrated.size(), ties.size());
+    // The integrated parent pool's capabilities, like the parent pools', default to RAID 5.
+    for (auto const& item : byIntegrated) {
+        std::string const setting = endInstance(endOf(pathOf(item), "Dependent"));
+        EXPECT_EQ(valueOf(setting, "ElementName") == "RAID5" ? "true" : "false", valueOf(item, "DefaultSetting")) << item;
+    }
     std::size_t defaults = 0;
     std::set<std::string> parentCapabilities;
     for (auto const& item : byParent) {

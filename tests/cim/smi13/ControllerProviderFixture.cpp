@@ -102,6 +102,12 @@ uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     return fn(type, cmd, nullptr);
 }
 
+void setTjPciDeviceId(uint32_t ctrlId, uint16_t devId) {
+    using Fn = uint32_t (*)(uint32_t, uint16_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjSetPciDeviceId"));
+    EXPECT_EQ(0u, fn(ctrlId, devId));
+}
+
 cimhost::Answer ControllerProviderTest::names(const std::string& className) {
     return m_Host->enumerateInstanceNames("root/qvk:" + className);
 }

@@ -45,6 +45,9 @@ uint32_t foreignConfigs(uint32_t ctrlId);
 void setForeignConfigs(uint32_t ctrlId, uint32_t count);
 // Packets of type/command the integrated-RAID stand-in received.
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd);
+// The PCI device id the integrated-RAID stand-in reports for `ctrlId` from its next discovery on
+// (0x72 unless set).
+void setTjPciDeviceId(uint32_t ctrlId, uint16_t devId);
 
 class ControllerProviderTest : public cimtest::SimCardHostTest {
 protected:

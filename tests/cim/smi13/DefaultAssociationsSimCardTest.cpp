@@ -381,8 +381,15 @@ constexpr int SUPPORT_SECURITY = 180;
 
 // Built end classes the simulated card shows no instance of: no host disk presents a volume or
 // drive of the card (partitions), and the card's foreign configurations add nothing to its own
-// (importable configurations).
-const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition", "importableconfiguration"};
+// (importable configurations), and the default card has no backplane (the six backplane classes).
+const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition",
+                                               "importableconfiguration",
+                                               "backplanechassis",
+                                               "backplaneappfirmwareidentity",
+                                               "backplanekernelfirmwareidentity",
+                                               "serverbackplanecontroller",
+                                               "serverbackplanecard",
+                                               "serverdrivecage"};
 
 // The association keys the interop namespace files the default provider under; an association
 // of another relation is answered there through the route that asks every provider, and has no
@@ -625,7 +632,9 @@ TEST_F(DefaultAssociationsSimCardTest, EveryRelationWithBuiltEndsAnswersFromEach
             silent.push_back(relation.first);
     }
     // Relations whose built ends never pair on this card: those of the classes above only.
-    EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume"}),
+    // systempackage ties a physical card to an integrated-RAID or initiator-target controller:
+    // only controller-line controllers show a card, so no card carries such a controller's address.
+    EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume", "systempackage"}),
               silent);
 }
 

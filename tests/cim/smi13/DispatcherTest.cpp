@@ -262,12 +262,14 @@ TEST_F(DispatcherTest, InteropDispatcherFilesItsBuiltProviders) {
         for (auto const& entry : map)
             keys.insert(entry.first);
         EXPECT_EQ(keys, (std::set<std::string>{"elementconformstoprofile", "elementsoftwareidentity",
-                                                "hostedaccesspoint", "registeredprofile",
+                                                "hostedaccesspoint", "referencedprofile", "registeredprofile",
                                                 "registeredsubprofile", "rodazu_computersystem",
                                                 "softwareidentity", "subprofilerequiresprofile"}));
-        // The default association provider: one object under its three keys.
+        // The default association provider: one object under its four keys (every association
+        // class whose instances it returns here).
         EXPECT_EQ(map.at("hostedaccesspoint"), map.at("elementconformstoprofile"));
         EXPECT_EQ(map.at("subprofilerequiresprofile"), map.at("elementconformstoprofile"));
+        EXPECT_EQ(map.at("referencedprofile"), map.at("elementconformstoprofile"));
         EXPECT_EQ(dispatcher.getNameSpace(), "root/pg_interop");
         EXPECT_FALSE(dispatcher.isExternal());
         struct Case {
@@ -297,10 +299,10 @@ TEST_F(DispatcherTest, InteropDispatcherFilesItsBuiltProviders) {
         EXPECT_EQ(dispatcher.getAssociationProviders()[1], map.at("elementsoftwareidentity"));
         EXPECT_EQ(dispatcher.getAssociationProviders()[2], map.at("elementconformstoprofile"));
     }
-    // Deleted once, under its first key in key order; its two other keys are "Already deleted".
+    // Deleted once, under its first key in key order; its three other keys are "Already deleted".
     EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting "), 6u);
     EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting elementconformstoprofile provider"), 1u);
-    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - Already deleted "), 2u);
+    EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - Already deleted "), 3u);
     EXPECT_EQ(countLines("VantrelInteropDispatcher::VantrelInteropDispatcher - skipping "), 0u);
 }
 

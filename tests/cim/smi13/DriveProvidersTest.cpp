@@ -362,7 +362,7 @@ TEST_F(DriveProvidersTest, SecureEraseAndFlashModuleFormat) {
         adaptertest::SimCard::get().injectStatus(0, OP_ERASE_PD_START, row.status, 1);
         cimhost::Answer answer;
         EXPECT_EQ(row.result, invoke(drive10, "SecureEraseStart",
-                                     {"EraseType:uint32=abc", "ErasePatternA=10101010", "ErasePatternB="}, &answer));
+                                     {"EraseType:uint32=0", "ErasePatternA=10101010", "ErasePatternB="}, &answer));
         EXPECT_EQ(1u, answer.items.size());  // no "Job"
         adaptertest::SimCard::get().injectStatus(0, OP_ERASE_PD_STOP, row.status, 1);
         EXPECT_EQ(row.result, invoke(drive10, "SecureEraseStop", {}));

@@ -320,7 +320,8 @@ TEST_F(EventLogProviderTest, BulkReadsOfAllRecordsAndOfWindows) {
     EXPECT_TRUE(contains(all["EventLogs"], "{Seq No : 100;TIME : Sun Jan 02 00:00:00 2000;CODE : 100;CLASS : INFO;"
                                            "LOCALE : CONTROLLER;DESCRIPTION : event 100;,"))
         << all["EventLogs"];
-    EXPECT_EQ("NULL", ok(call(SAS1, "GetAllRecords"))["EventLogs"]);
+    // No event: the NUL EventLogs is left out, as no CIM server can write a value of type null.
+    EXPECT_EQ(0u, ok(call(SAS1, "GetAllRecords")).count("EventLogs"));
 
     struct Row {
         const char* name;

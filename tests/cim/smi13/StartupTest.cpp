@@ -131,8 +131,8 @@ TEST_F(StartupTest, StartsAndUnloadsTwiceInOneProcess) {
                              std::to_string(builtInternalKeys())),
                   1u);
         // Three interop providers, the external namespace and element software identity
-        // providers, and the default association provider under its three keys.
-        EXPECT_EQ(countLines("ProviderFacade::initialize(): Create Interop Dispatcher root/pg_interop, size = 8"),
+        // providers, and the default association provider under its four keys.
+        EXPECT_EQ(countLines("ProviderFacade::initialize(): Create Interop Dispatcher root/pg_interop, size = 9"),
                   1u);
         EXPECT_LT(lineOf("Create System Dispatcher"), lineOf("Create Interop Dispatcher"));
         EXPECT_EQ(countLines("ProviderFacade::initialize(): Vexkit Init: End Time   = "), 1u);

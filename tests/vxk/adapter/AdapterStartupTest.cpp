@@ -309,6 +309,33 @@ TEST_F(AdapterStartup, PoolNamesAreNeverHandedOutTwice) {
     EXPECT_EQ(first.at(irPool), second.at(irPool));
 }
 
+TEST_F(AdapterStartup, UnloadClosesEveryLibraryThenWaitsOnceBeforeUnloadingThem) {
+    m_Sandbox.startup();
+    env::Trace::setLevel(env::TRACE_VERBOSE, env::DEVICE_ALL);
+    envtest::removeLog();
+    m_Sandbox.shutdown();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    // The three facades (controller line, integrated RAID, initiator-target) each close their
+    // library and unload it; the grace for the libraries' threads is waited once, between.
+    std::vector<std::string> const lines = envtest::logLines();
+    std::vector<std::size_t> exits;
+    std::vector<std::size_t> graces;
+    std::vector<std::size_t> unloads;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("VexKitFacade::ExitLib() Entering") != std::string::npos)
+            exits.push_back(i);
+        if (lines[i].find("waiting 100 ms once for the closed libraries' threads") != std::string::npos)
+            graces.push_back(i);
+        if (lines[i].find("library unloaded") != std::string::npos)
+            unloads.push_back(i);
+    }
+    ASSERT_EQ(3u, exits.size());
+    ASSERT_EQ(1u, graces.size());
+    ASSERT_EQ(3u, unloads.size());
+    EXPECT_LT(exits.back(), graces.front());
+    EXPECT_LT(graces.front(), unloads.front());
+}
+
 TEST(AdapterLibraries, MissingLibrariesAreCountedAndStartUpGoesOn) {
     AdapterSandbox sandbox(AdapterSandbox::NONE);
     envtest::clearEventLog();

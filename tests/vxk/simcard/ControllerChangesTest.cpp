@@ -215,7 +215,8 @@ std::vector<uint8_t> identifyWith(std::string const& model) {
 
 std::vector<unsigned long long> jobNumbers(std::vector<fwk::dtype::RepositoryObject*> const& jobs) {
     std::vector<unsigned long long> numbers;
-    for (auto* job : jobs) numbers.push_back(std::stoull(intOf(*job, 0)));
+    // The job id is the decimal text of the job's number.
+    for (auto* job : jobs) numbers.push_back(std::stoull(strOf(*job, 0)));
     return numbers;
 }
 

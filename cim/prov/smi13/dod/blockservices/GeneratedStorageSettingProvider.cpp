@@ -199,7 +199,8 @@ bool GeneratedStorageSettingProvider::readSettingType(const cim::adap::CimProper
 cim::adap::CimObjectPath GeneratedStorageSettingProvider::storeMadeSetting(
     std::uint32_t& counter, const std::string& stem, fwk::dtype::TopLevelSystem* system,
     const std::string& settingType, const std::string& nameSpace,
-    const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill) {
+    const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill,
+    bool usageDefaults) {
     std::string instanceId;
     {
         env::Lock lock(&creationMutex());
@@ -215,12 +216,15 @@ cim::adap::CimObjectPath GeneratedStorageSettingProvider::storeMadeSetting(
         text(0, instanceId);
         text(5, instanceId);
         text(7, settingType);
-        for (int key : {15, 16, 17})
-            text(key, "100");
+        if (usageDefaults)
+            for (int key : {15, 16, 17})
+                text(key, "100");
         text(18, "1");
-        text(26, "3");
-        text(27, "2");
-        text(28, "2");
+        if (usageDefaults) {
+            text(26, "3");
+            text(27, "2");
+            text(28, "2");
+        }
         text(31, cim::adap::BOOLEAN_TRUE);
         fill(*setting, text);
         fwk::dvapi::UpdateTransaction transaction;

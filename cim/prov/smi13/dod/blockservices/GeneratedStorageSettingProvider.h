@@ -65,11 +65,13 @@ public:
     // InstanceID `stem` + n that is not in use (n counting on from `counter`), sets what every
     // made setting holds (the InstanceID as keys 0 and 5, the setting type as 7, 15-17 "100", 18
     // "1", 26 "3", 27 and 28 "2", 31 true), lets `fill` add the rest, and stores it under `system`
-    // in one update transaction. Returns the new setting's path in `nameSpace`.
+    // in one update transaction. Returns the new setting's path in `nameSpace`. With
+    // `usageDefaults` false the delta reservations (15-17) and cache usages (26-28) stay unset.
     static cim::adap::CimObjectPath storeMadeSetting(
         std::uint32_t& counter, const std::string& stem, fwk::dtype::TopLevelSystem* system,
         const std::string& settingType, const std::string& nameSpace,
-        const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill);
+        const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill,
+        bool usageDefaults = true);
     // The controller's SAS address read with plain queries, so that it may run under a read lock
     // the caller holds; "" when no Controller object has its controller id.
     static std::string sasAddressUnlocked(fwk::dtype::TopLevelSystem* controller);

@@ -153,10 +153,29 @@ ParentStoragePoolProvider::getMappedObjectList(const cim::adap::CimObjectPath* p
         controllers = dl::objectsWithText(nullptr, id.substr(0, underscore), vxk::dtype::Controller::KEY_SAS_ADDRESS,
                                           typeid(vxk::dtype::Controller));
     }
+    return poolsOf(*controllers, kind, fl.name());
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList>
+ParentStoragePoolProvider::getMappedObjectListOfSystem(const fwk::dtype::OID& system) {
+    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    if (owner == nullptr)
+        return getMappedObjectList(nullptr);
+    env::FunctionLogger fl("ParentStoragePoolProvider::getMappedObjectList");
+    std::string kind;
+    dl::ObjectList const controllers =
+        dl::objectsWithInt(owner, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
+    return poolsOf(*controllers, kind, fl.name());
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList>
+ParentStoragePoolProvider::poolsOf(const fwk::rep::RepositoryObjectList& controllers, std::string& kind,
+                                   const char* context) {
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     try {
         std::list<fwk::dtype::RepositoryObject*>* list = result.get();
-        for (fwk::dtype::RepositoryObject* controller : *controllers) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(),
+        for (fwk::dtype::RepositoryObject* controller : controllers) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, context,
                        "dynamic_cast on Controller failed");
             populatePoolDetails(controller, list, kind);
         }

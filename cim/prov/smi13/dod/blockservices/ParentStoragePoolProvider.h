@@ -53,12 +53,18 @@ public:
     // New records (freed by do_cleanup): all pools of the controller-line controllers, or the one
     // the InstanceID names.
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+    // The pools of the one controller of the system (an association's far ends): the other
+    // controllers' pools are never made.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override;
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void do_cleanup(fwk::rep::RepositoryObjectList* list) override;
 
     // Appends the pool of `kind` of one controller, or for an empty kind the pools its mixing
     // rules select.
+    // The pools of `controllers` (of the kind `kind`, every kind when empty): a new list.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> poolsOf(const fwk::rep::RepositoryObjectList& controllers,
+                                                             std::string& kind, const char* context);
     void populatePoolDetails(fwk::dtype::RepositoryObject* controller, std::list<fwk::dtype::RepositoryObject*>*& list,
                              std::string& kind);
     // One new record (owned by the caller) over the drives the flags select.

@@ -401,8 +401,9 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     std::string status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
     int worst = 0;
     bool found = false;
+    // The pool's arrays are its controller's, and so are the volumes on them.
     dl::ObjectList volumes =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
     for (auto const& arrayOid : arrayOids) {
         for (fwk::dtype::RepositoryObject* volume : *volumes) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, fl.name(), "VD Object is NULL");

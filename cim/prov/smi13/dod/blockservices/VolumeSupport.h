@@ -10,6 +10,7 @@
 // Threads: stateless; the repository objects handed back are valid while the caller holds the
 // repository read lock or runs on the committing thread.
 
+#include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
 #include "fwk/rep/RepositoryQueryIntf.h"

@@ -304,8 +304,9 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
     if (predFail <= 0 && (fwState == 1 || fwState == 17))
         properties.emplace("FailoverStorageExtentsCollection_InstanceID", CimValue(sas, cim::adap::STRING));
 
+    // Only a pool of the drive's own controller can hold it.
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Pool)));
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
     if (pools == nullptr) {
         env::Trace::traceErrorFormat("%s -  Pool List is null", fl.name());
         throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Pool List is null", __LINE__, __FILE__);

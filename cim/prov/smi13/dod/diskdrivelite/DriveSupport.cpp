@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -87,16 +88,22 @@ bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* con
 }
 
 std::string sasAddressOf(vxk::dtype::InternalController* controller) {
-    return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+    return cim::prov::kit::Request::current().text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
+        return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+    });
 }
 
 vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* context) {
-    ObjectList found = objectsWithText(nullptr, sas, ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
-    if (found->empty())
-        return nullptr;
-    auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
-    QVK_VERIFY(controller != nullptr, context, "controller Object is NULL");
-    return controller;
+    fwk::dtype::RepositoryObject* filed =
+        cim::prov::kit::Request::current().object(sas, cim::prov::kit::SLOT_INVENTORY, [&]() -> fwk::dtype::RepositoryObject* {
+            ObjectList found = objectsWithText(nullptr, sas, ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
+            if (found->empty())
+                return nullptr;
+            auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
+            QVK_VERIFY(controller != nullptr, context, "controller Object is NULL");
+            return controller;
+        });
+    return dynamic_cast<vxk::dtype::Controller*>(filed);
 }
 
 std::string systemClassWord(vxk::dtype::InternalController* controller) {

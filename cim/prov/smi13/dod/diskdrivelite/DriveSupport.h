@@ -77,11 +77,13 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
 bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* context, std::uint32_t& type,
                         std::uint8_t (&patterns)[2]);
 
-// The controller's SAS address text; empty when no Controller object has its controller id. Only
-// queries: safe under the read lock the instance templates hold.
+// The controller's SAS address text; empty when no Controller object has its controller id.
+// Resolved once per request (the calling thread's cim::prov::kit::Request). Only queries: safe
+// under the read lock the instance templates hold.
 std::string sasAddressOf(vxk::dtype::InternalController* controller);
-// The first Controller object whose SAS address is `sas`; null when none (borrowed). A first
-// object of another class fails the check "controller Object is NULL".
+// The first Controller object whose SAS address is `sas`; null when none (borrowed until the
+// request ends). Found once per request, then looked up by its OID. A first object of another
+// class fails the check "controller Object is NULL".
 vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* context);
 // "QuorvanHBA", "InitiatorTargetController" or "IntegratedRAIDController" for the controller.
 std::string systemClassWord(vxk::dtype::InternalController* controller);

@@ -52,7 +52,7 @@ void PhysicalDriveProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& 
     vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
     vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "InternalController Object is NULL");
     std::uint32_t const controllerId = controller->getControllerId();
-    std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(controllerId);
+    std::string const sas = sasAddressOf(controller);
     ObjectList controllers = objectsWithInt(nullptr, controllerId, ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
     QVK_VERIFY(!controllers->empty(), fl.name(), "Controller List is NULL");
     auto* inventory = dynamic_cast<vxk::dtype::Controller*>(controllers->front());

@@ -202,12 +202,17 @@ ComponentExtentProvider::ComponentExtentProvider(cim::prov::ProviderFacade* disp
 
 ComponentExtentProvider::~ComponentExtentProvider() = default;
 
-kit::ObjectList ComponentExtentProvider::all() {
+kit::ObjectList ComponentExtentProvider::all() { return allOf(nullptr); }
+
+// The extents of the drives of `system`, of every system's when it is null.
+kit::ObjectList ComponentExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl(kit::stepName(COMPONENT_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     Placement const placement = readPlacement(fl.name());
-    dl::ObjectList drives = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(PhysicalDrive)));
+    dl::ObjectList drives = dl::ownedList(system != nullptr
+                                              ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(PhysicalDrive))
+                                              : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(PhysicalDrive)));
     for (fwk::dtype::RepositoryObject* object : *drives) {
         addMade(*list, request, [&]() {
             PhysicalDrive* drive = dl::asDrive(object, "ComponentExtentProvider::getMappedObjectList()",

@@ -53,6 +53,7 @@ public:
 protected:
     // One per pooled drive, in the repository's order of drives.
     cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The pooled drive a DeviceID "<enclosure>_<device>" names on the controller whose SAS
     // address is the path's SystemName exactly.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;

@@ -261,11 +261,16 @@ FreeExtentProvider::FreeExtentProvider(cim::prov::ProviderFacade* dispatcher) : 
 
 FreeExtentProvider::~FreeExtentProvider() = default;
 
-kit::ObjectList FreeExtentProvider::all() {
+kit::ObjectList FreeExtentProvider::all() { return allOf(nullptr); }
+
+// The holes of the pools of `system`, of every system's when it is null.
+kit::ObjectList FreeExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl(kit::stepName(FREE_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    dl::ObjectList pools = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
+    dl::ObjectList pools = dl::ownedList(system != nullptr
+                                             ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))
+                                             : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
     VolumesByArray const volumes = volumesByArray();
     for (fwk::dtype::RepositoryObject* object : *pools) {
         addMade(*list, request, [&]() {

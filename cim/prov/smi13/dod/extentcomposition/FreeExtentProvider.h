@@ -44,6 +44,7 @@ public:
 protected:
     // The free extents of every pool, pool by pool in the repository's order.
     cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The hole a DeviceID "StoragePool_<pool OID>_<index>" names of the pool whose controller's
     // SAS address is the path's SystemName exactly; index -1 names every hole of the pool.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;

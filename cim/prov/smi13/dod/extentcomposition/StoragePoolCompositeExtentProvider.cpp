@@ -270,11 +270,16 @@ StoragePoolCompositeExtentProvider::StoragePoolCompositeExtentProvider(cim::prov
 
 StoragePoolCompositeExtentProvider::~StoragePoolCompositeExtentProvider() = default;
 
-kit::ObjectList StoragePoolCompositeExtentProvider::all() {
+kit::ObjectList StoragePoolCompositeExtentProvider::all() { return allOf(nullptr); }
+
+// The composite extents of the arrays of `system`, of every system's when it is null.
+kit::ObjectList StoragePoolCompositeExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl(kit::stepName(COMPOSITE_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    dl::ObjectList arrays = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
+    dl::ObjectList arrays = dl::ownedList(system != nullptr
+                                              ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
+                                              : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
     VolumesByArray const volumes = volumesByArray();
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         addMade(*list, request, [&]() {

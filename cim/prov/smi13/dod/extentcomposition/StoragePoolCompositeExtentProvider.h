@@ -55,6 +55,7 @@ public:
 protected:
     // One per array of the controller-line controllers, in the repository's order.
     cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The array a DeviceID "<sas>_Array_<array OID>" names, of any controller whose SAS address is
     // <sas> exactly.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;

@@ -5,6 +5,7 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobControlConstants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -180,7 +181,7 @@ vxk::dtype::InternalController* jobController(fwk::dtype::RepositoryObject* job,
 }
 
 std::string sasAddressOf(vxk::dtype::InternalController* controller) {
-    return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+    return diskdrivelite::sasAddressOf(controller);
 }
 
 std::string firmwareDateTime(const std::string& firmwareSeconds) {

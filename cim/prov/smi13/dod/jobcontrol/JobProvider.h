@@ -90,7 +90,8 @@ vxk::dtype::StorageJobComponent* asStorageJob(fwk::dtype::RepositoryObject* obje
 // The job's controller; else verify fails with `message`.
 vxk::dtype::InternalController* jobController(fwk::dtype::RepositoryObject* job, const char* context,
                                               const char* message);
-// The SAS address text of a controller ("" when its inventory object is missing).
+// The SAS address text of a controller ("" when its inventory object is missing), resolved once
+// per request (diskdrivelite::sasAddressOf).
 std::string sasAddressOf(vxk::dtype::InternalController* controller);
 // The CIM datetime of a firmware time held as decimal text.
 std::string firmwareDateTime(const std::string& firmwareSeconds);

@@ -65,7 +65,7 @@ kit::Value eventLogFigure(const EventLogView& v, std::uint32_t value) {
 
 // clang-format off
 const kit::PropertyRow<EventLogView> EVENT_LOG_KEYS[] = {
-    {"CreationClassName", cim::adap::STRING, kit::constant(kit::creationClassName("EventLog"))},
+    {"CreationClassName", cim::adap::STRING, kit::constant("QVK_EventLog")},
     {"Name",              cim::adap::STRING, [](const EventLogView& v) -> kit::Value { return EVENT_LOG_KEY.format(v.sas); }},
 };
 // Capabilities: moves backwards (4), can be cleared (6), ordinal record moves (7), records of

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/ports/PortSupport.h"
 
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "vxk/dtype/InternalController.h"
 
@@ -16,7 +17,7 @@ std::string controllerClassName(bool controllerLine, bool initiatorTarget) {
 }
 
 std::string sasAddressOfSystem(vxk::dtype::InternalController* system) {
-    return vxk::dtype::InternalController::getControllerSasAddress(system->getControllerId());
+    return diskdrivelite::sasAddressOf(system);
 }
 
 } // namespace ports

@@ -29,7 +29,8 @@ namespace kit = cim::prov::kit;
 std::string controllerClassName(bool controllerLine, bool initiatorTarget);
 
 // The SAS address of the Controller object whose controller id is the system's; empty when none
-// has it. Only queries: safe under the read lock.
+// has it. Resolved once per request (diskdrivelite::sasAddressOf). Only queries: safe under the
+// read lock.
 std::string sasAddressOfSystem(vxk::dtype::InternalController* system);
 
 } // namespace ports

@@ -84,7 +84,7 @@ ConnectorView SASConnectorProvider::snapshot(fwk::dtype::RepositoryObject* objec
     auto* system = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
     QVK_VERIFY(system != nullptr, step, "internalController dynamic cast fail");
     ConnectorView view;
-    view.sas = vxk::dtype::InternalController::getControllerSasAddress(system->getControllerId());
+    view.sas = cim::prov::smi13::dod::diskdrivelite::sasAddressOf(system);
     view.index = object->getValueAttributeStr(vxk::dtype::Connector::KEY_INDEX);
     view.name = object->getValueAttributeStr(vxk::dtype::Connector::KEY_NAME);
     view.location = object->getValueAttributeInt(vxk::dtype::Connector::KEY_LOCATION);

@@ -1,0 +1,39 @@
+#ifndef CIM_PROV_SMI13_DOD_BATTERY_BATTERYCAPABILITIESPROVIDER_H
+#define CIM_PROV_SMI13_DOD_BATTERY_BATTERYCAPABILITIESPROVIDER_H
+
+// Provider of "QVK_BatteryCapabilities": one fixed record per controller-line controller, with or
+// without a battery, InstanceID "<SAS address>_Capabilities for Battery": the battery's element
+// name cannot be edited. A request by InstanceID looks the address up among every controller
+// (the family is tested only when enumerating).
+//
+// Threads: no state of its own; runs under the template's read lock.
+
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace battery {
+
+class BatteryCapabilitiesProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+public:
+    explicit BatteryCapabilitiesProvider(ProviderFacade* dispatcher);
+    ~BatteryCapabilitiesProvider() override;
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    // The controllers whose SAS address is the InstanceID without the first "_Capabilities for
+    // Battery" in it; an InstanceID without it names nothing (INFO trace).
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+};
+
+} // namespace battery
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_BATTERY_BATTERYCAPABILITIESPROVIDER_H

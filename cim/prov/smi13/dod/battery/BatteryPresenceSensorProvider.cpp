@@ -1,0 +1,81 @@
+#include "cim/prov/smi13/dod/battery/BatteryPresenceSensorProvider.h"
+
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/battery/BatterySupport.h"
+#include "env/QelaException.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace battery {
+
+namespace {
+
+using cim::adap::STRING;
+using cim::adap::UINT16;
+
+constexpr char BATTERY_INSTALLED[] = "Battery Installed";
+constexpr char BATTERY_NOT_INSTALLED[] = "Battery not Installed";
+constexpr long long BATTERY_HARDWARE_PRESENT = 1;
+
+const kit::KeyCodec PRESENCE_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                 {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<PresenceReading> PRESENCE_KEYS[] = {
+    {"SystemCreationClassName", STRING, [](const PresenceReading&) -> kit::Value { return kit::creationClassName("QuorvanHBA"); }},
+    {"SystemName",              STRING, [](const PresenceReading& r) -> kit::Value { return r.sas; }},
+    {"CreationClassName",       STRING, [](const PresenceReading&) -> kit::Value { return kit::creationClassName("BatteryPresenceSensor"); }},
+    {"DeviceID",                STRING, kit::constant("1")},
+};
+const kit::PropertyRow<PresenceReading> PRESENCE_PROPERTIES[] = {
+    {"PossibleStates",          STRING, kit::constantList({BATTERY_NOT_INSTALLED, BATTERY_INSTALLED})},
+    {"SensorType",              UINT16, kit::constant("11")},
+    {"CurrentState",            STRING, [](const PresenceReading& r) -> kit::Value {
+                                            return r.installed ? BATTERY_INSTALLED : BATTERY_NOT_INSTALLED; }},
+};
+// clang-format on
+
+const kit::ClassRows<PresenceReading> PRESENCE_ROWS{"BatteryPresenceSensorProvider", "BatteryPresenceSensor",
+                                                    PRESENCE_KEY, kit::rows(PRESENCE_KEYS),
+                                                    kit::rows(PRESENCE_PROPERTIES)};
+
+} // namespace
+
+BatteryPresenceSensorProvider::BatteryPresenceSensorProvider(ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, PRESENCE_ROWS) {}
+
+BatteryPresenceSensorProvider::~BatteryPresenceSensorProvider() = default;
+
+kit::ObjectList BatteryPresenceSensorProvider::all() {
+    return base::controllersWhere(base::cattr::HW_PRESENT_BBU, BATTERY_HARDWARE_PRESENT);
+}
+
+kit::ObjectList BatteryPresenceSensorProvider::byKey(const kit::ParsedKey& key) {
+    return base::controllersBySasAddress(key.head);
+}
+
+PresenceReading BatteryPresenceSensorProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    base::asController(object, "BatteryPresenceSensorProvider::populateKeyAttributes", "controller Object is NULL");
+    return PresenceReading{base::attrText(object, base::cattr::SAS_ADDRESS), false};
+}
+
+PresenceReading BatteryPresenceSensorProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "BatteryPresenceSensorProvider::populateNonKeyAttributes";
+    base::asController(object, step, "controller Object is NULL");
+    PresenceReading r;
+    // Only the controller's first battery object counts.
+    ObjectList const batteries = storedBatteriesOf(object->getTopLevelSystem());
+    if (!batteries->empty()) {
+        vxk::dtype::BBU* first = asBattery(batteries->front(), step, "BBU Object is NULL");
+        r.installed = first->getValueAttributeInt(bbuattr::PACK_MISSING) == 0;
+    }
+    return r;
+}
+
+} // namespace battery
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,46 @@
+#ifndef CIM_PROV_SMI13_DOD_BLOCKSERVICES_INTEGRATEDCONFIGURATIONCAPABILITIESPROVIDER_H
+#define CIM_PROV_SMI13_DOD_BLOCKSERVICES_INTEGRATEDCONFIGURATIONCAPABILITIESPROVIDER_H
+
+// Provider of "QVK_IntegratedConfigurationCapabilities": for every integrated-RAID controller, the
+// fixed lists of what its integrated storage configuration service does (all synchronously). Keyed
+// by the controller's SAS address alone; no methods.
+//
+// Threads: no state of its own; runs under the template's read lock.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+// What an instance shows of its controller.
+struct IntegratedConfigurationCapabilities {
+    std::string sas;
+};
+
+class IntegratedConfigurationCapabilitiesProvider
+    : public cim::prov::kit::RowProvider<IntegratedConfigurationCapabilities> {
+public:
+    explicit IntegratedConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade);
+    ~IntegratedConfigurationCapabilitiesProvider() override;
+
+protected:
+    // The integrated-RAID controllers (family code 2).
+    cim::prov::kit::ObjectList all() override;
+    // The controller of the InstanceID's SAS address, of any family.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    IntegratedConfigurationCapabilities snapshot(fwk::dtype::RepositoryObject* object,
+                                                 cim::prov::kit::Request& request) override;
+};
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_INTEGRATEDCONFIGURATIONCAPABILITIESPROVIDER_H

@@ -1,0 +1,319 @@
+#include "cim/prov/smi13/dod/blockservices/IntegratedStorageConfigurationServiceProvider.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+namespace kit = cim::prov::kit;
+using cim::adap::CimValue;
+using vxk::dtype::Controller;
+
+namespace {
+
+const kit::KeyCodec IR_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                   {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<IntegratedService> IR_SERVICE_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, kit::constant("QVK_IntegratedRAIDController")},
+    {"SystemName",              cim::adap::STRING, [](const IntegratedService& s) -> kit::Value { return s.sas; }},
+    {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_IntegratedStorageConfigurationService")},
+    {"Name",                    cim::adap::STRING, [](const IntegratedService& s) -> kit::Value { return s.sas + "_IntegratedStorageConfigurationService"; }},
+};
+// clang-format on
+const kit::Rows<kit::PropertyRow<IntegratedService>> IR_SERVICE_NO_PROPERTIES{nullptr, 0};
+
+const kit::ClassRows<IntegratedService> IR_SERVICE_ROWS{"IntegratedStorageConfigurationServiceProvider",
+                                                        "IntegratedStorageConfigurationService", IR_SERVICE_KEY,
+                                                        kit::rows(IR_SERVICE_KEYS), IR_SERVICE_NO_PROPERTIES};
+
+// A CIM or repository failure answers "4"; anything else leaves as a CIM failure.
+constexpr kit::FailurePolicy IR_SERVICE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, "4",
+                                                "unexpected exception", false};
+
+CimValue serviceAnswer(const std::string& code) {
+    return CimValue(code, cim::adap::UINT32);
+}
+
+// The reference parameter `name` as a path; nothing when absent, null or an empty path.
+bool referenceOf(const cim::adap::CimPropertyMap& in, const char* name, cim::adap::CimObjectPath& path) {
+    auto const given = in.find(name);
+    if (given == in.end() || given->second.isNul())
+        return false;
+    path = cim::adap::CimObjectPath(given->second.getValue());
+    return !path.isEmpty();
+}
+
+bool isClass(const cim::adap::CimObjectPath& path, const char* classWord) {
+    return cim::adap::toLowerAscii(path.getClassName()) ==
+           cim::adap::toLowerAscii(env::VENDOR_STRING + UNDERSCORE + classWord);
+}
+
+} // namespace
+
+IntegratedStorageConfigurationServiceProvider::IntegratedStorageConfigurationServiceProvider(
+    cim::prov::ProviderFacade* facade)
+    : RowProvider(facade, IR_SERVICE_ROWS) {}
+
+IntegratedStorageConfigurationServiceProvider::~IntegratedStorageConfigurationServiceProvider() = default;
+
+kit::ObjectList IntegratedStorageConfigurationServiceProvider::all() {
+    return controllersOfFamilies({FAMILY_INTEGRATED_RAID});
+}
+
+kit::ObjectList IntegratedStorageConfigurationServiceProvider::byKey(const kit::ParsedKey& key) {
+    return controllersBySas(key.head);
+}
+
+IntegratedService IntegratedStorageConfigurationServiceProvider::snapshot(fwk::dtype::RepositoryObject* object,
+                                                                          kit::Request&) {
+    return IntegratedService{sasOfController(object, "IntegratedStorageConfigurationServiceProvider::populateKeyAttributes",
+                                             "dynamic cast on Controller object is failed")};
+}
+
+cim::prov::InstanceProvider* IntegratedStorageConfigurationServiceProvider::providerOf(const std::string& className,
+                                                                                     const char* context,
+                                                                                     const char* message) {
+    return instanceProviderFor(getDispatcher(), className, context, message);
+}
+
+kit::ObjectList IntegratedStorageConfigurationServiceProvider::mappedBy(const cim::adap::CimObjectPath& path,
+                                                                       const char* context, const char* message) {
+    cim::prov::InstanceProvider* provider = providerOf(path.getClassName(), context, message);
+    fwk::rep::RepositoryReadLock hold;
+    kit::ObjectList found = provider->getMappedObjectList(&path);
+    return found != nullptr ? std::move(found) : std::make_unique<fwk::rep::RepositoryObjectList>();
+}
+
+std::string IntegratedStorageConfigurationServiceProvider::pathTextOf(const std::string& classWord,
+                                                                      fwk::dtype::RepositoryObject* object,
+                                                                      const char* context) {
+    std::string const className = env::VENDOR_STRING + UNDERSCORE + classWord;
+    cim::prov::InstanceProvider* provider = providerOf(className, context, "InstanceProvider is null");
+    cim::adap::CimPropertyMap keys;
+    provider->populateKeyAttributes(keys, object);
+    return cim::adap::CimObjectPath(env::System::getHostName(), getDispatcher()->getNameSpace(), className, keys)
+        .toStr(false);
+}
+
+CimValue IntegratedStorageConfigurationServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,
+                                                                      const std::string& methodName,
+                                                                      const cim::adap::CimPropertyMap& in,
+                                                                      cim::adap::CimPropertyMap& out) {
+    env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::executeMethod");
+    kit::RequestScope scope;
+    return kit::runStep(fl.name(), IR_SERVICE_FAILURE, [&]() -> CimValue {
+        Target target;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            kit::ObjectList found = getMappedObjectList(&path);
+            QVK_VERIFY(found != nullptr && !found->empty(), fl.name(), "Mallformed object path ");
+            target.controller = dynamic_cast<Controller*>(found->front());
+            QVK_VERIFY(target.controller != nullptr, fl.name(), "dynamic cast on Controller object is failed");
+            target.system = dynamic_cast<vxk::dtype::InternalController*>(target.controller->getTopLevelSystem());
+            target.sas = target.controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
+            target.controllerId =
+                static_cast<std::uint32_t>(target.controller->getValueAttributeInt(Controller::KEY_CONTROLLER_ID));
+            target.maxArrays = target.controller->getValueAttributeInt(vctrlattr::MAX_ARRAYS);
+            target.libtype = target.controller->getValueAttributeInt(Controller::KEY_LIBTYPE);
+            target.withPI = target.controller->isIR2ControllerType() || target.controller->isIR3ControllerType();
+        }
+        env::Trace::traceDebugFormat("executeMethod - method name is %s", methodName.c_str());
+        std::string const lower = cim::adap::toLowerAscii(methodName);
+        if (lower == "createormodifystoragepool")
+            return createOrModifyStoragePool(target, in, out);
+        if (lower == "deletestoragepool")
+            return deleteStoragePool(target, in, out);
+        if (lower == "returntostoragepool")
+            return returnToStoragePool(target, in, out);
+        if (lower == "clearconfiguration")
+            return clearConfiguration(target, in, out);
+        if (lower == "createormodifyelementfromstoragepool" || lower == "createormodifyelementfromelements") {
+            vxk::dtype::Pool* pool = nullptr;
+            cim::adap::CimObjectPath goal;
+            std::uint64_t size = 0;
+            std::uint32_t stripeDepth = 0;
+            int const check = verifyInputParamsForCreateVolume(target, in, pool, goal, size, stripeDepth, lower);
+            if (check == 1 || check == 5)
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
+            if (check == 4097)
+                return serviceAnswer(RETURN_SIZE_NOT_SUPPORTED);
+            env::Trace::traceDebugFormat("%s: Input parameters validted", fl.name());
+            return createVolume(lower, pool, size, stripeDepth, in, out);
+        }
+        env::Trace::traceDebugFormat("%s: method not supported, Name: %s", fl.name(), methodName.c_str());
+        return serviceAnswer(RETURN_NOT_SUPPORTED);
+    });
+}
+
+// ---- removal ----
+
+namespace {
+
+// Whatever a removal step throws leaves as the CIM failure `text` (code 1, or the caught code).
+template <typename Body>
+CimValue removalStep(const char* name, bool cimUnchanged, bool keepCode, const char* qelaText, const char* otherText,
+                     Body&& body) {
+    try {
+        return body();
+    } catch (const cim::adap::CimException& e) {
+        if (cimUnchanged) {
+            env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
+            throw;
+        }
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
+        throw cim::adap::CimException(name, keepCode ? e.getErrorCode() : 1, qelaText, __LINE__, __FILE__);
+    } catch (const env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
+        throw cim::adap::CimException(name, keepCode ? e.getErrorCode() : 1, qelaText, __LINE__, __FILE__);
+    } catch (...) {
+        env::Trace::traceDebugFormat("%s: caught unexpected exception", name);
+        throw cim::adap::CimException(name, 1, otherText, __LINE__, __FILE__);
+    }
+}
+
+} // namespace
+
+CimValue IntegratedStorageConfigurationServiceProvider::returnToStoragePool(const Target& target,
+                                                                            const cim::adap::CimPropertyMap& in,
+                                                                            cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::returnToStoragePool");
+    const char* const name = fl.name();
+    return removalStep(name, false, false, "DeleteVolume failed", "DeleteVolume failed", [&]() -> CimValue {
+        cim::adap::CimObjectPath path;
+        if (!referenceOf(in, "TheElement", path)) {
+            env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is not found", name);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        if (!isClass(path, "StorageVolume")) {
+            env::Trace::traceErrorFormat("%s -  UnSupported volume class name", name);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        long long targetId = 0;
+        vxk::dtype::InternalController* system = nullptr;
+        {
+            kit::ObjectList found = mappedBy(path, name, "dynamic cast on volumeProvider object is failed");
+            fwk::rep::RepositoryReadLock hold;
+            if (found->empty()) {
+                env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", name);
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
+            }
+            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found->front());
+            QVK_VERIFY(volume != nullptr, name, "dynamic cast on VirtualDisk is Failed");
+            if (volume->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
+                env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", name);
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
+            }
+            system = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+            QVK_VERIFY(system != nullptr, name, "dynamic cast on topLevelSystem is Failed");
+            targetId = volume->getValueAttributeInt(vdattr::TARGET_ID);
+        }
+        std::uint32_t const status = system->deleteVolume(static_cast<int>(targetId));
+        env::Trace::traceDebugFormat("%s -   deleteVolume on controller ID: %u, TargetId: %d, returned:  %u", name,
+                                     target.controllerId, static_cast<int>(targetId), status);
+        if (status == 0) {
+            env::Trace::traceDebugFormat("%s -  success deleting the volume", name);
+            return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        }
+        if (status == 4112) {
+            env::Trace::traceDebugFormat("%s: Init in progress. ", name);
+            return serviceAnswer(RETURN_IN_USE);
+        }
+        env::Trace::traceErrorFormat("%s -  call to TopLevelSystem failed", name);
+        return serviceAnswer(RETURN_FAILED);
+    });
+}
+
+CimValue IntegratedStorageConfigurationServiceProvider::deleteStoragePool(const Target& target,
+                                                                          const cim::adap::CimPropertyMap& in,
+                                                                          cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::deleteStoragePool");
+    const char* const name = fl.name();
+    return removalStep(name, true, false, "caught QelaException", "unexpected exception", [&]() -> CimValue {
+        cim::adap::CimObjectPath path;
+        if (!referenceOf(in, POOL.c_str(), path)) {
+            env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", name);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        if (!isClass(path, "StoragePool")) {
+            env::Trace::traceErrorFormat("%s -  UnSupported Pool class name", name);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        std::string poolOid;
+        vxk::dtype::InternalController* system = nullptr;
+        {
+            kit::ObjectList found = mappedBy(path, name, "dynamic cast on poolProvider object is failed");
+            fwk::rep::RepositoryReadLock hold;
+            if (found->empty()) {
+                env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", name);
+                throw cim::adap::CimException(name, 1, "Pool List is Null or Empty", __LINE__, __FILE__);
+            }
+            auto* pool = dynamic_cast<vxk::dtype::Pool*>(found->front());
+            QVK_VERIFY(pool != nullptr, name, "dynamic cast on Pool Object is Failed");
+            if (pool->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
+                env::Trace::traceErrorFormat("%s -  the pool is not of this service's controller", name);
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
+            }
+            system = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
+            QVK_VERIFY(system != nullptr, name, "topLevelSystem is NULL");
+            poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+        }
+        std::uint32_t const status = system->deleteStoragePool(poolOid, true);
+        env::Trace::traceDebugFormat("%s -   deleteStoragePool on controller ID: %u, PoolID: %s, returned:  %u", name,
+                                     target.controllerId, poolOid.c_str(), status);
+        if (status == 0) {
+            env::Trace::traceDebugFormat("%s -  success deleting the Pool..", name);
+            return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        }
+        if (status == 4112) {
+            env::Trace::traceDebugFormat("%s: LD Init in progress. ", name);
+            return serviceAnswer(RETURN_IN_USE);
+        }
+        env::Trace::traceErrorFormat("%s -  call to toplevel system failed", name);
+        return serviceAnswer(RETURN_FAILED);
+    });
+}
+
+CimValue IntegratedStorageConfigurationServiceProvider::clearConfiguration(const Target& target,
+                                                                           const cim::adap::CimPropertyMap& in,
+                                                                           cim::adap::CimPropertyMap&) {
+    env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::clearConfiguration");
+    const char* const name = fl.name();
+    return removalStep(name, true, true, "caught QELA Exception", "caught unexpected exception", [&]() -> CimValue {
+        if (!in.empty()) {
+            env::Trace::traceErrorFormat("%s -clearConfiguration with input parameters is not supported", name);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        QVK_VERIFY(target.system != nullptr, name, "topLevelSystem is NULL");
+        std::uint32_t const status = target.system->deleteAllVolumes();
+        env::Trace::traceDebugFormat("%s -   deleteAllVolumes on controller ID: %u returned:  %u", name,
+                                     target.controllerId, status);
+        return serviceAnswer(status == 0 ? RETURN_JOB_COMPLETED_WITH_NO_ERROR : RETURN_FAILED);
+    });
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

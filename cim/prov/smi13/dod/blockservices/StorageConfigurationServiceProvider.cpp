@@ -1,0 +1,595 @@
+// The storage configuration service: its instances, the dispatch of its methods, the three methods
+// that remove configuration, the frame of CreateOrModifyStoragePool and the references its answers
+// carry. Pool creation, change, securing and the request checks are in
+// StorageConfigurationPools.cpp.
+
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationServiceProvider.h"
+
+#include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationConversions.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/rep/EventListenerRegistrationIntf.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
+#include "vxk/dtype/VirtualDisk.h"
+#include "vxk/serv/VexKtRepositoryIntf.h"
+
+#include <optional>
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+namespace dl = cim::prov::smi13::dod::diskdrivelite;
+namespace kit = cim::prov::kit;
+using cim::adap::CimException;
+using cim::adap::CimObjectPath;
+using cim::adap::CimValue;
+using Service = StorageConfigurationServiceProvider;
+
+namespace {
+
+constexpr char SERVICE_SUFFIX[] = "_StorageConfigurationService";
+
+const kit::KeyCodec SERVICE_KEY{"Name", kit::KeyForm::BEFORE_SUFFIX, SERVICE_SUFFIX,
+                                {nullptr, env::TRACE_OFF, true, false, kit::AbsentKey::REFUSED}};
+
+// clang-format off
+const kit::PropertyRow<ConfigurationService> SERVICE_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, kit::constant("QVK_QuorvanHBA")},
+    {"SystemName",              cim::adap::STRING, [](const ConfigurationService& s) -> kit::Value { return s.sas; }},
+    {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_StorageConfigurationService")},
+    {"Name",                    cim::adap::STRING, [](const ConfigurationService& s) -> kit::Value { return SERVICE_KEY.format(s.sas); }},
+};
+// clang-format on
+// An instance has its four keys only: the one row answers nothing (a row array cannot be empty).
+const kit::PropertyRow<ConfigurationService> SERVICE_PROPERTIES[] = {
+    {"Name", cim::adap::STRING, [](const ConfigurationService&) -> kit::Value { return kit::Value(); }},
+};
+
+const kit::ClassRows<ConfigurationService> SERVICE_ROWS{"StorageConfigurationServiceProvider", "StorageConfigurationService",
+                                                        SERVICE_KEY, kit::rows(SERVICE_KEYS), kit::rows(SERVICE_PROPERTIES)};
+
+// clang-format off
+const kit::MethodRow<Service, CimObjectPath> SERVICE_METHODS[] = {
+    {"createormodifystoragepool",            "StorageConfigurationServiceProvider::createOrModifyStoragePool",            kit::PASS_ON, &Service::createOrModifyStoragePool},
+    {"deletestoragepool",                    "StorageConfigurationServiceProvider::deleteStoragePool",                    kit::PASS_ON, &Service::deleteStoragePool},
+    {"createormodifyelementfromstoragepool", "StorageConfigurationServiceProvider::createOrModifyElementFromStoragePool", kit::PASS_ON, &Service::notBuiltYet},
+    {"createormodifyelementfromelements",    "StorageConfigurationServiceProvider::createOrModifyElementFromElements",    kit::PASS_ON, &Service::notBuiltYet},
+    {"returntostoragepool",                  "StorageConfigurationServiceProvider::returnToStoragePool",                  kit::PASS_ON, &Service::returnToStoragePool},
+    {"clearconfiguration",                   "StorageConfigurationServiceProvider::clearConfiguration",                   kit::PASS_ON, &Service::clearConfiguration},
+    {"rejoinmirror",                         "StorageConfigurationServiceProvider::rejoinMirror",                         kit::PASS_ON, &Service::notBuiltYet},
+    {"viewmirrorbreak",                      "StorageConfigurationServiceProvider::viewMirrorBreak",                      kit::PASS_ON, &Service::notBuiltYet},
+    {"attachcacherail",                      "StorageConfigurationServiceProvider::attachCacherail",                      kit::PASS_ON, &Service::notBuiltYet},
+    {"enableordisableatomicwrite",           "StorageConfigurationServiceProvider::enableOrDisableAtomicWrite",           kit::PASS_ON, &Service::notBuiltYet},
+};
+// clang-format on
+
+// The frame catches nothing: the handlers convert their own failures.
+const kit::PathFrameRows SERVICE_FRAME_ROWS{"StorageConfigurationServiceProvider::executeMethod", nullptr, "1", kit::PASS_ON};
+const kit::PathMethodFrame<Service> SERVICE_FRAME(SERVICE_FRAME_ROWS, kit::rows(SERVICE_METHODS));
+
+// ---- what each method's stretches raise ----
+// clang-format off
+const Conversion RETURN_TO_POOL_CONVERSION{
+    {true, false, "%s: caught QelaException: %s", 1, "DeleteVolume failed"},
+    {true, false, "%s: caught QelaException: %s", 1, "DeleteVolume failed"},
+    {true, false, "%s: caught unexpected exception", 1, "DeleteVolume failed"}};
+const Conversion DELETE_POOL_CONVERSION{
+    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
+    {true, false, "%s: caught QelaException: %s", 1, "caught QelaException"},
+    {true, false, "%s: caught unexpected exception", 1, "unexpected exception"}};
+const Conversion CLEAR_CONVERSION{
+    {true, true, "%s: caught CimException: %s", KEEP_CODE, "caught CimException"},
+    {true, false, "%s: caught QelaException: %s", KEEP_CODE, "caught QELA Exception"},
+    {true, false, "%s: caught unexpected exception", 1, "caught unexpected exception"}};
+const Conversion POOL_CHECKS_CONVERSION{
+    {true, true, "%s: caught CimException: %s", 4, "got exception while processing input parameters"}, PASSES, PASSES};
+const Conversion MODIFY_CALL_CONVERSION{
+    {true, true, "%s: caught CimException for Modify pool method call: %s", 1, "caught CimException for Modify pool method call"},
+    PASSES, PASSES};
+const Conversion CREATE_CALL_CONVERSION{
+    {true, true, " %s: caught CimException for Create pool method call: %s", 1, "caught CimException for Create pool method call"},
+    PASSES, PASSES};
+const Conversion POOL_METHOD_CONVERSION{
+    {true, true, " %s: caught CimException ", KEEP_CODE, "Caught CimException "},
+    {true, true, "%s: caught QelaException: %s", 1, "Caught QELA Exception"},
+    {true, true, "%s: caught unexpected exception", 1, "Invalid input parameters"}};
+// clang-format on
+
+CimValue serviceAnswer(const std::string& code) { return kit::returnCode(code); }
+
+std::string serviceLower(const std::string& text) { return cim::adap::toLowerAscii(text); }
+
+// The job of `type` whose id is `jobId`, compared as text (the controller files the id as a number,
+// and an attribute query with a text value finds nothing on a numeric attribute). The caller holds
+// the read lock.
+vxk::dtype::StorageJobComponent* serviceJobById(const std::type_info& type, const std::string& jobId) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+    if (jobs != nullptr)
+        for (fwk::dtype::RepositoryObject* job : *jobs)
+            if (job != nullptr && job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
+                return dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
+    return nullptr;
+}
+
+} // namespace
+
+Service::StorageConfigurationServiceProvider(cim::prov::ProviderFacade* facade) : RowProvider(facade, SERVICE_ROWS) {}
+
+Service::~StorageConfigurationServiceProvider() {
+    try {
+        unregisterAsListener();
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: listener removal failed", "StorageConfigurationServiceProvider::~StorageConfigurationServiceProvider");
+    }
+}
+
+void Service::registerAsListener() {
+    if (m_Registered)
+        return;
+    fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(vxk::dtype::VirtualDisk).name(), this,
+                                                                             "VolumeCreation");
+    m_Registered = true;
+}
+
+void Service::unregisterAsListener() {
+    if (!m_Registered)
+        return;
+    m_Registered = false;
+    fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(vxk::dtype::VirtualDisk).name(), this);
+}
+
+// ---- instances ----
+
+kit::ObjectList Service::all() {
+    return dl::objectsWithInt(nullptr, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
+}
+
+kit::ObjectList Service::byKey(const kit::ParsedKey& key) {
+    return dl::objectsWithText(nullptr, key.head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+}
+
+ConfigurationService Service::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(object) != nullptr, "StorageConfigurationServiceProvider::snapshot",
+               "ptr_ctrl Object is NULL");
+    return ConfigurationService{object->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS)};
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> Service::getMappedObjectList(const CimObjectPath* path) {
+    env::FunctionLogger fl("StorageConfigurationServiceProvider::getMappedObjectList");
+    if (path == nullptr)
+        return all();
+    CimValue const name = path->getKey("Name");
+    if (name.isNul()) {
+        env::Trace::traceErrorFormat("%s: failed to resolve %s from %s", fl.name(), "Name", path->toStr(false).c_str());
+        return nullptr;
+    }
+    std::optional<kit::ParsedKey> key = SERVICE_KEY.split(name.getValue());
+    if (!key)
+        return nullptr;
+    kit::ObjectList controllers = byKey(*key);
+    QVK_VERIFY(!controllers->empty() && dynamic_cast<vxk::dtype::Controller*>(controllers->front()) != nullptr, fl.name(),
+               "controller Object is NULL");
+    return controllers;
+}
+
+std::unique_ptr<cim::adap::CimInstance> Service::getInstance(const CimObjectPath& path) {
+    env::FunctionLogger fl("StorageConfigurationServiceProvider::getInstance");
+    kit::RequestScope scope;
+    return cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::CONVERT, [&]() {
+        cim::adap::CimPropertyMap keys;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
+            auto* controller = list == nullptr || list->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(list->front());
+            QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on Controller is failed");
+            populateKeyAttributes(keys, controller);
+        }
+        CimObjectPath const answerPath(path.getHost(), getDispatcher()->getNameSpace(), path.getClassName(), keys);
+        return std::make_unique<cim::adap::CimInstance>(answerPath);
+    });
+}
+
+// ---- dispatch ----
+
+CimValue Service::executeMethod(const CimObjectPath& path, const std::string& methodName,
+                                const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) {
+    env::Trace::traceDebugFormat("executeMethod - method name is %s", methodName.c_str());
+    std::string const name = serviceLower(methodName);
+    bool known = false;
+    for (auto const& row : SERVICE_METHODS)
+        known = known || name == row.name;
+    if (!known) {
+        env::Trace::traceDebug("StorageConfigurationService executeMethod - method not supported", "", env::INTERNAL);
+        return serviceAnswer(RETURN_NOT_SUPPORTED);
+    }
+    return SERVICE_FRAME.run(*this, path, methodName, inArgs, outArgs);
+}
+
+CimValue Service::notBuiltYet(Call& call) {
+    env::Trace::traceDebugFormat("%s: not supported by this library", call.name);
+    return serviceAnswer(RETURN_NOT_SUPPORTED);
+}
+
+// ---- removal ----
+
+CimValue Service::returnToStoragePool(Call& call) {
+    const char* const step = call.name;
+    auto const element = call.inArgs.find(THEELEMENT);
+    if (element == call.inArgs.end()) {
+        env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is not found", step);
+        return serviceAnswer(RETURN_INVALID_PARAMETER);
+    }
+    if (element->second.isNul()) {
+        env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is NULL", step);
+        return serviceAnswer(RETURN_INVALID_PARAMETER);
+    }
+    CimObjectPath const volumePath(element->second.getValue());
+    return converted(step, RETURN_TO_POOL_CONVERSION, [&]() -> CimValue {
+        if (serviceLower(volumePath.getClassName()) != serviceLower(env::VENDOR_STRING + "_StorageVolume")) {
+            env::Trace::traceErrorFormat("%s -  UnSupported volume class name", step);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        vxk::dtype::InternalController* controller = nullptr;
+        long long targetId = 0;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            cim::prov::InstanceProvider* volumes =
+                instanceProviderFor(getDispatcher(), volumePath.getClassName(), step, "InstanceProvider is null");
+            std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&volumePath);
+            if (list == nullptr || list->empty()) {
+                env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", step);
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
+            }
+            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(list->front());
+            QVK_VERIFY(volume != nullptr, step, "dynamic cast on VirtualDisk is Failed");
+            targetId = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
+            controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+            QVK_VERIFY(controller != nullptr, step, "topLevelSystem Object is NULL");
+        }
+        std::uint32_t const status = controller->deleteVolume(static_cast<int>(targetId));
+        if (status == 0) {
+            env::Trace::traceDebugFormat("%s -  success deleting the volume", step);
+            return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        }
+        if (status == 4112) {
+            env::Trace::traceDebugFormat("%s: Init in progress. ", step);
+            return serviceAnswer(RETURN_IN_USE);
+        }
+        env::Trace::traceErrorFormat("%s -  call to pool and volume manager failed", step);
+        return serviceAnswer(RETURN_FAILED);
+    });
+}
+
+CimValue Service::deleteStoragePool(Call& call) {
+    const char* const step = call.name;
+    return converted(step, DELETE_POOL_CONVERSION, [&]() -> CimValue {
+        auto const reference = call.inArgs.find(POOL);
+        if (reference == call.inArgs.end()) {
+            env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", step);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        CimObjectPath poolPath(reference->second.getValue());
+        poolPath.setNameSpace(getDispatcher()->getNameSpace());
+        vxk::dtype::InternalController* controller = nullptr;
+        std::string poolOid;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            auto* pools = dynamic_cast<cim::prov::InstanceProvider*>(
+                getDispatcher()->getProvider(CimObjectPath("", "", poolPath.getClassName(), {})));
+            std::unique_ptr<fwk::rep::RepositoryObjectList> list;
+            if (pools != nullptr)
+                list = pools->getMappedObjectList(&poolPath);
+            if (list == nullptr || list->empty()) {
+                env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", step);
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
+            }
+            auto* pool = dynamic_cast<vxk::dtype::Pool*>(list->front());
+            QVK_VERIFY(pool != nullptr, step, "dynamic cast on Pool Object is Failed");
+            poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+            controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
+            QVK_VERIFY(controller != nullptr, step, "topLevelSystem is NULL");
+        }
+        if (controller->deleteStoragePool(poolOid, true) == 0)
+            return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        env::Trace::traceDebugFormat("%s: deleteStoragePool returned Error", step);
+        return serviceAnswer(RETURN_FAILED);
+    });
+}
+
+CimValue Service::clearConfiguration(Call& call) {
+    const char* const step = call.name;
+    return converted(step, CLEAR_CONVERSION, [&]() -> CimValue {
+        if (!call.inArgs.empty()) {
+            env::Trace::traceErrorFormat("%s -clearConfiguration with input is not supported", step);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        vxk::dtype::InternalController* controller = nullptr;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&call.target);
+            if (list == nullptr || list->empty()) {
+                env::Trace::traceDebugFormat("%s: Controler list is Null or Empty", step);
+                throw CimException(step, cim::adap::CIM_STATUS_FAILED, "Controler list is Null or Empty", __LINE__, __FILE__);
+            }
+            auto* record = dynamic_cast<vxk::dtype::Controller*>(list->front());
+            QVK_VERIFY(record != nullptr, step, "dynamic cast on Controler Object is Failed");
+            controller = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
+            QVK_VERIFY(controller != nullptr, step, "topLevelSystem is NULL");
+        }
+        env::Trace::traceDebugFormat("%s -   got the top level system object", step);
+        std::uint32_t const status = controller->deleteAllVolumes();
+        env::Trace::traceDebugFormat("%s -   deleteAllVolumes on controller ID: %u returned:  %u", step,
+                                     controller->getControllerId(), status);
+        return serviceAnswer(status == 0 ? RETURN_JOB_COMPLETED_WITH_NO_ERROR : RETURN_FAILED);
+    });
+}
+
+// ---- CreateOrModifyStoragePool ----
+
+namespace {
+
+std::string serviceCodeOfChecks(std::uint32_t checks) {
+    return checks == 5 ? RETURN_INVALID_PARAMETER : checks == 4097 ? RETURN_SIZE_NOT_SUPPORTED : RETURN_UNKNOWN;
+}
+
+} // namespace
+
+CimValue Service::createOrModifyStoragePool(Call& call) {
+    const char* const step = call.name;
+    return converted(step, POOL_METHOD_CONVERSION, [&]() -> CimValue {
+        // What the request checks hand back.
+        std::string elementName;
+        vxk::dtype::Pool* pool = nullptr;
+        std::list<std::string> extents;
+        CimObjectPath goal;
+        long long size = 0;
+        bool newPool = true;
+        // Copied out of the repository for the steps after the checks.
+        fwk::dtype::OID poolOid;
+        std::string poolOidText;
+        fwk::dtype::TopLevelSystem* poolSystem = nullptr;
+
+        std::optional<std::string> refused = converted(step, POOL_CHECKS_CONVERSION, [&]() -> std::optional<std::string> {
+            std::uint32_t checks = 0;
+            vxk::dtype::InternalController* spinning = nullptr;
+            std::list<int> deviceIds;
+            {
+                fwk::rep::RepositoryReadLock hold;
+                std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&call.target);
+                QVK_VERIFY(list != nullptr && !list->empty(), step, "Mallformed object path ");
+                auto* record = dynamic_cast<vxk::dtype::Controller*>(list->front());
+                QVK_VERIFY(record != nullptr, step, "dynamic cast on Controller object is failed");
+                std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
+                    vxk::serv::VexKtRepositoryIntf::getPools(record->getTopLevelSystem()));
+                unsigned long long const count = pools == nullptr ? 0 : pools->size();
+                auto const maxArrays = static_cast<unsigned long long>(record->getValueAttributeInt(vctrlattr::MAX_ARRAYS));
+                if (count >= maxArrays) {
+                    env::Trace::traceDebugFormat("%s: cannot create pool Error: MAX number of Pools configured", step);
+                    return RETURN_NOT_SUPPORTED;
+                }
+                env::Trace::traceDebugFormat("%s - Validating input params", step);
+                checks = verifyInputParamsForCreateOrModifyPool(call.inArgs, elementName, pool, extents, goal, size, newPool);
+                if (pool != nullptr) {
+                    poolOid = pool->getOID();
+                    poolOidText = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+                    poolSystem = pool->getTopLevelSystem();
+                }
+                // Every drive must be the pool's controller's (the service's for a new pool): a drive
+                // of another controller would otherwise reach this controller's commands by its
+                // device id.
+                auto* poolController = dynamic_cast<vxk::dtype::InternalController*>(poolSystem);
+                std::string const owner =
+                    pool == nullptr ? record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS)
+                    : poolController != nullptr ? controllerSasAddress(poolController)
+                                                : std::string();
+                for (std::string const& extent : extents) {
+                    CimValue const system = CimObjectPath(extent).getKey("SystemName");
+                    if (system.isNul() || system.getValue() != owner) {
+                        env::Trace::traceErrorFormat("%s -  InExtents names a drive of another controller: %s", step,
+                                                     extent.c_str());
+                        return RETURN_INVALID_PARAMETER;
+                    }
+                }
+                // Controllers that keep unconfigured drives spun down get the named drives spun up,
+                // whatever the checks said.
+                if (record->getValueAttributeInt(vctrlattr::SET_POWER_STATE_FOR_CFG) != 0) {
+                    env::Trace::traceDebugFormat("%s: DROWZEL is enabled and spin up in required ", step);
+                    if (record->getValueAttributeInt(vctrlattr::SUPPORT_POWER_STATE) != 0 &&
+                        record->getValueAttributeInt(vctrlattr::ENABLE_SPIN_DOWN_UG) != 0) {
+                        env::Trace::traceDebugFormat("%s: DROWZEL is enabled", step);
+                        spinning = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
+                        QVK_VERIFY(spinning != nullptr, step, "topLevelSystem Object is NULL");
+                        for (std::string const& extent : extents) {
+                            vxk::dtype::PhysicalDrive* drive = nullptr;
+                            getDriveObjectFromPath(drive, CimObjectPath(extent));
+                            if (drive != nullptr)
+                                deviceIds.push_back(static_cast<int>(drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID)));
+                        }
+                    }
+                }
+            }
+            if (spinning != nullptr)
+                spinning->spinUpDrives(deviceIds, 0);
+            if (checks != 0) {
+                env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", step);
+                return serviceCodeOfChecks(checks);
+            }
+            if (verifySettingForPItypeSupport(call.target, call.inArgs, extents) == 5) {
+                env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", step);
+                return RETURN_INVALID_PARAMETER;
+            }
+            return std::nullopt;
+        });
+        if (refused)
+            return serviceAnswer(*refused);
+
+        bool cachingPool = false;
+        bool r1ecPool = false;
+        auto const goalArgument = call.inArgs.find(GOAL);
+        if (goalArgument != call.inArgs.end() && !goalArgument->second.isNul()) {
+            std::string const text = goalArgument->second.getValue();
+            r1ecPool = text.find("R1-EC") != std::string::npos;
+            cachingPool = r1ecPool || text.find("CacheRail") != std::string::npos ||
+                          text.find("VeltoCaching") != std::string::npos;
+        }
+
+        if (!newPool) {
+            env::Trace::traceDebugFormat("%s: This is a modify pool attempt", step);
+            std::string jobId;
+            bool jobStarted = false;
+            std::uint32_t const status = converted(step, MODIFY_CALL_CONVERSION, [&]() {
+                return modifyPool(poolOid, elementName, goal, extents, jobId, jobStarted);
+            });
+            if (status == 5) {
+                env::Trace::traceDebugFormat("%s -   ModifyPool Returned Invalid Parameters.", step);
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
+            }
+            if (status != 0) {
+                env::Trace::traceErrorFormat("%s: ModifyPool failed...", step);
+                return serviceAnswer(RETURN_FAILED);
+            }
+            env::Trace::traceDebugFormat("%s: modifyPool returned with success", step);
+            std::string const nameSpace = getDispatcher()->getNameSpace();
+            env::Trace::traceDebugFormat("%s: NameSpace: %s set", step, nameSpace.c_str());
+            CimObjectPath poolPath;
+            std::string poolSize;
+            getObjectPathFromOid(ELEMENTTYPE_POOL, poolOidText, poolPath, poolSize, "", nameSpace, -1, poolSystem);
+            if (jobStarted) {
+                CimObjectPath jobPath;
+                std::string unused;
+                getObjectPathFromOid(ELEMENTTYPE_JOB, jobId, jobPath, unused, "_LdPoolExpansionJob", nameSpace, -1,
+                                     poolSystem);
+                call.outArgs.emplace(JOB, CimValue(jobPath.toStr(false), cim::adap::REF));
+            }
+            call.outArgs.emplace(SIZE, CimValue(poolSize, cim::adap::UINT64));
+            call.outArgs.emplace(POOL, CimValue(poolPath.toStr(false), cim::adap::REF));
+            if (!jobStarted)
+                return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+            {
+                // Recorded on the job when it is still there; the answer is the same either way.
+                fwk::rep::RepositoryReadLock hold;
+                recordMethodCall(serviceJobById(typeid(vxk::dtype::LdPoolExpansionJobComponent), jobId),
+                                 "createormodifystoragepool", call.inArgs, call.outArgs, RETURN_METHOD_PARAMETERS_CHECKED);
+            }
+            return serviceAnswer(RETURN_METHOD_PARAMETERS_CHECKED);
+        }
+
+        env::Trace::traceDebugFormat("%s: This is a create Pool attempt...", step);
+        vxk::dtype::InternalController* controller = nullptr;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&call.target);
+            QVK_VERIFY(list != nullptr && !list->empty(), step, "Controler list is empty");
+            auto* record = dynamic_cast<vxk::dtype::Controller*>(list->front());
+            QVK_VERIFY(record != nullptr, step, "Controler Object not found");
+            controller = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
+            QVK_VERIFY(controller != nullptr, step, "Top Level System was not found");
+        }
+        std::string poolId;
+        std::uint32_t const status = converted(step, CREATE_CALL_CONVERSION, [&]() {
+            return createPool(controller, goal, extents, size, elementName, poolId, cachingPool, r1ecPool);
+        });
+        if (status == 5) {
+            env::Trace::traceDebugFormat("%s -   CreatePool Returned Invalid Parameters.", step);
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
+        if (status != 0) {
+            env::Trace::traceErrorFormat("%s - CreatePool failed... Eror Code: %u", step, status);
+            return serviceAnswer(RETURN_FAILED);
+        }
+        env::Trace::traceDebugFormat("%s: Create pool returned with success", step);
+        std::string const nameSpace = getDispatcher()->getNameSpace();
+        env::Trace::traceDebugFormat("%s: NameSpace: %s set", step, nameSpace.c_str());
+        CimObjectPath poolPath;
+        std::string poolSize;
+        getObjectPathFromOid(ELEMENTTYPE_POOL, poolId, poolPath, poolSize, "", nameSpace, -1, controller);
+        call.outArgs.emplace(SIZE, CimValue(poolSize, cim::adap::UINT64));
+        call.outArgs.emplace(POOL, CimValue(poolPath.toStr(false), cim::adap::REF));
+        return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+    });
+}
+
+// ---- references of created elements ----
+
+void Service::getObjectPathFromOid(int elementType, const std::string& identifier, CimObjectPath& path, std::string& size,
+                                   const std::string& jobClassSuffix, const std::string& nameSpace, int targetId,
+                                   fwk::dtype::TopLevelSystem* system) {
+    (void)targetId;
+    (void)system;
+    env::FunctionLogger fl("StorageConfigurationServiceProvider::getObjectPathFromOid");
+    if (elementType == ELEMENTTYPE_JOB) {
+        env::Trace::traceDebugFormat("%s: looking for a job object", fl.name());
+        const std::type_info& type = jobClassSuffix.find("Reconstruction") != std::string::npos
+                                         ? typeid(vxk::dtype::LdReconstructionJobComponent)
+                                     : jobClassSuffix.find("PoolExpansion") != std::string::npos
+                                         ? typeid(vxk::dtype::LdPoolExpansionJobComponent)
+                                         : typeid(vxk::dtype::LdInitializationJobComponent);
+        std::string const classWord = jobClassSuffix.empty() || jobClassSuffix[0] != '_' ? jobClassSuffix : jobClassSuffix.substr(1);
+        std::string text;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            text = jobReference(getDispatcher(), classWord, type, identifier, fl.name());
+        }
+        path = CimObjectPath(text);
+        return;
+    }
+    if (elementType != ELEMENTTYPE_POOL) {
+        // Volumes are answered by the methods that create them, which this library does not hold yet.
+        env::Trace::traceErrorFormat("%s: not looking for job, volume, or pool - bad", fl.name());
+        QVK_VERIFY(false, fl.name(), "InstanceProvider is null");
+    }
+    env::Trace::traceDebugFormat("%s: looking for a pool object", fl.name());
+    std::string const className = env::VENDOR_STRING + "_StoragePool";
+    cim::prov::InstanceProvider* pools = nullptr;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        dl::ObjectList found = dl::objectsWithText(nullptr, identifier, vxk::dtype::Pool::KEY_POOL_OID, typeid(vxk::dtype::Pool));
+        if (found->empty()) {
+            env::Trace::traceErrorFormat("%s -  Pool List is null", fl.name());
+            throw CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Pool List is null", __LINE__, __FILE__);
+        }
+        auto* pool = dynamic_cast<vxk::dtype::Pool*>(found->front());
+        QVK_VERIFY(pool != nullptr, fl.name(), "dynamic cast on pool object is failed");
+        env::Trace::traceDebugFormat("%s: Storage Pool gathered for class: %s", fl.name(), className.c_str());
+        pools = instanceProviderFor(getDispatcher(), className, fl.name(), "InstanceProvider is null");
+        std::string const host = env::System::getHostName();
+        env::Trace::traceDebugFormat("%s: HostName: %s set", fl.name(), host.c_str());
+        cim::adap::CimPropertyMap keys;
+        pools->populateKeyAttributes(keys, pool);
+        env::Trace::traceDebugFormat("%s: PopulateKey attributes set", fl.name());
+        path = CimObjectPath(host, nameSpace, className, keys);
+        env::Trace::traceDebugFormat("%s: Created a object path: %s", fl.name(), path.toStr(false).c_str());
+    }
+    std::unique_ptr<cim::adap::CimInstance> instance = pools->getInstance(path);
+    QVK_VERIFY(instance != nullptr, fl.name(), "Pool object not found");
+    CimValue const total = instance->getProperty(TOTALMANAGEDSPACE);
+    size = total.isNul() ? std::string() : total.getValue();
+}
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

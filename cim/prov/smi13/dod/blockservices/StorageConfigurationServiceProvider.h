@@ -1,0 +1,162 @@
+#ifndef CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONSERVICEPROVIDER_H
+#define CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONSERVICEPROVIDER_H
+
+// Provider of "QVK_StorageConfigurationService": one service per controller of the controller-line
+// library family, keyed by the controller's SAS address, carrying the extrinsic methods that
+// create, change and remove the controller's pools and volumes. Written on the provider kit: the
+// four keys are rows, the methods rows of a frame whose handlers find their own targets; each
+// handler converts its failures as its method's own table says (the stretches differ, so the
+// conversions are data of this provider, not one policy of the frame).
+//
+// Threads: no state of its own; requests run on many threads at once. A handler reads the
+// repository under short read holds of its own and copies what it needs; no hold is kept across a
+// controller operation (they send card commands or open update transactions), nor across another
+// provider's getInstance (which takes its own hold). Pointers to stored objects stay readable for
+// the request (its scope); after a controller operation the objects are found again by OID.
+// The listener part is called on the committing thread and does nothing.
+
+#include "cim/prov/ProviderKit.h"
+#include "fwk/rep/RepositoryEventListener.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fwk {
+namespace dtype {
+class TopLevelSystem;
+}
+} // namespace fwk
+
+namespace vxk {
+namespace dtype {
+class Controller;
+class PhysicalDrive;
+class Pool;
+class VirtualDisk;
+} // namespace dtype
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace blockservices {
+
+struct GoalValues;
+
+// What a service instance shows of its controller.
+struct ConfigurationService {
+    std::string sas;
+};
+
+class StorageConfigurationServiceProvider : public cim::prov::kit::RowProvider<ConfigurationService>,
+                                            public fwk::rep::RepositoryEventListener {
+public:
+    using Call = cim::prov::kit::MethodCall<cim::adap::CimObjectPath>;
+    using Descriptor = vxk::dtype::InternalController::PoolDescriptor;
+
+    explicit StorageConfigurationServiceProvider(cim::prov::ProviderFacade* facade);
+    ~StorageConfigurationServiceProvider() override;
+
+    // The service of the controller the path's Name names (of any family), with the request's host
+    // and class name. A Name that names no controller fails with CIM status 1 "dynamic cast on
+    // Controller is failed" (a Name naming a missing controller, "controller Object is NULL").
+    std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
+    // The method named (compared lower-cased); "1" for a name the service does not have. Only
+    // cim::adap::CimException leaves it.
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+    // Without a path: the controller-line Controller records. With one: the Controller records of
+    // the SAS address before "_StorageConfigurationService" in its Name (none without the suffix,
+    // no list without a Name); a Name naming no controller fails the check "controller Object is
+    // NULL". New list, owned by the caller; the caller holds the read lock.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
+
+    // Listener registration for volume changes ("VolumeCreation"); ListeningProvider calls both.
+    void registerAsListener();
+    void unregisterAsListener();
+
+    // ---- method handlers (rows of the method frame) ----
+    cim::adap::CimValue createOrModifyStoragePool(Call& call);
+    cim::adap::CimValue deleteStoragePool(Call& call);
+    cim::adap::CimValue returnToStoragePool(Call& call);
+    cim::adap::CimValue clearConfiguration(Call& call);
+    // The methods whose handlers are not part of this library yet: "1".
+    cim::adap::CimValue notBuiltYet(Call& call);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    ConfigurationService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
+private:
+    // ---- pool creation and change ----
+    // Both run without a read hold; results as their methods say (0, 5, 4 or a controller status).
+    std::uint32_t createPool(vxk::dtype::InternalController* controller, const cim::adap::CimObjectPath& goal,
+                             std::list<std::string>& extents, long long size, std::string& poolName,
+                             std::string& poolId, bool cachingPool, bool r1ecPool);
+    std::uint32_t modifyPool(const fwk::dtype::OID& poolOid, std::string& poolName,
+                             const cim::adap::CimObjectPath& goal, const std::list<std::string>& extents,
+                             std::string& jobId, bool& jobStarted);
+
+    // ---- goal ----
+    // The setting instance a goal names (its provider's getInstance; no read hold may be held).
+    std::unique_ptr<cim::adap::CimInstance> settingInstance(const cim::adap::CimObjectPath& goal, const char* context,
+                                                            const char* noProvider, const char* noInstance);
+    // The RAID level of the goal for `driveCount` drives, -1 for none; see StorageConfigurationRules.
+    int getRaidLevelFromGoal(vxk::dtype::InternalController* controller, const cim::adap::CimObjectPath& goal,
+                             unsigned& spanCount, int driveCount);
+    int getPITypeFromGeneratedSetting(const cim::adap::CimObjectPath& goal, std::string& piType);
+    static void setStripeSizeForPool(unsigned long long stripeDepth, Descriptor& descriptor);
+    std::string getEncryptionFromSetting(const cim::adap::CimObjectPath& goal);
+
+    // ---- security ----
+    // Takes its own read holds; no hold may be held.
+    std::uint32_t makePoolAndVdSecure(const fwk::dtype::OID& poolOid, const fwk::dtype::OID& volumeOid);
+    // The caller holds the read lock.
+    static bool isDrivesFdeEnable(const std::list<std::string>& descriptors, vxk::dtype::InternalController* controller);
+    static std::unique_ptr<fwk::rep::RepositoryObjectList> getVdListfromPool(fwk::dtype::RepositoryObject* pool);
+    static void getDriveListFromPool(vxk::dtype::Pool* pool, fwk::rep::RepositoryObjectList& drives);
+
+    // ---- request validation (the caller holds the read lock unless said otherwise) ----
+    void getPoolObjectFromPath(vxk::dtype::Pool*& pool, const cim::adap::CimObjectPath& path);
+    void getDriveObjectFromPath(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimObjectPath& path);
+    // The drive a disk-extent path names; null after a trace (at ERROR when `error`) when the path
+    // is of another class ("Invalid Input Paramer") or names no drive (`notFound`, a format taking
+    // the context and the path).
+    vxk::dtype::PhysicalDrive* driveOfExtent(const std::string& extent, const char* context, bool error,
+                                             const char* notFound);
+    std::uint32_t verifyInputParamsForCreateOrModifyPool(const cim::adap::CimPropertyMap& inArgs, std::string& elementName,
+                                                         vxk::dtype::Pool*& pool, std::list<std::string>& extents,
+                                                         cim::adap::CimObjectPath& goal, long long& size,
+                                                         bool& newPool);
+    int verifyPDAllowedInPool(const std::list<std::string>& extents);
+    // Takes its own read hold (it reads the controller's records from the card first); no hold may
+    // be held.
+    std::uint32_t verifySettingForPItypeSupport(const cim::adap::CimObjectPath& path,
+                                                const cim::adap::CimPropertyMap& inArgs,
+                                                const std::list<std::string>& extents);
+
+    // ---- answers ----
+    // The reference of a created or changed element (a pool by OID text, a job by id and class
+    // suffix); writes the pool's TotalManagedSpace into `size`. Takes no hold for a pool's
+    // instance (its provider does); the look-ups take their own.
+    void getObjectPathFromOid(int elementType, const std::string& identifier, cim::adap::CimObjectPath& path,
+                              std::string& size, const std::string& jobClassSuffix, const std::string& nameSpace,
+                              int targetId, fwk::dtype::TopLevelSystem* system);
+
+    bool m_Registered = false;  // set and cleared on the start-up / unload thread only
+};
+
+} // namespace blockservices
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONSERVICEPROVIDER_H

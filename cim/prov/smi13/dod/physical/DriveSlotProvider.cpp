@@ -1,0 +1,120 @@
+#include "cim/prov/smi13/dod/physical/DriveSlotProvider.h"
+
+#include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "vxk/dtype/Backplane.h"
+#include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <typeinfo>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace physical {
+
+namespace kit = cim::prov::kit;
+
+namespace {
+
+constexpr long long EVERY_POSITION = -1;
+constexpr char MAPPED[] = "DriveSlotProvider::getMappedObjectList";
+
+const kit::KeyCodec SLOT_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+
+std::string chassisTag(const SlotView& s) { return s.sas + "_" + s.deviceId; }
+
+// clang-format off
+const kit::PropertyRow<SlotView> SLOT_KEYS[] = {
+    {"Tag",               cim::adap::STRING, [](const SlotView& s) -> kit::Value { return chassisTag(s) + "_" + s.number; }},
+    {"CreationClassName", cim::adap::STRING, kit::constant("QVK_DriveSlot")},
+};
+const kit::PropertyRow<SlotView> SLOT_PROPERTIES[] = {
+    {"ElementName", cim::adap::STRING, [](const SlotView& s) -> kit::Value { return chassisTag(s) + "_" + s.number; }},
+    {"Number",      cim::adap::UINT16, [](const SlotView& s) -> kit::Value { return s.number; }},
+    {"Chassis_Tag", cim::adap::STRING, [](const SlotView& s) -> kit::Value { return chassisTag(s); }},
+    {"Drive_Tag",   cim::adap::STRING, [](const SlotView& s) -> kit::Value { return s.driveTag; }},
+    {"ServerTag",   cim::adap::STRING, [](const SlotView& s) -> kit::Value { return chassisTag(s); }},
+};
+// clang-format on
+
+const kit::ClassRows<SlotView> SLOT_ROWS{"DriveSlotProvider", "DriveSlot", SLOT_KEY, kit::rows(SLOT_KEYS),
+                                         kit::rows(SLOT_PROPERTIES)};
+
+// The slots of one enclosure or backplane: all of them, or the one at `position`.
+void slotsOf(fwk::dtype::RepositoryObject* parent, long long position, std::vector<SlotView>& out) {
+    bool const enclosure = dynamic_cast<vxk::dtype::Enclosure*>(parent) != nullptr;
+    std::vector<std::string> const drives =
+        textsOf(parent, enclosure ? vxk::dtype::Enclosure::KEY_DEVICE_IDS : vxk::dtype::Backplane::KEY_DEVICE_IDS);
+    std::string const sas = sasOf(controllerOf(parent, MAPPED, "Top Level System is NULL"));
+    std::string const deviceId = parent->getValueAttributeStr(enclattr::DEVICE_ID);
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        if (position != EVERY_POSITION && static_cast<long long>(i) != position)
+            continue;
+        out.push_back(SlotView{sas, deviceId, std::to_string(i), sas + "_" + deviceId + "_" + drives[i]});
+    }
+}
+
+} // namespace
+
+DriveSlotProvider::DriveSlotProvider(ProviderFacade* dispatcher)
+    : DetailProvider(dispatcher, SLOT_ROWS, "DriveSlotDetails Object is NULL") {}
+
+kit::ObjectList DriveSlotProvider::all() {
+    kit::ObjectList list =
+        detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<SlotView>& out) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Enclosure*>(object) != nullptr, MAPPED, "Enclosure Object is NULL");
+            slotsOf(object, EVERY_POSITION, out);
+        });
+    kit::ObjectList const backplanes =
+        detailsOf(*allBackplanes(), [](fwk::dtype::RepositoryObject* object, std::vector<SlotView>& out) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Backplane*>(object) != nullptr, MAPPED, "Backplane Object is NULL");
+            slotsOf(object, EVERY_POSITION, out);
+        });
+    list->insert(list->end(), backplanes->begin(), backplanes->end());
+    return list;
+}
+
+kit::ObjectList DriveSlotProvider::byKey(const kit::ParsedKey& key) {
+    env::FunctionLogger fl(MAPPED);
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    std::string::size_type const first = key.head.find('_');
+    if (first == std::string::npos)
+        return list;
+    std::string::size_type const second = key.head.find('_', first + 1);
+    if (second == std::string::npos)
+        return list;
+    std::string const sas = key.head.substr(0, first);
+    long long const deviceId = leadingNumber(key.head.substr(first + 1, second - first - 1));
+    long long const position = leadingNumber(key.head.substr(second + 1));
+    std::vector<SlotView> views;
+    ObjectList parents = objectsWithInt(nullptr, deviceId, enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure));
+    char const* check = "Enclosure Object is NULL";
+    bool enclosures = true;
+    if (parents->empty()) {
+        parents = objectsWithInt(nullptr, deviceId, enclattr::DEVICE_ID, typeid(vxk::dtype::Backplane));
+        check = "Backplane Object is NULL";
+        enclosures = false;
+    }
+    for (fwk::dtype::RepositoryObject* parent : *parents) {
+        bool const ofClass = enclosures ? dynamic_cast<vxk::dtype::Enclosure*>(parent) != nullptr
+                                        : dynamic_cast<vxk::dtype::Backplane*>(parent) != nullptr;
+        QVK_VERIFY(ofClass, fl.name(), check);
+        if (sasOf(controllerOf(parent, fl.name(), "Top Level System is NULL")) == sas)
+            slotsOf(parent, position, views);
+    }
+    for (SlotView& view : views)
+        add(*list, std::move(view));
+    return list;
+}
+
+} // namespace physical
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,88 @@
+#ifndef CIM_PROV_SMI13_DOD_PHYSICAL_ESMPROVIDERS_H
+#define CIM_PROV_SMI13_DOD_PHYSICAL_ESMPROVIDERS_H
+
+// The enclosure-services modules of every enclosure, four classes over one walk of an enclosure's
+// module status list (the module's index is its position in that list, whatever its status):
+//   QVK_ESMComponent            the modules whose status is OK, as packages with their SKU,
+//                               Tag "<SAS>_<enclosure>_ESMController_<index>";
+//   QVK_ESMController           every module, as a logical device with an operational status,
+//                               DeviceID as the component's Tag;
+//   QVK_ESMComponentCapabilities the OK modules' capabilities, InstanceID "<SAS>_<enclosure>_<index>";
+//   QVK_ESMFirmwareIdentity     the OK modules' firmware, ESMDeviceID as the controller's DeviceID.
+// A module is no stored object: each request makes one Detail per module and frees it at its end.
+// The SKU and firmware texts of a Balmoth enclosure are in module order: a module takes the text
+// at its own position. An enclosure that cannot be described is left out of an enumeration with
+// an ERROR trace.
+//
+// Threads: no state of their own; requests run on several request threads at once.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace physical {
+
+// One module as the four classes show it (each fills what it shows).
+struct ModuleView {
+    std::string sas;          // the controller's SAS address
+    std::string enclosureId;  // decimal
+    std::string index;        // the module's position, decimal
+    std::string sku;          // component: the module's SKU (Balmoth), or empty
+    std::string systemClassWord;    // controller
+    std::string operationalStatus;  // controller
+    std::string firmware;     // firmware identity: the module's version (Balmoth), or empty
+    std::string productName;  // firmware identity: the controller's product name
+    std::string name;         // firmware identity: display name
+};
+
+class ESMComponentProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+public:
+    explicit ESMComponentProvider(ProviderFacade* dispatcher);
+    bool skipsUnfillableObjects() const override { return true; }
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class ESMControllerProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+public:
+    explicit ESMControllerProvider(ProviderFacade* dispatcher);
+    bool skipsUnfillableObjects() const override { return true; }
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class ESMComponentCapabilitiesProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+public:
+    explicit ESMComponentCapabilitiesProvider(ProviderFacade* dispatcher);
+    bool skipsUnfillableObjects() const override { return true; }
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+class ESMFirmwareIdentityProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+public:
+    explicit ESMFirmwareIdentityProvider(ProviderFacade* dispatcher);
+    bool skipsUnfillableObjects() const override { return true; }
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+} // namespace physical
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_PHYSICAL_ESMPROVIDERS_H

@@ -1,0 +1,117 @@
+#include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
+
+#include "cim/prov/smi13/DodConstant.h"
+#include "env/Constants.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "vxk/dtype/Backplane.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/ControllerAttributes.h"
+#include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace physical {
+
+namespace {
+
+ObjectList owned(fwk::rep::RepositoryObjectList* list) {
+    return list != nullptr ? ObjectList(list) : std::make_unique<fwk::rep::RepositoryObjectList>();
+}
+
+} // namespace
+
+ObjectList allEnclosures() {
+    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Enclosure)));
+}
+
+ObjectList allBackplanes() {
+    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Backplane)));
+}
+
+ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key, const std::type_info& type) {
+    fwk::dtype::IntegralValue const wanted(value);
+    if (system != nullptr)
+        return owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
+    return owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type));
+}
+
+vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
+                                             const char* message) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, context, message);
+    return controller;
+}
+
+std::string sasOf(vxk::dtype::InternalController* controller) {
+    return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+}
+
+std::string systemClassWordOf(vxk::dtype::InternalController* controller) {
+    if (controller->isQVController())
+        return "QuorvanHBA";
+    return controller->isITCtrlTLS() ? "InitiatorTargetController" : "IntegratedRAID";
+}
+
+vxk::dtype::Controller* controllerBySas(const std::string& sas, const char* context, const char* message) {
+    fwk::dtype::StringValue const wanted(sas.c_str());
+    ObjectList const found = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        wanted, vxk::dtype::ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller)));
+    if (found->empty())
+        return nullptr;
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
+    QVK_VERIFY(controller != nullptr, context, message);
+    return controller;
+}
+
+long long leadingNumber(const std::string& text) { return env::System::stringToLongLong(text); }
+
+std::vector<long long> moduleStatuses(fwk::dtype::RepositoryObject* enclosure) {
+    std::vector<long long> statuses;
+    fwk::dtype::CollectionAttribute* list = enclosure->getCollectionAttribute(enclattr::MODULE_STATUS);
+    if (list == nullptr)
+        return statuses;
+    fwk::dtype::CollectionIterator it = list->iterator();
+    while (it.hasNext()) {
+        fwk::dtype::TupleAttribute* module = it.nextTuple();
+        statuses.push_back(module != nullptr ? module->getIntValue(enclattr::MODULE_STATUS_VALUE) : 0);
+    }
+    return statuses;
+}
+
+std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) {
+    std::vector<std::string> texts;
+    fwk::dtype::CollectionAttribute* list = object->getCollectionAttribute(key);
+    if (list == nullptr)
+        return texts;
+    fwk::dtype::CollectionIterator it = list->iterator();
+    while (it.hasNext()) {
+        fwk::dtype::ValueAttribute* value = it.nextValue();
+        texts.push_back(value != nullptr ? value->getStrValue(false) : std::string());
+    }
+    return texts;
+}
+
+std::string firmwareName(bool controllerLine, const std::string& serial, const std::string& between,
+                         const std::string& tail) {
+    std::string name = env::OEM + " " + (controllerLine ? SAS_QV_ADAPTER : SAS_IRIT_ADAPTER) + " ";
+    if (serial != "none")
+        name += serial + between;
+    return name + tail;
+}
+
+} // namespace physical
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

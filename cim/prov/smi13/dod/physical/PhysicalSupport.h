@@ -1,0 +1,96 @@
+#ifndef CIM_PROV_SMI13_DOD_PHYSICAL_PHYSICALSUPPORT_H
+#define CIM_PROV_SMI13_DOD_PHYSICAL_PHYSICALSUPPORT_H
+
+// What the enclosure, module, slot and backplane providers share: the stored objects they walk,
+// the controller an object belongs to, the attribute numbers they read, and the display name of a
+// firmware identity.
+//
+// Threads: plain functions; the queries run under the caller's read hold.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vxk {
+namespace dtype {
+class Controller;
+class InternalController;
+} // namespace dtype
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace physical {
+
+using ObjectList = cim::prov::kit::ObjectList;
+
+// Enclosure attributes read by number (Enclosure.h names only some of them).
+namespace enclattr {
+inline constexpr int DEVICE_ID = 0;
+inline constexpr int IS_FAULT = 7;
+inline constexpr int DEVICE_IDS = 10;
+inline constexpr int POSITION = 14;
+inline constexpr int CONN_INDEX = 15;
+inline constexpr int MODULE_STATUS = 40;      // one tuple per enclosure-services module
+inline constexpr int MODULE_STATUS_VALUE = 39;  // the module's SES element status code
+inline constexpr int CONFIG_PRODUCT_ID = 52;
+inline constexpr int VENDOR_ID = 70;
+inline constexpr int PRODUCT_ID = 71;
+inline constexpr int PRODUCT_VERSION = 72;  // inquiry bytes 32 to 35, trailing blanks removed
+inline constexpr int CHASSIS_SERIAL = 74;
+inline constexpr int CHASSIS_SKU = 75;
+inline constexpr int BALMOTH = 76;
+inline constexpr int MODULE_FIRMWARE = 78;
+inline constexpr int MODULE_SKUS = 79;
+inline constexpr int ASSET_NAME = 80;
+inline constexpr int SERVICE_TAG = 81;
+inline constexpr int ASSET_TAG = 82;
+inline constexpr int BACKPLANE_TYPE = 83;
+inline constexpr int BACKPLANE_PART = 84;
+inline constexpr int FIRMWARE_VERSION = 86;
+inline constexpr int CONFIG_MODE = 87;
+inline constexpr int TYPE = 88;
+} // namespace enclattr
+
+// Every stored object of the class, in the repository's order; never null.
+ObjectList allEnclosures();
+ObjectList allBackplanes();
+// The objects of `type` whose integer attribute `key` is `value`, within `system` (null: all).
+ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key, const std::type_info& type);
+
+// The object's top-level system as a controller object; fails the check `message` when it is none.
+vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
+                                             const char* message);
+// The SAS address of the controller; empty when no Controller object carries its id.
+std::string sasOf(vxk::dtype::InternalController* controller);
+// "QuorvanHBA", "InitiatorTargetController" or "IntegratedRAID": the word of the controller's
+// system class in the module and backplane keys (not the integrated-RAID controller's class word).
+std::string systemClassWordOf(vxk::dtype::InternalController* controller);
+// The first Controller object of `sas`, null when none; another first object fails `message`.
+vxk::dtype::Controller* controllerBySas(const std::string& sas, const char* context, const char* message);
+
+// The signed number that begins `text` (leading blanks, a sign, digits; 0 without one).
+long long leadingNumber(const std::string& text);
+
+// The status codes of an enclosure's enclosure-services modules, in module order.
+std::vector<long long> moduleStatuses(fwk::dtype::RepositoryObject* enclosure);
+// The texts of a collection attribute of texts, in order.
+std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key);
+
+// "<OEM> <adapter word> [<serial><between>]<tail>": the display name of a firmware identity. The
+// adapter word is that of the controller line or of the other families; a serial number of
+// exactly "none" is left out with its separator.
+std::string firmwareName(bool controllerLine, const std::string& serial, const std::string& between,
+                         const std::string& tail);
+
+} // namespace physical
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_PHYSICAL_PHYSICALSUPPORT_H

@@ -1,0 +1,191 @@
+// The CIM host stand-in itself, with providers of the tests' own: a value of type CMPI_null that a
+// provider hands over fails the request as it fails a server; the simulated card's actions read
+// from their texts; the word on a configuration that names no card library.
+
+#include "standins/cimhost/CimHost.h"
+#include "standins/cimhost/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// ---- a provider that hands the server CMPI_null values ----
+
+const CMPIBroker* g_Broker = nullptr;
+
+CMPIStatus ok() { return CMPIStatus{CMPI_RC_OK, nullptr}; }
+
+CMPIStatus invoke(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rslt, const CMPIObjectPath*,
+                  const char* method, const CMPIArgs*, CMPIArgs* out) {
+    CMPIValue value{};
+    value.uint32 = 0;
+    if (std::strcmp(method, "NullOut") == 0) {
+        out->ft->addArg(out, "Sizes", nullptr, CMPI_null);
+        rslt->ft->returnData(rslt, &value, CMPI_uint32);
+    } else if (std::strcmp(method, "NullReturn") == 0) {
+        rslt->ft->returnData(rslt, nullptr, CMPI_null);
+    } else if (std::strcmp(method, "NullProperty") == 0) {
+        CMPIObjectPath* path = g_Broker->eft->newObjectPath(g_Broker, "root/test", "Test_Class", nullptr);
+        CMPIInstance* instance = g_Broker->eft->newInstance(g_Broker, path, nullptr);
+        instance->ft->setProperty(instance, "Gone", nullptr, CMPI_null);
+        CMPIValue embedded{};
+        embedded.inst = instance;
+        rslt->ft->returnData(rslt, &embedded, CMPI_instance);
+    } else {
+        out->ft->addArg(out, "Sizes", nullptr, CMPI_uint64);  // a null value of a real type
+        rslt->ft->returnData(rslt, &value, CMPI_uint32);
+    }
+    rslt->ft->returnDone(rslt);
+    return ok();
+}
+
+CMPIInstanceMIFT g_InstanceFT{};
+CMPIMethodMIFT g_MethodFT{};
+CMPIAssociationMIFT g_AssociationFT{};
+CMPIIndicationMIFT g_IndicationFT{};
+CMPIInstanceMI g_InstanceMI{nullptr, &g_InstanceFT};
+CMPIMethodMI g_MethodMI{nullptr, &g_MethodFT};
+CMPIAssociationMI g_AssociationMI{nullptr, &g_AssociationFT};
+CMPIIndicationMI g_IndicationMI{nullptr, &g_IndicationFT};
+
+cimhost::ProviderEntries nullProvider() {
+    g_InstanceFT.cleanup = [](CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return ok(); };
+    g_MethodFT.cleanup = [](CMPIMethodMI*, const CMPIContext*, CMPIBoolean) { return ok(); };
+    g_MethodFT.invokeMethod = &invoke;
+    g_AssociationFT.cleanup = [](CMPIAssociationMI*, const CMPIContext*, CMPIBoolean) { return ok(); };
+    g_IndicationFT.cleanup = [](CMPIIndicationMI*, const CMPIContext*, CMPIBoolean) { return ok(); };
+    cimhost::ProviderEntries e;
+    e.instance = [](const CMPIBroker* b, const CMPIContext*, CMPIStatus*) {
+        g_Broker = b;
+        return &g_InstanceMI;
+    };
+    e.method = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &g_MethodMI; };
+    e.association = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &g_AssociationMI; };
+    e.indication = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &g_IndicationMI; };
+    return e;
+}
+
+TEST(CimHostTest, AValueOfTypeNullHandedOverFailsTheRequestAsItFailsAServer) {
+    cimhost::Host host(nullProvider());
+    ASSERT_EQ(0, host.createMIs().rc);
+    struct Row {
+        const char* method;
+        int rc;
+        const char* names;  // what the failure names
+    } const rows[] = {
+        {"NullOut", 1, "Sizes"},
+        {"NullReturn", 1, "returned data"},
+        {"NullProperty", 1, "Gone"},
+        {"NullOfARealType", 0, ""},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.method);
+        cimhost::Answer const a = host.invokeMethod("root/test:Test_Class.Id=\"1\"", row.method, {});
+        EXPECT_EQ(row.rc, a.rc) << a.message;
+        if (row.rc != 0) {
+            EXPECT_NE(std::string::npos, a.message.find("CMPI_null (type code 0)")) << a.message;
+            EXPECT_NE(std::string::npos, a.message.find(row.names)) << a.message;
+        }
+    }
+    // The next request is not blamed for an earlier one.
+    EXPECT_EQ(0, host.invokeMethod("root/test:Test_Class.Id=\"1\"", "Plain", {}).rc);
+    host.cleanupAll(true);
+}
+
+// ---- the simulated card's actions ----
+
+TEST(CimHostTest, CardActionsReadFromTheirTexts) {
+    struct Good {
+        const char* text;
+        const char* verb;
+        uint32_t controller;
+        std::vector<uint16_t> ids;
+        int level;
+    } const good[] = {
+        {"fail:0:5", "fail", 0, {5}, -1},
+        {"pull:1:11", "pull", 1, {11}, -1},
+        {"insert:33554432:3", "insert", 33554432, {3}, -1},
+        {"create:0:10,11", "create", 0, {10, 11}, -1},
+        {"create:0:8,9,10:5", "create", 0, {8, 9, 10}, 5},
+        {"delete:0:3", "delete", 0, {3}, -1},
+    };
+    for (auto const& row : good) {
+        SCOPED_TRACE(row.text);
+        cimhost::CardAction const a = cimhost::parseCardAction(row.text);
+        EXPECT_EQ(row.verb, a.verb);
+        EXPECT_EQ(row.controller, a.controller);
+        EXPECT_EQ(row.ids, a.ids);
+        EXPECT_EQ(row.level, a.level);
+    }
+    struct Bad {
+        const char* text;
+        std::size_t position;
+    } const bad[] = {
+        {"explode:0:1", 0}, {"fail", 4},      {"fail:x:1", 5},    {"fail:0", 6},     {"fail:0:70000", 7},
+        {"fail:0:1:2", 8},  {"create:0:", 9}, {"create:0:1,", 11}, {"create:0:1:", 11}, {"delete:0:256", 9},
+    };
+    for (auto const& row : bad) {
+        SCOPED_TRACE(row.text);
+        try {
+            cimhost::parseCardAction(row.text);
+            ADD_FAILURE() << "accepted";
+        } catch (cimhost::InputError const& e) {
+            EXPECT_EQ(row.position, e.position()) << e.describe("malformed action");
+        }
+    }
+}
+
+// ---- the configuration the provider reads ----
+
+class CardLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qvk-cimhost-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        m_Dir = pattern;
+        ::mkdir((m_Dir + "/conf").c_str(), 0700);
+        ::mkdir((m_Dir + "/lib").c_str(), 0700);
+        ::setenv("QVK_CONF_FILE", (m_Dir + "/QVK_CONF").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("QVK_CONF_FILE");
+        std::system(("rm -rf '" + m_Dir + "'").c_str());
+    }
+    void write(const std::string& file, const std::string& text) { std::ofstream(m_Dir + "/" + file) << text; }
+    std::string m_Dir;
+};
+
+TEST_F(CardLibraryTest, SaysWhyTheConfigurationNamesNoCardLibrary) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        const char* says;  // empty: the card library is named
+    } const rows[] = {
+        {"no location file", [] {}, "names no configuration directory"},
+        {"no morvath.conf", [&] { write("QVK_CONF", m_Dir + "/conf\n"); }, "which has no morvath.conf"},
+        {"no LIBRARY_DIR", [&] { write("conf/morvath.conf", "DATA_DIR=" + m_Dir + "\n"); }, "gives no LIBRARY_DIR"},
+        {"no library there",
+         [&] { write("conf/morvath.conf", "DATA_DIR=" + m_Dir + "\nLIBRARY_DIR=" + m_Dir + "/lib\r\n"); },
+         "which holds no libveltolib.so"},
+        {"the library is there", [&] { write("lib/libveltolib.so", ""); }, ""},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.arrange();
+        std::string const problem = cimhost::cardLibraryProblem(m_Dir + "/none");
+        if (*row.says == '\0')
+            EXPECT_EQ("", problem);
+        else
+            EXPECT_NE(std::string::npos, problem.find(row.says)) << problem;
+    }
+}
+
+} // namespace
