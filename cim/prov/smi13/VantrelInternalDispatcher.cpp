@@ -23,8 +23,10 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveViewProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/AvailableSoftwareProvider.h"
 #include "cim/prov/smi13/dod/software/ControllerFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/DriverIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/ImageIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/SoftwareInstallationServiceCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
@@ -172,9 +174,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
      &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
      DEFAULT_ASSOCIATION_ALIASES, std::size(DEFAULT_ASSOCIATION_ALIASES)},  // 12
     {"diskpartition", "blockservices::DiskPartitionProvider", &createProvider<dod::blockservices::DiskPartitionProvider>, nullptr, 0},  // 13
-    {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
-    {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", nullptr, nullptr, 0},  // 15
-    {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
+    {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", &createProvider<dod::software::ControllerBIOSIdentityProvider>, nullptr, 0},  // 14
+    {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", &createProvider<dod::software::FirmwarePackageIdentityProvider>, nullptr, 0},  // 15
+    {"uefidriveridentity", "software::UEFIDriverIdentityProvider", &createProvider<dod::software::UEFIDriverIdentityProvider>, nullptr, 0},  // 16
     {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", &createProvider<dod::software::SoftwareInstallationServiceCapabilitiesProvider>, nullptr, 0},  // 17
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", &createListeningProvider<dod::blockservices::StorageConfigurationServiceProvider>, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
@@ -305,9 +307,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
     {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", &createProvider<dod::blockservices::IntegratedStorageConfigurationServiceProvider>, nullptr, 0},  // 145
     {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", nullptr, nullptr, 0},  // 146
-    {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147
-    {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", nullptr, nullptr, 0},  // 148
-    {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", nullptr, nullptr, 0},  // 149
+    {"availablesoftware", "software::AvailableSoftwareProvider", &createProvider<dod::software::AvailableSoftwareProvider>, nullptr, 0},  // 147
+    {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", &createProvider<dod::software::IntegratedAvailableSoftwareProvider>, nullptr, 0},  // 148
+    {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", &createProvider<dod::software::InitiatorTargetAvailableSoftwareProvider>, nullptr, 0},  // 149
     {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", nullptr, nullptr, 0},  // 150
     {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", nullptr, nullptr, 0},  // 151
     {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", nullptr, nullptr, 0},  // 152
