@@ -28,6 +28,7 @@
 #include "cim/prov/smi13/dod/software/DriverIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/ImageIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/SoftwareInstallationServiceCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/software/SoftwareInstallationServiceProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
@@ -245,7 +246,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"enclosurefan", "physical::EnclosureFanProvider", nullptr, nullptr, 0},  // 82
     {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
     {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
-    {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
+    {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", &createProvider<dod::software::SoftwareInstallationServiceProvider>, nullptr, 0},  // 85
     {"sassataport", "ports::sasinitiator::SASSATAPortProvider", &createListeningProvider<po::sasinitiator::SASSATAPortProvider>, nullptr, 0},  // 86
     {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", &createProvider<dod::software::ControllerFirmwareIdentityProvider>, nullptr, 0},  // 87
     {"esmcomponent", "physical::ESMComponentProvider", &createProvider<dod::physical::ESMComponentProvider>, nullptr, 0},  // 88
