@@ -143,6 +143,29 @@ TEST_F(SoftwareInstallationTest, ImagesOnTheIntegratedFamily) {
     EXPECT_EQ(flashes + 1, tjPacketCount(1, 3));
 }
 
+// A flashed image waits for the controller's restart: the controller reports it as a pending image
+// component, so its pending identities and its available software show.
+TEST_F(SoftwareInstallationTest, AFlashedImageWaitsAsPendingSoftware) {
+    std::string const card = sasOf(0);
+    cimhost::Answer const before = instances("QVK_AvailableSoftware");
+    ASSERT_EQ(0, before.rc) << before.message;
+    EXPECT_TRUE(before.items.empty());
+    EXPECT_EQ("0", invoke(servicePath(0, "QVK_QuorvanHBA"), "InstallFromByteStream",
+                          {"Image:uint8[]=1|2", "InstallOptionsValues:string[]=0"}));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0, 120));
+    cimhost::Answer const after = instances("QVK_AvailableSoftware");
+    ASSERT_EQ(0, after.rc) << after.message;
+    ASSERT_EQ(1u, after.items.size());
+    EXPECT_EQ(card, prop(after.items.front(), "InstanceID"));
+    for (const char* cls : {"QVK_ControllerFirmwareIdentity", "QVK_ControllerBIOSIdentity"}) {
+        std::string const kind = std::string(cls) == "QVK_ControllerBIOSIdentity" ? "BIOS" : "Firmware";
+        cimhost::Answer const pending =
+            m_Host->getInstance("root/qvk:" + std::string(cls) + ".InstanceID=\"" + card + "_Pending" + kind + "\"");
+        ASSERT_EQ(0, pending.rc) << cls << ": " << pending.message;
+        EXPECT_EQ("Pending Version", prop(pending.items.at(0), "VersionString"));
+    }
+}
+
 TEST(SoftwareInstallationStatusTest, FlashStatusesHaveTheirAnswers) {
     struct Row {
         uint32_t status;
