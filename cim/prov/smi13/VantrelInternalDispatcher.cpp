@@ -24,7 +24,6 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/AvailableSoftwareProvider.h"
-#include "cim/prov/smi13/dod/software/ControllerFirmwareIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/DriverIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/ImageIdentityProvider.h"
 #include "cim/prov/smi13/dod/software/SoftwareInstallationServiceCapabilitiesProvider.h"

@@ -59,6 +59,10 @@ ImageIdentity ImageIdentityProvider::currentOf(fwk::dtype::RepositoryObject* obj
     i.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
     i.instanceId = i.sas + "_Current" + m_Kind.word;
     i.version = base::attrText(controller, m_Kind.versionAttribute);
+    if (m_Kind.buildDateAttribute != 0) {
+        i.buildDate = base::attrText(controller, m_Kind.buildDateAttribute);
+        i.buildTime = base::attrText(controller, m_Kind.buildTimeAttribute);
+    }
     i.productName = base::attrText(controller, base::cattr::PRODUCT_NAME);
     i.serial = base::attrText(controller, base::cattr::SERIAL_NO);
     i.quorvanFamily = root->isQVController();
@@ -108,17 +112,22 @@ ImageIdentity ImageIdentityProvider::snapshot(fwk::dtype::RepositoryObject* obje
 }
 
 
-// ---- The three classes ----
+// ---- The four classes ----
 // Their rows are built during static initialisation: literals only, no texts of DodConstant.h.
 
 namespace {
 
+constexpr int IMAGE_APP_VERSION = 219;
+constexpr int IMAGE_APP_BUILD_DATE = 220;
+constexpr int IMAGE_APP_BUILD_TIME = 221;
 constexpr int IMAGE_BIOS_VERSION = 216;
 constexpr int IMAGE_PACKAGE_VERSION = 144;
 
-const ImageKind BIOS_KIND{"ControllerBIOSIdentityProvider", "BIOS", IMAGE_BIOS_VERSION, false};
-const ImageKind PACKAGE_KIND{"FirmwarePackageIdentityProvider", "Package", IMAGE_PACKAGE_VERSION, true};
-const ImageKind UEFI_KIND{"UEFIDriverIdentityProvider", "UEFIDriver", IMAGE_BIOS_VERSION, false};
+const ImageKind FIRMWARE_KIND{"ControllerFirmwareIdentityProvider", "Firmware", IMAGE_APP_VERSION, false,
+                              IMAGE_APP_BUILD_DATE, IMAGE_APP_BUILD_TIME};
+const ImageKind BIOS_KIND{"ControllerBIOSIdentityProvider", "BIOS", IMAGE_BIOS_VERSION, false, 0, 0};
+const ImageKind PACKAGE_KIND{"FirmwarePackageIdentityProvider", "Package", IMAGE_PACKAGE_VERSION, true, 0, 0};
+const ImageKind UEFI_KIND{"UEFIDriverIdentityProvider", "UEFIDriver", IMAGE_BIOS_VERSION, false, 0, 0};
 
 // A value shown by the current identity, and by either kind when read by key.
 kit::Value imageUnlessPendingEnumerated(const ImageIdentity& i, kit::Value value) {
@@ -129,6 +138,11 @@ kit::Value imageCurrentOnly(const ImageIdentity& i, kit::Value value) {
     return i.pending ? kit::Value() : std::move(value);
 }
 
+// Two blanks between the serial number and "Firmware" (one where the serial is left out).
+std::string imageFirmwareName(const ImageIdentity& i) {
+    return i.name(i.serial == "none" ? "Firmware" : " Firmware");
+}
+
 // The parts of the active BIOS image's version text, for either kind.
 BiosVersionParts imageBiosParts(const ImageIdentity& i) {
     return splitBiosVersion(i.version, i.quorvanFamily);
@@ -137,6 +151,21 @@ BiosVersionParts imageBiosParts(const ImageIdentity& i) {
 // clang-format off
 const kit::PropertyRow<ImageIdentity> IMAGE_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const ImageIdentity& i) -> kit::Value { return i.instanceId; }},
+};
+
+// The firmware shows the same properties enumerated and read by key; two blanks before "Firmware".
+const kit::PropertyRow<ImageIdentity> FIRMWARE_PROPERTIES[] = {
+    {"VersionString", cim::adap::STRING, [](const ImageIdentity& i) -> kit::Value { return i.versionString(); }},
+    {"ReleaseDate", cim::adap::DATETIME, [](const ImageIdentity& i) { return imageCurrentOnly(i, releaseDate(i.buildDate, i.buildTime)); }},
+    {"SystemIdentity", cim::adap::STRING, [](const ImageIdentity& i) -> kit::Value { return i.systemIdentity(); }},
+    {"ComputerSystem_Name", cim::adap::STRING, [](const ImageIdentity& i) -> kit::Value { return i.sas; }},
+    {"Classifications", cim::adap::UINT16, kit::constantList({"10"})},
+    {"IdentityInfoType", cim::adap::STRING, [](const ImageIdentity& i) { return imageCurrentOnly(i, kit::Value::list({"Softwareid", "Softwarestatus"})); }},
+    {"IdentityInfoValue", cim::adap::STRING, [](const ImageIdentity& i) { return imageCurrentOnly(i, kit::Value::list({i.productName, "primary"})); }},
+    {"Name", cim::adap::STRING, [](const ImageIdentity& i) { return imageCurrentOnly(i, imageFirmwareName(i)); }},
+    {"Description", cim::adap::STRING, [](const ImageIdentity& i) { return imageCurrentOnly(i, "Controller Firmware"); }},
+    {"SerialNumber", cim::adap::STRING, [](const ImageIdentity& i) { return imageCurrentOnly(i, i.serial); }},
+    {"Manufacturer", cim::adap::STRING, [](const ImageIdentity& i) { return imageCurrentOnly(i, env::OEM); }},
 };
 
 const kit::PropertyRow<ImageIdentity> BIOS_PROPERTIES[] = {
@@ -186,6 +215,12 @@ const kit::PropertyRow<ImageIdentity> UEFI_PROPERTIES[] = {
 // clang-format on
 
 } // namespace
+
+ControllerFirmwareIdentityProvider::ControllerFirmwareIdentityProvider(cim::prov::ProviderFacade* dispatcher)
+    : ImageIdentityProvider(dispatcher,
+                            {FIRMWARE_KIND.providerName, "ControllerFirmwareIdentity", imageIdentityKey(),
+                             kit::rows(IMAGE_KEYS), kit::rows(FIRMWARE_PROPERTIES)},
+                            FIRMWARE_KIND) {}
 
 ControllerBIOSIdentityProvider::ControllerBIOSIdentityProvider(cim::prov::ProviderFacade* dispatcher)
     : ImageIdentityProvider(dispatcher,

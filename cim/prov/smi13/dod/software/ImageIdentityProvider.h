@@ -1,7 +1,7 @@
 #ifndef CIM_PROV_SMI13_DOD_SOFTWARE_IMAGEIDENTITYPROVIDER_H
 #define CIM_PROV_SMI13_DOD_SOFTWARE_IMAGEIDENTITYPROVIDER_H
 
-// The family of the controller image identities (BIOS, firmware package, UEFI driver): each
+// The family of the controller image identities (firmware, BIOS, firmware package, UEFI driver): each
 // controller has a current identity, "<SAS>_Current<Kind>", and a pending one,
 // "<SAS>_Pending<Kind>", while it holds image components that wait for activation. Enumeration
 // lists the current identity of every controller the class covers, each followed by its pending
@@ -31,6 +31,8 @@ struct ImageIdentity {
     bool pending = false;
     bool byKey = false;  // built by a read by key rather than by an enumeration
     std::string version;  // the version text of the kind's active image
+    std::string buildDate;  // its build date and time texts (the firmware only)
+    std::string buildTime;
     std::string productName;
     std::string serial;
     bool quorvanFamily = false;
@@ -49,6 +51,8 @@ struct ImageKind {
     const char* word;          // the kind in the key: "BIOS", "Package", "UEFIDriver"
     int versionAttribute;      // the controller attribute of the version text
     bool controllerLineOnly;   // enumeration lists the Quorvan family only
+    int buildDateAttribute;    // the controller attributes of the build date and time (0: none)
+    int buildTimeAttribute;
 };
 
 // The key of the family: InstanceID, split at its first "_".
@@ -70,6 +74,13 @@ private:
     ImageIdentity currentOf(fwk::dtype::RepositoryObject* object, const char* context) const;
 
     const ImageKind& m_Kind;
+};
+
+// "QVK_ControllerFirmwareIdentity": the firmware (application image) of every controller, with its
+// release date.
+class ControllerFirmwareIdentityProvider : public ImageIdentityProvider {
+public:
+    explicit ControllerFirmwareIdentityProvider(cim::prov::ProviderFacade* dispatcher);
 };
 
 // "QVK_ControllerBIOSIdentity": the BIOS image of every controller, with its legacy, FCode and UEFI
