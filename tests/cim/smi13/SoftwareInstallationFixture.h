@@ -28,6 +28,10 @@ protected:
     void TearDown() override {
         std::string const command = "rm -rf '" + m_Dir + "'";
         EXPECT_EQ(0, std::system(command.c_str()));
+        // A flash makes the controller report its pending image: the event thread's refresh of
+        // the controller must be done before the providers unload.
+        for (uint32_t ctrl : {0u, 1u})
+            EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
         ControllerProviderTest::TearDown();
     }
     const std::string& dir() const { return m_Dir; }
