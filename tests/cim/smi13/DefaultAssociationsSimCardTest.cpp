@@ -265,19 +265,33 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
+// The far end's path as the engine answers it: the end's provider is asked with the class as the
+// row spells it ("enclosureproduct" in some rows, "EnclosureProduct" in others) and names its
+// instances in that spelling.
+std::string farPath(const Link& l) {
+    std::string path = normalPath(l.far->path);
+    std::string::size_type const from = path.find(":QVK_");
+    if (from == std::string::npos)
+        return path;
+    std::string::size_type const to = path.find('.', from);
+    const char* const spelling = l.rootIsA ? l.row->classB : l.row->classA;
+    return path.substr(0, from) + ":QVK_" + spelling + (to == std::string::npos ? "" : path.substr(to));
+}
+
 std::vector<std::string> farPaths(const std::vector<Link>& links) {
     std::vector<std::string> paths;
     for (Link const& l : links)
-        paths.push_back(normalPath(l.far->path));
+        paths.push_back(farPath(l));
     return sorted(paths);
 }
 
 // The association path the default provider writes for a link: the relation as the table spells
 // it behind the vendor prefix, in the root path's namespace, one reference per role.
 std::string referencePath(const Link& link, const Instance& root) {
-    const Instance& a = link.rootIsA ? root : *link.far;
-    const Instance& b = link.rootIsA ? *link.far : root;
-    std::map<std::string, std::string> refs{{link.row->roleA, normalPath(a.path)}, {link.row->roleB, normalPath(b.path)}};
+    std::string const rootPath = normalPath(root.path);
+    std::string const far = farPath(link);
+    std::map<std::string, std::string> refs{{link.row->roleA, link.rootIsA ? rootPath : far},
+                                            {link.row->roleB, link.rootIsA ? far : rootPath}};
     std::string out = toLowerAscii(parsePath(root.path).nameSpace) + ":QVK_" + link.row->relation;
     char sep = '.';
     for (auto const& r : refs) {

@@ -229,11 +229,11 @@ TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
         cimhost::Answer const a = m_Host->getInstance(path(c.className, {{c.key, c.value}}));
         EXPECT_EQ(c.found ? 0 : 6, a.rc) << a.message;
     }
-    // A path without the key fails.
+    // A path naming a key the class does not have names no instance.
     for (const char* className : {"QVK_EnclosureChassis", "QVK_ESMComponent", "QVK_ESMController",
                                   "QVK_ESMComponentCapabilities", "QVK_ESMFirmwareIdentity", "QVK_DriveSlot"}) {
         SCOPED_TRACE(className);
-        EXPECT_EQ(1, m_Host->getInstance(path(className, {{"Other", "x"}})).rc);
+        EXPECT_EQ(6, m_Host->getInstance(path(className, {{"Other", "x"}})).rc);
     }
     EXPECT_EQ(SAS0, prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Chassis_Tag").substr(0, 16));
     EXPECT_EQ("0", prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Number"));
