@@ -7,7 +7,7 @@
 # alarms and the reading of its temperature sensors) and logs of the simulated
 # card, one line each (a class whose provider is not built says so), what the first controller is
 # tied to through each association class, and the first controller's event log and configuration
-# log read through their methods.
+# log read through their methods, and its software identities and firmware update.
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail
@@ -117,6 +117,24 @@ echo "== support capabilities, checkpointstatedata, clearpinnedcache OperationTy
 host gi 'root/qvk:QVK_SupportServiceCapabilities.InstanceID="500605B000000000"' || echo "(failed)"
 host im 'root/qvk:QVK_SupportService.CreationClassName="QVK_SupportService",Name="500605B000000000 Support Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' checkpointstatedata || echo "(failed)"
 host im 'root/qvk:QVK_PinnedCacheService.CreationClassName="QVK_PinnedCacheService",Name="Pinned Cache Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' clearpinnedcache OperationType:uint16=0 || echo "(failed)"
+
+# The first controller's software: its current firmware identity, a key of no identity (status 6),
+# the installation capabilities' asynchronous actions, and InstallFromURI of a 4 KiB image with
+# InstallOptionsValues and no Target (flashed; the card has no reset command, so the image waits for
+# the controller's restart: 0) and of an empty file (refused: 5).
+echo
+echo "== the first controller's software: firmware identity, installation capabilities, firmware update"
+host gi 'root/qvk:QVK_ControllerFirmwareIdentity.InstanceID="500605B000000000_CurrentFirmware"' |
+    grep -E 'InstanceID|Classifications|SystemIdentity|VersionString|ReleaseDate|Name' || echo "(failed)"
+host gi 'root/qvk:QVK_ControllerFirmwareIdentity.InstanceID="500605B000000000_Other"' || echo "(not found, as it should be)"
+host gi 'root/qvk:QVK_SoftwareInstallationServiceCapabilities.InstanceID="500605B000000000_Software Installation Services Capabilities"' |
+    grep -E 'InstanceID|SupportedAsynchronousActions' || echo "(failed)"
+install_service='root/qvk:QVK_SoftwareInstallationService.CreationClassName="QVK_SoftwareInstallationService",Name="Software Installation Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"'
+head -c 4096 /dev/zero > "$run/image-4k.bin"
+: > "$run/image-empty.bin"
+echo "== InstallFromURI: a 4 KiB image, then an empty file"
+host im "$install_service" InstallFromURI "URI=$run/image-4k.bin" "InstallOptionsValues:string[]=0" || echo "(failed)"
+host im "$install_service" InstallFromURI "URI=$run/image-empty.bin" "InstallOptionsValues:string[]=0" || echo "(failed)"
 
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.

@@ -185,6 +185,11 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     copyText(info.imageComponent[1].version, sizeof(info.imageComponent[1].version), c.biosVersion);
     copyText(info.imageComponent[1].buildDate, sizeof(info.imageComponent[1].buildDate), "Jan 10 2024");
     copyText(info.imageComponent[1].buildTime, sizeof(info.imageComponent[1].buildTime), "10:20:30");
+    if (c.imagePending) {
+        info.pendingImageComponentCount = 1;
+        copyText(info.pendingImageComponent[0].name, sizeof(info.pendingImageComponent[0].name), "APP");
+        copyText(info.pendingImageComponent[0].version, sizeof(info.pendingImageComponent[0].version), "pending");
+    }
     info.maxArms = 32;
     info.maxSpans = 8;
     info.maxArrays = 128;

@@ -170,6 +170,10 @@ struct Controller {
     std::string firmwareVersion;
     std::string biosVersion;
     std::string packageVersion;
+    // A flashed image waits for the controller's restart as a pending image component; the
+    // simulated controller never restarts (the card library has no reset), so it stays until the
+    // topology is loaded again.
+    bool imagePending = false;
     uint16_t pciVendorId = 0x1000;
     uint16_t pciDevId = 0x0079;
     uint16_t pciSubVendorId = 0x1000;

@@ -23,6 +23,11 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveViewProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveFirmwareIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/AvailableSoftwareProvider.h"
+#include "cim/prov/smi13/dod/software/DriverIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/ImageIdentityProvider.h"
+#include "cim/prov/smi13/dod/software/SoftwareInstallationServiceCapabilitiesProvider.h"
+#include "cim/prov/smi13/dod/software/SoftwareInstallationServiceProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/CDROMDriveProvider.h"
 #include "cim/prov/smi13/dod/mediaaccessdevice/TapeDriveProvider.h"
@@ -192,10 +197,10 @@ constexpr ProviderRow CREATION_TABLE[] = {
      &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>,
      DEFAULT_ASSOCIATION_ALIASES, std::size(DEFAULT_ASSOCIATION_ALIASES)},  // 12
     {"diskpartition", "blockservices::DiskPartitionProvider", &createProvider<dod::blockservices::DiskPartitionProvider>, nullptr, 0},  // 13
-    {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", nullptr, nullptr, 0},  // 14
-    {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", nullptr, nullptr, 0},  // 15
-    {"uefidriveridentity", "software::UEFIDriverIdentityProvider", nullptr, nullptr, 0},  // 16
-    {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", nullptr, nullptr, 0},  // 17
+    {"controllerbiosidentity", "software::ControllerBIOSIdentityProvider", &createProvider<dod::software::ControllerBIOSIdentityProvider>, nullptr, 0},  // 14
+    {"firmwarepackageidentity", "software::FirmwarePackageIdentityProvider", &createProvider<dod::software::FirmwarePackageIdentityProvider>, nullptr, 0},  // 15
+    {"uefidriveridentity", "software::UEFIDriverIdentityProvider", &createProvider<dod::software::UEFIDriverIdentityProvider>, nullptr, 0},  // 16
+    {"softwareinstallationservicecapabilities", "software::SoftwareInstallationServiceCapabilitiesProvider", &createProvider<dod::software::SoftwareInstallationServiceCapabilitiesProvider>, nullptr, 0},  // 17
     {"storageconfigurationservice", "blockservices::StorageConfigurationServiceProvider", &createListeningProvider<dod::blockservices::StorageConfigurationServiceProvider>, nullptr, 0},  // 18
     {"storagepoolcompositeextent", "extentcomposition::StoragePoolCompositeExtentProvider", &createProvider<dod::extentcomposition::StoragePoolCompositeExtentProvider>, nullptr, 0},  // 19
     {"enclosurechassis", "physical::EnclosureChassisProvider", &createListeningProvider<dod::physical::EnclosureChassisProvider>, nullptr, 0},  // 20
@@ -223,7 +228,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"eventlog", "logs::EventLogProvider", &createProvider<dod::logs::EventLogProvider>, nullptr, 0},  // 42
     {"physicalfan", "physical::PhysicalFanProvider", &createProvider<dod::physical::PhysicalFanProvider>, nullptr, 0},  // 43
     {"powersupply", "physical::PowerSupplyProvider", &createListeningProvider<dod::physical::PowerSupplyProvider>, nullptr, 0},  // 44
-    {"driveridentity", "software::DriverIdentityProvider", nullptr, nullptr, 0},  // 45
+    {"driveridentity", "software::DriverIdentityProvider", &createProvider<dod::software::DriverIdentityProvider>, nullptr, 0},  // 45
     {"enclosurealarm", "physical::EnclosureAlarmProvider", &createProvider<dod::physical::EnclosureAlarmProvider>, nullptr, 0},  // 46
     {"protocolcontrollerforunit", "association::ProtocolControllerForUnitProvider", &createProvider<dod::association::ProtocolControllerForUnitProvider>, nullptr, 0},  // 47
     {"selfcheckidentity", "diagnostics::SelfCheckIdentityProvider", &createProvider<dod::diagnostics::SelfCheckIdentityProvider>, nullptr, 0},  // 48
@@ -263,9 +268,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"enclosurefan", "physical::EnclosureFanProvider", &createProvider<dod::physical::EnclosureFanProvider>, nullptr, 0},  // 82
     {"scsiprotocolendpoint", "ports::directattach::SCSIProtocolEndpointProvider", &createProvider<po::directattach::SCSIProtocolEndpointProvider>, nullptr, 0},  // 83
     {"drivefirmwareidentity", "diskdrivelite::DriveFirmwareIdentityProvider", &createProvider<dod::diskdrivelite::DriveFirmwareIdentityProvider>, nullptr, 0},  // 84
-    {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", nullptr, nullptr, 0},  // 85
+    {"softwareinstallationservice", "software::SoftwareInstallationServiceProvider", &createProvider<dod::software::SoftwareInstallationServiceProvider>, nullptr, 0},  // 85
     {"sassataport", "ports::sasinitiator::SASSATAPortProvider", &createListeningProvider<po::sasinitiator::SASSATAPortProvider>, nullptr, 0},  // 86
-    {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", nullptr, nullptr, 0},  // 87
+    {"controllerfirmwareidentity", "software::ControllerFirmwareIdentityProvider", &createProvider<dod::software::ControllerFirmwareIdentityProvider>, nullptr, 0},  // 87
     {"esmcomponent", "physical::ESMComponentProvider", &createProvider<dod::physical::ESMComponentProvider>, nullptr, 0},  // 88
     {"elementsoftwareidentity", "association::ElementSoftwareIdentityProvider", &createProvider<dod::association::ElementSoftwareIdentityProvider>, nullptr, 0},  // 89
     {"tapedrive", "mediaaccessdevice::TapeDriveProvider", &createListeningProvider<dod::mediaaccessdevice::TapeDriveProvider>, nullptr, 0},  // 90
@@ -325,9 +330,9 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"batterylearnjob", "jobcontrol::BatteryLearnJobProvider", &createProvider<jc::BatteryLearnJobProvider>, nullptr, 0},  // 144
     {"integratedstorageconfigurationservice", "blockservices::IntegratedStorageConfigurationServiceProvider", &createProvider<dod::blockservices::IntegratedStorageConfigurationServiceProvider>, nullptr, 0},  // 145
     {"pinnedcacheservice", "vendor::PinnedCacheServiceProvider", &createProvider<dod::vendor::PinnedCacheServiceProvider>, nullptr, 0},  // 146
-    {"availablesoftware", "software::AvailableSoftwareProvider", nullptr, nullptr, 0},  // 147
-    {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", nullptr, nullptr, 0},  // 148
-    {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", nullptr, nullptr, 0},  // 149
+    {"availablesoftware", "software::AvailableSoftwareProvider", &createProvider<dod::software::AvailableSoftwareProvider>, nullptr, 0},  // 147
+    {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", &createProvider<dod::software::IntegratedAvailableSoftwareProvider>, nullptr, 0},  // 148
+    {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", &createProvider<dod::software::InitiatorTargetAvailableSoftwareProvider>, nullptr, 0},  // 149
     {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", nullptr, nullptr, 0},  // 150
     {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticIdentityProvider>, nullptr, 0},  // 151
     {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticLogProvider>, nullptr, 0},  // 152

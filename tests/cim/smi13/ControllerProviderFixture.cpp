@@ -66,6 +66,14 @@ uint32_t dcmdCount(uint32_t ctrlId, uint32_t opcode) {
     return fn(ctrlId, opcode);
 }
 
+FlashRecord lastFlash(uint32_t ctrlId) {
+    using Fn = int (*)(uint32_t, uint32_t*, uint32_t*, uint32_t*);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdLastFlash"));
+    FlashRecord r;
+    EXPECT_EQ(0, fn(ctrlId, &r.size, &r.sum, &r.count));
+    return r;
+}
+
 void setSilent(uint32_t ctrlId, bool silent) {
     using Fn = int (*)(uint32_t, int);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimSetSilent"));
