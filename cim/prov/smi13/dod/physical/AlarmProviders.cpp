@@ -5,6 +5,7 @@
 #include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace cim {
@@ -139,8 +140,10 @@ kit::ObjectList EnclosureAlarmCapabilitiesProvider::all() {
     return everyElement("Enclosure Object is NULL", alarmCapabilities);
 }
 
-// InstanceID "<enclosure>_<index>", both read as numbers: the first enclosure of that device id,
-// whatever its controller. A device id no enclosure has names nothing (not found).
+// InstanceID "<enclosure>_<index>", both read as numbers: the enclosures of that device id,
+// whatever their controller, taken in the order of their controllers' SAS addresses; the first
+// that has the alarm answers. (Two controllers may each have an enclosure of one device id: the
+// repository lists them in no fixed order.) A device id no enclosure has names nothing.
 kit::ObjectList EnclosureAlarmCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     std::string::size_type const underscore = key.head.find('_');
     if (underscore == std::string::npos || underscore == 0)
@@ -152,10 +155,22 @@ kit::ObjectList EnclosureAlarmCapabilitiesProvider::byKey(const kit::ParsedKey& 
                                                  enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure));
     if (enclosures->empty())
         return nothing();
+    std::vector<std::pair<std::string, fwk::dtype::RepositoryObject*>> bySas;
+    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        fwk::dtype::RepositoryObject* enclosure =
+            asEnclosure(object, "EnclosureAlarmCapabilitiesProvider::getMappedObjectList()", "Enclosure Object is NULL");
+        bySas.emplace_back(sasOf(controllerOf(enclosure, "EnclosureAlarmCapabilitiesProvider::getMappedObjectList()",
+                                              "InternalController Object is NULL")),
+                           enclosure);
+    }
+    std::stable_sort(bySas.begin(), bySas.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<ElementView> views;
-    alarmCapabilities(asEnclosure(enclosures->front(), "EnclosureAlarmCapabilitiesProvider::getMappedObjectList()",
-                                  "Enclosure Object is NULL"),
-                      index, views);
+    for (auto const& entry : bySas) {
+        alarmCapabilities(entry.second, index, views);
+        if (!views.empty())
+            break;
+    }
     return listOf(views);
 }
 
