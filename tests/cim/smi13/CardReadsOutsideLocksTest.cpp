@@ -61,31 +61,6 @@ void cardReadsRecordReport(const char* report) {
     g_CardReadsReports += std::string(report) + "\n";
 }
 
-// Classes whose requests still ask the card under the read hold, with the reason: the next to move.
-// Each must still report (so that the row goes once its class is mended); every other class must
-// not. The two providers list their instances from what the card answers (partition tables, the
-// foreign configurations' scan), so the read happens while the template's hold lists them; the
-// associations reach them as an end.
-struct CardReadsUnderTheHold {
-    const char* classWord;
-    const char* reason;
-};
-const CardReadsUnderTheHold CARD_READS_STILL_UNDER_THE_HOLD[] = {
-    {"diskpartition", "lists the partitions the card reads for each volume and drive"},
-    {"importableconfiguration", "lists the foreign configurations the card's scan finds"},
-    {"diskpartitionbasedonvolume", "a partition end"},
-    {"scsiinitiatortargetlogicalunitpath", "a partition end"},
-    {"hostedcollection", "an importable configuration end"},
-    {"memberofcollection", "an importable configuration end"},
-};
-
-const char* stillUnderTheHold(const std::string& classWord) {
-    for (auto const& row : CARD_READS_STILL_UNDER_THE_HOLD)
-        if (classWord == row.classWord)
-            return row.reason;
-    return nullptr;
-}
-
 using StandInHookSetter = void (*)(void (*)(uint8_t, uint8_t));
 
 class CardReadsOutsideLocksTest : public cimtest::SimCardHostTest {
@@ -148,10 +123,7 @@ TEST_F(CardReadsOutsideLocksTest, InstanceRequestsOfEveryClassSendNoCardCommandU
             EXPECT_EQ(0, first.rc) << first.message;
             reports += takeReports();
         }
-        if (const char* reason = stillUnderTheHold(classWord))
-            EXPECT_NE("", reports) << "no longer asks the card under a lock (" << reason << "): drop its row";
-        else
-            EXPECT_EQ("", reports);
+        EXPECT_EQ("", reports);
     }
     EXPECT_GT(read, 50u);
     // The hooks were in place: classes that show the card's live values asked the card.
