@@ -89,10 +89,10 @@ const kit::ClassRows<ComponentExtent> COMPONENT_ROWS{COMPONENT_PROVIDER, "Compon
 // controller and drive descriptor the first pool (in the repository's order) that lists the drive,
 // and per controller and drive device id the last array (in the repository's order) that holds
 // the drive. A drive is placed among its own controller's pools and arrays only.
-using ControllerAndText = std::pair<fwk::dtype::TopLevelSystem*, std::string>;
+using ComponentPlacementKey = std::pair<fwk::dtype::TopLevelSystem*, std::string>;
 struct Placement {
-    std::map<ControllerAndText, Pool*> poolOfDescriptor;
-    std::map<ControllerAndText, std::string> arrayOfDevice;
+    std::map<ComponentPlacementKey, Pool*> poolOfDescriptor;
+    std::map<ComponentPlacementKey, std::string> arrayOfDevice;
 };
 
 // The pools and arrays of `system`, of every system when it is null.
@@ -110,13 +110,13 @@ Placement readPlacement(fwk::dtype::TopLevelSystem* system, const char* context)
         while (it.hasNext()) {
             fwk::dtype::ValueAttribute* descriptor = it.nextValue();
             if (descriptor != nullptr)
-                placement.poolOfDescriptor.emplace(ControllerAndText{pool->getTopLevelSystem(), descriptor->getStrValue(false)},
-                                                   pool);
+                placement.poolOfDescriptor.emplace(
+                    ComponentPlacementKey{pool->getTopLevelSystem(), descriptor->getStrValue(false)}, pool);
         }
     }
-    dl::ObjectList arrays = dl::ownedList(system != nullptr
-                                              ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
-                                              : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
+    dl::ObjectList arrays =
+        dl::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
+                                        : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         auto* array = dynamic_cast<Array*>(object);
         QVK_VERIFY(array != nullptr, "populateArrayAttachedtoPool", "Array Object is NULL");

@@ -79,8 +79,8 @@ const kit::ClassRows<FreeExtent> FREE_ROWS{FREE_PROVIDER, "FreeExtent", FREE_KEY
 
 // The smallest coerced size among the pool's drives found among its controller's; 0 when none is
 // found (a pool whose drives are all unknown offers no space).
-unsigned long long smallestDrive(vxk::dtype::InternalController* controller, const std::vector<std::string>& descriptors,
-                                 const char* context) {
+unsigned long long smallestDrive(vxk::dtype::InternalController* controller,
+                                 const std::vector<std::string>& descriptors, const char* context) {
     std::optional<unsigned long long> smallest;
     for (std::string const& descriptor : descriptors) {
         dl::ObjectList found = dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
@@ -201,9 +201,10 @@ std::vector<FreeExtent> holesOf(Pool& pool, int index, const VolumesByArray& vol
         QVK_VERIFY(drives != nullptr, fl.name(), "allPD CollectionAttribute is NULL");
         std::vector<std::string> const descriptors = textsOf(*drives);
         first.index = "0";
-        first.numberOfBlocks = std::to_string(
-            wholePoolBlocks(raidLevel, smallestDrive(controller, descriptors, fl.name()), static_cast<long long>(descriptors.size()),
-                            pool.getValueAttributeInt(Pool::KEY_SPAN_DEPTH)));
+        unsigned long long const smallest = smallestDrive(controller, descriptors, fl.name());
+        first.numberOfBlocks =
+            std::to_string(wholePoolBlocks(raidLevel, smallest, static_cast<long long>(descriptors.size()),
+                                           pool.getValueAttributeInt(Pool::KEY_SPAN_DEPTH)));
         first.extentStatus = NOT_APPLICABLE;
         first.healthState = HEALTHSTATE_UNKNOWN;
         holes.push_back(first);

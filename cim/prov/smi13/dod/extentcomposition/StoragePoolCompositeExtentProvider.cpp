@@ -232,8 +232,8 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
     std::size_t const poolDrives = static_cast<std::size_t>(members->numElements());
     std::vector<long long> states;
     for (std::string const& descriptor : textsOf(*members)) {
-        dl::ObjectList found =
-            dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+        dl::ObjectList found = dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
+                                                   typeid(vxk::dtype::PhysicalDrive));
         if (found->empty())
             continue;  // a member the repository does not know counts, adds no state
         vxk::dtype::PhysicalDrive* drive = dl::asDrive(found->front(), fl.name(), "PhysicalDrive Object is NULL");
