@@ -54,6 +54,7 @@ enum class LockRank : int {
     ASSOCIATION_ANSWERS,
     EVENT_LOG_COUNTER,
     SOFTWARE_INSTALLS,
+    DISPATCHER_REGISTRY,
     CRITICAL_OPERATIONS,
     STARTUP_GATE,
     INDICATION_QUEUE,
@@ -142,6 +143,9 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the number the next iteration or event list is named by"),
     QVK_RANK_ROW(SOFTWARE_INSTALLS, "SoftwareInstallationServiceProvider::m_InstallsMutex",
                  "the controllers an image is being installed on (never held across the flash)"),
+    QVK_RANK_ROW(DISPATCHER_REGISTRY, "ProviderFacade registryMutex",
+                 "the namespace-to-dispatcher registry: looked up by requests and the event "
+                 "thread, emptied by unload; nothing else is taken under it"),
     QVK_RANK_ROW(CRITICAL_OPERATIONS, "ProviderFacade criticalMutex",
                  "critical operations that keep the provider loaded"),
     QVK_RANK_ROW(STARTUP_GATE, "StartupGate mutex",
