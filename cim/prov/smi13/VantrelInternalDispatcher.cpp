@@ -80,6 +80,7 @@
 #include "cim/prov/smi13/dod/diagnostics/HelpServiceProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingRecordProvider.h"
+#include "cim/prov/smi13/dod/diagnostics/ServiceRecordProviders.h"
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckTestProvider.h"
 #include "cim/prov/smi13/dod/import/ForeignExtentsCollectionProvider.h"
@@ -254,7 +255,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"selfchecksettings", "diagnostics::SelfCheckSettingsProvider", &createListeningProvider<dod::diagnostics::SelfCheckSettingsProvider>, nullptr, 0},  // 68
     {"selfcheckdiagnosticlog", "diagnostics::SelfCheckDiagnosticLogProvider", &createProvider<dod::diagnostics::SelfCheckDiagnosticLogProvider>, nullptr, 0},  // 69
     {"selfcheckcompletionrecord", "diagnostics::SelfCheckCompletionRecordProvider", &createProvider<dod::diagnostics::SelfCheckCompletionRecordProvider>, nullptr, 0},  // 70
-    {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", nullptr, nullptr, 0},  // 71
+    {"selfcheckservicerecord", "diagnostics::SelfCheckServiceRecordProvider", &createProvider<dod::diagnostics::SelfCheckServiceRecordProvider>, nullptr, 0},  // 71
     {"selfchecksettingrecord", "diagnostics::SelfCheckSettingRecordProvider", &createProvider<dod::diagnostics::SelfCheckSettingRecordProvider>, nullptr, 0},  // 72
     {"daport", "ports::directattach::DAPortProvider", &createListeningProvider<po::directattach::DAPortProvider>, nullptr, 0},  // 73
     {"storagepoolcapabilities", "blockservices::StoragePoolCapabilitiesProvider", &createProvider<dod::blockservices::StoragePoolCapabilitiesProvider>, nullptr, 0},  // 74
@@ -333,7 +334,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"availablesoftware", "software::AvailableSoftwareProvider", &createProvider<dod::software::AvailableSoftwareProvider>, nullptr, 0},  // 147
     {"integratedavailablesoftware", "software::IntegratedAvailableSoftwareProvider", &createProvider<dod::software::IntegratedAvailableSoftwareProvider>, nullptr, 0},  // 148
     {"initiatortargetavailablesoftware", "software::InitiatorTargetAvailableSoftwareProvider", &createProvider<dod::software::InitiatorTargetAvailableSoftwareProvider>, nullptr, 0},  // 149
-    {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", nullptr, nullptr, 0},  // 150
+    {"diskdefaultservicerecord", "diagnostics::DiskDefaultServiceRecordProvider", &createProvider<dod::diagnostics::DiskDefaultServiceRecordProvider>, nullptr, 0},  // 150
     {"diskdefaultdiagnosticidentity", "diagnostics::DiskDefaultDiagnosticIdentityProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticIdentityProvider>, nullptr, 0},  // 151
     {"diskdefaultdiagnosticlog", "diagnostics::DiskDefaultDiagnosticLogProvider", &createProvider<dod::diagnostics::DiskDefaultDiagnosticLogProvider>, nullptr, 0},  // 152
     {"diskdefaultdiagnosticjob", "jobcontrol::DiskDefaultDiagnosticJobProvider", &createListeningProvider<jc::DiskDefaultDiagnosticJobProvider>, nullptr, 0},  // 153

@@ -424,6 +424,128 @@ TEST_F(DiagnosticProvidersTest, ASelfCheckJobWithoutResultEventsLeavesOnlyItsOwn
     EXPECT_EQ(1, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"9901_1\"").rc);
 }
 
+// ---- the service records ----
+
+TEST_F(DiagnosticProvidersTest, EachSelfCheckResultEventIsAServiceRecordFoundOnItsOwnController) {
+    std::vector<std::string> out;
+    ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
+    std::string const job0 = jobIdOf(out);
+    ASSERT_EQ("0", invoke(selfCheckPath(1), "RunDiagnostic", {}, &out));
+    std::string const job1 = jobIdOf(out);
+
+    cimhost::Answer const records = instances("QVK_SelfCheckServiceRecord");
+    ASSERT_EQ(0, records.rc) << records.message;
+    ASSERT_GE(records.items.size(), 2u);
+    EXPECT_EQ(records.items.size(), names("QVK_SelfCheckServiceRecord").items.size());
+    std::vector<std::string> numbers0;
+    std::vector<std::string> numbers1;
+    for (std::string const& record : records.items) {
+        SCOPED_TRACE(record);
+        std::string const sas = prop(record, "SystemName");  // the InstanceID of the controller's logs
+        ASSERT_TRUE(sas == sasOf(0) || sas == sasOf(1));
+        EXPECT_EQ(sas == sasOf(0) ? job0 : job1, prop(record, "Job"));  // its setting record's InstanceID
+        std::string const key = prop(record, "InstanceID");
+        ASSERT_EQ(sas + "_", key.substr(0, sas.size() + 1));
+        (sas == sasOf(0) ? numbers0 : numbers1).push_back(key.substr(sas.size() + 1));
+        EXPECT_EQ("2", prop(record, "RecordType"));
+        EXPECT_EQ("{1}", prop(record, "ErrorCount"));
+        EXPECT_EQ("QVK_QuorvanHBA", prop(record, "ManagedElementName"));
+        EXPECT_EQ("Quorvan:SelfCheckTest", prop(record, "ServiceName"));
+        EXPECT_EQ("00000001000000.000000:000", prop(record, "ExpirationDate"));
+        EXPECT_NE("<absent>", prop(record, "RecordData"));
+        EXPECT_NE("<absent>", prop(record, "CreationTimeStamp"));
+
+        // Read back by its own path: the same controller's event, also where the other
+        // controller's run holds the same sequence number.
+        cimhost::Answer const one = m_Host->getInstance("root/qvk:QVK_SelfCheckServiceRecord.InstanceID=\"" + key + "\"");
+        ASSERT_EQ(0, one.rc) << one.message;
+        EXPECT_EQ(sas, prop(one.items.at(0), "SystemName"));
+        EXPECT_EQ(prop(record, "Job"), prop(one.items.at(0), "Job"));
+        EXPECT_EQ(prop(record, "ErrorCode"), prop(one.items.at(0), "ErrorCode"));
+        EXPECT_EQ(prop(record, "RecordData"), prop(one.items.at(0), "RecordData"));
+    }
+    ASSERT_FALSE(numbers0.empty());
+    ASSERT_FALSE(numbers1.empty());
+    // The two cards number their events alike, so the read-backs above had two jobs to choose from.
+    EXPECT_TRUE(contains(" " + [&] { std::string all; for (auto const& n : numbers1) all += n + " "; return all; }(),
+                         " " + numbers0.front() + " "))
+        << "the controllers share no sequence number";
+
+    struct Row {
+        const char* name;
+        std::string key;
+        int rc;
+    };
+    Row const rows[] = {
+        {"no \"_\"", numbers0.front(), 6},
+        {"the number with a leading zero", sasOf(0) + "_0" + numbers0.front(), 6},
+        {"a number no run holds", sasOf(0) + "_4000000000", 6},
+        {"a prefix that names no controller: the first run holding the number", "any_" + numbers0.front(), 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.rc, m_Host->getInstance("root/qvk:QVK_SelfCheckServiceRecord.InstanceID=\"" + row.key + "\"").rc);
+    }
+}
+
+TEST_F(DiagnosticProvidersTest, EachDiskDiagnosticIsAServiceRecordThatOnlyAPassedTestAnswersByPath) {
+    std::vector<std::string> out;
+    std::string const drive = itemWith(names("QVK_DiskDrive").items, "252_4");
+    ASSERT_EQ("0", invoke(diskDiagnosticPath(0), "RunDiagnostic", {"ManagedElement:ref=" + drive.substr(drive.find(':') + 1)}, &out));
+    std::string const passed = jobIdOf(out);
+    // A test still running (or failed: its state stays 10) of a drive that is gone.
+    vxk::dtype::QuorvanHba* controller = nullptr;
+    for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
+        if (hba->getControllerId() == 0)
+            controller = hba;
+    ASSERT_NE(nullptr, controller);
+    auto* running = new vxk::dtype::DiskDefaultDiagnosticJobComponent(computl::Util::makeOid("", "9902"), 9902, 77, controller, "5");
+    running->updateJobComponent(10, 50);
+    cimtest::inTransaction([running](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, running); });
+    ASSERT_EQ("10", jobText(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), "9902", 5));
+
+    cimhost::Answer const records = instances("QVK_DiskDefaultServiceRecord");
+    ASSERT_EQ(0, records.rc) << records.message;
+    ASSERT_EQ(2u, records.items.size());
+    std::string const good = itemWith(records.items, "InstanceID=\"" + passed + "\"");
+    std::string const open = itemWith(records.items, "InstanceID=\"9902\"");
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(open.empty());
+    struct Row {
+        const char* name;
+        std::string record;
+        std::string job;
+        const char* data;
+        const char* code;
+        const char* element;
+        int rcByPath;
+    };
+    Row const rows[] = {
+        {"passed", good, passed, "Test passed", "{0}", "252_4", 0},
+        {"running, drive gone", open, "9902", "Test failed", "{1}", "<absent>", 6},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.job, prop(row.record, "Job"));
+        EXPECT_EQ(sasOf(0), prop(row.record, "SystemName"));  // the InstanceID of the controller's logs
+        EXPECT_EQ(row.data, prop(row.record, "RecordData"));
+        EXPECT_EQ(row.code, prop(row.record, "ErrorCode"));
+        EXPECT_EQ("{1}", prop(row.record, "ErrorCount"));
+        EXPECT_EQ(row.element, prop(row.record, "ManagedElementName"));
+        EXPECT_EQ("QVKDiskDefaultDiagnostic", prop(row.record, "ServiceName"));
+        EXPECT_EQ("2", prop(row.record, "RecordType"));
+        EXPECT_EQ("00000001000000.000000:000", prop(row.record, "ExpirationDate"));
+        EXPECT_EQ(row.rcByPath, m_Host->getInstance("root/qvk:QVK_DiskDefaultServiceRecord.InstanceID=\"" + row.job + "\"").rc);
+    }
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDefaultServiceRecord.InstanceID=\"9903\"").rc);
+    // The job has blanked the element of its vanished drive: that names no drive (not device 0),
+    // for the completion record either.
+    EXPECT_EQ("", jobText(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), "9902", 4));
+    std::string const completion = itemWith(instances("QVK_DiskDefaultCompletionRecord").items, "InstanceID=\"9902\"");
+    ASSERT_FALSE(completion.empty());
+    EXPECT_EQ("<absent>", prop(completion, "ManagedElementName"));
+}
+
 // ---- the logs, identities and capabilities ----
 
 TEST_F(DiagnosticProvidersTest, EachControllerHasTheLogsOfItsDiagnosticsUnderItsSasAddress) {

@@ -2,8 +2,8 @@
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
-#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -12,7 +12,6 @@
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
-#include "vxk/dtype/PhysicalDrive.h"
 
 #include <typeinfo>
 
@@ -23,7 +22,6 @@ namespace dod {
 namespace diagnostics {
 
 namespace kit = cim::prov::kit;
-namespace dl = cim::prov::smi13::dod::diskdrivelite;
 
 namespace {
 
@@ -147,11 +145,8 @@ CompletionView DiskDefaultCompletionRecordProvider::snapshot(fwk::dtype::Reposit
     view.instanceId = view.jobId;
     view.sas = blockservices::controllerSasAddress(controller);
     view.jobState = completionJobState(job);
-    std::string const affected = job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT);
-    dl::ObjectList const drives =
-        dl::objectsWithInt(controller, env::System::stringToInt(affected), dl::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-    if (!drives->empty())
-        view.managedElement = drives->front()->getValueAttributeStr(dl::pdattr::ENCL_DEVICE_ID) + "_" + affected;
+    view.managedElement =
+        testedDriveName(controller, job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT));
     view.creationTime = completionTime(job, vxk::dtype::DiskDefaultDiagnosticJobComponent::KEY_CREATION_TIMESTAMP);
     return view;
 }

@@ -1,12 +1,15 @@
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/System.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
 
 #include <climits>
 #include <memory>
@@ -49,6 +52,17 @@ std::optional<std::string> selfCheckTestTime(const std::string& text) {
     if (value > INT_MAX)
         return std::nullopt;
     return text;
+}
+
+std::optional<std::string> testedDriveName(vxk::dtype::InternalController* controller, const std::string& affected) {
+    namespace dl = cim::prov::smi13::dod::diskdrivelite;
+    if (affected.empty() || affected.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    dl::ObjectList const drives = dl::objectsWithInt(controller, env::System::stringToInt(affected),
+                                                     dl::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+    if (drives->empty())
+        return std::nullopt;
+    return drives->front()->getValueAttributeStr(dl::pdattr::ENCL_DEVICE_ID) + "_" + affected;
 }
 
 } // namespace diagnostics

@@ -23,6 +23,7 @@ class RepositoryObject;
 namespace vxk {
 namespace dtype {
 class StorageJobComponent;
+class InternalController;
 }
 } // namespace vxk
 
@@ -46,6 +47,12 @@ DiagController diagControllerOf(fwk::dtype::RepositoryObject* object, const char
 // The job of `jobType` whose job id is `jobId`; null when there is none (or it is no job of the
 // storage family).
 vxk::dtype::StorageJobComponent* diagnosticJob(const std::type_info& jobType, const std::string& jobId);
+
+// The ManagedElementName of a drive diagnostic's record: "<enclosure id>_<device id>" of the
+// drive of controller `controller` whose device id the job's affected element holds; nothing
+// when the drive is gone, and nothing for an element that holds no device id (the job blanks it
+// once its drive has vanished: it names no drive, not device 0).
+std::optional<std::string> testedDriveName(vxk::dtype::InternalController* controller, const std::string& affected);
 
 // The self-check's test time as the command's field holds it (a signed 32-bit count of the
 // firmware's units): the text when it is a plain decimal number of 0 up to 2147483647, nothing
