@@ -4,6 +4,7 @@
 // indications, and the default drive diagnostic with its RunDiagnostic.
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
@@ -45,6 +46,14 @@ constexpr uint32_t SELF_CHECK_OPCODE = 0x01120100;
 
 class DiagnosticProvidersTest : public ctrltest::ControllerProviderTest {
 protected:
+    void TearDown() override {
+        // A self-check makes the controller report its result: the event thread's handling of it
+        // must be done before the providers unload (a report handled during unload leaks its
+        // change of the controller).
+        for (uint32_t ctrl : {0u, 1u})
+            EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
+        ControllerProviderTest::TearDown();
+    }
     std::string selfCheckPath(uint32_t ctrlId) {
         return "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
                "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
