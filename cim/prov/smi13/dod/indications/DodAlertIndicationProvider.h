@@ -36,9 +36,12 @@
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
 #include "env/ThreadSafety.h"
+#include "cardlib/records/AenRecords.h"
 #include "vxk/dtype/VxkEvent.h"
 
 #include <atomic>
+#include <cstdint>
+#include <iosfwd>
 #include <list>
 #include <map>
 #include <memory>
@@ -110,6 +113,73 @@ private:
     std::string m_InputData;
 };
 
+// ---- trap descriptions and the SNMP trap mapping ----
+
+// One trap variable of a trap description file ([TRAPATTRB_n]).
+class TrapAttrb {
+public:
+    TrapAttrb() = default;
+    TrapAttrb(std::string oid, std::string dataType, std::string name);
+    ~TrapAttrb();
+
+    std::string getOID() const { return oid; }
+    std::string getDataType() const { return dataType; }
+    std::string getName() const { return name; }
+    void setPosAttrb(int position) { posAttrb = position; }
+    // The stored position plus one (the variable's entry in "IndicationOIDs").
+    int getPosAttrb() const { return posAttrb + 1; }
+
+    // Fills attrbPosMap with the 41 fixed positions of the integrated-RAID line.
+    static void populateAttrbPosMap();
+    // The fixed position of a variable name, or -1.
+    int getAttrbPosfromMap(std::string attrbName) const;
+    // Variable name to its fixed integrated-RAID position (1 to 41).
+    static std::map<std::string, int> attrbPosMap;
+
+private:
+    std::string oid;
+    std::string dataType;
+    std::string name;
+    int posAttrb = 0;
+};
+
+// One trap of a trap description file ([TRAP_n]).
+class Trap {
+public:
+    Trap(std::string entryOid, std::string trapId, int noOfAttrbs, std::string name, std::string code);
+
+    std::list<TrapAttrb> attrbList;
+    std::list<TrapAttrb>::iterator itrAttrbList;
+    std::string trapId;
+    std::string entryOid;
+    int noOfAttrbs;
+    std::string name;
+    std::string code;  // the event code in lower-case hexadecimal: the trap's key
+};
+
+// One variable of a mapped event.
+struct CTrapVar {
+    char szVarName[36];
+    char szValue[256];
+    int32_t valInInt;
+};
+
+// A controller event as the trap mapping sees it. Zero-filled before processEventSNMPTrap.
+struct CEventInfo {
+    static constexpr int MAX_TRAP_VARS = 7;
+    uint32_t m_CtrlId;
+    uint32_t m_Locale;
+    int32_t m_NumTrapVars;
+    uint32_t m_EvtCode;
+    char m_szDescription[129];
+    uint32_t m_CtrlFamily;
+    CTrapVar m_pTrapVars[MAX_TRAP_VARS];
+    int32_t m_Class;
+};
+
+// Entries of "IndicationOIDs": the trap's identifier and 41 variable positions.
+inline constexpr int INDICATION_OIDS_SIZE = 42;
+
 class DodAlertIndicationProvider : public cim::prov::AlertIndicationProvider {
 public:
     // The first provider built becomes m_Instance.
@@ -156,6 +226,32 @@ public:
     void getAlertsSinceLastBoot();
     // Scans one controller (a vxk::dtype::Controller). Failures: cim::adap::CimException code 1.
     void processEventLog(fwk::dtype::RepositoryObject* controller);
+
+    // ---- trap descriptions (read once, kept for the process) ----
+    // Read the trap description file of the main line (QV_MIB_PATH) and of the integrated-RAID
+    // line (IR_MIB_PATH) into their pools.
+    static void readfile();
+    static void readfileforIr();
+    // Reads a trap description text into the pools of one line (the readers' work; tests and the
+    // fuzz target give it their own text).
+    static void readTrapDescriptions(std::istream& file, bool integratedRaid);
+    // Test seam: empties the four pools and attrbPosMap.
+    static void resetTrapPoolsForTesting();
+
+    static std::map<std::string, Trap*> trapPool;
+    static std::map<std::string, Trap*> trapPoolforIr;
+    static std::map<int, TrapAttrb*> trapAttrbPool;
+    static std::map<int, TrapAttrb*> trapAttrbPoolforIr;
+
+    // ---- the SNMP trap mapping ----
+    // Fills `info` (zero-filled) from a 268-byte event record: 0, the record's status when not 0,
+    // or -1 for an event code without a trap.
+    static int processEventSNMPTrap(const _VK_EVENT_DETAIL_T* record, CEventInfo& info);
+    // Appends two upper-case hexadecimal digits per byte to the text in `buffer`; 0.
+    static int HexDmp(char* buffer, const unsigned char* bytes, int count);
+    // Add the trap variables and "IndicationOIDs" of a filled event to `properties`; 0 or -1.
+    static int handleSNMPTrap(std::map<std::string, cim::adap::CimValue>& properties, CEventInfo* info);
+    static int handleSNMPTrapforIr(std::map<std::string, cim::adap::CimValue>& properties, CEventInfo* info);
 
     // The single alert provider instance that the start-up scan uses; null until one is built.
     static std::atomic<DodAlertIndicationProvider*> m_Instance;
