@@ -318,3 +318,41 @@ TEST_F(AlertTrapsTest, IntegratedRaidLineTakesTheFixedPositions) {
 }
 
 } // namespace
+
+namespace {
+
+using cim::prov::smi13::dod::indications::VxkQelaEvent;
+
+TEST(AlertRecordsTest, TextBuiltEventsAndTheSmallTranslations) {
+    // Five fields: nothing taken.
+    VxkQelaEvent five("12;20240101000000.000000+000;201;a;b");
+    EXPECT_EQ(-1, five.getSeqNum());
+    EXPECT_EQ(-1, five.getCode());
+    EXPECT_EQ("", five.getInputData());
+    // Six fields: sequence number, time, code and description; a quoted ";" does not split.
+    std::string const text = "12;20240101000000.000000+000;201;\"a;b\";c;Drive failed;extra";
+    VxkQelaEvent six(text);
+    EXPECT_EQ(12, six.getSeqNum());
+    EXPECT_EQ(201, six.getCode());
+    EXPECT_EQ("Drive failed", six.getDescription());
+    EXPECT_EQ("20240101000000.000000+000", six.getTimeStampStr());
+    EXPECT_NE(0, six.getTimeStamp());
+    EXPECT_EQ(text, six.getInputData());
+    EXPECT_EQ(0, VxkQelaEvent("x;t;1;a;b;d").getSeqNum());
+    // A copy keeps the accepted text only.
+    VxkQelaEvent const copy(six);
+    EXPECT_EQ(text, copy.getInputData());
+    EXPECT_EQ(-1, copy.getSeqNum());
+
+    std::vector<std::string> bytes = {"72", "105", "7"};
+    EXPECT_EQ("Hi.", VxkQelaEvent::uintStrArrayToStr(bytes));
+    std::vector<std::string> odd = {"300", "x", "65"};
+    EXPECT_EQ("..A", VxkQelaEvent::uintStrArrayToStr(odd));
+
+    using cim::prov::smi13::dod::indications::lifeCycleTypeCodeToString;
+    EXPECT_EQ("Modify", lifeCycleTypeCodeToString(1));
+    EXPECT_EQ("InvalidLifeCycleType3", lifeCycleTypeCodeToString(3));
+    EXPECT_EQ("InvalidLifeCycleType4294967295", lifeCycleTypeCodeToString(-1));
+}
+
+} // namespace
