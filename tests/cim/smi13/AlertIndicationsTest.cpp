@@ -17,6 +17,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/VxkEvent.h"
 
 #include <cstdint>
@@ -262,7 +263,7 @@ TEST(AlertScanWindowTest, WindowAsTheLogsSequenceNumbersGiveIt) {
     }
 }
 
-class AlertScanTest : public cimtest::SimCardHostTest {
+class AlertScanTest : public ctrltest::ControllerProviderTest {
 protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
@@ -282,7 +283,7 @@ protected:
         startHost();
     }
     void TearDown() override {
-        SimCardHostTest::TearDown();
+        ControllerProviderTest::TearDown();
         DodAlertIndicationProvider::setScanWaitForTesting(10);
     }
     // Switches indications on and waits for the scans it started.
@@ -333,6 +334,15 @@ TEST_F(AlertScanTest, AFailingControllerCostsOnlyItsOwnAlerts) {
     ctrltest::setSilent(0, true);
     std::vector<std::string> const alerts = scan(cimtest::deliveredIndications(*m_Host).size());
     ctrltest::setSilent(0, false);
+    std::vector<std::string> const expected = {"500605B000010000_1"};
+    EXPECT_EQ(expected, identifiers(alerts));
+}
+
+TEST_F(AlertScanTest, AControllerWhoseAlertsFailDoesNotEndTheScan) {
+    // Controller 0's Controller object no longer carries its id: its alerts find no SAS address and
+    // fail; controller 1, scanned after it, still sends its alert.
+    setControllerAttributes(0, {{vxk::dtype::ctrlattr::CONTROLLER_ID, 99}});
+    std::vector<std::string> const alerts = scan(cimtest::deliveredIndications(*m_Host).size());
     std::vector<std::string> const expected = {"500605B000010000_1"};
     EXPECT_EQ(expected, identifiers(alerts));
 }
