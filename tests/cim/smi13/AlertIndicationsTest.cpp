@@ -16,13 +16,18 @@
 #include "env/Trace.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/VxkEvent.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -295,6 +300,37 @@ protected:
             provider->joinScansForTesting();
         return alertsFrom(*m_Host, mark);
     }
+    static constexpr char CONTROLLER_0[] = "500605B000000000_";
+    static constexpr char CONTROLLER_1[] = "500605B000010000_";
+    const std::vector<std::string> EXPECTED_0 = {"500605B000000000_3", "500605B000000000_5"};
+    const std::vector<std::string> EXPECTED_1 = {"500605B000010000_1"};
+
+    // The alerts of one controller (their identifiers start with its SAS address), in order.
+    std::vector<std::string> alertsOf(const std::vector<std::string>& alerts, const std::string& prefix) {
+        std::vector<std::string> own;
+        for (std::string const& a : alerts)
+            if (prop(a, "IndicationIdentifier").rfind(prefix, 0) == 0)
+                own.push_back(a);
+        return own;
+    }
+    std::vector<std::string> identifiersOf(const std::vector<std::string>& alerts, const std::string& prefix) {
+        return identifiers(alertsOf(alerts, prefix));
+    }
+    // The id of the card's controller (0 or 1) the scan reads first (the repository's order; the
+    // integrated-RAID stand-in's controllers, whose logs hold nothing, may come between).
+    uint32_t firstScanned() {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> const all(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+        if (all != nullptr)
+            for (fwk::dtype::RepositoryObject* controller : *all) {
+                long long const id = controller->getValueAttributeInt(vxk::dtype::ctrlattr::CONTROLLER_ID);
+                if (id == 0 || id == 1)
+                    return static_cast<uint32_t>(id);
+            }
+        ADD_FAILURE() << "no card controller";
+        return 0;
+    }
     std::vector<std::string> identifiers(const std::vector<std::string>& alerts) {
         std::vector<std::string> ids;
         for (std::string const& a : alerts)
@@ -306,12 +342,14 @@ protected:
 TEST_F(AlertScanTest, SwitchingOnSendsTheAlertsAfterTheLastBoot) {
     setProperties(m_Sandbox->dataDir(), "DIRECTCMD=true");
     std::vector<std::string> const alerts = scan(cimtest::deliveredIndications(*m_Host).size());
-    std::vector<std::string> const expected = {"500605B000000000_3", "500605B000000000_5",
-                                               "500605B000010000_1"};
-    ASSERT_EQ(expected, identifiers(alerts));
+    ASSERT_EQ(3u, alerts.size());
+    EXPECT_EQ(EXPECTED_0, identifiersOf(alerts, CONTROLLER_0));
+    EXPECT_EQ(EXPECTED_1, identifiersOf(alerts, CONTROLLER_1));
+    std::vector<std::string> const first = alertsOf(alerts, CONTROLLER_0);
+    ASSERT_EQ(2u, first.size());
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        std::string const& a = alerts[i];
+        std::string const& a = first[i];
         EXPECT_EQ("7", prop(a, "PerceivedSeverity")) << a;
         EXPECT_EQ(i == 0 ? "VANTRELQV 202" : "VANTRELQV 204", prop(a, "MessageID")) << a;
         EXPECT_EQ("QVK_QuorvanHBA", prop(a, "SystemCreationClassName")) << a;
@@ -325,26 +363,29 @@ TEST_F(AlertScanTest, SwitchingOnSendsTheAlertsAfterTheLastBoot) {
     setProperties(m_Sandbox->dataDir(), "#DIRECTCMD=true");
     ASSERT_EQ(0, m_Host->disableIndications().rc);
     std::vector<std::string> const again = scan(cimtest::deliveredIndications(*m_Host).size());
-    ASSERT_EQ(expected, identifiers(again));
+    ASSERT_EQ(3u, again.size());
+    EXPECT_EQ(EXPECTED_0, identifiersOf(again, CONTROLLER_0));
+    EXPECT_EQ(EXPECTED_1, identifiersOf(again, CONTROLLER_1));
     EXPECT_EQ("<absent>", prop(again[0], "CtrlId"));
     setProperties(m_Sandbox->dataDir(), "");
 }
 
 TEST_F(AlertScanTest, AFailingControllerCostsOnlyItsOwnAlerts) {
-    ctrltest::setSilent(0, true);
+    // The controller scanned first stops answering; the other one still sends its alerts.
+    uint32_t const silent = firstScanned();
+    ctrltest::setSilent(silent, true);
     std::vector<std::string> const alerts = scan(cimtest::deliveredIndications(*m_Host).size());
-    ctrltest::setSilent(0, false);
-    std::vector<std::string> const expected = {"500605B000010000_1"};
-    EXPECT_EQ(expected, identifiers(alerts));
+    ctrltest::setSilent(silent, false);
+    EXPECT_EQ(silent == 0 ? EXPECTED_1 : EXPECTED_0, identifiers(alerts));
 }
 
 TEST_F(AlertScanTest, AControllerWhoseAlertsFailDoesNotEndTheScan) {
-    // Controller 0's Controller object no longer carries its id: its alerts find no SAS address and
-    // fail; controller 1, scanned after it, still sends its alert.
-    setControllerAttributes(0, {{vxk::dtype::ctrlattr::CONTROLLER_ID, 99}});
+    // The Controller object of the controller scanned first no longer carries its id: its alerts
+    // find no SAS address and fail; the controller scanned after it still sends its alerts.
+    uint32_t const broken = firstScanned();
+    setControllerAttributes(broken, {{vxk::dtype::ctrlattr::CONTROLLER_ID, 99}});
     std::vector<std::string> const alerts = scan(cimtest::deliveredIndications(*m_Host).size());
-    std::vector<std::string> const expected = {"500605B000010000_1"};
-    EXPECT_EQ(expected, identifiers(alerts));
+    EXPECT_EQ(broken == 0 ? EXPECTED_1 : EXPECTED_0, identifiers(alerts));
 }
 
 TEST_F(AlertScanTest, UnloadEndsAWaitingScan) {

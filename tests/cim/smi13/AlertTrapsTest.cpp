@@ -251,9 +251,11 @@ TEST_F(AlertTrapsTest, MainLineMapsVariablesAndIndicationOidsByTheFilesPositions
     EXPECT_EQ("1.3.6.1.4.1.32473.4.7.0.101", oids[0]);
     EXPECT_EQ("1.3.6.1.4.1.32473.4.1.0", oids[1]);
     EXPECT_EQ("1.3.6.1.4.1.32473.4.1.5", oids[6]);
-    for (std::size_t i = 2; i < oids.size(); ++i)
-        if (i != 6)
+    for (std::size_t i = 2; i < oids.size(); ++i) {
+        if (i != 6) {
             EXPECT_EQ("-1", oids[i]) << i;
+        }
+    }
     // The first listed variable (section 5, numeric) takes the record's first variable.
     EXPECT_EQ("0", properties.at("atAdpNumber").getValue());
     EXPECT_EQ(cim::adap::UINT8, properties.at("atAdpNumber").getType());
