@@ -123,7 +123,7 @@ AlertFamily alertFamilyOf(vxk::dtype::InternalController* root) {
     return {"IntegratedRAIDController", "IntegratedRAID", "IntegratedRAIDController"};
 }
 
-std::string vendorClass(const char* word) { return env::VENDOR_STRING + "_" + word; }
+std::string alertVendorClass(const char* word) { return env::VENDOR_STRING + "_" + word; }
 
 // The first Controller object of `sasAddress` and its controller object; fails with the Part's
 // messages. A second controller of the same address is traced when `warnTwice`.
@@ -147,7 +147,7 @@ AlertController alertControllerOf(const std::string& sasAddress, const char* con
 }
 
 // The event's own fields, the same in both forms.
-void fillEventFields(AlertView& view, vxk::dtype::VxkEvent* event) {
+void alertFillEventFields(AlertView& view, vxk::dtype::VxkEvent* event) {
     view.description = event->getDescription();
     view.code = std::to_string(event->getCode());
     view.arguments = event->getSpecificArgs();
@@ -160,6 +160,13 @@ void fillEventFields(AlertView& view, vxk::dtype::VxkEvent* event) {
 
 // DIRECTCMD counts when it is exactly "true".
 bool alertRawFieldsShown() { return env::TraceImpl::getVexKitConfigProperty() == TRUE; }
+
+// The event rows of either form, then the raw fields when DIRECTCMD is exactly "true".
+void addAlertForm(cim::adap::CimPropertyMap& properties, const AlertView& view) {
+    kit::addProperties(properties, kit::rows(ALERT_EVENT_ROWS), view);
+    if (alertRawFieldsShown())
+        kit::addProperties(properties, kit::rows(ALERT_RAW_ROWS), view);
+}
 
 std::atomic<int> g_AlertScanWaitSeconds{10};
 
@@ -289,7 +296,7 @@ cim::adap::CimObjectPath DodAlertIndicationProvider::makeContextPath(std::string
     env::FunctionLogger fl("DodAlertIndicationProvider::makeContextPath");
     return cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::CONVERT, [&]() {
         AlertController const found = alertControllerOf(sasAddress, fl.name(), true);
-        std::string const className = vendorClass(alertFamilyOf(found.root).pathClass);
+        std::string const className = alertVendorClass(alertFamilyOf(found.root).pathClass);
         env::Trace::traceDebugFormat("%s: Provider ClassName : %s", fl.name(), className.c_str());
         cim::adap::CimObjectPath byClass;
         byClass.setClassName(className);
@@ -312,13 +319,11 @@ void DodAlertIndicationProvider::populateAttributes(vxk::dtype::VxkEvent* event,
         AlertView view;
         std::string const seq = fwk::utl::UtilDtype::ll2str(event->getSeqNum(), false);
         view.identifier = sasAddress + "_" + (seq == "-1" ? counter() : seq);
-        fillEventFields(view, event);
+        alertFillEventFields(view, event);
         view.eventId = view.code;
         view.messageId = "VANTRELQV " + view.code;
         view.alertType = "1";
-        kit::addProperties(properties, kit::rows(ALERT_EVENT_ROWS), view);
-        if (alertRawFieldsShown())
-            kit::addProperties(properties, kit::rows(ALERT_RAW_ROWS), view);
+        addAlertForm(properties, view);
         populateCommonAttributes(event, sasAddress, properties, contextPath);
     });
 }
@@ -331,15 +336,13 @@ void DodAlertIndicationProvider::populateAttributes(vxk::dtype::VxkEvent* event,
         AlertView view;
         std::string const seq = fwk::utl::UtilDtype::ll2str(event->getSeqNum(), false);
         view.identifier = sasAddress + "_LifeCycleIndication_" + (seq == "-1" ? counter() : seq);
-        fillEventFields(view, event);
+        alertFillEventFields(view, event);
         view.eventId = contextPath.getClassName() + "_" + fwk::dvapi::ObjectEvent::eventTypeToStr(eventType);
         // This form has no event code: the message is the description and the message id names
         // the object event.
         view.messageId = "VANTRELQV " + view.eventId;
         view.alertType = "5";
-        kit::addProperties(properties, kit::rows(ALERT_EVENT_ROWS), view);
-        if (alertRawFieldsShown())
-            kit::addProperties(properties, kit::rows(ALERT_RAW_ROWS), view);
+        addAlertForm(properties, view);
         populateCommonAttributes(event, sasAddress, properties, contextPath);
     });
 }
@@ -356,9 +359,9 @@ void DodAlertIndicationProvider::populateCommonAttributes(vxk::dtype::VxkEvent* 
             static_cast<uint32_t>(event->getTimeStamp()));
         view.alertingElement = contextPath.toStr();
         view.severity = getPerceivedSeverityString(event->getSeverity());
-        view.systemCreationClassName = vendorClass(family.systemClass);
+        view.systemCreationClassName = alertVendorClass(family.systemClass);
         view.systemName = sasAddress;
-        view.providerName = vendorClass(family.providerClass);
+        view.providerName = alertVendorClass(family.providerClass);
         kit::addProperties(properties, kit::rows(ALERT_COMMON_ROWS), view);
     });
 }
