@@ -64,5 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     properties.clear();
     DodAlertIndicationProvider::handleSNMPTrapforIr(properties, &info);
     checkOids(properties);
+    // The pools live for the process; the target leaves none behind an input.
+    DodAlertIndicationProvider::resetTrapPoolsForTesting();
     return 0;
 }
