@@ -370,6 +370,26 @@ TEST_F(AlertScanTest, SwitchingOnSendsTheAlertsAfterTheLastBoot) {
     setProperties(m_Sandbox->dataDir(), "");
 }
 
+TEST_F(AlertScanTest, TheReadWindowFollowsTheLogsSequenceNumbers) {
+    // Boot 4 of newest 5: two records from 3 are read (3 and 4), so FATAL 3 goes and DEAD 5 is not
+    // read; boot 5 (the newest): no window by boot, all five from 0, FATAL and DEAD after boot 2.
+    struct Row {
+        const char* name;
+        uint32_t boot;
+        std::vector<std::string> sent;
+    } const rows[] = {
+        {"boot 4", 4, {"500605B000000000_3"}},
+        {"boot is the newest", 5, {"500605B000000000_3", "500605B000000000_5"}},
+    };
+    for (Row const& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(0, adaptertest::SimCard::get().setBootEventSeq(0, r.boot));
+        std::vector<std::string> const alerts = scan(cimtest::deliveredIndications(*m_Host).size());
+        EXPECT_EQ(r.sent, identifiersOf(alerts, CONTROLLER_0));
+        ASSERT_EQ(0, m_Host->disableIndications().rc);
+    }
+}
+
 TEST_F(AlertScanTest, AFailingControllerCostsOnlyItsOwnAlerts) {
     // The controller scanned first stops answering; the other one still sends its alerts.
     uint32_t const silent = firstScanned();
