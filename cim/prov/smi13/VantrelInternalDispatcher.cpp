@@ -71,6 +71,7 @@
 #include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
 #include "cim/prov/smi13/dod/alarm/AlarmDeviceCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/alarm/AlarmDeviceProvider.h"
+#include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
 #include "cim/prov/smi13/dod/erasure/ErasureCapabilitiesProvider.h"
 #include "cim/prov/smi13/dod/erasure/ErasureServiceProvider.h"
 #include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
@@ -183,7 +184,7 @@ constexpr const char* DEFAULT_ASSOCIATION_ALIASES[] = {
 // provider comes first and listens for every type. A null factory: the provider is not built
 // yet and its row is skipped.
 constexpr ProviderRow CREATION_TABLE[] = {
-    {"alertindication", "indications::DodAlertIndicationProvider", nullptr, nullptr, 0},  // 1
+    {"alertindication", "indications::DodAlertIndicationProvider", &createListeningProvider<dod::indications::DodAlertIndicationProvider>, nullptr, 0},  // 1
     {"rodazu_computersystem", "association::ExternalNamespaceProvider", &createProvider<dod::association::ExternalNamespaceProvider>, nullptr, 0},  // 2
     {"spareconfigurationcapabilities", "disksparing::SpareConfigurationCapabilitiesProvider", &createProvider<dod::disksparing::SpareConfigurationCapabilitiesProvider>, nullptr, 0},  // 3
     {"quorvanproduct", "physical::QuorvanProductProvider", &createProvider<dod::physical::QuorvanProductProvider>, nullptr, 0},  // 4
