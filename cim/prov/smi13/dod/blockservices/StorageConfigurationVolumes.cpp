@@ -67,10 +67,8 @@ const Conversion VOLUME_EXTENT_READER_TABLE{
     {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
     {true, false, "%s: caught QelaException: %s", 1, "Unknown Error"},
     {true, false, "%s: caught unexpected exception", 1, "Unknown Error"}};
-const Conversion VOLUME_GOAL_CHECK_TABLE{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, "caught QelaException"},
-    {true, false, "%s: caught unexpected exception", 1, "Unknown Error"}};
+// The goal check converts as the pool reader does.
+const Conversion& VOLUME_GOAL_CHECK_TABLE = VOLUME_POOL_READER_TABLE;
 // CreateOrModifyElementFromStoragePool: the reader's stretch, the stretch from the goal's stripe
 // size to the recorded call, the rename and growth road, and what no stretch takes.
 const Conversion VOLUME_FROM_POOL_READER{

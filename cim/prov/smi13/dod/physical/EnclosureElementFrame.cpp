@@ -74,12 +74,6 @@ std::string controllerClassWordOf(vxk::dtype::InternalController* controller) {
     return controller->isITCtrlTLS() ? "InitiatorTargetController" : "IntegratedRAIDController";
 }
 
-fwk::dtype::RepositoryObject* asEnclosure(fwk::dtype::RepositoryObject* object, const char* context,
-                                          const char* message) {
-    QVK_VERIFY(dynamic_cast<vxk::dtype::Enclosure*>(object) != nullptr, context, message);
-    return object;
-}
-
 std::string keyText(const cim::adap::CimObjectPath& path, const char* name) { return path.getKey(name).getValue(); }
 
 void findLiveController(ElementView& view, const char* step) {

@@ -12,6 +12,7 @@
 
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
+#include "vxk/dtype/Enclosure.h"  // asEnclosure's answer passed on as a stored object
 
 #include <array>
 #include <optional>
@@ -74,10 +75,6 @@ void walkElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, lon
 // "QuorvanHBA", "IntegratedRAIDController" or "InitiatorTargetController" (the controller classes).
 std::string twoWayWordOf(vxk::dtype::InternalController* controller);
 std::string controllerClassWordOf(vxk::dtype::InternalController* controller);
-
-// The enclosure as an Enclosure; fails the check `message` for another object.
-fwk::dtype::RepositoryObject* asEnclosure(fwk::dtype::RepositoryObject* object, const char* context,
-                                          const char* message);
 
 // The text of the path's key `name`; a path without it fails as reading a null value fails.
 std::string keyText(const cim::adap::CimObjectPath& path, const char* name);
