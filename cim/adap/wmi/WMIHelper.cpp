@@ -227,11 +227,11 @@ Number wmihReadReal(const std::string& text) {
     return value;
 }
 
-// Days of an OLE date before 0001-01-01 of the proleptic calendar's day count used below.
 // An OLE date counts days from 1899-12-30; its fraction is the time of day, taken as it stands
-// also for dates before that day (-1.25 is 1899-12-29 06:00).
-constexpr double WMIH_OLE_DATE_MIN = -657434.0;         // 0100-01-01
-constexpr double WMIH_OLE_DATE_MAX = 2958466.0;         // 10000-01-01, excluded
+// also for dates before that day (-1.25 is 1899-12-29 06:00). The calendar of this build's time
+// services begins on 1601-01-01 and OLE dates end on 9999-12-31.
+constexpr long long WMIH_OLE_FIRST_DAY = -109205;  // 1601-01-01
+constexpr long long WMIH_OLE_LAST_DAY = 2958465;   // 9999-12-31
 constexpr long long WMIH_MS_PER_DAY = 86400000LL;
 constexpr long long WMIH_DAYS_1970_TO_1899_12_30 = -25569; // 1899-12-30 from 1970-01-01
 
@@ -250,17 +250,21 @@ void wmihCivilFromDays(long long days, int& year, unsigned& month, unsigned& day
 
 // The CIM datetime of an OLE date: the date is a local wall-clock time, as clients pass it, and
 // its text is the UTC instant with the offset "+000" like every datetime of this build. Dates
-// outside the OLE range (years 100 to 9999), and NaN, have no datetime: a NUL value.
+// outside 1601-01-01 to 9999-12-31, and NaN, have no datetime: a NUL value.
 CimValue wmihDateTimeOfOleDate(double date) {
-    if (!(date >= WMIH_OLE_DATE_MIN && date < WMIH_OLE_DATE_MAX))
+    if (!std::isfinite(date))
         return CimValue();
     double const whole = std::trunc(date);
+    if (whole < double(WMIH_OLE_FIRST_DAY) || whole > double(WMIH_OLE_LAST_DAY))
+        return CimValue();
     long long days = static_cast<long long>(whole);
     long long milliseconds = std::llround(std::fabs(date - whole) * double(WMIH_MS_PER_DAY));
     if (milliseconds >= WMIH_MS_PER_DAY) {
         milliseconds -= WMIH_MS_PER_DAY;
         ++days;
     }
+    if (days > WMIH_OLE_LAST_DAY)
+        return CimValue();
     int year = 0;
     unsigned month = 0;
     unsigned day = 0;
