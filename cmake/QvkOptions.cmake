@@ -104,6 +104,15 @@ function(qvk_add_subdirs)
   endforeach()
 endfunction()
 
+# qvk_tests builds every test program and what it needs, nothing else (the ThreadSanitizer tree
+# builds just that). A program that loads a library at run time adds it as a dependency.
+function(_qvk_collect_test_program name)
+  if(NOT TARGET qvk_tests)
+    add_custom_target(qvk_tests)
+  endif()
+  add_dependencies(qvk_tests ${name})
+endfunction()
+
 # qvk_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest program, its cases registered with CTest one by one.
 function(qvk_add_gtest name)
@@ -118,12 +127,7 @@ function(qvk_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QVK_UNITY_TESTS})
-  # qvk_tests builds every test program and what it needs, nothing else (the ThreadSanitizer
-  # tree builds just that). A program that loads a library at run time adds it as a dependency.
-  if(NOT TARGET qvk_tests)
-    add_custom_target(qvk_tests)
-  endif()
-  add_dependencies(qvk_tests ${name})
+  _qvk_collect_test_program(${name})
   if(QVK_TEST_PCH)
     if(NOT TARGET qvk_test_pch)
       # Owner of the shared header: a program of the tests' kind (same flags), never run.
@@ -160,10 +164,7 @@ function(qvk_add_win_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QVK_UNITY_TESTS})
-  if(NOT TARGET qvk_tests)
-    add_custom_target(qvk_tests)
-  endif()
-  add_dependencies(qvk_tests ${name})
+  _qvk_collect_test_program(${name})
   if(NOT ARG_NO_DISCOVERY)
     set(_lock)
     if(ARG_RESOURCE_LOCK)

@@ -20,11 +20,7 @@ constexpr int NEW_FILE_MODE = 0666;
 }  // namespace
 
 FileSystemIntf& FileSystemIntf::current() {
-#ifdef _WIN32
-    static WindowsFileSystem platform;
-#else
-    static PosixFileSystem platform;
-#endif
+    static PlatformFileSystem platform;
     FileSystemIntf* fs = g_installed.load(std::memory_order_acquire);
     return fs != nullptr ? *fs : platform;
 }

@@ -36,30 +36,23 @@ public:
     static void installForTest(FileSystemIntf* fs);
 };
 
+// The real calls of the operating system. On Windows (WindowsFileSystem.cpp) files are binary
+// (no line-end translation) and not inherited by child processes, fsync flushes the file to the
+// disk (_commit), and rename replaces an existing target and returns once the move is on the
+// disk, so the directory needs no flush of its own.
+class PlatformFileSystem : public FileSystemIntf {
+public:
+    int open(char const* path, int flags, int mode) override;
+    long write(int fd, void const* data, std::size_t size) override;
+    int fsync(int fd) override;
+    int close(int fd) override;
+    int rename(char const* from, char const* to) override;
+    int unlink(char const* path) override;
+};
 #ifdef _WIN32
-// The real calls on Windows: files are binary (no line-end translation) and not inherited by
-// child processes; fsync flushes the file to the disk (_commit); rename replaces an existing
-// target and returns once the move is on the disk, so the directory needs no flush of its own.
-class WindowsFileSystem : public FileSystemIntf {
-public:
-    int open(char const* path, int flags, int mode) override;
-    long write(int fd, void const* data, std::size_t size) override;
-    int fsync(int fd) override;
-    int close(int fd) override;
-    int rename(char const* from, char const* to) override;
-    int unlink(char const* path) override;
-};
+using WindowsFileSystem = PlatformFileSystem;
 #else
-// The real calls of the operating system.
-class PosixFileSystem : public FileSystemIntf {
-public:
-    int open(char const* path, int flags, int mode) override;
-    long write(int fd, void const* data, std::size_t size) override;
-    int fsync(int fd) override;
-    int close(int fd) override;
-    int rename(char const* from, char const* to) override;
-    int unlink(char const* path) override;
-};
+using PosixFileSystem = PlatformFileSystem;
 #endif
 
 // Creates or truncates `path`, writes the `size` bytes at `data` and flushes them to the disk.
