@@ -277,7 +277,7 @@ CimValue wmihDateTimeOfOleDate(double date) {
 }
 
 // Walks the non-system properties of `object` (the enumeration of method parameters and of
-// instance properties): each name and getCimData value goes to `visit`. The result is that of
+// instance properties): each name and VARIANT goes to `visit`. The result is that of
 // EndEnumeration, which runs on every path.
 template <typename Visit>
 HRESULT wmihEnumerate(IWbemClassObject* object, Visit&& visit) {
