@@ -1,5 +1,5 @@
-#ifndef STANDINS_WIN_WMICLIENTSEAMS_H
-#define STANDINS_WIN_WMICLIENTSEAMS_H
+#ifndef STANDINS_WIN_WMICLIENT_WMICLIENTSEAMS_H
+#define STANDINS_WIN_WMICLIENT_WMICLIENTSEAMS_H
 
 // What a real WMI call gives the adapter and a test under wine has to make itself: the calling
 // client's impersonation (outside a COM call CoImpersonateClient answers RPC_E_CALL_COMPLETE,
@@ -77,4 +77,4 @@ HANDLE restrictedTokenWithoutAdministrators();
 } // namespace win
 } // namespace standins
 
-#endif // STANDINS_WIN_WMICLIENTSEAMS_H
+#endif // STANDINS_WIN_WMICLIENT_WMICLIENTSEAMS_H

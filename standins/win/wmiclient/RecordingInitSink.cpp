@@ -1,4 +1,4 @@
-#include "standins/win/RecordingInitSink.h"
+#include "standins/win/wmiclient/RecordingInitSink.h"
 
 namespace standins {
 namespace win {

@@ -1,5 +1,5 @@
-#ifndef STANDINS_WIN_RECORDINGINITSINK_H
-#define STANDINS_WIN_RECORDINGINITSINK_H
+#ifndef STANDINS_WIN_WMICLIENT_RECORDINGINITSINK_H
+#define STANDINS_WIN_WMICLIENT_RECORDINGINITSINK_H
 
 // The sink WMI passes to a provider's Initialize (IWbemProviderInitSink), recording every status
 // it receives, for tests that initialise the WMI adapter as WMI would.
@@ -38,4 +38,4 @@ private:
 } // namespace win
 } // namespace standins
 
-#endif // STANDINS_WIN_RECORDINGINITSINK_H
+#endif // STANDINS_WIN_WMICLIENT_RECORDINGINITSINK_H

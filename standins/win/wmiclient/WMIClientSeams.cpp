@@ -1,4 +1,4 @@
-#include "standins/win/WMIClientSeams.h"
+#include "standins/win/wmiclient/WMIClientSeams.h"
 
 #include "cim/adap/wmi/WMISeams.h"
 
