@@ -874,8 +874,9 @@ std::unique_ptr<CimInstanceNames> WMIAdapter::cimomInstanceNames(const CimObject
     return nullptr;
 }
 
+// No instances from WMI; the facade's callers get an empty collection, never null.
 std::unique_ptr<CimInstances> WMIAdapter::cimomEnumInstances(const CimObjectPath&) {
-    return nullptr;
+    return std::make_unique<CimInstances>();
 }
 
 std::unique_ptr<CimInstance> WMIAdapter::cimomGetInstance(const CimObjectPath&) { return nullptr; }

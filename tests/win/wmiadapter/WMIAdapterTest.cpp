@@ -76,9 +76,9 @@ std::wstring textOf(IWbemClassObject* object, const wchar_t* name) {
     return result;
 }
 
-std::vector<HRESULT> statuses(const RecordingObjectSink& sink) {
+std::vector<HRESULT> statuses(const RecordingObjectSink* sink) {
     std::vector<HRESULT> result;
-    for (auto const& status : sink.statuses())
+    for (auto const& status : sink->statuses())
         result.push_back(status.status);
     return result;
 }
@@ -152,7 +152,7 @@ TEST_F(WMIAdapterTest, NameSpacesComeInteropFirstThroughOneConnectionToTheIntern
         EXPECT_EQ(L"root/InterOp", textOf(sink->indicated()[0].get(), L"Name"));
         EXPECT_EQ(L"root/qvk", textOf(sink->indicated()[1].get(), L"Name"));
         EXPECT_EQ(L"2.26", textOf(sink->indicated()[1].get(), L"ClassTypeVersion"));
-        EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(*sink));
+        EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(sink.get()));
     }
     // Connected once for this initialisation, not once per enumeration.
     EXPECT_EQ(std::vector<std::wstring>{L"root\\qvk"}, WMIClientSeams::connections());
@@ -169,7 +169,7 @@ TEST_F(WMIAdapterTest, ObjectManagerIsFoundByItsPath) {
     EXPECT_EQ(L"Vantrel : Quorvan ObjectManager Version Alpha1",
               textOf(sink->indicated()[0].get(), L"Description"));
     EXPECT_EQ(L"QVK", textOf(sink->indicated()[0].get(), L"ElementName"));
-    EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(*sink));
+    EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(sink.get()));
 }
 
 TEST_F(WMIAdapterTest, EveryFailedGetIsReportedExactlyOnce) {
@@ -187,7 +187,7 @@ TEST_F(WMIAdapterTest, EveryFailedGetIsReportedExactlyOnce) {
         SCOPED_TRACE(row.name);
         FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
         EXPECT_EQ(row.expected, get(row.path, sink.get()));
-        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(*sink));
+        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(sink.get()));
         EXPECT_TRUE(sink->indicated().empty());
     }
 }
@@ -196,7 +196,7 @@ TEST_F(WMIAdapterTest, EnumerationOfAnUnservedClassSucceedsEmptyAndANullSinkIsRe
     FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
     EXPECT_EQ(WBEM_S_NO_ERROR, enumerate(L"QVK_NoSuchThing", sink.get()));
     EXPECT_TRUE(sink->indicated().empty());
-    EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(*sink));
+    EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(sink.get()));
     EXPECT_EQ(static_cast<HRESULT>(WBEM_E_INVALID_PARAMETER), enumerate(L"QVK_NameSpace", nullptr));
 }
 
@@ -211,7 +211,7 @@ TEST_F(WMIAdapterTest, PutCreatesOrModifiesThroughTheProviderAndAnUnservedClassF
         FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
         EXPECT_EQ(static_cast<HRESULT>(WBEM_E_INVALID_CLASS),
                   m_Adapter->PutInstanceAsync(created.get(), 0, nullptr, sink.get()));
-        EXPECT_EQ(std::vector<HRESULT>{static_cast<HRESULT>(WBEM_E_INVALID_CLASS)}, statuses(*sink));
+        EXPECT_EQ(std::vector<HRESULT>{static_cast<HRESULT>(WBEM_E_INVALID_CLASS)}, statuses(sink.get()));
     }
     // An existing computer system (its keys set: a path): modified through the provider, which
     // does not support it.
@@ -231,7 +231,7 @@ TEST_F(WMIAdapterTest, PutCreatesOrModifiesThroughTheProviderAndAnUnservedClassF
     FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
     HRESULT const notSupported = cim::adap::wmi::WMIHelper::convertQelaErrorCodeToWmiErrorCode(7);
     EXPECT_EQ(notSupported, m_Adapter->PutInstanceAsync(existing.get(), 0, nullptr, sink.get()));
-    EXPECT_EQ(std::vector<HRESULT>{notSupported}, statuses(*sink));
+    EXPECT_EQ(std::vector<HRESULT>{notSupported}, statuses(sink.get()));
 }
 
 TEST_F(WMIAdapterTest, DeleteOfAnUnservedClassSucceedsAndAProviderFailureIsFailed) {
@@ -251,7 +251,7 @@ TEST_F(WMIAdapterTest, DeleteOfAnUnservedClassSucceedsAndAProviderFailureIsFaile
         FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
         Bstr const path(row.path);
         EXPECT_EQ(row.expected, m_Adapter->DeleteInstanceAsync(path.value, 0, nullptr, sink.get()));
-        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(*sink));
+        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(sink.get()));
     }
 }
 
@@ -275,7 +275,7 @@ TEST_F(WMIAdapterTest, MethodOnAMissingTargetIsNotFoundAndOnAServerClassNotSuppo
         Bstr const path(row.path);
         EXPECT_EQ(row.expected,
                   m_Adapter->ExecMethodAsync(path.value, method.value, 0, nullptr, nullptr, sink.get()));
-        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(*sink));
+        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(sink.get()));
         EXPECT_TRUE(sink->indicated().empty());
     }
 }
@@ -286,13 +286,13 @@ TEST_F(WMIAdapterTest, ImpersonationDecidesHowARequestRuns) {
     {
         FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
         EXPECT_EQ(RPC_E_CALL_COMPLETE, get(L"QVK_NameSpace.Name=\"root/qvk\"", sink.get()));
-        EXPECT_EQ(std::vector<HRESULT>{RPC_E_CALL_COMPLETE}, statuses(*sink));
+        EXPECT_EQ(std::vector<HRESULT>{RPC_E_CALL_COMPLETE}, statuses(sink.get()));
     }
     {
         FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
         Bstr const path(L"QVK_NoSuchThing.Name=\"a\"");
         EXPECT_EQ(FAILED_STATUS, m_Adapter->DeleteInstanceAsync(path.value, 0, nullptr, sink.get()));
-        EXPECT_EQ(std::vector<HRESULT>{FAILED_STATUS}, statuses(*sink));
+        EXPECT_EQ(std::vector<HRESULT>{FAILED_STATUS}, statuses(sink.get()));
     }
     // A client that allows identification only is served in the provider's own context: the
     // impersonation is reverted at once, and once more when the request ends.
@@ -324,7 +324,7 @@ TEST_F(WMIAdapterTest, IndicationsReachTheEventSinkWhileEnabled) {
     cim::adap::CimInstance unknown(unknownPath, {});
     EXPECT_NO_THROW(WMIAdapter::singleton()->deliverIndication(unknownPath, unknown));
     EXPECT_EQ(1u, sink->indicated().size());
-    EXPECT_EQ(std::vector<HRESULT>{NOT_FOUND}, statuses(*sink));
+    EXPECT_EQ(std::vector<HRESULT>{NOT_FOUND}, statuses(sink.get()));
 
     // Any adapter released to zero switches indications off for the module.
     IWbemServices* other = start();

@@ -26,6 +26,12 @@ const wchar_t* const CLASS_KEY = L"Software\\Classes\\CLSID\\{5B0D1E72-94A3-4C6E
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using NoArgumentFn = HRESULT(STDAPICALLTYPE*)();
 
+// An export of `module` as the function type it has.
+template <typename Function>
+Function entry(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // The build's path of the module, as wine sees it (the Linux root is drive Z:).
 std::wstring modulePath() {
     std::string const unixPath = QVK_WMI_MODULE;
@@ -40,8 +46,8 @@ protected:
     void SetUp() override {
         m_Module = LoadLibraryW(modulePath().c_str());
         ASSERT_NE(nullptr, m_Module) << "error " << GetLastError();
-        m_GetClassObject = reinterpret_cast<GetClassObjectFn>(GetProcAddress(m_Module, "DllGetClassObject"));
-        m_CanUnloadNow = reinterpret_cast<NoArgumentFn>(GetProcAddress(m_Module, "DllCanUnloadNow"));
+        m_GetClassObject = entry<GetClassObjectFn>(m_Module, "DllGetClassObject");
+        m_CanUnloadNow = entry<NoArgumentFn>(m_Module, "DllCanUnloadNow");
         ASSERT_NE(nullptr, m_GetClassObject);
         ASSERT_NE(nullptr, m_CanUnloadNow);
     }
@@ -144,8 +150,8 @@ TEST_F(WMIModuleTest, AnswersWhatNeedsNoStartUp) {
 }
 
 TEST_F(WMIModuleTest, RegistersItsComClassWithItsOwnPath) {
-    auto const registerServer = reinterpret_cast<NoArgumentFn>(GetProcAddress(m_Module, "DllRegisterServer"));
-    auto const unregisterServer = reinterpret_cast<NoArgumentFn>(GetProcAddress(m_Module, "DllUnregisterServer"));
+    auto const registerServer = entry<NoArgumentFn>(m_Module, "DllRegisterServer");
+    auto const unregisterServer = entry<NoArgumentFn>(m_Module, "DllUnregisterServer");
     ASSERT_EQ(S_OK, registerServer());
     wchar_t expected[MAX_PATH] = {};
     GetModuleFileNameW(m_Module, expected, MAX_PATH);
