@@ -118,6 +118,53 @@ private:
     bool m_Active;
 };
 
+// How a request begins: the trace of a failed impersonation and what it answers, and whether a
+// missing argument is reported on the sink (there may be none).
+struct WmiEntryRule {
+    const char* impersonationFormat;  // name, HRESULT
+    bool impersonationAnswersItsStatus;  // else WBEM_E_FAILED
+    bool invalidIsReported;
+};
+
+constexpr WmiEntryRule WMI_GET_ENTRY{"%s: Failed CoImpersonateClient. Exception %x", true, true};
+constexpr WmiEntryRule WMI_ENUM_ENTRY{"%s: Call to CoImpersonateClient failed with code %x", true,
+                                      false};
+constexpr WmiEntryRule WMI_DELETE_ENTRY{"%s: Authentication failed due to error %x", false, true};
+constexpr WmiEntryRule WMI_METHOD_ENTRY{"%s: Failed CoImpersonateClient. Exception %x", true, true};
+
+// One request as a COM method: `impersonation` is the result of impersonateClient, `valid` says
+// whether the arguments the request needs are there; `body` runs impersonated (reverted when it
+// returns) and answers the HRESULT, its exceptions ended by `failure` (wmiRequest) when given.
+// Nothing leaves as an exception.
+template <typename Body>
+HRESULT wmiEntry(const char* name, IWbemObjectSink* sink, const WmiEntryRule& rule,
+                 const WmiFailureRule* failure, HRESULT impersonation, bool valid, Body&& body) {
+    try {
+        if (FAILED(impersonation)) {
+            env::Trace::traceErrorFormat(rule.impersonationFormat, name, hex(impersonation));
+            HRESULT const answer = rule.impersonationAnswersItsStatus
+                                       ? impersonation
+                                       : static_cast<HRESULT>(WBEM_E_FAILED);
+            wmiReport(sink, answer);
+            return answer;
+        }
+        WmiImpersonation const impersonated(impersonation);
+        if (!valid) {
+            env::Trace::traceErrorFormat("%s: Invalid Parameter: %x", name,
+                                         hex(WBEM_E_INVALID_PARAMETER));
+            if (rule.invalidIsReported)
+                wmiReport(sink, WBEM_E_INVALID_PARAMETER);
+            return WBEM_E_INVALID_PARAMETER;
+        }
+        if (failure != nullptr)
+            return wmiRequest(name, sink, *failure, nullptr, body);
+        return body();
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: caught unexpected exception", name);
+        return WBEM_E_FAILED;
+    }
+}
+
 // The part of the request's common road that touches the provider side: the start-up has ended
 // (a failed one fails the request), one request scope, one pass over the card's configuration.
 class WmiProviderPass {
@@ -331,8 +378,8 @@ void WMIAdapter::QelaProviderCleanup() {
     } else {
         // A delivery still blocks inside WMI and returns into the singleton and the sink: both
         // stay, with the connections, for the process's lifetime.
-        env::Trace::traceErrorFormat("%s: adapter kept for an indication delivery that still blocks",
-                                     fl.name());
+        env::Trace::traceErrorFormat(
+            "%s: adapter kept for an indication delivery that still blocks", fl.name());
         m_Namespace.store(nullptr);
         m_EventSink.store(nullptr);
     }
@@ -392,24 +439,12 @@ HRESULT WMIAdapter::ConnectToVANTRELNamespace(IWbemContext* context, IWbemServic
 STDMETHODIMP WMIAdapter::GetObjectAsync(const BSTR objectPath, long, IWbemContext* context,
                                         IWbemObjectSink* sink) {
     env::FunctionLogger fl("WMIAdapter::GetObjectAsync");
-    try {
-        HRESULT hr = impersonateClient();
-        if (FAILED(hr)) {
-            env::Trace::traceErrorFormat("%s: Failed CoImpersonateClient. Exception %x", fl.name(),
-                                         hex(hr));
-            wmiReport(sink, hr);
-            return hr;
-        }
-        WmiImpersonation const impersonation(hr);
-        if (objectPath == nullptr || sink == nullptr || currentNamespace() == nullptr) {
-            env::Trace::traceErrorFormat("%s: Invalid Parameter: %x", fl.name(),
-                                         hex(WBEM_E_INVALID_PARAMETER));
-            wmiReport(sink, WBEM_E_INVALID_PARAMETER);
-            return WBEM_E_INVALID_PARAMETER;
-        }
+    bool const valid = objectPath != nullptr && sink != nullptr && currentNamespace() != nullptr;
+    return wmiEntry(fl.name(), sink, WMI_GET_ENTRY, nullptr, impersonateClient(), valid,
+                    [&]() -> HRESULT {
         WmiRef<IWbemClassObject> object;
         bool reported = false;
-        hr = GetByPath(objectPath, object.put(), context, sink, reported);
+        HRESULT const hr = GetByPath(objectPath, object.put(), context, sink, reported);
         if (hr != WBEM_S_NO_ERROR) {
             if (reported)
                 return hr;
@@ -422,10 +457,7 @@ STDMETHODIMP WMIAdapter::GetObjectAsync(const BSTR objectPath, long, IWbemContex
         sink->Indicate(1, &indicated);
         wmiReport(sink, WBEM_S_NO_ERROR);
         return WBEM_S_NO_ERROR;
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
-        return WBEM_E_FAILED;
-    }
+    });
 }
 
 HRESULT WMIAdapter::GetByPath(const BSTR objectPath, IWbemClassObject** object,
@@ -436,7 +468,8 @@ HRESULT WMIAdapter::GetByPath(const BSTR objectPath, IWbemClassObject** object,
     HRESULT const hr = wmiRequest(fl.name(), sink, WMI_READ_RULE, &reported, [&]() -> HRESULT {
         CimObjectPath path(getStringFromBSTR(objectPath));
         WmiRef<IWbemClassObject> classObject;
-        HRESULT result = wmiClassObject(currentNamespace(), path.getClassName(), context, classObject);
+        HRESULT result =
+            wmiClassObject(currentNamespace(), path.getClassName(), context, classObject);
         if (FAILED(result)) {
             env::Trace::traceErrorFormat("%s: Call to GetObject failed with code %x", fl.name(),
                                          hex(result));
@@ -477,313 +510,79 @@ HRESULT WMIAdapter::GetByPath(const BSTR objectPath, IWbemClassObject** object,
 STDMETHODIMP WMIAdapter::CreateInstanceEnumAsync(const BSTR className, long,
                                                  IWbemContext* context, IWbemObjectSink* sink) {
     env::FunctionLogger fl("WMIAdapter::CreateInstanceEnumAsync");
-    try {
-        HRESULT const hr = impersonateClient();
-        if (FAILED(hr)) {
-            env::Trace::traceErrorFormat("%s: Call to CoImpersonateClient failed with code %x",
-                                         fl.name(), hex(hr));
-            wmiReport(sink, hr);
-            return hr;
-        }
-        WmiImpersonation const impersonation(hr);
-        if (sink == nullptr || className == nullptr || currentNamespace() == nullptr) {
-            env::Trace::traceErrorFormat("%s: Invalid Parameter: %x", fl.name(),
-                                         hex(WBEM_E_INVALID_PARAMETER));
-            return WBEM_E_INVALID_PARAMETER;
-        }
-        return wmiRequest(fl.name(), sink, WMI_ENUM_RULE, nullptr, [&]() -> HRESULT {
-            WmiProviderPass const pass;
-            std::string const requested = getStringFromBSTR(className);
-            // A class of the internal dispatcher is read through a connection to the internal
-            // namespace, whatever namespace WMI initialised the adapter in: made once after each
-            // initialisation, the connection it replaces kept until the last clean-up.
-            if (ProviderFacade* internal = ProviderFacade::findDispatcher(WMI_INTERNAL_PROBE_KEY)) {
-                cim::prov::ProviderMap const providers = internal->getProviderMap();
-                env::Trace::traceDebugFormat("%s m_TempProviders.size() = %d", fl.name(),
-                                             static_cast<int>(providers.size()));
-                std::string word = requested;
-                std::transform(word.begin(), word.end(), word.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                std::string::size_type const underscore = word.find('_');
-                if (underscore != std::string::npos) {
-                    word.erase(0, underscore + 1);
-                    if (providers.count(word) != 0) {
-                        env::Trace::traceDebugFormat("%s class %s found in maplist", fl.name(),
-                                                     word.c_str());
-                        if (m_ConnectPending.exchange(false)) {
-                            IWbemServices* connected = nullptr;
-                            if (SUCCEEDED(ConnectToVANTRELNamespace(context, &connected)) &&
-                                connected != nullptr) {
-                                env::Trace::traceDebugFormat("%s ConnectToVANTRELNamespace is OKAY",
-                                                             fl.name());
-                                replaceNamespace(connected);
-                            } else {
-                                env::Trace::traceDebugFormat("%s ConnectToVANTRELNamespace Failed",
-                                                             fl.name());
-                                m_ConnectPending.store(true);
-                            }
+    bool const valid = sink != nullptr && className != nullptr && currentNamespace() != nullptr;
+    return wmiEntry(fl.name(), sink, WMI_ENUM_ENTRY, &WMI_ENUM_RULE, impersonateClient(), valid,
+                    [&]() -> HRESULT {
+        WmiProviderPass const pass;
+        std::string const requested = getStringFromBSTR(className);
+        // A class of the internal dispatcher is read through a connection to the internal
+        // namespace, whatever namespace WMI initialised the adapter in: made once after each
+        // initialisation, the connection it replaces kept until the last clean-up.
+        if (ProviderFacade* internal = ProviderFacade::findDispatcher(WMI_INTERNAL_PROBE_KEY)) {
+            cim::prov::ProviderMap const providers = internal->getProviderMap();
+            env::Trace::traceDebugFormat("%s m_TempProviders.size() = %d", fl.name(),
+                                         static_cast<int>(providers.size()));
+            std::string word = requested;
+            std::transform(word.begin(), word.end(), word.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::string::size_type const underscore = word.find('_');
+            if (underscore != std::string::npos) {
+                word.erase(0, underscore + 1);
+                if (providers.count(word) != 0) {
+                    env::Trace::traceDebugFormat("%s class %s found in maplist", fl.name(),
+                                                 word.c_str());
+                    if (m_ConnectPending.exchange(false)) {
+                        IWbemServices* connected = nullptr;
+                        if (SUCCEEDED(ConnectToVANTRELNamespace(context, &connected)) &&
+                            connected != nullptr) {
+                            env::Trace::traceDebugFormat("%s ConnectToVANTRELNamespace is OKAY",
+                                                         fl.name());
+                            replaceNamespace(connected);
+                        } else {
+                            env::Trace::traceDebugFormat("%s ConnectToVANTRELNamespace Failed",
+                                                         fl.name());
+                            m_ConnectPending.store(true);
                         }
-                    } else {
-                        env::Trace::traceDebugFormat("%s class %s not found in maplist", fl.name(),
-                                                     word.c_str());
                     }
+                } else {
+                    env::Trace::traceDebugFormat("%s class %s not found in maplist", fl.name(),
+                                                 word.c_str());
                 }
             }
-            WmiRef<IWbemClassObject> classObject;
-            HRESULT result = currentNamespace()->GetObject(className, 0, context,
-                                                           classObject.put(), nullptr);
-            if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to GetObject failed with code.%x",
-                                             fl.name(), hex(result));
-                wmiReport(sink, result);
-                return result;
-            }
-            std::unique_ptr<CimObjectPath> path;
-            WMIHelper::convertWMIObjectPathToQelaObjectPath(classObject.get(), path);
-            env::Trace::traceDebugFormat("%s: Converted WmiObjectPath to QelaObjectPath", fl.name());
-            ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
-            env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
-            std::unique_ptr<CimInstances> const instances = dispatcher->enumerateInstances(*path);
-            if (instances != nullptr && instances->size() > 0)
-                env::Trace::traceDebugFormat("%s: Number of Instances Found = %d", fl.name(),
-                                             static_cast<int>(instances->size()));
-            else
-                env::Trace::traceDebugFormat("%s: Instances Not Found", fl.name());
-            if (instances != nullptr) {
-                for (auto const& instance : *instances) {
-                    WmiRef<IWbemClassObject> object;
-                    result = classObject->SpawnInstance(0, object.put());
-                    if (FAILED(result)) {
-                        env::Trace::traceErrorFormat("%s: Call to SpawnInstance failed with code.%x",
-                                                     fl.name(), hex(result));
-                        wmiReport(sink, result);
-                        return result;
-                    }
-                    WMIHelper::convertQelaCimInstanceToWMICimInstance(instance.get(), object.get(),
-                                                                      currentNamespace(), nullptr);
-                    IWbemClassObject* indicated = object.get();
-                    result = sink->Indicate(1, &indicated);
-                    if (FAILED(result)) {
-                        env::Trace::traceErrorFormat("%s: Call to Indicate failed with code %x",
-                                                     fl.name(), hex(result));
-                        wmiReport(sink, result);
-                        return result;
-                    }
-                }
-            }
-            wmiReport(sink, WBEM_S_NO_ERROR);
-            return WBEM_S_NO_ERROR;
-        });
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
-        return WBEM_E_FAILED;
-    }
-}
-
-// ---------------------------------------------------------------- changes and methods
-
-STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long, IWbemContext* context,
-                                          IWbemObjectSink* sink) {
-    env::FunctionLogger fl("WMIAdapter::PutInstanceAsync");
-    try {
-        HRESULT const hr = impersonateClient();
-        if (FAILED(hr)) {
-            env::Trace::traceErrorFormat("%s: Failed CoImpersonateClient. Exception %x", fl.name(),
-                                         hex(hr));
-            wmiReport(sink, hr);
-            return hr;
         }
-        WmiImpersonation const impersonation(hr);
-        if (instance == nullptr || currentNamespace() == nullptr) {
-            env::Trace::traceErrorFormat("%s: Invalid Parameter: %x", fl.name(),
-                                         hex(WBEM_E_INVALID_PARAMETER));
-            wmiReport(sink, WBEM_E_INVALID_PARAMETER);
-            return WBEM_E_INVALID_PARAMETER;
-        }
-        return wmiRequest(fl.name(), sink, WMI_READ_RULE, nullptr, [&]() -> HRESULT {
-            VARIANT pathValue;
-            VariantInit(&pathValue);
-            instance->Get(L"__PATH", 0, &pathValue, nullptr, nullptr);
-            bool const create = pathValue.vt == VT_NULL;
-            VariantClear(&pathValue);
-            std::unique_ptr<CimObjectPath> path;
-            std::unique_ptr<CimInstance> cimInstance;
-            if (create) {
-                VARIANT classValue;
-                VariantInit(&classValue);
-                HRESULT result = instance->Get(L"__CLASS", 0, &classValue, nullptr, nullptr);
-                if (FAILED(result)) {
-                    env::Trace::traceErrorFormat("%s: Call to Get failed with code %x", fl.name(),
-                                                 hex(result));
-                    wmiReport(sink, result);
-                    return result;
-                }
-                WmiRef<IWbemClassObject> classObject;
-                result = currentNamespace()->GetObject(classValue.bstrVal, 0, context,
+        WmiRef<IWbemClassObject> classObject;
+        HRESULT result = currentNamespace()->GetObject(className, 0, context,
                                                        classObject.put(), nullptr);
-                VariantClear(&classValue);
+        if (FAILED(result)) {
+            env::Trace::traceErrorFormat("%s: Call to GetObject failed with code.%x",
+                                         fl.name(), hex(result));
+            wmiReport(sink, result);
+            return result;
+        }
+        std::unique_ptr<CimObjectPath> path;
+        WMIHelper::convertWMIObjectPathToQelaObjectPath(classObject.get(), path);
+        env::Trace::traceDebugFormat("%s: Converted WmiObjectPath to QelaObjectPath", fl.name());
+        ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
+        env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
+        std::unique_ptr<CimInstances> const instances = dispatcher->enumerateInstances(*path);
+        if (instances != nullptr && instances->size() > 0)
+            env::Trace::traceDebugFormat("%s: Number of Instances Found = %d", fl.name(),
+                                         static_cast<int>(instances->size()));
+        else
+            env::Trace::traceDebugFormat("%s: Instances Not Found", fl.name());
+        if (instances != nullptr) {
+            for (auto const& instance : *instances) {
+                WmiRef<IWbemClassObject> object;
+                result = classObject->SpawnInstance(0, object.put());
                 if (FAILED(result)) {
-                    env::Trace::traceErrorFormat("%s: Call to Get failed with code %x", fl.name(),
-                                                 hex(result));
-                    wmiReport(sink, result);
-                    return result;
-                }
-                WMIHelper::convertWMIObjectPathToQelaObjectPath(classObject.get(), path);
-                env::Trace::traceDebugFormat("%s: Converted WMIObjectPath to QelaObjectPath %s",
-                                             fl.name(), path->toStr(false).c_str());
-                CimPropertyMap properties;
-                result = WMIHelper::getPropertiesFromWmiInstance(instance, properties);
-                if (FAILED(result)) {
-                    env::Trace::traceErrorFormat(
-                        "%s: Call to getPropertiesFromWMIInstance with code %x", fl.name(),
-                        hex(result));
-                    wmiReport(sink, result);
-                    return result;
-                }
-                cimInstance = std::make_unique<CimInstance>(*path, properties);
-            } else {
-                WMIHelper::convertWMIObjectPathToQelaObjectPath(instance, path);
-                WMIHelper::convertWmiCimInstanceToQelaCimInstance(instance, cimInstance);
-            }
-            env::Trace::traceDebugFormat("%s: Converted WMICimInstance to QelaCimInstance",
-                                         fl.name());
-            path->setNameSpace(path->getNameSpace());
-            WmiProviderPass const pass;
-            ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
-            env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
-            std::unique_ptr<CimObjectPath> const result =
-                create ? dispatcher->createInstance(*path, *cimInstance)
-                       : dispatcher->updateInstance(*path, *cimInstance);
-            if (result == nullptr) {
-                // No provider serves the class: a failure, never a silent success.
-                env::Trace::traceErrorFormat(
-                    "%s: Dispatcher returned null pointer for createInstance in PutInstanceAsync",
-                    fl.name());
-                wmiReport(sink, WBEM_E_INVALID_CLASS);
-                return WBEM_E_INVALID_CLASS;
-            }
-            env::Trace::traceDebugFormat("%s: Valid instance from dispatcher", fl.name());
-            wmiReport(sink, WBEM_S_NO_ERROR);
-            return WBEM_S_NO_ERROR;
-        });
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
-        return WBEM_E_FAILED;
-    }
-}
-
-STDMETHODIMP WMIAdapter::DeleteInstanceAsync(const BSTR objectPath, long, IWbemContext* context,
-                                             IWbemObjectSink* sink) {
-    env::FunctionLogger fl("WMIAdapter::DeleteInstanceAsync");
-    try {
-        HRESULT const hr = impersonateClient();
-        if (FAILED(hr)) {
-            env::Trace::traceErrorFormat("%s: Authentication failed due to error %x", fl.name(),
-                                         hex(hr));
-            wmiReport(sink, WBEM_E_FAILED);
-            return WBEM_E_FAILED;
-        }
-        WmiImpersonation const impersonation(hr);
-        if (objectPath == nullptr || currentNamespace() == nullptr) {
-            env::Trace::traceErrorFormat("%s: Invalid Parameter: %x", fl.name(),
-                                         hex(WBEM_E_INVALID_PARAMETER));
-            wmiReport(sink, WBEM_E_INVALID_PARAMETER);
-            return WBEM_E_INVALID_PARAMETER;
-        }
-        return wmiRequest(fl.name(), sink, WMI_DELETE_RULE, nullptr, [&]() -> HRESULT {
-            CimObjectPath path(getStringFromBSTR(objectPath));
-            WmiRef<IWbemClassObject> classObject;
-            HRESULT const result =
-                wmiClassObject(currentNamespace(), path.getClassName(), context, classObject);
-            if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to GetObject failed with code %x",
-                                             fl.name(), hex(result));
-                wmiReport(sink, WBEM_E_FAILED);
-                return WBEM_E_FAILED;
-            }
-            std::string const server = wmiSystemText(classObject.get(), L"__SERVER");
-            path.setNameSpace(wmiSystemText(classObject.get(), L"__NAMESPACE"));
-            path.setHost(server);
-            WmiProviderPass const pass;
-            ProviderFacade* dispatcher = ProviderFacade::getDispatcher(path);
-            env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
-            dispatcher->deleteInstance(path);
-            env::Trace::traceDebugFormat("%s: Instance deleted", fl.name());
-            wmiReport(sink, WBEM_S_NO_ERROR);
-            return WBEM_S_NO_ERROR;
-        });
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
-        return WBEM_E_FAILED;
-    }
-}
-
-STDMETHODIMP WMIAdapter::ExecMethodAsync(const BSTR objectPath, const BSTR methodName, long,
-                                         IWbemContext* context, IWbemClassObject* inParams,
-                                         IWbemObjectSink* sink) {
-    env::FunctionLogger fl("WMIAdapter::ExecMethodAsync");
-    try {
-        HRESULT const hr = impersonateClient();
-        if (FAILED(hr)) {
-            env::Trace::traceErrorFormat("%s: Failed CoImpersonateClient. Exception %x", fl.name(),
-                                         hex(hr));
-            wmiReport(sink, hr);
-            return hr;
-        }
-        WmiImpersonation const impersonation(hr);
-        if (objectPath == nullptr || methodName == nullptr || currentNamespace() == nullptr) {
-            env::Trace::traceErrorFormat("%s: Invalid Parameter: %x", fl.name(),
-                                         hex(WBEM_E_INVALID_PARAMETER));
-            wmiReport(sink, WBEM_E_INVALID_PARAMETER);
-            return WBEM_E_INVALID_PARAMETER;
-        }
-        return wmiRequest(fl.name(), sink, WMI_METHOD_RULE, nullptr, [&]() -> HRESULT {
-            CimObjectPath path(getStringFromBSTR(objectPath));
-            CimPropertyMap inArgs;
-            CimPropertyMap outArgs;
-            if (inParams != nullptr)
-                WMIHelper::convertWMIMethodParamsToQelaMethodParams(inParams, inArgs);
-            WmiRef<IWbemClassObject> classObject;
-            HRESULT result =
-                wmiClassObject(currentNamespace(), path.getClassName(), context, classObject);
-            if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to GetObject failed with code %x.",
-                                             fl.name(), hex(result));
-                wmiReport(sink, result);
-                return result;
-            }
-            std::string const server = wmiSystemText(classObject.get(), L"__SERVER");
-            path.setNameSpace(wmiSystemText(classObject.get(), L"__NAMESPACE"));
-            path.setHost(server);
-            WmiProviderPass const pass;
-            ProviderFacade* dispatcher = ProviderFacade::getDispatcher(path);
-            env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
-            CimValue const returned =
-                dispatcher->executeMethod(path, getStringFromBSTR(methodName), inArgs,
-                                          outArgs);
-            WmiRef<IWbemClassObject> outSignature;
-            result = classObject->GetMethod(methodName, 0, nullptr, outSignature.put());
-            if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to GetMethod failed with code %x.",
-                                             fl.name(), hex(result));
-                wmiReport(sink, result);
-                return result;
-            }
-            if (outSignature.get() != nullptr) {
-                WmiRef<IWbemClassObject> out;
-                result = outSignature->SpawnInstance(0, out.put());
-                if (FAILED(result)) {
-                    env::Trace::traceErrorFormat("%s: Call to SpawnInstance failed with code %x.",
+                    env::Trace::traceErrorFormat("%s: Call to SpawnInstance failed with code.%x",
                                                  fl.name(), hex(result));
                     wmiReport(sink, result);
                     return result;
                 }
-                // An entry the provider named "ReturnValue" itself stays.
-                outArgs.emplace("ReturnValue", returned);
-                WMIHelper::convertQelaMethodParamsToWMIMethodParams(outArgs, out.get());
-                env::Trace::traceDebugFormat("%s: Converted output parameters into wmi format",
-                                             fl.name());
-                IWbemClassObject* indicated = out.get();
+                WMIHelper::convertQelaCimInstanceToWMICimInstance(instance.get(), object.get(),
+                                                                  currentNamespace(), nullptr);
+                IWbemClassObject* indicated = object.get();
                 result = sink->Indicate(1, &indicated);
                 if (FAILED(result)) {
                     env::Trace::traceErrorFormat("%s: Call to Indicate failed with code %x",
@@ -792,13 +591,181 @@ STDMETHODIMP WMIAdapter::ExecMethodAsync(const BSTR objectPath, const BSTR metho
                     return result;
                 }
             }
+        }
+        wmiReport(sink, WBEM_S_NO_ERROR);
+        return WBEM_S_NO_ERROR;
+    });
+}
+
+// ---------------------------------------------------------------- changes and methods
+
+STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long, IWbemContext* context,
+                                          IWbemObjectSink* sink) {
+    env::FunctionLogger fl("WMIAdapter::PutInstanceAsync");
+    bool const valid = instance != nullptr && currentNamespace() != nullptr;
+    return wmiEntry(fl.name(), sink, WMI_GET_ENTRY, &WMI_READ_RULE, impersonateClient(), valid,
+                    [&]() -> HRESULT {
+        VARIANT pathValue;
+        VariantInit(&pathValue);
+        instance->Get(L"__PATH", 0, &pathValue, nullptr, nullptr);
+        bool const create = pathValue.vt == VT_NULL;
+        VariantClear(&pathValue);
+        std::unique_ptr<CimObjectPath> path;
+        std::unique_ptr<CimInstance> cimInstance;
+        if (create) {
+            VARIANT classValue;
+            VariantInit(&classValue);
+            HRESULT result = instance->Get(L"__CLASS", 0, &classValue, nullptr, nullptr);
+            if (FAILED(result)) {
+                env::Trace::traceErrorFormat("%s: Call to Get failed with code %x", fl.name(),
+                                             hex(result));
+                wmiReport(sink, result);
+                return result;
+            }
+            WmiRef<IWbemClassObject> classObject;
+            result = currentNamespace()->GetObject(classValue.bstrVal, 0, context,
+                                                   classObject.put(), nullptr);
+            VariantClear(&classValue);
+            if (FAILED(result)) {
+                env::Trace::traceErrorFormat("%s: Call to Get failed with code %x", fl.name(),
+                                             hex(result));
+                wmiReport(sink, result);
+                return result;
+            }
+            WMIHelper::convertWMIObjectPathToQelaObjectPath(classObject.get(), path);
+            env::Trace::traceDebugFormat("%s: Converted WMIObjectPath to QelaObjectPath %s",
+                                         fl.name(), path->toStr(false).c_str());
+            CimPropertyMap properties;
+            result = WMIHelper::getPropertiesFromWmiInstance(instance, properties);
+            if (FAILED(result)) {
+                env::Trace::traceErrorFormat(
+                    "%s: Call to getPropertiesFromWMIInstance with code %x", fl.name(),
+                    hex(result));
+                wmiReport(sink, result);
+                return result;
+            }
+            cimInstance = std::make_unique<CimInstance>(*path, properties);
+        } else {
+            WMIHelper::convertWMIObjectPathToQelaObjectPath(instance, path);
+            WMIHelper::convertWmiCimInstanceToQelaCimInstance(instance, cimInstance);
+        }
+        env::Trace::traceDebugFormat("%s: Converted WMICimInstance to QelaCimInstance",
+                                     fl.name());
+        path->setNameSpace(path->getNameSpace());
+        WmiProviderPass const pass;
+        ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
+        env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
+        std::unique_ptr<CimObjectPath> const result =
+            create ? dispatcher->createInstance(*path, *cimInstance)
+                   : dispatcher->updateInstance(*path, *cimInstance);
+        if (result == nullptr) {
+            // No provider serves the class: a failure, never a silent success.
+            env::Trace::traceErrorFormat(
+                "%s: Dispatcher returned null pointer for createInstance in PutInstanceAsync",
+                fl.name());
+            wmiReport(sink, WBEM_E_INVALID_CLASS);
+            return WBEM_E_INVALID_CLASS;
+        }
+        env::Trace::traceDebugFormat("%s: Valid instance from dispatcher", fl.name());
+        wmiReport(sink, WBEM_S_NO_ERROR);
+        return WBEM_S_NO_ERROR;
+    });
+}
+
+STDMETHODIMP WMIAdapter::DeleteInstanceAsync(const BSTR objectPath, long, IWbemContext* context,
+                                             IWbemObjectSink* sink) {
+    env::FunctionLogger fl("WMIAdapter::DeleteInstanceAsync");
+    bool const valid = objectPath != nullptr && currentNamespace() != nullptr;
+    return wmiEntry(fl.name(), sink, WMI_DELETE_ENTRY, &WMI_DELETE_RULE, impersonateClient(), valid,
+                    [&]() -> HRESULT {
+        CimObjectPath path(getStringFromBSTR(objectPath));
+        WmiRef<IWbemClassObject> classObject;
+        HRESULT const result =
+            wmiClassObject(currentNamespace(), path.getClassName(), context, classObject);
+        if (FAILED(result)) {
+            env::Trace::traceErrorFormat("%s: Call to GetObject failed with code %x",
+                                         fl.name(), hex(result));
+            wmiReport(sink, WBEM_E_FAILED);
+            return WBEM_E_FAILED;
+        }
+        std::string const server = wmiSystemText(classObject.get(), L"__SERVER");
+        path.setNameSpace(wmiSystemText(classObject.get(), L"__NAMESPACE"));
+        path.setHost(server);
+        WmiProviderPass const pass;
+        ProviderFacade* dispatcher = ProviderFacade::getDispatcher(path);
+        env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
+        dispatcher->deleteInstance(path);
+        env::Trace::traceDebugFormat("%s: Instance deleted", fl.name());
+        wmiReport(sink, WBEM_S_NO_ERROR);
+        return WBEM_S_NO_ERROR;
+    });
+}
+
+STDMETHODIMP WMIAdapter::ExecMethodAsync(const BSTR objectPath, const BSTR methodName, long,
+                                         IWbemContext* context, IWbemClassObject* inParams,
+                                         IWbemObjectSink* sink) {
+    env::FunctionLogger fl("WMIAdapter::ExecMethodAsync");
+    bool const valid =
+        objectPath != nullptr && methodName != nullptr && currentNamespace() != nullptr;
+    return wmiEntry(fl.name(), sink, WMI_METHOD_ENTRY, &WMI_METHOD_RULE, impersonateClient(), valid,
+                    [&]() -> HRESULT {
+        CimObjectPath path(getStringFromBSTR(objectPath));
+        CimPropertyMap inArgs;
+        CimPropertyMap outArgs;
+        if (inParams != nullptr)
+            WMIHelper::convertWMIMethodParamsToQelaMethodParams(inParams, inArgs);
+        WmiRef<IWbemClassObject> classObject;
+        HRESULT result =
+            wmiClassObject(currentNamespace(), path.getClassName(), context, classObject);
+        if (FAILED(result)) {
+            env::Trace::traceErrorFormat("%s: Call to GetObject failed with code %x.",
+                                         fl.name(), hex(result));
             wmiReport(sink, result);
-            return WBEM_S_NO_ERROR;
-        });
-    } catch (...) {
-        env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
-        return WBEM_E_FAILED;
-    }
+            return result;
+        }
+        std::string const server = wmiSystemText(classObject.get(), L"__SERVER");
+        path.setNameSpace(wmiSystemText(classObject.get(), L"__NAMESPACE"));
+        path.setHost(server);
+        WmiProviderPass const pass;
+        ProviderFacade* dispatcher = ProviderFacade::getDispatcher(path);
+        env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
+        CimValue const returned =
+            dispatcher->executeMethod(path, getStringFromBSTR(methodName), inArgs,
+                                      outArgs);
+        WmiRef<IWbemClassObject> outSignature;
+        result = classObject->GetMethod(methodName, 0, nullptr, outSignature.put());
+        if (FAILED(result)) {
+            env::Trace::traceErrorFormat("%s: Call to GetMethod failed with code %x.",
+                                         fl.name(), hex(result));
+            wmiReport(sink, result);
+            return result;
+        }
+        if (outSignature.get() != nullptr) {
+            WmiRef<IWbemClassObject> out;
+            result = outSignature->SpawnInstance(0, out.put());
+            if (FAILED(result)) {
+                env::Trace::traceErrorFormat("%s: Call to SpawnInstance failed with code %x.",
+                                             fl.name(), hex(result));
+                wmiReport(sink, result);
+                return result;
+            }
+            // An entry the provider named "ReturnValue" itself stays.
+            outArgs.emplace("ReturnValue", returned);
+            WMIHelper::convertQelaMethodParamsToWMIMethodParams(outArgs, out.get());
+            env::Trace::traceDebugFormat("%s: Converted output parameters into wmi format",
+                                         fl.name());
+            IWbemClassObject* indicated = out.get();
+            result = sink->Indicate(1, &indicated);
+            if (FAILED(result)) {
+                env::Trace::traceErrorFormat("%s: Call to Indicate failed with code %x",
+                                             fl.name(), hex(result));
+                wmiReport(sink, result);
+                return result;
+            }
+        }
+        wmiReport(sink, result);
+        return WBEM_S_NO_ERROR;
+    });
 }
 
 // ---------------------------------------------------------------- not supported

@@ -43,8 +43,8 @@ unsigned wmiHex(HRESULT hr) { return static_cast<unsigned>(hr); }
 class WmiDescriptor {
 public:
     WmiDescriptor() {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(WMI_CONSUMER_SDDL, SDDL_REVISION_1,
-                                                                  &m_Descriptor, nullptr))
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                WMI_CONSUMER_SDDL, SDDL_REVISION_1, &m_Descriptor, nullptr))
             m_Descriptor = nullptr;
     }
     ~WmiDescriptor() {
@@ -149,7 +149,8 @@ void WMIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
             sink->SetStatus(WBEM_STATUS_COMPLETE, hr, nullptr, nullptr);
             return;
         }
-        WMIHelper::convertQelaCimInstanceToWMICimInstance(&indication, object.get(), services, sink);
+        WMIHelper::convertQelaCimInstanceToWMICimInstance(&indication, object.get(), services,
+                                                          sink);
         env::Trace::traceDebugFormat("%s: Delivering indication to namespace %s", fl.name(),
                                      indication.getNameSpace().c_str());
         IWbemClassObject* indicated = object.get();
@@ -213,7 +214,8 @@ HRESULT WMIAdapter::checkThreadTokenAccess(PSECURITY_DESCRIPTOR descriptor, DWOR
     DWORD length = sizeof(privileges);
     DWORD granted = 0;
     BOOL status = FALSE;
-    if (::AccessCheck(descriptor, token, access, mapping, &privileges, &length, &granted, &status)) {
+    if (::AccessCheck(descriptor, token, access, mapping, &privileges, &length, &granted,
+                      &status)) {
         result = status ? WBEM_S_NO_ERROR : WBEM_E_ACCESS_DENIED;
     } else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
         std::unique_ptr<BYTE[]> const buffer(new (std::nothrow) BYTE[length]);
