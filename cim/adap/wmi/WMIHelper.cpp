@@ -299,6 +299,15 @@ HRESULT wmihEnumerate(IWbemClassObject* object, Visit&& visit) {
     return object->EndEnumeration();
 }
 
+// A number printed with `format` as a single value of `type`. The text holds any number of the
+// VARIANT number types, REAL64's "%lf" of 1.8e308 included.
+template <typename Number>
+CimValue wmihPrinted(const char* format, Number number, CimValueType type) {
+    char text[512];
+    getCharFromVariant(text, sizeof text, format, number);
+    return CimValue(text, type);
+}
+
 void wmihReportToSink(IWbemObjectSink* sink, HRESULT status) {
     if (sink != nullptr)
         sink->SetStatus(WBEM_STATUS_COMPLETE, status, nullptr, nullptr);
@@ -523,8 +532,6 @@ void WMIHelper::GetElementFromArray(int index, SAFEARRAY* array, VARIANT& elemen
 
 CimValue WMIHelper::getCimSingleData(const VARIANT& value) {
     env::FunctionLogger fl("WMIHelper::getCimSingleData");
-    // Large enough for any number of the types below, REAL64's "%lf" of 1.8e308 included.
-    char text[512];
     switch (value.vt) {
     case VT_BSTR:
         return CimValue(getStringFromBSTR(value.bstrVal), STRING);
@@ -535,35 +542,25 @@ CimValue WMIHelper::getCimSingleData(const VARIANT& value) {
         return CimValue(wmihNarrow(data, static_cast<int>(std::wcslen(data))), REF);
     }
     case VT_I1:
-        getCharFromVariant(text, sizeof text, "%d", static_cast<int>(value.cVal));
-        return CimValue(text, SINT8);
+        return wmihPrinted("%d", static_cast<int>(value.cVal), SINT8);
     case VT_UI1:
-        getCharFromVariant(text, sizeof text, "%u", static_cast<unsigned>(value.bVal));
-        return CimValue(text, UINT8);
+        return wmihPrinted("%u", static_cast<unsigned>(value.bVal), UINT8);
     case VT_I2:
-        getCharFromVariant(text, sizeof text, "%d", static_cast<int>(value.iVal));
-        return CimValue(text, SINT16);
+        return wmihPrinted("%d", static_cast<int>(value.iVal), SINT16);
     case VT_UI2:
-        getCharFromVariant(text, sizeof text, "%u", static_cast<unsigned>(value.uiVal));
-        return CimValue(text, UINT16);
+        return wmihPrinted("%u", static_cast<unsigned>(value.uiVal), UINT16);
     case VT_I4:
-        getCharFromVariant(text, sizeof text, "%d", static_cast<int>(value.lVal));
-        return CimValue(text, SINT32);
+        return wmihPrinted("%d", static_cast<int>(value.lVal), SINT32);
     case VT_UI4:
-        getCharFromVariant(text, sizeof text, "%u", static_cast<unsigned>(value.ulVal));
-        return CimValue(text, UINT32);
+        return wmihPrinted("%u", static_cast<unsigned>(value.ulVal), UINT32);
     case VT_I8:
-        getCharFromVariant(text, sizeof text, "%lld", static_cast<long long>(value.llVal));
-        return CimValue(text, SINT64);
+        return wmihPrinted("%lld", static_cast<long long>(value.llVal), SINT64);
     case VT_UI8:
-        getCharFromVariant(text, sizeof text, "%llu", static_cast<unsigned long long>(value.ullVal));
-        return CimValue(text, UINT64);
+        return wmihPrinted("%llu", static_cast<unsigned long long>(value.ullVal), UINT64);
     case VT_R4:
-        getCharFromVariant(text, sizeof text, "%f", static_cast<double>(value.fltVal));
-        return CimValue(text, REAL32);
+        return wmihPrinted("%f", static_cast<double>(value.fltVal), REAL32);
     case VT_R8:
-        getCharFromVariant(text, sizeof text, "%lf", value.dblVal);
-        return CimValue(text, REAL64);
+        return wmihPrinted("%lf", value.dblVal, REAL64);
     case VT_BOOL:
         return CimValue(value.boolVal != 0 ? BOOLEAN_TRUE : BOOLEAN_FALSE, BOOLEAN);
     case VT_DATE:

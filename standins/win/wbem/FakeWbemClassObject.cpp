@@ -1,4 +1,4 @@
-#include "standins/win/FakeWbemClassObject.h"
+#include "standins/win/wbem/FakeWbemClassObject.h"
 
 #include <cwchar>
 

@@ -1,5 +1,5 @@
-#ifndef STANDINS_WIN_FAKEWBEMCLASSOBJECT_H
-#define STANDINS_WIN_FAKEWBEMCLASSOBJECT_H
+#ifndef STANDINS_WIN_WBEM_FAKEWBEMCLASSOBJECT_H
+#define STANDINS_WIN_WBEM_FAKEWBEMCLASSOBJECT_H
 
 // A stand-in for WMI's class and instance objects (IWbemClassObject), for tests of the WMI
 // binding under wine, whose own class objects behave unlike Windows' (Put of an undefined
@@ -188,4 +188,4 @@ extern const wchar_t* const FAKE_SYSTEM_PROPERTIES[6];
 } // namespace win
 } // namespace standins
 
-#endif // STANDINS_WIN_FAKEWBEMCLASSOBJECT_H
+#endif // STANDINS_WIN_WBEM_FAKEWBEMCLASSOBJECT_H

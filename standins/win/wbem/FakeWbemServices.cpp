@@ -1,4 +1,4 @@
-#include "standins/win/FakeWbemServices.h"
+#include "standins/win/wbem/FakeWbemServices.h"
 
 namespace standins {
 namespace win {

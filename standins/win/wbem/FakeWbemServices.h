@@ -1,5 +1,5 @@
-#ifndef STANDINS_WIN_FAKEWBEMSERVICES_H
-#define STANDINS_WIN_FAKEWBEMSERVICES_H
+#ifndef STANDINS_WIN_WBEM_FAKEWBEMSERVICES_H
+#define STANDINS_WIN_WBEM_FAKEWBEMSERVICES_H
 
 // Stand-ins for the two WMI objects the conversions reach besides class objects: a namespace
 // (IWbemServices) that serves GetObject from the class objects given to it, and a sink
@@ -13,7 +13,7 @@
 // Ownership: COM reference counting, as FakeWbemClassObject (create() returns one reference).
 // Threads: reference counting is atomic; everything else one thread at a time.
 
-#include "standins/win/FakeWbemClassObject.h"
+#include "standins/win/wbem/FakeWbemClassObject.h"
 
 #include <map>
 #include <string>
@@ -148,4 +148,4 @@ private:
 } // namespace win
 } // namespace standins
 
-#endif // STANDINS_WIN_FAKEWBEMSERVICES_H
+#endif // STANDINS_WIN_WBEM_FAKEWBEMSERVICES_H

@@ -7,13 +7,12 @@
 #include "cim/adap/CimException.h"
 #include "env/System.h"
 #include "env/Trace.h"
-#include "env/TraceImpl.h"
-#include "standins/win/FakeWbemServices.h"
+#include "standins/win/wbem/FakeWbemServices.h"
+#include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -47,32 +46,22 @@ struct TestVariant {
 
 std::wstring wide(BSTR text) { return text == nullptr ? std::wstring() : std::wstring(text, SysStringLen(text)); }
 
-// Every trace line of the program goes to a file of its own in the temporary directory; a
-// capture empties it and reads it back.
-std::string traceFile() {
-    char directory[MAX_PATH];
-    GetTempPathA(MAX_PATH, directory);
-    return std::string(directory) + "WMIHelperTest-trace.txt";
-}
-
+// While alive: traces at DEBUG and above go to the sandbox's trace log, which starts empty.
 class TraceCapture {
 public:
     TraceCapture() {
-        env::TraceImpl::setDefaultLogFileForTesting(traceFile());
-        env::TraceImpl::resetLogFileForTesting();
-        std::ofstream(traceFile(), std::ios::trunc);
+        envtest::removeLog();
         env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
     }
     ~TraceCapture() { env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL); }
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
 
-    // Lines at `level` ("ERROR  ", "DEBUG  ") that contain `text`.
+    // Lines at `level` ("ERROR", "DEBUG") that contain `text`.
     int count(const std::string& level, const std::string& text) const {
-        std::ifstream in(traceFile());
         int n = 0;
-        for (std::string line; std::getline(in, line);)
-            n += line.find(level) != std::string::npos && line.find(text) != std::string::npos ? 1 : 0;
+        for (const std::string& line : envtest::logLines())
+            n += line.find("[" + level) != std::string::npos && line.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
 };
