@@ -326,12 +326,19 @@ TEST_F(WMIAdapterTest, IndicationsReachTheEventSinkWhileEnabled) {
     EXPECT_EQ(1u, sink->indicated().size());
     EXPECT_EQ(std::vector<HRESULT>{NOT_FOUND}, statuses(sink.get()));
 
+    // A second subscription replaces the sink: the next indication goes to it alone.
+    FakeRef<RecordingObjectSink> const second(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR, events->ProvideEvents(second.get(), 0));
+    WMIAdapter::singleton()->deliverIndication(path, indication);
+    EXPECT_EQ(1u, sink->indicated().size());
+    EXPECT_EQ(1u, second->indicated().size());
+
     // Any adapter released to zero switches indications off for the module.
     IWbemServices* other = start();
     other->Release();
     EXPECT_FALSE(cim::prov::ProviderFacade::getIsIndicationsEnabled());
     WMIAdapter::singleton()->deliverIndication(path, indication);
-    EXPECT_EQ(1u, sink->indicated().size());
+    EXPECT_EQ(1u, second->indicated().size());
     events->Release();
 }
 
