@@ -152,7 +152,6 @@ TEST_F(WMIModuleTest, AnswersWhatNeedsNoStartUp) {
 TEST_F(WMIModuleTest, RegistersItsComClassWithItsOwnPath) {
     auto const registerServer = entry<NoArgumentFn>(m_Module, "DllRegisterServer");
     auto const unregisterServer = entry<NoArgumentFn>(m_Module, "DllUnregisterServer");
-    ASSERT_EQ(S_OK, registerServer());
     wchar_t expected[MAX_PATH] = {};
     GetModuleFileNameW(m_Module, expected, MAX_PATH);
     auto read = [](const std::wstring& key, const wchar_t* value) {
@@ -163,9 +162,13 @@ TEST_F(WMIModuleTest, RegistersItsComClassWithItsOwnPath) {
         return status == ERROR_SUCCESS ? std::wstring(buffer) : std::wstring(L"<missing>");
     };
     std::wstring const inproc = std::wstring(CLASS_KEY) + L"\\InprocServer32";
-    EXPECT_EQ(L"Morvath Storage Provider", read(CLASS_KEY, nullptr));
-    EXPECT_EQ(std::wstring(expected), read(inproc, nullptr));
-    EXPECT_EQ(L"Both", read(inproc, L"ThreadingModel"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first registration" : "registered again");
+        ASSERT_EQ(S_OK, registerServer());
+        EXPECT_EQ(L"Morvath Storage Provider", read(CLASS_KEY, nullptr));
+        EXPECT_EQ(std::wstring(expected), read(inproc, nullptr));
+        EXPECT_EQ(L"Both", read(inproc, L"ThreadingModel"));
+    }
     EXPECT_EQ(S_OK, unregisterServer());
     EXPECT_EQ(L"<missing>", read(CLASS_KEY, nullptr));
     EXPECT_EQ(E_FAIL, unregisterServer());

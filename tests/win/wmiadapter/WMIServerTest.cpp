@@ -1,6 +1,6 @@
 // The COM in-process server and the event consumers' access check, in process: the factory, the
-// module counts that decide unloading, the COM registration in the wine prefix's registry, the
-// answers that need no provider start-up, and AccessCheck through the client seams.
+// module counts that decide unloading, the answers that need no provider start-up, and AccessCheck
+// through the client seams. (The registration is tested on the DLL, WMIModuleTest.)
 
 #include "cim/adap/wmi/WMIAdapter.h"
 #include "cim/adap/wmi/WMIAdapterFactory.h"
@@ -29,8 +29,6 @@ using standins::win::FakeClient;
 using standins::win::RecordingInitSink;
 using standins::win::WMIClientSeams;
 
-const wchar_t* const CLASS_KEY = L"Software\\Classes\\CLSID\\{5B0D1E72-94A3-4C6E-B1F8-2D7A60C3E915}";
-
 IClassFactory* factory() {
     IClassFactory* result = nullptr;
     EXPECT_EQ(S_OK, DllGetClassObject(CLSID_WMIAdapter, IID_IClassFactory,
@@ -45,15 +43,6 @@ IWbemServices* newAdapter() {
                                                  reinterpret_cast<void**>(&services)));
     classFactory->Release();
     return services;
-}
-
-std::wstring registryText(const std::wstring& key, const wchar_t* value) {
-    wchar_t buffer[600] = {};
-    DWORD size = sizeof(buffer);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
-        ERROR_SUCCESS)
-        return L"<missing>";
-    return buffer;
 }
 
 TEST(WMIServerTest, ClassObjectIsOnlyGivenForTheAdapterClass) {
@@ -184,22 +173,6 @@ TEST(WMIServerTest, NullNamespaceIsRefusedOnceAndCountsNothing) {
     EXPECT_EQ(0, WMIAdapter::initCount());
     EXPECT_EQ(0, cim::adap::wmi::getObjectCount());
     sink->Release();
-}
-
-TEST(WMIServerTest, RegistrationWritesTheClassAndUnregistrationRemovesIt) {
-    std::wstring const inproc = std::wstring(CLASS_KEY) + L"\\InprocServer32";
-    wchar_t module[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first registration" : "registered again");
-        ASSERT_EQ(S_OK, DllRegisterServer());
-        EXPECT_EQ(L"Morvath Storage Provider", registryText(CLASS_KEY, nullptr));
-        EXPECT_EQ(std::wstring(module), registryText(inproc, nullptr));
-        EXPECT_EQ(L"Both", registryText(inproc, L"ThreadingModel"));
-    }
-    EXPECT_EQ(S_OK, DllUnregisterServer());
-    EXPECT_EQ(L"<missing>", registryText(CLASS_KEY, nullptr));
-    EXPECT_EQ(E_FAIL, DllUnregisterServer());
 }
 
 // ---------------------------------------------------------------- AccessCheck
