@@ -2,11 +2,12 @@
 #define ENV_LOCKRANK_H
 
 // The lock order of the whole system, in one place: every mutex and read/write lock of env, fwk,
-// the card library, vxk, cim and the CMPI binding has a row in LOCK_RANKS below, outermost first,
-// with its name and what it guards (the enumeration names the same rows for the code). A thread may
-// take a lock only while every lock it holds ranks before it (or is the same lock, taken again:
-// env::Mutex is recursive). Two locks of one rank (two objects' own mutexes) may be held together;
-// nothing orders them, so code that does so takes them in a fixed order of its own.
+// the card library, vxk, cim and the CMPI and WMI bindings has a row in LOCK_RANKS below,
+// outermost first, with its name and what it guards (the enumeration names the same rows for the
+// code). A thread may take a lock only while every lock it holds ranks before it (or is the same
+// lock, taken again: env::Mutex is recursive). Two locks of one rank (two objects' own mutexes)
+// may be held together; nothing orders them, so code that does so takes them in a fixed order of
+// its own.
 //
 // A new mutex gets its row here first, at the place its callers need, with a line on what it
 // guards. env::Mutex and env::ReadWriteLock take their rank when they are built.
@@ -25,6 +26,7 @@ namespace env {
 enum class LockRank : int {
     // ---- CMPI binding and provider start ----
     CMPI_ADAPTER,
+    WMI_ADAPTER,
     SETTING_CREATION,
     SELF_CHECK_SETTINGS_CREATION,
     EVENT_LOG_METHODS,
@@ -60,7 +62,9 @@ enum class LockRank : int {
     TRAP_POOLS,
     STARTUP_GATE,
     INDICATION_QUEUE,
+    WMI_DELIVERY,
     CMPI_FIELDS,
+    WMI_FIELDS,
     // ---- fwk leaves ----
     CLEANUP_HOOKS,
     ATTRIBUTE_GRACE,
@@ -95,6 +99,8 @@ struct LockRankRow {
 inline constexpr LockRankRow LOCK_RANKS[] = {
     QVK_RANK_ROW(CMPI_ADAPTER, "CMPIAdapter::m_Mutex",
                  "the adapter singleton, the MI count, start-up and unload decisions"),
+    QVK_RANK_ROW(WMI_ADAPTER, "WMIAdapter::m_Mutex",
+                 "the WMI adapter singleton, the initialisation count, start-up and clean-up"),
     QVK_RANK_ROW(SETTING_CREATION, "GeneratedStorageSettingProvider::creationMutex",
                  "first free InstanceID of a made setting until its transaction ends"),
     QVK_RANK_ROW(SELF_CHECK_SETTINGS_CREATION, "SelfCheckSettingsProvider creation mutex",
@@ -158,8 +164,12 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the provider side's start-up state and failure"),
     QVK_RANK_ROW(INDICATION_QUEUE, "IndicationQueue::m_Mutex",
                  "indications waiting for delivery to the CIM server"),
+    QVK_RANK_ROW(WMI_DELIVERY, "WMIAdapter::m_DeliveryMutex",
+                 "one indication delivery to WMI at a time"),
     QVK_RANK_ROW(CMPI_FIELDS, "CMPIAdapter::m_FieldMutex",
                  "the recorded broker and contexts"),
+    QVK_RANK_ROW(WMI_FIELDS, "WMIAdapter::m_FieldMutex",
+                 "the replaced WMI namespaces and event sinks kept until the last clean-up"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",
                  "the repository's pre-clean-up hooks"),
     QVK_RANK_ROW(ATTRIBUTE_GRACE, "AttributeGrace mutex",

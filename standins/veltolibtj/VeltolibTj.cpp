@@ -47,6 +47,13 @@
 #include <mutex>
 #include <vector>
 
+// The entries the provider and the tests look up by name.
+#ifdef _WIN32
+#define QVK_TJ_EXPORT __declspec(dllexport)
+#else
+#define QVK_TJ_EXPORT __attribute__((visibility("default")))
+#endif
+
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/ArrayInfoRecords.h"
@@ -675,7 +682,7 @@ uint32_t eventLog(_VK_LIB_CMD_PARAM_T* p) {
 // with the command's type and number (null: none).
 std::atomic<void (*)(uint8_t, uint8_t)> g_commandHook{nullptr};
 
-extern "C" __attribute__((visibility("default"))) uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
+extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
     if (p == nullptr)
         return NO_DATA;
     if (auto hook = g_commandHook.load())
@@ -706,7 +713,7 @@ extern "C" __attribute__((visibility("default"))) uint32_t ProcessLibCommandIR2(
 }
 
 // Test hook: how many packets of type/command the library received, and the last of them.
-extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd,
+extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd,
                                                                                _VK_LIB_CMD_PARAM_T* last) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_received.find(static_cast<uint16_t>(type << 8 | cmd));
@@ -718,14 +725,14 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjLastPacket(
 }
 
 // Test control: every controller back to its starting configuration and drives.
-extern "C" __attribute__((visibility("default"))) void VeltolibTjReset() {
+extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     std::lock_guard<std::mutex> lock(g_mutex);
     models().clear();
 }
 
 // Test control: another drive of the controller (block size in bytes, 0 for 512), seen from the
 // next discovery on. 0 when added; 0x800A for an unknown controller, 3 for a device id in use.
-extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t deviceId,
+extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t deviceId,
                                                                              uint16_t fwState, uint16_t blockSize) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Controller const* c = find(ctrlId);
@@ -740,7 +747,7 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjAddDrive(ui
 
 // Test control: the controller properties answer from now on, protection information enabled
 // (1) or not (0); -1 makes them unanswered again.
-extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPIEnabled(uint32_t ctrlId, int enabled) {
+extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetPIEnabled(uint32_t ctrlId, int enabled) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Controller const* c = find(ctrlId);
     if (c == nullptr)
@@ -751,7 +758,7 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPIEnable
 
 // Test hook: the PCI device id the controller information of `ctrlId` reports from now on
 // (0x72 until set). 0 when set, 0x800A for an unknown controller.
-extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint16_t devId) {
+extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint16_t devId) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (find(ctrlId) == nullptr)
         return NO_CONTROLLER;
@@ -760,6 +767,6 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPciDevic
 }
 
 // Test control: the function called at the start of every command (null: none).
-extern "C" __attribute__((visibility("default"))) void VeltolibTjSetCommandHook(void (*hook)(uint8_t, uint8_t)) {
+extern "C" QVK_TJ_EXPORT void VeltolibTjSetCommandHook(void (*hook)(uint8_t, uint8_t)) {
     g_commandHook.store(hook);
 }

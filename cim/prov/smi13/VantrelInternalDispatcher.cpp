@@ -112,6 +112,9 @@
 #include "cim/prov/smi13/dod/ports/sasinitiator/ATAProtocolEndpointProvider.h"
 #include "cim/prov/smi13/dod/ports/sasinitiator/SASConnectorProvider.h"
 #include "cim/prov/smi13/dod/ports/sasinitiator/SASSATAPortProvider.h"
+#ifdef _WIN32
+#include "cim/prov/smi13/dod/server/ServerProfileProviders.h"
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -177,6 +180,11 @@ constexpr const char* DEFAULT_ASSOCIATION_ALIASES[] = {
     "elementconformstoprofile",
     "installedsoftwareidentity",
     "systempackage",
+#ifdef _WIN32
+    // The server profile's associations, answered only by the Windows deliverable.
+    "namespaceinmanager",
+    "commmechanismformanager",
+#endif
 };
 
 // Every profile provider in creation order. The order is the order in which listening providers
@@ -378,6 +386,13 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"controllerview", "base::ControllerViewProvider", &createProvider<dod::base::ControllerViewProvider>, nullptr, 0},  // 190
     {"storagepoolview", "blockservices::StoragePoolViewProvider", &createProvider<dod::blockservices::StoragePoolViewProvider>, nullptr, 0},  // 191
     {"storagevolumeview", "blockservices::StorageVolumeViewProvider", &createProvider<dod::blockservices::StorageVolumeViewProvider>, nullptr, 0},  // 192
+#ifdef _WIN32
+    // The server profile's classes, answered only by the Windows deliverable.
+    {"computersystem", "server::ComputerSystemProvider", &createProvider<dod::server::ComputerSystemProvider>, nullptr, 0},
+    {"objectmanager", "server::ObjectManagerProvider", &createProvider<dod::server::ObjectManagerProvider>, nullptr, 0},
+    {"namespace", "server::NameSpaceProvider", &createProvider<dod::server::NameSpaceProvider>, nullptr, 0},
+    {"objectmanagercommunicationmechanism", "server::ObjectManagerCommunicationMechanismProvider", &createProvider<dod::server::ObjectManagerCommunicationMechanismProvider>, nullptr, 0},
+#endif
 };
 
 } // namespace

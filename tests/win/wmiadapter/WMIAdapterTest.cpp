@@ -1,0 +1,367 @@
+// The WMI adapter with the provider side started, as WMI drives it: adapters from the class
+// factory, Initialize with a stand-in namespace whose class objects carry the system properties,
+// then each request kind on the server profile's classes and on a class no provider serves, the
+// reports each request makes, indications reaching the event sink, and the clean-up of several
+// adapters. The client's impersonation and the locator come from the client seams.
+
+#include "cim/adap/CimInstance.h"
+#include "cim/adap/CimValue.h"
+#include "cim/adap/wmi/WMIAdapter.h"
+#include "cim/adap/wmi/WMIAdapterFactory.h"
+#include "cim/adap/wmi/WMIHelper.h"
+#include "cim/prov/ProviderFacade.h"
+#include "standins/win/wbem/FakeWbemClassObject.h"
+#include "standins/win/wbem/FakeWbemServices.h"
+#include "standins/win/wmiclient/RecordingInitSink.h"
+#include "standins/win/wmiclient/WMIClientSeams.h"
+#include "tests/env/EnvSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+STDAPI DllCanUnloadNow();
+
+namespace {
+
+using cim::adap::wmi::WMIAdapter;
+using standins::win::FakeClient;
+using standins::win::FakeProperty;
+using standins::win::FakeRef;
+using standins::win::FakeWbemClassObject;
+using standins::win::FakeWbemServices;
+using standins::win::RecordingInitSink;
+using standins::win::RecordingObjectSink;
+using standins::win::WMIClientSeams;
+
+constexpr HRESULT NOT_FOUND = static_cast<HRESULT>(WBEM_E_NOT_FOUND);
+constexpr HRESULT FAILED_STATUS = static_cast<HRESULT>(WBEM_E_FAILED);
+
+FakeProperty key(const wchar_t* name) { return FakeProperty{name, CIM_STRING, true}; }
+FakeProperty text(const wchar_t* name) { return FakeProperty{name, CIM_STRING, false}; }
+FakeProperty numbers(const wchar_t* name) { return FakeProperty{name, CIM_FLAG_ARRAY | CIM_UINT16, false}; }
+
+// The stand-in namespace root\qvk with the classes the tests request.
+FakeWbemServices* makeNamespace() {
+    FakeWbemServices* nameSpace = FakeWbemServices::create();
+    auto add = [&](const wchar_t* name, std::vector<FakeProperty> properties) {
+        FakeRef<FakeWbemClassObject> const object(
+            FakeWbemClassObject::create(L"TESTHOST", L"root\\qvk", name, std::move(properties)));
+        nameSpace->addClass(name, object.get());
+    };
+    add(L"QVK_NameSpace", {key(L"SystemCreationClassName"), key(L"SystemName"),
+                           key(L"ObjectManagerCreationClassName"), key(L"ObjectManagerName"),
+                           key(L"CreationClassName"), key(L"Name"),
+                           FakeProperty{L"ClassType", CIM_UINT16, false}, text(L"ClassTypeVersion")});
+    add(L"QVK_ObjectManager", {key(L"SystemCreationClassName"), key(L"SystemName"),
+                               key(L"CreationClassName"), key(L"Name"), text(L"ElementName"),
+                               text(L"Description"), numbers(L"OperationalStatus"),
+                               FakeProperty{L"Started", CIM_BOOLEAN, false}});
+    add(L"QVK_ComputerSystem", {key(L"CreationClassName"), key(L"Name"), text(L"ElementName"),
+                                text(L"NameFormat"), numbers(L"OperationalStatus")});
+    add(L"QVK_NoSuchThing", {key(L"Name")});
+    add(L"QVK_AlertIndication", {text(L"Description")});
+    return nameSpace;
+}
+
+std::wstring textOf(IWbemClassObject* object, const wchar_t* name) {
+    VARIANT value;
+    VariantInit(&value);
+    std::wstring result = L"<none>";
+    if (SUCCEEDED(object->Get(name, 0, &value, nullptr, nullptr)) && value.vt == VT_BSTR)
+        result = value.bstrVal;
+    VariantClear(&value);
+    return result;
+}
+
+std::vector<HRESULT> statuses(const RecordingObjectSink* sink) {
+    std::vector<HRESULT> result;
+    for (auto const& status : sink->statuses())
+        result.push_back(status.status);
+    return result;
+}
+
+struct Bstr {
+    explicit Bstr(const wchar_t* text) : value(SysAllocString(text)) {}
+    ~Bstr() { SysFreeString(value); }
+    BSTR value;
+};
+
+class WMIAdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        envtest::resetAll();
+        envtest::writeFile(envtest::sandboxDir() + "\\morvath.conf",
+                           "DATA_DIR=" + envtest::sandboxDir() + "\nLIBRARY_DIR=" +
+                               envtest::sandboxDir() + "\n");
+        m_Namespace = makeNamespace();
+        m_Seams.connectTo(m_Namespace);
+        m_Adapter = start();
+        ASSERT_NE(nullptr, m_Adapter);
+    }
+    void TearDown() override {
+        if (m_Adapter != nullptr)
+            m_Adapter->Release();
+        m_Namespace->Release();
+        EXPECT_EQ(0, WMIAdapter::initCount());
+        EXPECT_EQ(0, cim::adap::wmi::getObjectCount());
+    }
+
+    // A new adapter from the factory, initialised with the stand-in namespace.
+    IWbemServices* start() {
+        IClassFactory* factory = nullptr;
+        EXPECT_EQ(S_OK, DllGetClassObject(cim::adap::wmi::CLSID_WMIAdapter, IID_IClassFactory,
+                                          reinterpret_cast<void**>(&factory)));
+        IWbemServices* services = nullptr;
+        EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IWbemServices,
+                                                reinterpret_cast<void**>(&services)));
+        factory->Release();
+        IWbemProviderInit* init = nullptr;
+        services->QueryInterface(IID_IWbemProviderInit, reinterpret_cast<void**>(&init));
+        FakeRef<RecordingInitSink> const sink(RecordingInitSink::create());
+        Bstr const name(L"root\\qvk");
+        EXPECT_EQ(WBEM_S_NO_ERROR,
+                  init->Initialize(nullptr, 0, name.value, nullptr, m_Namespace, nullptr, sink.get()));
+        EXPECT_EQ(std::vector<LONG>{WBEM_S_INITIALIZED}, sink->statuses());
+        init->Release();
+        return services;
+    }
+
+    HRESULT enumerate(const wchar_t* className, RecordingObjectSink* sink) {
+        Bstr const name(className);
+        return m_Adapter->CreateInstanceEnumAsync(name.value, 0, nullptr, sink);
+    }
+    HRESULT get(const wchar_t* path, RecordingObjectSink* sink) {
+        Bstr const text(path);
+        return m_Adapter->GetObjectAsync(text.value, 0, nullptr, sink);
+    }
+
+    WMIClientSeams m_Seams;
+    FakeWbemServices* m_Namespace = nullptr;
+    IWbemServices* m_Adapter = nullptr;
+};
+
+TEST_F(WMIAdapterTest, NameSpacesComeInteropFirstThroughOneConnectionToTheInternalNamespace) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        EXPECT_EQ(WBEM_S_NO_ERROR, enumerate(L"QVK_NameSpace", sink.get()));
+        ASSERT_EQ(2u, sink->indicated().size());
+        EXPECT_EQ(L"root/InterOp", textOf(sink->indicated()[0].get(), L"Name"));
+        EXPECT_EQ(L"root/qvk", textOf(sink->indicated()[1].get(), L"Name"));
+        EXPECT_EQ(L"2.26", textOf(sink->indicated()[1].get(), L"ClassTypeVersion"));
+        EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(sink.get()));
+    }
+    // Connected once for this initialisation, not once per enumeration.
+    EXPECT_EQ(std::vector<std::wstring>{L"root\\qvk"}, WMIClientSeams::connections());
+}
+
+TEST_F(WMIAdapterTest, ObjectManagerIsFoundByItsPath) {
+    FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR,
+              get(L"\\\\TESTHOST\\root\\qvk:QVK_ObjectManager.CreationClassName=\"QVK_ObjectManager\","
+                  L"Name=\"Vantrel : Quorvan ObjectManager\",SystemCreationClassName=\"QVK_ComputerSystem\","
+                  L"SystemName=\"TESTHOST\"",
+                  sink.get()));
+    ASSERT_EQ(1u, sink->indicated().size());
+    EXPECT_EQ(L"Vantrel : Quorvan ObjectManager Version Alpha1",
+              textOf(sink->indicated()[0].get(), L"Description"));
+    EXPECT_EQ(L"QVK", textOf(sink->indicated()[0].get(), L"ElementName"));
+    EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(sink.get()));
+}
+
+TEST_F(WMIAdapterTest, EveryFailedGetIsReportedExactlyOnce) {
+    struct Row {
+        const char* name;
+        const wchar_t* path;
+        HRESULT expected;
+    };
+    Row const rows[] = {
+        {"class no provider serves", L"QVK_NoSuchThing.Name=\"a\"", NOT_FOUND},
+        {"class the namespace does not know", L"QVK_Missing.Name=\"a\"", NOT_FOUND},
+        {"namespace without its Name key", L"QVK_NameSpace.SystemName=\"a\"", FAILED_STATUS},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        EXPECT_EQ(row.expected, get(row.path, sink.get()));
+        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(sink.get()));
+        EXPECT_TRUE(sink->indicated().empty());
+    }
+}
+
+TEST_F(WMIAdapterTest, EnumerationOfAnUnservedClassSucceedsEmptyAndANullSinkIsRefused) {
+    FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR, enumerate(L"QVK_NoSuchThing", sink.get()));
+    EXPECT_TRUE(sink->indicated().empty());
+    EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(sink.get()));
+    EXPECT_EQ(static_cast<HRESULT>(WBEM_E_INVALID_PARAMETER), enumerate(L"QVK_NameSpace", nullptr));
+}
+
+TEST_F(WMIAdapterTest, PutCreatesOrModifiesThroughTheProviderAndAnUnservedClassFailsOnce) {
+    IWbemClassObject* unserved = nullptr;
+    Bstr const unservedName(L"QVK_NoSuchThing");
+    ASSERT_EQ(WBEM_S_NO_ERROR, m_Namespace->GetObject(unservedName.value, 0, nullptr, &unserved, nullptr));
+    FakeRef<IWbemClassObject> created;
+    ASSERT_EQ(WBEM_S_NO_ERROR, unserved->SpawnInstance(0, created.out()));
+    unserved->Release();
+    {
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        EXPECT_EQ(static_cast<HRESULT>(WBEM_E_INVALID_CLASS),
+                  m_Adapter->PutInstanceAsync(created.get(), 0, nullptr, sink.get()));
+        EXPECT_EQ(std::vector<HRESULT>{static_cast<HRESULT>(WBEM_E_INVALID_CLASS)}, statuses(sink.get()));
+    }
+    // An existing computer system (its keys set: a path): modified through the provider, which
+    // does not support it.
+    IWbemClassObject* systemClass = nullptr;
+    Bstr const systemName(L"QVK_ComputerSystem");
+    ASSERT_EQ(WBEM_S_NO_ERROR, m_Namespace->GetObject(systemName.value, 0, nullptr, &systemClass, nullptr));
+    FakeRef<IWbemClassObject> existing;
+    ASSERT_EQ(WBEM_S_NO_ERROR, systemClass->SpawnInstance(0, existing.out()));
+    systemClass->Release();
+    for (const wchar_t* name : {L"CreationClassName", L"Name"}) {
+        VARIANT value;
+        value.vt = VT_BSTR;
+        value.bstrVal = SysAllocString(name[0] == L'C' ? L"QVK_ComputerSystem" : L"TESTHOST");
+        ASSERT_EQ(WBEM_S_NO_ERROR, existing->Put(name, 0, &value, 0));
+        VariantClear(&value);
+    }
+    FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+    HRESULT const notSupported = cim::adap::wmi::WMIHelper::convertQelaErrorCodeToWmiErrorCode(7);
+    EXPECT_EQ(notSupported, m_Adapter->PutInstanceAsync(existing.get(), 0, nullptr, sink.get()));
+    EXPECT_EQ(std::vector<HRESULT>{notSupported}, statuses(sink.get()));
+}
+
+TEST_F(WMIAdapterTest, DeleteOfAnUnservedClassSucceedsAndAProviderFailureIsFailed) {
+    struct Row {
+        const char* name;
+        const wchar_t* path;
+        HRESULT expected;
+    };
+    Row const rows[] = {
+        {"unserved class", L"QVK_NoSuchThing.Name=\"a\"", WBEM_S_NO_ERROR},
+        {"provider refuses", L"QVK_ComputerSystem.CreationClassName=\"QVK_ComputerSystem\",Name=\"x\"",
+         FAILED_STATUS},
+        {"class unknown to the namespace", L"QVK_Missing.Name=\"a\"", FAILED_STATUS},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        Bstr const path(row.path);
+        EXPECT_EQ(row.expected, m_Adapter->DeleteInstanceAsync(path.value, 0, nullptr, sink.get()));
+        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(sink.get()));
+    }
+}
+
+TEST_F(WMIAdapterTest, MethodOnAMissingTargetIsNotFoundAndOnAServerClassNotSupported) {
+    struct Row {
+        const char* name;
+        const wchar_t* path;
+        HRESULT expected;
+    };
+    Row const rows[] = {
+        // The namespace provider answers any Name; its methods are the base's "not supported".
+        {"server class", L"QVK_NameSpace.Name=\"root/qvk\"",
+         cim::adap::wmi::WMIHelper::convertQelaErrorCodeToWmiErrorCode(7)},
+        {"class without provider", L"QVK_NoSuchThing.Name=\"a\"",
+         cim::adap::wmi::WMIHelper::convertQelaErrorCodeToWmiErrorCode(7)},
+    };
+    Bstr const method(L"RequestStateChange");
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        Bstr const path(row.path);
+        EXPECT_EQ(row.expected,
+                  m_Adapter->ExecMethodAsync(path.value, method.value, 0, nullptr, nullptr, sink.get()));
+        EXPECT_EQ(std::vector<HRESULT>{row.expected}, statuses(sink.get()));
+        EXPECT_TRUE(sink->indicated().empty());
+    }
+}
+
+TEST_F(WMIAdapterTest, ImpersonationDecidesHowARequestRuns) {
+    m_Seams.failWith(RPC_E_CALL_COMPLETE);
+    m_Seams.client(FakeClient::Fails);
+    {
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        EXPECT_EQ(RPC_E_CALL_COMPLETE, get(L"QVK_NameSpace.Name=\"root/qvk\"", sink.get()));
+        EXPECT_EQ(std::vector<HRESULT>{RPC_E_CALL_COMPLETE}, statuses(sink.get()));
+    }
+    {
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        Bstr const path(L"QVK_NoSuchThing.Name=\"a\"");
+        EXPECT_EQ(FAILED_STATUS, m_Adapter->DeleteInstanceAsync(path.value, 0, nullptr, sink.get()));
+        EXPECT_EQ(std::vector<HRESULT>{FAILED_STATUS}, statuses(sink.get()));
+    }
+    // A client that allows identification only is served in the provider's own context: the
+    // impersonation is reverted at once, and once more when the request ends.
+    m_Seams.client(FakeClient::IdentifyOnly);
+    int const reverts = WMIClientSeams::reverts();
+    FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR, enumerate(L"QVK_NameSpace", sink.get()));
+    EXPECT_EQ(2u, sink->indicated().size());
+    EXPECT_EQ(reverts + 2, WMIClientSeams::reverts());
+}
+
+TEST_F(WMIAdapterTest, IndicationsReachTheEventSinkWhileEnabled) {
+    IWbemEventProvider* events = nullptr;
+    ASSERT_EQ(S_OK, m_Adapter->QueryInterface(IID_IWbemEventProvider, reinterpret_cast<void**>(&events)));
+    FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR, events->ProvideEvents(sink.get(), 0));
+    EXPECT_TRUE(cim::prov::ProviderFacade::getIsIndicationsEnabled());
+
+    cim::adap::CimObjectPath path("TESTHOST", "root/qvk", "QVK_AlertIndication", {});
+    cim::adap::CimInstance const alert(
+        path, {{"Description", cim::adap::CimValue("drive failed", cim::adap::CimValueType::STRING)}});
+    cim::adap::CimInstance indication = alert;
+    WMIAdapter::singleton()->deliverIndication(path, indication);
+    ASSERT_EQ(1u, sink->indicated().size());
+    EXPECT_EQ(L"drive failed", textOf(sink->indicated()[0].get(), L"Description"));
+
+    // A class WMI does not know: the sink hears the failure, the provider gets no exception.
+    cim::adap::CimObjectPath unknownPath("TESTHOST", "root/qvk", "QVK_UnknownIndication", {});
+    cim::adap::CimInstance unknown(unknownPath, {});
+    EXPECT_NO_THROW(WMIAdapter::singleton()->deliverIndication(unknownPath, unknown));
+    EXPECT_EQ(1u, sink->indicated().size());
+    EXPECT_EQ(std::vector<HRESULT>{NOT_FOUND}, statuses(sink.get()));
+
+    // A second subscription replaces the sink: the next indication goes to it alone.
+    FakeRef<RecordingObjectSink> const second(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR, events->ProvideEvents(second.get(), 0));
+    WMIAdapter::singleton()->deliverIndication(path, indication);
+    EXPECT_EQ(1u, sink->indicated().size());
+    EXPECT_EQ(1u, second->indicated().size());
+
+    // Any adapter released to zero switches indications off for the module.
+    IWbemServices* other = start();
+    other->Release();
+    EXPECT_FALSE(cim::prov::ProviderFacade::getIsIndicationsEnabled());
+    WMIAdapter::singleton()->deliverIndication(path, indication);
+    EXPECT_EQ(1u, second->indicated().size());
+    events->Release();
+}
+
+TEST_F(WMIAdapterTest, TwoAdaptersReleasedInEitherOrderUnloadOnlyAtTheLast) {
+    for (bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "first adapter released first" : "second released first");
+        if (m_Adapter == nullptr)
+            m_Adapter = start();
+        IWbemServices* second = start();
+        EXPECT_EQ(2, WMIAdapter::initCount());
+        WMIAdapter* const singleton = WMIAdapter::singleton();
+        ASSERT_NE(nullptr, singleton);
+        (firstGoesFirst ? m_Adapter : second)->Release();
+        EXPECT_EQ(1, WMIAdapter::initCount());
+        EXPECT_EQ(singleton, WMIAdapter::singleton());
+        EXPECT_EQ(S_FALSE, DllCanUnloadNow());
+        (firstGoesFirst ? second : m_Adapter)->Release();
+        m_Adapter = nullptr;
+        EXPECT_EQ(0, WMIAdapter::initCount());
+        EXPECT_EQ(nullptr, WMIAdapter::singleton());
+        EXPECT_EQ(0, cim::adap::wmi::getObjectCount());
+        EXPECT_EQ(S_OK, DllCanUnloadNow());
+    }
+}
+
+} // namespace
