@@ -17,8 +17,8 @@ std::atomic<bool> g_stopListening{false};
 
 CriticalSection& sendLock()
 {
-    static CriticalSection lock;
-    return lock;
+    static CriticalSection* lock = new CriticalSection;  // never destroyed: threads outlive exit
+    return *lock;
 }
 CriticalSection& g_sendLockAtStart = sendLock();
 

@@ -7,9 +7,10 @@
 HANDLE gDoneEvent = nullptr;
 std::atomic<bool> SignalEvtPresentinQueue{false};
 std::vector<int32_t> evtListforAction;
-CriticalSection actionLock;
+// Never destroyed: threads of the library and the listener may outlive the exit handlers.
+CriticalSection& actionLock = *new CriticalSection;
 std::atomic<DWORD> childProcessId{0};
-std::unique_ptr<ServiceWorker> eventWorker;
+ServiceWorker* eventWorker = nullptr;
 
 namespace {
 
@@ -201,8 +202,10 @@ void ServiceWorker::CleanUp()
     TraceLog("UnregisterForAEN\n");
     // The callback uses eventWorker while the registration lives: it goes only once the
     // registration is cancelled (or was never made); otherwise it stays until the process ends.
-    if (UnregisterAENByIndex() == 0)
-        eventWorker.reset();
+    if (UnregisterAENByIndex() == 0) {
+        delete eventWorker;
+        eventWorker = nullptr;
+    }
     TraceLog("UnregisterForAEN exting....\n");
     unloadDLL();
     serverSocket.UnInitializeSocket();

@@ -77,9 +77,10 @@ extern std::atomic<bool> SignalEvtPresentinQueue;
 // Codes queued since the last refresh began; guarded by actionLock.
 extern std::vector<int32_t> evtListforAction;
 // Guards evtListforAction together with the setting and resetting of gDoneEvent.
-extern CriticalSection actionLock;
+extern CriticalSection& actionLock;
 // The PowerShell process a refresh runs; 0 when none runs.
 extern std::atomic<DWORD> childProcessId;
-// The worker that matches delivered events; made by RegisterForAEN, destroyed by CleanUp once
-// the registration is gone.
-extern std::unique_ptr<ServiceWorker> eventWorker;
+// The worker that matches delivered events; made by RegisterForAEN, deleted by CleanUp once the
+// registration is gone. Never deleted at process exit: the library's event thread may still
+// call into it then.
+extern ServiceWorker* eventWorker;

@@ -16,8 +16,8 @@ namespace {
 // Serialises whole trace messages (time stamp and text) across every thread of the service.
 CriticalSection& traceLock()
 {
-    static CriticalSection lock;
-    return lock;
+    static CriticalSection* lock = new CriticalSection;  // never destroyed: threads outlive exit
+    return *lock;
 }
 
 // Created before main runs, so that the first trace of any thread finds it.

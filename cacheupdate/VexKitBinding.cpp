@@ -147,7 +147,7 @@ uint32_t RegisterAENCall(_VK_REG_AEN_INPUT_T& input, _VK_REG_AEN_OUTPUT_T& outpu
 uint32_t RegisterForAEN()
 {
     TraceLog("RegisterForAEN.\n");
-    eventWorker.reset(new ServiceWorker(true));
+    eventWorker = new ServiceWorker(true);  // once per process: the start-up runs once
     if (registrationCount >= VK_MAX_CONTROLLERS)
         return 0;
 
