@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -50,9 +51,13 @@ std::string const NO_EVENTS = "No Events in Queue. Listening for New Events...\n
 // A worker started as the service starts it, with a connected status client.
 class WorkerFixture : public ::testing::Test {
 protected:
-    static void startWorker(int waitTimer)
+    // Starts the worker as the service does. `beforeStart` may change the library's controllers,
+    // the console or the files before the start-up runs.
+    static void startWorker(int waitTimer, void (*beforeStart)() = nullptr)
     {
         prepareVantrel();
+        CreateDirectoryA("C:\\vantrel\\cwd", nullptr);
+        SetCurrentDirectoryA("C:\\vantrel\\cwd");
         writeFile("C:\\vantrel\\TanderConfigure.Config",
                   "DEBUG\nEVTLOG\nWAITTIMER=" + std::to_string(waitTimer) +
                       "\n@@LOOKUPEVENTS_START\nQV_EVT_LD_CREATED\nQV_EVT_PD_INSERTED\n@@LOOKUPEVENTS_END\n");
@@ -61,6 +66,8 @@ protected:
         uint32_t const ids[] = {CTRL_A, CTRL_IR, CTRL_B};
         uint32_t const newest[] = {41, 7, 99};
         s_vexkit->setControllers(ids, newest, 3);
+        if (beforeStart != nullptr)
+            beforeStart();
         s_worker = new ServiceWorker();
         s_startResult = s_worker->Execute();
         s_client = new StatusClient();
@@ -69,7 +76,6 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(s_startResult, 0);
         ASSERT_TRUE(s_connected);
         writeFile("C:\\vantrel\\recorder\\control.txt", "exit 0\n");
     }
@@ -112,13 +118,29 @@ private:
     HANDLE m_event;
 };
 
+char const* const LEFTOVER_GONE[] = {"vkEvtID0.txt", "vkEvtID63.txt", "vkirEvtID0.txt", "vkirEvtID63.txt"};
+char const* const LEFTOVER_KEPT[] = {"vkEvtID64.txt", "vkirEvtID.txt", "other.txt"};
+
 class CycleTest : public WorkerFixture {
 protected:
-    static void SetUpTestSuite() { startWorker(1); }
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] {
+            for (char const* file : LEFTOVER_GONE)
+                writeFile(file, "x");
+            for (char const* file : LEFTOVER_KEPT)
+                writeFile(file, "x");
+        });
+    }
 };
 
 TEST_F(CycleTest, StartUpRegistersTheLastControllerOfTheLibraryAfterItsNewestEvent)
 {
+    EXPECT_EQ(s_startResult, 0);
+    for (char const* file : LEFTOVER_GONE)
+        EXPECT_EQ(GetFileAttributesA(file), INVALID_FILE_ATTRIBUTES) << file;
+    for (char const* file : LEFTOVER_KEPT)
+        EXPECT_NE(GetFileAttributesA(file), INVALID_FILE_ATTRIBUTES) << file;
     _VK_REG_AEN_INPUT_T input;
     ASSERT_TRUE(s_vexkit->lastRegistration(&input));
     EXPECT_EQ(input.count, 1u);  // no console: one entry, the default controller
@@ -241,7 +263,11 @@ TEST_F(CycleTest, CleanUpCancelsTheRegistrationBeforeItDropsTheWorkerAndUnloads)
 
 class StopInDelayTest : public WorkerFixture {
 protected:
-    static void SetUpTestSuite() { startWorker(600); }
+    // The event detail log cannot be written (a folder has its name): events still count.
+    static void SetUpTestSuite()
+    {
+        startWorker(600, [] { CreateDirectoryA(EVENT_DETAIL_LOG_PATH, nullptr); });
+    }
 };
 
 TEST_F(StopInDelayTest, StopRequestEndsTheDelayWithoutARefresh)
@@ -257,6 +283,66 @@ TEST_F(StopInDelayTest, StopRequestEndsTheDelayWithoutARefresh)
     cycle.join();
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(recordedRuns().empty());
+}
+
+class ConsoleChoiceTest : public WorkerFixture {
+protected:
+    // Answers on standard input: entry count 0 (asked again), then 70; positions 1 (another
+    // library's controller, still asked for its newest event), 2, 99 and -3; then the input ends.
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] {
+            writeFile("C:\\vantrel\\answers.txt", "0\n70 rest of line\n1\n2\n99\n-3\n");
+            std::freopen("C:\\vantrel\\answers.txt", "r", stdin);
+        });
+    }
+};
+
+TEST_F(ConsoleChoiceTest, AnswersBeyondTheLimitsAreClampedAndOtherFamiliesStandAs255)
+{
+    EXPECT_EQ(s_startResult, 0);  // a refused registration is only traced
+    _VK_REG_AEN_INPUT_T input;
+    ASSERT_TRUE(s_vexkit->lastRegistration(&input));
+    EXPECT_EQ(input.count, 64u);
+    struct Row {
+        uint32_t entry;
+        uint32_t ctrlId;
+        uint32_t firstSeq;
+    } const rows[] = {{0, 255, 8}, {1, CTRL_B, 100}, {2, CTRL_B, 100}, {3, CTRL_A, 42}, {4, CTRL_B, 100}, {63, CTRL_B, 100}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.entry);
+        EXPECT_EQ(input.regAenInfo[row.entry].ctrlId, row.ctrlId);
+        EXPECT_EQ(input.regAenInfo[row.entry].evtSeqNum, row.firstSeq);
+    }
+    std::string trace = readText(TRACE_LOG_PATH);
+    size_t failed = trace.find("RegisterAENCall Failed: 32778");  // each trace call stamps anew
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_TRUE(contains(trace.substr(failed), " : Invalid controller\n"));
+    _VK_EVENT_DETAIL_T event = eventRecord(CTRL_B, LD_CREATED, 1);
+    EXPECT_EQ(s_vexkit->deliver(&event), -1);  // no registration: no event ever comes
+}
+
+class NoControllerTest : public WorkerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] {
+            s_vexkit->setControllers(nullptr, nullptr, 0);
+            writeFile("vkEvtID0.txt", "x");
+        });
+    }
+};
+
+TEST_F(NoControllerTest, StartFailsAndTheLibraryIsExitedAtOnce)
+{
+    EXPECT_NE(s_startResult, 0);
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);
+    EXPECT_EQ(s_vexkit->commandCount(0, 1), 0u);
+    EXPECT_NE(GetFileAttributesA("vkEvtID0.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(eventWorker);
+    s_worker->CleanUp();  // as the worker routine does after a failed start
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);  // unloaded already: not exited twice
+    EXPECT_TRUE(s_client->closedByPeer());
 }
 
 class StopInRefreshTest : public WorkerFixture {

@@ -63,6 +63,23 @@ bool eventually(Done done)
     return done();
 }
 
+// True once nothing listens on the status port any more (a stopped service's process may still
+// be ending); the next test that starts a worker needs the port.
+bool statusPortFree()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(65183);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool listening = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    closesocket(s);
+    WSACleanup();
+    return !listening;
+}
+
 class ServiceProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,8 +92,57 @@ protected:
     {
         run(TANDER_SERVICE_EXE, L"-remove");
         setProviderKey(false);
+        EXPECT_TRUE(eventually(statusPortFree));
     }
 };
+
+std::wstring versionString(std::vector<BYTE>& info, wchar_t const* table, wchar_t const* name)
+{
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    std::wstring path = std::wstring(L"\\StringFileInfo\\") + table + L"\\" + name;
+    if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || value == nullptr)
+        return L"<missing>";
+    return value;
+}
+
+TEST(ServiceFileTest, CarriesItsVersionInformationAndAnAsInvokerManifest)
+{
+    for (char const* exe : {TANDER_SERVICE_EXE, TANDER_SEAMED_EXE}) {
+        SCOPED_TRACE(exe);
+        std::string narrow = windowsPathOf(exe);
+        std::wstring path(narrow.begin(), narrow.end());
+        std::vector<BYTE> info(GetFileVersionInfoSizeW(path.c_str(), nullptr));
+        ASSERT_FALSE(info.empty());
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+        EXPECT_EQ(versionString(info, L"000004b0", L"CompanyName"), L"Vantrel Technologies");
+        EXPECT_EQ(versionString(info, L"000004b0", L"FileDescription"),
+                  L"VANTREL Windows Storage Management Cache Update Service");
+        EXPECT_EQ(versionString(info, L"000004b0", L"InternalName"), L"VantrelTanderSvc");
+        EXPECT_EQ(versionString(info, L"000004b0", L"ProductName"), L"VantrelTanderSvc");
+        EXPECT_EQ(versionString(info, L"000004b0", L"OriginalFilename"), L"tandersvc.exe");
+        EXPECT_EQ(versionString(info, L"040904b0", L"CompanyName"), L"VANTREL");
+        EXPECT_EQ(versionString(info, L"040904b0", L"FileDescription"), L"Pendrach Application");
+        EXPECT_EQ(versionString(info, L"040904b0", L"ProductName"), L"Pendrach Application");
+        EXPECT_EQ(versionString(info, L"040904b0", L"InternalName"), L"Pendrach");
+        EXPECT_EQ(versionString(info, L"040904b0", L"OriginalFilename"), L"Pendrach.exe");
+
+        HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(image, nullptr);
+        HRSRC manifest = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        ASSERT_NE(manifest, nullptr);
+        char const* text = static_cast<char const*>(LockResource(LoadResource(image, manifest)));
+        std::string content(text, SizeofResource(image, manifest));
+        EXPECT_TRUE(contains(content, "<requestedExecutionLevel level=\"asInvoker\"")) << content;
+        FreeLibrary(image);
+    }
+}
 
 TEST_F(ServiceProgramTest, UnknownSwitchesDoNothingAndPrintNothing)
 {

@@ -93,6 +93,7 @@ void prepareVantrel()
           "C:\\vantrel\\standin\\eventlog.txt", "C:\\vantrel\\recorder\\runs.txt",
           "C:\\vantrel\\recorder\\control.txt"})
         removeFile(file);
+    RemoveDirectoryA("C:\\vantrel\\DetailedEvtLog.txt");  // a test's unwritable detail log
     copyOver(TANDER_VEXKIT_DLL, "C:\\vantrel\\vexkit.dll");
     char windir[MAX_PATH];
     GetEnvironmentVariableA("WINDIR", windir, MAX_PATH);

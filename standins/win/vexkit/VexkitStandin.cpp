@@ -131,6 +131,8 @@ uint32_t vksRegister(_VK_LIB_CMD_PARAM_T* p)
     VK_AEN_CALLBACK callback = input->callback;
     auto* output = static_cast<_VK_REG_AEN_OUTPUT_T*>(p->pData);
     std::lock_guard<std::mutex> lock(g_mutex);
+    g_lastInput = *input;
+    g_haveInput = true;
     if (input->count == 0 || input->count > VK_MAX_AEN_ENTRIES || callback == nullptr)
         return VKS_NOT_INITIALISED_AEN;
     for (uint32_t i = 0; i < input->count; ++i) {
@@ -148,8 +150,6 @@ uint32_t vksRegister(_VK_LIB_CMD_PARAM_T* p)
         output->ctrlIds[i] = input->regAenInfo[i].ctrlId;
     g_registrationId = g_nextRegistration++;
     output->regId = g_registrationId;
-    g_lastInput = *input;
-    g_haveInput = true;
     g_registered = true;
     g_threadStop = false;
     g_eventThread = new std::thread(vksEventThread, callback);

@@ -20,6 +20,6 @@ typedef void (*VexkitStandinFailCommandFn)(uint8_t type, uint8_t cmd, uint32_t s
 typedef int (*VexkitStandinDeliverFn)(_VK_EVENT_DETAIL_T const* event);
 // How often a command has been received.
 typedef uint32_t (*VexkitStandinCommandCountFn)(uint8_t type, uint8_t cmd);
-// The input of the last successful registration; false when there has been none.
+// The input of the last registration asked for, refused or not; false when there has been none.
 typedef bool (*VexkitStandinLastRegistrationFn)(_VK_REG_AEN_INPUT_T* input);
 }
