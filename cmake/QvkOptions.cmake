@@ -1,6 +1,10 @@
 # Compiler warnings, sanitizers, the cost of a build, and the helpers every folder uses.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(WIN32)
+  # <windows.h> must not define min and max: they would replace std::min and std::max.
+  add_compile_definitions(NOMINMAX)
+endif()
 if(QVK_WERROR)
   add_compile_options(-Werror)
 endif()
@@ -83,7 +87,10 @@ set(QVK_TEST_PCH_HEADERS
   <memory> <mutex> <set> <sstream> <string> <thread> <vector>)
 
 # lld links the large instrumented test programs several times faster than the default linker.
-find_program(QVK_LLD NAMES ld.lld)
+# The mingw-w64 trees keep their own binutils linker.
+if(NOT WIN32)
+  find_program(QVK_LLD NAMES ld.lld)
+endif()
 if(QVK_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
@@ -103,6 +110,9 @@ function(qvk_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(QVK_TSAN_SUBSET AND NOT "tsan" IN_LIST ARG_LABELS)
     return()  # the ThreadSanitizer build runs the concurrency tests only
+  endif()
+  if(WIN32)
+    return()  # the Windows trees build the Windows tests only (qvk_add_win_gtest)
   endif()
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
@@ -131,6 +141,59 @@ function(qvk_add_gtest name)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# qvk_add_win_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [PROPERTIES <name> <value> ...])
+# One GoogleTest program of the Windows trees (nothing elsewhere), a folder under tests/win/.
+# Its cases run under wine64 (the tree's emulator, cmake/wine-run.sh); they are listed when ctest
+# starts (DISCOVERY_MODE PRE_TEST), so the build itself never runs wine and the listing runs
+# under the wine server scripts/run-windows-tests.sh keeps for the test run. Every case carries
+# the label "windows" besides LABELS, and the test PROPERTIES given (for example a RESOURCE_LOCK).
+# The program is linked statically like the deliverables.
+function(qvk_add_win_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  if(NOT WIN32 OR NOT QVK_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QVK_UNITY_TESTS})
+  if(NOT TARGET qvk_tests)
+    add_custom_target(qvk_tests)
+  endif()
+  add_dependencies(qvk_tests ${name})
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES LABELS "windows;${ARG_LABELS}" ${ARG_PROPERTIES})
+endfunction()
+
+# qvk_add_win_test(<name> COMMAND <program target> [arguments...])
+# A plain CTest test of the Windows trees running one of its programs under wine64 (for a program
+# whose exit status is the result, not a GoogleTest program); labelled "windows".
+function(qvk_add_win_test name)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  if(NOT WIN32 OR NOT QVK_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES LABELS windows)
+endfunction()
+
+# Adds every direct subfolder that has a CMakeLists.txt, in name order: folders that land on
+# different branches need no shared list (tests/win/).
+function(qvk_add_all_subdirs)
+  file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(dir ${_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND
+       EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
 endfunction()
 
 if(QVK_BUILD_FUZZ)

@@ -27,13 +27,18 @@ inline const std::string INDICATION_NAMESPACE = "root/qvk";
 inline const std::string INTERNAL_NAMESPACE_12 = "";
 inline const std::string EXTERNAL_NAMESPACE = "root/QvkArray13";
 inline const std::string EXTERNAL_SOFTWARE_IDENTITY = "ZuvizAZI-ROzividar";
+// The interop namespace differs by build: the CIM server's on Linux, WMI's on Windows.
+#ifdef _WIN32
+inline const std::string INTEROP_NAMESPACE = "root/InterOp";
+#else
 inline const std::string INTEROP_NAMESPACE = "root/PG_InterOp";
+#endif
 inline const std::string OEM_NAMESPACE = "root/ZOZED";
 inline const std::string KELMIR_INDICATIONS = "false";
 // Name of the persisted repository file in the data directory.
 inline const std::string REPOSITORY_FILE = "repository.xml";
 inline const std::string OWNER_ENTITY = "";
-// Date and time of the build, "Mmm dd yyyy hh:mm:ss". A plain character array (constant
+// Date and time of the build, "Mmm dd yyyy hh:mm:ss" (the Windows build: the text "&(date /t)"). A plain character array (constant
 // initialised) because it is set by one source file when the platform library is built.
 extern const char BUILD_DATE[];
 

@@ -1,14 +1,19 @@
 // Portable services of env::System: texts, numbers, CIM intervals and datetimes, Base64.
-// The host-specific ones (clock, configuration files, libraries, system log) are in env/linux.
+// The host-specific ones (clock, configuration files, libraries, system log) and the conversions
+// whose rules differ by build (stringToInt, stringToLongLong, getTimeIntervalFromTimeMillis) are
+// in env/linux and env/win.
 
 #include "env/System.h"
 
+#include "env/ConfigLine.h"
 #include "env/FunctionLogger.h"
 #include "env/b64.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace env {
 
@@ -19,6 +24,10 @@ int fieldAt(const std::string& text, std::string::size_type pos, std::string::si
     if (pos >= text.size())
         return 0;
     return std::atoi(text.substr(pos, length).c_str());
+}
+
+void traceNoDataDirectory(const std::string& name) {
+    Trace::traceError("System - DATA_DIR is empty, " + name + " not used", "", INTERNAL);
 }
 
 } // namespace
@@ -47,10 +56,6 @@ std::vector<std::string> System::tokenize(const std::string& text, const std::st
 bool System::isLeap(int year) {
     return (year % 400 == 0) || (year % 4 == 0 && year % 100 != 0);
 }
-
-int System::stringToInt(const std::string& text) { return std::atoi(text.c_str()); }
-
-long long System::stringToLongLong(const std::string& text) { return std::atoll(text.c_str()); }
 
 unsigned int System::stringToUnsignedInt(const std::string& text) {
     return static_cast<unsigned int>(static_cast<unsigned long long>(std::atoll(text.c_str())));
@@ -116,23 +121,6 @@ std::string System::truncateNonPrintableChars(const char* data) {
     return result;
 }
 
-std::string System::getTimeIntervalFromTimeMillis(unsigned long long ms) {
-    const unsigned long long days = ms / 86400000ULL;
-    ms %= 86400000ULL;
-    const unsigned long long hours = ms / 3600000ULL;
-    ms %= 3600000ULL;
-    const unsigned long long minutes = ms / 60000ULL;
-    ms %= 60000ULL;
-    const unsigned long long seconds = ms / 1000ULL;
-    ms %= 1000ULL;
-    char buffer[DATE_TIME_LENGTH + 16];
-    // Days are eight digits in the text; more than 99999999 days widens it rather than wrapping.
-    std::snprintf(buffer, sizeof buffer, "%08llu%02d%02d%02d.%06d%c%03d", days,
-                  static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds),
-                  static_cast<int>(ms * 1000), ':', 0);
-    return buffer;
-}
-
 unsigned long long System::getTimeMillisFromTimeInterval(const std::string& interval) {
     FunctionLogger fl("getTimeMillisFromTimeInterval()");
     const unsigned long long days = static_cast<unsigned long long>(fieldAt(interval, 0, 8));
@@ -142,6 +130,48 @@ unsigned long long System::getTimeMillisFromTimeInterval(const std::string& inte
     const unsigned long long millis = static_cast<unsigned long long>(fieldAt(interval, 15, 3));
     return days * 86400000ULL + hours * 3600000ULL + minutes * 60000ULL + seconds * 1000ULL +
            millis;
+}
+
+std::string System::getDataFilePath(const std::string& name) {
+    const std::string directory = getDataPath();
+    if (directory.empty()) {
+        traceNoDataDirectory(name);
+        return std::string();
+    }
+    return directory + PATH_SEPARATOR + name;
+}
+
+std::list<std::string> System::getLinesFromFile(const std::string& name) {
+    std::list<std::string> lines;
+    const std::string directory = getDataPath();
+    if (directory.empty()) {
+        traceNoDataDirectory(name);
+        return lines;
+    }
+    try {
+        std::ifstream in(directory + PATH_SEPARATOR + name, std::ios::binary);
+        if (!in)
+            return lines;
+        const std::string content((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        // Every line end starts a new entry, so a file ending with a line end yields a final
+        // empty entry (and an empty file one empty entry).
+        std::string::size_type start = 0;
+        while (true) {
+            const std::string::size_type end = content.find('\n', start);
+            std::string line = content.substr(start, end == std::string::npos ? std::string::npos
+                                                                              : end - start);
+            config::stripCarriageReturn(line);
+            if (!config::isComment(line))
+                lines.push_back(line);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    } catch (...) {
+        // The lines gathered so far are returned.
+    }
+    return lines;
 }
 
 std::string System::getCurrentTimeDateTime() { return getTimeDateTime(getCurrentTimeMillis()); }

@@ -5,13 +5,18 @@
 // CIM datetime / interval texts, number and text conversions, host names, dynamic libraries, the
 // system log and Base64.
 //
-// Configuration: /etc/qvk/QVK_CONF (or the file the environment variable QVK_CONF_FILE names)
+// Configuration (Linux build): /etc/qvk/QVK_CONF (or the file the environment variable QVK_CONF_FILE names)
 // names the configuration directory; its morvath.conf gives
 // DATA_DIR=, LIBRARY_DIR=, VK_CALL_INTERVAL=, QV_MIB_PATH=, IR_MIB_PATH=. A key counts only where
 // a line, after leading blanks, begins with it; the value is the text after the line's first "="
 // (a trailing carriage return removed). Values are handed out as texts.
 // An empty data or library directory is never turned into a path at "/": nothing is read,
 // written or loaded there, and the attempt is traced at ERROR.
+//
+// The Windows build (env/win) implements the same operations with the Windows forms of its
+// configuration file (./morvath.conf, else the registry value Root), its key rules, library file
+// names, event log and time scale (milliseconds since 1601 of the local wall clock); it adds the
+// members under _WIN32 below.
 //
 // Threads: every operation may run on any thread. startup/shutdown are called from one thread;
 // the configuration getters return copies of values that change only during startup.
@@ -21,6 +26,7 @@
 #include "env/Trace.h"
 
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,7 +51,11 @@ enum Month {
 class System {
 public:
     // Joins directory and file names.
+#ifdef _WIN32
+    static inline const std::string PATH_SEPARATOR = "\\";
+#else
     static inline const std::string PATH_SEPARATOR = "/";
+#endif
 
     // ---- start-up and configuration ----
     // Loads morvath.conf and the trace levels once; later calls return at once until shutdown().
@@ -142,7 +152,28 @@ public:
     static unsigned long decodeB64(char const* source, unsigned long sourceLength, void* dest,
                                    unsigned long destLength);
 
+#ifdef _WIN32
+    // ---- Windows only ----
+    // Copies LEVEL, EVENTS, AUTODISCOVER and MAXSYSTEMSALLOWED of the properties file into the
+    // configuration properties (replacing earlier values of the same key); called by startup.
+    // A missing file changes nothing. Never throws.
+    static void loadConfigProperties();
+    // A copy of the configuration properties loadConfigProperties filled (empty at start).
+    static std::map<std::string, std::string> getConfigProperties();
+    // COM's impersonation level of the calling thread's token: 1 anonymous, 2 identify,
+    // 3 impersonate, 4 delegate; 4 when the thread has no token of its own, 1 when the token or
+    // its level cannot be read.
+    static int getImpersonationLevel();
+    // The host's IPv4 addresses in dotted form, in the resolver's order (loopback and repeats
+    // kept); empty when the host name cannot be resolved.
+    static std::vector<std::string> getSystemIP();
+    // Interactive logon check of `user` ("account@domain", or an account without domain) with
+    // `password`; true when the logon succeeds. Neither the password nor the account is traced.
+    static bool authenticateUser(const std::string& user, const std::string& password);
+#endif
+
     // ---- test seams; production code never calls these ----
+#ifndef _WIN32
     // Replaces the location file "/etc/qvk/QVK_CONF".
     static void setLocationFileForTesting(const std::string& path);
     // Receives system-log entries instead of the system log (priority as syslog's LOG_*).
@@ -150,6 +181,7 @@ public:
     using EventLogSink = void (*)(int priority, const std::string& identity,
                                   const std::string& text);
     static void setEventLogSinkForTesting(EventLogSink sink);
+#endif
     // Back to a fresh process: not started, every configuration field empty.
     static void resetForTesting();
 };

@@ -9,6 +9,10 @@
 // Rotation: when the log reaches FILE_MAX_SIZE bytes, ".4" is deleted, ".3" -> ".4", ".2" -> ".3",
 // ".1" -> ".2", the log -> ".1", and a new empty log is started.
 //
+// The Windows build (env/win) writes lines ending in CR LF, names the log DATA_DIR\QelaTraceLog.txt
+// when FILE= is absent, reports nothing when the log cannot be opened, and reads the switches
+// with its own key rules (PERSIST and PARITY values lower-cased; DIRECTCMD as here).
+//
 // Threads: every operation is safe for concurrent use. writeToFile is normally called under the
 // trace mutex (env::Trace); m_Mutex (internal) guards the first determination of the log path and
 // the switch readers and is always taken inside the trace mutex, never around it.
@@ -48,6 +52,11 @@ public:
     static std::string getPersistConfigProperty();
     // PARITYLEVEL: "raid5"/"raid6", default "raid5".
     static std::string getParityLevelConfigProperty();
+
+#ifdef _WIN32
+    // A copy of `text` with every character through the C library's tolower.
+    static std::string lowerCaseCopy(const std::string& text);
+#endif
 
     // Test seams; production code never calls these.
     // Replaces the default log path "/opt/qvk/qela/logs/VeltoTraceLog.txt".

@@ -7,7 +7,9 @@
 #   build/release  the main job's own tree (scripts/build-and-run.sh): gcc, Release, no sanitizer,
 #                  the compiler and flags the deliverables ship with. Every test once more, so that
 #                  faults only optimised code shows are caught; the product's objects are the main
-#                  job's, built once for both.
+#                  job's, built once for both;
+#   build/win64, build/win32  the Windows trees (scripts/run-windows-tests.sh): mingw-w64 cross
+#                  builds for x86_64 and i686, the Windows tests run under wine64 (x86_64 only).
 #
 # Settings (environment):
 #   QVK_FUZZ_BUDGET  seconds of fuzzing over all targets together, split evenly, at least 15 s
@@ -93,6 +95,22 @@ stage tsan-build build_tree build/tsan qvk_tests -DQVK_SANITIZE=thread -DQVK_TSA
 stage tsan-tests run_tsan_tests
 stage gcc-build build_release_tests
 stage gcc-tests run_release_tests
+
+# The Windows trees: the script installs its own packages, builds both trees and runs the Windows
+# tests under its own wine server; its ctest summary is counted like the others. A build that
+# fails counts as one failed test, so the closing line cannot read as all passed.
+run_windows_tests() {
+  local log
+  log=$(mktemp)
+  if ! QVK_JOBS=$jobs scripts/run-windows-tests.sh 2>&1 | tee "$log"; then
+    tests_failed=1
+    grep -q 'tests passed, [0-9]* tests failed out of' "$log" ||
+      echo "0% tests passed, 1 tests failed out of 1" >> "$summary"
+  fi
+  grep 'tests passed, [0-9]* tests failed out of' "$log" >> "$summary" || true
+  rm -f "$log"
+}
+stage windows run_windows_tests
 
 # One closing line over every test run, whether they passed or not.
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }

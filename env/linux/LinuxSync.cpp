@@ -2,6 +2,7 @@
 
 #include "env/Lock.h"
 #include "env/Mutex.h"
+#include "env/RecursiveRelease.h"
 #include "env/Semaphore.h"
 
 #include <boost/thread/condition_variable.hpp>
@@ -48,41 +49,13 @@ void Semaphore::notifyOne() { m_Impl->condition.notify_one(); }
 
 void Semaphore::notifyAll() { m_Impl->condition.notify_all(); }
 
-namespace {
-
-// Releases every level but the last of a recursively held mutex for the duration of a wait, and
-// takes them back afterwards. The condition releases and re-takes the last level itself, atomically
-// with starting the wait, so a notification cannot slip in between.
-class FullRelease {
-public:
-    FullRelease(NativeMutex& mutex, int& depth) : m_Mutex(mutex), m_DepthRef(depth), m_Depth(depth) {
-        for (int i = 1; i < m_Depth; ++i)
-            m_Mutex.unlock();
-        m_DepthRef = 0;  // while we wait, another owner counts from zero
-    }
-    ~FullRelease() {
-        for (int i = 1; i < m_Depth; ++i)
-            m_Mutex.lock();
-        m_DepthRef = m_Depth;
-    }
-    FullRelease(const FullRelease&) = delete;
-    FullRelease& operator=(const FullRelease&) = delete;
-
-private:
-    NativeMutex& m_Mutex;
-    int& m_DepthRef;
-    int m_Depth;
-};
-
-} // namespace
-
 // Semaphore is a friend of Mutex; these reach its storage and depth.
 void Semaphore::wait(Lock* lock) {
     if (lock == nullptr || lock->getLock() == nullptr)
         return;
     Mutex* mutex = lock->getLock();
     NativeMutex& native = nativeOf(mutex->native());
-    FullRelease release(native, mutex->m_Depth);
+    RecursiveRelease<NativeMutex> release(native, mutex->m_Depth);
     m_Impl->condition.wait(native);
 }
 
@@ -102,7 +75,7 @@ bool Semaphore::timed_wait(Lock* lock, int seconds) {
             boost::chrono::duration_cast<boost::chrono::system_clock::duration>(
                 boost::chrono::seconds(now.tv_sec) + boost::chrono::nanoseconds(now.tv_nsec))) +
         boost::chrono::seconds(seconds);
-    FullRelease release(native, mutex->m_Depth);
+    RecursiveRelease<NativeMutex> release(native, mutex->m_Depth);
     return m_Impl->condition.wait_until(native, deadline) == boost::cv_status::no_timeout;
 }
 

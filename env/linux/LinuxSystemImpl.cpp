@@ -16,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <dlfcn.h>
@@ -87,10 +86,6 @@ const ConfigKey CONFIG_KEYS[] = {
     {"IR_MIB_PATH=", &SystemState::irMibPath,
      "System::loadConfigurationData()::MIB file line improperly formatted: "},
 };
-
-void traceNoDataDirectory(const std::string& name) {
-    Trace::traceError("System - DATA_DIR is empty, " + name + " not used", "", INTERNAL);
-}
 
 } // namespace
 
@@ -197,48 +192,6 @@ std::string System::getIrMibPath() { return copyField(&SystemState::irMibPath); 
 
 std::string System::getPropertiesFile() {
     return getDataPath() + "/providerTraceLog.properties";
-}
-
-std::string System::getDataFilePath(const std::string& name) {
-    const std::string directory = getDataPath();
-    if (directory.empty()) {
-        traceNoDataDirectory(name);
-        return std::string();
-    }
-    return directory + PATH_SEPARATOR + name;
-}
-
-std::list<std::string> System::getLinesFromFile(const std::string& name) {
-    std::list<std::string> lines;
-    const std::string directory = getDataPath();
-    if (directory.empty()) {
-        traceNoDataDirectory(name);
-        return lines;
-    }
-    try {
-        std::ifstream in(directory + PATH_SEPARATOR + name, std::ios::binary);
-        if (!in)
-            return lines;
-        const std::string content((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-        // Every line end starts a new entry, so a file ending with a line end yields a final
-        // empty entry (and an empty file one empty entry).
-        std::string::size_type start = 0;
-        while (true) {
-            const std::string::size_type end = content.find('\n', start);
-            std::string line = content.substr(start, end == std::string::npos ? std::string::npos
-                                                                              : end - start);
-            config::stripCarriageReturn(line);
-            if (!config::isComment(line))
-                lines.push_back(line);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    } catch (...) {
-        // The lines gathered so far are returned.
-    }
-    return lines;
 }
 
 // ---------------------------------------------------------------- time
@@ -373,6 +326,29 @@ void System::sleep(unsigned long long milliseconds) {
         }
         milliseconds -= chunk;
     }
+}
+
+// ---------------------------------------------------------------- numbers and intervals
+
+int System::stringToInt(const std::string& text) { return std::atoi(text.c_str()); }
+
+long long System::stringToLongLong(const std::string& text) { return std::atoll(text.c_str()); }
+
+std::string System::getTimeIntervalFromTimeMillis(unsigned long long ms) {
+    const unsigned long long days = ms / 86400000ULL;
+    ms %= 86400000ULL;
+    const unsigned long long hours = ms / 3600000ULL;
+    ms %= 3600000ULL;
+    const unsigned long long minutes = ms / 60000ULL;
+    ms %= 60000ULL;
+    const unsigned long long seconds = ms / 1000ULL;
+    ms %= 1000ULL;
+    char buffer[DATE_TIME_LENGTH + 16];
+    // Days are eight digits in the text; more than 99999999 days widens it rather than wrapping.
+    std::snprintf(buffer, sizeof buffer, "%08llu%02d%02d%02d.%06d%c%03d", days,
+                  static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds),
+                  static_cast<int>(ms * 1000), ':', 0);
+    return buffer;
 }
 
 // ---------------------------------------------------------------- host and libraries

@@ -1,4 +1,4 @@
-#include "tests/cacheupdate/TanderTestSupport.h"
+#include "tests/win/cacheupdate/TanderTestSupport.h"
 
 #include <ws2tcpip.h>
 

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "tests/cacheupdate/TanderTestSupport.h"
+#include "tests/win/cacheupdate/TanderTestSupport.h"
 
 using namespace tandertest;
 

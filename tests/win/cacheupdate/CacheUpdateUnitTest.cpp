@@ -13,7 +13,7 @@
 #include "cacheupdate/TraceLog.h"
 #include "cardlib/records/Endian.h"
 #include "standins/win/tandersvc/TanderSeams.h"
-#include "tests/cacheupdate/TanderTestSupport.h"
+#include "tests/win/cacheupdate/TanderTestSupport.h"
 
 #include <shellapi.h>
 

@@ -14,7 +14,7 @@
 #include "cacheupdate/ServiceWorker.h"
 #include "cacheupdate/TraceLog.h"
 #include "cacheupdate/VexKitBinding.h"
-#include "tests/cacheupdate/TanderTestSupport.h"
+#include "tests/win/cacheupdate/TanderTestSupport.h"
 
 using namespace tandertest;
 
