@@ -66,82 +66,76 @@ void WINAPI CServiceBase::ServiceCtrlHandler(DWORD control)
     }
 }
 
+// What one control does around its handler: the trace, the pending state reported first (0:
+// none), the state after success, and what a failure logs.
+struct ServiceControlRow {
+    char const* trace;
+    DWORD pending;
+    DWORD done;
+    wchar_t const* errorName;    // LogServiceError's function text for a thrown error code
+    wchar_t const* failureText;  // the error entry for any other exception
+};
+
+namespace {
+
+constexpr ServiceControlRow SB_START{
+    "CServiceBase::Start()\n", SERVICE_START_PENDING, SERVICE_RUNNING, L"Service Start", L"Service failed to start."};
+constexpr ServiceControlRow SB_STOP{
+    "CServiceBase::Stop()\n", SERVICE_STOP_PENDING, SERVICE_STOPPED, L"Service Stop", L"Service failed to stop."};
+constexpr ServiceControlRow SB_PAUSE{
+    "CServiceBase::Pause()\n", SERVICE_PAUSE_PENDING, SERVICE_PAUSED, L"Service Pause", L"Service failed to pause."};
+constexpr ServiceControlRow SB_CONTINUE{
+    "CServiceBase::Continue()\n", SERVICE_CONTINUE_PENDING, SERVICE_RUNNING, L"Service Continue", L"Service failed to resume."};
+constexpr ServiceControlRow SB_SHUTDOWN{
+    "CServiceBase::Shutdown()\n", 0, SERVICE_STOPPED, L"Service Shutdown", L"Service failed to shut down."};
+
+}  // namespace
+
+template <class Handler>
+void CServiceBase::runControl(ServiceControlRow const& row, DWORD stateOnFailure, bool errorAsExitCode,
+                              Handler handler)
+{
+    TraceLog("%s", row.trace);
+    try {
+        if (row.pending != 0)
+            SetServiceStatus(row.pending);
+        handler();
+        SetServiceStatus(row.done);
+    } catch (DWORD error) {
+        LogServiceError(row.errorName, error);
+        if (stateOnFailure != SB_STATE_UNCHANGED)
+            SetServiceStatus(stateOnFailure, errorAsExitCode ? error : NO_ERROR);
+    } catch (...) {
+        LogServiceEvent(row.failureText, EVENTLOG_ERROR_TYPE);
+        if (stateOnFailure != SB_STATE_UNCHANGED)
+            SetServiceStatus(stateOnFailure);
+    }
+}
+
 void CServiceBase::Start(DWORD argc, wchar_t** argv)
 {
-    TraceLog("CServiceBase::Start()\n");
-    try {
-        SetServiceStatus(SERVICE_START_PENDING);
-        OnStart(argc, argv);
-        SetServiceStatus(SERVICE_RUNNING);
-    } catch (DWORD error) {
-        LogServiceError(L"Service Start", error);
-        SetServiceStatus(SERVICE_STOPPED, error);
-    } catch (...) {
-        LogServiceEvent(L"Service failed to start.", EVENTLOG_ERROR_TYPE);
-        SetServiceStatus(SERVICE_STOPPED);
-    }
+    runControl(SB_START, SERVICE_STOPPED, true, [&] { OnStart(argc, argv); });
 }
 
 void CServiceBase::Stop()
 {
-    TraceLog("CServiceBase::Stop()\n");
     DWORD const before = m_status.dwCurrentState;
-    try {
-        SetServiceStatus(SERVICE_STOP_PENDING);
-        OnStop();
-        SetServiceStatus(SERVICE_STOPPED);
-    } catch (DWORD error) {
-        LogServiceError(L"Service Stop", error);
-        SetServiceStatus(before);
-    } catch (...) {
-        LogServiceEvent(L"Service failed to stop.", EVENTLOG_ERROR_TYPE);
-        SetServiceStatus(before);
-    }
+    runControl(SB_STOP, before, false, [&] { OnStop(); });
 }
 
 void CServiceBase::Pause()
 {
-    TraceLog("CServiceBase::Pause()\n");
-    try {
-        SetServiceStatus(SERVICE_PAUSE_PENDING);
-        OnPause();
-        SetServiceStatus(SERVICE_PAUSED);
-    } catch (DWORD error) {
-        LogServiceError(L"Service Pause", error);
-        SetServiceStatus(SERVICE_RUNNING);
-    } catch (...) {
-        LogServiceEvent(L"Service failed to pause.", EVENTLOG_ERROR_TYPE);
-        SetServiceStatus(SERVICE_RUNNING);
-    }
+    runControl(SB_PAUSE, SERVICE_RUNNING, false, [&] { OnPause(); });
 }
 
 void CServiceBase::Continue()
 {
-    TraceLog("CServiceBase::Continue()\n");
-    try {
-        SetServiceStatus(SERVICE_CONTINUE_PENDING);
-        OnContinue();
-        SetServiceStatus(SERVICE_RUNNING);
-    } catch (DWORD error) {
-        LogServiceError(L"Service Continue", error);
-        SetServiceStatus(SERVICE_PAUSED);
-    } catch (...) {
-        LogServiceEvent(L"Service failed to resume.", EVENTLOG_ERROR_TYPE);
-        SetServiceStatus(SERVICE_PAUSED);
-    }
+    runControl(SB_CONTINUE, SERVICE_PAUSED, false, [&] { OnContinue(); });
 }
 
 void CServiceBase::Shutdown()
 {
-    TraceLog("CServiceBase::Shutdown()\n");
-    try {
-        OnShutdown();
-        SetServiceStatus(SERVICE_STOPPED);
-    } catch (DWORD error) {
-        LogServiceError(L"Service Shutdown", error);
-    } catch (...) {
-        LogServiceEvent(L"Service failed to shut down.", EVENTLOG_ERROR_TYPE);
-    }
+    runControl(SB_SHUTDOWN, SB_STATE_UNCHANGED, false, [&] { OnShutdown(); });
 }
 
 void CServiceBase::SetServiceStatus(DWORD state, DWORD exitCode, DWORD waitHint)

@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct ServiceControlRow;
+
 class CServiceBase {
 public:
     // Stores the service as the process's service and runs the SCM dispatcher until the service
@@ -39,6 +41,13 @@ protected:
 private:
     static void WINAPI ServiceMain(DWORD argc, wchar_t** argv);
     static void WINAPI ServiceCtrlHandler(DWORD control);
+
+    // No state report after a failed control.
+    static constexpr DWORD SB_STATE_UNCHANGED = 0;
+    // Runs one control's handler between its state reports; a failure is logged and reported
+    // as `stateOnFailure` (with a thrown error code as exit code when `errorAsExitCode`).
+    template <class Handler>
+    void runControl(ServiceControlRow const& row, DWORD stateOnFailure, bool errorAsExitCode, Handler handler);
 
     void Start(DWORD argc, wchar_t** argv);
     void Pause();

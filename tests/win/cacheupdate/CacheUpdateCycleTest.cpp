@@ -170,13 +170,7 @@ TEST_F(CycleTest, ThreeEventsWithinTheDelayLeadToOneRefresh)
 
     std::vector<RecordedRun> runs = recordedRuns();
     ASSERT_EQ(runs.size(), 1u);
-    char windir[MAX_PATH];
-    GetEnvironmentVariableA("WINDIR", windir, MAX_PATH);
-    std::string path = windir;
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    path += "/system32/WindowsPowerShell/v1.0/powershell.exe";
+    std::string const path = powerShellProgram(true);
     EXPECT_EQ(runs[0].commandLine, path + " Update-StorageProviderCache -Name '" + PROVIDER + "' -DiscoveryLevel Level3");
     std::vector<std::string> args = {path, "Update-StorageProviderCache", "-Name", "'VANTREL", "SMI-S", "Provider'",
                                      "-DiscoveryLevel", "Level3"};
@@ -223,9 +217,7 @@ TEST_F(CycleTest, EventDuringARefreshLeadsToExactlyOneMoreCycle)
 
 TEST_F(CycleTest, MissingPowerShellIsReportedAndTheCyclesGoOn)
 {
-    char windir[MAX_PATH];
-    GetEnvironmentVariableA("WINDIR", windir, MAX_PATH);
-    std::string const program = std::string(windir) + "\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
+    std::string const program = powerShellProgram(false);
     std::string const aside = program + ".aside";
     ASSERT_TRUE(MoveFileExA(program.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);

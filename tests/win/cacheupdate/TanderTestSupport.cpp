@@ -95,10 +95,19 @@ void prepareVantrel()
         removeFile(file);
     RemoveDirectoryA("C:\\vantrel\\DetailedEvtLog.txt");  // a test's unwritable detail log
     copyOver(TANDER_VEXKIT_DLL, "C:\\vantrel\\vexkit.dll");
+    copyOver(TANDER_RECORDER_EXE, powerShellProgram(false));
+}
+
+std::string powerShellProgram(bool forwardSlashes)
+{
     char windir[MAX_PATH];
     GetEnvironmentVariableA("WINDIR", windir, MAX_PATH);
-    copyOver(TANDER_RECORDER_EXE,
-             std::string(windir) + "\\system32\\WindowsPowerShell\\v1.0\\powershell.exe");
+    std::string path = std::string(windir) + "\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
+    if (forwardSlashes)
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+    return path;
 }
 
 Vexkit::Vexkit()

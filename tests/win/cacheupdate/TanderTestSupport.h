@@ -30,6 +30,10 @@ bool contains(std::string const& text, std::string const& part);
 // library to C:\vantrel\vexkit.dll and the recorder over the prefix's powershell.exe.
 void prepareVantrel();
 
+// Where the service runs PowerShell from: %WINDIR%\system32\WindowsPowerShell\v1.0\powershell.exe
+// with forward slashes (`forwardSlashes`) or as Windows writes it.
+std::string powerShellProgram(bool forwardSlashes);
+
 // The stand-in library's controls, from the copy the service loads.
 struct Vexkit {
     Vexkit();
