@@ -104,6 +104,15 @@ function(qvk_add_subdirs)
   endforeach()
 endfunction()
 
+# qvk_tests builds every test program and what it needs, nothing else (the ThreadSanitizer tree
+# builds just that). A program that loads a library at run time adds it as a dependency.
+function(_qvk_collect_test_program name)
+  if(NOT TARGET qvk_tests)
+    add_custom_target(qvk_tests)
+  endif()
+  add_dependencies(qvk_tests ${name})
+endfunction()
+
 # qvk_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest program, its cases registered with CTest one by one.
 function(qvk_add_gtest name)
@@ -118,12 +127,7 @@ function(qvk_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QVK_UNITY_TESTS})
-  # qvk_tests builds every test program and what it needs, nothing else (the ThreadSanitizer
-  # tree builds just that). A program that loads a library at run time adds it as a dependency.
-  if(NOT TARGET qvk_tests)
-    add_custom_target(qvk_tests)
-  endif()
-  add_dependencies(qvk_tests ${name})
+  _qvk_collect_test_program(${name})
   if(QVK_TEST_PCH)
     if(NOT TARGET qvk_test_pch)
       # Owner of the shared header: a program of the tests' kind (same flags), never run.
@@ -143,35 +147,55 @@ function(qvk_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
-# qvk_add_win_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [PROPERTIES <name> <value> ...])
+# qvk_add_win_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [RESOURCE_LOCK <lock>] [NO_DISCOVERY])
 # One GoogleTest program of the Windows trees (nothing elsewhere), a folder under tests/win/.
 # Its cases run under wine64 (the tree's emulator, cmake/wine-run.sh); they are listed when ctest
 # starts (DISCOVERY_MODE PRE_TEST), so the build itself never runs wine and the listing runs
 # under the wine server scripts/run-windows-tests.sh keeps for the test run. Every case carries
-# the label "windows" besides LABELS, and the test PROPERTIES given (for example a RESOURCE_LOCK).
-# The program is linked statically like the deliverables.
+# the label "windows" besides LABELS; RESOURCE_LOCK keeps the cases from running at the same time
+# as others holding the same lock (for example cases that write the prefix's registry). The
+# program is linked statically like the deliverables. NO_DISCOVERY leaves the registration to
+# qvk_discover_win_gtest (a program run in several environments).
 function(qvk_add_win_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DISCOVERY" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT WIN32 OR NOT QVK_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QVK_UNITY_TESTS})
-  if(NOT TARGET qvk_tests)
-    add_custom_target(qvk_tests)
+  _qvk_collect_test_program(${name})
+  if(NOT ARG_NO_DISCOVERY)
+    set(_lock)
+    if(ARG_RESOURCE_LOCK)
+      set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES LABELS "windows;${ARG_LABELS}" ${_lock})
   endif()
-  add_dependencies(qvk_tests ${name})
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS "windows;${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()
 
-# qvk_add_win_test(<name> COMMAND <program target> [arguments...])
+# qvk_discover_win_gtest(<name> TEST_PREFIX <prefix> [ENVIRONMENT <VAR=value>...])
+# Registers the cases of a program made with qvk_add_win_gtest(... NO_DISCOVERY) once more, run
+# with the given environment, their names beginning with the prefix. Label "windows".
+function(qvk_discover_win_gtest name)
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "ENVIRONMENT" ${ARGN})
+  if(NOT WIN32 OR NOT QVK_BUILD_TESTS)
+    return()
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       TEST_PREFIX ${ARG_TEST_PREFIX}
+                       PROPERTIES LABELS windows ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# qvk_add_win_test(<name> COMMAND <program target> [arguments...] [WORKING_DIRECTORY <dir>]
+#                  [ENVIRONMENT <VAR=value>...])
 # A plain CTest test of the Windows trees running one of its programs under wine64 (for a program
 # whose exit status is the result, not a GoogleTest program); labelled "windows".
 function(qvk_add_win_test name)
-  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "COMMAND;ENVIRONMENT" ${ARGN})
   if(NOT WIN32 OR NOT QVK_BUILD_TESTS)
     return()
   endif()
@@ -180,6 +204,9 @@ function(qvk_add_win_test name)
   endif()
   add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES LABELS windows)
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
 endfunction()
 
 # Adds every direct subfolder that has a CMakeLists.txt, in name order: folders that land on

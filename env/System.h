@@ -101,6 +101,10 @@ public:
     // Milliseconds since the epoch of a CIM datetime text, its UTC offset applied;
     // 0 when malformed or out of range.
     static unsigned long long cimStrTime2Uint64Time(const std::string& dateTime);
+    // The local time of `seconds` since 1970-01-01 00:00 UTC as the C library's asctime writes
+    // it ("Thu Jan  1 00:00:00 1970": 24 characters, no line end); empty when it cannot be
+    // converted. For dumps read by people.
+    static std::string getLocalTimeText(long long seconds);
     // Suspends the calling thread for `milliseconds` (any length).
     static void sleep(unsigned long long milliseconds);
 

@@ -314,6 +314,18 @@ unsigned long long System::cimStrTime2Uint64Time(const std::string& dateTime) {
            static_cast<unsigned long long>(microseconds / 1000);
 }
 
+std::string System::getLocalTimeText(long long seconds) {
+    const time_t value = static_cast<time_t>(seconds);
+    std::tm local{};
+    char buffer[64] = {0};
+    if (::localtime_r(&value, &local) == nullptr || ::asctime_r(&local, buffer) == nullptr)
+        return std::string();
+    std::string text(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 void System::sleep(unsigned long long milliseconds) {
     // Slept in steps, so that no count overflows however long the delay.
     const unsigned long long STEP = 1000ULL * 1000ULL;  // 1000 s

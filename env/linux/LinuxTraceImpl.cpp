@@ -8,6 +8,7 @@
 #include "env/Mutex.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "env/TraceLine.h"
 
 #include <cerrno>
 #include <clocale>
@@ -192,21 +193,7 @@ void TraceImpl::writeToFile(int level, const std::string& message, const std::st
                 return;
             }
         }
-        const char* label =
-            (level >= TRACE_OFF && level <= TRACE_VERBOSE) ? TRACE_LEVEL_STRINGS[level] : "UNKNOWN";
-        std::string line;
-        line.reserve(48 + device.size() + function.size() + message.size());
-        line += timeStamp();
-        line += " [";
-        line += label;
-        line += "]";
-        line += " (";
-        line += device;
-        line += ")";
-        line += function;
-        line += " - ";
-        line += message;
-        line += "\n";
+        const std::string line = composeTraceLine(timeStamp(), level, message, function, device);
         writeAll(fd, line);
         ::close(fd);
     } catch (...) {

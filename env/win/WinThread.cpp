@@ -2,7 +2,7 @@
 
 #include "env/Thread.h"
 
-#include "env/QelaException.h"
+#include "env/ThreadGuard.h"
 #include "env/Trace.h"
 
 #include <thread>
@@ -16,36 +16,16 @@ struct Thread::Impl {
     std::thread::id id;
 };
 
-namespace {
-
-// Last line of defence: an exception escaping a thread would end the whole process (and with it
-// the management service that loaded us), so whatever the function lets through is traced and
-// dropped.
-template <typename F>
-void winRunGuarded(const std::string& name, const F& function) {
-    try {
-        function();
-    } catch (const QelaException& e) {
-        Trace::traceErrorFormat("%s: caught QelaException: %s", name.c_str(), e.toStr().c_str());
-    } catch (const std::exception& e) {
-        Trace::traceErrorFormat("%s: caught unexpected exception: %s", name.c_str(), e.what());
-    } catch (...) {
-        Trace::traceErrorFormat("%s: caught unexpected exception", name.c_str());
-    }
-}
-
-} // namespace
-
 Thread::Thread(const std::string& name, const Function& function) : m_Name(name) {
     Trace::traceVerboseFormat("%s Entering", "env::Thread(Function0)");
-    m_Impl.reset(new Impl{std::thread([name, function] { winRunGuarded(name, function); }), {}});
+    m_Impl.reset(new Impl{std::thread([name, function] { runThreadGuarded(name, function); }), {}});
     m_Impl->id = m_Impl->thread.get_id();
     Trace::traceVerboseFormat("%s Leaving", "env::Thread(Function0)");
 }
 
 Thread::Thread(const std::string& name, void (*function)()) : m_Name(name) {
     Trace::traceVerboseFormat("%s Entering", "env::Thread()");
-    m_Impl.reset(new Impl{std::thread([name, function] { winRunGuarded(name, function); }), {}});
+    m_Impl.reset(new Impl{std::thread([name, function] { runThreadGuarded(name, function); }), {}});
     m_Impl->id = m_Impl->thread.get_id();
     Trace::traceVerboseFormat("%s Leaving", "env::Thread()");
 }

@@ -174,6 +174,26 @@ std::string System::getTimeIntervalFromTimeMillis(unsigned long long ms) {
     return buffer;
 }
 
+std::string System::getLocalTimeText(long long seconds) {
+    // Seconds between 1601-01-01 (the file-time origin) and 1970-01-01.
+    const long long EPOCH_DIFFERENCE = 11644473600LL;
+    if (seconds < -EPOCH_DIFFERENCE || seconds > 910692730085LL)  // the range SYSTEMTIME takes
+        return std::string();
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    if (!winFieldsOf(static_cast<unsigned long long>(seconds + EPOCH_DIFFERENCE) * 1000ULL, utc) ||
+        !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return std::string();
+    static const char* const DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3s %.3s%3d %.2d:%.2d:%.2d %d",
+                  DAYS[local.wDayOfWeek % 7], MONTHS[(local.wMonth + 11) % 12], local.wDay,
+                  local.wHour, local.wMinute, local.wSecond, local.wYear);
+    return buffer;
+}
+
 unsigned long long System::cimStrTime2Uint64Time(const std::string& dateTime) {
     // "yyyymmddhhmmss.mmmmmmsutc": the fields are the wall-clock time at the text's UTC offset.
     // The count of that instant on this build's scale is its local wall-clock time now.

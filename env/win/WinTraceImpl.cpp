@@ -14,6 +14,7 @@
 #include "env/Mutex.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "env/TraceLine.h"
 
 #include <windows.h>
 
@@ -183,21 +184,7 @@ void TraceImpl::writeToFile(int level, const std::string& message, const std::st
             if (winLogSize(path) < 0)
                 return;
         }
-        const char* label =
-            (level >= TRACE_OFF && level <= TRACE_VERBOSE) ? TRACE_LEVEL_STRINGS[level] : "UNKNOWN";
-        std::string line;
-        line.reserve(48 + device.size() + function.size() + message.size());
-        line += winTimeStamp();
-        line += " [";
-        line += label;
-        line += "]";
-        line += " (";
-        line += device;
-        line += ")";
-        line += function;
-        line += " - ";
-        line += message;
-        line += "\n";
+        const std::string line = composeTraceLine(winTimeStamp(), level, message, function, device);
         // Text mode: the line feed goes to the file as CR LF.
         std::FILE* out = std::fopen(path.c_str(), "a");
         if (out == nullptr)

@@ -1,14 +1,11 @@
-// The file-system seam of persistence and its POSIX implementation.
+// The file-system seam of persistence; the platforms' implementations are in
+// PosixFileSystem.cpp and WindowsFileSystem.cpp.
 
 #include "fwk/persist/FileSystem.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 
 namespace fwk {
 namespace persist {
@@ -23,39 +20,14 @@ constexpr int NEW_FILE_MODE = 0666;
 }  // namespace
 
 FileSystemIntf& FileSystemIntf::current() {
-    static PosixFileSystem posix;
+    static PlatformFileSystem platform;
     FileSystemIntf* fs = g_installed.load(std::memory_order_acquire);
-    return fs != nullptr ? *fs : posix;
+    return fs != nullptr ? *fs : platform;
 }
 
 void FileSystemIntf::installForTest(FileSystemIntf* fs) {
     g_installed.store(fs, std::memory_order_release);
 }
-
-int PosixFileSystem::open(char const* path, int flags, int mode) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-long PosixFileSystem::write(int fd, void const* data, std::size_t size) {
-    ssize_t n;
-    do {
-        n = ::write(fd, data, size);
-    } while (n < 0 && errno == EINTR);
-    return static_cast<long>(n);
-}
-
-int PosixFileSystem::fsync(int fd) { return ::fsync(fd); }
-
-// Not retried on EINTR: the descriptor is gone either way on Linux.
-int PosixFileSystem::close(int fd) { return ::close(fd); }
-
-int PosixFileSystem::rename(char const* from, char const* to) { return std::rename(from, to); }
-
-int PosixFileSystem::unlink(char const* path) { return ::unlink(path); }
 
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
                       char const** failedStep) {
@@ -88,6 +60,10 @@ bool writeFileDurably(std::string const& path, char const* data, std::size_t siz
 }
 
 bool syncDirectoryOf(std::string const& path) {
+#ifdef _WIN32
+    (void)path;
+    return true;
+#else
     std::string::size_type slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "."
                             : slash == 0                ? "/"
@@ -99,6 +75,7 @@ bool syncDirectoryOf(std::string const& path) {
     bool synced = fs.fsync(fd) == 0;
     bool closed = fs.close(fd) == 0;
     return synced && closed;
+#endif
 }
 
 }  // namespace persist

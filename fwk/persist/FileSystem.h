@@ -4,8 +4,9 @@
 // The file-system calls through which persistence writes its files (the document layer's close
 // and the repository's replacement of repository.xml): open, write, fsync, close, rename and
 // unlink, with POSIX meaning (a result below 0 is a failure, errno tells why). The process uses
-// the POSIX implementation; tests install one that fails chosen calls, to prove that every
-// failure is reported and leaves a whole file behind.
+// the platform's implementation (POSIX, or the Windows C runtime's calls on Windows); tests
+// install one that fails chosen calls, to prove that every failure is reported and leaves a
+// whole file behind.
 //
 // Threads: the calls are safe for concurrent use as far as the installed implementation is (the
 // POSIX one is). Installing is meant for a test's set-up and tear-down, while no write runs.
@@ -28,15 +29,18 @@ public:
     virtual int rename(char const* from, char const* to) = 0;
     virtual int unlink(char const* path) = 0;
 
-    // The implementation in use: the one a test installed, else the POSIX one.
+    // The implementation in use: the one a test installed, else the platform's.
     static FileSystemIntf& current();
     // Test hook: `fs` (borrowed, kept alive by the caller until it is replaced) serves every
-    // later call; nullptr puts the POSIX implementation back.
+    // later call; nullptr puts the platform's implementation back.
     static void installForTest(FileSystemIntf* fs);
 };
 
-// The real calls of the operating system.
-class PosixFileSystem : public FileSystemIntf {
+// The real calls of the operating system. On Windows (WindowsFileSystem.cpp) files are binary
+// (no line-end translation) and not inherited by child processes, fsync flushes the file to the
+// disk (_commit), and rename replaces an existing target and returns once the move is on the
+// disk, so the directory needs no flush of its own.
+class PlatformFileSystem : public FileSystemIntf {
 public:
     int open(char const* path, int flags, int mode) override;
     long write(int fd, void const* data, std::size_t size) override;
@@ -45,6 +49,11 @@ public:
     int rename(char const* from, char const* to) override;
     int unlink(char const* path) override;
 };
+#ifdef _WIN32
+using WindowsFileSystem = PlatformFileSystem;
+#else
+using PosixFileSystem = PlatformFileSystem;
+#endif
 
 // Creates or truncates `path`, writes the `size` bytes at `data` and flushes them to the disk.
 // True when every step worked; false otherwise, with `failedStep` (may be none) naming the step
@@ -52,6 +61,7 @@ public:
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
                       char const** failedStep = nullptr);
 // Flushes the directory that holds `path`, so that a rename or creation in it survives a crash.
+// On Windows the rename has reached the disk already (WindowsFileSystem): nothing to do, true.
 bool syncDirectoryOf(std::string const& path);
 
 }  // namespace persist

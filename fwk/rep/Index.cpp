@@ -3,6 +3,7 @@
 #include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/rep/Fnv1a.h"
 
 #include <cstring>
 #include <exception>
@@ -37,14 +38,9 @@ std::size_t Index::ValueHash::operator()(fwk::dtype::ValueAttribute const* value
         return std::hash<long long>()(value->getIntValue());
     case ValueAttribute::KIND_STRING:
     case ValueAttribute::KIND_BYTES: {
-        std::size_t hash = 1469598103934665603ULL;
-        unsigned char const* bytes = value->getStrPointer();
         int length = value->getStrLen();
-        for (int i = 0; bytes != nullptr && i < length; ++i) {
-            hash ^= bytes[i];
-            hash *= 1099511628211ULL;
-        }
-        return hash ^ static_cast<std::size_t>(length);
+        std::size_t const bytes = length > 0 ? static_cast<std::size_t>(length) : 0;
+        return fnv1a(value->getStrPointer(), bytes) ^ static_cast<std::size_t>(length);
     }
     default:
         // Empty values are all one key; floats share one bucket and are told apart by ordering.

@@ -12,6 +12,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/Fnv1a.h"
 #include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 
@@ -40,14 +41,8 @@ Repository::Repository() = default;
 Repository::~Repository() = default;
 
 std::size_t Repository::OidHash::operator()(OID const& oid) const {
-    // FNV-1a over the bytes.
-    std::size_t hash = 1469598103934665603ULL;
-    unsigned char const* data = oid.getData();
-    for (int i = 0; i < oid.getDataLen(); ++i) {
-        hash ^= data[i];
-        hash *= 1099511628211ULL;
-    }
-    return hash;
+    int const length = oid.getDataLen();
+    return fnv1a(oid.getData(), length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 bool Repository::OidEqual::operator()(OID const& lhs, OID const& rhs) const {

@@ -4,11 +4,11 @@
 
 #include "env/CatchConvention.h"
 #include "env/Lock.h"
+#include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace fwk {
 namespace rep {
@@ -16,19 +16,7 @@ namespace rep {
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 
-std::string Repository::time2Str(long time) {
-    time_t seconds = static_cast<time_t>(time);
-    struct tm local;
-    char buffer[64] = {0};
-    if (localtime_r(&seconds, &local) == nullptr || asctime_r(&local, buffer) == nullptr)
-        return std::string();
-    std::string text(buffer);
-    for (int i = 0; i < 2; ++i) {
-        if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-    }
-    return text;
-}
+std::string Repository::time2Str(long time) { return env::System::getLocalTimeText(time); }
 
 std::string Repository::toStrTypeMap(TypeMap& typeMap, bool summary) {
     return env::catchConvention(QVK_CALL_SITE("toStrTypeMap"), [&]() {

@@ -5,6 +5,7 @@
 // platform's fixed paths pointed at a fresh temporary directory of its own, set up before main:
 // the trace log (instead of /opt/qvk/qela/logs), the location file (instead of /etc/qvk/QVK_CONF)
 // and the system log (entries are captured in memory). The directory is removed at exit.
+// The Windows trees implement the same interface in tests/win/WinEnvSandbox.cpp.
 
 #include <string>
 #include <utility>

@@ -33,7 +33,9 @@ using PdEntry = InternalController::_FW_CONFIGLOG_PD_DATA;
 // as the log provider reads the fields by their size.
 template <size_t N>
 void putText(char (&field)[N], char const* text) {
-    std::strncpy(field, text, N);
+    size_t const length = ::strnlen(text, N);
+    std::memcpy(field, text, length);
+    std::memset(field + length, 0, N - length);
 }
 
 template <typename T>

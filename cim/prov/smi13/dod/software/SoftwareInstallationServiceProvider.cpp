@@ -33,6 +33,15 @@ using cim::adap::CimValue;
 
 namespace {
 
+// How an image file is opened: non-blocking, so that a FIFO without a writer does not wait (it is
+// refused as not a regular file), and not inherited by programs we start. Windows has neither
+// FIFOs nor exec; there the image is read in binary mode, byte for byte.
+#ifdef _WIN32
+constexpr int INSTALL_IMAGE_OPEN_FLAGS = O_RDONLY | O_BINARY;
+#else
+constexpr int INSTALL_IMAGE_OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 constexpr char INSTALL_PROVIDER[] = "SoftwareInstallationServiceProvider";
 constexpr char INSTALL_OPTIONS[] = "InstallOptions";
 constexpr char INSTALL_OPTIONS_VALUES[] = "InstallOptionsValues";
@@ -337,8 +346,7 @@ std::string SoftwareInstallationServiceProvider::flashFailureAnswer(std::uint32_
 
 bool SoftwareInstallationServiceProvider::readFromURI(const std::string& uri, std::vector<std::uint8_t>& image) {
     env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "readFromURI"));
-    // Non-blocking: opening a FIFO without a writer must not wait; it is refused below anyway.
-    InstallFile const file(::open(uri.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    InstallFile const file(::open(uri.c_str(), INSTALL_IMAGE_OPEN_FLAGS));
     if (file.fd < 0) {
         env::Trace::traceDebugFormat("%s: can not open file %s:", fl.name(), uri.c_str());
         return false;

@@ -68,41 +68,6 @@ const std::string& sandboxDir() { return g_WinSandbox.dir; }
 
 std::string logFile() { return g_WinSandbox.dir + "\\VeltoTraceLog.txt"; }
 
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-std::vector<std::string> logLines() {
-    // Text mode: the lines' CR LF ends are read as line ends.
-    std::vector<std::string> lines;
-    std::ifstream in(logFile());
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
-bool hasTimeStamp(const std::string& line) {
-    const char* shape = "dd/dd/dddd dd:dd:dd";
-    if (line.size() < 19)
-        return false;
-    for (int i = 0; i < 19; ++i) {
-        const bool digit = line[i] >= '0' && line[i] <= '9';
-        if (shape[i] == 'd' ? !digit : line[i] != shape[i])
-            return false;
-    }
-    return true;
-}
-
-void removeLog() { std::remove(logFile().c_str()); }
 
 void resetAll() {
     ::SetCurrentDirectoryA(g_WinSandbox.dir.c_str());

@@ -1,0 +1,41 @@
+// The POSIX implementation of persistence's file-system seam.
+
+#include "fwk/persist/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace fwk {
+namespace persist {
+
+int PlatformFileSystem::open(char const* path, int flags, int mode) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+long PlatformFileSystem::write(int fd, void const* data, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::write(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+int PlatformFileSystem::fsync(int fd) { return ::fsync(fd); }
+
+// Not retried on EINTR: the descriptor is gone either way on Linux.
+int PlatformFileSystem::close(int fd) { return ::close(fd); }
+
+int PlatformFileSystem::rename(char const* from, char const* to) { return std::rename(from, to); }
+
+int PlatformFileSystem::unlink(char const* path) { return ::unlink(path); }
+
+}  // namespace persist
+}  // namespace fwk
