@@ -25,4 +25,7 @@ check fwk 'env/|fwk/'
 check cardlib 'cardlib/|env/ThreadSafety\.h"'
 check vxk 'env/|fwk/|cardlib/|vxk/'
 check cim 'env/|fwk/|cardlib/|vxk/|cim/'
+# The cache update service shares no code with the providers: of the tree it reads only the card
+# library's record headers, the storage library's binary interface.
+check cacheupdate 'cacheupdate/|cardlib/records/'
 exit "$status"

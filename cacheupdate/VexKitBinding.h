@@ -1,0 +1,34 @@
+// The binding to the maker's storage library "C:\vantrel\vexkit.dll": loading and initialising
+// it, registering AENCallBack for controller events, and at clean-up cancelling the
+// registration and unloading it. Everything but AENCallBack runs on the worker thread;
+// AENCallBack runs on the library's event thread.
+#pragma once
+
+#include <cstdint>
+
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/VkPacket.h"
+
+extern wchar_t const VEXKIT_LIBRARY_PATH[];
+
+// Loads and initialises the library, takes its controller list and registers for events.
+// 0 when at least one controller was found (a failed registration is only traced), else non-zero.
+int InitializeVexKit();
+// Sends InitLib; the library's status.
+uint32_t InitializeLibraryQV();
+// Sends GetEventSequenceInfo for the controller at `position` of the controller list.
+uint32_t IssueEventSequenceInfo(_QV_EVT_LOG_INFO& info, int position);
+// Builds and makes the event registration; 0 or the failing status.
+uint32_t RegisterForAEN();
+uint32_t RegisterAENCall(_VK_REG_AEN_INPUT_T& input, _VK_REG_AEN_OUTPUT_T& output);
+// Cancels this process's registration, retrying; 0 (also when there is none) or the last status.
+uint32_t UnregisterAENByIndex();
+uint32_t UnRegisterAENCall(uint32_t registrationId);
+uint32_t UnInitializeLibrary();
+// Exits and frees the library when it is loaded.
+void unloadDLL();
+// The registered event callback; returns the delivery status.
+int AENCallBack(_VK_EVENT_DETAIL_T* event);
+
+// The controller list as the service copied it from InitLib.
+_VK_CTRL_LIST_T const& ControllerList();

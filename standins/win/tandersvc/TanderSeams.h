@@ -1,0 +1,14 @@
+// Stand-ins for the two pieces of tandersvc that talk to the machine: the WMI query for storage
+// providers and the event log. Linked only into test builds (tandersvc_seamed.exe and the test
+// programs); the product links WmiProviderQuery.cpp and EventLogReport.cpp in their place.
+//
+// The provider query reads C:\vantrel\standin\providers.txt at every pass, lines of:
+//   limit <seconds>            how long the lookup polls (120 when not given)
+//   fail open | fail query     the WMI step that fails
+//   <Manufacturer>|<Name>      one MSFT_StorageProvider
+// Event-log entries are appended to C:\vantrel\standin\eventlog.txt as
+//   <information|error> <source>|<text>
+#pragma once
+
+// Number of query passes since the process started.
+int StandinProviderQueryPasses();

@@ -1,0 +1,376 @@
+// The worker's start-up and cycles in this process, through the stand-in storage library, the
+// PowerShell recorder and a status client on the loopback port. The stop signal is never
+// cleared, so each suite runs in a process of its own (see CMakeLists).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "cacheupdate/EventDetailLog.h"
+#include "cacheupdate/EventNames.h"
+#include "cacheupdate/ProviderCache.h"
+#include "cacheupdate/ServiceWorker.h"
+#include "cacheupdate/TraceLog.h"
+#include "cacheupdate/VexKitBinding.h"
+#include "tests/win/cacheupdate/TanderTestSupport.h"
+
+using namespace tandertest;
+
+namespace {
+
+constexpr uint32_t CTRL_A = 0x00000000;
+constexpr uint32_t CTRL_IR = 0x01000005;  // another library's family: never chosen by default
+constexpr uint32_t CTRL_B = 0x00000002;
+constexpr uint32_t LD_CREATED = 138;
+constexpr uint32_t PD_INSERTED = 91;
+constexpr uint32_t LD_DELETED = 139;  // not configured
+
+std::string const PROVIDER = "VANTREL SMI-S Provider";
+
+std::string keyOf(char const* name)
+{
+    std::string key = std::string("    ") + name;
+    key.resize(EVENT_KEY_LENGTH, ' ');
+    return key;
+}
+
+std::string eventText(char const* name) { return "Event Received: " + keyOf(name) + "\n"; }
+
+std::string delayText(int seconds)
+{
+    return "New Events Received Signalled.\nWaiting for User Set Time: " + std::to_string(seconds) +
+           " Seconds, before launching PS command.\n";
+}
+
+std::string const STARTED = "Update-StorageProviderCache Execution Started.\nWaiting........\n";
+std::string const COMPLETED = "Update-StorageProviderCache Execution Successfully Completed.\n";
+std::string const NO_EVENTS = "No Events in Queue. Listening for New Events...\n";
+
+// A worker started as the service starts it, with a connected status client.
+class WorkerFixture : public ::testing::Test {
+protected:
+    // Starts the worker as the service does. `beforeStart` may change the library's controllers,
+    // the console or the files before the start-up runs.
+    static void startWorker(int waitTimer, void (*beforeStart)() = nullptr)
+    {
+        prepareVantrel();
+        CreateDirectoryA("C:\\vantrel\\cwd", nullptr);
+        SetCurrentDirectoryA("C:\\vantrel\\cwd");
+        writeFile("C:\\vantrel\\TanderConfigure.Config",
+                  "DEBUG\nEVTLOG\nWAITTIMER=" + std::to_string(waitTimer) +
+                      "\n@@LOOKUPEVENTS_START\nQV_EVT_LD_CREATED\nQV_EVT_PD_INSERTED\n@@LOOKUPEVENTS_END\n");
+        writeFile("C:\\vantrel\\standin\\providers.txt", "limit 0\nVantrel Logic|" + PROVIDER + "\n");
+        s_vexkit = new Vexkit();
+        uint32_t const ids[] = {CTRL_A, CTRL_IR, CTRL_B};
+        uint32_t const newest[] = {41, 7, 99};
+        s_vexkit->setControllers(ids, newest, 3);
+        if (beforeStart != nullptr)
+            beforeStart();
+        s_worker = new ServiceWorker();
+        s_startResult = s_worker->Execute();
+        s_client = new StatusClient();
+        s_connected = s_client->connectAndSync();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_connected);
+        writeFile("C:\\vantrel\\recorder\\control.txt", "exit 0\n");
+    }
+
+    static int deliver(uint32_t ctrlId, uint32_t code)
+    {
+        static uint32_t seq = 100;
+        _VK_EVENT_DETAIL_T event = eventRecord(ctrlId, code, seq++);
+        return s_vexkit->deliver(&event);
+    }
+
+    static Vexkit* s_vexkit;
+    static ServiceWorker* s_worker;  // lives until the process ends, as the service's does
+    static StatusClient* s_client;
+    static int s_startResult;
+    static bool s_connected;
+};
+
+Vexkit* WorkerFixture::s_vexkit = nullptr;
+ServiceWorker* WorkerFixture::s_worker = nullptr;
+StatusClient* WorkerFixture::s_client = nullptr;
+int WorkerFixture::s_startResult = -1;
+bool WorkerFixture::s_connected = false;
+
+// Holds the recorder inside its run until release().
+class RecorderHold {
+public:
+    RecorderHold() : m_event(CreateEventW(nullptr, TRUE, FALSE, L"TanderRecorderRelease"))
+    {
+        writeFile("C:\\vantrel\\recorder\\control.txt", "hold\nexit 1\n");
+    }
+    ~RecorderHold()
+    {
+        release();
+        CloseHandle(m_event);
+    }
+    void release() { SetEvent(m_event); }
+
+private:
+    HANDLE m_event;
+};
+
+char const* const LEFTOVER_GONE[] = {"vkEvtID0.txt", "vkEvtID63.txt", "vkirEvtID0.txt", "vkirEvtID63.txt"};
+char const* const LEFTOVER_KEPT[] = {"vkEvtID64.txt", "vkirEvtID.txt", "other.txt"};
+
+class CycleTest : public WorkerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] {
+            for (char const* file : LEFTOVER_GONE)
+                writeFile(file, "x");
+            for (char const* file : LEFTOVER_KEPT)
+                writeFile(file, "x");
+        });
+    }
+};
+
+TEST_F(CycleTest, StartUpRegistersTheLastControllerOfTheLibraryAfterItsNewestEvent)
+{
+    EXPECT_EQ(s_startResult, 0);
+    for (char const* file : LEFTOVER_GONE)
+        EXPECT_EQ(GetFileAttributesA(file), INVALID_FILE_ATTRIBUTES) << file;
+    for (char const* file : LEFTOVER_KEPT)
+        EXPECT_NE(GetFileAttributesA(file), INVALID_FILE_ATTRIBUTES) << file;
+    _VK_REG_AEN_INPUT_T input;
+    ASSERT_TRUE(s_vexkit->lastRegistration(&input));
+    EXPECT_EQ(input.count, 1u);  // no console: one entry, the default controller
+    EXPECT_EQ(input.regAenInfo[0].ctrlId, CTRL_B);
+    EXPECT_EQ(input.regAenInfo[0].evtSeqNum, 100u);
+    EXPECT_EQ(input.regAenInfo[0].classLocale, 0xFE00FFFFu);
+    EXPECT_EQ(ControllerList().count, 3);
+    ASSERT_TRUE(eventWorker);
+    EXPECT_EQ(eventWorker->ResolvedEvents().size(), 2u);
+    EXPECT_EQ(vantrelProviderName, PROVIDER);
+}
+
+TEST_F(CycleTest, ThreeEventsWithinTheDelayLeadToOneRefresh)
+{
+    EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);
+    EXPECT_EQ(deliver(CTRL_B, LD_DELETED), 0);  // not configured: nothing sent, nothing queued
+    EXPECT_EQ(deliver(CTRL_B, PD_INSERTED), 0);
+    EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_LD_CREATED"));
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_PD_INSERTED"));
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_LD_CREATED"));
+
+    EXPECT_EQ(s_worker->StartProcess(), 0);
+    EXPECT_EQ(s_client->next(), delayText(1));
+    EXPECT_EQ(s_client->next(), STARTED);
+    EXPECT_EQ(s_client->next(), COMPLETED);
+
+    std::vector<RecordedRun> runs = recordedRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    std::string const path = powerShellProgram(true);
+    EXPECT_EQ(runs[0].commandLine, path + " Update-StorageProviderCache -Name '" + PROVIDER + "' -DiscoveryLevel Level3");
+    std::vector<std::string> args = {path, "Update-StorageProviderCache", "-Name", "'VANTREL", "SMI-S", "Provider'",
+                                     "-DiscoveryLevel", "Level3"};
+    EXPECT_EQ(runs[0].args, args);
+    EXPECT_TRUE(runs[0].ended);
+
+    std::string trace = readText(TRACE_LOG_PATH);
+    EXPECT_TRUE(contains(trace, "evtListforAction size: 3 \n"));
+    std::string details = readText(EVENT_DETAIL_LOG_PATH);
+    EXPECT_TRUE(contains(details, "Controller ID : 2\nLibrary Type : VexKit\n"));
+    EXPECT_TRUE(contains(details, "Event code : 139\n"));  // every delivered event is written
+}
+
+TEST_F(CycleTest, EventDuringARefreshLeadsToExactlyOneMoreCycle)
+{
+    size_t const runsBefore = recordedRuns().size();
+    {
+        RecorderHold hold;
+        EXPECT_EQ(deliver(CTRL_B, PD_INSERTED), 0);
+        EXPECT_EQ(s_client->next(), eventText("QV_EVT_PD_INSERTED"));
+        std::atomic<int> result{-1};
+        std::thread cycle([&] { result = s_worker->StartProcess(); });
+        EXPECT_EQ(s_client->next(), delayText(1));
+        EXPECT_EQ(s_client->next(), STARTED);
+        EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);  // while PowerShell runs
+        EXPECT_EQ(s_client->next(), eventText("QV_EVT_LD_CREATED"));
+        hold.release();
+        cycle.join();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(s_client->next(), COMPLETED);  // whatever PowerShell's exit code
+    }
+    writeFile("C:\\vantrel\\recorder\\control.txt", "exit 0\n");
+    EXPECT_EQ(s_worker->StartProcess(), 0);
+    EXPECT_EQ(s_client->next(), delayText(1));  // no "No Events in Queue" text: one was queued
+    EXPECT_EQ(s_client->next(), STARTED);
+    EXPECT_EQ(s_client->next(), COMPLETED);
+    std::vector<RecordedRun> runs = recordedRuns();
+    ASSERT_EQ(runs.size(), runsBefore + 2);
+    EXPECT_EQ(runs[runsBefore].exitCode, 1);
+    std::string trace = readText(TRACE_LOG_PATH);
+    EXPECT_TRUE(contains(trace, "exitCodenew: 1 \n"));
+    EXPECT_TRUE(contains(trace, "evtListforAction size: 1 \n"));
+}
+
+TEST_F(CycleTest, MissingPowerShellIsReportedAndTheCyclesGoOn)
+{
+    std::string const program = powerShellProgram(false);
+    std::string const aside = program + ".aside";
+    ASSERT_TRUE(MoveFileExA(program.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_LD_CREATED"));
+    EXPECT_EQ(s_worker->StartProcess(), 0);
+    MoveFileExA(aside.c_str(), program.c_str(), MOVEFILE_REPLACE_EXISTING);
+    EXPECT_EQ(s_client->next(), delayText(1));
+    EXPECT_EQ(s_client->next(), "Update-StorageProviderCache Execution Failed to Start, Error: 2\n");
+}
+
+TEST_F(CycleTest, ANewClientReplacesTheOldOneWhichIsClosed)
+{
+    StatusClient second;
+    ASSERT_TRUE(second.connectAndSync());
+    EXPECT_TRUE(s_client->closedByPeer());
+    EXPECT_EQ(deliver(CTRL_B, PD_INSERTED), 0);
+    EXPECT_EQ(second.next(), eventText("QV_EVT_PD_INSERTED"));
+    {
+        CsGuard guard(actionLock);
+        evtListforAction.clear();  // this test's event is not for a refresh
+        ResetEvent(gDoneEvent);
+    }
+}
+
+TEST_F(CycleTest, CleanUpCancelsTheRegistrationBeforeItDropsTheWorkerAndUnloads)
+{
+    s_worker->CleanUp();
+    EXPECT_EQ(s_vexkit->commandCount(0, 2), 1u);
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);
+    EXPECT_FALSE(eventWorker);
+    _VK_EVENT_DETAIL_T event = eventRecord(CTRL_B, LD_CREATED, 1);
+    EXPECT_EQ(s_vexkit->deliver(&event), -1);  // the library holds no registration any more
+    EXPECT_EQ(s_worker->StartProcess(), 1);    // stop signal set
+}
+
+class StopInDelayTest : public WorkerFixture {
+protected:
+    // The event detail log cannot be written (a folder has its name): events still count.
+    static void SetUpTestSuite()
+    {
+        startWorker(600, [] { CreateDirectoryA(EVENT_DETAIL_LOG_PATH, nullptr); });
+    }
+};
+
+TEST_F(StopInDelayTest, StopRequestEndsTheDelayWithoutARefresh)
+{
+    EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_LD_CREATED"));
+    std::atomic<int> result{-1};
+    std::thread cycle([&] { result = s_worker->StartProcess(); });
+    EXPECT_EQ(s_client->next(), delayText(600));
+    // A 600 s delay: the cycle ends here only because the stop request fires the timer (a lost
+    // request would hold the test until ctest's time-out).
+    s_worker->SignalCleanUp();
+    cycle.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(recordedRuns().empty());
+}
+
+class ConsoleChoiceTest : public WorkerFixture {
+protected:
+    // Answers on standard input: entry count 0 (asked again), then 70; positions 1 (another
+    // library's controller, still asked for its newest event), 2, 99 and -3; then the input ends.
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] {
+            writeFile("C:\\vantrel\\answers.txt", "0\n70 rest of line\n1\n2\n99\n-3\n");
+            std::freopen("C:\\vantrel\\answers.txt", "r", stdin);
+        });
+    }
+};
+
+TEST_F(ConsoleChoiceTest, AnswersBeyondTheLimitsAreClampedAndOtherFamiliesStandAs255)
+{
+    EXPECT_EQ(s_startResult, 0);  // a refused registration is only traced
+    _VK_REG_AEN_INPUT_T input;
+    ASSERT_TRUE(s_vexkit->lastRegistration(&input));
+    EXPECT_EQ(input.count, 64u);
+    struct Row {
+        uint32_t entry;
+        uint32_t ctrlId;
+        uint32_t firstSeq;
+    } const rows[] = {{0, 255, 8}, {1, CTRL_B, 100}, {2, CTRL_B, 100}, {3, CTRL_A, 42}, {4, CTRL_B, 100}, {63, CTRL_B, 100}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.entry);
+        EXPECT_EQ(input.regAenInfo[row.entry].ctrlId, row.ctrlId);
+        EXPECT_EQ(input.regAenInfo[row.entry].evtSeqNum, row.firstSeq);
+    }
+    std::string trace = readText(TRACE_LOG_PATH);
+    size_t failed = trace.find("RegisterAENCall Failed: 32778");  // each trace call stamps anew
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_TRUE(contains(trace.substr(failed), " : Invalid controller\n"));
+    _VK_EVENT_DETAIL_T event = eventRecord(CTRL_B, LD_CREATED, 1);
+    EXPECT_EQ(s_vexkit->deliver(&event), -1);  // no registration: no event ever comes
+}
+
+class NoControllerTest : public WorkerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] {
+            s_vexkit->setControllers(nullptr, nullptr, 0);
+            writeFile("vkEvtID0.txt", "x");
+        });
+    }
+};
+
+TEST_F(NoControllerTest, StartFailsAndTheLibraryIsExitedAtOnce)
+{
+    EXPECT_NE(s_startResult, 0);
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);
+    EXPECT_EQ(s_vexkit->commandCount(0, 1), 0u);
+    EXPECT_NE(GetFileAttributesA("vkEvtID0.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(eventWorker);
+    s_worker->CleanUp();  // as the worker routine does after a failed start
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);  // unloaded already: not exited twice
+    EXPECT_TRUE(s_client->closedByPeer());
+}
+
+class StopInRefreshTest : public WorkerFixture {
+protected:
+    static void SetUpTestSuite() { startWorker(0); }
+};
+
+TEST_F(StopInRefreshTest, StopRequestWaitsForTheRunningRefresh)
+{
+    RecorderHold hold;
+    EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_LD_CREATED"));
+    std::atomic<int> result{-1};
+    std::thread cycle([&] { result = s_worker->StartProcess(); });
+    EXPECT_EQ(s_client->next(), delayText(0));
+    EXPECT_EQ(s_client->next(), STARTED);
+
+    std::atomic<bool> stopReturned{false};
+    DWORD childAtStop = 1;
+    std::thread stop([&] {
+        s_worker->SignalCleanUp();
+        childAtStop = childProcessId;
+        stopReturned = true;
+    });
+    Sleep(300);
+    EXPECT_FALSE(stopReturned);  // PowerShell still runs, so the stop request still waits
+    hold.release();
+    stop.join();
+    cycle.join();
+    EXPECT_EQ(childAtStop, 0u);  // the refresh was over when the stop request went through
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(s_client->next(), COMPLETED);
+    std::vector<RecordedRun> runs = recordedRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].ended);
+    EXPECT_EQ(s_worker->StartProcess(), 1);
+}
+
+}  // namespace

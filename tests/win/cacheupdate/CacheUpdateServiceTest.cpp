@@ -1,0 +1,254 @@
+// tandersvc.exe as a program: its console texts, its registration with the service manager, and
+// one run as a service (the test build's exe, whose WMI and event log are stand-ins) through
+// install, start, stop and removal. Standard input of every run is closed.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/win/cacheupdate/TanderTestSupport.h"
+
+using namespace tandertest;
+
+namespace {
+
+wchar_t const PROVIDER_KEY[] = L"SOFTWARE\\VANTREL\\QELA";
+
+std::wstring quoted(char const* hostPath)
+{
+    std::string path = windowsPathOf(hostPath);
+    return L"\"" + std::wstring(path.begin(), path.end()) + L"\"";
+}
+
+std::string run(char const* exe, wchar_t const* args)
+{
+    std::string output;
+    EXPECT_EQ(runCaptured(quoted(exe) + L" " + args, output), 0u);
+    return output;
+}
+
+void setProviderKey(bool present)
+{
+    if (present) {
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, PROVIDER_KEY, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                        nullptr, &key, nullptr);
+        RegCloseKey(key);
+    } else {
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, PROVIDER_KEY, KEY_WOW64_64KEY, 0);
+    }
+}
+
+// The service's state, 0 when it cannot be queried.
+DWORD serviceState()
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status{};
+    DWORD state = service != nullptr && QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
+    if (service != nullptr)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return state;
+}
+
+// Polls until `done` holds, at most about a minute (a loaded machine only makes it slower).
+template <class Done>
+bool eventually(Done done)
+{
+    for (int i = 0; i < 1200; ++i) {
+        if (done())
+            return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+// True once nothing listens on the status port any more (a stopped service's process may still
+// be ending); the next test that starts a worker needs the port.
+bool statusPortFree()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(65183);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool listening = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    closesocket(s);
+    WSACleanup();
+    return !listening;
+}
+
+class ServiceProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prepareVantrel();
+        run(TANDER_SERVICE_EXE, L"-remove");  // nothing left from an earlier run
+        setProviderKey(false);
+    }
+    void TearDown() override
+    {
+        run(TANDER_SERVICE_EXE, L"-remove");
+        setProviderKey(false);
+        EXPECT_TRUE(eventually(statusPortFree));
+    }
+};
+
+std::wstring versionString(std::vector<BYTE>& info, wchar_t const* table, wchar_t const* name)
+{
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    std::wstring path = std::wstring(L"\\StringFileInfo\\") + table + L"\\" + name;
+    if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || value == nullptr)
+        return L"<missing>";
+    return value;
+}
+
+TEST(ServiceFileTest, CarriesItsVersionInformationAndAnAsInvokerManifest)
+{
+    for (char const* exe : {TANDER_SERVICE_EXE, TANDER_SEAMED_EXE}) {
+        SCOPED_TRACE(exe);
+        std::string narrow = windowsPathOf(exe);
+        std::wstring path(narrow.begin(), narrow.end());
+        std::vector<BYTE> info(GetFileVersionInfoSizeW(path.c_str(), nullptr));
+        ASSERT_FALSE(info.empty());
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+        EXPECT_EQ(versionString(info, L"000004b0", L"CompanyName"), L"Vantrel Technologies");
+        EXPECT_EQ(versionString(info, L"000004b0", L"FileDescription"),
+                  L"VANTREL Windows Storage Management Cache Update Service");
+        EXPECT_EQ(versionString(info, L"000004b0", L"InternalName"), L"VantrelTanderSvc");
+        EXPECT_EQ(versionString(info, L"000004b0", L"ProductName"), L"VantrelTanderSvc");
+        EXPECT_EQ(versionString(info, L"000004b0", L"OriginalFilename"), L"tandersvc.exe");
+        EXPECT_EQ(versionString(info, L"040904b0", L"CompanyName"), L"VANTREL");
+        EXPECT_EQ(versionString(info, L"040904b0", L"FileDescription"), L"Pendrach Application");
+        EXPECT_EQ(versionString(info, L"040904b0", L"ProductName"), L"Pendrach Application");
+        EXPECT_EQ(versionString(info, L"040904b0", L"InternalName"), L"Pendrach");
+        EXPECT_EQ(versionString(info, L"040904b0", L"OriginalFilename"), L"Pendrach.exe");
+
+        HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(image, nullptr);
+        HRSRC manifest = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        ASSERT_NE(manifest, nullptr);
+        char const* text = static_cast<char const*>(LockResource(LoadResource(image, manifest)));
+        std::string content(text, SizeofResource(image, manifest));
+        EXPECT_TRUE(contains(content, "<requestedExecutionLevel level=\"asInvoker\"")) << content;
+        FreeLibrary(image);
+    }
+}
+
+TEST_F(ServiceProgramTest, UnknownSwitchesDoNothingAndPrintNothing)
+{
+    for (wchar_t const* args : {L"-x", L"-install2", L"/removeall", L"-"}) {
+        SCOPED_TRACE(std::string(args, args + wcslen(args)));
+        EXPECT_EQ(run(TANDER_SERVICE_EXE, args), "");
+    }
+}
+
+TEST_F(ServiceProgramTest, InstallationNeedsTheProviderKey)
+{
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-install"), "VANTREL SMIS Provider Not Installed w/err 0x00000002\n");
+    EXPECT_EQ(serviceState(), 0u);  // nothing registered
+}
+
+TEST_F(ServiceProgramTest, InstallRegistersTheServiceOnceAndRemoveDeletesIt)
+{
+    setProviderKey(true);
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"/Install"), "VantrelTanderSvc is installed.\n");
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-INSTALL"), "CreateService failed w/err 0x00000431\n");
+
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_QUERY_CONFIG);
+    ASSERT_NE(service, nullptr);
+    std::vector<BYTE> buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                                    static_cast<DWORD>(buffer.size()), &needed));
+    auto const* config = reinterpret_cast<QUERY_SERVICE_CONFIGW const*>(buffer.data());
+    EXPECT_EQ(config->dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+    EXPECT_EQ(config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_EQ(config->dwErrorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
+    EXPECT_EQ(std::wstring(config->lpBinaryPathName), quoted(TANDER_SERVICE_EXE));
+    EXPECT_EQ(std::wstring(config->lpDisplayName), L"VANTREL Windows Storage Management Cache Update Service");
+    EXPECT_TRUE(config->lpServiceStartName == nullptr || config->lpServiceStartName[0] == L'\0' ||
+                std::wstring(config->lpServiceStartName) == L"LocalSystem");
+    // The service manager keeps the dependencies in the registration's key.
+    wchar_t depends[64] = {};
+    DWORD size = sizeof depends;
+    DWORD type = 0;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\VantrelTanderSvc",
+                           L"DependOnService", RRF_RT_REG_MULTI_SZ, &type, depends, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(depends, size / sizeof(wchar_t)), std::wstring(L"MSStrgSvc\0\0", 11));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+
+    // Not running: removal prints no stopping text.
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-remove"), "VantrelTanderSvc is removed.\n");
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-remove"), "OpenService failed w/err 0x00000424\n");
+}
+
+TEST_F(ServiceProgramTest, StartedFromAConsoleItPrintsUsageAndTheRunFailure)
+{
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L""),
+              "Parameters:\n -install  to install the service.\n -remove   to remove the service.\n"
+              "Service failed to run w/err 0x00000427\n");
+}
+
+TEST_F(ServiceProgramTest, RunsUnderTheServiceManagerFromStartToRemoval)
+{
+    setProviderKey(true);
+    writeFile("C:\\vantrel\\TanderConfigure.Config", "DEBUG\nWAITTIMER=1\n@@LOOKUPEVENTS_START\nQV_EVT_LD_CREATED\n@@LOOKUPEVENTS_END\n");
+    writeFile("C:\\vantrel\\standin\\providers.txt", "limit 0\nVantrel Logic|VANTREL SMI-S Provider\n");
+    EXPECT_EQ(run(TANDER_SEAMED_EXE, L"-install"), "VantrelTanderSvc is installed.\n");
+
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_START);
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(StartServiceW(service, 0, nullptr));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    EXPECT_TRUE(eventually([] { return serviceState() == SERVICE_RUNNING; }));
+    EXPECT_TRUE(eventually([] { return contains(readText("C:\\vantrel\\standin\\eventlog.txt"),
+                                                "information VantrelTanderSvc|Service Start Successfull.\n"); }));
+
+    std::string removal = run(TANDER_SEAMED_EXE, L"-remove");
+    EXPECT_TRUE(std::regex_match(removal, std::regex("Stopping VantrelTanderSvc\\.\\.*\n"
+                                                     "VantrelTanderSvc is stopped\\.\n"
+                                                     "VantrelTanderSvc is removed\\.\n")))
+        << removal;
+    std::string log = readText("C:\\vantrel\\standin\\eventlog.txt");
+    EXPECT_TRUE(contains(log, "information VantrelTanderSvc|Cindral in OnStart\n"
+                              "information VantrelTanderSvc|Service Start Successfull.\n"));
+    EXPECT_TRUE(contains(log, "information VantrelTanderSvc|Cindral in OnStop\n"));
+    EXPECT_FALSE(contains(log, "error "));
+}
+
+TEST_F(ServiceProgramTest, StartWithoutTheLibraryIsLoggedAsAFailedStart)
+{
+    setProviderKey(true);
+    writeFile("C:\\vantrel\\standin\\providers.txt", "limit 0\nVantrel Logic|VANTREL SMI-S Provider\n");
+    removeFile("C:\\vantrel\\vexkit.dll");
+    EXPECT_EQ(run(TANDER_SEAMED_EXE, L"-install"), "VantrelTanderSvc is installed.\n");
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_START);
+    EXPECT_TRUE(StartServiceW(service, 0, nullptr));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    EXPECT_TRUE(eventually([] { return contains(readText("C:\\vantrel\\standin\\eventlog.txt"),
+                                                "error VantrelTanderSvc|Service Start Failed. failed w/err 0x"); }));
+    // Running is reported after the start returns, which may be after the worker's entry.
+    EXPECT_TRUE(eventually([] { return serviceState() == SERVICE_RUNNING; }));
+    // The worker has ended; a stop completes at once and the service goes.
+    std::string removal = run(TANDER_SEAMED_EXE, L"-remove");
+    EXPECT_TRUE(contains(removal, "VantrelTanderSvc is stopped.\nVantrelTanderSvc is removed.\n")) << removal;
+}
+
+}  // namespace
