@@ -253,7 +253,8 @@ TEST_F(DiagnosticProvidersTest, CreationsAreCheckedAndStoredAndDeletionsSpareThe
 TEST_F(DiagnosticProvidersTest, CreationAndDeletionRaiseLifecycleIndicationsOfTheOwningController) {
     enableIndications();
     std::size_t const before = cimtest::deliveredIndications(*m_Host).size();
-    ASSERT_EQ(0, createSettings("Watched", {"LoopControlParameter:string[]=9"}).rc);
+    cimhost::Answer const made = createSettings("Watched", {"LoopControlParameter:string[]=9"});
+    ASSERT_EQ(0, made.rc) << made.message;
     std::vector<std::string> const created = indicationsOf(before, "QVK_InstCreation", "QVK_SelfCheckSettings");
     ASSERT_EQ(1u, created.size());
     EXPECT_TRUE(contains(created[0], "InstanceID=\"Watched\"")) << created[0];
