@@ -4,6 +4,7 @@
 // indications, and the default drive diagnostic with its RunDiagnostic.
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/SelfCheckRunFixture.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include "tests/cim/DeliveredIndications.h"
@@ -46,21 +47,8 @@ using ctrltest::prop;
 // The self-check command; its first mailbox word carries the test time.
 constexpr uint32_t SELF_CHECK_OPCODE = 0x01120100;
 
-class DiagnosticProvidersTest : public ctrltest::ControllerProviderTest {
+class DiagnosticProvidersTest : public SelfCheckRunTest {
 protected:
-    void TearDown() override {
-        // A self-check makes the controller report its result: the event thread's handling of it
-        // must be done before the providers unload (a report handled during unload leaks its
-        // change of the controller).
-        for (uint32_t ctrl : {0u, 1u})
-            EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
-        ControllerProviderTest::TearDown();
-    }
-    std::string selfCheckPath(uint32_t ctrlId) {
-        return "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
-               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-               sasOf(ctrlId) + "\"";
-    }
     std::string diskDiagnosticPath(uint32_t ctrlId) {
         return "root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
                "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
@@ -94,16 +82,12 @@ protected:
     // it is no number of a job the controllers made in this process (a job made up under a
     // controller's number would replace that job).
     static std::string madeUpJobNumber() { return std::to_string(fwk::dtype::JobComponent::getJobCounter()); }
-    // The job id a "Job" out-parameter names (its InstanceID key).
-    static std::string jobIdOf(const std::vector<std::string>& out) {
-        for (std::string const& item : out) {
-            std::string::size_type const at = item.find("InstanceID=\"");
-            if (contains(item, "out Job = ") && at != std::string::npos) {
-                std::string::size_type const start = at + 12;
-                return item.substr(start, item.find('"', start) - start);
-            }
-        }
-        return "<none>";
+    // The controller object of a controller of the line; null when there is none.
+    static vxk::dtype::QuorvanHba* controllerObject(uint32_t ctrlId) {
+        for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
+            if (hba->getControllerId() == ctrlId)
+                return hba;
+        return nullptr;
     }
 };
 
@@ -422,10 +406,7 @@ TEST_F(DiagnosticProvidersTest, ASelfCheckJobWithoutResultEventsLeavesOnlyItsOwn
     ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
     std::string const good = jobIdOf(out);
     // An ended self-check job whose result events were never recorded.
-    vxk::dtype::QuorvanHba* controller = nullptr;
-    for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
-        if (hba->getControllerId() == 0)
-            controller = hba;
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
     ASSERT_NE(nullptr, controller);
     std::string const number = madeUpJobNumber();
     auto* empty = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()),
@@ -514,10 +495,7 @@ TEST_F(DiagnosticProvidersTest, AResultEventTheCardNoLongerHoldsLeavesOnlyItsOwn
     ASSERT_EQ(0, before.rc) << before.message;
     ASSERT_FALSE(before.items.empty());
     // An ended self-check job of controller 0 whose one result event the card does not hold.
-    vxk::dtype::QuorvanHba* controller = nullptr;
-    for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
-        if (hba->getControllerId() == 0)
-            controller = hba;
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
     ASSERT_NE(nullptr, controller);
     std::string const number = madeUpJobNumber();
     auto* lost = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()), std::stoul(number),
@@ -547,10 +525,7 @@ TEST_F(DiagnosticProvidersTest, EachDiskDiagnosticIsAServiceRecordThatOnlyAPasse
     ASSERT_EQ("0", invoke(diskDiagnosticPath(0), "RunDiagnostic", {"ManagedElement:ref=" + drive.substr(drive.find(':') + 1)}, &out));
     std::string const passed = jobIdOf(out);
     // A test still running (or failed: its state stays 10) of a drive that is gone.
-    vxk::dtype::QuorvanHba* controller = nullptr;
-    for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
-        if (hba->getControllerId() == 0)
-            controller = hba;
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
     ASSERT_NE(nullptr, controller);
     std::string const number = madeUpJobNumber();
     auto* running = new vxk::dtype::DiskDefaultDiagnosticJobComponent(computl::Util::makeOid("", number.c_str()),

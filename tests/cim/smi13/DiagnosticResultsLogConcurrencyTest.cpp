@@ -7,6 +7,7 @@
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/LogTestSupport.h"
+#include "tests/cim/smi13/SelfCheckRunFixture.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <gtest/gtest.h>
@@ -28,32 +29,16 @@ constexpr uint32_t OP_EVENT_LIST = 0x01040300;
 constexpr int HOLD_WAIT_MS = 30000;
 constexpr int CLIENTS = 6;
 
-class DiagnosticResultsLogConcurrencyTest : public ctrltest::ControllerProviderTest {
+class DiagnosticResultsLogConcurrencyTest : public diagtest::SelfCheckRunTest {
 protected:
-    void TearDown() override {
-        for (uint32_t ctrl : {0u, 1u})
-            EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
-        ControllerProviderTest::TearDown();
-    }
-    std::string runSelfCheck(uint32_t ctrlId) {
-        std::string const test = "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:"
-                                 "SelfCheckTest\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-                                 sasOf(ctrlId) + "\"";
-        std::vector<std::string> out;
-        EXPECT_EQ("0", invoke(test, "RunDiagnostic", {}, &out));
-        // The controller's report of the run handled, so that no event read of its own follows.
+    // A self-check whose report the controller's event handling is done with, so that no event
+    // read of the handler's own follows.
+    std::string settledRun(uint32_t ctrlId) {
+        std::string const job = runSelfCheck(ctrlId);
         EXPECT_TRUE(adaptertest::settleControllerEvents(ctrlId, 120));
-        for (std::string const& item : out) {
-            std::string::size_type const at = item.find("InstanceID=\"");
-            if (contains(item, "out Job = ") && at != std::string::npos)
-                return item.substr(at + 12, item.find('"', at + 12) - at - 12);
-        }
-        ADD_FAILURE() << "no job";
-        return "<none>";
+        return job;
     }
-    static std::string logPath(const std::string& jobId) {
-        return "root/qvk:QVK_DiagnosticResultsLog.CreationClassName=\"QVK_DiagnosticResultsLog\",Name=\"" + jobId + "\"";
-    }
+    static std::string logPath(const std::string& jobId) { return resultsLogPath(jobId); }
     // Opens an iteration on the job's log and reads it to its end: the record texts in order,
     // or a single "<failed ...>" entry.
     std::vector<std::string> walk(const std::string& jobId) {
@@ -80,7 +65,7 @@ protected:
 
 TEST_F(DiagnosticResultsLogConcurrencyTest, ClientsOpeningANewLogAtOnceAllWalkTheOneListKept) {
     ctrltest::setFirmwareTime(0, 0x30000000);
-    std::string const job = runSelfCheck(0);
+    std::string const job = settledRun(0);
     std::vector<std::future<std::vector<std::string>>> walks;
     for (int i = 0; i < CLIENTS; ++i)
         walks.push_back(std::async(std::launch::async, [&]() { return walk(job); }));
@@ -103,11 +88,11 @@ TEST_F(DiagnosticResultsLogConcurrencyTest, ClientsOpeningANewLogAtOnceAllWalkTh
 }
 
 TEST_F(DiagnosticResultsLogConcurrencyTest, OtherLogsAndWritersGoOnWhileAListIsReadFromTheCard) {
-    std::string const first = runSelfCheck(0);
+    std::string const first = settledRun(0);
     std::vector<std::string> const before = walk(first);
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(std::string::npos, before.front().find("<failed")) << before.front();
-    std::string const second = runSelfCheck(1);
+    std::string const second = settledRun(1);
 
     adaptertest::SimCard& card = adaptertest::SimCard::get();
     card.holdRequest(1, OP_EVENT_LIST);

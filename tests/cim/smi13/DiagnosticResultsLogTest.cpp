@@ -5,6 +5,7 @@
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/LogTestSupport.h"
+#include "tests/cim/smi13/SelfCheckRunFixture.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -33,32 +34,9 @@ constexpr uint16_t CODE_SELF_CHECK_FAIL = 216;
 constexpr uint16_t CODE_SELF_CHECK_DONE = 217;
 constexpr uint16_t LOCALE_CONTROLLER = 0x20;
 
-class DiagnosticResultsLogTest : public ctrltest::ControllerProviderTest {
+class DiagnosticResultsLogTest : public diagtest::SelfCheckRunTest {
 protected:
-    void TearDown() override {
-        // The self-checks' reports handled before the providers unload.
-        for (uint32_t ctrl : {0u, 1u})
-            EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
-        ControllerProviderTest::TearDown();
-    }
-    // Runs a self-check on the controller; its job number.
-    std::string runSelfCheck(uint32_t ctrlId) {
-        std::string const test = "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:"
-                                 "SelfCheckTest\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-                                 sasOf(ctrlId) + "\"";
-        std::vector<std::string> out;
-        EXPECT_EQ("0", invoke(test, "RunDiagnostic", {}, &out));
-        for (std::string const& item : out) {
-            std::string::size_type const at = item.find("InstanceID=\"");
-            if (contains(item, "out Job = ") && at != std::string::npos)
-                return item.substr(at + 12, item.find('"', at + 12) - at - 12);
-        }
-        ADD_FAILURE() << "no job";
-        return "<none>";
-    }
-    static std::string logPath(const std::string& jobId) {
-        return "root/qvk:QVK_DiagnosticResultsLog.CreationClassName=\"QVK_DiagnosticResultsLog\",Name=\"" + jobId + "\"";
-    }
+    static std::string logPath(const std::string& jobId) { return resultsLogPath(jobId); }
     std::string logInstance(const std::string& jobId) {
         cimhost::Answer const got = m_Host->getInstance(logPath(jobId));
         EXPECT_EQ(0, got.rc) << got.message;
