@@ -129,8 +129,9 @@ TEST_F(DiagnosticResultsLogTest, EachSelfCheckHasALogOfItsIdentityRecordAndItsWi
         auto out = outputs(read);
         EXPECT_EQ(std::to_string(i), out["RecordNumber"]);
         EXPECT_EQ(iteration, out["IterationIdentifier"]);
-        if (i == 0)  // one element per character: "0" is 48, ";" is 59
+        if (i == 0) {  // one element per character: "0" is 48, ";" is 59
             EXPECT_EQ("48,59", logtest::firstElements(out["RecordData"], 2));
+        }
         texts.push_back(logtest::bytesText(out["RecordData"]));
     }
     EXPECT_TRUE(contains(texts[1], ";" + date(T0) + ";215;INFO;CONTROLLER;")) << texts[1];
@@ -237,8 +238,9 @@ TEST_F(DiagnosticResultsLogTest, TheMethodsRefuseWhatNamesNoIterationOrLacksAPar
             continue;
         }
         EXPECT_EQ(row.text, returned(answer));
-        if (std::string(row.text) == "4")
+        if (std::string(row.text) == "4") {
             EXPECT_TRUE(outputs(answer).empty());
+        }
     }
 
     // A log named by no job, and a path without its Name, name no instance: refused before the

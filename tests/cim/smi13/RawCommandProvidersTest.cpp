@@ -345,10 +345,11 @@ TEST_F(RawCommandProvidersTest, StoredRequestsRunOnTheServicesControllerAndCarry
         bool const ran = std::string(row.answer) == "0";
         EXPECT_EQ(before + (ran ? 1u : 0u), sent(OP_CTRL_INFO));
         std::string const data = property(request(id), "PData");
-        if (ran)
+        if (ran) {
             EXPECT_EQ(149536, std::count(data.begin(), data.end(), ',') + 1);
-        else
+        } else {
             EXPECT_EQ("<absent>", data);  // no answer written back
+        }
     }
 
     EXPECT_EQ("3", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath("none")})));
