@@ -55,6 +55,7 @@ enum class LockRank : int {
     INDICATION_FILTERS,
     ASSOCIATION_ANSWERS,
     EVENT_LOG_COUNTER,
+    DIAGNOSTIC_RESULTS_CACHES,
     SOFTWARE_INSTALLS,
     DISPATCHER_REGISTRY,
     CRITICAL_OPERATIONS,
@@ -149,6 +150,9 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "cached class answers of the CIM server"),
     QVK_RANK_ROW(EVENT_LOG_COUNTER, "EventLogProvider::m_Mutex",
                  "the number the next iteration or event list is named by"),
+    QVK_RANK_ROW(DIAGNOSTIC_RESULTS_CACHES, "DiagnosticResultsLogProvider::m_CacheMutex",
+                 "the results logs' event lists and open iterations: looked up, filed and moved "
+                 "under it; no card command and no repository lock inside"),
     QVK_RANK_ROW(SOFTWARE_INSTALLS, "SoftwareInstallationServiceProvider::m_InstallsMutex",
                  "the controllers an image is being installed on (never held across the flash)"),
     QVK_RANK_ROW(DISPATCHER_REGISTRY, "ProviderFacade registryMutex",

@@ -62,11 +62,9 @@ inline uint32_t readLdInfo(uint32_t ctrlId, uint8_t targetId, uint8_t* info) {
 }
 
 constexpr size_t MAX_LDS = QV_MAX_LD_LIST_ENTRIES;  // logical drives a controller can hold
-// Largest configuration the library accepts from the firmware: 256 arrays, 256 logical drives
-// and 256 spares. A larger total size is a corrupt answer and is refused like a failed
-// allocation rather than allocated.
-constexpr uint32_t CFG_MAX_SIZE =
-    QV_CONFIG_HEADER_SIZE + (QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE + QV_CONFIG_SPARE_STRIDE) * 256;
+// Largest configuration the library accepts from the firmware (QV_LARGEST_CONFIG_SIZE). A larger
+// total size is a corrupt answer and is refused like a failed allocation rather than allocated.
+constexpr uint32_t CFG_MAX_SIZE = QV_LARGEST_CONFIG_SIZE;
 
 // Read-only view of a _QV_CONFIG_DATA buffer whose record counts are bounded by the bytes the
 // buffer holds: a header that announces more records than were returned never makes a reader

@@ -319,6 +319,12 @@ constexpr uint32_t QV_CONFIG_LD_STRIDE = sizeof(_QV_LD_CONFIG);
 constexpr uint32_t QV_CONFIG_SPARE_STRIDE = sizeof(_QV_SPARE);
 // The first read of the configuration learns its size with a buffer of this many bytes.
 constexpr uint32_t QV_CONFIG_PROBE_SIZE = 616;
+// Largest configuration the library accepts from the firmware: 256 arrays, 256 logical drives and
+// 256 spares (149536 bytes). It is the largest buffer the library hands to the firmware in one
+// command, and so the most data one command of a client's may carry.
+constexpr uint32_t QV_LARGEST_CONFIG_SIZE =
+    QV_CONFIG_HEADER_SIZE + (QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE + QV_CONFIG_SPARE_STRIDE) * 256;
+static_assert(QV_LARGEST_CONFIG_SIZE == 149536, "largest configuration is 149536 bytes");
 
 // Offsets of the configuration's sections. Readers walk arrays and LD records with the fixed
 // strides; the spare section is found with the header's sizes. 64-bit so no sum wraps.

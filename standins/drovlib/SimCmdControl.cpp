@@ -149,6 +149,15 @@ int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned) {
     return 0;
 }
 
+int DrovSimCmdSetFirmwareTime(uint32_t ctrlId, uint32_t seconds) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    c->firmwareClock = seconds;
+    return 0;
+}
+
 int DrovSimCmdSetAccessBlocked(uint32_t ctrlId, uint8_t targetId, int on) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

@@ -155,7 +155,8 @@ void recomputeLdStates(Controller& c) {
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {
     Event e;
     e.seqNum = c.nextEventSeq++;
-    e.timeStamp = static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
+    e.timeStamp = c.firmwareClock >= 0 ? static_cast<uint32_t>(c.firmwareClock)
+                                       : static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
     e.code = code;
     e.locale = locale;
     e.eventClass = eventClass;

@@ -206,6 +206,10 @@ struct Controller {
     Battery battery;
     std::vector<Event> events;
     uint32_t nextEventSeq = 1;
+    // The firmware clock a test set (DrovSimCmdSetFirmwareTime): the time the clock command
+    // answers and the firmware stamps its new events with; -1 until set (the clock command then
+    // answers its fixed time and events carry the time they were logged at).
+    int64_t firmwareClock = -1;
     _QV_CTRL_PROP props{};
     bool silent = false;
     std::map<uint32_t, uint32_t> commandCounts;  // by fault key

@@ -345,7 +345,10 @@ void AENHandler::modifyRepositoryObject(fwk::dtype::RepositoryObject* object) {
     std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
     env::Trace::traceDebugFormat("%s: Modifying object OID %s", fl.name(), object->getOID().toStr(false).c_str());
     fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), owned.release());
+    // Handed over once delivered: a change of an object deleted meanwhile is refused at delivery
+    // and stays ours, to be freed here.
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), owned.get());
+    owned.release();
     transaction.end();
 }
 

@@ -185,9 +185,9 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
         env::Trace::traceErrorFormat("%s refused command %u/%u", fl.name(), request.packet.cmdType, request.packet.cmd);
         return 1;
     }
-    // The size must also fit the packet's 32-bit field: a larger one would be cut there while the
-    // buffer keeps its full length.
-    if (request.dataSize <= 0 || request.dataSize > 0xFFFFFFFFLL) {
+    // The buffer is allocated here, before the command goes out: no larger than the largest one the
+    // library itself sends (which also keeps the size inside the packet's 32-bit field).
+    if (request.dataSize <= 0 || request.dataSize > static_cast<long long>(RAW_COMMAND_MAX_DATA_SIZE)) {
         env::Trace::traceDebugFormat("%s Invalid size of command buffer", fl.name());
         return 1;
     }

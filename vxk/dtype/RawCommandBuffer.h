@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
@@ -42,6 +43,10 @@ enum class RawCommandCheck {
 // The packet's bytes in a buffer, and the firmware record's behind them.
 inline constexpr uint32_t RAW_COMMAND_PACKET_SIZE = 32;
 inline constexpr uint32_t RAW_COMMAND_DIRECT_DATA = 60;
+// The most data a stored command request may announce: the largest buffer the storage library
+// itself hands to the firmware in one command. The request's buffer is allocated before the
+// command is sent, so a larger size is refused rather than allocated.
+inline constexpr uint32_t RAW_COMMAND_MAX_DATA_SIZE = QV_LARGEST_CONFIG_SIZE;
 
 // Reads `length` bytes of `buffer` (null only with a length of 0) into `layout`; the layout is
 // complete only for ACCEPTED.

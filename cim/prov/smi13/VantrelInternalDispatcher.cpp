@@ -77,6 +77,7 @@
 #include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/CompletionRecordProviders.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticDescriptionProviders.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticResultsLogProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/HelpServiceProvider.h"
 #include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
@@ -198,7 +199,7 @@ constexpr ProviderRow CREATION_TABLE[] = {
     {"quorvanproduct", "physical::QuorvanProductProvider", &createProvider<dod::physical::QuorvanProductProvider>, nullptr, 0},  // 4
     {"enclosureproduct", "physical::EnclosureProductProvider", &createListeningProvider<dod::physical::EnclosureProductProvider>, nullptr, 0},  // 5
     {"diskdriveproduct", "physical::DiskDriveProductProvider", &createProvider<dod::physical::DiskDriveProductProvider>, nullptr, 0},  // 6
-    {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", nullptr, nullptr, 0},  // 7
+    {"diagnosticresultslog", "diagnostics::DiagnosticResultsLogProvider", &createProvider<dod::diagnostics::DiagnosticResultsLogProvider>, nullptr, 0},  // 7
     {"driveslot", "physical::DriveSlotProvider", &createProvider<dod::physical::DriveSlotProvider>, nullptr, 0},  // 8
     {"storageconfigurationcapabilities", "blockservices::StorageConfigurationCapabilitiesProvider", &createProvider<dod::blockservices::StorageConfigurationCapabilitiesProvider>, nullptr, 0},  // 9
     {"scsiprotocolcontroller", "ports::directattach::SCSIProtocolControllerProvider", &createListeningProvider<po::directattach::SCSIProtocolControllerProvider>, nullptr, 0},  // 10

@@ -110,6 +110,12 @@ void setFwAllowedOps(uint32_t ctrlId, bool on) {
     EXPECT_EQ(0, fn(ctrlId, on ? 1 : 0));
 }
 
+void setFirmwareTime(uint32_t ctrlId, uint32_t seconds) {
+    using Fn = int (*)(uint32_t, uint32_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetFirmwareTime"));
+    EXPECT_EQ(0, fn(ctrlId, seconds));
+}
+
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     using Fn = uint32_t (*)(uint8_t, uint8_t, _VK_LIB_CMD_PARAM_T*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjLastPacket"));

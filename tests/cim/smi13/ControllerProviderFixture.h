@@ -54,6 +54,9 @@ void setForeignConfigs(uint32_t ctrlId, uint32_t count);
 // The simulated firmware answers the drives' allowed operations itself (on), with the format
 // allowed, or leaves the answer to the card library (off, the default), which never allows it.
 void setFwAllowedOps(uint32_t ctrlId, bool on);
+// The simulated controller's firmware clock reads `seconds` from now on, and the events it logs
+// carry that time.
+void setFirmwareTime(uint32_t ctrlId, uint32_t seconds);
 // Packets of type/command the integrated-RAID stand-in received.
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd);
 // The PCI device id the integrated-RAID stand-in reports for `ctrlId` from its next discovery on

@@ -4,6 +4,7 @@
 // indications, and the default drive diagnostic with its RunDiagnostic.
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/SelfCheckRunFixture.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include "tests/cim/DeliveredIndications.h"
@@ -13,7 +14,9 @@
 #include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
 
 #include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/StringValue.h"
 #include "tests/env/EnvSandbox.h"
 #include "vxk/dtype/Controller.h"
 #include "fwk/rep/Repository.h"
@@ -44,21 +47,8 @@ using ctrltest::prop;
 // The self-check command; its first mailbox word carries the test time.
 constexpr uint32_t SELF_CHECK_OPCODE = 0x01120100;
 
-class DiagnosticProvidersTest : public ctrltest::ControllerProviderTest {
+class DiagnosticProvidersTest : public SelfCheckRunTest {
 protected:
-    void TearDown() override {
-        // A self-check makes the controller report its result: the event thread's handling of it
-        // must be done before the providers unload (a report handled during unload leaks its
-        // change of the controller).
-        for (uint32_t ctrl : {0u, 1u})
-            EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
-        ControllerProviderTest::TearDown();
-    }
-    std::string selfCheckPath(uint32_t ctrlId) {
-        return "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
-               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-               sasOf(ctrlId) + "\"";
-    }
     std::string diskDiagnosticPath(uint32_t ctrlId) {
         return "root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
                "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
@@ -88,16 +78,16 @@ protected:
                 return job->getAttribute(id) == nullptr ? "<absent>" : job->getValueAttributeStr(id);
         return "<no job>";
     }
-    // The job id a "Job" out-parameter names (its InstanceID key).
-    static std::string jobIdOf(const std::vector<std::string>& out) {
-        for (std::string const& item : out) {
-            std::string::size_type const at = item.find("InstanceID=\"");
-            if (contains(item, "out Job = ") && at != std::string::npos) {
-                std::string::size_type const start = at + 12;
-                return item.substr(start, item.find('"', start) - start);
-            }
-        }
-        return "<none>";
+    // The number of a job made up by a test: one the controllers' job counter hands out, so that
+    // it is no number of a job the controllers made in this process (a job made up under a
+    // controller's number would replace that job).
+    static std::string madeUpJobNumber() { return std::to_string(fwk::dtype::JobComponent::getJobCounter()); }
+    // The controller object of a controller of the line; null when there is none.
+    static vxk::dtype::QuorvanHba* controllerObject(uint32_t ctrlId) {
+        for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
+            if (hba->getControllerId() == ctrlId)
+                return hba;
+        return nullptr;
     }
 };
 
@@ -253,7 +243,8 @@ TEST_F(DiagnosticProvidersTest, CreationsAreCheckedAndStoredAndDeletionsSpareThe
 TEST_F(DiagnosticProvidersTest, CreationAndDeletionRaiseLifecycleIndicationsOfTheOwningController) {
     enableIndications();
     std::size_t const before = cimtest::deliveredIndications(*m_Host).size();
-    ASSERT_EQ(0, createSettings("Watched", {"LoopControlParameter:string[]=9"}).rc);
+    cimhost::Answer const made = createSettings("Watched", {"LoopControlParameter:string[]=9"});
+    ASSERT_EQ(0, made.rc) << made.message;
     std::vector<std::string> const created = indicationsOf(before, "QVK_InstCreation", "QVK_SelfCheckSettings");
     ASSERT_EQ(1u, created.size());
     EXPECT_TRUE(contains(created[0], "InstanceID=\"Watched\"")) << created[0];
@@ -415,12 +406,11 @@ TEST_F(DiagnosticProvidersTest, ASelfCheckJobWithoutResultEventsLeavesOnlyItsOwn
     ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
     std::string const good = jobIdOf(out);
     // An ended self-check job whose result events were never recorded.
-    vxk::dtype::QuorvanHba* controller = nullptr;
-    for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
-        if (hba->getControllerId() == 0)
-            controller = hba;
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
     ASSERT_NE(nullptr, controller);
-    auto* empty = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", "9901"), 9901, 0, controller, "5");
+    std::string const number = madeUpJobNumber();
+    auto* empty = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()),
+                                                        std::stoul(number), 0, controller, "5");
     empty->updateJobComponent(7, 100);
     cimtest::inTransaction([empty](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, empty); });
 
@@ -430,7 +420,7 @@ TEST_F(DiagnosticProvidersTest, ASelfCheckJobWithoutResultEventsLeavesOnlyItsOwn
     EXPECT_EQ(good, prop(records.items[0], "Job"));
     EXPECT_EQ(1u, names("QVK_SelfCheckCompletionRecord").items.size());
     // Named alone, the job still fails as it cannot be described.
-    EXPECT_EQ(1, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"9901_1\"").rc);
+    EXPECT_EQ(1, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"" + number + "_1\"").rc);
 }
 
 // ---- the service records ----
@@ -497,27 +487,58 @@ TEST_F(DiagnosticProvidersTest, EachSelfCheckResultEventIsAServiceRecordFoundOnI
     }
 }
 
+TEST_F(DiagnosticProvidersTest, AResultEventTheCardNoLongerHoldsLeavesOnlyItsOwnServiceRecordOut) {
+    std::vector<std::string> out;
+    ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
+    std::string const good = jobIdOf(out);
+    cimhost::Answer const before = instances("QVK_SelfCheckServiceRecord");
+    ASSERT_EQ(0, before.rc) << before.message;
+    ASSERT_FALSE(before.items.empty());
+    // An ended self-check job of controller 0 whose one result event the card does not hold.
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
+    ASSERT_NE(nullptr, controller);
+    std::string const number = madeUpJobNumber();
+    auto* lost = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()), std::stoul(number),
+                                                       0, controller, "5");
+    auto* numbers = new fwk::dtype::CollectionAttribute();
+    numbers->addElement(computl::Util::makeStringValue("4000000000"));
+    lost->updateJobSeqNum(numbers);
+    lost->updateJobComponent(7, 100);
+    cimtest::inTransaction([lost](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, lost); });
+
+    cimhost::Answer const records = instances("QVK_SelfCheckServiceRecord");
+    ASSERT_EQ(0, records.rc) << records.message;
+    EXPECT_EQ(before.items.size(), records.items.size());
+    for (std::string const& record : records.items) {
+        SCOPED_TRACE(record);
+        EXPECT_EQ(good, prop(record, "Job"));
+    }
+    EXPECT_EQ(before.items.size() + 1, names("QVK_SelfCheckServiceRecord").items.size());
+    cimhost::Answer const gone = m_Host->getInstance("root/qvk:QVK_SelfCheckServiceRecord.InstanceID=\"" + sasOf(0) + "_4000000000\"");
+    EXPECT_EQ(1, gone.rc);
+    EXPECT_TRUE(contains(gone.message, "event is not available")) << gone.message;
+}
+
 TEST_F(DiagnosticProvidersTest, EachDiskDiagnosticIsAServiceRecordThatOnlyAPassedTestAnswersByPath) {
     std::vector<std::string> out;
     std::string const drive = itemWith(names("QVK_DiskDrive").items, "252_4");
     ASSERT_EQ("0", invoke(diskDiagnosticPath(0), "RunDiagnostic", {"ManagedElement:ref=" + drive.substr(drive.find(':') + 1)}, &out));
     std::string const passed = jobIdOf(out);
     // A test still running (or failed: its state stays 10) of a drive that is gone.
-    vxk::dtype::QuorvanHba* controller = nullptr;
-    for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
-        if (hba->getControllerId() == 0)
-            controller = hba;
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
     ASSERT_NE(nullptr, controller);
-    auto* running = new vxk::dtype::DiskDefaultDiagnosticJobComponent(computl::Util::makeOid("", "9902"), 9902, 77, controller, "5");
+    std::string const number = madeUpJobNumber();
+    auto* running = new vxk::dtype::DiskDefaultDiagnosticJobComponent(computl::Util::makeOid("", number.c_str()),
+                                                                      std::stoul(number), 77, controller, "5");
     running->updateJobComponent(10, 50);
     cimtest::inTransaction([running](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, running); });
-    ASSERT_EQ("10", jobText(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), "9902", 5));
+    ASSERT_EQ("10", jobText(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), number, 5));
 
     cimhost::Answer const records = instances("QVK_DiskDefaultServiceRecord");
     ASSERT_EQ(0, records.rc) << records.message;
     ASSERT_EQ(2u, records.items.size());
     std::string const good = itemWith(records.items, "InstanceID=\"" + passed + "\"");
-    std::string const open = itemWith(records.items, "InstanceID=\"9902\"");
+    std::string const open = itemWith(records.items, "InstanceID=\"" + number + "\"");
     ASSERT_FALSE(good.empty());
     ASSERT_FALSE(open.empty());
     struct Row {
@@ -531,7 +552,7 @@ TEST_F(DiagnosticProvidersTest, EachDiskDiagnosticIsAServiceRecordThatOnlyAPasse
     };
     Row const rows[] = {
         {"passed", good, passed, "Test passed", "{0}", "252_4", 0},
-        {"running, drive gone", open, "9902", "Test failed", "{1}", "<absent>", 6},
+        {"running, drive gone", open, number, "Test failed", "{1}", "<absent>", 6},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -546,11 +567,11 @@ TEST_F(DiagnosticProvidersTest, EachDiskDiagnosticIsAServiceRecordThatOnlyAPasse
         EXPECT_EQ("00000001000000.000000:000", prop(row.record, "ExpirationDate"));
         EXPECT_EQ(row.rcByPath, m_Host->getInstance("root/qvk:QVK_DiskDefaultServiceRecord.InstanceID=\"" + row.job + "\"").rc);
     }
-    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDefaultServiceRecord.InstanceID=\"9903\"").rc);
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_DiskDefaultServiceRecord.InstanceID=\"" + madeUpJobNumber() + "\"").rc);
     // The job has blanked the element of its vanished drive: that names no drive (not device 0),
     // for the completion record either.
-    EXPECT_EQ("", jobText(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), "9902", 4));
-    std::string const completion = itemWith(instances("QVK_DiskDefaultCompletionRecord").items, "InstanceID=\"9902\"");
+    EXPECT_EQ("", jobText(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), number, 4));
+    std::string const completion = itemWith(instances("QVK_DiskDefaultCompletionRecord").items, "InstanceID=\"" + number + "\"");
     ASSERT_FALSE(completion.empty());
     EXPECT_EQ("<absent>", prop(completion, "ManagedElementName"));
 }

@@ -151,6 +151,39 @@ TEST_F(DispatcherTest, RowsWithoutProviderAreSkipped) {
               table.rows[10].factory == nullptr ? 1u : 0u);
 }
 
+// Every provider is built: the production table has a factory in every row, and the production
+// dispatcher files all 192 providers under the 235 keys, skipping no row.
+TEST_F(DispatcherTest, ProductionTableSkipsNoRow) {
+    ProviderRows const table = VantrelInternalDispatcher::creationTable();
+    ASSERT_EQ(table.count, 192u);
+    for (std::size_t i = 0; i < table.count; ++i) {
+        SCOPED_TRACE(table.rows[i].key);
+        EXPECT_NE(table.rows[i].factory, nullptr);
+    }
+    std::string const dataDir = envtest::sandboxDir() + "/all";
+    ::mkdir(dataDir.c_str(), 0700);
+    envtest::useDataDir(dataDir);
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
+    {
+        VantrelInternalDispatcher dispatcher("root/qvk");
+        auto const map = dispatcher.getProviderMap();
+        EXPECT_EQ(map.size(), 235u);
+        std::set<Provider*> distinct;
+        for (auto const& entry : map) {
+            SCOPED_TRACE(entry.first);
+            EXPECT_NE(entry.second, nullptr);
+            distinct.insert(entry.second);
+        }
+        EXPECT_EQ(distinct.size(), 192u);
+        EXPECT_NE(dispatcher.getProvider(CimObjectPath("root/qvk:QVK_DiagnosticResultsLog")), nullptr);
+    }
+    fwk::rep::EventDistributor::cleanup();
+    fwk::rep::Repository::cleanup();
+    EXPECT_EQ(countLines("VantrelInternalDispatcher::VantrelInternalDispatcher - skipping "), 0u);
+}
+
 TEST_F(DispatcherTest, FullTableBuildsEveryProviderInCreationOrder) {
     std::vector<ProviderRow> const rows = fullTable();
     VantrelInternalDispatcher dispatcher("root/qvk", ProviderRows{rows.data(), rows.size()});

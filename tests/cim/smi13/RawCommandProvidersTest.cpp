@@ -9,6 +9,7 @@
 #include "tests/cim/smi13/LogTestSupport.h"
 #include "tests/env/EnvSandbox.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/RawCommandBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ constexpr uint32_t IT_ID = 0x02000001;
 constexpr uint32_t OP_TTY_READ = 0x01090200;
 constexpr uint32_t OP_TTY_CLEAR = 0x01090100;
 constexpr uint32_t OP_PINNED_CLEAR = 0x030D0100;
+constexpr uint32_t OP_CTRL_INFO = 0x01010000;
 constexpr char SERVICE_PATH[] =
     "root/qvk:QVK_VexKitCommandService.CreationClassName=\"QVK_VexKitCommandService\","
     "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"500605B000000000\",Name=\"vexkit\"";
@@ -325,6 +327,31 @@ TEST_F(RawCommandProvidersTest, StoredRequestsRunOnTheServicesControllerAndCarry
         EXPECT_EQ(row.answer, returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath(id)})));
         EXPECT_EQ("0", property(request(id), "ReturnCode"));  // no answer written back
     }
+    // The request's buffer is allocated before the command goes out: its size may not pass the
+    // largest buffer the library itself sends, a whole configuration.
+    ASSERT_EQ(149536u, vxk::dtype::RAW_COMMAND_MAX_DATA_SIZE);
+    struct Sized {
+        const char* name;
+        long long size;
+        const char* answer;
+    };
+    for (Sized const row : {Sized{"the largest buffer", 149536, "0"}, Sized{"one byte more", 149537, "4"},
+                            Sized{"just under 2^32", 4294967280LL, "4"}}) {
+        SCOPED_TRACE(row.name);
+        std::string const id = "sized" + std::to_string(row.size);
+        ASSERT_EQ(0, create(id, {"CmdType=1", "Cmd=0", "DataSize=" + std::to_string(row.size)}).rc);
+        uint32_t const before = sent(OP_CTRL_INFO);
+        EXPECT_EQ(row.answer, returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath(id)})));
+        bool const ran = std::string(row.answer) == "0";
+        EXPECT_EQ(before + (ran ? 1u : 0u), sent(OP_CTRL_INFO));
+        std::string const data = property(request(id), "PData");
+        if (ran) {
+            EXPECT_EQ(149536, std::count(data.begin(), data.end(), ',') + 1);
+        } else {
+            EXPECT_EQ("<absent>", data);  // no answer written back
+        }
+    }
+
     EXPECT_EQ("3", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath("none")})));
     EXPECT_EQ("5", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {})));
     EXPECT_EQ("4", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=no path \"here"})));

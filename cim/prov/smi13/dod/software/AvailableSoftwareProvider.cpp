@@ -3,6 +3,7 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
+#include "vxk/dtype/Controller.h"
 
 namespace cim {
 namespace prov {

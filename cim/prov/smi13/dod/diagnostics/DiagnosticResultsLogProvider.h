@@ -1,0 +1,155 @@
+#ifndef CIM_PROV_SMI13_DOD_DIAGNOSTICS_DIAGNOSTICRESULTSLOGPROVIDER_H
+#define CIM_PROV_SMI13_DOD_DIAGNOSTICS_DIAGNOSTICRESULTSLOGPROVIDER_H
+
+// Provider of "QVK_DiagnosticResultsLog": the outcome of each controller self-check as a record
+// log, one instance per self-check job ("Name" is the job number). A job's records are built once,
+// at the first enumeration or get of its instance or the first PositionToFirstRecord naming it,
+// and kept frozen for the provider's life (the event cache): an identity record made here
+// (sequence number 0, code 9999, locale 0x1000, the seconds since the job started), then the
+// controller's diagnostic events (codes 215, 216, 217, 229, 230) stamped between the job's start
+// and the controller's clock at building. A client reads them one by one through
+// PositionToFirstRecord, PositionAtRecord, GetRecord and CancelIteration, counting from 0.
+//
+// Locks: one mutex, m_CacheMutex, guards both caches (the event lists and the open iterations).
+// It is only held to look up, file or move: never across a card command or while a repository
+// lock is taken, so it ranks after the repository's locks (env/LockRank.h). Building a list
+// copies what it needs of the job and its controller under a read hold, releases it, reads the
+// card with no lock held, then files the list under the mutex; when two requests build one job's
+// list at once, the first filed is kept and both answer from it. Instance requests copy under
+// the template's read hold and build after it (readsCard); the methods take read holds of their
+// own.
+//
+// Threads: safe for concurrent use.
+
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/logs/LogEventList.h"
+#include "cim/prov/smi13/dod/logs/LogIterator.h"
+#include "cim/prov/smi13/dod/logs/LogUtilities.h"
+#include "env/Mutex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vxk {
+namespace dtype {
+class InternalController;
+}
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diagnostics {
+
+// What building one job's list needs, copied under a read hold and used without it.
+struct ResultsLogSource {
+    std::string jobId;
+    std::uint32_t startTime = 0;                            // the job's start, controller firmware time
+    vxk::dtype::InternalController* jobSystem = nullptr;    // the job's controller: the window's end
+    cim::prov::smi13::dod::logs::LogSource events;          // the controller object found by SAS address
+};
+
+// The figures an instance shows of its job's list.
+struct ResultsLogFigures {
+    std::size_t records = 1;
+    std::uint32_t lastSequence = 0;
+    std::uint32_t lastTime = 0;
+};
+
+// What an instance shows: the job, its controller's SAS address and its list's figures (from the
+// cache, or completed after the read hold by building the list; the stand-by figures when it
+// cannot be built).
+struct ResultsLogView {
+    std::string jobId;
+    std::string sas;
+    std::optional<ResultsLogFigures> figures;
+    std::optional<ResultsLogSource> source;
+};
+
+class DiagnosticResultsLogProvider : public cim::prov::kit::RowProvider<ResultsLogView> {
+public:
+    using Call = cim::prov::kit::MethodCall<cim::adap::CimObjectPath>;
+    using LogEventList = cim::prov::smi13::dod::logs::LogEventList;
+    using LogIterator = cim::prov::smi13::dod::logs::LogIterator;
+    using EventList = cim::prov::smi13::dod::logs::EventList;
+
+    static constexpr char METHOD_GETRECORD[] = "getrecord";
+    static constexpr char METHOD_POSITIONTOFIRST[] = "positiontofirstrecord";
+    static constexpr char METHOD_POSITIONATRECORD[] = "positionatrecord";
+    static constexpr char METHOD_CANCELITERATION[] = "canceliteration";
+    static constexpr char PROPERTY_NAME[] = "Name";
+    static constexpr char PARAMETER_ITERID[] = "IterationIdentifier";
+    static constexpr char PARAMETER_RECORDNUM[] = "RecordNumber";
+    static constexpr char PARAMETER_RECORDDATA[] = "RecordData";
+    static constexpr char PARAMETER_MOVEABSOLUTE[] = "MoveAbsolute";
+    static constexpr char PARAMETER_POSITION_TO_NEXT[] = "PositionToNext";
+    static constexpr char RETURN_SUCCESS[] = "0";
+    static constexpr char RETURN_FAILED[] = "4";
+    static constexpr char DELIMITER_STRING[] = ";";
+    static constexpr char DIAGRESULTLOG_STR[] = "DiagnosticResultsLog";
+    static constexpr int MAX_RECORD_SIZE = 256;
+
+    explicit DiagnosticResultsLogProvider(cim::prov::ProviderFacade* facade);
+    ~DiagnosticResultsLogProvider() override;
+    DiagnosticResultsLogProvider(const DiagnosticResultsLogProvider&) = delete;
+    DiagnosticResultsLogProvider& operator=(const DiagnosticResultsLogProvider&) = delete;
+
+    // The four record methods, by name in any case; any other name throws CimException code 7
+    // "method not supported".
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+
+    // The methods (rows of the frame; each takes m_CacheMutex itself).
+    cim::adap::CimValue positionToFirstRecord(Call& call);
+    cim::adap::CimValue positionAtRecord(Call& call);
+    cim::adap::CimValue getRecord(Call& call);
+    cim::adap::CimValue cancelIteration(Call& call);
+
+    // The cached list of the job, built on a miss (reads the card; call with no lock held);
+    // null when it cannot be built. The list stays the provider's and never changes.
+    const LogEventList* getEventCacheByInstanceId(const std::string& jobId);
+    // The text GetRecord returns for an event: six fields joined by ";".
+    static std::string recordText(const logs::Event& event);
+    // The window events of `events`: codes 215, 216, 217, 229 and 230 stamped from `start` up to
+    // `end` (unsigned comparisons), copied in their order.
+    static EventList windowOf(const EventList& events, std::uint32_t start, std::uint32_t end);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    ResultsLogView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    ResultsLogView keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    bool readsCard() const override { return true; }
+    // The figures of the job's list, built now when it is not cached.
+    void readCard(ResultsLogView& view) override;
+
+private:
+    // The cached list of `jobId`, or null.
+    const LogEventList* cached(const std::string& jobId) const QVK_REQUIRES(m_CacheMutex);
+    // What building the list of `jobId` needs; nothing (ERROR trace) when the job or its controller
+    // object cannot be found. Call under a repository read hold.
+    static std::optional<ResultsLogSource> sourceOf(const std::string& jobId);
+    // Builds the list from `source` (card reads; no lock held) and files it, unless one was filed
+    // meanwhile: the filed list.
+    const LogEventList* createNewEventCache(const ResultsLogSource& source);
+    // Whether `iteration` may stand on record `recordNumber`.
+    bool isValidMove(const LogIterator* iteration, long long recordNumber) const QVK_REQUIRES(m_CacheMutex);
+
+    mutable env::Mutex m_CacheMutex;
+    std::map<std::string, std::unique_ptr<LogIterator>> m_IteratorMap QVK_GUARDED_BY(m_CacheMutex);
+    std::map<std::string, std::unique_ptr<LogEventList>> m_EventCacheMap QVK_GUARDED_BY(m_CacheMutex);
+};
+
+} // namespace diagnostics
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_DIAGNOSTICRESULTSLOGPROVIDER_H
