@@ -123,12 +123,10 @@ kit::ObjectList EnclosureAlarmProvider::byKey(const kit::ParsedKey& key) {
     long long const index = leadingNumber(key.head.substr(underscore + 1));
     if (index < 0)
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sasOf(controller) == systemName)
-            alarmDevices(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure Object is NULL", "QuorvanHBA Object is NULL", systemName,
+                                           enclosurePart, EnclosureMatch::CHECK_FIRST),
+                    alarmDevices, index);
 }
 
 // ---- QVK_EnclosureAlarmCapabilities ----
@@ -190,13 +188,11 @@ kit::ObjectList PhysicalAlarmProvider::byKey(const kit::ParsedKey& key) {
     std::string indexPart;
     if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty() || enclosurePart.empty())
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
-        std::string const own = sasOf(controllerOf(enclosure, fl.name(), "topLevelSystem pointer is NULL"));
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && own == sas &&
-            enclosure->getValueAttributeInt(sourceOf(ElementKind::ALARM).count) != 0)
-            alarmPackages(enclosure, leadingNumber(indexPart), views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure object is NULL", "topLevelSystem pointer is NULL", sas,
+                                           enclosurePart, EnclosureMatch::SAS_FIRST, EnclosureMatch::COUNT_NOT_ZERO,
+                                           ElementKind::ALARM),
+                    alarmPackages, leadingNumber(indexPart));
 }
 
 } // namespace physical

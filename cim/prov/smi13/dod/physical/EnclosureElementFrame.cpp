@@ -31,6 +31,36 @@ const ElementSource ELEMENT_SOURCES[] = {
 
 const ElementSource& sourceOf(ElementKind kind) { return ELEMENT_SOURCES[static_cast<int>(kind)]; }
 
+kit::ObjectList ElementProvider::matching(const char* step, const EnclosureMatch& match, ElementWalk walk,
+                                          long long wanted) {
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
+        fwk::dtype::RepositoryObject* enclosure =
+            asEnclosure(object, match.enclosureStep != nullptr ? match.enclosureStep : step, match.notEnclosure);
+        vxk::dtype::InternalController* controller = nullptr;
+        std::string sas;
+        if (match.lookup != EnclosureMatch::AFTER_ID)
+            controller = controllerOf(enclosure, step, match.notController);
+        if (match.lookup == EnclosureMatch::SAS_FIRST)
+            sas = sasOf(controller);
+        bool const sameId = match.idNumber ? enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == *match.idNumber
+                                           : enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == match.idText;
+        if (!sameId)
+            return;
+        if (match.lookup == EnclosureMatch::AFTER_ID)
+            controller = controllerOf(enclosure, step, match.notController);
+        if (match.lookup != EnclosureMatch::SAS_FIRST)
+            sas = sasOf(controller);
+        if (sas != match.sas)
+            return;
+        if (match.count != EnclosureMatch::ANY_COUNT) {
+            long long const count = enclosure->getValueAttributeInt(sourceOf(match.kind).count);
+            if (match.count == EnclosureMatch::COUNT_ABOVE_ZERO ? count <= 0 : count == 0)
+                return;
+        }
+        walk(enclosure, wanted, views);
+    });
+}
+
 void walkElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const std::string& sas,
                   const std::string& word, std::vector<ElementView>& out) {
     ElementSource const& source = sourceOf(kind);

@@ -95,6 +95,43 @@ bool splitMarkedKey(const std::string& text, const std::string& marker, std::str
 // What a class appends for the elements of one enclosure: those at `wanted` (ALL_ELEMENTS: all).
 using ElementWalk = void (*)(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out);
 
+// Which stored enclosures a path names, by each class's own rule: the enclosure's device id equal
+// to the key's (as a number when `idNumber` is set, else as text) and its controller's SAS address
+// equal to `sas`. The controller is checked and its SAS address read only for an enclosure whose
+// device id matches (AFTER_ID), checked for every enclosure and read after the match (CHECK_FIRST),
+// or both for every enclosure (SAS_FIRST). Some classes also pass by an enclosure whose count of
+// elements of `kind` is not above 0 (COUNT_ABOVE_ZERO) or is 0 (COUNT_NOT_ZERO). The texts are the
+// classes' own failures of the two checks; `enclosureStep`, when set, names the step of the
+// enclosure check in place of the class's.
+struct EnclosureMatch {
+    enum Lookup { AFTER_ID, CHECK_FIRST, SAS_FIRST };
+    enum Count { ANY_COUNT, COUNT_ABOVE_ZERO, COUNT_NOT_ZERO };
+    const char* notEnclosure;
+    const char* notController;
+    std::string sas;
+    std::optional<long long> idNumber;
+    std::string idText;
+    Lookup lookup = AFTER_ID;
+    Count count = ANY_COUNT;
+    ElementKind kind = ElementKind::POWER_SUPPLY;
+    const char* enclosureStep = nullptr;
+
+    // The device id compared as a number, the controller looked up after it.
+    static EnclosureMatch byNumber(const char* notEnclosure, const char* notController, std::string sas, long long id) {
+        EnclosureMatch match{notEnclosure, notController, std::move(sas), id, std::string(), AFTER_ID, ANY_COUNT,
+                             ElementKind::POWER_SUPPLY, nullptr};
+        return match;
+    }
+    // The device id compared as text.
+    static EnclosureMatch byText(const char* notEnclosure, const char* notController, std::string sas, std::string id,
+                                 Lookup lookup = AFTER_ID, Count count = ANY_COUNT,
+                                 ElementKind kind = ElementKind::POWER_SUPPLY) {
+        EnclosureMatch match{notEnclosure, notController, std::move(sas), std::nullopt, std::move(id), lookup, count,
+                             kind, nullptr};
+        return match;
+    }
+};
+
 // The base of the element classes: the steps their look-ups share.
 class ElementProvider : public cim::prov::kit::DetailProvider<ElementView> {
 protected:
@@ -126,6 +163,10 @@ protected:
         return list;
     }
     static cim::prov::kit::ObjectList nothing() { return std::make_unique<fwk::rep::RepositoryObjectList>(); }
+    // The details of what `walk` appends at `wanted` for every stored enclosure `match` picks, in the
+    // repository's order; both checks fail under `step`.
+    static cim::prov::kit::ObjectList matching(const char* step, const EnclosureMatch& match, ElementWalk walk,
+                                               long long wanted);
 };
 
 // "<SAS>_<enclosure>".

@@ -136,12 +136,9 @@ kit::ObjectList EnclosureFanProvider::byKey(const kit::ParsedKey& key) {
     long long index = 0;
     diskdrivelite::readTwoNumbers(key.head.substr(0, underscore), key.head.substr(underscore + 1), enclosureId, index);
     std::string const systemName = keyText(*key.path, "SystemName");
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
-            sasOf(controllerOf(enclosure, fl.name(), "tls Object is NULL")) == systemName)
-            fanDevices(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byNumber("ptr_EnclObj is NULL", "tls Object is NULL", systemName, enclosureId),
+                    fanDevices, index);
 }
 
 // ---- QVK_PhysicalFan ----
@@ -160,12 +157,8 @@ kit::ObjectList PhysicalFanProvider::byKey(const kit::ParsedKey& key) {
     long long index = 0;
     if (!splitMarkedKey(key.head, "_Fan_", sas, enclosureId, index))
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
-            sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
-            fanPackages(enclosure, index, views);
-    });
+    return matching(fl.name(), EnclosureMatch::byNumber("ptr_EnclObj is NULL", "tls object is NULL", sas, enclosureId),
+                    fanPackages, index);
 }
 
 // ---- QVK_FanSpeedSensor ----
@@ -187,13 +180,10 @@ kit::ObjectList FanSpeedSensorProvider::byKey(const kit::ParsedKey& key) {
     long long const index = leadingNumber(key.head.substr(underscore + 1));
     if (index < 0)
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure =
-            asEnclosure(object, "FanSpeedSensorProvider::getMappedObjectList()", "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
-            sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == systemName)
-            fanSpeeds(enclosure, index, views);
-    });
+    EnclosureMatch match = EnclosureMatch::byText("Enclosure Object is NULL", "InternalController Object is NULL",
+                                                  systemName, enclosurePart);
+    match.enclosureStep = "FanSpeedSensorProvider::getMappedObjectList()";
+    return matching(fl.name(), match, fanSpeeds, index);
 }
 
 } // namespace physical

@@ -264,12 +264,9 @@ kit::ObjectList PowerSupplyPackageProvider::byKey(const kit::ParsedKey& key) {
     long long index = 0;
     if (!splitMarkedKey(key.head, "_PowerSupply_", sas, enclosureId, index))
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj object is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
-            sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
-            psuPackages(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byNumber("ptr_EnclObj object is NULL", "tls object is NULL", sas, enclosureId),
+                    psuPackages, index);
 }
 
 // ---- QVK_PowerSupplyPackageCapabilities ----
@@ -294,12 +291,10 @@ kit::ObjectList PowerSupplyPackageCapabilitiesProvider::byKey(const kit::ParsedK
     long long const index = leadingNumber(indexPart);
     if (index < 0)
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
-            sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == sas)
-            psuCapabilities(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure Object is NULL", "InternalController Object is NULL", sas,
+                                           enclosurePart),
+                    psuCapabilities, index);
 }
 
 } // namespace physical

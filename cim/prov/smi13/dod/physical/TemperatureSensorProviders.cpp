@@ -158,13 +158,11 @@ kit::ObjectList EnclosureTemperatureSensorProvider::byKey(const kit::ParsedKey& 
         return nothing();
     std::string const enclosurePart = key.head.substr(0, underscore);
     long long const index = leadingNumber(key.head.substr(underscore + 1));
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
-        std::string const sas = sasOf(controllerOf(enclosure, fl.name(), "InternalController pointer is NULL"));
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sas == systemName &&
-            enclosure->getValueAttributeInt(sourceOf(ElementKind::TEMPERATURE).count) > 0)
-            tempSensors(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure object is NULL", "InternalController pointer is NULL", systemName,
+                                           enclosurePart, EnclosureMatch::SAS_FIRST, EnclosureMatch::COUNT_ABOVE_ZERO,
+                                           ElementKind::TEMPERATURE),
+                    tempSensors, index);
 }
 
 // One command per sensor, with no repository lock held: its four thresholds.
@@ -253,12 +251,9 @@ kit::ObjectList PhysicalTemperatureSensorProvider::byKey(const kit::ParsedKey& k
     long long const index = leadingNumber(indexPart);
     if (index < 0)
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
-            sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL")) == sas)
-            tempPackages(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure Object is NULL", "QuorvanHBA Object is NULL", sas, enclosurePart),
+                    tempPackages, index);
 }
 
 } // namespace physical
