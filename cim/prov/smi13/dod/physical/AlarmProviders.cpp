@@ -115,13 +115,10 @@ kit::ObjectList EnclosureAlarmProvider::all() { return everyElement("Enclosure O
 // as a number (a negative one names nothing).
 kit::ObjectList EnclosureAlarmProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("EnclosureAlarmProvider::getMappedObjectList");
-    std::string const systemName = keyText(*key.path, "SystemName");
-    std::string::size_type const underscore = key.head.find('_');
-    if (underscore == std::string::npos)
-        return nothing();
-    std::string const enclosurePart = key.head.substr(0, underscore);
-    long long const index = leadingNumber(key.head.substr(underscore + 1));
-    if (index < 0)
+    std::string systemName;
+    std::string enclosurePart;
+    long long index = 0;
+    if (!splitDeviceKey(key, systemName, enclosurePart, index) || index < 0)
         return nothing();
     return matching(fl.name(),
                     EnclosureMatch::byText("Enclosure Object is NULL", "QuorvanHBA Object is NULL", systemName,

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/physical/EnclosureElementFrame.h"
 
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -59,6 +60,41 @@ kit::ObjectList ElementProvider::matching(const char* step, const EnclosureMatch
         }
         walk(enclosure, wanted, views);
     });
+}
+
+kit::ObjectList ElementProvider::matchingMarkedKey(const char* step, const std::string& text, const char* marker,
+                                                   const char* notEnclosure, const char* notController,
+                                                   ElementWalk walk) {
+    std::string sas;
+    long long enclosureId = 0;
+    long long index = 0;
+    if (!splitMarkedKey(text, marker, sas, enclosureId, index))
+        return nothing();
+    return matching(step, EnclosureMatch::byNumber(notEnclosure, notController, sas, enclosureId), walk, index);
+}
+
+kit::ObjectList ElementProvider::matchingThreePartKey(const char* step, const std::string& text,
+                                                      const char* notEnclosure, const char* notController,
+                                                      ElementWalk walk) {
+    std::string sas;
+    std::string enclosurePart;
+    std::string indexPart;
+    if (!splitAtTwoUnderscores(text, sas, enclosurePart, indexPart) || sas.empty())
+        return nothing();
+    long long const index = leadingNumber(indexPart);
+    if (index < 0)
+        return nothing();
+    return matching(step, EnclosureMatch::byText(notEnclosure, notController, sas, enclosurePart), walk, index);
+}
+
+void walkLiveElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const char* step,
+                      std::vector<ElementView>& out) {
+    env::FunctionLogger fl(step);
+    vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level Syatem  is NULL");
+    std::size_t const first = out.size();
+    walkElements(enclosure, kind, wanted, sasOf(controller), systemClassWordOf(controller), out);
+    for (std::size_t i = first; i < out.size(); ++i)
+        findLiveController(out[i], fl.name());
 }
 
 void walkElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const std::string& sas,
@@ -128,6 +164,16 @@ bool splitAtTwoUnderscores(const std::string& text, std::string& first, std::str
     first = text.substr(0, one);
     second = text.substr(one + 1, two - one - 1);
     rest = text.substr(two + 1);
+    return true;
+}
+
+bool splitDeviceKey(const kit::ParsedKey& key, std::string& systemName, std::string& enclosure, long long& index) {
+    systemName = keyText(*key.path, "SystemName");
+    std::string::size_type const underscore = key.head.find('_');
+    if (underscore == std::string::npos)
+        return false;
+    enclosure = key.head.substr(0, underscore);
+    index = leadingNumber(key.head.substr(underscore + 1));
     return true;
 }
 

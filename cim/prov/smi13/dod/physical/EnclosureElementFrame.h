@@ -70,6 +70,12 @@ const ElementSource& sourceOf(ElementKind kind);
 void walkElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const std::string& sas,
                   const std::string& word, std::vector<ElementView>& out);
 
+// The elements of `kind` of one enclosure as the classes that ask the card show them: each with the
+// SAS address and three-way class word of the enclosure's controller and with the controller the
+// card is asked through (findLiveController). `step` names the function logger and both checks.
+void walkLiveElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const char* step,
+                      std::vector<ElementView>& out);
+
 // The words of the controller's system class: "QuorvanHBA", "InitiatorTargetController" or
 // "IntegratedRAID" (three-way, systemClassWordOf); "QuorvanHBA" or "IntegratedRAID" (two-way); and
 // "QuorvanHBA", "IntegratedRAIDController" or "InitiatorTargetController" (the controller classes).
@@ -82,6 +88,11 @@ std::string keyText(const cim::adap::CimObjectPath& path, const char* name);
 // The Controller object of `sas` and its controller, copied into `view` for the card's questions:
 // left unset (with an ERROR trace naming `step`) when there is none.
 void findLiveController(ElementView& view, const char* step);
+
+// A DeviceID "<enclosure>_<index>" and its path's SystemName: SystemName read first, then the
+// DeviceID split at its first "_" and the index read as a number; false when there is no "_".
+bool splitDeviceKey(const cim::prov::kit::ParsedKey& key, std::string& systemName, std::string& enclosure,
+                    long long& index);
 
 // "<a>_<b>_<rest>" split at its first two "_": false when either is missing.
 bool splitAtTwoUnderscores(const std::string& text, std::string& first, std::string& second, std::string& rest);
@@ -167,6 +178,16 @@ protected:
     // repository's order; both checks fail under `step`.
     static cim::prov::kit::ObjectList matching(const char* step, const EnclosureMatch& match, ElementWalk walk,
                                                long long wanted);
+    // Tag "<SAS>_<enclosure><marker><index>" (splitMarkedKey): the enclosure compared as a number,
+    // the index passed on as read; a Tag without both parts names nothing.
+    static cim::prov::kit::ObjectList matchingMarkedKey(const char* step, const std::string& text, const char* marker,
+                                                        const char* notEnclosure, const char* notController,
+                                                        ElementWalk walk);
+    // "<SAS>_<enclosure>_<index>": a key that begins with "_" or lacks either "_" names nothing; the
+    // enclosure compared as text, the index read as a number (a negative one names nothing).
+    static cim::prov::kit::ObjectList matchingThreePartKey(const char* step, const std::string& text,
+                                                           const char* notEnclosure, const char* notController,
+                                                           ElementWalk walk);
 };
 
 // "<SAS>_<enclosure>".

@@ -152,13 +152,7 @@ kit::ObjectList PhysicalFanProvider::all() { return everyElement("ptr_Enclosure 
 // as a number, the index passed on as read (-1: every fan).
 kit::ObjectList PhysicalFanProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PhysicalFanProvider::getMappedObjectList");
-    std::string sas;
-    long long enclosureId = 0;
-    long long index = 0;
-    if (!splitMarkedKey(key.head, "_Fan_", sas, enclosureId, index))
-        return nothing();
-    return matching(fl.name(), EnclosureMatch::byNumber("ptr_EnclObj is NULL", "tls object is NULL", sas, enclosureId),
-                    fanPackages, index);
+    return matchingMarkedKey(fl.name(), key.head, "_Fan_", "ptr_EnclObj is NULL", "tls object is NULL", fanPackages);
 }
 
 // ---- QVK_FanSpeedSensor ----
@@ -172,13 +166,10 @@ kit::ObjectList FanSpeedSensorProvider::all() { return everyElement("Enclosure o
 // begins with "_" or a negative index names nothing.
 kit::ObjectList FanSpeedSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("FanSpeedSensorProvider::getMappedObjectList");
-    std::string const systemName = keyText(*key.path, "SystemName");
-    std::string::size_type const underscore = key.head.find('_');
-    if (underscore == std::string::npos || underscore == 0)
-        return nothing();
-    std::string const enclosurePart = key.head.substr(0, underscore);
-    long long const index = leadingNumber(key.head.substr(underscore + 1));
-    if (index < 0)
+    std::string systemName;
+    std::string enclosurePart;
+    long long index = 0;
+    if (!splitDeviceKey(key, systemName, enclosurePart, index) || enclosurePart.empty() || index < 0)
         return nothing();
     EnclosureMatch match = EnclosureMatch::byText("Enclosure Object is NULL", "InternalController Object is NULL",
                                                   systemName, enclosurePart);
