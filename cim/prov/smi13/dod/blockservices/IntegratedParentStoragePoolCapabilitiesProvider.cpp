@@ -123,17 +123,9 @@ CimValue unsupported(const IntegratedParentStoragePoolCapabilitiesProvider::Call
 
 IntegratedParentStoragePoolCapabilitiesProvider::IntegratedParentStoragePoolCapabilitiesProvider(
     cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, IR_CAPS_ROWS) {}
+    : ControllerRowProvider(facade, IR_CAPS_ROWS, {FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID}) {}
 
 IntegratedParentStoragePoolCapabilitiesProvider::~IntegratedParentStoragePoolCapabilitiesProvider() = default;
-
-kit::ObjectList IntegratedParentStoragePoolCapabilitiesProvider::all() {
-    return controllersOfFamilies({FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID});
-}
-
-kit::ObjectList IntegratedParentStoragePoolCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySas(key.head);
-}
 
 int IntegratedParentStoragePoolCapabilitiesProvider::getDriveCount(fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl("IntegratedParentStoragePoolCapabilitiesProvider::getDriveCount");

@@ -14,7 +14,7 @@ namespace blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 
-cim::prov::kit::ObjectList controllersOfFamilies(std::initializer_list<long long> families) {
+cim::prov::kit::ObjectList controllersOfFamilies(const std::vector<long long>& families) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (long long family : families) {
         dl::ObjectList found =
@@ -22,6 +22,10 @@ cim::prov::kit::ObjectList controllersOfFamilies(std::initializer_list<long long
         result->splice(result->end(), *found);
     }
     return result;
+}
+
+cim::prov::kit::ObjectList everyController() {
+    return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
 }
 
 cim::prov::kit::ObjectList controllersBySas(const std::string& sas) {
