@@ -38,7 +38,7 @@ const kit::ClassRows<IrConfigCaps> IR_CONFIG_CAPS_ROWS{
 
 IntegratedConfigurationCapabilitiesProvider::IntegratedConfigurationCapabilitiesProvider(
     cim::prov::ProviderFacade* facade)
-    : ControllerRowProvider(facade, IR_CONFIG_CAPS_ROWS, {FAMILY_INTEGRATED_RAID}) {}
+    : ControllerRowProvider(facade, IR_CONFIG_CAPS_ROWS, &integratedRaidControllers) {}
 
 IntegratedConfigurationCapabilitiesProvider::~IntegratedConfigurationCapabilitiesProvider() = default;
 

@@ -8,6 +8,7 @@
 // Threads: no state of its own; runs under the template's read lock.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <string>
@@ -24,7 +25,7 @@ struct IntegratedConfigurationCapabilities {
 };
 
 class IntegratedConfigurationCapabilitiesProvider
-    : public ControllerRowProvider<IntegratedConfigurationCapabilities> {
+    : public base::ControllerRowProvider<IntegratedConfigurationCapabilities> {
 public:
     explicit IntegratedConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedConfigurationCapabilitiesProvider() override;

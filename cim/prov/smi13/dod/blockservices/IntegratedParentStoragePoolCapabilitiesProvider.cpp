@@ -123,7 +123,7 @@ CimValue unsupported(const IntegratedParentStoragePoolCapabilitiesProvider::Call
 
 IntegratedParentStoragePoolCapabilitiesProvider::IntegratedParentStoragePoolCapabilitiesProvider(
     cim::prov::ProviderFacade* facade)
-    : ControllerRowProvider(facade, IR_CAPS_ROWS, {FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID}) {}
+    : ControllerRowProvider(facade, IR_CAPS_ROWS, &integratedControllers) {}
 
 IntegratedParentStoragePoolCapabilitiesProvider::~IntegratedParentStoragePoolCapabilitiesProvider() = default;
 

@@ -11,6 +11,7 @@
 // through the generated settings' creation (its mutex before any repository lock).
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <string>
@@ -42,7 +43,7 @@ struct IntegratedCapabilitiesTarget {
 };
 
 class IntegratedParentStoragePoolCapabilitiesProvider
-    : public ControllerRowProvider<IntegratedParentCapabilities> {
+    : public base::ControllerRowProvider<IntegratedParentCapabilities> {
 public:
     explicit IntegratedParentStoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedParentStoragePoolCapabilitiesProvider() override;

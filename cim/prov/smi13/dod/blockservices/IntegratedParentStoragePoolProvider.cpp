@@ -193,7 +193,7 @@ std::vector<std::string> freeExtents(cim::prov::ProviderFacade* dispatcher, cons
 } // namespace
 
 IntegratedParentStoragePoolProvider::IntegratedParentStoragePoolProvider(cim::prov::ProviderFacade* facade)
-    : ControllerRowProvider(facade, IR_PARENT_ROWS, {FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID}) {}
+    : ControllerRowProvider(facade, IR_PARENT_ROWS, &integratedControllers) {}
 
 IntegratedParentStoragePoolProvider::~IntegratedParentStoragePoolProvider() = default;
 

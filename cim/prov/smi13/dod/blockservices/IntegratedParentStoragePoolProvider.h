@@ -14,6 +14,7 @@
 
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <string>
@@ -38,7 +39,7 @@ struct IntegratedParentPool {
     long long remaining = 0;  // bytes of the counted drives in no pool
 };
 
-class IntegratedParentStoragePoolProvider : public ControllerRowProvider<IntegratedParentPool> {
+class IntegratedParentStoragePoolProvider : public base::ControllerRowProvider<IntegratedParentPool> {
 public:
     explicit IntegratedParentStoragePoolProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedParentStoragePoolProvider() override;

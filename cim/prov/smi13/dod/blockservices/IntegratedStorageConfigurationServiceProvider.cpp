@@ -73,7 +73,7 @@ bool isClass(const cim::adap::CimObjectPath& path, const char* classWord) {
 
 IntegratedStorageConfigurationServiceProvider::IntegratedStorageConfigurationServiceProvider(
     cim::prov::ProviderFacade* facade)
-    : ControllerRowProvider(facade, IR_SERVICE_ROWS, {FAMILY_INTEGRATED_RAID}) {}
+    : ControllerRowProvider(facade, IR_SERVICE_ROWS, &integratedRaidControllers) {}
 
 IntegratedStorageConfigurationServiceProvider::~IntegratedStorageConfigurationServiceProvider() = default;
 

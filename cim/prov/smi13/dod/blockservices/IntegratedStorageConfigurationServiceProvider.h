@@ -14,6 +14,7 @@
 // or a controller operation.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ struct IntegratedServiceTarget {
     bool withPI = false;  // an IR2 or IR3 controller
 };
 
-class IntegratedStorageConfigurationServiceProvider : public ControllerRowProvider<IntegratedService> {
+class IntegratedStorageConfigurationServiceProvider : public base::ControllerRowProvider<IntegratedService> {
 public:
     explicit IntegratedStorageConfigurationServiceProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedStorageConfigurationServiceProvider() override;

@@ -14,7 +14,7 @@ namespace blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 
-cim::prov::kit::ObjectList controllersOfFamilies(const std::vector<long long>& families) {
+cim::prov::kit::ObjectList controllersOfFamilies(std::initializer_list<long long> families) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (long long family : families) {
         dl::ObjectList found =
@@ -24,8 +24,12 @@ cim::prov::kit::ObjectList controllersOfFamilies(const std::vector<long long>& f
     return result;
 }
 
-cim::prov::kit::ObjectList everyController() {
-    return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+cim::prov::kit::ObjectList integratedRaidControllers() {
+    return controllersOfFamilies({FAMILY_INTEGRATED_RAID});
+}
+
+cim::prov::kit::ObjectList integratedControllers() {
+    return controllersOfFamilies({FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID});
 }
 
 cim::prov::kit::ObjectList controllersBySas(const std::string& sas) {

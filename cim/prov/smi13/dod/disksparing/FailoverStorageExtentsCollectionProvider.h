@@ -8,7 +8,7 @@
 // Threads: no state of its own; the kit's instance templates hold the read lock.
 
 #include "cim/prov/ProviderKit.h"
-#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@ struct FailoverCollection {
     std::string sas;
 };
 
-class FailoverStorageExtentsCollectionProvider : public blockservices::ControllerRowProvider<FailoverCollection> {
+class FailoverStorageExtentsCollectionProvider : public base::ControllerRowProvider<FailoverCollection> {
 public:
     explicit FailoverStorageExtentsCollectionProvider(cim::prov::ProviderFacade* facade);
     ~FailoverStorageExtentsCollectionProvider() override;

@@ -8,7 +8,7 @@
 // Threads: no state of its own; the kit's instance templates hold the read lock.
 
 #include "cim/prov/ProviderKit.h"
-#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -24,7 +24,7 @@ struct SpareCapabilities {
     bool copybackDisabled = false;
 };
 
-class SpareConfigurationCapabilitiesProvider : public blockservices::ControllerRowProvider<SpareCapabilities> {
+class SpareConfigurationCapabilitiesProvider : public base::ControllerRowProvider<SpareCapabilities> {
 public:
     explicit SpareConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~SpareConfigurationCapabilitiesProvider() override;

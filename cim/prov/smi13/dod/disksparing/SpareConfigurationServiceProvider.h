@@ -16,7 +16,7 @@
 // later command uses them.
 
 #include "cim/prov/ProviderKit.h"
-#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <cstdint>
 #include <string>
@@ -64,7 +64,7 @@ struct SpareCall {
     const char* step;  // the frame's logger name
 };
 
-class SpareConfigurationServiceProvider : public blockservices::ControllerRowProvider<SpareService> {
+class SpareConfigurationServiceProvider : public base::ControllerRowProvider<SpareService> {
 public:
     explicit SpareConfigurationServiceProvider(cim::prov::ProviderFacade* facade);
     ~SpareConfigurationServiceProvider() override;
