@@ -3,12 +3,14 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
 #include "env/Constants.h"
+#include "env/FunctionLogger.h"
 #include "env/Trace.h"
 
 #include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace cim {
 namespace prov {
@@ -117,6 +119,30 @@ Provider* findProvider(const ProviderMap& map, const cim::adap::CimObjectPath& p
 
 void deleteProviders(ProviderMap& map, const char* loggerName) {
     deleteOnce(map, loggerName);
+}
+
+RowDispatcher::RowDispatcher(std::string nameSpace, ProviderRows rows, ProviderMap& map, const Names& names,
+                             bool external, bool missAtError)
+    : m_Map(map), m_Names(names), m_External(external), m_MissAtError(missAtError) {
+    env::FunctionLogger fl(m_Names.constructor);
+    m_NameSpace = std::move(nameSpace);
+    ProviderTable const created = buildProviders(this, rows, m_Map, fl.name());
+    try {
+        populateAssociationProviders(created);
+    } catch (...) {
+        deleteProviders(m_Map, fl.name());
+        throw;
+    }
+}
+
+RowDispatcher::~RowDispatcher() {
+    env::FunctionLogger fl(m_Names.destructor);
+    deleteProviders(m_Map, fl.name());
+}
+
+Provider* RowDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
+    env::FunctionLogger fl(m_Names.getProvider);
+    return findProvider(m_Map, path, fl.name(), m_MissAtError);
 }
 
 } // namespace smi13

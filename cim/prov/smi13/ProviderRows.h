@@ -4,8 +4,8 @@
 // What a namespace dispatcher is made of: a constant array of rows, one per provider in creation
 // order, each with the dispatcher key of its class, further keys that share the provider, and the
 // factory that creates it. The three routines below are the whole work of a dispatcher's
-// constructor, getProvider and destructor; each dispatcher class passes its own table, its own
-// class-wide map and its own function-logger names.
+// constructor, getProvider and destructor, and RowDispatcher is that work written once: each
+// dispatcher class passes its own table, its own class-wide map and its own function-logger names.
 //
 // A row whose factory is null names a provider this library does not contain yet: creation skips
 // it with a DEBUG trace, so its keys stay unmapped and its classes answer as classes without a
@@ -20,6 +20,7 @@
 #include "cim/prov/ProviderFacade.h"
 
 #include <cstddef>
+#include <string>
 
 namespace cim {
 namespace prov {
@@ -72,6 +73,38 @@ Provider* findProvider(const ProviderMap& map, const cim::adap::CimObjectPath& p
 // provider"; a key whose provider is gone already: "%s - Already deleted %s provider"), then
 // empties `map` so that no entry points at a deleted provider.
 void deleteProviders(ProviderMap& map, const char* loggerName);
+
+// A dispatcher that is its table. The constructor stores the namespace, builds the rows'
+// providers into `map` and hands them to populateAssociationProviders (whose failure deletes them
+// again and passes on); getProvider looks a path up in `map`, a miss traced at ERROR when
+// `missAtError`; the destructor deletes the providers. `map` is the dispatcher class's own
+// class-wide map, and `names` the function-logger names of its three steps. What the accessors
+// answer is fixed before the first provider is built, so providers may ask while they are built.
+class RowDispatcher : public ProviderFacade {
+public:
+    struct Names {
+        const char* constructor;
+        const char* destructor;
+        const char* getProvider;
+    };
+
+    ~RowDispatcher() override;
+
+    Provider* getProvider(const cim::adap::CimObjectPath& path) override;
+    bool isExternal() override { return m_External; }
+    // A copy of the class-wide map; its pointers stay the dispatcher's.
+    ProviderMap getProviderMap() override { return m_Map; }
+
+protected:
+    RowDispatcher(std::string nameSpace, ProviderRows rows, ProviderMap& map, const Names& names, bool external,
+                  bool missAtError);
+
+private:
+    ProviderMap& m_Map;
+    Names const m_Names;
+    bool const m_External;
+    bool const m_MissAtError;
+};
 
 } // namespace smi13
 } // namespace prov

@@ -4,7 +4,6 @@
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/base/PortControllerProvider.h"
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
-#include "env/FunctionLogger.h"
 
 #include <iterator>
 #include <utility>
@@ -37,27 +36,14 @@ ProviderRows VantrelExternalDispatcher::creationTable() {
     return ProviderRows{EXTERNAL_CREATION_TABLE, std::size(EXTERNAL_CREATION_TABLE)};
 }
 
-VantrelExternalDispatcher::VantrelExternalDispatcher(std::string nameSpace) {
-    env::FunctionLogger fl("VantrelExternalDispatcher::VantrelExternalDispatcher");
-    m_NameSpace = std::move(nameSpace);
-    ProviderTable const created = buildProviders(this, creationTable(), m_Providers, fl.name());
-    try {
-        populateAssociationProviders(created);
-    } catch (...) {
-        deleteProviders(m_Providers, fl.name());
-        throw;
-    }
-}
+VantrelExternalDispatcher::VantrelExternalDispatcher(std::string nameSpace)
+    : RowDispatcher(std::move(nameSpace), creationTable(), m_Providers,
+                    {"VantrelExternalDispatcher::VantrelExternalDispatcher",
+                     "VantrelExternalDispatcher::~VantrelExternalDispatcher()",
+                     "VantrelExternalDispatcher::getProvider"},
+                    true, true) {}
 
-VantrelExternalDispatcher::~VantrelExternalDispatcher() {
-    env::FunctionLogger fl("VantrelExternalDispatcher::~VantrelExternalDispatcher()");
-    deleteProviders(m_Providers, fl.name());
-}
-
-Provider* VantrelExternalDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
-    env::FunctionLogger fl("VantrelExternalDispatcher::getProvider");
-    return findProvider(m_Providers, path, fl.name(), true);
-}
+VantrelExternalDispatcher::~VantrelExternalDispatcher() = default;
 
 } // namespace smi13
 } // namespace prov

@@ -12,7 +12,6 @@
 //
 // Threads: as VantrelInternalDispatcher.
 
-#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/ProviderRows.h"
 
 #include <string>
@@ -21,17 +20,12 @@ namespace cim {
 namespace prov {
 namespace smi13 {
 
-class VantrelExternalDispatcher : public ProviderFacade {
+class VantrelExternalDispatcher : public RowDispatcher {
 public:
     // A provider constructor's exception passes on unchanged after the providers already created
     // are deleted.
     explicit VantrelExternalDispatcher(std::string nameSpace);
     ~VantrelExternalDispatcher() override;
-
-    Provider* getProvider(const cim::adap::CimObjectPath& path) override;
-    bool isExternal() override { return true; }
-    std::string getNameSpace() override { return m_NameSpace; }
-    ProviderMap getProviderMap() override { return m_Providers; }
 
     static ProviderRows creationTable();
 

@@ -406,8 +406,11 @@ namespace {
 
 // Rows that start-up creates after the creation table (test hook; empty in the product).
 std::vector<ProviderRow> extraRowsForTest;
+// The rows start-up builds when test rows are set: written while no dispatcher is being built.
+std::vector<ProviderRow> startupStorage;
 
-ProviderRows startupRows(std::vector<ProviderRow>& storage) {
+ProviderRows startupRows() {
+    std::vector<ProviderRow>& storage = startupStorage;
     if (extraRowsForTest.empty())
         return VantrelInternalDispatcher::creationTable();
     // A test row stands in for the product's row of the same key, which is then not built: two
@@ -432,30 +435,14 @@ void VantrelInternalDispatcher::setExtraRowsForTest(ProviderRows rows) {
 VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace)
     : VantrelInternalDispatcher(std::move(nameSpace), ProviderRows{nullptr, 0}) {}
 
-VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows) {
-    env::FunctionLogger fl("VantrelInternalDispatcher::VantrelInternalDispatcher");
-    m_NameSpace = std::move(nameSpace);
-    std::vector<ProviderRow> storage;
-    if (rows.rows == nullptr)
-        rows = startupRows(storage);
-    ProviderTable const created = buildProviders(this, rows, m_Providers, fl.name());
-    try {
-        populateAssociationProviders(created);
-    } catch (...) {
-        deleteProviders(m_Providers, fl.name());
-        throw;
-    }
-}
+VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows)
+    : RowDispatcher(std::move(nameSpace), rows.rows != nullptr ? rows : startupRows(), m_Providers,
+                    {"VantrelInternalDispatcher::VantrelInternalDispatcher",
+                     "VantrelInternalDispatcher::~VantrelInternalDispatcher()",
+                     "VantrelInternalDispatcher::getProvider"},
+                    false, false) {}
 
-VantrelInternalDispatcher::~VantrelInternalDispatcher() {
-    env::FunctionLogger fl("VantrelInternalDispatcher::~VantrelInternalDispatcher()");
-    deleteProviders(m_Providers, fl.name());
-}
-
-Provider* VantrelInternalDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
-    env::FunctionLogger fl("VantrelInternalDispatcher::getProvider");
-    return findProvider(m_Providers, path, fl.name(), false);
-}
+VantrelInternalDispatcher::~VantrelInternalDispatcher() = default;
 
 } // namespace smi13
 } // namespace prov

@@ -14,7 +14,6 @@
 // Threads: construction and destruction run on the start-up / unload thread while no request is
 // routed; getProvider and the accessors run on request threads concurrently and only read.
 
-#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/ProviderRows.h"
 
 #include <string>
@@ -23,7 +22,7 @@ namespace cim {
 namespace prov {
 namespace smi13 {
 
-class VantrelInternalDispatcher : public ProviderFacade {
+class VantrelInternalDispatcher : public RowDispatcher {
 public:
     // Creates the providers of the creation table. A provider constructor's exception passes on
     // unchanged after the providers already created are deleted.
@@ -33,13 +32,8 @@ public:
     VantrelInternalDispatcher(std::string nameSpace, ProviderRows rows);
     ~VantrelInternalDispatcher() override;
 
-    Provider* getProvider(const cim::adap::CimObjectPath& path) override;
-    // False: the namespace is served by this system's own providers. Safe to call while the
-    // constructor is still creating providers.
-    bool isExternal() override { return false; }
-    std::string getNameSpace() override { return m_NameSpace; }
-    // A copy of the class-wide map; its pointers stay the dispatcher's.
-    ProviderMap getProviderMap() override { return m_Providers; }
+    // isExternal() answers false: the namespace is served by this system's own providers. Safe to
+    // call while the constructor is still creating providers.
 
     // The creation table: every profile provider of the system, in creation order.
     static ProviderRows creationTable();

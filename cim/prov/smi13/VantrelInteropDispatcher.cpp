@@ -6,7 +6,6 @@
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 #include "cim/prov/smi13/interop/RegisteredSubProfileProvider.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
-#include "env/FunctionLogger.h"
 
 #include <iterator>
 #include <utility>
@@ -45,27 +44,14 @@ ProviderRows VantrelInteropDispatcher::creationTable() {
     return ProviderRows{INTEROP_CREATION_TABLE, std::size(INTEROP_CREATION_TABLE)};
 }
 
-VantrelInteropDispatcher::VantrelInteropDispatcher(std::string nameSpace) {
-    env::FunctionLogger fl("VantrelInteropDispatcher::VantrelInteropDispatcher");
-    m_NameSpace = std::move(nameSpace);
-    ProviderTable const created = buildProviders(this, creationTable(), m_Providers, fl.name());
-    try {
-        populateAssociationProviders(created);
-    } catch (...) {
-        deleteProviders(m_Providers, fl.name());
-        throw;
-    }
-}
+VantrelInteropDispatcher::VantrelInteropDispatcher(std::string nameSpace)
+    : RowDispatcher(std::move(nameSpace), creationTable(), m_Providers,
+                    {"VantrelInteropDispatcher::VantrelInteropDispatcher",
+                     "VantrelInteropDispatcher::~VantrelInteropDispatcher()",
+                     "VantrelInteropDispatcher::getProvider"},
+                    false, false) {}
 
-VantrelInteropDispatcher::~VantrelInteropDispatcher() {
-    env::FunctionLogger fl("VantrelInteropDispatcher::~VantrelInteropDispatcher()");
-    deleteProviders(m_Providers, fl.name());
-}
-
-Provider* VantrelInteropDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
-    env::FunctionLogger fl("VantrelInteropDispatcher::getProvider");
-    return findProvider(m_Providers, path, fl.name(), false);
-}
+VantrelInteropDispatcher::~VantrelInteropDispatcher() = default;
 
 } // namespace smi13
 } // namespace prov

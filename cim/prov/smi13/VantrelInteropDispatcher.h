@@ -10,7 +10,6 @@
 //
 // Threads: as VantrelInternalDispatcher.
 
-#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/ProviderRows.h"
 
 #include <string>
@@ -19,17 +18,12 @@ namespace cim {
 namespace prov {
 namespace smi13 {
 
-class VantrelInteropDispatcher : public ProviderFacade {
+class VantrelInteropDispatcher : public RowDispatcher {
 public:
     // A provider constructor's exception passes on unchanged after the providers already created
     // are deleted.
     explicit VantrelInteropDispatcher(std::string nameSpace);
     ~VantrelInteropDispatcher() override;
-
-    Provider* getProvider(const cim::adap::CimObjectPath& path) override;
-    bool isExternal() override { return false; }
-    std::string getNameSpace() override { return m_NameSpace; }
-    ProviderMap getProviderMap() override { return m_Providers; }
 
     static ProviderRows creationTable();
 

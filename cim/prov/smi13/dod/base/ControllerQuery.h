@@ -88,6 +88,38 @@ ObjectList controllersWhere(int attributeId, long long value);
 // The Controller objects whose SAS address (attribute 153) equals `sasAddress`.
 ObjectList controllersBySasAddress(const std::string& sasAddress);
 
+// A class with one instance per controller, named by the controller's SAS address (what its key
+// codec leaves of the key): byKey() answers the controllers of that address, of any family, and
+// all() every controller, those whose integer attribute `attributeId` equals `value`, or what
+// `list` answers. A class with an enumeration of its own overrides all().
+template <typename Snapshot>
+class ControllerRowProvider : public cim::prov::kit::RowProvider<Snapshot> {
+public:
+    using ControllerList = ObjectList (*)();
+
+    ControllerRowProvider(cim::prov::ProviderFacade* dispatcher, cim::prov::kit::ClassRows<Snapshot> rows)
+        : cim::prov::kit::RowProvider<Snapshot>(dispatcher, rows) {}
+    ControllerRowProvider(cim::prov::ProviderFacade* dispatcher, cim::prov::kit::ClassRows<Snapshot> rows,
+                          int attributeId, long long value)
+        : cim::prov::kit::RowProvider<Snapshot>(dispatcher, rows), m_Attribute(attributeId), m_Value(value) {}
+    ControllerRowProvider(cim::prov::ProviderFacade* dispatcher, cim::prov::kit::ClassRows<Snapshot> rows,
+                          ControllerList list)
+        : cim::prov::kit::RowProvider<Snapshot>(dispatcher, rows), m_List(list) {}
+
+protected:
+    ObjectList all() override {
+        if (m_List != nullptr)
+            return m_List();
+        return m_Attribute < 0 ? allControllers() : controllersWhere(m_Attribute, m_Value);
+    }
+    ObjectList byKey(const cim::prov::kit::ParsedKey& key) override { return controllersBySasAddress(key.head); }
+
+private:
+    ControllerList const m_List = nullptr;
+    int const m_Attribute = -1;
+    long long const m_Value = 0;
+};
+
 // The text of the path's key `name`; a path without it throws env::QelaException code 1 (the
 // CimValue's "Attempt to get single value on uninitialized CimValue ...").
 std::string keyText(const cim::adap::CimObjectPath& path, const std::string& name);

@@ -40,17 +40,9 @@ const kit::ClassRows<base::ControllerSas> CAPABILITIES_ROWS{"BatteryCapabilities
 } // namespace
 
 BatteryCapabilitiesProvider::BatteryCapabilitiesProvider(ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, CAPABILITIES_ROWS) {}
+    : ControllerRowProvider(dispatcher, CAPABILITIES_ROWS, base::cattr::LIBTYPE, CONTROLLER_LINE_LIBTYPE) {}
 
 BatteryCapabilitiesProvider::~BatteryCapabilitiesProvider() = default;
-
-kit::ObjectList BatteryCapabilitiesProvider::all() {
-    return base::controllersWhere(base::cattr::LIBTYPE, CONTROLLER_LINE_LIBTYPE);
-}
-
-kit::ObjectList BatteryCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 base::ControllerSas BatteryCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     base::asController(object, "BatteryCapabilitiesProvider::populateKeyAttributes", "Controller Object is NULL");

@@ -17,16 +17,15 @@ namespace smi13 {
 namespace dod {
 namespace battery {
 
-class BatteryCapabilitiesProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+class BatteryCapabilitiesProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
     explicit BatteryCapabilitiesProvider(ProviderFacade* dispatcher);
     ~BatteryCapabilitiesProvider() override;
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    // The controllers whose SAS address is the InstanceID without the first "_Capabilities for
-    // Battery" in it; an InstanceID without it names nothing (INFO trace).
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // A key names the controllers whose SAS address is the InstanceID without the first
+    // "_Capabilities for Battery" in it; an InstanceID without it names nothing (INFO trace).
+
     base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

@@ -44,17 +44,9 @@ const kit::ClassRows<PresenceReading> PRESENCE_ROWS{"BatteryPresenceSensorProvid
 } // namespace
 
 BatteryPresenceSensorProvider::BatteryPresenceSensorProvider(ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, PRESENCE_ROWS) {}
+    : ControllerRowProvider(dispatcher, PRESENCE_ROWS, base::cattr::HW_PRESENT_BBU, BATTERY_HARDWARE_PRESENT) {}
 
 BatteryPresenceSensorProvider::~BatteryPresenceSensorProvider() = default;
-
-kit::ObjectList BatteryPresenceSensorProvider::all() {
-    return base::controllersWhere(base::cattr::HW_PRESENT_BBU, BATTERY_HARDWARE_PRESENT);
-}
-
-kit::ObjectList BatteryPresenceSensorProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 PresenceReading BatteryPresenceSensorProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     base::asController(object, "BatteryPresenceSensorProvider::populateKeyAttributes", "controller Object is NULL");

@@ -11,6 +11,7 @@
 // Threads: no state of its own; runs under the template's read lock.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -26,14 +27,12 @@ struct PresenceReading {
     bool installed = false;
 };
 
-class BatteryPresenceSensorProvider : public cim::prov::kit::RowProvider<PresenceReading> {
+class BatteryPresenceSensorProvider : public base::ControllerRowProvider<PresenceReading> {
 public:
     explicit BatteryPresenceSensorProvider(ProviderFacade* dispatcher);
     ~BatteryPresenceSensorProvider() override;
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     PresenceReading keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     PresenceReading snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };

@@ -24,6 +24,7 @@
 #include "vxk/dtype/InternalController.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <cstdlib>
@@ -495,6 +496,65 @@ std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::updat
         env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
         throw cim::adap::CimException(1, e);
     }
+}
+
+vxk::dtype::Controller* capabilitiesControllerOf(fwk::dtype::RepositoryObject* object, const char* context) {
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
+    QVK_VERIFY(controller != nullptr, context, "Controller Object is NULL");
+    return controller;
+}
+
+std::string capabilitiesOidTextOf(fwk::dtype::RepositoryObject* object) {
+    fwk::dtype::OID const oid = object->getOID();
+    std::string const text(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
+    return text.c_str();
+}
+
+bool capabilitiesRefuseInputs(const cim::adap::CimPropertyMap& in, const char* step) {
+    if (in.empty())
+        return false;
+    env::Trace::traceErrorFormat("%s - input parameters are not supported", step);
+    return true;
+}
+
+std::string capabilitiesStripeDepthOf(long long code, double blockSize) {
+    double const bytes = std::pow(2.0, static_cast<double>(code)) * blockSize;
+    return std::to_string(static_cast<std::uint64_t>(bytes));
+}
+
+std::vector<std::string> capabilitiesStripeDepthsOf(long long min, long long max, double blockSize, const char* step) {
+    std::vector<std::string> depths;
+    for (long long code = min; code <= max; ++code) {
+        depths.push_back(capabilitiesStripeDepthOf(code, blockSize));
+        if (step != nullptr)
+            env::Trace::traceDebugFormat("%s - stripeDepth: %s", step, depths.back().c_str());
+    }
+    return depths;
+}
+
+std::unique_ptr<cim::adap::CimInstance> capabilitiesToCopy(cim::prov::ProviderFacade* dispatcher, const char* key,
+                                                           const cim::adap::CimObjectPath& path, const char* step) {
+    Provider* self = dispatcher->getProvider(cim::adap::CimObjectPath(key));
+    if (self == nullptr) {
+        env::Trace::traceInfoFormat("%s: Provider not found", step);
+        throw env::QelaException(step, 4, "Provider not found", __LINE__, __FILE__);
+    }
+    return self->getInstance(path);
+}
+
+std::string capabilitiesPropertyText(const cim::adap::CimInstance& instance, const std::string& name) {
+    CimValue const value = instance.getProperty(name);
+    return value.isNul() ? std::string() : value.getValue();
+}
+
+void writeMadeSettingOrigin(fwk::dtype::RepositoryObject& setting, const std::function<void(int, const std::string&)>& text,
+                            const std::string& owner, long long drives, long long raidLevel, long long spanned,
+                            const std::string& systemOid) {
+    text(1, owner);
+    setting.addAttribute(2, new fwk::dtype::IntegralValue(drives));
+    setting.addAttribute(3, new fwk::dtype::IntegralValue(raidLevel));
+    setting.addAttribute(4, new fwk::dtype::IntegralValue(spanned));
+    text(6, systemOid);
 }
 
 void traceCapabilitiesFailure(const char* step) {

@@ -13,10 +13,13 @@
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
 #include "env/Mutex.h"
+#include "vxk/dtype/Controller.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -34,6 +37,34 @@ inline const std::string ELEMENT_NAME_STRING_PARENT = "Generated Storage Setting
 void traceCapabilitiesFailure(const char* step);
 inline constexpr cim::prov::kit::FailurePolicy CAPABILITIES_METHOD_FAILURE{
     true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, nullptr, &traceCapabilitiesFailure};
+
+// The steps the methods of the three pool capabilities classes (the pool's, the parent pool's
+// and the integrated parent pool's) take alike.
+//
+// `object` as a Controller; anything else fails under `context` as "Controller Object is NULL".
+vxk::dtype::Controller* capabilitiesControllerOf(fwk::dtype::RepositoryObject* object, const char* context);
+// The text of the object's OID, up to its first NUL.
+std::string capabilitiesOidTextOf(fwk::dtype::RepositoryObject* object);
+// A method that takes no input parameters and was given some: ERROR "<step> - input parameters
+// are not supported", true (the method answers "invalid parameter").
+bool capabilitiesRefuseInputs(const cim::adap::CimPropertyMap& in, const char* step);
+// The stripe depth of a stripe code, in bytes as decimal text: 2^code blocks of `blockSize` bytes.
+std::string capabilitiesStripeDepthOf(long long code, double blockSize);
+// The depths of the codes `min` to `max` in order, each traced at DEBUG "<step> - stripeDepth: <d>"
+// unless `step` is null.
+std::vector<std::string> capabilitiesStripeDepthsOf(long long min, long long max, double blockSize, const char* step);
+// The capabilities instance a CreateSetting copies its defaults from: that of `path`, got from
+// the provider filed under `key`. No such provider: INFO "<step>: Provider not found" and a
+// QelaException (code 4, "Provider not found").
+std::unique_ptr<cim::adap::CimInstance> capabilitiesToCopy(cim::prov::ProviderFacade* dispatcher, const char* key,
+                                                           const cim::adap::CimObjectPath& path, const char* step);
+// The text of the instance's property `name`; "" when it is null.
+std::string capabilitiesPropertyText(const cim::adap::CimInstance& instance, const std::string& name);
+// What every made setting names first: the object it was made for (1), its drive count (2), RAID
+// level (3) and spanning (4), and the OID text of its controller (6).
+void writeMadeSettingOrigin(fwk::dtype::RepositoryObject& setting, const std::function<void(int, const std::string&)>& text,
+                            const std::string& owner, long long drives, long long raidLevel, long long spanned,
+                            const std::string& systemOid);
 
 class GeneratedStorageSettingProvider : public cim::prov::InstanceProvider {
 public:

@@ -38,17 +38,9 @@ const kit::ClassRows<IrConfigCaps> IR_CONFIG_CAPS_ROWS{
 
 IntegratedConfigurationCapabilitiesProvider::IntegratedConfigurationCapabilitiesProvider(
     cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, IR_CONFIG_CAPS_ROWS) {}
+    : ControllerRowProvider(facade, IR_CONFIG_CAPS_ROWS, &integratedRaidControllers) {}
 
 IntegratedConfigurationCapabilitiesProvider::~IntegratedConfigurationCapabilitiesProvider() = default;
-
-kit::ObjectList IntegratedConfigurationCapabilitiesProvider::all() {
-    return controllersOfFamilies({FAMILY_INTEGRATED_RAID});
-}
-
-kit::ObjectList IntegratedConfigurationCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySas(key.head);
-}
 
 IrConfigCaps IntegratedConfigurationCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object,
                                                                    kit::Request&) {

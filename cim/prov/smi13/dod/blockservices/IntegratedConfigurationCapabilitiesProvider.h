@@ -8,6 +8,8 @@
 // Threads: no state of its own; runs under the template's read lock.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <string>
 
@@ -23,16 +25,12 @@ struct IntegratedConfigurationCapabilities {
 };
 
 class IntegratedConfigurationCapabilitiesProvider
-    : public cim::prov::kit::RowProvider<IntegratedConfigurationCapabilities> {
+    : public base::ControllerRowProvider<IntegratedConfigurationCapabilities> {
 public:
     explicit IntegratedConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedConfigurationCapabilitiesProvider() override;
 
 protected:
-    // The integrated-RAID controllers (family code 2).
-    cim::prov::kit::ObjectList all() override;
-    // The controller of the InstanceID's SAS address, of any family.
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     IntegratedConfigurationCapabilities snapshot(fwk::dtype::RepositoryObject* object,
                                                  cim::prov::kit::Request& request) override;
 };

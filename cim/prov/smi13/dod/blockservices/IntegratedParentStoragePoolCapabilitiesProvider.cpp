@@ -10,14 +10,12 @@
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
-#include "fwk/dtype/IntegralValue.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Spare.h"
 
-#include <cmath>
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
@@ -115,12 +113,6 @@ CimValue irCapsResult(const std::string& code) {
     return CimValue(code, cim::adap::UINT32);
 }
 
-Controller* irController(fwk::dtype::RepositoryObject* object, const char* context) {
-    auto* controller = dynamic_cast<Controller*>(object);
-    QVK_VERIFY(controller != nullptr, context, "Controller Object is NULL");
-    return controller;
-}
-
 // The methods an initiator-target controller has none of, and those answered with a code alone.
 CimValue unsupported(const IntegratedParentStoragePoolCapabilitiesProvider::Call& call, const std::string& code) {
     env::Trace::traceErrorFormat("%s - Unsupported method - %s", call.name, call.method);
@@ -131,17 +123,9 @@ CimValue unsupported(const IntegratedParentStoragePoolCapabilitiesProvider::Call
 
 IntegratedParentStoragePoolCapabilitiesProvider::IntegratedParentStoragePoolCapabilitiesProvider(
     cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, IR_CAPS_ROWS) {}
+    : ControllerRowProvider(facade, IR_CAPS_ROWS, &integratedControllers) {}
 
 IntegratedParentStoragePoolCapabilitiesProvider::~IntegratedParentStoragePoolCapabilitiesProvider() = default;
-
-kit::ObjectList IntegratedParentStoragePoolCapabilitiesProvider::all() {
-    return controllersOfFamilies({FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID});
-}
-
-kit::ObjectList IntegratedParentStoragePoolCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySas(key.head);
-}
 
 int IntegratedParentStoragePoolCapabilitiesProvider::getDriveCount(fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl("IntegratedParentStoragePoolCapabilitiesProvider::getDriveCount");
@@ -156,7 +140,7 @@ int IntegratedParentStoragePoolCapabilitiesProvider::getDriveCount(fwk::dtype::T
 
 IrCaps IntegratedParentStoragePoolCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     const char* const context = "IntegratedParentStoragePoolCapabilitiesProvider::populateNonKeyAttributes";
-    Controller* controller = irController(object, context);
+    Controller* controller = capabilitiesControllerOf(object, context);
     IrCaps caps;
     caps.sas = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
     caps.initiatorTarget = controller->isITControllerType();
@@ -173,7 +157,7 @@ IrCaps IntegratedParentStoragePoolCapabilitiesProvider::snapshot(fwk::dtype::Rep
 
 IntegratedCapabilitiesTarget IntegratedParentStoragePoolCapabilitiesProvider::target(fwk::dtype::RepositoryObject* object,
                                                                                      kit::Request&) {
-    Controller* controller = irController(object, "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod");
+    Controller* controller = capabilitiesControllerOf(object, "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod");
     IntegratedCapabilitiesTarget facts;
     facts.sas = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
     facts.initiatorTarget = controller->isITControllerType();
@@ -181,11 +165,8 @@ IntegratedCapabilitiesTarget IntegratedParentStoragePoolCapabilitiesProvider::ta
     facts.stripeMin = controller->getValueAttributeInt(dl::ctrlattr::STRIPE_MIN);
     facts.stripeMax = controller->getValueAttributeInt(dl::ctrlattr::STRIPE_MAX);
     facts.system = controller->getTopLevelSystem();
-    if (facts.system != nullptr) {
-        fwk::dtype::OID const oid = facts.system->getOID();
-        std::string const text(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
-        facts.systemOid = text.c_str();
-    }
+    if (facts.system != nullptr)
+        facts.systemOid = capabilitiesOidTextOf(facts.system);
     return facts;
 }
 
@@ -221,16 +202,10 @@ CimValue IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeLeng
 CimValue IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths(Call& call) {
     if (call.target.initiatorTarget)
         return unsupported(call, RETURN_NOT_SUPPORTED);
-    if (!call.inArgs.empty()) {
-        env::Trace::traceErrorFormat("%s - input parameters are not supported", call.name);
+    if (capabilitiesRefuseInputs(call.inArgs, call.name))
         return irCapsResult(RETURN_INVALID_PARAMETER);
-    }
-    std::vector<std::string> depths;
-    for (long long exponent = call.target.stripeMin; exponent <= call.target.stripeMax; ++exponent) {
-        double const bytes = 512.0 * std::pow(2.0, static_cast<double>(exponent));
-        depths.push_back(std::to_string(static_cast<std::int64_t>(bytes)));
-        env::Trace::traceDebugFormat("%s - stripeDepth: %s", call.name, depths.back().c_str());
-    }
+    std::vector<std::string> const depths =
+        capabilitiesStripeDepthsOf(call.target.stripeMin, call.target.stripeMax, 512.0, call.name);
     call.outArgs.emplace("StripeDepths", depths.empty() ? CimValue() : CimValue(depths, cim::adap::UINT64));
     return irCapsResult(RETURN_SUCCESS);
 }
@@ -250,12 +225,8 @@ CimValue IntegratedParentStoragePoolCapabilitiesProvider::createSetting(Call& ca
     }
     int const raidLevel = internal->getMaxPossibleRaidLevel(drives);
 
-    Provider* self = getDispatcher()->getProvider(cim::adap::CimObjectPath("integratedparentstoragepoolcapabilities"));
-    if (self == nullptr) {
-        env::Trace::traceInfoFormat("%s: Provider not found", call.name);
-        throw env::QelaException(call.name, 4, "Provider not found", __LINE__, __FILE__);
-    }
-    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(*call.path);
+    std::unique_ptr<cim::adap::CimInstance> capabilities =
+        capabilitiesToCopy(getDispatcher(), "integratedparentstoragepoolcapabilities", *call.path, call.name);
     QVK_VERIFY(capabilities != nullptr, call.name, "capabilities instance not found");
     std::vector<std::pair<int, std::string>> values;
     for (IrSettingRow const& row : IR_SETTING_ROWS)
@@ -269,11 +240,7 @@ CimValue IntegratedParentStoragePoolCapabilitiesProvider::createSetting(Call& ca
         firstFree, controller.sas + UNDERSCORE + ELEMENT_NAME_STRING_PARENT + UNDERSCORE, controller.system,
         settingType, getDispatcher()->getNameSpace(),
         [&](fwk::dtype::RepositoryObject& setting, const GeneratedStorageSettingProvider::SettingText& text) {
-            text(1, controller.sas);
-            setting.addAttribute(2, new fwk::dtype::IntegralValue(drives));
-            setting.addAttribute(3, new fwk::dtype::IntegralValue(raidLevel));
-            setting.addAttribute(4, new fwk::dtype::IntegralValue(0));
-            text(6, controller.systemOid);
+            writeMadeSettingOrigin(setting, text, controller.sas, drives, raidLevel, 0, controller.systemOid);
             for (auto const& value : values)
                 text(value.first, value.second);
             if (controller.withPI)

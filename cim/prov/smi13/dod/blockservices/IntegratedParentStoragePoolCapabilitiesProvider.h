@@ -11,6 +11,8 @@
 // through the generated settings' creation (its mutex before any repository lock).
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <string>
 
@@ -41,7 +43,7 @@ struct IntegratedCapabilitiesTarget {
 };
 
 class IntegratedParentStoragePoolCapabilitiesProvider
-    : public cim::prov::kit::RowProvider<IntegratedParentCapabilities> {
+    : public base::ControllerRowProvider<IntegratedParentCapabilities> {
 public:
     explicit IntegratedParentStoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedParentStoragePoolCapabilitiesProvider() override;
@@ -64,10 +66,6 @@ public:
     cim::adap::CimValue createSetting(Call& call);
 
 protected:
-    // The initiator-target and integrated-RAID controllers.
-    cim::prov::kit::ObjectList all() override;
-    // The controller of the InstanceID's SAS address, of any family.
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     IntegratedParentCapabilities snapshot(fwk::dtype::RepositoryObject* object,
                                           cim::prov::kit::Request& request) override;
 };

@@ -193,17 +193,9 @@ std::vector<std::string> freeExtents(cim::prov::ProviderFacade* dispatcher, cons
 } // namespace
 
 IntegratedParentStoragePoolProvider::IntegratedParentStoragePoolProvider(cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, IR_PARENT_ROWS) {}
+    : ControllerRowProvider(facade, IR_PARENT_ROWS, &integratedControllers) {}
 
 IntegratedParentStoragePoolProvider::~IntegratedParentStoragePoolProvider() = default;
-
-kit::ObjectList IntegratedParentStoragePoolProvider::all() {
-    return controllersOfFamilies({FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID});
-}
-
-kit::ObjectList IntegratedParentStoragePoolProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySas(key.head);
-}
 
 IntegratedParentPool IntegratedParentStoragePoolProvider::keySnapshot(fwk::dtype::RepositoryObject* object,
                                                                       kit::Request&) {

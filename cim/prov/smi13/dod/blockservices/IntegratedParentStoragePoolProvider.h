@@ -14,6 +14,8 @@
 
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +39,7 @@ struct IntegratedParentPool {
     long long remaining = 0;  // bytes of the counted drives in no pool
 };
 
-class IntegratedParentStoragePoolProvider : public cim::prov::kit::RowProvider<IntegratedParentPool> {
+class IntegratedParentStoragePoolProvider : public base::ControllerRowProvider<IntegratedParentPool> {
 public:
     explicit IntegratedParentStoragePoolProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedParentStoragePoolProvider() override;
@@ -64,10 +66,6 @@ public:
                                                 long long blockSize);
 
 protected:
-    // The initiator-target and integrated-RAID controllers.
-    cim::prov::kit::ObjectList all() override;
-    // The controller of the InstanceID's SAS address, of any family.
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     IntegratedParentPool snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     IntegratedParentPool keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };

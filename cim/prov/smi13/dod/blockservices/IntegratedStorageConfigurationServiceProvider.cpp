@@ -73,17 +73,9 @@ bool isClass(const cim::adap::CimObjectPath& path, const char* classWord) {
 
 IntegratedStorageConfigurationServiceProvider::IntegratedStorageConfigurationServiceProvider(
     cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, IR_SERVICE_ROWS) {}
+    : ControllerRowProvider(facade, IR_SERVICE_ROWS, &integratedRaidControllers) {}
 
 IntegratedStorageConfigurationServiceProvider::~IntegratedStorageConfigurationServiceProvider() = default;
-
-kit::ObjectList IntegratedStorageConfigurationServiceProvider::all() {
-    return controllersOfFamilies({FAMILY_INTEGRATED_RAID});
-}
-
-kit::ObjectList IntegratedStorageConfigurationServiceProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySas(key.head);
-}
 
 IntegratedService IntegratedStorageConfigurationServiceProvider::snapshot(fwk::dtype::RepositoryObject* object,
                                                                           kit::Request&) {

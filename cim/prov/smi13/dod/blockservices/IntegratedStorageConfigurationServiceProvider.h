@@ -14,6 +14,8 @@
 // or a controller operation.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
 #include <cstdint>
 #include <list>
@@ -51,7 +53,7 @@ struct IntegratedServiceTarget {
     bool withPI = false;  // an IR2 or IR3 controller
 };
 
-class IntegratedStorageConfigurationServiceProvider : public cim::prov::kit::RowProvider<IntegratedService> {
+class IntegratedStorageConfigurationServiceProvider : public base::ControllerRowProvider<IntegratedService> {
 public:
     explicit IntegratedStorageConfigurationServiceProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedStorageConfigurationServiceProvider() override;
@@ -106,10 +108,6 @@ public:
                                            cim::adap::CimPropertyMap& out);
 
 protected:
-    // The integrated-RAID controllers.
-    cim::prov::kit::ObjectList all() override;
-    // The controller of the SystemName's SAS address, of any family.
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     IntegratedService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:

@@ -24,6 +24,14 @@ cim::prov::kit::ObjectList controllersOfFamilies(std::initializer_list<long long
     return result;
 }
 
+cim::prov::kit::ObjectList integratedRaidControllers() {
+    return controllersOfFamilies({FAMILY_INTEGRATED_RAID});
+}
+
+cim::prov::kit::ObjectList integratedControllers() {
+    return controllersOfFamilies({FAMILY_INITIATOR_TARGET, FAMILY_INTEGRATED_RAID});
+}
+
 cim::prov::kit::ObjectList controllersBySas(const std::string& sas) {
     return dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
 }

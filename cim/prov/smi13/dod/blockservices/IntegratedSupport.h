@@ -32,10 +32,14 @@ inline constexpr cim::prov::kit::KeyCodec INTEGRATED_SAS_KEY{
 
 // The Controller objects of the families, family by family in the order given.
 cim::prov::kit::ObjectList controllersOfFamilies(std::initializer_list<long long> families);
+// The integrated-RAID controllers, and the initiator-target then the integrated-RAID ones.
+cim::prov::kit::ObjectList integratedRaidControllers();
+cim::prov::kit::ObjectList integratedControllers();
 // The Controller objects whose SAS address is `sas` (any family).
 cim::prov::kit::ObjectList controllersBySas(const std::string& sas);
 // The SAS address of a Controller object; any other object fails the check `message` (code 1).
 std::string sasOfController(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
+
 
 } // namespace blockservices
 } // namespace dod

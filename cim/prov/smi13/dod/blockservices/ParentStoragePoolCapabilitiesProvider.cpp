@@ -13,7 +13,6 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
-#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -23,7 +22,6 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/ControllerAttributes.h"
 
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <typeinfo>
@@ -126,22 +124,6 @@ CimValue parentResult(const std::string& code) {
     return CimValue(code, cim::adap::UINT32);
 }
 
-Controller* parentController(fwk::dtype::RepositoryObject* object, const char* context) {
-    auto* controller = dynamic_cast<Controller*>(object);
-    QVK_VERIFY(controller != nullptr, context, "Controller Object is NULL");
-    return controller;
-}
-
-std::string parentPropertyText(const cim::adap::CimInstance& instance, const char* name) {
-    CimValue const value = instance.getProperty(name);
-    return value.isNul() ? std::string() : value.getValue();
-}
-
-std::string parentDepthOf(long long code) {
-    double const bytes = std::pow(2.0, static_cast<double>(code)) * 512.0;
-    return std::to_string(static_cast<std::uint64_t>(bytes));
-}
-
 } // namespace
 
 ParentStoragePoolCapabilitiesProvider::ParentStoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade)
@@ -158,7 +140,8 @@ kit::ObjectList ParentStoragePoolCapabilitiesProvider::byKey(const kit::ParsedKe
 }
 
 ParentCapabilities ParentStoragePoolCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    Controller* controller = parentController(object, "ParentStoragePoolCapabilitiesProvider::populateNonKeyAttributes");
+    Controller* controller =
+        capabilitiesControllerOf(object, "ParentStoragePoolCapabilitiesProvider::populateNonKeyAttributes");
     auto policy = [&](int key) { return std::to_string(static_cast<std::int32_t>(controller->getValueAttributeInt(key))); };
     return ParentCapabilities{controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS), policy(pcapattr::READ_POLICY),
                               policy(pcapattr::WRITE_POLICY), policy(pcapattr::ACCESS_POLICY),
@@ -185,7 +168,7 @@ int ParentStoragePoolCapabilitiesProvider::getDriveCount(fwk::dtype::TopLevelSys
 
 ParentCapabilitiesTarget ParentStoragePoolCapabilitiesProvider::target(fwk::dtype::RepositoryObject* object,
                                                                        kit::Request&) {
-    Controller* controller = parentController(object, "ParentStoragePoolCapabilitiesProvider::executeMethod");
+    Controller* controller = capabilitiesControllerOf(object, "ParentStoragePoolCapabilitiesProvider::executeMethod");
     ParentCapabilitiesTarget facts;
     facts.sas = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
     facts.maxArms = controller->getValueAttributeInt(pcapattr::MAX_ARMS);
@@ -193,11 +176,8 @@ ParentCapabilitiesTarget ParentStoragePoolCapabilitiesProvider::target(fwk::dtyp
     facts.stripeMin = controller->getValueAttributeInt(pcapattr::STRIPE_MIN);
     facts.stripeMax = controller->getValueAttributeInt(pcapattr::STRIPE_MAX);
     facts.system = controller->getTopLevelSystem();
-    if (facts.system != nullptr) {
-        fwk::dtype::OID const oid = facts.system->getOID();
-        std::string text(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
-        facts.systemOid = text.c_str();
-    }
+    if (facts.system != nullptr)
+        facts.systemOid = capabilitiesOidTextOf(facts.system);
     return facts;
 }
 
@@ -252,22 +232,18 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(Call& call) {
                 dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::GeneratedStorageSetting)))
                     ->size());
     }
-    Provider* self = getDispatcher()->getProvider(cim::adap::CimObjectPath("parentstoragepoolcapabilities"));
-    if (self == nullptr) {
-        env::Trace::traceInfoFormat("%s: Provider not found", name);
-        throw env::QelaException(name, 4, "Provider not found", __LINE__, __FILE__);
-    }
-    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(*call.path);
+    std::unique_ptr<cim::adap::CimInstance> capabilities =
+        capabilitiesToCopy(getDispatcher(), "parentstoragepoolcapabilities", *call.path, name);
     if (capabilities == nullptr)
         return parentResult(RETURN_FAILED);
     bool const goal = settingType == SETTINGTYPE_GOAL;
     std::map<int, std::string> values;
     for (ParentSettingRow const& row : PARENT_SETTING_ROWS) {
         const char* from = goal ? row.goalFrom : row.defaultFrom;
-        values[row.attribute] = from != nullptr ? parentPropertyText(*capabilities, from) : row.goalFixed;
+        values[row.attribute] = from != nullptr ? capabilitiesPropertyText(*capabilities, from) : row.goalFixed;
     }
-    std::string const encryption = parentPropertyText(*capabilities, "Encryption");
-    std::string const piType = parentPropertyText(*capabilities, "PIType");
+    std::string const encryption = capabilitiesPropertyText(*capabilities, "Encryption");
+    std::string const piType = capabilitiesPropertyText(*capabilities, "PIType");
     capabilities.reset();
 
     bool const controllerLine = internal->isQVController();
@@ -275,11 +251,7 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(Call& call) {
         settingId, controller.sas + UNDERSCORE + ELEMENT_NAME_STRING_PARENT + UNDERSCORE, controller.system,
         settingType, getDispatcher()->getNameSpace(),
         [&](fwk::dtype::RepositoryObject& setting, const GeneratedStorageSettingProvider::SettingText& text) {
-            text(1, controller.sas);
-            setting.addAttribute(2, new fwk::dtype::IntegralValue(driveCount));
-            setting.addAttribute(3, new fwk::dtype::IntegralValue(maxRaidLevel));
-            setting.addAttribute(4, new fwk::dtype::IntegralValue(0));
-            text(6, controller.systemOid);
+            writeMadeSettingOrigin(setting, text, controller.sas, driveCount, maxRaidLevel, 0, controller.systemOid);
             for (auto const& value : values)
                 text(value.first, value.second);
             if (controllerLine) {
@@ -292,26 +264,21 @@ CimValue ParentStoragePoolCapabilitiesProvider::createSetting(Call& call) {
 }
 
 CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange(Call& call) {
-    if (!call.inArgs.empty()) {
-        env::Trace::traceErrorFormat("%s - input parameters are not supported", call.name);
+    if (capabilitiesRefuseInputs(call.inArgs, call.name))
         return parentResult(RETURN_INVALID_PARAMETER);
-    }
-    call.outArgs.emplace("MinimumStripeDepth", CimValue(parentDepthOf(call.target.stripeMin), cim::adap::UINT64));
-    call.outArgs.emplace("MaximumStripeDepth", CimValue(parentDepthOf(call.target.stripeMax), cim::adap::UINT64));
+    call.outArgs.emplace("MinimumStripeDepth",
+                         CimValue(capabilitiesStripeDepthOf(call.target.stripeMin, 512.0), cim::adap::UINT64));
+    call.outArgs.emplace("MaximumStripeDepth",
+                         CimValue(capabilitiesStripeDepthOf(call.target.stripeMax, 512.0), cim::adap::UINT64));
     call.outArgs.emplace("StripeDepthDivisor", CimValue(STRIPE_DEPTH_DIVISOR, cim::adap::UINT32));
     return parentResult(RETURN_SUCCESS);
 }
 
 CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths(Call& call) {
-    if (!call.inArgs.empty()) {
-        env::Trace::traceErrorFormat("%s - input parameters are not supported", call.name);
+    if (capabilitiesRefuseInputs(call.inArgs, call.name))
         return parentResult(RETURN_INVALID_PARAMETER);
-    }
-    std::vector<std::string> depths;
-    for (long long code = call.target.stripeMin; code <= call.target.stripeMax; ++code) {
-        depths.push_back(parentDepthOf(code));
-        env::Trace::traceDebugFormat("%s - stripeDepth: %s", call.name, depths.back().c_str());
-    }
+    std::vector<std::string> const depths =
+        capabilitiesStripeDepthsOf(call.target.stripeMin, call.target.stripeMax, 512.0, call.name);
     call.outArgs.emplace("StripeDepths", CimValue(depths, cim::adap::UINT64));
     return parentResult(RETURN_SUCCESS);
 }

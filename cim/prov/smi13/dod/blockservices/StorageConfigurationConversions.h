@@ -32,6 +32,18 @@ struct Caught {
 inline constexpr int KEEP_CODE = -1;
 inline constexpr char CAUGHT_TEXT[] = "<caught text>";
 inline constexpr Caught PASSES{false, false, nullptr, 0, nullptr};
+// The rows most stretches are made of: the trace names the kind caught ("<context>: caught
+// CimException: <text>", "... QelaException: <text>", "... unexpected exception"), at ERROR for a
+// CimException and at DEBUG for the rest unless `error` says otherwise.
+constexpr Caught caughtCim(int code, const char* message, bool error = true) {
+    return Caught{true, error, "%s: caught CimException: %s", code, message};
+}
+constexpr Caught caughtQela(int code, const char* message, bool error = false) {
+    return Caught{true, error, "%s: caught QelaException: %s", code, message};
+}
+constexpr Caught caughtOther(int code, const char* message, bool error = false) {
+    return Caught{true, error, "%s: caught unexpected exception", code, message};
+}
 
 // One stretch: CimException, any other env::QelaException, anything else.
 struct Conversion {

@@ -60,11 +60,11 @@ namespace {
 const Conversion POOL_CHECKS_TABLE{
     {true, true, "%s: caught CimException: %s", 1, CAUGHT_TEXT},
     {true, false, "%s: caught QelaException: %s", 1, CAUGHT_TEXT},
-    {true, false, "%s: caught unexpected exception", 1, "Unknown Error"}};
+    caughtOther(1, "Unknown Error")};
 // The path resolvers.
 const Conversion POOL_RESOLVE_TABLE{
-    {true, false, "%s: caught CimException: %s", KEEP_CODE, "caught CimException"},
-    {true, false, "%s: caught QelaException: %s", 1, "caught QelaException"},
+    caughtCim(KEEP_CODE, "caught CimException", false),
+    caughtQela(1, "caught QelaException"),
     PASSES};
 // Controller operations of pool creation and change, by the texts they raise.
 constexpr Conversion poolQelaBecomes(const char* message) {

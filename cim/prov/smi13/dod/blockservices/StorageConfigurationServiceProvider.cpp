@@ -93,18 +93,18 @@ const kit::PathMethodFrame<Service> SERVICE_FRAME(SERVICE_FRAME_ROWS, kit::rows(
 // clang-format off
 const Conversion RETURN_TO_POOL_CONVERSION{
     {true, false, "%s: caught QelaException: %s", 1, "DeleteVolume failed"},
-    {true, false, "%s: caught QelaException: %s", 1, "DeleteVolume failed"},
-    {true, false, "%s: caught unexpected exception", 1, "DeleteVolume failed"}};
+    caughtQela(1, "DeleteVolume failed"),
+    caughtOther(1, "DeleteVolume failed")};
 const Conversion DELETE_POOL_CONVERSION{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, "caught QelaException"},
-    {true, false, "%s: caught unexpected exception", 1, "unexpected exception"}};
+    caughtCim(KEEP_CODE, nullptr),
+    caughtQela(1, "caught QelaException"),
+    caughtOther(1, "unexpected exception")};
 const Conversion CLEAR_CONVERSION{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, "caught CimException"},
-    {true, false, "%s: caught QelaException: %s", KEEP_CODE, "caught QELA Exception"},
-    {true, false, "%s: caught unexpected exception", 1, "caught unexpected exception"}};
+    caughtCim(KEEP_CODE, "caught CimException"),
+    caughtQela(KEEP_CODE, "caught QELA Exception"),
+    caughtOther(1, "caught unexpected exception")};
 const Conversion POOL_CHECKS_CONVERSION{
-    {true, true, "%s: caught CimException: %s", 4, "got exception while processing input parameters"}, PASSES, PASSES};
+    caughtCim(4, "got exception while processing input parameters"), PASSES, PASSES};
 const Conversion MODIFY_CALL_CONVERSION{
     {true, true, "%s: caught CimException for Modify pool method call: %s", 1, "caught CimException for Modify pool method call"},
     PASSES, PASSES};
@@ -113,8 +113,8 @@ const Conversion CREATE_CALL_CONVERSION{
     PASSES, PASSES};
 const Conversion POOL_METHOD_CONVERSION{
     {true, true, " %s: caught CimException ", KEEP_CODE, "Caught CimException "},
-    {true, true, "%s: caught QelaException: %s", 1, "Caught QELA Exception"},
-    {true, true, "%s: caught unexpected exception", 1, "Invalid input parameters"}};
+    caughtQela(1, "Caught QELA Exception", true),
+    caughtOther(1, "Invalid input parameters", true)};
 // clang-format on
 
 CimValue serviceAnswer(const std::string& code) { return kit::returnCode(code); }

@@ -60,51 +60,51 @@ namespace {
 // clang-format off
 // The readers: a CimException passes, the rest becomes code 1.
 const Conversion VOLUME_POOL_READER_TABLE{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, "caught QelaException"},
-    {true, false, "%s: caught unexpected exception", 1, "Unknown Error"}};
+    caughtCim(KEEP_CODE, nullptr),
+    caughtQela(1, "caught QelaException"),
+    caughtOther(1, "Unknown Error")};
 const Conversion VOLUME_EXTENT_READER_TABLE{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, "Unknown Error"},
-    {true, false, "%s: caught unexpected exception", 1, "Unknown Error"}};
+    caughtCim(KEEP_CODE, nullptr),
+    caughtQela(1, "Unknown Error"),
+    caughtOther(1, "Unknown Error")};
 // The goal check converts as the pool reader does.
 const Conversion& VOLUME_GOAL_CHECK_TABLE = VOLUME_POOL_READER_TABLE;
 // CreateOrModifyElementFromStoragePool: the reader's stretch, the stretch from the goal's stripe
 // size to the recorded call, the rename and growth road, and what no stretch takes.
 const Conversion VOLUME_FROM_POOL_READER{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, "Invalid input parameters"},
+    caughtCim(KEEP_CODE, nullptr),
+    caughtQela(1, "Invalid input parameters"),
     PASSES};
 const Conversion VOLUME_FROM_POOL_CREATION{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, "caught QelaException"},
-    {true, false, "%s: caught unexpected exception", 1, "unexpected exception"}};
+    caughtCim(KEEP_CODE, nullptr),
+    caughtQela(1, "caught QelaException"),
+    caughtOther(1, "unexpected exception")};
 const Conversion VOLUME_MODIFICATION{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, " caught QelaException "},
-    {true, false, "%s: caught unexpected exception", 1, "unexpected exception"}};
+    caughtCim(KEEP_CODE, nullptr),
+    caughtQela(1, " caught QelaException "),
+    caughtOther(1, "unexpected exception")};
 const Conversion VOLUME_FROM_POOL_REST{
     PASSES,
-    {true, false, "%s: caught QelaException: %s", 1, "CreateOrModifyElementFromStoragePool failed"},
-    {true, false, "%s: caught unexpected exception", 1, "CreateOrModifyElementFromStoragePool failed"}};
+    caughtQela(1, "CreateOrModifyElementFromStoragePool failed"),
+    caughtOther(1, "CreateOrModifyElementFromStoragePool failed")};
 // CreateOrModifyElementFromElements: the reader and goal stretch, then the rest.
 const Conversion VOLUME_FROM_ELEMENTS_CHECKS{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, "caught CimException"},
-    {true, false, "%s: caught QelaException: %s", KEEP_CODE, "caught QELA Exception"},
-    {true, false, "%s: caught unexpected exception", 1, "caught unexpected exception"}};
+    caughtCim(KEEP_CODE, "caught CimException"),
+    caughtQela(KEEP_CODE, "caught QELA Exception"),
+    caughtOther(1, "caught unexpected exception")};
 const Conversion VOLUME_FROM_ELEMENTS_REST{
-    {true, true, "%s: caught CimException: %s", KEEP_CODE, nullptr},
-    {true, false, "%s: caught QelaException: %s", 1, "caught QelaException"},
-    {true, false, "%s: caught unexpected exception", 1, "unexpected exception"}};
+    caughtCim(KEEP_CODE, nullptr),
+    caughtQela(1, "caught QelaException"),
+    caughtOther(1, "unexpected exception")};
 // The controller calls of the placement.
 const Conversion VOLUME_SIZES_CALL{
     PASSES,
-    {true, false, "%s: caught QelaException: %s", 1, "GetPossibleVolumeSizes failed"},
-    {true, false, "%s: caught unexpected exception", 1, "GetPossibleVolumeSizes failed"}};
+    caughtQela(1, "GetPossibleVolumeSizes failed"),
+    caughtOther(1, "GetPossibleVolumeSizes failed")};
 const Conversion VOLUME_CREATE_CALL{
     PASSES,
-    {true, false, "%s: caught QelaException: %s", 1, "CreateVolume failed"},
-    {true, false, "%s: caught unexpected exception", 1, "CreateVolume failed"}};
+    caughtQela(1, "CreateVolume failed"),
+    caughtOther(1, "CreateVolume failed")};
 // clang-format on
 
 constexpr unsigned int VOLUME_BEST_FIT = 0xFFFFFFFFu;

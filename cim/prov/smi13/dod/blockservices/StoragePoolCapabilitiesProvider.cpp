@@ -15,7 +15,6 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
@@ -31,7 +30,6 @@
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
@@ -121,17 +119,6 @@ vxk::dtype::Controller* inventoryOf(const std::string& sas) {
     auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
     QVK_VERIFY(controller != nullptr, "StoragePoolCapabilitiesProvider", "controller Object is NULL");
     return controller;
-}
-
-std::string capPropertyText(const cim::adap::CimInstance& instance, const std::string& name) {
-    CimValue const value = instance.getProperty(name);
-    return value.isNul() ? std::string() : value.getValue();
-}
-
-std::string oidText(fwk::dtype::RepositoryObject* object) {
-    fwk::dtype::OID const oid = object->getOID();
-    std::string text(reinterpret_cast<const char*>(oid.getData()), static_cast<std::size_t>(oid.getDataLen()));
-    return text.c_str();
 }
 
 } // namespace
@@ -306,7 +293,7 @@ StoragePoolCapabilitiesProvider::PoolFacts StoragePoolCapabilitiesProvider::targ
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
     QVK_VERIFY(controller != nullptr, name, "InternalController object is NULL");
     facts.controller = controller;
-    facts.systemOid = oidText(controller);
+    facts.systemOid = capabilitiesOidTextOf(controller);
     facts.controllerLine = controller->isQVController();
     facts.sas = GeneratedStorageSettingProvider::sasAddressUnlocked(controller);
     dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(), dl::ctrlattr::CONTROLLER_ID,
@@ -360,27 +347,23 @@ CimValue StoragePoolCapabilitiesProvider::createSetting(Call& call) {
         env::Trace::traceErrorFormat("%s: pool has no span depth", name);
         return capResult(RETURN_FAILED);
     }
-    Provider* self = getDispatcher()->getProvider(cim::adap::CimObjectPath("storagepoolcapabilities"));
-    if (self == nullptr) {
-        env::Trace::traceInfoFormat("%s: Provider not found", name);
-        throw env::QelaException(name, 4, "Provider not found", __LINE__, __FILE__);
-    }
-    std::unique_ptr<cim::adap::CimInstance> capabilities = self->getInstance(*call.path);
+    std::unique_ptr<cim::adap::CimInstance> capabilities =
+        capabilitiesToCopy(getDispatcher(), "storagepoolcapabilities", *call.path, name);
     if (capabilities == nullptr)
         return capResult(RETURN_FAILED);
-    std::string const data = capPropertyText(*capabilities, DATAREDUNDANCYDEFAULT);
-    std::string const package = capPropertyText(*capabilities, "PackageRedundancyDefault");
-    std::string const noSpof = capPropertyText(*capabilities, NOSINGLEPOINTOFFAILUREDEFAULT);
+    std::string const data = capabilitiesPropertyText(*capabilities, DATAREDUNDANCYDEFAULT);
+    std::string const package = capabilitiesPropertyText(*capabilities, "PackageRedundancyDefault");
+    std::string const noSpof = capabilitiesPropertyText(*capabilities, NOSINGLEPOINTOFFAILUREDEFAULT);
     std::string const lengthText =
-        pool.raidLevel == 1 ? std::to_string(pool.driveCount) : capPropertyText(*capabilities, EXTENTSTRIPELENGTHDEFAULT);
+        pool.raidLevel == 1 ? std::to_string(pool.driveCount) : capabilitiesPropertyText(*capabilities, EXTENTSTRIPELENGTHDEFAULT);
     std::string const stripeLength = std::to_string(env::System::stringToUnsignedInt(lengthText) /
                                                     static_cast<std::uint32_t>(pool.spanDepth));
-    std::string const depth = capPropertyText(*capabilities, USERDATASTRIPEDEPTHDEFAULT);
-    std::string const encryption = capPropertyText(*capabilities, ENCRYPTION);
-    std::string const parity = capPropertyText(*capabilities, PARITYLAYOUTDEFAULT);
+    std::string const depth = capabilitiesPropertyText(*capabilities, USERDATASTRIPEDEPTHDEFAULT);
+    std::string const encryption = capabilitiesPropertyText(*capabilities, ENCRYPTION);
+    std::string const parity = capabilitiesPropertyText(*capabilities, PARITYLAYOUTDEFAULT);
     // PIType goes wherever the capabilities show it, so that the listing of the setting finds it.
     bool const hasPiType = !capabilities->getProperty(PITYPE).isNul();
-    std::string const piType = capPropertyText(*capabilities, PITYPE);
+    std::string const piType = capabilitiesPropertyText(*capabilities, PITYPE);
     capabilities.reset();
 
     std::string const stem =
@@ -388,11 +371,8 @@ CimValue StoragePoolCapabilitiesProvider::createSetting(Call& call) {
     cim::adap::CimObjectPath const created = GeneratedStorageSettingProvider::storeMadeSetting(
         settingId, stem, pool.controller, settingType, getDispatcher()->getNameSpace(),
         [&](fwk::dtype::RepositoryObject& setting, const GeneratedStorageSettingProvider::SettingText& text) {
-            text(1, pool.poolOid);
-            setting.addAttribute(2, new fwk::dtype::IntegralValue(pool.driveCount));
-            setting.addAttribute(3, new fwk::dtype::IntegralValue(pool.raidLevel));
-            setting.addAttribute(4, new fwk::dtype::IntegralValue(pool.isSpanned));
-            text(6, pool.systemOid);
+            writeMadeSettingOrigin(setting, text, pool.poolOid, pool.driveCount, pool.raidLevel, pool.isSpanned,
+                                   pool.systemOid);
             for (int key : {9, 10, 11})
                 text(key, data);
             for (int key : {12, 13, 14})
@@ -415,16 +395,11 @@ CimValue StoragePoolCapabilitiesProvider::createSetting(Call& call) {
 
 CimValue StoragePoolCapabilitiesProvider::getSupportedStripeDepths(Call& call) {
     PoolFacts const& pool = call.target;
-    if (!call.inArgs.empty()) {
-        env::Trace::traceErrorFormat("%s - input parameters are not supported", call.name);
+    if (capabilitiesRefuseInputs(call.inArgs, call.name))
         return capResult(RETURN_INVALID_PARAMETER);
-    }
     QVK_VERIFY(pool.hasInventory, call.name, "Controller List is NULL");
-    std::vector<std::string> depths;
-    for (long long code = pool.stripeMin; code <= pool.stripeMax; ++code) {
-        double const bytes = std::pow(2.0, static_cast<double>(code)) * pool.blockSize;
-        depths.push_back(std::to_string(static_cast<std::uint64_t>(static_cast<long long>(bytes))));
-    }
+    std::vector<std::string> const depths =
+        capabilitiesStripeDepthsOf(pool.stripeMin, pool.stripeMax, static_cast<double>(pool.blockSize), nullptr);
     call.outArgs.emplace("StripeDepths", CimValue(depths, cim::adap::UINT64));
     return capResult(RETURN_SUCCESS);
 }

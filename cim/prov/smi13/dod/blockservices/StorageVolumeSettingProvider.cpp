@@ -76,53 +76,10 @@ std::string StorageVolumeSettingProvider::getCreationClassName() {
 
 std::string StorageVolumeSettingProvider::getElementName(fwk::dtype::RepositoryObject* controller,
                                                          fwk::dtype::RepositoryObject* volume) {
-    env::FunctionLogger fl("StorageVolumeSettingProvider::getElementName");
-    QVK_VERIFY(volume != nullptr, fl.name(), "VirtualDisk object is NULL");
-    long long const level = volume->getValueAttributeInt(vdattr::PRL);
-    long long const spans = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);
-    bool const cacheVolume = volume->getValueAttributeInt(vdattr::IS_SSCD) != 0;
-    bool const secondKind = volume->getValueAttributeInt(vdattr::IS_SSCDEC) != 0;
-    if (cacheVolume && level <= 18) {
-        switch (level) {
-        case 0:
-            return secondKind ? "R1-EC" : "Cache Rail RAID 0";
-        case 1:
-            return "Cache Rail RAID 1";
-        case 5:
-            return "Cache Rail RAID 5";
-        case 17:
-            return "R1-EC";
-        case 18:
-            return "Cache Rail RAID 1E";
-        default:
-            break;
-        }
-    }
-    switch (level) {
-    case 0:
-        return settingtext::RAID_0_STRING;
-    case 1: {
-        if (spans > 1)
-            return settingtext::RAID_10_STRING;
-        long long const drives = volume->getValueAttributeInt(vdattr::NUM_DRIVES);
-        if (drives > 2 && controller->getValueAttributeInt(vctrlattr::TREAT_R1E_AS_R10) != 0) {
-            auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
-            QVK_VERIFY(system != nullptr, fl.name(), "topLevelSystem Object is NULL");
-            if (!system->isQVController() && drives % 2 == 1)
-                return settingtext::RAID_1E_STRING;
-            return settingtext::RAID_10_STRING;
-        }
-        return settingtext::RAID_1_STRING;
-    }
-    case 5:
-        return spans > 1 ? settingtext::RAID_50_STRING : settingtext::RAID_5_STRING;
-    case 6:
-        return spans > 1 ? settingtext::RAID_60_STRING : settingtext::RAID_6_STRING;
-    case 18:
-        return settingtext::RAID_1E_STRING;
-    default:
-        throw QVK_EXCEPTION(fl.name(), 2, "Unknown RAID level");
-    }
+    return volumeRaidLevelName(controller, volume, "StorageVolumeSettingProvider::getElementName",
+                               {settingtext::RAID_0_STRING, settingtext::RAID_1_STRING, settingtext::RAID_5_STRING,
+                                settingtext::RAID_6_STRING, settingtext::RAID_10_STRING, settingtext::RAID_50_STRING,
+                                settingtext::RAID_60_STRING, settingtext::RAID_1E_STRING});
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> StorageVolumeSettingProvider::getMappedObjectList(

@@ -44,6 +44,7 @@ namespace {
 constexpr char KEY_CONTEXT[] = "StorageVolumeViewProvider::populateKeyAttributes";
 constexpr char CONTEXT[] = "StorageVolumeViewProvider::populateNonKeyAttributes";
 constexpr char NAME_CONTEXT[] = "StorageVolumeViewProvider::getElementName";
+constexpr RaidLevelTexts VIEW_RAID_TEXTS{"RAID_0", "RAID_1", "RAID_5", "RAID_6", "RAID_10", "RAID_50", "RAID_60", "RAID_1E"};
 
 // Volume attributes only the views read.
 constexpr int REF_SEQ_NUM = 1;
@@ -52,7 +53,6 @@ constexpr int RLQ = 10;
 constexpr int SRL = 11;
 constexpr int INIT_STATE = 16;
 constexpr int IS_CONSISTENT = 17;
-constexpr int TREAT_R1E_AS_R10 = 188;
 constexpr int BAD_BLOCK_TABLE_FULL = 44;
 
 // The request's slot of a controller's drives with a full bad-block table.
@@ -281,53 +281,7 @@ StorageVolumeViewProvider::~StorageVolumeViewProvider() = default;
 
 std::string StorageVolumeViewProvider::getElementName(fwk::dtype::RepositoryObject* controller,
                                                       fwk::dtype::RepositoryObject* volume) {
-    env::FunctionLogger fl(NAME_CONTEXT);
-    QVK_VERIFY(volume != nullptr, fl.name(), "VirtualDisk object is NULL");
-    long long const level = volume->getValueAttributeInt(vdattr::PRL);
-    long long const spans = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);
-    bool const cache = volume->getValueAttributeInt(vdattr::IS_SSCD) != 0;
-    bool const cacheEc = volume->getValueAttributeInt(vdattr::IS_SSCDEC) != 0;
-    if (cache && level >= 0 && level <= 18) {
-        switch (level) {
-        case 0:
-            return cacheEc ? "R1-EC" : "Cache Rail RAID 0";
-        case 1:
-            return "Cache Rail RAID 1";
-        case 5:
-            return "Cache Rail RAID 5";
-        case 17:
-            return "R1-EC";
-        case 18:
-            return "Cache Rail RAID 1E";
-        default:
-            break;
-        }
-    }
-    switch (level) {
-    case 0:
-        return "RAID_0";
-    case 1: {
-        if (spans > 1)
-            return "RAID_10";
-        long long const drives = volume->getValueAttributeInt(vdattr::NUM_DRIVES);
-        if (drives > 2 && controller->getValueAttributeInt(TREAT_R1E_AS_R10) != 0) {
-            auto* root = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
-            QVK_VERIFY(root != nullptr, fl.name(), "topLevelSystem Object is NULL");
-            if (root->isQVController())
-                return "RAID_10";
-            return drives % 2 != 0 ? "RAID_1E" : "RAID_10";
-        }
-        return "RAID_1";
-    }
-    case 5:
-        return spans > 1 ? "RAID_50" : "RAID_5";
-    case 6:
-        return spans > 1 ? "RAID_60" : "RAID_6";
-    case 18:
-        return "RAID_1E";
-    default:
-        throw QVK_EXCEPTION(fl.name(), 2, "Unknown RAID level");
-    }
+    return volumeRaidLevelName(controller, volume, NAME_CONTEXT, VIEW_RAID_TEXTS);
 }
 
 kit::ObjectList StorageVolumeViewProvider::all() {

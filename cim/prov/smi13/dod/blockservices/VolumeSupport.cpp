@@ -6,6 +6,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
+#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -157,6 +158,57 @@ int stripeCodeOfBytes(std::uint64_t bytes) {
 
 std::string reportedBlockSize(const std::string& userDataBlockSize) {
     return userDataBlockSize == "0" || userDataBlockSize == "512" ? std::string("512") : userDataBlockSize;
+}
+
+std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::dtype::RepositoryObject* volume,
+                                const char* context, const RaidLevelTexts& texts) {
+    env::FunctionLogger fl(context);
+    QVK_VERIFY(volume != nullptr, fl.name(), "VirtualDisk object is NULL");
+    long long const level = volume->getValueAttributeInt(vdattr::PRL);
+    long long const spans = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);
+    bool const cacheVolume = volume->getValueAttributeInt(vdattr::IS_SSCD) != 0;
+    bool const secondKind = volume->getValueAttributeInt(vdattr::IS_SSCDEC) != 0;
+    if (cacheVolume) {
+        switch (level) {
+        case 0:
+            return secondKind ? "R1-EC" : "Cache Rail RAID 0";
+        case 1:
+            return "Cache Rail RAID 1";
+        case 5:
+            return "Cache Rail RAID 5";
+        case 17:
+            return "R1-EC";
+        case 18:
+            return "Cache Rail RAID 1E";
+        default:
+            break;
+        }
+    }
+    switch (level) {
+    case 0:
+        return texts.raid0;
+    case 1: {
+        if (spans > 1)
+            return texts.raid10;
+        long long const drives = volume->getValueAttributeInt(vdattr::NUM_DRIVES);
+        if (drives > 2 && controller->getValueAttributeInt(vctrlattr::TREAT_R1E_AS_R10) != 0) {
+            auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
+            QVK_VERIFY(system != nullptr, fl.name(), "topLevelSystem Object is NULL");
+            if (!system->isQVController() && drives % 2 != 0)
+                return texts.raid1e;
+            return texts.raid10;
+        }
+        return texts.raid1;
+    }
+    case 5:
+        return spans > 1 ? texts.raid50 : texts.raid5;
+    case 6:
+        return spans > 1 ? texts.raid60 : texts.raid6;
+    case 18:
+        return texts.raid1e;
+    default:
+        throw QVK_EXCEPTION(fl.name(), 2, "Unknown RAID level");
+    }
 }
 
 } // namespace blockservices

@@ -50,6 +50,28 @@ namespace vdattr = vxk::dtype::vdattr;
 // Controller inventory attributes read by the volume providers (beyond the drive providers' own).
 namespace vctrlattr = vxk::dtype::ctrlattr;
 
+// The names of the RAID levels as one volume class spells them.
+struct RaidLevelTexts {
+    const char* raid0;
+    const char* raid1;
+    const char* raid5;
+    const char* raid6;
+    const char* raid10;
+    const char* raid50;
+    const char* raid60;
+    const char* raid1e;
+};
+
+// The name of a logical drive's RAID level, with `controller` its Controller inventory record and
+// `context` the caller's step (its function logger): an SSD cache volume's own names ("Cache Rail
+// RAID 0" ..., "R1-EC" for the second kind), else the level in the class's spelling, spanned
+// levels as 10, 50 and 60, and RAID 1 over more than two drives on a controller that treats R1E as
+// R10 as RAID 10 (always on a QuorvanHBA controller, else for an even number of drives) or RAID 1E.
+// A null volume or controller system fails under `context`; another level fails with code 2
+// "Unknown RAID level".
+std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::dtype::RepositoryObject* volume,
+                                const char* context, const RaidLevelTexts& texts);
+
 // The Controller inventory record of the controller's id (null when none), and its SAS address
 // text (empty when none). Both only query: the instance templates already hold the repository's
 // read lock, and taking it a second time on the same thread would wait behind a commit that

@@ -34,17 +34,9 @@ const kit::ClassRows<FailoverCollection> FAILOVER_ROWS{"FailoverStorageExtentsCo
 } // namespace
 
 FailoverStorageExtentsCollectionProvider::FailoverStorageExtentsCollectionProvider(cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, FAILOVER_ROWS) {}
+    : ControllerRowProvider(facade, FAILOVER_ROWS) {}
 
 FailoverStorageExtentsCollectionProvider::~FailoverStorageExtentsCollectionProvider() = default;
-
-kit::ObjectList FailoverStorageExtentsCollectionProvider::all() {
-    return diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
-}
-
-kit::ObjectList FailoverStorageExtentsCollectionProvider::byKey(const kit::ParsedKey& key) {
-    return blockservices::controllersBySas(key.head);
-}
 
 FailoverCollection FailoverStorageExtentsCollectionProvider::snapshot(fwk::dtype::RepositoryObject* object,
                                                                       kit::Request&) {

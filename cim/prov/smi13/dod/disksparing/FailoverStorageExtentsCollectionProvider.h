@@ -8,6 +8,7 @@
 // Threads: no state of its own; the kit's instance templates hold the read lock.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -21,14 +22,12 @@ struct FailoverCollection {
     std::string sas;
 };
 
-class FailoverStorageExtentsCollectionProvider : public cim::prov::kit::RowProvider<FailoverCollection> {
+class FailoverStorageExtentsCollectionProvider : public base::ControllerRowProvider<FailoverCollection> {
 public:
     explicit FailoverStorageExtentsCollectionProvider(cim::prov::ProviderFacade* facade);
     ~FailoverStorageExtentsCollectionProvider() override;
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     FailoverCollection snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

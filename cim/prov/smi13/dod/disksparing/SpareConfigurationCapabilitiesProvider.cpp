@@ -53,17 +53,9 @@ const kit::ClassRows<SpareCapabilities> SPARE_CAPS_ROWS{"SpareConfigurationCapab
 } // namespace
 
 SpareConfigurationCapabilitiesProvider::SpareConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, SPARE_CAPS_ROWS) {}
+    : ControllerRowProvider(facade, SPARE_CAPS_ROWS) {}
 
 SpareConfigurationCapabilitiesProvider::~SpareConfigurationCapabilitiesProvider() = default;
-
-kit::ObjectList SpareConfigurationCapabilitiesProvider::all() {
-    return diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
-}
-
-kit::ObjectList SpareConfigurationCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return blockservices::controllersBySas(key.head);
-}
 
 SpareCapabilities SpareConfigurationCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object,
                                                                       kit::Request&) {

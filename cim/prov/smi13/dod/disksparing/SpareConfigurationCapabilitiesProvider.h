@@ -8,6 +8,7 @@
 // Threads: no state of its own; the kit's instance templates hold the read lock.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -23,14 +24,12 @@ struct SpareCapabilities {
     bool copybackDisabled = false;
 };
 
-class SpareConfigurationCapabilitiesProvider : public cim::prov::kit::RowProvider<SpareCapabilities> {
+class SpareConfigurationCapabilitiesProvider : public base::ControllerRowProvider<SpareCapabilities> {
 public:
     explicit SpareConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~SpareConfigurationCapabilitiesProvider() override;
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     SpareCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     SpareCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };

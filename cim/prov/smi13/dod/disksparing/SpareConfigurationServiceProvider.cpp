@@ -104,17 +104,9 @@ const SpareConfigurationServiceProvider::MethodRow SpareConfigurationServiceProv
 };
 
 SpareConfigurationServiceProvider::SpareConfigurationServiceProvider(cim::prov::ProviderFacade* facade)
-    : RowProvider(facade, SPARE_SERVICE_ROWS) {}
+    : ControllerRowProvider(facade, SPARE_SERVICE_ROWS) {}
 
 SpareConfigurationServiceProvider::~SpareConfigurationServiceProvider() = default;
-
-kit::ObjectList SpareConfigurationServiceProvider::all() {
-    return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Controller)));
-}
-
-kit::ObjectList SpareConfigurationServiceProvider::byKey(const kit::ParsedKey& key) {
-    return blockservices::controllersBySas(key.head);
-}
 
 SpareService SpareConfigurationServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     QVK_VERIFY(dynamic_cast<Controller*>(object) != nullptr, "SpareConfigurationServiceProvider::populateKeyAttributes()",

@@ -16,6 +16,7 @@
 // later command uses them.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <cstdint>
 #include <string>
@@ -63,7 +64,7 @@ struct SpareCall {
     const char* step;  // the frame's logger name
 };
 
-class SpareConfigurationServiceProvider : public cim::prov::kit::RowProvider<SpareService> {
+class SpareConfigurationServiceProvider : public base::ControllerRowProvider<SpareService> {
 public:
     explicit SpareConfigurationServiceProvider(cim::prov::ProviderFacade* facade);
     ~SpareConfigurationServiceProvider() override;
@@ -130,8 +131,6 @@ public:
     bool isDriveMemberPoolPIEnabled(fwk::dtype::RepositoryObject* drive);
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     SpareService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:

@@ -43,17 +43,9 @@ const kit::ClassRows<ControllerSas> ERASURE_CAPABILITIES_ROWS{
 } // namespace
 
 ErasureCapabilitiesProvider::ErasureCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, ERASURE_CAPABILITIES_ROWS) {}
+    : ControllerRowProvider(dispatcher, ERASURE_CAPABILITIES_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 ErasureCapabilitiesProvider::~ErasureCapabilitiesProvider() = default;
-
-kit::ObjectList ErasureCapabilitiesProvider::all() {
-    return base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-}
-
-kit::ObjectList ErasureCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 ControllerSas ErasureCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return base::controllerSasOf(object, "ErasureCapabilitiesProvider::populateKeyAttributes()", "Controller Object is NULL");

@@ -17,14 +17,12 @@ namespace smi13 {
 namespace dod {
 namespace erasure {
 
-class ErasureCapabilitiesProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+class ErasureCapabilitiesProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
     explicit ErasureCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~ErasureCapabilitiesProvider() override;
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

@@ -115,20 +115,15 @@ kit::ObjectList EnclosureAlarmProvider::all() { return everyElement("Enclosure O
 // as a number (a negative one names nothing).
 kit::ObjectList EnclosureAlarmProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("EnclosureAlarmProvider::getMappedObjectList");
-    std::string const systemName = keyText(*key.path, "SystemName");
-    std::string::size_type const underscore = key.head.find('_');
-    if (underscore == std::string::npos)
+    std::string systemName;
+    std::string enclosurePart;
+    long long index = 0;
+    if (!splitDeviceKey(key, systemName, enclosurePart, index) || index < 0)
         return nothing();
-    std::string const enclosurePart = key.head.substr(0, underscore);
-    long long const index = leadingNumber(key.head.substr(underscore + 1));
-    if (index < 0)
-        return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sasOf(controller) == systemName)
-            alarmDevices(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure Object is NULL", "QuorvanHBA Object is NULL", systemName,
+                                           enclosurePart, EnclosureMatch::CHECK_FIRST),
+                    alarmDevices, index);
 }
 
 // ---- QVK_EnclosureAlarmCapabilities ----
@@ -190,13 +185,11 @@ kit::ObjectList PhysicalAlarmProvider::byKey(const kit::ParsedKey& key) {
     std::string indexPart;
     if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty() || enclosurePart.empty())
         return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
-        std::string const own = sasOf(controllerOf(enclosure, fl.name(), "topLevelSystem pointer is NULL"));
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && own == sas &&
-            enclosure->getValueAttributeInt(sourceOf(ElementKind::ALARM).count) != 0)
-            alarmPackages(enclosure, leadingNumber(indexPart), views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure object is NULL", "topLevelSystem pointer is NULL", sas,
+                                           enclosurePart, EnclosureMatch::SAS_FIRST, EnclosureMatch::COUNT_NOT_ZERO,
+                                           ElementKind::ALARM),
+                    alarmPackages, leadingNumber(indexPart));
 }
 
 } // namespace physical

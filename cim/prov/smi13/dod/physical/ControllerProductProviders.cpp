@@ -64,13 +64,10 @@ const kit::ClassRows<ControllerProduct> IT_PRODUCT_ROWS = integratedRows(IT_PROD
 
 // ---- the controller line ----
 
-QuorvanProductProvider::QuorvanProductProvider(ProviderFacade* dispatcher) : RowProvider(dispatcher, LINE_PRODUCT_ROWS) {}
+QuorvanProductProvider::QuorvanProductProvider(ProviderFacade* dispatcher)
+    : ControllerRowProvider(dispatcher, LINE_PRODUCT_ROWS, base::cattr::LIBTYPE, 0) {}
 
 QuorvanProductProvider::~QuorvanProductProvider() = default;
-
-kit::ObjectList QuorvanProductProvider::all() { return base::controllersWhere(base::cattr::LIBTYPE, 0); }
-
-kit::ObjectList QuorvanProductProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 ControllerProduct QuorvanProductProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return read(object, "QuorvanProductProvider::populateKeyAttributes");
@@ -94,7 +91,7 @@ ControllerProduct QuorvanProductProvider::read(fwk::dtype::RepositoryObject* obj
 
 IntegratedProductProvider::IntegratedProductProvider(ProviderFacade* dispatcher, const IntegratedProductTraits& traits,
                                                      const kit::ClassRows<ControllerProduct>& rows)
-    : RowProvider(dispatcher, rows), m_Traits(traits) {}
+    : ControllerRowProvider(dispatcher, rows, base::cattr::PERSONALITY, traits.personality), m_Traits(traits) {}
 
 IntegratedProductProvider::~IntegratedProductProvider() = default;
 
@@ -102,14 +99,6 @@ IntegratedRaidProductProvider::IntegratedRaidProductProvider(ProviderFacade* dis
     : IntegratedProductProvider(dispatcher, IR_PRODUCT_TRAITS, IR_PRODUCT_ROWS) {}
 InitiatorTargetProductProvider::InitiatorTargetProductProvider(ProviderFacade* dispatcher)
     : IntegratedProductProvider(dispatcher, IT_PRODUCT_TRAITS, IT_PRODUCT_ROWS) {}
-
-kit::ObjectList IntegratedProductProvider::all() {
-    return base::controllersWhere(base::cattr::PERSONALITY, m_Traits.personality);
-}
-
-kit::ObjectList IntegratedProductProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 ControllerProduct IntegratedProductProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl(kit::stepName(m_Traits.providerName, "populateKeyAttributes"));

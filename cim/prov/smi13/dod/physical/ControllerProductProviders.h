@@ -11,6 +11,7 @@
 // Threads: no state of their own; instance operations may run on several request threads at once.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -26,7 +27,7 @@ struct ControllerProduct {
     std::string driverVersion;  // the controller line only
 };
 
-class QuorvanProductProvider : public cim::prov::kit::RowProvider<ControllerProduct> {
+class QuorvanProductProvider : public base::ControllerRowProvider<ControllerProduct> {
 public:
     explicit QuorvanProductProvider(ProviderFacade* dispatcher);
     ~QuorvanProductProvider() override;
@@ -34,9 +35,8 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 
 protected:
-    // The controller-line controllers.
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // Lists the controller-line controllers (library type 0).
+
     ControllerProduct snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     ControllerProduct keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
@@ -51,7 +51,7 @@ struct IntegratedProductTraits {
     long long personality;     // the controllers an enumeration lists (Controller attribute 248)
 };
 
-class IntegratedProductProvider : public cim::prov::kit::RowProvider<ControllerProduct> {
+class IntegratedProductProvider : public base::ControllerRowProvider<ControllerProduct> {
 public:
     IntegratedProductProvider(ProviderFacade* dispatcher, const IntegratedProductTraits& traits,
                               const cim::prov::kit::ClassRows<ControllerProduct>& rows);
@@ -62,8 +62,6 @@ public:
     void populateNonKeyAttributes(cim::adap::CimPropertyMap&, fwk::dtype::RepositoryObject*) override {}
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     ControllerProduct snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:

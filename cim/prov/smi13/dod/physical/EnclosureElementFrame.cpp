@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/physical/EnclosureElementFrame.h"
 
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -30,6 +31,71 @@ const ElementSource ELEMENT_SOURCES[] = {
 } // namespace
 
 const ElementSource& sourceOf(ElementKind kind) { return ELEMENT_SOURCES[static_cast<int>(kind)]; }
+
+kit::ObjectList ElementProvider::matching(const char* step, const EnclosureMatch& match, ElementWalk walk,
+                                          long long wanted) {
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
+        fwk::dtype::RepositoryObject* enclosure =
+            asEnclosure(object, match.enclosureStep != nullptr ? match.enclosureStep : step, match.notEnclosure);
+        vxk::dtype::InternalController* controller = nullptr;
+        std::string sas;
+        if (match.lookup != EnclosureMatch::AFTER_ID)
+            controller = controllerOf(enclosure, step, match.notController);
+        if (match.lookup == EnclosureMatch::SAS_FIRST)
+            sas = sasOf(controller);
+        bool const sameId = match.idNumber ? enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == *match.idNumber
+                                           : enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == match.idText;
+        if (!sameId)
+            return;
+        if (match.lookup == EnclosureMatch::AFTER_ID)
+            controller = controllerOf(enclosure, step, match.notController);
+        if (match.lookup != EnclosureMatch::SAS_FIRST)
+            sas = sasOf(controller);
+        if (sas != match.sas)
+            return;
+        if (match.count != EnclosureMatch::ANY_COUNT) {
+            long long const count = enclosure->getValueAttributeInt(sourceOf(match.kind).count);
+            if (match.count == EnclosureMatch::COUNT_ABOVE_ZERO ? count <= 0 : count == 0)
+                return;
+        }
+        walk(enclosure, wanted, views);
+    });
+}
+
+kit::ObjectList ElementProvider::matchingMarkedKey(const char* step, const std::string& text, const char* marker,
+                                                   const char* notEnclosure, const char* notController,
+                                                   ElementWalk walk) {
+    std::string sas;
+    long long enclosureId = 0;
+    long long index = 0;
+    if (!splitMarkedKey(text, marker, sas, enclosureId, index))
+        return nothing();
+    return matching(step, EnclosureMatch::byNumber(notEnclosure, notController, sas, enclosureId), walk, index);
+}
+
+kit::ObjectList ElementProvider::matchingThreePartKey(const char* step, const std::string& text,
+                                                      const char* notEnclosure, const char* notController,
+                                                      ElementWalk walk) {
+    std::string sas;
+    std::string enclosurePart;
+    std::string indexPart;
+    if (!splitAtTwoUnderscores(text, sas, enclosurePart, indexPart) || sas.empty())
+        return nothing();
+    long long const index = leadingNumber(indexPart);
+    if (index < 0)
+        return nothing();
+    return matching(step, EnclosureMatch::byText(notEnclosure, notController, sas, enclosurePart), walk, index);
+}
+
+void walkLiveElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const char* step,
+                      std::vector<ElementView>& out) {
+    env::FunctionLogger fl(step);
+    vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level Syatem  is NULL");
+    std::size_t const first = out.size();
+    walkElements(enclosure, kind, wanted, sasOf(controller), systemClassWordOf(controller), out);
+    for (std::size_t i = first; i < out.size(); ++i)
+        findLiveController(out[i], fl.name());
+}
 
 void walkElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const std::string& sas,
                   const std::string& word, std::vector<ElementView>& out) {
@@ -98,6 +164,16 @@ bool splitAtTwoUnderscores(const std::string& text, std::string& first, std::str
     first = text.substr(0, one);
     second = text.substr(one + 1, two - one - 1);
     rest = text.substr(two + 1);
+    return true;
+}
+
+bool splitDeviceKey(const kit::ParsedKey& key, std::string& systemName, std::string& enclosure, long long& index) {
+    systemName = keyText(*key.path, "SystemName");
+    std::string::size_type const underscore = key.head.find('_');
+    if (underscore == std::string::npos)
+        return false;
+    enclosure = key.head.substr(0, underscore);
+    index = leadingNumber(key.head.substr(underscore + 1));
     return true;
 }
 

@@ -70,6 +70,12 @@ const ElementSource& sourceOf(ElementKind kind);
 void walkElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const std::string& sas,
                   const std::string& word, std::vector<ElementView>& out);
 
+// The elements of `kind` of one enclosure as the classes that ask the card show them: each with the
+// SAS address and three-way class word of the enclosure's controller and with the controller the
+// card is asked through (findLiveController). `step` names the function logger and both checks.
+void walkLiveElements(fwk::dtype::RepositoryObject* enclosure, ElementKind kind, long long wanted, const char* step,
+                      std::vector<ElementView>& out);
+
 // The words of the controller's system class: "QuorvanHBA", "InitiatorTargetController" or
 // "IntegratedRAID" (three-way, systemClassWordOf); "QuorvanHBA" or "IntegratedRAID" (two-way); and
 // "QuorvanHBA", "IntegratedRAIDController" or "InitiatorTargetController" (the controller classes).
@@ -83,6 +89,11 @@ std::string keyText(const cim::adap::CimObjectPath& path, const char* name);
 // left unset (with an ERROR trace naming `step`) when there is none.
 void findLiveController(ElementView& view, const char* step);
 
+// A DeviceID "<enclosure>_<index>" and its path's SystemName: SystemName read first, then the
+// DeviceID split at its first "_" and the index read as a number; false when there is no "_".
+bool splitDeviceKey(const cim::prov::kit::ParsedKey& key, std::string& systemName, std::string& enclosure,
+                    long long& index);
+
 // "<a>_<b>_<rest>" split at its first two "_": false when either is missing.
 bool splitAtTwoUnderscores(const std::string& text, std::string& first, std::string& second, std::string& rest);
 
@@ -94,6 +105,43 @@ bool splitMarkedKey(const std::string& text, const std::string& marker, std::str
 
 // What a class appends for the elements of one enclosure: those at `wanted` (ALL_ELEMENTS: all).
 using ElementWalk = void (*)(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out);
+
+// Which stored enclosures a path names, by each class's own rule: the enclosure's device id equal
+// to the key's (as a number when `idNumber` is set, else as text) and its controller's SAS address
+// equal to `sas`. The controller is checked and its SAS address read only for an enclosure whose
+// device id matches (AFTER_ID), checked for every enclosure and read after the match (CHECK_FIRST),
+// or both for every enclosure (SAS_FIRST). Some classes also pass by an enclosure whose count of
+// elements of `kind` is not above 0 (COUNT_ABOVE_ZERO) or is 0 (COUNT_NOT_ZERO). The texts are the
+// classes' own failures of the two checks; `enclosureStep`, when set, names the step of the
+// enclosure check in place of the class's.
+struct EnclosureMatch {
+    enum Lookup { AFTER_ID, CHECK_FIRST, SAS_FIRST };
+    enum Count { ANY_COUNT, COUNT_ABOVE_ZERO, COUNT_NOT_ZERO };
+    const char* notEnclosure;
+    const char* notController;
+    std::string sas;
+    std::optional<long long> idNumber;
+    std::string idText;
+    Lookup lookup = AFTER_ID;
+    Count count = ANY_COUNT;
+    ElementKind kind = ElementKind::POWER_SUPPLY;
+    const char* enclosureStep = nullptr;
+
+    // The device id compared as a number, the controller looked up after it.
+    static EnclosureMatch byNumber(const char* notEnclosure, const char* notController, std::string sas, long long id) {
+        EnclosureMatch match{notEnclosure, notController, std::move(sas), id, std::string(), AFTER_ID, ANY_COUNT,
+                             ElementKind::POWER_SUPPLY, nullptr};
+        return match;
+    }
+    // The device id compared as text.
+    static EnclosureMatch byText(const char* notEnclosure, const char* notController, std::string sas, std::string id,
+                                 Lookup lookup = AFTER_ID, Count count = ANY_COUNT,
+                                 ElementKind kind = ElementKind::POWER_SUPPLY) {
+        EnclosureMatch match{notEnclosure, notController, std::move(sas), std::nullopt, std::move(id), lookup, count,
+                             kind, nullptr};
+        return match;
+    }
+};
 
 // The base of the element classes: the steps their look-ups share.
 class ElementProvider : public cim::prov::kit::DetailProvider<ElementView> {
@@ -126,6 +174,20 @@ protected:
         return list;
     }
     static cim::prov::kit::ObjectList nothing() { return std::make_unique<fwk::rep::RepositoryObjectList>(); }
+    // The details of what `walk` appends at `wanted` for every stored enclosure `match` picks, in the
+    // repository's order; both checks fail under `step`.
+    static cim::prov::kit::ObjectList matching(const char* step, const EnclosureMatch& match, ElementWalk walk,
+                                               long long wanted);
+    // Tag "<SAS>_<enclosure><marker><index>" (splitMarkedKey): the enclosure compared as a number,
+    // the index passed on as read; a Tag without both parts names nothing.
+    static cim::prov::kit::ObjectList matchingMarkedKey(const char* step, const std::string& text, const char* marker,
+                                                        const char* notEnclosure, const char* notController,
+                                                        ElementWalk walk);
+    // "<SAS>_<enclosure>_<index>": a key that begins with "_" or lacks either "_" names nothing; the
+    // enclosure compared as text, the index read as a number (a negative one names nothing).
+    static cim::prov::kit::ObjectList matchingThreePartKey(const char* step, const std::string& text,
+                                                           const char* notEnclosure, const char* notController,
+                                                           ElementWalk walk);
 };
 
 // "<SAS>_<enclosure>".

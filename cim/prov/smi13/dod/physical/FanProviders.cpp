@@ -136,12 +136,9 @@ kit::ObjectList EnclosureFanProvider::byKey(const kit::ParsedKey& key) {
     long long index = 0;
     diskdrivelite::readTwoNumbers(key.head.substr(0, underscore), key.head.substr(underscore + 1), enclosureId, index);
     std::string const systemName = keyText(*key.path, "SystemName");
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
-            sasOf(controllerOf(enclosure, fl.name(), "tls Object is NULL")) == systemName)
-            fanDevices(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byNumber("ptr_EnclObj is NULL", "tls Object is NULL", systemName, enclosureId),
+                    fanDevices, index);
 }
 
 // ---- QVK_PhysicalFan ----
@@ -155,17 +152,7 @@ kit::ObjectList PhysicalFanProvider::all() { return everyElement("ptr_Enclosure 
 // as a number, the index passed on as read (-1: every fan).
 kit::ObjectList PhysicalFanProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PhysicalFanProvider::getMappedObjectList");
-    std::string sas;
-    long long enclosureId = 0;
-    long long index = 0;
-    if (!splitMarkedKey(key.head, "_Fan_", sas, enclosureId, index))
-        return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
-            sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
-            fanPackages(enclosure, index, views);
-    });
+    return matchingMarkedKey(fl.name(), key.head, "_Fan_", "ptr_EnclObj is NULL", "tls object is NULL", fanPackages);
 }
 
 // ---- QVK_FanSpeedSensor ----
@@ -179,21 +166,15 @@ kit::ObjectList FanSpeedSensorProvider::all() { return everyElement("Enclosure o
 // begins with "_" or a negative index names nothing.
 kit::ObjectList FanSpeedSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("FanSpeedSensorProvider::getMappedObjectList");
-    std::string const systemName = keyText(*key.path, "SystemName");
-    std::string::size_type const underscore = key.head.find('_');
-    if (underscore == std::string::npos || underscore == 0)
+    std::string systemName;
+    std::string enclosurePart;
+    long long index = 0;
+    if (!splitDeviceKey(key, systemName, enclosurePart, index) || enclosurePart.empty() || index < 0)
         return nothing();
-    std::string const enclosurePart = key.head.substr(0, underscore);
-    long long const index = leadingNumber(key.head.substr(underscore + 1));
-    if (index < 0)
-        return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure =
-            asEnclosure(object, "FanSpeedSensorProvider::getMappedObjectList()", "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
-            sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == systemName)
-            fanSpeeds(enclosure, index, views);
-    });
+    EnclosureMatch match = EnclosureMatch::byText("Enclosure Object is NULL", "InternalController Object is NULL",
+                                                  systemName, enclosurePart);
+    match.enclosureStep = "FanSpeedSensorProvider::getMappedObjectList()";
+    return matching(fl.name(), match, fanSpeeds, index);
 }
 
 } // namespace physical

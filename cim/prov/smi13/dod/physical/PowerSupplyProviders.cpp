@@ -121,12 +121,8 @@ const kit::ClassRows<ElementView> PSU_CAPABILITIES_ROWS{
 // The power supplies of one enclosure as QVK_PowerSupply shows them, each with the controller the
 // card is asked through (none, with an ERROR trace, when no Controller object has the address).
 void psuSupplies(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
-    env::FunctionLogger fl("PowerSupplyProvider::populatePowerSupplyDetails");
-    vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level Syatem  is NULL");
-    std::size_t const first = out.size();
-    walkElements(enclosure, ElementKind::POWER_SUPPLY, wanted, sasOf(controller), systemClassWordOf(controller), out);
-    for (std::size_t i = first; i < out.size(); ++i)
-        findLiveController(out[i], fl.name());
+    walkLiveElements(enclosure, ElementKind::POWER_SUPPLY, wanted, "PowerSupplyProvider::populatePowerSupplyDetails",
+                     out);
 }
 
 // The package views: the SKU of a Balmoth enclosure's power supply is taken by its position.
@@ -259,17 +255,8 @@ kit::ObjectList PowerSupplyPackageProvider::all() { return everyElement("ptr_Enc
 // compared as a number.
 kit::ObjectList PowerSupplyPackageProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PowerSupplyPackageProvider::getMappedObjectList");
-    std::string sas;
-    long long enclosureId = 0;
-    long long index = 0;
-    if (!splitMarkedKey(key.head, "_PowerSupply_", sas, enclosureId, index))
-        return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "ptr_EnclObj object is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId &&
-            sasOf(controllerOf(enclosure, fl.name(), "tls object is NULL")) == sas)
-            psuPackages(enclosure, index, views);
-    });
+    return matchingMarkedKey(fl.name(), key.head, "_PowerSupply_", "ptr_EnclObj object is NULL", "tls object is NULL",
+                             psuPackages);
 }
 
 // ---- QVK_PowerSupplyPackageCapabilities ----
@@ -286,20 +273,8 @@ kit::ObjectList PowerSupplyPackageCapabilitiesProvider::all() {
 // enclosure compared as text, the index read as a number (a negative one names nothing).
 kit::ObjectList PowerSupplyPackageCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PowerSupplyPackageCapabilitiesProvider::getMappedObjectList");
-    std::string sas;
-    std::string enclosurePart;
-    std::string indexPart;
-    if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty())
-        return nothing();
-    long long const index = leadingNumber(indexPart);
-    if (index < 0)
-        return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
-            sasOf(controllerOf(enclosure, fl.name(), "InternalController Object is NULL")) == sas)
-            psuCapabilities(enclosure, index, views);
-    });
+    return matchingThreePartKey(fl.name(), key.head, "Enclosure Object is NULL", "InternalController Object is NULL",
+                                psuCapabilities);
 }
 
 } // namespace physical

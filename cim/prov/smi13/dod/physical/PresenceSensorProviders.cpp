@@ -97,12 +97,11 @@ kit::ObjectList PresenceSensorProvider::all() {
 // whose count of the kind is not 0; the index read as a number (-1: every element).
 kit::ObjectList PresenceSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl(kit::stepName(classRows().providerName, "getMappedObjectList"));
-    std::string const systemName = keyText(*key.path, "SystemName");
-    std::string::size_type const underscore = key.head.find('_');
-    if (underscore == std::string::npos)
+    std::string systemName;
+    std::string enclosurePart;
+    long long index = 0;
+    if (!splitDeviceKey(key, systemName, enclosurePart, index))
         return nothing();
-    std::string const enclosurePart = key.head.substr(0, underscore);
-    long long const index = leadingNumber(key.head.substr(underscore + 1));
     if (m_Rules.refusesEmptyParts && (systemName.empty() || enclosurePart.empty() || index < 0))
         return nothing();
     return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {

@@ -75,12 +75,8 @@ const kit::ClassRows<ElementView> TEMP_PACKAGE_ROWS{"PhysicalTemperatureSensorPr
                                                     kit::rows(TEMP_PACKAGE_PROPERTIES)};
 
 void tempSensors(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
-    env::FunctionLogger fl("EnclosureTemperatureSensorProvider::populateEnclosureTemperatureSensorDetails");
-    vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level Syatem  is NULL");
-    std::size_t const first = out.size();
-    walkElements(enclosure, ElementKind::TEMPERATURE, wanted, sasOf(controller), systemClassWordOf(controller), out);
-    for (std::size_t i = first; i < out.size(); ++i)
-        findLiveController(out[i], fl.name());
+    walkLiveElements(enclosure, ElementKind::TEMPERATURE, wanted,
+                     "EnclosureTemperatureSensorProvider::populateEnclosureTemperatureSensorDetails", out);
 }
 
 void tempPackages(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
@@ -152,19 +148,16 @@ kit::ObjectList EnclosureTemperatureSensorProvider::all() { return everyElement(
 // that has temperature sensors; the index read as a number (-1: every sensor).
 kit::ObjectList EnclosureTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("EnclosureTemperatureSensorProvider::getMappedObjectList");
-    std::string const systemName = keyText(*key.path, "SystemName");
-    std::string::size_type const underscore = key.head.find('_');
-    if (underscore == std::string::npos)
+    std::string systemName;
+    std::string enclosurePart;
+    long long index = 0;
+    if (!splitDeviceKey(key, systemName, enclosurePart, index))
         return nothing();
-    std::string const enclosurePart = key.head.substr(0, underscore);
-    long long const index = leadingNumber(key.head.substr(underscore + 1));
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
-        std::string const sas = sasOf(controllerOf(enclosure, fl.name(), "InternalController pointer is NULL"));
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sas == systemName &&
-            enclosure->getValueAttributeInt(sourceOf(ElementKind::TEMPERATURE).count) > 0)
-            tempSensors(enclosure, index, views);
-    });
+    return matching(fl.name(),
+                    EnclosureMatch::byText("Enclosure object is NULL", "InternalController pointer is NULL", systemName,
+                                           enclosurePart, EnclosureMatch::SAS_FIRST, EnclosureMatch::COUNT_ABOVE_ZERO,
+                                           ElementKind::TEMPERATURE),
+                    tempSensors, index);
 }
 
 // One command per sensor, with no repository lock held: its four thresholds.
@@ -245,20 +238,8 @@ kit::ObjectList PhysicalTemperatureSensorProvider::all() { return everyElement("
 // the enclosure compared as text; a negative index names nothing.
 kit::ObjectList PhysicalTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("PhysicalTemperatureSensorProvider::getMappedObjectList");
-    std::string sas;
-    std::string enclosurePart;
-    std::string indexPart;
-    if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty())
-        return nothing();
-    long long const index = leadingNumber(indexPart);
-    if (index < 0)
-        return nothing();
-    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
-            sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL")) == sas)
-            tempPackages(enclosure, index, views);
-    });
+    return matchingThreePartKey(fl.name(), key.head, "Enclosure Object is NULL", "QuorvanHBA Object is NULL",
+                                tempPackages);
 }
 
 } // namespace physical

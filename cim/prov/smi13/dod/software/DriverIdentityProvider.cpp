@@ -55,17 +55,9 @@ const kit::ClassRows<DriverIdentity> DRIVER_ROWS{DRIVER_PROVIDER, "DriverIdentit
 } // namespace
 
 DriverIdentityProvider::DriverIdentityProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, DRIVER_ROWS) {}
+    : ControllerRowProvider(dispatcher, DRIVER_ROWS) {}
 
 DriverIdentityProvider::~DriverIdentityProvider() = default;
-
-kit::ObjectList DriverIdentityProvider::all() {
-    return base::allControllers();
-}
-
-kit::ObjectList DriverIdentityProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 DriverIdentity DriverIdentityProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl(kit::stepName(DRIVER_PROVIDER, "populateKeyAttributes"));

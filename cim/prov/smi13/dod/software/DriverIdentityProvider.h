@@ -7,6 +7,7 @@
 // Threads: no state of its own; runs on request threads under the template's read hold.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -24,16 +25,15 @@ struct DriverIdentity {
     bool quorvanFamily = false;
 };
 
-class DriverIdentityProvider : public cim::prov::kit::RowProvider<DriverIdentity> {
+class DriverIdentityProvider : public base::ControllerRowProvider<DriverIdentity> {
 public:
     explicit DriverIdentityProvider(cim::prov::ProviderFacade* dispatcher);
     ~DriverIdentityProvider() override;
 
 protected:
-    // Every controller.
-    cim::prov::kit::ObjectList all() override;
-    // The controllers whose SAS address is the key without its "_Driver_Identity".
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // Lists every controller; a key names the controllers whose SAS address is the key without
+    // its "_Driver_Identity".
+
     DriverIdentity keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     DriverIdentity snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };

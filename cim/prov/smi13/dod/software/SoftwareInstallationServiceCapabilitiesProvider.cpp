@@ -44,17 +44,9 @@ const kit::ClassRows<InstallationCapabilities> CAPABILITIES_ROWS{
 
 SoftwareInstallationServiceCapabilitiesProvider::SoftwareInstallationServiceCapabilitiesProvider(
     cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, CAPABILITIES_ROWS) {}
+    : ControllerRowProvider(dispatcher, CAPABILITIES_ROWS) {}
 
 SoftwareInstallationServiceCapabilitiesProvider::~SoftwareInstallationServiceCapabilitiesProvider() = default;
-
-kit::ObjectList SoftwareInstallationServiceCapabilitiesProvider::all() {
-    return base::allControllers();
-}
-
-kit::ObjectList SoftwareInstallationServiceCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 InstallationCapabilities SoftwareInstallationServiceCapabilitiesProvider::snapshot(
     fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -7,6 +7,7 @@
 // Threads: no state of its own; runs on request threads under the template's read hold.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -21,16 +22,15 @@ struct InstallationCapabilities {
 };
 
 class SoftwareInstallationServiceCapabilitiesProvider
-    : public cim::prov::kit::RowProvider<InstallationCapabilities> {
+    : public base::ControllerRowProvider<InstallationCapabilities> {
 public:
     explicit SoftwareInstallationServiceCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~SoftwareInstallationServiceCapabilitiesProvider() override;
 
 protected:
-    // Every controller.
-    cim::prov::kit::ObjectList all() override;
-    // The controllers whose SAS address is the key without its first capabilities marker.
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // Lists every controller; a key names the controllers whose SAS address is the key without its
+    // first capabilities marker.
+
     InstallationCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

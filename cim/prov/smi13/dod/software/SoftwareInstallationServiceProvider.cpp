@@ -148,17 +148,9 @@ public:
 } // namespace
 
 SoftwareInstallationServiceProvider::SoftwareInstallationServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, INSTALL_ROWS) {}
+    : ControllerRowProvider(dispatcher, INSTALL_ROWS) {}
 
 SoftwareInstallationServiceProvider::~SoftwareInstallationServiceProvider() = default;
-
-kit::ObjectList SoftwareInstallationServiceProvider::all() {
-    return base::allControllers();
-}
-
-kit::ObjectList SoftwareInstallationServiceProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 InstallationService SoftwareInstallationServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "populateKeyAttributes"));

@@ -19,6 +19,7 @@
 // Threads: request threads, any number at a time.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Mutex.h"
 #include "env/ThreadSafety.h"
 
@@ -54,7 +55,7 @@ struct InstallTarget {
     vxk::dtype::InternalController* root = nullptr;
 };
 
-class SoftwareInstallationServiceProvider : public cim::prov::kit::RowProvider<InstallationService> {
+class SoftwareInstallationServiceProvider : public base::ControllerRowProvider<InstallationService> {
 public:
     // The largest image accepted (64 MiB): far below the 4 GiB the flash command's 32-bit size can
     // carry, and above any controller image.
@@ -84,8 +85,6 @@ public:
     static std::string flashFailureAnswer(std::uint32_t status);
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     InstallationService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:

@@ -75,17 +75,9 @@ const CimValue* pinnedCacheArgument(const cim::adap::CimPropertyMap& inArgs, con
 } // namespace
 
 PinnedCacheServiceProvider::PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, PINNED_CACHE_ROWS) {}
+    : ControllerRowProvider(dispatcher, PINNED_CACHE_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 PinnedCacheServiceProvider::~PinnedCacheServiceProvider() = default;
-
-kit::ObjectList PinnedCacheServiceProvider::all() {
-    return base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-}
-
-kit::ObjectList PinnedCacheServiceProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 ControllerSas PinnedCacheServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return base::controllerSasOf(object, "PinnedCacheServiceProvider::populateKeyAttributes",

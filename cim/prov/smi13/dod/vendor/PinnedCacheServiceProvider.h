@@ -32,7 +32,7 @@ struct PinnedCacheTarget {
     vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
 };
 
-class PinnedCacheServiceProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+class PinnedCacheServiceProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
     explicit PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~PinnedCacheServiceProvider() override;
@@ -47,10 +47,9 @@ public:
     cim::adap::CimValue otherMethod(Call& call);
 
 protected:
-    // The controller-line controllers; with a key, the controller of the SystemName's SAS address
-    // (of any family).
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // Lists the controller-line controllers; a key names the controller of the SystemName's SAS
+    // address (of any family).
+
     base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

@@ -121,7 +121,7 @@ vxk::dtype::InternalController& commandServiceRoot(const VexKitCommandServicePro
 } // namespace
 
 VexKitCommandServiceProvider::VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, COMMAND_SERVICE_ROWS) {}
+    : ControllerRowProvider(dispatcher, COMMAND_SERVICE_ROWS) {}
 
 VexKitCommandServiceProvider::~VexKitCommandServiceProvider() = default;
 
@@ -134,10 +134,6 @@ kit::ObjectList VexKitCommandServiceProvider::all() {
         found->splice(found->end(), *more);
     }
     return found;
-}
-
-kit::ObjectList VexKitCommandServiceProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
 }
 
 ServiceView VexKitCommandServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

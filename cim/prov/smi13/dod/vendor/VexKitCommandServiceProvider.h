@@ -17,6 +17,7 @@
 // lock held; each call owns its buffers.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <cstdint>
 #include <string>
@@ -45,7 +46,7 @@ struct CommandServiceTarget {
     vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
 };
 
-class VexKitCommandServiceProvider : public cim::prov::kit::RowProvider<CommandServiceView> {
+class VexKitCommandServiceProvider : public base::ControllerRowProvider<CommandServiceView> {
 public:
     explicit VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~VexKitCommandServiceProvider() override;
@@ -65,9 +66,8 @@ public:
 
 protected:
     // The controller-line controllers, then the initiator-target ones, then the integrated-RAID
-    // ones; with a key, the controller of the SystemName's SAS address.
+    // ones; with a key (the frame's look-up), the controller of the SystemName's SAS address.
     cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     CommandServiceView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
