@@ -63,11 +63,10 @@ uint16_t GetArrayRefForPD(uint16_t deviceId, const ConfigView& cfg) {
     return 0xFFFF;
 }
 
-uint32_t GetLDOfPDFunc(uint32_t ctrlId, uint16_t deviceId, uint8_t* out) {
-    std::vector<uint8_t> config;
-    const uint32_t status = ReadWholeConfig(ctrlId, config);
-    if (status != 0) return status;
-    const ConfigView cfg(config.data(), config.size());
+namespace {
+
+// GetLDOfPDFunc's answer from a configuration already read.
+uint32_t pdLdsOfDriveIn(const ConfigView& cfg, uint16_t deviceId, uint8_t* out) {
     const uint16_t ref = GetArrayRefForPD(deviceId, cfg);
     std::memset(out, 0, LD_OF_PD_SIZE);
     uint32_t count = 0;
@@ -84,6 +83,15 @@ uint32_t GetLDOfPDFunc(uint32_t ctrlId, uint16_t deviceId, uint8_t* out) {
     return count == 0 ? VK_ERR_INVALID_PARAM : 0;
 }
 
+}  // namespace
+
+uint32_t GetLDOfPDFunc(uint32_t ctrlId, uint16_t deviceId, uint8_t* out) {
+    std::vector<uint8_t> config;
+    const uint32_t status = ReadWholeConfig(ctrlId, config);
+    if (status != 0) return status;
+    return pdLdsOfDriveIn(ConfigView(config.data(), config.size()), deviceId, out);
+}
+
 uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, uint32_t* ops) {
     if (size < 4) return VK_ERR_BUFFER_TOO_SMALL;
     if (ops == nullptr) return VK_ERR_NULL_POINTER;
@@ -98,9 +106,15 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
         return 0;
     }
 
+    // The configuration is read once for the drive's logical drives and the rules below (it was
+    // read twice, each a copy of the whole configuration: at 240 drives most of a drive's
+    // discovery); a failed read is tried again where the rules need it, as before.
+    std::vector<uint8_t> config;
+    const uint32_t configStatus = ReadWholeConfig(ctrlId, config);
     uint8_t ldOfPd[LD_OF_PD_SIZE] = {};
     uint8_t ldInfo[LD_INFO_SIZE] = {};
-    status = GetLDOfPDFunc(ctrlId, deviceId, ldOfPd);
+    status = configStatus != 0 ? configStatus
+                               : pdLdsOfDriveIn(ConfigView(config.data(), config.size()), deviceId, ldOfPd);
     if (status != 0) DebugLog("GetPDAllowedOpFunc: GetLDOfPDFunc failed, rval 0x%X", status);
     const bool inLd = qvLe32(ldOfPd, 0) != 0;
     if (inLd) {
@@ -120,9 +134,10 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
     if (s == QV_PD_STATE_HOT_SPARE) bits |= PD_OP_REMOVE_SPARE;
     *ops = bits;
 
-    std::vector<uint8_t> config;
-    status = ReadWholeConfig(ctrlId, config);
-    if (status != 0) return status;
+    if (configStatus != 0) {
+        status = ReadWholeConfig(ctrlId, config);
+        if (status != 0) return status;
+    }
     std::vector<uint8_t> ctrlInfo(CTRL_INFO_SIZE, 0);
     status = readCtrlInfo(ctrlId, ctrlInfo.data());
     if (status != 0) return status;

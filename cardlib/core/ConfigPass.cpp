@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -113,8 +114,8 @@ struct KeptKeyHash {
 struct Kept {
     uint64_t generation = 0;
     uint32_t requested = 0;
-    std::vector<uint8_t> bytes;  // what the firmware returned
-    uint64_t lastUse = 0;
+    std::vector<uint8_t> bytes;         // what the firmware returned
+    std::list<KeptKey>::iterator use;   // its place in g_useOrder
 };
 
 // The kept records of every thread's pass, at most KEPT_BYTES of them (the least recently used
@@ -124,7 +125,10 @@ constexpr size_t KEPT_BYTES = 1024 * 1024;
 std::mutex g_keptMutex;
 std::unordered_map<KeptKey, Kept, KeptKeyHash> g_kept;  // guarded by g_keptMutex
 size_t g_keptBytes = 0;                                // guarded by g_keptMutex
-uint64_t g_uses = 0;                                   // guarded by g_keptMutex
+// The keys of g_kept, least recently used first (guarded by g_keptMutex): eviction takes the
+// front and a use moves its key to the back, both in constant time, so the cost of keeping a
+// record does not grow with the number of records kept.
+std::list<KeptKey> g_useOrder;
 
 KeptKey keyOf(uint32_t ctrlId, uint32_t opcode, const uint8_t* mbox) {
     KeptKey key{t_pass, ctrlId, opcode, {}};
@@ -132,14 +136,19 @@ KeptKey keyOf(uint32_t ctrlId, uint32_t opcode, const uint8_t* mbox) {
     return key;
 }
 
+// The caller holds g_keptMutex.
+void markUsed(Kept& kept) { g_useOrder.splice(g_useOrder.end(), g_useOrder, kept.use); }
+
+// The caller holds g_keptMutex.
+void forget(std::unordered_map<KeptKey, Kept, KeptKeyHash>::iterator it) {
+    g_keptBytes -= it->second.bytes.size();
+    g_useOrder.erase(it->second.use);
+    g_kept.erase(it);
+}
+
+// The caller holds g_keptMutex.
 void evictUntilRoomFor(size_t bytes) {
-    while (!g_kept.empty() && g_keptBytes + bytes > KEPT_BYTES) {
-        auto oldest = g_kept.begin();
-        for (auto it = g_kept.begin(); it != g_kept.end(); ++it)
-            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-        g_keptBytes -= oldest->second.bytes.size();
-        g_kept.erase(oldest);
-    }
+    while (!g_useOrder.empty() && g_keptBytes + bytes > KEPT_BYTES) forget(g_kept.find(g_useOrder.front()));
 }
 
 }  // namespace
@@ -172,7 +181,7 @@ bool ServeConfigRead(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const uint
     const uint32_t n = length < kept.bytes.size() ? length : static_cast<uint32_t>(kept.bytes.size());
     std::memcpy(data, kept.bytes.data(), n);
     *returned = n;
-    kept.lastUse = ++g_uses;
+    markUsed(kept);
     return true;
 }
 
@@ -192,7 +201,7 @@ bool CopyPassConfig(uint32_t ctrlId, const uint8_t* mbox, std::vector<uint8_t>& 
     const size_t n = wanted < kept.bytes.size() ? wanted : kept.bytes.size();
     config.assign(kept.bytes.begin(), kept.bytes.begin() + static_cast<std::ptrdiff_t>(n));
     config.resize(wanted, 0);
-    kept.lastUse = ++g_uses;
+    markUsed(kept);
     return true;
 }
 
@@ -213,16 +222,15 @@ void NoteFirmwareCommand(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const 
     auto it = g_kept.find(key);
     if (it != g_kept.end()) {
         if (it->second.generation == generation && it->second.requested >= length) return;
-        g_keptBytes -= it->second.bytes.size();
-        g_kept.erase(it);
+        forget(it);
     }
     evictUntilRoomFor(size);
     Kept& kept = g_kept[key];
     kept.generation = generation;
     kept.requested = length;
+    kept.use = g_useOrder.insert(g_useOrder.end(), key);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     kept.bytes.assign(bytes, bytes + size);
-    kept.lastUse = ++g_uses;
     g_keptBytes += size;
 }
 

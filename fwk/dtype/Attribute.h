@@ -17,6 +17,8 @@
 namespace fwk {
 namespace dtype {
 
+class ValueAttribute;
+
 class Attribute {
 public:
     Attribute() : m_Updated(false) {}
@@ -31,6 +33,9 @@ public:
     virtual void applyUpdate(Attribute* update) = 0;
     // A new attribute holding a copy of the value, owned by the caller; its updated flag is false.
     virtual Attribute* deepCopy() const = 0;
+    // This attribute as a scalar, or null when it is a tuple or a collection: the kind test of
+    // every attribute read, without a dynamic_cast.
+    virtual ValueAttribute* asValue() { return nullptr; }
 
     // Marks the attribute as changed by the last modification; never cleared.
     void setIsUpdated() { m_Updated.store(true); }

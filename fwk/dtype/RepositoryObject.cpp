@@ -153,26 +153,43 @@ Attribute* RepositoryObject::getAttribute(int key) {
 }
 
 namespace {
-// The attribute under `key` as a `Wanted` (null when it is of another kind); traces and throws
-// when the object has no attribute under `key`. The caller holds the object's mutex.
-template <class Wanted>
-Wanted* attributeAs(std::map<int, Attribute*> const& attributes, int key, char const* context,
-                    RepositoryObject& obj) {
+// The attribute under `key` (null when the entry is null); traces and throws when the object has
+// no attribute under `key`. The caller holds the object's mutex.
+Attribute* attributeOrFail(std::map<int, Attribute*> const& attributes, int key, char const* context,
+                           RepositoryObject& obj) {
     auto it = attributes.find(key);
     if (it == attributes.end()) {
         env::Trace::traceErrorFormat("%s: Attribute lookup FAILED for key %d, object %s", context, key,
                                      obj.getOID().toStr(true).c_str());
         throw QVK_EXCEPTION(context, 1, "Attribute lookup FAILED");
     }
-    return dynamic_cast<Wanted*>(it->second);
+    return it->second;
 }
+
+// The attribute under `key` as a `Wanted` (null when it is of another kind), failing as
+// attributeOrFail does.
+template <class Wanted>
+Wanted* attributeAs(std::map<int, Attribute*> const& attributes, int key, char const* context,
+                    RepositoryObject& obj) {
+    return dynamic_cast<Wanted*>(attributeOrFail(attributes, key, context, obj));
+}
+
+// Scalars, the attributes read most (every property of every instance), are told apart by a
+// virtual call rather than a dynamic_cast.
+template <>
+ValueAttribute* attributeAs<ValueAttribute>(std::map<int, Attribute*> const& attributes, int key, char const* context,
+                                            RepositoryObject& obj) {
+    Attribute* attribute = attributeOrFail(attributes, key, context, obj);
+    return attribute == nullptr ? nullptr : attribute->asValue();
+}
+
+char const* const REPOSITORY_OBJECT_LOOKUP_CONTEXT = "RepositoryObject::getValueAttribute";
 } // namespace
 
 ValueAttribute* RepositoryObject::lookupValueAttribute(int key, bool expose) {
-    static char const* const CONTEXT = "RepositoryObject::getValueAttribute";
-    return env::catchConvention(QVK_CALL_SITE(CONTEXT), [&]() -> ValueAttribute* {
+    return env::catchConvention(QVK_CALL_SITE(REPOSITORY_OBJECT_LOOKUP_CONTEXT), [&]() -> ValueAttribute* {
         env::Lock lock(&m_Mutex);
-        ValueAttribute* value = attributeAs<ValueAttribute>(m_Attributes, key, CONTEXT, *this);
+        ValueAttribute* value = attributeAs<ValueAttribute>(m_Attributes, key, REPOSITORY_OBJECT_LOOKUP_CONTEXT, *this);
         if (value != nullptr && expose)
             m_ExposedKeys.insert(key);
         return value;
@@ -197,7 +214,12 @@ T RepositoryObject::readValue(int key, char const* context, Read read) {
         // The value is read under the object's mutex: a concurrent refresh may replace (and
         // free) the attribute as soon as the mutex is released.
         env::Lock lock(&m_Mutex);
-        ValueAttribute* value = lookupValueAttribute(key, false);
+        // A present key is read under this one hold; only a missing one goes through
+        // lookupValueAttribute (a second hold and catch frame), which fails with its traces.
+        auto const it = m_Attributes.find(key);
+        ValueAttribute* value = it == m_Attributes.end() ? lookupValueAttribute(key, false)
+                                : it->second == nullptr  ? nullptr
+                                                         : it->second->asValue();
         if (value == nullptr) {
             env::Trace::traceErrorFormat("%s: ValueAttribute lookup FAILED for key %d, object %s", context,
                                          key, getOID().toStr(true).c_str());

@@ -51,6 +51,8 @@ public:
     ~ValueAttribute() override;
     ValueAttribute& operator=(ValueAttribute const&) = delete;
 
+    ValueAttribute* asValue() override { return this; }
+
     int getKind() const { return m_Kind; }
 
     // The integer; throws env::QelaException code 1 "Non-int attribute type" for other kinds.

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,8 +134,10 @@ protected:
                                 vxk::dtype::VirtualDisk* copy);
     vxk::dtype::Pool* getPoolForVolume(unsigned ctrlId, vxk::dtype::Controller* controller, unsigned char targetId);
     void getPool(vxk::dtype::VirtualDisk* volume, vxk::dtype::Pool*& pool);
+    // `poolOf` (may be empty: no pool) names the pool a volume whose array is not stored yet goes
+    // into; it is asked only then, since finding it reads the controller's configuration.
     void refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* system, vxk::dtype::VirtualDisk* volume, int mode,
-                       vxk::dtype::Pool* pool);
+                       std::function<vxk::dtype::Pool*()> const& poolOf);
     void refreshPools(unsigned ctrlId, vxk::dtype::Controller* controller, vxk::dtype::VirtualDisk* volume);
 
 private:

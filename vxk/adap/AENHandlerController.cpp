@@ -648,7 +648,7 @@ int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
         if (volume == nullptr)
             return 1;
         if (code == 166)
-            refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, nullptr);
+            refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
     }
     return 0;
 }

@@ -25,7 +25,6 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
-#include "vxk/serv/VexKtRepositoryIntf.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/ControllerAttributes.h"
 
@@ -366,32 +365,43 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                     return 0;
                 }
             }
-            // Every pool without the drive, gathered into one transaction (each pool's change is
-            // a modification of its own; one commit instead of one per pool keeps the cost of a
-            // removal from growing with the pools); a pool left without drives goes with its
-            // arrays.
-            List pools = allOf(typeid(vxk::dtype::Pool));
+            // The controller's pools that list the drive lose it, gathered into one transaction
+            // (one commit however many pools held it); a pool left without drives goes with its
+            // arrays. Pools that do not list the drive (of this controller or another, and
+            // spanned pools, which list no drives of their own) are left as they are: rewriting
+            // them changed nothing but made every removal commit, journal and announce every pool.
+            List pools = allOf(tls, typeid(vxk::dtype::Pool));
             Gathered changes;
             std::vector<vxk::dtype::Pool*> emptied;
             if (pools) {
                 for (fwk::dtype::RepositoryObject* object : *pools) {
                     auto* each = dynamic_cast<vxk::dtype::Pool*>(object);
-                    if (each == nullptr)
+                    if (each == nullptr || each->getAttribute(vxk::dtype::Pool::KEY_DRIVES) == nullptr)
                         continue;
-                    auto* kept = new fwk::dtype::CollectionAttribute();
-                    if (fwk::dtype::CollectionAttribute* drives = each->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES))
-                        for (auto it = drives->iterator(); it.hasNext();) {
-                            fwk::dtype::ValueAttribute* value = it.nextValue();
-                            if (value != nullptr && value->getStrValue(false) != descriptor)
-                                kept->addElement(new fwk::dtype::StringValue(value->getStrValue(false).c_str()));
-                        }
+                    fwk::dtype::CollectionAttribute* drives =
+                        each->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+                    if (drives == nullptr)
+                        continue;
+                    auto kept = std::make_unique<fwk::dtype::CollectionAttribute>();
+                    bool held = false;
+                    for (auto it = drives->iterator(); it.hasNext();) {
+                        fwk::dtype::ValueAttribute* value = it.nextValue();
+                        if (value == nullptr)
+                            continue;
+                        std::string const text = value->getStrValue(false);
+                        if (text == descriptor)
+                            held = true;
+                        else
+                            kept->addElement(new fwk::dtype::StringValue(text.c_str()));
+                    }
+                    if (!held)
+                        continue;
                     if (kept->numElements() == 0) {
-                        delete kept;
                         emptied.push_back(each);
                         continue;
                     }
                     std::unique_ptr<vxk::dtype::Pool> copyPool = delta<vxk::dtype::Pool>(each);
-                    copyPool->addAttribute(vxk::dtype::Pool::KEY_DRIVES, kept);
+                    copyPool->addAttribute(vxk::dtype::Pool::KEY_DRIVES, kept.release());
                     changes.modify(copyPool.release());
                 }
             }
@@ -495,8 +505,10 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                     }
                 }
             }
-            List drives(vxk::serv::VexKtRepositoryIntf::getDrives(tls));
-            if (drives && system != nullptr)
+            // The controller's foreign drives (the flag is one bit) are re-read; found through the
+            // attribute index rather than by reading every drive's flag.
+            List drives = system == nullptr ? List() : byAttr(tls, 1, PhysicalDrive::KEY_IS_FOREIGN, typeid(PhysicalDrive));
+            if (drives)
                 for (fwk::dtype::RepositoryObject* object : *drives) {
                     QVK_VERIFY(object != nullptr, fl.name(), "drive Object is NULL");
                     if (intOr(object, PhysicalDrive::KEY_IS_FOREIGN, 0) != 0)

@@ -87,6 +87,10 @@ inline List byAttr(fwk::dtype::TopLevelSystem* system, long long value, int key,
     fwk::dtype::IntegralValue v(value);
     return List(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, v, key, type));
 }
+inline List byAttr(fwk::dtype::TopLevelSystem* system, std::string const& value, int key, std::type_info const& type) {
+    fwk::dtype::StringValue v(value.c_str());
+    return List(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, v, key, type));
+}
 inline List allOf(std::type_info const& type) {
     return List(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
 }

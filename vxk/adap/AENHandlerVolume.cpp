@@ -213,7 +213,7 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
     if (volume == nullptr)
         return 1;
     if (code == 139) {
-        refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, nullptr);
+        refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
         return 0;
     }
     std::unique_ptr<VirtualDisk> copy = delta<VirtualDisk>(volume);
@@ -437,8 +437,7 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
     std::string const text =
         volumeOidText(controller->getValueAttributeStr(Controller::KEY_SERIAL_NO), info->ldConfig.properties.targetId);
     VirtualDisk staged(computl::Util::makeOid(tls->getOID(), text.c_str()), tls, *info);
-    Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
-    refreshArrays(ctrlId, tls, &staged, 2, pool);
+    refreshArrays(ctrlId, tls, &staged, 2, [&] { return getPoolForVolume(ctrlId, controller, targetId); });
     // The volume is built by the discovery's own builder once its arrays exist, so its spans
     // name their arrays and its OID is the one a start-up discovery gives it.
     facade->updateRepositoryLogicalDevice(ctrlId, *info, tls);
@@ -456,8 +455,8 @@ void AENHandler::refreshVirtualDiskData(unsigned ctrlId, Controller* controller,
     if (facade->getVirtualDiskInfo(ctrlId, targetId, *info) != 0)
         return;
     owned->initializeVirtualDisk(*info);
-    Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
-    refreshArrays(ctrlId, controller->getTopLevelSystem(), owned.get(), 0, pool);
+    refreshArrays(ctrlId, controller->getTopLevelSystem(), owned.get(), 0,
+                  [&] { return getPoolForVolume(ctrlId, controller, targetId); });
     // The spans name their arrays as they are now (an array may have been replaced).
     owned->initializeVirtualDisk(*info);
     refreshPools(ctrlId, controller, owned.get());
@@ -557,7 +556,7 @@ void AENHandler::getPool(VirtualDisk* volume, Pool*& pool) {
 }
 
 void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* system, VirtualDisk* volume, int mode,
-                               Pool* pool) {
+                               std::function<Pool*()> const& poolOf) {
     env::FunctionLogger fl("AENHandler::refreshArrays");
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     ConfigBuffer owner;
@@ -597,9 +596,12 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
         changes.deliver();
     }
 
+    // The volume's first array and, below, the arrays named by its OID are found through the
+    // attribute index: walking every array of the controller made an event's cost grow with the
+    // controller's arrays.
     Array* found = nullptr;
     std::string arrayOid;
-    if (List arrays = allOf(system, typeid(Array)))
+    if (List arrays = byAttr(system, ref, Array::KEY_ARRAY_REF, typeid(Array)))
         for (fwk::dtype::RepositoryObject* object : *arrays) {
             auto* array = dynamic_cast<Array*>(object);
             QVK_VERIFY(array != nullptr, fl.name(), "tarraycomp Object is NULL");
@@ -670,7 +672,7 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
     };
 
     if ((mode == 0 || mode == 2) && found != nullptr) {
-        if (List arrays = allOf(system, typeid(Array)))
+        if (List arrays = byAttr(system, arrayOid, Array::KEY_ARRAY_OID, typeid(Array)))
             for (fwk::dtype::RepositoryObject* object : *arrays) {
                 QVK_VERIFY(dynamic_cast<Array*>(object) != nullptr, fl.name(), "arraycomp object is null");
                 if (strOr(object, Array::KEY_ARRAY_OID) != arrayOid)
@@ -685,6 +687,7 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
     if (mode == 0 || mode == 2) {
         PoolDataMap poolData;
         if (depth <= 1) {
+            Pool* const pool = poolOf ? poolOf() : nullptr;
             for (_QV_ARRAY record : records) {
                 if (record.arrayRef != ref)
                     continue;

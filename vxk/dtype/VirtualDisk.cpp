@@ -247,15 +247,18 @@ void VirtualDisk::initializeVirtualDisk(_QV_LD_INFO& info) {
     addInt(*this, KEY_IS_SSCD, config.sscdType == SSCD_ROLE_CACHE || config.sscdType == SSCD_ROLE_CACHE_EC ? 1 : 0);
     addInt(*this, KEY_IS_SSCDEC, config.sscdType == SSCD_ROLE_CACHE_EC ? 1 : 0);
 
-    // 4. Span rows, each naming the array object it lies on. The record holds eight spans.
+    // 4. Span rows, each naming the array object it lies on. The record holds eight spans. The
+    // arrays are found by their reference through the attribute index (not by walking every
+    // array of the controller, which made each volume's refresh grow with the arrays).
     {
-        std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
-            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(getTopLevelSystem(), typeid(Array)));
         auto* spans = new fwk::dtype::CollectionAttribute();
         addAttribute(KEY_SPAN, spans);
         for (uint32_t i = 0; i < clampedCount(config.spanDepth, QV_MAX_SPANS); ++i) {
             fwk::dtype::TupleAttribute* row = fieldsTuple(config.span[i], SPAN_ROW);
             spans->addElement(row);
+            fwk::dtype::IntegralValue const ref(static_cast<long long>(config.span[i].arrayRef));
+            std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                getTopLevelSystem(), ref, Array::KEY_ARRAY_REF, typeid(Array)));
             if (arrays == nullptr) continue;
             for (fwk::dtype::RepositoryObject* object : *arrays) {
                 auto* array = dynamic_cast<Array*>(object);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,6 +26,8 @@
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "fwk/rep/EventListenerRegistrationIntf.h"
+#include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -491,6 +494,96 @@ TEST_F(SpareEventTest, SpareEventsActOnTheirOwnControllerAndDedicatedSparesStayD
     // A refresh of the volume on array 1 leaves spare 9 dedicated to arrays 0 and 1.
     ASSERT_EQ(SimEvents::get().failDrive(0, 4), 0);
     expectAgreesWithFreshDiscovery();
+}
+
+// Four pools on controller 0 (arrays 0-3 of two drives each, one RAID 1 volume on each, drives 8
+// and 9 unconfigured) and one on controller 1.
+char const FOUR_POOLS_TOPOLOGY[] = R"({"controllers":[
+ {"serialNo":"SIM00000001","sasAddress":"0x500605B000000000",
+  "drives":[{"deviceId":0},{"deviceId":1},{"deviceId":2},{"deviceId":3},{"deviceId":4},{"deviceId":5},
+            {"deviceId":6},{"deviceId":7},{"deviceId":8},{"deviceId":9}],
+  "arrays":[{"ref":0,"drives":[0,1]},{"ref":1,"drives":[2,3]},{"ref":2,"drives":[4,5]},{"ref":3,"drives":[6,7]}],
+  "logicalDrives":[{"targetId":0,"raidLevel":1,"arrays":[0]},{"targetId":1,"raidLevel":1,"arrays":[1]},
+                   {"targetId":2,"raidLevel":1,"arrays":[2]},{"targetId":3,"raidLevel":1,"arrays":[3]}]},
+ {"serialNo":"SIM00000002","sasAddress":"0x500605B000000100",
+  "drives":[{"deviceId":0},{"deviceId":1}],
+  "arrays":[{"ref":0,"drives":[0,1]}],
+  "logicalDrives":[{"targetId":0,"raidLevel":1,"arrays":[0]}]}]})";
+
+class FourPoolsEventTest : public EventScenarioTest {
+public:
+    char const* topology() const override { return FOUR_POOLS_TOPOLOGY; }
+};
+
+// The OIDs of the pools whose change or deletion was committed while it was registered.
+class PoolChanges : public fwk::rep::RepositoryEventListener {
+public:
+    PoolChanges() {
+        fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(vxk::dtype::Pool).name(),
+                                                                               this, "pool changes");
+    }
+    ~PoolChanges() override {
+        fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(vxk::dtype::Pool).name(),
+                                                                                 this);
+    }
+    void processChangeEvent(RepositoryObject* old) override { note(old->getOID()); }
+    void processDeletionEvent(fwk::dtype::OID oid) override { note(oid); }
+    std::set<std::string> touched() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Touched;
+    }
+
+private:
+    void note(fwk::dtype::OID const& oid) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Touched.insert(computl::Util::makeOidBuf(oid));
+    }
+    std::mutex m_Mutex;
+    std::set<std::string> m_Touched;
+};
+
+// The OID of the pool that lists controller 0's drive `deviceId`, or "" when none does.
+std::string poolOfDrive(uint16_t deviceId) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> drives(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    for (RepositoryObject* drive : *drives) {
+        auto* root = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        if (root == nullptr || root->getControllerId() != 0 || drive->getValueAttributeInt(0) != deviceId)
+            continue;
+        vxk::dtype::Pool* pool = vxk::dtype::Pool::getPoolForDrive(
+            drive->getValueAttributeStr(vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR), root);
+        return pool == nullptr ? std::string() : oidText(pool);
+    }
+    return std::string();
+}
+
+TEST_F(FourPoolsEventTest, DriveEventsChangeOnlyThePoolHoldingTheDrive) {
+    struct Row {
+        char const* name;
+        uint16_t deviceId;
+        std::function<int(uint16_t)> act;
+    };
+    std::vector<Row> const rows = {
+        {"a drive of the second pool fails", 2, [](uint16_t id) { return SimEvents::get().failDrive(0, id); }},
+        {"a drive of the third pool is pulled", 5, [](uint16_t id) { return SimEvents::get().pullDrive(0, id); }},
+        {"an unconfigured drive is pulled", 9, [](uint16_t id) { return SimEvents::get().pullDrive(0, id); }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const holder = poolOfDrive(row.deviceId);
+        std::set<std::string> const expected =
+            holder.empty() ? std::set<std::string>() : std::set<std::string>{holder};
+        {
+            PoolChanges changes;
+            ASSERT_EQ(row.act(row.deviceId), 0);
+            settle();
+            EXPECT_EQ(changes.touched(), expected);
+        }
+        // The pools (the changed one and the others) are what a discovery of the card makes.
+        expectAgreesWithFreshDiscovery();
+        TearDown();
+        SetUp();
+    }
 }
 
 // Drives and volumes of controller 0 as the repository holds them.
