@@ -20,7 +20,11 @@ constexpr int NEW_FILE_MODE = 0666;
 }  // namespace
 
 FileSystemIntf& FileSystemIntf::current() {
-    static PlatformFileSystem platform;
+#ifdef _WIN32
+    static WindowsFileSystem platform;
+#else
+    static PosixFileSystem platform;
+#endif
     FileSystemIntf* fs = g_installed.load(std::memory_order_acquire);
     return fs != nullptr ? *fs : platform;
 }

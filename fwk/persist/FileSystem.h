@@ -36,11 +36,16 @@ public:
     static void installForTest(FileSystemIntf* fs);
 };
 
-// The real calls of the operating system. On Windows (WindowsFileSystem.cpp) files are binary
-// (no line-end translation) and not inherited by child processes, fsync flushes the file to the
-// disk (_commit), and rename replaces an existing target and returns once the move is on the
-// disk, so the directory needs no flush of its own.
-class PlatformFileSystem : public FileSystemIntf {
+// The real calls on Windows: files are binary (no line-end translation) and not inherited by
+// child processes; fsync flushes the file to the disk (_commit); rename replaces an existing
+// target and returns once the move is on the disk, so the directory needs no flush of its own.
+// (Tests derive from the platform's class by its name, so each platform names its own.)
+#ifdef _WIN32
+class WindowsFileSystem : public FileSystemIntf {
+#else
+// The real calls of the operating system.
+class PosixFileSystem : public FileSystemIntf {
+#endif
 public:
     int open(char const* path, int flags, int mode) override;
     long write(int fd, void const* data, std::size_t size) override;
@@ -49,11 +54,6 @@ public:
     int rename(char const* from, char const* to) override;
     int unlink(char const* path) override;
 };
-#ifdef _WIN32
-using WindowsFileSystem = PlatformFileSystem;
-#else
-using PosixFileSystem = PlatformFileSystem;
-#endif
 
 // Creates or truncates `path`, writes the `size` bytes at `data` and flushes them to the disk.
 // True when every step worked; false otherwise, with `failedStep` (may be none) naming the step

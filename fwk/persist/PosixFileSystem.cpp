@@ -12,7 +12,7 @@
 namespace fwk {
 namespace persist {
 
-int PlatformFileSystem::open(char const* path, int flags, int mode) {
+int PosixFileSystem::open(char const* path, int flags, int mode) {
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, mode);
@@ -20,7 +20,7 @@ int PlatformFileSystem::open(char const* path, int flags, int mode) {
     return fd;
 }
 
-long PlatformFileSystem::write(int fd, void const* data, std::size_t size) {
+long PosixFileSystem::write(int fd, void const* data, std::size_t size) {
     ssize_t n;
     do {
         n = ::write(fd, data, size);
@@ -28,14 +28,14 @@ long PlatformFileSystem::write(int fd, void const* data, std::size_t size) {
     return static_cast<long>(n);
 }
 
-int PlatformFileSystem::fsync(int fd) { return ::fsync(fd); }
+int PosixFileSystem::fsync(int fd) { return ::fsync(fd); }
 
 // Not retried on EINTR: the descriptor is gone either way on Linux.
-int PlatformFileSystem::close(int fd) { return ::close(fd); }
+int PosixFileSystem::close(int fd) { return ::close(fd); }
 
-int PlatformFileSystem::rename(char const* from, char const* to) { return std::rename(from, to); }
+int PosixFileSystem::rename(char const* from, char const* to) { return std::rename(from, to); }
 
-int PlatformFileSystem::unlink(char const* path) { return ::unlink(path); }
+int PosixFileSystem::unlink(char const* path) { return ::unlink(path); }
 
 }  // namespace persist
 }  // namespace fwk

@@ -13,13 +13,13 @@
 namespace fwk {
 namespace persist {
 
-int PlatformFileSystem::open(char const* path, int flags, int mode) {
+int WindowsFileSystem::open(char const* path, int flags, int mode) {
     // Binary: repository.xml is written byte for byte, never with its line ends translated.
     const int permissions = _S_IREAD | ((mode & 0222) != 0 ? _S_IWRITE : 0);
     return ::_open(path, flags | _O_BINARY | _O_NOINHERIT, permissions);
 }
 
-long PlatformFileSystem::write(int fd, void const* data, std::size_t size) {
+long WindowsFileSystem::write(int fd, void const* data, std::size_t size) {
     // _write takes an unsigned int count; a larger buffer is written in more than one call.
     const unsigned int chunk = size > static_cast<std::size_t>(INT_MAX)
                                    ? static_cast<unsigned int>(INT_MAX)
@@ -27,11 +27,11 @@ long PlatformFileSystem::write(int fd, void const* data, std::size_t size) {
     return static_cast<long>(::_write(fd, data, chunk));
 }
 
-int PlatformFileSystem::fsync(int fd) { return ::_commit(fd); }
+int WindowsFileSystem::fsync(int fd) { return ::_commit(fd); }
 
-int PlatformFileSystem::close(int fd) { return ::_close(fd); }
+int WindowsFileSystem::close(int fd) { return ::_close(fd); }
 
-int PlatformFileSystem::rename(char const* from, char const* to) {
+int WindowsFileSystem::rename(char const* from, char const* to) {
     // The C runtime's rename refuses an existing target; persistence replaces its file by
     // renaming over it, and needs the move on the disk before it goes on.
     if (::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -52,7 +52,7 @@ int PlatformFileSystem::rename(char const* from, char const* to) {
     return -1;
 }
 
-int PlatformFileSystem::unlink(char const* path) { return ::_unlink(path); }
+int WindowsFileSystem::unlink(char const* path) { return ::_unlink(path); }
 
 }  // namespace persist
 }  // namespace fwk
