@@ -30,6 +30,7 @@ enum class LockRank : int {
     INTEGRATED_POOL_CREATION,
     // ---- storage layer, outer ----
     CONTROLLER_CONFIGURATION,
+    JOB_RECORDS,
     FACADE_REPOSITORY,
     JOB_MONITOR,
     // ---- repository ----
@@ -98,6 +99,9 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "an integrated pool's limit and name checks until the pool is stored"),
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
+    QVK_RANK_ROW(JOB_RECORDS, "VexKitFacade::jobRecordMutex",
+                 "the look for a running job and the job's record, made together by the method that "
+                 "started the job and by the event thread that reports it"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",
                  "the facades' repository updates"),
     QVK_RANK_ROW(JOB_MONITOR, "BackgroundJobMonitor::m_JobMonitorMutex",

@@ -17,6 +17,7 @@
 
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Endian.h"
+#include "env/Lock.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
@@ -198,7 +199,11 @@ bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId);
 template <class J, class... Args>
 bool startJobUnlessActive(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,
                           Args&&... args) {
-    if (facade == nullptr || activeJob<J>(facade, ctrlId, device, element) != nullptr)
+    if (facade == nullptr)
+        return false;
+    // The method that started the job may be recording it at the same time.
+    env::Lock records(&VexKitFacade::jobRecordMutex());
+    if (activeJob<J>(facade, ctrlId, device, element) != nullptr)
         return false;
     facade->createOrModifyRepositoryObject(newJob<J>(std::forward<Args>(args)...).release(), false);
     return true;

@@ -579,6 +579,15 @@ protected:
     // Hands a job that the command started to the repository as a creation and sets `jobId` to its
     // number.
     void recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId);
+    // A job of `job`'s class on its element and controller that the event thread recorded for the
+    // card's report of it (numbered from `job`'s number on); null when there is none. Under
+    // jobRecordMutex.
+    static fwk::dtype::RepositoryObject* jobRecordedForTheReport(fwk::dtype::JobComponent& job);
+public:
+    // Held while a running job is looked for and a job is recorded, by the method that started the
+    // job and by the event thread that reports it, so that one job the card runs is recorded once.
+    static env::Mutex& jobRecordMutex();
+protected:
     // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the
     // element name, loop control "4" and "5") per Controller object whose libtype is `libtype`,
     // initiator-target controllers left out when `integratedRaidOnly`. None found is traced.

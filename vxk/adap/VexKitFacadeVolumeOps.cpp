@@ -13,6 +13,8 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -20,6 +22,7 @@
 #include "env/Lock.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
 namespace vxk {
@@ -147,10 +150,51 @@ fwk::dtype::TopLevelSystem* VexKitFacade::controllerSystem(uint32_t ctrlId, char
     return system;
 }
 
+env::Mutex& VexKitFacade::jobRecordMutex() {
+    static env::Mutex mutex{env::LockRank::JOB_RECORDS};
+    return mutex;
+}
+
 void VexKitFacade::recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId) {
+    // The card reports the job it was asked to start, and the event thread records a job for the
+    // report unless one of its class is running on the element. When the report was handled
+    // first, the job the event thread recorded (numbered from this job's number on, since it was
+    // made later) is this method's job, whatever its state by now.
+    env::Lock records(&jobRecordMutex());
     std::string const number = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
+    if (fwk::dtype::RepositoryObject* twin = jobRecordedForTheReport(*job)) {
+        jobId = twin->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
+        return;
+    }
     createOrModifyRepositoryObject(job.release(), false);
     jobId = number;
+}
+
+fwk::dtype::RepositoryObject* VexKitFacade::jobRecordedForTheReport(fwk::dtype::JobComponent& job) {
+    using vxk::dtype::StorageJobComponent;
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job.getTopLevelSystem());
+    if (controller == nullptr || dynamic_cast<StorageJobComponent*>(&job) == nullptr)
+        return nullptr;
+    fwk::dtype::ValueAttribute* affected = job.getValueAttributePermissive(StorageJobComponent::KEY_AFFECTED_ELEMENT);
+    fwk::dtype::ValueAttribute* ownNumber = job.getValueAttributePermissive(fwk::dtype::JOB_ID_KEY);
+    if (affected == nullptr || ownNumber == nullptr || affected->getStrValue(false).empty())
+        return nullptr;
+    fwk::dtype::StringValue const element(affected->getStrValue(false).c_str());
+    std::unique_ptr<fwk::rep::RepositoryObjectList> found(
+        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(element, StorageJobComponent::KEY_AFFECTED_ELEMENT, typeid(job)));
+    if (!found)
+        return nullptr;
+    for (fwk::dtype::RepositoryObject* other : *found) {
+        auto* otherController =
+            dynamic_cast<vxk::dtype::InternalController*>(dynamic_cast<fwk::dtype::JobComponent*>(other) == nullptr
+                                                               ? nullptr
+                                                               : dynamic_cast<fwk::dtype::JobComponent*>(other)->getTopLevelSystem());
+        fwk::dtype::ValueAttribute* otherNumber = other->getValueAttributePermissive(fwk::dtype::JOB_ID_KEY);
+        if (otherController != nullptr && otherController->getControllerId() == controller->getControllerId() &&
+            otherNumber != nullptr && otherNumber->getIntValue() >= ownNumber->getIntValue())
+            return other;
+    }
+    return nullptr;
 }
 
 // ---- initialisation ----

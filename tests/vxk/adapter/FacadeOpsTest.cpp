@@ -410,6 +410,31 @@ TEST_F(FacadeOps, InitializationRecordsItsJobOnlyWhenStarted) {
     EXPECT_NE(0u, m_Facade->stopInitialization(CTRL, LD));
 }
 
+// The card reports the initialisation it starts, and the event thread may record its job before
+// the method does: however the two meet, one job is recorded and the method answers it. (Without
+// the shared record the event thread could win and a second job appear: not every run shows it.)
+TEST_F(FacadeOps, OneInitializationIsOneJobWhicheverRecordsItFirst) {
+    using Fast = vxk::dtype::LdInitializationJobComponent;
+    auto jobsOfVolume = [](std::string const& element) {
+        std::vector<RepositoryObject*> jobs;
+        for (RepositoryObject* job : objectsOf(typeid(Fast)))
+            if (job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT) == element)
+                jobs.push_back(job);
+        return jobs;
+    };
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::size_t const before = jobsOfVolume("2").size();
+        std::string jobId;
+        ASSERT_EQ(0u, m_Facade->startInitialization(CTRL, 2, false, jobId));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+        std::vector<RepositoryObject*> const after = jobsOfVolume("2");
+        for (RepositoryObject* job : objectsOf(typeid(Fast))) ADD_FAILURE() << "DBG " << job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) << " el=" << job->getValueAttributeStr(4) << " st=" << job->getValueAttributeStr(5) << " id=" << jobId;
+        ASSERT_EQ(before + 1, after.size());
+        EXPECT_NE(nullptr, jobNumbered(typeid(Fast), jobId));
+    }
+}
+
 // ---- battery, connectors, patrol read ----
 
 TEST_F(FacadeOps, DiscoveryBuildsTheBatteryAndConnectorsOfControllersThatHaveThem) {
