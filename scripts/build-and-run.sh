@@ -3,10 +3,11 @@
 # the CMPI provider loaded by the CIM host stand-in, with the card library on the simulated card
 # (scripts/cimhost.sh, with a run directory of its own here), printing the registered profiles,
 # the software identity and the controllers, pools, volumes, extents, drives, batteries,
-# enclosures (each with the health of its enclosure-services modules) and logs of the simulated
+# enclosures (each with the health of its enclosure-services modules, power supplies, fans and
+# alarms and the reading of its temperature sensors) and logs of the simulated
 # card, one line each (a class whose provider is not built says so), what the first controller is
 # tied to through each association class, and the first controller's event log and configuration
-# log read through their methods.
+# log read through their methods, and its software identities and firmware update.
 # Needs no root-owned path: the configuration lives in a temporary directory that the
 # environment variable QVK_CONF_FILE points the platform layer at.
 set -euo pipefail
@@ -66,6 +67,31 @@ echo "== CreateOrModifyElementFromStoragePool: a pool of 500605B000000000, then 
 host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=2 "InPool:ref=$line_pool" || echo "(failed)"
 host im "$ir_service" CreateOrModifyElementFromStoragePool ElementType:uint16=3 "InPool:ref=$line_pool" || echo "(failed)"
 
+# Disk sparing: the spare configuration service of every controller, the first controller's
+# global redundancy set and the spare capabilities of it and of the integrated-RAID controller;
+# AssignSpares refused on the initiator-target controller, made on an unconfigured drive and
+# refused on an online one; a rebuild asked of the second controller for a drive of the first.
+spare_service() {
+  echo "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\",Name=\"Spare Configuration Service\",SystemCreationClassName=\"$2\",SystemName=\"$1\""
+}
+disk_extent() {
+  echo "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"$2\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"$1\""
+}
+echo
+echo "== disk sparing: services, the global redundancy set, spare capabilities"
+host ei root/qvk:QVK_SpareConfigurationService | grep -E 'QVK_SpareConfigurationService\.|^  Name' || echo "(failed)"
+host gi 'root/qvk:QVK_StorageRedundancySet.InstanceID="500605B000000000_Global"' | grep -E 'InstanceID|RedundancyStatus|OtherInstanceId' || echo "(failed)"
+host gi 'root/qvk:QVK_DiskExtent.CreationClassName="QVK_DiskExtent",DeviceID="252_7",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' SpareRedundancySet_InstanceID || echo "(failed)"
+for sas in 500605B000000000 500605B0000A0000; do
+  host gi "root/qvk:QVK_SpareConfigurationCapabilities.InstanceID=\"${sas}_Spare Configuration Capabilities\"" | grep -E 'InstanceID|MaximumSpareStorageExtents' || echo "(failed)"
+done
+echo "== AssignSpares on 500605B0000B0000, then on 500605B000000000 with 252_10 and with 252_0 (online)"
+host im "$(spare_service 500605B0000B0000 QVK_InitiatorTargetController)" AssignSpares "InExtents:ref[]=$(disk_extent 500605B0000B0000 0_0)" || echo "(failed)"
+host im "$(spare_service 500605B000000000 QVK_QuorvanHBA)" AssignSpares "InExtents:ref[]=$(disk_extent 500605B000000000 252_10)" || echo "(failed)"
+host im "$(spare_service 500605B000000000 QVK_QuorvanHBA)" AssignSpares "InExtents:ref[]=$(disk_extent 500605B000000000 252_0)" || echo "(failed)"
+echo "== RebuildStorageExtent on 500605B000010000 with Target 252_0 of 500605B000000000"
+host im "$(spare_service 500605B000010000 QVK_QuorvanHBA)" RebuildStorageExtent "Target:ref=$(disk_extent 500605B000000000 252_0)" || echo "(failed)"
+
 # The first controller's card and memory, the product of its enclosure and the integrated-RAID
 # controller's chip.
 echo "== the first controller's card and memory, its enclosure's product, the integrated-RAID chip"
@@ -74,6 +100,41 @@ host gi 'root/qvk:QVK_PhysicalMemory.CreationClassName="QVK_PhysicalMemory",Tag=
 host gi 'root/qvk:QVK_EnclosureProduct.Name="QVK EnclosureProduct_500605B000000000_252"' || echo "(failed)"
 host gi 'root/qvk:QVK_IntegratedRaidChip.CreationClassName="QVK_IntegratedRaidChip",Tag="500605B0000A0000"' ||
     echo "(failed)"
+
+# The raw command services of the first controller: the command service answers "1" until the
+# trace properties file reads DIRECTCMD=true, then returns a 32-byte packet (command type 1, data
+# size 0) as 44 Base64 characters with the library's status; the support capabilities, the
+# repository checkpoint and the pinned cache cleared for all volumes.
+raw_service='root/qvk:QVK_VexKitCommandService.CreationClassName="QVK_VexKitCommandService",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000",Name="vexkit"'
+raw_packet=$( (printf '\001'; head -c 31 /dev/zero) | base64 -w0)
+echo
+echo "== raw command services of 500605B000000000: invokecommandex with DIRECTCMD unset, then set"
+host im "$raw_service" invokecommandex "cmd=$raw_packet" || echo "(failed)"
+mkdir -p "$run/data" && echo "DIRECTCMD=true" > "$run/data/providerTraceLog.properties"
+host im "$raw_service" invokecommandex "cmd=$raw_packet" || echo "(failed)"
+rm -f "$run/data/providerTraceLog.properties"
+echo "== support capabilities, checkpointstatedata, clearpinnedcache OperationType 0"
+host gi 'root/qvk:QVK_SupportServiceCapabilities.InstanceID="500605B000000000"' || echo "(failed)"
+host im 'root/qvk:QVK_SupportService.CreationClassName="QVK_SupportService",Name="500605B000000000 Support Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' checkpointstatedata || echo "(failed)"
+host im 'root/qvk:QVK_PinnedCacheService.CreationClassName="QVK_PinnedCacheService",Name="Pinned Cache Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"' clearpinnedcache OperationType:uint16=0 || echo "(failed)"
+
+# The first controller's software: its current firmware identity, a key of no identity (status 6),
+# the installation capabilities' asynchronous actions, and InstallFromURI of a 4 KiB image with
+# InstallOptionsValues and no Target (flashed; the card has no reset command, so the image waits for
+# the controller's restart: 0) and of an empty file (refused: 5).
+echo
+echo "== the first controller's software: firmware identity, installation capabilities, firmware update"
+host gi 'root/qvk:QVK_ControllerFirmwareIdentity.InstanceID="500605B000000000_CurrentFirmware"' |
+    grep -E 'InstanceID|Classifications|SystemIdentity|VersionString|ReleaseDate|Name' || echo "(failed)"
+host gi 'root/qvk:QVK_ControllerFirmwareIdentity.InstanceID="500605B000000000_Other"' || echo "(not found, as it should be)"
+host gi 'root/qvk:QVK_SoftwareInstallationServiceCapabilities.InstanceID="500605B000000000_Software Installation Services Capabilities"' |
+    grep -E 'InstanceID|SupportedAsynchronousActions' || echo "(failed)"
+install_service='root/qvk:QVK_SoftwareInstallationService.CreationClassName="QVK_SoftwareInstallationService",Name="Software Installation Service",SystemCreationClassName="QVK_QuorvanHBA",SystemName="500605B000000000"'
+head -c 4096 /dev/zero > "$run/image-4k.bin"
+: > "$run/image-empty.bin"
+echo "== InstallFromURI: a 4 KiB image, then an empty file"
+host im "$install_service" InstallFromURI "URI=$run/image-4k.bin" "InstallOptionsValues:string[]=0" || echo "(failed)"
+host im "$install_service" InstallFromURI "URI=$run/image-empty.bin" "InstallOptionsValues:string[]=0" || echo "(failed)"
 
 # What the start-up discovered and persisted shows in the repository file the provider wrote at
 # unload, also for the classes whose CIM provider is not built yet.

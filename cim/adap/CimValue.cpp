@@ -51,6 +51,10 @@ std::string CimValue::getValue() const {
 }
 
 std::vector<std::string> CimValue::getValueCollection() const {
+    return valueCollection();
+}
+
+const std::vector<std::string>& CimValue::valueCollection() const {
     if (m_Type == NUL || m_Type == INSTANCE)
         refuse("CimValue::getCollectionValue", NOT_COLLECTION, __LINE__);
     if (!m_IsCollection)

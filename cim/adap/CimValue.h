@@ -93,6 +93,9 @@ public:
     std::string getValue() const;
     // Copy of the texts of a collection; refused for NUL, INSTANCE and single values.
     std::vector<std::string> getValueCollection() const;
+    // The texts of a collection, borrowed (valid while this value lives and is not changed), for
+    // a reader of a long collection that must not copy it; same refusals.
+    const std::vector<std::string>& valueCollection() const;
     // The embedded instance, borrowed: valid while this value (or another holder) shares it.
     // Refused for any type but INSTANCE and for an INSTANCE collection.
     CimInstance* getEmbeddedInstance() const;

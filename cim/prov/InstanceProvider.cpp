@@ -3,6 +3,7 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -31,17 +32,34 @@ namespace {
 
 // The mapped list of one request and its single clean-up: `run` runs exactly once, whichever path
 // reaches it first (success inside the read lock, or the failure path after it).
+// A provider that lists from the card (ListsFromTheCard) is listed by the ...BeforeTheHold calls,
+// before the operation takes the read lock; every other provider by fetch and fetchListing under
+// it. Each operation makes both calls; the list is obtained once.
 class RequestList {
 public:
-    explicit RequestList(InstanceProvider& provider) : m_Provider(provider) {}
+    explicit RequestList(InstanceProvider& provider)
+        : m_Provider(provider), m_FromTheCard(dynamic_cast<ListsFromTheCard*>(&provider) != nullptr) {}
     ~RequestList() = default;
     RequestList(const RequestList&) = delete;
     RequestList& operator=(const RequestList&) = delete;
 
-    void fetch(const CimObjectPath* path) { m_List = m_Provider.getMappedObjectList(path); }
+    void fetchBeforeTheHold(const CimObjectPath* path) {
+        if (m_FromTheCard)
+            list([&]() { return m_Provider.getMappedObjectList(path); });
+    }
+    void fetch(const CimObjectPath* path) {
+        list([&]() { return m_Provider.getMappedObjectList(path); });
+    }
     // The list of an enumeration: within the system of OID `system` when it is not null.
+    void fetchListingBeforeTheHold(const fwk::dtype::OID* system) {
+        if (m_FromTheCard)
+            fetchListing(system);
+    }
     void fetchListing(const fwk::dtype::OID* system) {
-        m_List = system != nullptr ? m_Provider.getMappedObjectListOfSystem(*system) : m_Provider.getMappedObjectList(nullptr);
+        list([&]() {
+            return system != nullptr ? m_Provider.getMappedObjectListOfSystem(*system)
+                                     : m_Provider.getMappedObjectList(nullptr);
+        });
     }
     RepositoryObjectList* get() const { return m_List.get(); }
     bool hasObjects() const { return m_List != nullptr && !m_List->empty(); }
@@ -55,8 +73,18 @@ public:
     }
 
 private:
+    template <typename Map>
+    void list(Map&& map) {
+        if (m_Listed)
+            return;
+        m_Listed = true;
+        m_List = map();
+    }
+
     InstanceProvider& m_Provider;
+    bool const m_FromTheCard;
     std::unique_ptr<RepositoryObjectList> m_List;
+    bool m_Listed = false;
     bool m_Done = false;
 };
 
@@ -138,6 +166,8 @@ struct PendingInstance {
 
 InstanceProvider::~InstanceProvider() = default;
 
+ListsFromTheCard::~ListsFromTheCard() = default;
+
 bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object,
                                   const std::function<void()>& fill) const {
     return fillDescribedOrSkip(
@@ -158,6 +188,7 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
         CimPropertyMap properties;
         DeferredProperties deferred;
         CimObjectPath answerPath(path);
+        list.fetchBeforeTheHold(&path);
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(&path);
@@ -196,6 +227,7 @@ bool InstanceProvider::systemOf(const CimObjectPath& path, fwk::dtype::OID& syst
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
         bool found = false;
+        list.fetchBeforeTheHold(&path);
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(&path);
@@ -236,6 +268,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), path.toStr(false).c_str());
         std::unique_ptr<CimInstances> result;
         std::vector<PendingInstance> pending;
+        list.fetchListingBeforeTheHold(system);
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetchListing(system);
@@ -284,6 +317,7 @@ std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjec
     return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
         env::Trace::traceDebugFormat("%s -   Input path = %s", fl.name(), path.toStr(false).c_str());
         std::unique_ptr<CimInstanceNames> result;
+        list.fetchBeforeTheHold(nullptr);
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(nullptr);

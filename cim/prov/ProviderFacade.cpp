@@ -38,6 +38,12 @@ namespace {
 
 // Guards m_CriticalOperations. Built on first use and never destroyed, so that a critical section
 // closed during static destruction still finds it.
+// Guards m_Dispatchers. Built on first use and never destroyed, like criticalMutex below.
+env::Mutex& registryMutex() {
+    static env::Mutex* mutex = new env::Mutex(env::LockRank::DISPATCHER_REGISTRY);
+    return *mutex;
+}
+
 env::Mutex& criticalMutex() {
     static env::Mutex* mutex = new env::Mutex(env::LockRank::CRITICAL_OPERATIONS);
     return *mutex;
@@ -97,16 +103,30 @@ ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
                                      nameSpace.c_str());
         if (!nameSpace.empty() && nameSpace[0] == '/')
             nameSpace.erase(0, 1);
-        auto const it = m_Dispatchers.find(nameSpace);
-        if (it == m_Dispatchers.end()) {
+        ProviderFacade* found = nullptr;
+        {
+            env::Lock lock(&registryMutex());
+            auto const it = m_Dispatchers.find(nameSpace);
+            if (it != m_Dispatchers.end())
+                found = it->second.get();
+        }
+        if (found == nullptr) {
             env::Trace::traceErrorFormat("%s: dispatcher lookup failed for namespace: %s",
                                          fl.name(), nameSpace.c_str());
             throw QVK_EXCEPTION(fl.name(), DISPATCHER_NOT_FOUND_CODE, "Dispatcher not found: ",
                                 nameSpace);
         }
         env::Trace::traceDebugFormat("%s: Found dispatcher.", fl.name());
-        return it->second.get();
+        return found;
     });
+}
+
+std::vector<std::pair<std::string, ProviderFacade*>> ProviderFacade::registeredDispatchers() {
+    std::vector<std::pair<std::string, ProviderFacade*>> dispatchers;
+    env::Lock lock(&registryMutex());
+    for (auto const& entry : m_Dispatchers)
+        dispatchers.emplace_back(entry.first, entry.second.get());
+    return dispatchers;
 }
 
 ProviderFacade* ProviderFacade::findDispatcher(std::string className) {
@@ -115,8 +135,8 @@ ProviderFacade* ProviderFacade::findDispatcher(std::string className) {
                        [&]() -> ProviderFacade* {
         std::string const key = cim::adap::toLowerAscii(className);
         env::Trace::traceDebugFormat("%s: Find Dispatcher for class %s", fl.name(), key.c_str());
-        for (auto const& entry : m_Dispatchers) {
-            ProviderFacade* dispatcher = entry.second.get();
+        for (auto const& entry : registeredDispatchers()) {
+            ProviderFacade* dispatcher = entry.second;
             if (dispatcher->isExternal()) {
                 env::Trace::traceDebugFormat("%s:   External: skipping Dispatcher %s", fl.name(),
                                              entry.first.c_str());
@@ -140,8 +160,8 @@ ProviderFacade* ProviderFacade::findDispatcher(std::string className) {
 
 ProviderFacade* ProviderFacade::getOtherDispatcher(ProviderFacade* self) {
     char const* const name = "ProviderFacade::getOtherDispatcher";
-    for (auto const& entry : m_Dispatchers) {
-        ProviderFacade* dispatcher = entry.second.get();
+    for (auto const& entry : registeredDispatchers()) {
+        ProviderFacade* dispatcher = entry.second;
         env::Trace::traceDebugFormat("%s: Checking other Dispatcher %s ...", name,
                                      dispatcher->getNameSpace().c_str());
         if (dispatcher != self && !dispatcher->isExternal()) {
@@ -156,15 +176,23 @@ ProviderFacade* ProviderFacade::getOtherDispatcher(ProviderFacade* self) {
 void ProviderFacade::registerDispatcher(std::unique_ptr<ProviderFacade> dispatcher) {
     QVK_VERIFY(dispatcher != nullptr, "ProviderFacade::registerDispatcher", "Invalid dispatcher");
     std::string const key = cim::adap::toLowerAscii(dispatcher->getNameSpace());
-    m_Dispatchers[key] = std::move(dispatcher);
+    std::unique_ptr<ProviderFacade> replaced;
+    {
+        env::Lock lock(&registryMutex());
+        replaced = std::move(m_Dispatchers[key]);
+        m_Dispatchers[key] = std::move(dispatcher);
+    }
 }
 
 void ProviderFacade::deleteDispatchers(const char* traceName) {
     // Emptied before the dispatchers die, so that nothing reaches a dispatcher being deleted
     // through the registry.
     std::vector<decltype(m_Dispatchers)::node_type> dispatchers;
-    while (!m_Dispatchers.empty())
-        dispatchers.push_back(m_Dispatchers.extract(m_Dispatchers.begin()));
+    {
+        env::Lock lock(&registryMutex());
+        while (!m_Dispatchers.empty())
+            dispatchers.push_back(m_Dispatchers.extract(m_Dispatchers.begin()));
+    }
     for (auto& entry : dispatchers) {
         if (traceName != nullptr)
             env::Trace::traceDebugFormat("%s:   Deleting Dispatcher : %s", traceName,

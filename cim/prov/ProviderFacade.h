@@ -18,8 +18,8 @@
 // method return "4". Every returned collection, instance or path is new and the caller's.
 //
 // Registry: start-up registers the dispatchers (registerDispatcher, which takes ownership) and
-// unload deletes them (deleteDispatchers), both while no request runs; requests only read the
-// registry and take no lock.
+// unload deletes them (deleteDispatchers), both while no request runs; requests and the event
+// thread's listeners read the registry under its mutex, which unload takes to empty it.
 //
 // Threads: routing operations and lookups are safe on concurrent request threads while the
 // registry is not being changed. The indications flag is atomic. The critical-operation count is
@@ -173,8 +173,12 @@ private:
     // the constructor of the derived dispatcher.
     std::vector<Provider*> m_AssociationProviders;
 
-    // Lower-case namespace to dispatcher; written only by start-up and unload.
+    // Lower-case namespace to dispatcher; written only by start-up and unload, read by requests
+    // and by the event thread's listeners: guarded by registryMutex() (ProviderFacade.cpp).
     static std::map<std::string, std::unique_ptr<ProviderFacade>> m_Dispatchers;
+    // The registered dispatchers, in namespace order: copied under the registry's mutex so that
+    // what a caller then asks of them runs without it.
+    static std::vector<std::pair<std::string, ProviderFacade*>> registeredDispatchers();
     static std::atomic<bool> m_isIndicationsEnabled;
     static int m_CriticalOperations;  // guarded by criticalMutex() (ProviderFacade.cpp)
 };

@@ -128,16 +128,39 @@ std::string propertyOf(const std::string& instance, const std::string& name) {
     return instance.substr(from, instance.find('\n', from) - from);
 }
 
-// The health of an enclosure's services modules: ", ESMs=" and the OperationalStatus of each
-// module whose ChassisTag is the enclosure's Tag, in the order they are listed.
-std::string enclosureModules(cimhost::Host& host, const std::string& enclosure) {
+// The chassis an element instance sits in: its ChassisTag, or for a class without one (the
+// alarms) its SystemName and the enclosure part of its DeviceID ("<enclosure>_<index>").
+std::string chassisOf(const std::string& element) {
+    std::string const tag = propertyOf(element, "ChassisTag");
+    if (!tag.empty())
+        return tag;
+    std::string const device = propertyOf(element, "DeviceID");
+    return propertyOf(element, "SystemName") + "_" + device.substr(0, device.find('_'));
+}
+
+// The values of property `property` of the instances of `className` in the chassis `tag`, in the
+// order they are listed, joined by `between`.
+std::string chassisValues(cimhost::Host& host, const std::string& tag, const char* className, const char* property,
+                          const char* between) {
+    cimhost::Answer const elements = host.enumerateInstances(std::string("root/qvk:") + className);
+    std::string values;
+    for (auto const& element : elements.items)
+        if (chassisOf(element) == tag)
+            values += (values.empty() ? "" : between) + propertyOf(element, property);
+    return values;
+}
+
+// The health of an enclosure's elements: ", ESMs=" and the OperationalStatus of each services
+// module (joined by ","), then ", PowerSupplies=", ", Fans=" and ", Alarms=" with the
+// OperationalStatus of each, and ", Temperatures=" with each sensor's CurrentReading (joined by
+// a blank).
+std::string enclosureElements(cimhost::Host& host, const std::string& enclosure) {
     std::string const tag = propertyOf(enclosure, "Tag");
-    cimhost::Answer const modules = host.enumerateInstances("root/qvk:QVK_ESMController");
-    std::string statuses;
-    for (auto const& module : modules.items)
-        if (propertyOf(module, "ChassisTag") == tag)
-            statuses += (statuses.empty() ? "" : ",") + propertyOf(module, "OperationalStatus");
-    return ", ESMs=" + statuses;
+    return ", ESMs=" + chassisValues(host, tag, "QVK_ESMController", "OperationalStatus", ",") +
+           ", PowerSupplies=" + chassisValues(host, tag, "QVK_PowerSupply", "OperationalStatus", " ") +
+           ", Fans=" + chassisValues(host, tag, "QVK_EnclosureFan", "OperationalStatus", " ") +
+           ", Temperatures=" + chassisValues(host, tag, "QVK_EnclosureTemperatureSensor", "CurrentReading", " ") +
+           ", Alarms=" + chassisValues(host, tag, "QVK_EnclosureAlarm", "OperationalStatus", " ");
 }
 
 // What a user looks at first: the controllers, pools, volumes, extents, drives, batteries,
@@ -162,7 +185,7 @@ void printStorage(cimhost::Host& host) {
         {"free extents", "QVK_FreeExtent", {"NumberOfBlocks", "StartingAddress", "ExtentStatus"}},
         {"drives", "QVK_DiskDrive", {"ElementName", "DiskStatus", "HealthState"}},
         {"batteries", "QVK_Battery", {"ElementName", "OperationalStatus", "BatteryStatus", "HealthState", "EstimatedChargeRemaining"}},
-        {"enclosures", "QVK_EnclosureChassis", {"ElementName", "OperationalStatus"}, &enclosureModules},
+        {"enclosures", "QVK_EnclosureChassis", {"ElementName", "OperationalStatus"}, &enclosureElements},
         {"event logs", "QVK_EventLog", {"ElementName", "CurrentNumberOfRecords", "RecordLastChanged"}},
         {"configuration logs", "QVK_ConfigLog", {"ElementName", "SystemName"}},
     };

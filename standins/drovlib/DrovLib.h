@@ -61,6 +61,12 @@ DROV_EXPORT void DrovSimHoldRequest(uint32_t ctrlId, uint32_t key);
 DROV_EXPORT int DrovSimWaitHeld(int32_t timeoutMs);
 // Lets the held request (and a later one with the key, if none arrived yet) go, and disarms.
 DROV_EXPORT void DrovSimReleaseRequest(void);
+// A function called at the start of every request SimSendIoctl gets, before the request is
+// held or the firmware model's lock taken, with the controller and the request's key (see
+// DrovSimInjectStatus); null removes it. It runs on the sender's thread, so a test sees which
+// locks the sender holds while it talks to the card.
+typedef void (*DrovCommandHook)(uint32_t ctrlId, uint32_t key);
+DROV_EXPORT void DrovSimSetCommandHook(DrovCommandHook hook);
 // A drive fails (state failed, its logical drives degrade) and the controller logs the state
 // change; 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);

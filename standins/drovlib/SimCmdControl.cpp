@@ -68,6 +68,39 @@ int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t in
     return drovsim::enclState(*c, *e).psOff[index] ? 1 : 0;
 }
 
+int DrovSimCmdSetElementStatus(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t type, uint32_t index, uint8_t code) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    drovsim::Enclosure* e = nullptr;
+    if (c != nullptr)
+        for (drovsim::Enclosure& candidate : c->enclosures)
+            if (candidate.deviceId == enclDeviceId) e = &candidate;
+    if (e == nullptr) return -1;
+    struct Kind {
+        uint8_t type;
+        std::vector<uint8_t> drovsim::Enclosure::*elements;
+        uint16_t event;
+        const char* text;
+    } const kinds[] = {{0x02, &drovsim::Enclosure::powerSupplies, 171, " power supply "},
+                       {0x03, &drovsim::Enclosure::fans, 168, " fan "},
+                       {0x04, &drovsim::Enclosure::tempSensors, 184, " temperature sensor "},
+                       {0x07, &drovsim::Enclosure::sims, 174, " module "}};
+    for (const Kind& k : kinds) {
+        if (k.type != type) continue;
+        std::vector<uint8_t>& elements = (*e).*k.elements;
+        if (index >= elements.size()) return -1;
+        elements[index] = code;
+        drovsim::enclState(*c, *e).generation++;
+        drovsim::logCtrlEvent(*c, k.event, drovsim::LOCALE_ENCL,
+                              "Enclosure PD " + std::to_string(enclDeviceId) + k.text + std::to_string(index) +
+                                  " status changed to " + std::to_string(code));
+        qvSetLe16(c->events.back().args, 0, enclDeviceId);
+        return 0;
+    }
+    return -1;
+}
+
 int DrovSimCmdEnclosureLocated(uint32_t ctrlId, uint16_t enclDeviceId) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
@@ -88,12 +121,40 @@ int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint32_t size, ui
     return 0;
 }
 
+int DrovSimCmdSetVolumeFeatures(uint32_t ctrlId, int ssdCache, int writeAtomicity) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    c->ssdCache = ssdCache != 0;
+    c->writeAtomicity = writeAtomicity != 0;
+    return 0;
+}
+
+int DrovSimCmdSetMirrorBroken(uint32_t ctrlId, uint8_t targetId, int broken) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).mirrorBroken[targetId] = broken != 0;
+    return 0;
+}
+
 int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     drovsim::cmdState(*c).pinnedCache = pinned;
+    return 0;
+}
+
+int DrovSimCmdSetAccessBlocked(uint32_t ctrlId, uint8_t targetId, int on) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).accessBlocked[targetId] = on != 0;
     return 0;
 }
 

@@ -14,10 +14,22 @@ extern "C" {
 DROV_EXPORT int DrovSimCmdSetFwAllowedOps(uint32_t ctrlId, int on);
 // Size, byte sum and count of the firmware images flashed so far; 0, or -1.
 DROV_EXPORT int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* sum, uint32_t* count);
+// The controller's SSD cache and write atomicity (controller information and the logical drives'
+// allowed operations), each on when non-zero; read at discovery. 0, or -1.
+DROV_EXPORT int DrovSimCmdSetVolumeFeatures(uint32_t ctrlId, int ssdCache, int writeAtomicity);
+// The mirror of logical drive `targetId` broken (non-zero) or whole: the mirror-break view and the
+// rejoin answer it, and a rejoin makes it whole. 0, or -1 for an unknown controller.
+DROV_EXPORT int DrovSimCmdSetMirrorBroken(uint32_t ctrlId, uint8_t targetId, int broken);
 // Temperature thresholds (SES encoding) of one sensor; 0, or -1 when there is no such sensor.
 DROV_EXPORT int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]);
 // Power supply `index` of the enclosure is off (1), on (0), or -1 when there is none.
 DROV_EXPORT int DrovSimCmdPowerSupplyOff(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t index);
+// The element status code of element `index` of SES type `type` of the enclosure becomes `code`
+// (power supplies 02h, cooling 03h, temperature sensors 04h, modules 07h) and the firmware logs
+// the enclosure event of that kind's status change (171, 168, 184 and 174), naming the enclosure's
+// device id. 0, or -1 when there is no such element or the type is another.
+DROV_EXPORT int DrovSimCmdSetElementStatus(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t type, uint32_t index,
+                                           uint8_t code);
 // Whether the enclosure's location indicator was switched on by the locate command: 1 or 0, or -1
 // when there is no such enclosure.
 DROV_EXPORT int DrovSimCmdEnclosureLocated(uint32_t ctrlId, uint16_t enclDeviceId);
@@ -27,6 +39,9 @@ DROV_EXPORT int DrovSimCmdSetTtyLog(uint32_t ctrlId, const uint8_t* bytes, uint3
 // The pinned-cache word (a bit per target id), and the foreign configurations the scan finds (as
 // many empty ones as `count`, replacing those there were). 0 or -1.
 DROV_EXPORT int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned);
+// The logical drive's access is blocked (non-zero `on`: its information reports access policy 3
+// and the blocked flag) until the access is cleared. 0, or -1 for an unknown controller.
+DROV_EXPORT int DrovSimCmdSetAccessBlocked(uint32_t ctrlId, uint8_t targetId, int on);
 DROV_EXPORT int DrovSimCmdSetForeignConfigs(uint32_t ctrlId, uint32_t count);
 // What the maintenance commands left: the pinned-cache word, the speed code of a phy (-1 when
 // never set), the cache flushes, and per target id the access-policy, bad-block and PI clears

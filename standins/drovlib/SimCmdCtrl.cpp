@@ -196,6 +196,7 @@ uint8_t flashFlash(DcmdContext& ctx) {
     ++s.flashCount;
     s.flashOpen = false;  // the controller completes the flash and ends the session
     s.flashImage.clear();
+    ctx.ctrl.imagePending = true;
     logCtrlEvent(ctx.ctrl, evt::FLASH_OK, LOCALE_CTRL, "Flash of new firmware image(s) complete");
     return FW_OK;
 }

@@ -50,6 +50,7 @@ std::vector<TypeCount> typesOf(const Enclosure& e) {
     if (!e.tempSensors.empty()) t.push_back({0x04, e.tempSensors.size(), "Temperature Sensors"});
     if (!e.alarms.empty()) t.push_back({0x06, e.alarms.size(), "Audible Alarm"});
     if (!e.sims.empty()) t.push_back({0x07, e.sims.size(), "Enclosure Services Controller"});
+    if (!e.currentSensors.empty()) t.push_back({0x13, e.currentSensors.size(), "Current Sensors"});
     return t;
 }
 
@@ -131,6 +132,7 @@ std::vector<uint8_t> statusPage(Controller& c, const Enclosure& e) {
                     add(e.tempSensors[i], 0, static_cast<uint8_t>(e.temperatures[i] + 20), 0);
                     break;
                 case 0x06: add(e.alarms[i], 0, 0, s.alarmMuted ? REQUEST_MUTE : 0); break;
+                case 0x13: add(e.currentSensors[i], 0, 0, 0); break;
                 default: add(e.sims[i], 0, 0, 0); break;
             }
         }
@@ -153,6 +155,13 @@ std::vector<uint8_t> thresholdPage(Controller& c, const Enclosure& e) {
         if (t.type == 0x04) {
             add(s.overallThresholds);
             for (size_t i = 0; i < t.count; ++i) add(s.thresholds[i]);
+        } else if (t.type == 0x13) {
+            add(Thresholds{0, 0, 0, 0});
+            for (size_t i = 0; i < t.count; ++i) {
+                const auto n = static_cast<uint8_t>(i);
+                add(Thresholds{static_cast<uint8_t>(200 + n), static_cast<uint8_t>(150 + n),
+                               static_cast<uint8_t>(10 + n), static_cast<uint8_t>(5 + n)});
+            }
         } else {
             p.insert(p.end(), 4 * (t.count + 1), 0);
         }

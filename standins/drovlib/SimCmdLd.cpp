@@ -161,9 +161,9 @@ uint8_t initStop(DcmdContext& ctx) {
     return FW_OK;
 }
 
-// Reconstruction: the logical drive must be alone on its single array; the record sent with
-// it is kept by the firmware (its layout is the provider's), the logical drive keeps its
-// geometry in the simulation.
+// Reconstruction: the logical drive must be alone on its single array. A record that adds no
+// drive (byte 6) and names a share of the array's free space in per cent (byte 7) grows the
+// logical drive by that share at once; otherwise it keeps its geometry in the simulation.
 uint8_t reconStart(DcmdContext& ctx) {
     uint8_t status;
     LogicalDrive* ld = addressedLd(ctx, true, status);
@@ -174,6 +174,13 @@ uint8_t reconStart(DcmdContext& ctx) {
     for (const LogicalDrive& other : ctx.ctrl.lds)
         if (other.targetId != ld->targetId && other.arrays == ld->arrays) return FW_INVALID_PARAMETER;
     ops.recon = OpProgress{true, 0, 0};
+    if (ctx.data.size >= 8 && ctx.data.data[6] == 0 && ctx.data.data[7] > 0) {
+        const Array* array = findArray(ctx.ctrl, ld->arrays[0]);
+        const uint64_t usable = array == nullptr ? 0 : arrayUsable(ctx.ctrl, *array);
+        const uint64_t end = ld->startBlock + ld->blocksPerDrive;
+        const uint64_t free = usable > end ? usable - end : 0;
+        ld->blocksPerDrive += std::min<uint64_t>(free, free * std::min<uint8_t>(ctx.data.data[7], 100) / 100);
+    }
     logLdEvent(ctx.ctrl, evt::RECON_START, ld->targetId, CLASS_INFO, "Reconstruction started on VD " + std::to_string(ld->targetId));
     return FW_OK;
 }
@@ -200,6 +207,7 @@ uint32_t fwLdOps(Controller& c, const LogicalDrive& ld) {
     if (!anyActive(ops) && ld.raidLevel != 0) bits |= 1u << 2;
     if (ops.cc.active || ops.bgi.active) bits |= 1u << 3;
     if (ops.fgi.active) bits |= 1u << 1;
+    if (c.writeAtomicity) bits |= 1u << 31;
     return bits;
 }
 

@@ -18,6 +18,7 @@ constexpr uint32_t TTY_HEAD = 8;
 constexpr uint32_t FIRMWARE_SECONDS = 0x2E000000;
 constexpr uint8_t FW_SEQ_OUT_OF_SYNC = 4;
 constexpr uint8_t FW_RAID_NO_MIRROR = 30;
+constexpr uint8_t FW_MIRROR_NOT_BROKEN = 50;
 
 // The manufacturing defaults: the controller's SAS address first, then the defaults of a new
 // logical drive (64 KiB stripe, write back, read ahead, direct I/O).
@@ -98,7 +99,11 @@ uint8_t maintByTarget(DcmdContext& ctx, std::map<uint8_t, bool> CmdState::*flag)
     (cmdState(ctx.ctrl).*flag)[ctx.mbox[0]] = true;
     return FW_OK;
 }
-uint8_t maintAccessPolicy(DcmdContext& ctx) { return maintByTarget(ctx, &CmdState::accessPolicyCleared); }
+uint8_t maintAccessPolicy(DcmdContext& ctx) {
+    uint8_t const status = maintByTarget(ctx, &CmdState::accessPolicyCleared);
+    if (status == FW_OK) cmdState(ctx.ctrl).accessBlocked[ctx.mbox[0]] = false;
+    return status;
+}
 uint8_t maintDisablePi(DcmdContext& ctx) {
     if (!ctx.ctrl.protectionInfo) return FW_INVALID_PARAMETER;
     return maintByTarget(ctx, &CmdState::piDisabled);
@@ -120,11 +125,16 @@ uint8_t maintClearBadBlocks(DcmdContext& ctx) {
 
 // The simulated card breaks no mirror by itself: a RAID 1 logical drive counts as broken, so
 // it can be viewed (the configuration as it stands) and rejoined; any other level has no mirror.
+// The test control sets a logical drive's mirror broken or whole; a rejoin makes it whole.
 uint8_t maintMirror(DcmdContext& ctx, bool view) {
     uint8_t status;
     LogicalDrive* ld = maintReferencedLd(ctx, status);
     if (ld == nullptr) return status;
-    if (ld->raidLevel != 1) return FW_RAID_NO_MIRROR;
+    std::map<uint8_t, bool>& broken = cmdState(ctx.ctrl).mirrorBroken;
+    auto const set = broken.find(ld->targetId);
+    if (set == broken.end() && ld->raidLevel != 1) return FW_RAID_NO_MIRROR;
+    if (set != broken.end() && !set->second) return FW_MIRROR_NOT_BROKEN;
+    if (!view && set != broken.end()) set->second = false;
     if (view) {
         const std::vector<uint8_t> cfg = buildConfig(ctx.ctrl);
         ctx.replyBytes(cfg.data(), cfg.size());

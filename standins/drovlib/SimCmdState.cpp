@@ -199,6 +199,10 @@ void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& r) {
     r.spanDepth = static_cast<uint8_t>(spans);
     r.state = ld.state;
     r.isConsistent = 1;
+    if (s.accessBlocked[ld.targetId]) {
+        r.properties.accessPolicy = 3;
+        r.accessBlockedFlag = 1;
+    }
     for (size_t i = 0; i < spans; ++i) {
         r.span[i].startBlock = ld.startBlock;
         r.span[i].numBlocks = ld.blocksPerDrive;

@@ -91,6 +91,7 @@ struct CmdState {
     uint32_t clearEventSeq = 0;
     std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them
     std::vector<uint8_t> sscdTargets;    // logical drives the SSD cache serves
+    std::map<uint8_t, bool> mirrorBroken;  // set by the test control; unset: a RAID 1 drive counts as broken
     std::string securityKeyId;           // identifier of the lock key, empty without one
     // Maintenance commands (SimCmdMaint.cpp).
     std::vector<uint8_t> ttyLog;         // the controller's TTY log
@@ -99,6 +100,9 @@ struct CmdState {
     uint8_t personality = 1;             // 1 RAID, 2 HBA
     std::map<uint8_t, uint8_t> linkSpeeds;  // speed code by phy
     std::map<uint8_t, bool> accessPolicyCleared, badBlocksCleared, piDisabled;  // by target id
+    // Logical drives whose access the firmware blocked (pinned cache it could not write): their
+    // information reports access policy 3 and the blocked flag until the access is cleared.
+    std::map<uint8_t, bool> accessBlocked;
     // Drive self tests (SEND DIAGNOSTIC, REQUEST SENSE): the next test's length in sense requests
     // and result, by device id, and the running ones.
     struct SelfTest {

@@ -1,6 +1,7 @@
 // The simulator library's exported entry points and control interface, and the execution of
 // one firmware request: frame kind, fault injection, then the registered handler.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -189,6 +190,9 @@ void waitIfHeld(uint32_t ctrlId, uint32_t key) {
     hold.waiting = false;
 }
 
+// The test's command hook (DrovSimSetCommandHook); null: none.
+std::atomic<DrovCommandHook> g_commandHook{nullptr};
+
 void releaseHold() {
     RequestHold& hold = requestHold();
     std::lock_guard<std::mutex> lock(hold.mutex);
@@ -218,6 +222,8 @@ int DrovSimWaitHeld(int32_t timeoutMs) {
 
 void DrovSimReleaseRequest(void) { releaseHold(); }
 
+void DrovSimSetCommandHook(DrovCommandHook hook) { g_commandHook.store(hook); }
+
 uint32_t SimInitLib(_VK_CTRL_LIST_T* list) {
     if (list == nullptr) return 0x800B;
     Model& model = Model::instance();
@@ -233,6 +239,8 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     auto* hdr = reinterpret_cast<_QFI_FRAME_HEADER*>(request->frame);
     const uint32_t key = hdr->cmd == QFI_CMD_DCMD ? reinterpret_cast<_QFI_DCMD_FRAME*>(request->frame)->opcode
                                                   : DROV_FRAME_KEY(hdr->cmd);
+    if (DrovCommandHook hook = g_commandHook.load())
+        hook(ctrlId, key);
     waitIfHeld(ctrlId, key);
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

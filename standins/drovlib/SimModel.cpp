@@ -185,13 +185,19 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     copyText(info.imageComponent[1].version, sizeof(info.imageComponent[1].version), c.biosVersion);
     copyText(info.imageComponent[1].buildDate, sizeof(info.imageComponent[1].buildDate), "Jan 10 2024");
     copyText(info.imageComponent[1].buildTime, sizeof(info.imageComponent[1].buildTime), "10:20:30");
+    if (c.imagePending) {
+        info.pendingImageComponentCount = 1;
+        copyText(info.pendingImageComponent[0].name, sizeof(info.pendingImageComponent[0].name), "APP");
+        copyText(info.pendingImageComponent[0].version, sizeof(info.pendingImageComponent[0].version), "pending");
+    }
     info.maxArms = 32;
     info.maxSpans = 8;
     info.maxArrays = 128;
     info.maxLDs = c.maxLDs;
     copyText(info.productName, sizeof(info.productName), c.productName);
     copyText(info.serialNo, sizeof(info.serialNo), c.serialNo);
-    info.hwPresent = static_cast<uint8_t>((c.hasBattery ? QV_HW_PRESENT_BATTERY : 0) | 0x02 | 0x04 | 0x10 | 0x20);
+    info.hwPresent = static_cast<uint8_t>((c.hasBattery ? QV_HW_PRESENT_BATTERY : 0) | (c.alarmHardware ? 0x02 : 0) |
+                                          0x04 | 0x10 | 0x20);
     info.currentFwTime = static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
     info.maxConcurrentCmds = 1008;
     info.maxSgeCount = 80;
@@ -214,11 +220,13 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.memorySize = c.memorySizeMiB;
     info.flashSize = 16;
     info.raidLevels = 0xF7;  // 0, 1, 5, 6, 10, 50, 60
-    info.adapterOperations = 0xFF;
+    info.adapterOperations = static_cast<uint8_t>(c.alarmControl ? 0xFF : 0xDF);  // bit 5: alarm control
     info.adapterOperations2 = 0x7F;
     info.adapterOperations3 = 0x78;
     if (c.multipath) info.adapterOperations4 = 0x01;
     info.ldOperations = 0x3F;
+    if (c.writeAtomicity) info.ldOperations3 |= 0x40;
+    if (c.ssdCache) info.hwPresent2 |= 0x10;
     info.stripeSizeMin = 3;
     info.stripeSizeMax = 11;
     info.pdOperations = 0x3F;

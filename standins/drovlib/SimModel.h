@@ -65,6 +65,9 @@ struct Enclosure {
     std::vector<uint8_t> temperatures;  // degrees Celsius per sensor
     std::vector<uint8_t> alarms;
     std::vector<uint8_t> sims;
+    // Current sensors (SES element type 13h), after the modules in the pages; sensor i has the
+    // thresholds high critical 200 + i, high warning 150 + i, low warning 10 + i, low critical 5 + i.
+    std::vector<uint8_t> currentSensors;
     std::string sku = "SIMSKU01";     // VPD page 01h bytes 8-15
     std::string serialNo = "SIMENCSN0001";  // VPD page 01h bytes 20-31
     std::string zoning = "ZN01";      // VPD page C3h bytes 8-11
@@ -167,6 +170,10 @@ struct Controller {
     std::string firmwareVersion;
     std::string biosVersion;
     std::string packageVersion;
+    // A flashed image waits for the controller's restart as a pending image component; the
+    // simulated controller never restarts (the card library has no reset), so it stays until the
+    // topology is loaded again.
+    bool imagePending = false;
     uint16_t pciVendorId = 0x1000;
     uint16_t pciDevId = 0x0079;
     uint16_t pciSubVendorId = 0x1000;
@@ -184,7 +191,12 @@ struct Controller {
     std::string boardVersion = "SIM-REV-A";
     bool protectionInfo = false;  // PI supported by the controller and allowed on its logical drives
     bool emulatedDrives = false;  // controller information: supports emulated drives
+    bool alarmHardware = true;    // controller information: the hardware has an alarm
+    bool alarmControl = true;     // controller information: the alarm can be controlled
     bool multipath = false;       // controller information: reaches devices over two paths
+    bool ssdCache = false;        // controller information: the SSD cache (byte 1457, bit 4)
+    bool writeAtomicity = false;  // controller information: write atomicity (ldOperations3 bit 6), and
+                                  // the atomicity change among a logical drive's allowed operations
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;

@@ -169,6 +169,8 @@ Controller parseController(const json& jc, size_t index) {
     if (c.boardVersion.size() > 12) fail("boardVersion has at most 12 characters");
     c.protectionInfo = jc.value("protectionInformation", false);
     c.emulatedDrives = jc.value("emulatedDrives", false);
+    c.alarmHardware = jc.value("alarm", true);
+    c.alarmControl = jc.value("alarmControl", true);
     c.multipath = jc.value("multipath", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
@@ -219,6 +221,7 @@ Controller parseController(const json& jc, size_t index) {
             e.temperatures.assign(e.tempSensors.size(), 30);
             e.alarms = elements(je, "alarms");
             e.sims = elements(je, "sims");
+            e.currentSensors = elements(je, "currentSensors");
             e.sku = text(je, "sku", e.sku);
             e.serialNo = text(je, "serialNo", e.serialNo);
             e.zoning = text(je, "zoning", e.zoning);

@@ -15,7 +15,9 @@
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
 // the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
-// Besides the reads of discovery it lists the mirror's drives (3/11), starts a consistency check
+// Besides the reads of discovery it lists the mirror's drives (3/11), makes and removes global hot
+// spares of the integrated-RAID controller (2/10, 2/13, with the drives' allowed operations 2/20;
+// its information reports global hot spares), starts a consistency check
 // (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
 // 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. The controller
 // information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another, read at the next
@@ -27,17 +29,20 @@
 // drive go, their drives back to unconfigured good), the configuration cleared (4/2: every array,
 // logical drive and spare). Its information gives the RAID levels 0, 1 and 1E with their drive
 // limits, stripe sizes from 4 KiB to 64 KiB, at most two arrays of one logical drive each, and
-// protection-information support. Test controls: VeltolibTjReset (the starting configuration),
+// protection-information support. Test controls: VeltolibTjSetCommandHook (a function called before
+// each command), VeltolibTjReset (the starting configuration),
 // VeltolibTjAddDrive (another drive, before discovery) and VeltolibTjSetPIEnabled (the controller
 // properties then answer, with the protection-information bit as given).
 //
 // Threads: one mutex around every command.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -382,6 +387,7 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
             info->maxArms = 10;
             info->maxLdsPerArray = 1;
             info->adapterOperations5 = 0x01;  // protection information
+            info->adapterOperations2 |= 0x40;  // global hot spares (no dedicated ones)
         }
         return OK;
     }
@@ -427,12 +433,43 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     }
 }
 
-uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0)
+// Allowed operations (2/20): make spare (0x20) for an unconfigured-good drive, remove spare (0x40)
+// for a hot spare. Global hot spare (2/10) and spare removal (2/13) of the configured controller.
+uint32_t driveSpares(Controller const& c, Drive& d, _VK_LIB_CMD_PARAM_T* p) {
+    Model& m = modelOf(c);
+    uint32_t status = OK;
+    if (p->cmd == 20) {
+        auto* ops = dataAs<uint32_t>(p, status);
+        if (ops == nullptr)
+            return status;
+        *ops = !c.withConfig ? 0u : d.fwState == PD_UNCONFIGURED_GOOD ? 0x20u : d.fwState == PD_HOT_SPARE ? 0x40u : 0u;
+        return OK;
+    }
+    if (!c.withConfig)
         return NOT_SUPPORTED;
-    Drive const* d = findDrive(modelOf(c), p->devRef.pd.pdDeviceId);
-    if (d == nullptr)
+    if (p->cmd == 10) {
+        if (d.fwState != PD_UNCONFIGURED_GOOD)
+            return INVALID_PARAMETER;
+        d.fwState = PD_HOT_SPARE;
+        m.spares.push_back(d.deviceId);
+        return OK;
+    }
+    if (d.fwState != PD_HOT_SPARE)
+        return INVALID_PARAMETER;
+    d.fwState = PD_UNCONFIGURED_GOOD;
+    m.spares.erase(std::remove(m.spares.begin(), m.spares.end(), d.deviceId), m.spares.end());
+    return OK;
+}
+
+uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
+    if (p->cmd != 0 && p->cmd != 10 && p->cmd != 13 && p->cmd != 20)
+        return NOT_SUPPORTED;
+    Drive* spareDrive = findDrive(modelOf(c), p->devRef.pd.pdDeviceId);
+    if (spareDrive == nullptr)
         return NOT_FOUND;
+    if (p->cmd != 0)
+        return driveSpares(c, *spareDrive, p);
+    Drive const* d = spareDrive;
     uint32_t status = OK;
     auto* info = dataAs<_QV_PD_INFO>(p, status);
     if (info == nullptr)
@@ -634,9 +671,15 @@ uint32_t eventLog(_VK_LIB_CMD_PARAM_T* p) {
 
 }  // namespace
 
+// Test control: a function called at the start of every command, before the library's mutex,
+// with the command's type and number (null: none).
+std::atomic<void (*)(uint8_t, uint8_t)> g_commandHook{nullptr};
+
 extern "C" __attribute__((visibility("default"))) uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
     if (p == nullptr)
         return NO_DATA;
+    if (auto hook = g_commandHook.load())
+        hook(p->cmdType, p->cmd);
     std::lock_guard<std::mutex> lock(g_mutex);
     Received& received = g_received[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
     ++received.count;
@@ -714,4 +757,9 @@ extern "C" __attribute__((visibility("default"))) uint32_t VeltolibTjSetPciDevic
         return NO_CONTROLLER;
     g_pciDeviceIds[ctrlId] = devId;
     return OK;
+}
+
+// Test control: the function called at the start of every command (null: none).
+extern "C" __attribute__((visibility("default"))) void VeltolibTjSetCommandHook(void (*hook)(uint8_t, uint8_t)) {
+    g_commandHook.store(hook);
 }

@@ -75,3 +75,33 @@ TEST_F(ListenerRemovalTest, DestructionWaitsForADeliveryInProgress) {
 }
 
 } // namespace
+
+// Unload empties the dispatcher registry while the event thread's listeners still look dispatchers
+// up by namespace: a look-up finds the dispatcher or none, and the registry is never read while it
+// changes (ThreadSanitizer reports that race otherwise).
+TEST_F(ListenerRemovalTest, DispatcherLookUpsMeetTheRegistryBeingEmptied) {
+    cim::adap::CimObjectPath const path("", "root/race", "QVK_Component", {});
+    std::atomic<bool> done{false};
+    std::atomic<int> found{0};
+    std::thread listener([&] {
+        while (!done.load()) {
+            try {
+                if (cim::prov::ProviderFacade::getDispatcher(path) != nullptr)
+                    found.fetch_add(1);
+            } catch (...) {
+                // "Dispatcher not found": the registry was emptied
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        cim::prov::ProviderFacade::registerDispatcher(std::make_unique<cimtest::TestDispatcher>("root/race"));
+        cim::prov::ProviderFacade::deleteDispatchers();
+    }
+    cim::prov::ProviderFacade::registerDispatcher(std::make_unique<cimtest::TestDispatcher>("root/race"));
+    while (found.load() == 0) {
+    }
+    done.store(true);
+    listener.join();
+    cim::prov::ProviderFacade::deleteDispatchers();
+    EXPECT_GT(found.load(), 0);
+}

@@ -1,6 +1,7 @@
 // The provider base's defaults and the instance-provider template over repository objects.
 
 #include "cim/adap/CimException.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/Provider.h"
 #include "env/QelaException.h"
 #include "fwk/rep/EventDistributor.h"
@@ -14,6 +15,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -205,6 +207,51 @@ TEST_F(InstanceProviderTest, ObjectsMadeForARequestAreFreedOnEveryPath) {
         EXPECT_EQ(m_Provider->cleanups, before + 2);
     }
     m_Provider->failInNonKey = nullptr;
+}
+
+// The components, listed under a read hold of the provider's own, with the calling thread's read
+// depth recorded at each listing (the template's hold, if any, before the provider's).
+class ListingDepthComponents : public cimtest::ComponentProvider {
+public:
+    using cimtest::ComponentProvider::ComponentProvider;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const CimObjectPath* path) override {
+        depths.push_back(fwk::rep::repositoryReadDepth());
+        fwk::rep::RepositoryReadLock lock;
+        return ComponentProvider::getMappedObjectList(path);
+    }
+    std::vector<int> depths;
+};
+class CardListedComponents : public ListingDepthComponents, public cim::prov::ListsFromTheCard {
+public:
+    using ListingDepthComponents::ListingDepthComponents;
+};
+
+TEST_F(InstanceProviderTest, AProviderThatListsFromTheCardIsListedBeforeTheReadHold) {
+    createComponent("C1", 5);
+    ListingDepthComponents held(m_Dispatcher);
+    CardListedComponents fromTheCard(m_Dispatcher);
+    CimObjectPath const classPath("QVK_Component");
+    CimObjectPath const one("QVK_Component.DeviceID=\"C1\"");
+    for (ListingDepthComponents* provider : {&held, static_cast<ListingDepthComponents*>(&fromTheCard)}) {
+        SCOPED_TRACE(provider == &held ? "listed under the hold" : "listed from the card");
+        auto const all = provider->enumerateInstances(classPath);
+        ASSERT_NE(all, nullptr);
+        EXPECT_EQ(all->size(), 1u);
+        auto const ofSystem = provider->enumerateInstancesOfSystem(classPath, m_System->getOID());
+        ASSERT_NE(ofSystem, nullptr);
+        EXPECT_EQ(ofSystem->size(), 1u);
+        auto const names = provider->instanceNames(classPath);
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(names->size(), 1u);
+        EXPECT_EQ(provider->getInstance(one)->getProperty("Value").getValue(), "5");
+        fwk::dtype::OID system;
+        EXPECT_TRUE(provider->systemOf(one, system));
+        EXPECT_EQ(provider->cleanups, 5);
+    }
+    // enumerateInstances, enumerateInstancesOfSystem, instanceNames, getInstance, systemOf.
+    EXPECT_EQ(held.depths, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(fromTheCard.depths, (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(fwk::rep::repositoryReadDepth(), 0);
 }
 
 TEST_F(InstanceProviderTest, WithoutRepositoryTheTemplateFailsWithCode1) {

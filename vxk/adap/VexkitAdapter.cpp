@@ -162,44 +162,13 @@ uint32_t VexkitAdapter::findSubCtrlType(uint32_t controllerId, VexKitFacade* fac
 }
 
 VexKitFacade* VexkitAdapter::getFacadeInstance(uint32_t controllerId) {
-    env::Lock lock(&m_Mutex);
     uint32_t const key = controllerId & FAMILY_MASK;
+    if (key == FAMILY_IR2)
+        return facadeOfSubType(controllerId);
+    env::Lock lock(&m_Mutex);
     auto test = testFacades().find(key);
     if (test != testFacades().end())
         return test->second;
-
-    if (key == FAMILY_IR2) {
-        VexKitFacade* first = firstUnder(FAMILY_IR2);
-        if (first == nullptr)
-            return nullptr;
-        uint32_t const subType = findSubCtrlType(controllerId, first);
-        if (subType == 0)
-            return first;
-        bool const ir2 = subType == 1;
-        if (ir2) {
-            env::Trace::traceDebugFormat("%s - getFacadeInstance for vexkitir2 ", GET_FACADE);
-        } else {
-            env::Trace::traceErrorFormat("%s - getFacadeInstance for vexkitit ", GET_FACADE);
-            env::Trace::traceDebugFormat("%s - Inside case 2, size of m_vexkitClassMap is %d", GET_FACADE,
-                                         static_cast<int>(m_vexkitClassMap.size()));
-        }
-        char const* word = ir2 ? "IR2" : "IT";
-        std::string const finding = std::string("%s - Finding instances of ") + word + " in m_vexkitClassMap ";
-        std::string const matching = std::string("%s - Matching with ") + word + " ";
-        std::string const notFoundText = std::string("%s - Not Found instances of ") + word + " in m_vexkitClassMap ";
-        for (auto const& entry : m_vexkitClassMap) {
-            env::Trace::traceDebugFormat(finding.c_str(), GET_FACADE);
-            if ((entry.first & FAMILY_MASK) == FAMILY_IR2) {
-                env::Trace::traceDebugFormat(matching.c_str(), GET_FACADE);
-                bool const match = ir2 ? dynamic_cast<VexKitFacadeIR2*>(entry.second) != nullptr
-                                       : dynamic_cast<VexKitFacadeIT*>(entry.second) != nullptr;
-                if (match)
-                    return entry.second;
-            }
-            env::Trace::traceDebugFormat(notFoundText.c_str(), GET_FACADE);
-        }
-        return ir2 ? nullptr : first;
-    }
 
     if (VexKitFacade* filed = firstUnder(key))
         return filed;
@@ -218,9 +187,51 @@ VexKitFacade* VexkitAdapter::getFacadeInstance(uint32_t controllerId) {
                              qv ? "%s - controllerList for vexkit is empty" : "%s - controllerList for vexkitir is empty",
                              false);
     }
-    if (key != FAMILY_IR2)
-        env::Trace::traceDebugFormat("%s - didnt update vexkitClassMap", GET_FACADE);
+    env::Trace::traceDebugFormat("%s - didnt update vexkitClassMap", GET_FACADE);
     return nullptr;
+}
+
+VexKitFacade* VexkitAdapter::facadeOfSubType(uint32_t controllerId) {
+    VexKitFacade* first = nullptr;
+    {
+        env::Lock lock(&m_Mutex);
+        auto test = testFacades().find(FAMILY_IR2);
+        if (test != testFacades().end())
+            return test->second;
+        first = firstUnder(FAMILY_IR2);
+        if (first == nullptr)
+            return nullptr;
+    }
+    // The controller's sub-type is a card command: asked with the map's mutex released (a facade,
+    // once filed, lives until the adapter shuts down).
+    uint32_t const subType = findSubCtrlType(controllerId, first);
+    if (subType == 0)
+        return first;
+    env::Lock lock(&m_Mutex);
+    bool const ir2 = subType == 1;
+    if (ir2) {
+        env::Trace::traceDebugFormat("%s - getFacadeInstance for vexkitir2 ", GET_FACADE);
+    } else {
+        env::Trace::traceErrorFormat("%s - getFacadeInstance for vexkitit ", GET_FACADE);
+        env::Trace::traceDebugFormat("%s - Inside case 2, size of m_vexkitClassMap is %d", GET_FACADE,
+                                     static_cast<int>(m_vexkitClassMap.size()));
+    }
+    char const* word = ir2 ? "IR2" : "IT";
+    std::string const finding = std::string("%s - Finding instances of ") + word + " in m_vexkitClassMap ";
+    std::string const matching = std::string("%s - Matching with ") + word + " ";
+    std::string const notFoundText = std::string("%s - Not Found instances of ") + word + " in m_vexkitClassMap ";
+    for (auto const& entry : m_vexkitClassMap) {
+        env::Trace::traceDebugFormat(finding.c_str(), GET_FACADE);
+        if ((entry.first & FAMILY_MASK) == FAMILY_IR2) {
+            env::Trace::traceDebugFormat(matching.c_str(), GET_FACADE);
+            bool const match = ir2 ? dynamic_cast<VexKitFacadeIR2*>(entry.second) != nullptr
+                                   : dynamic_cast<VexKitFacadeIT*>(entry.second) != nullptr;
+            if (match)
+                return entry.second;
+        }
+        env::Trace::traceDebugFormat(notFoundText.c_str(), GET_FACADE);
+    }
+    return ir2 ? nullptr : first;
 }
 
 void VexkitAdapter::registerFacade(uint8_t family, VexKitFacade* facade) {

@@ -77,6 +77,9 @@ private:
     static VexKitFacade* fileIfServing(VexKitFacade* facade, uint32_t key, char const* context,
                                        char const* insertText, char const* emptyText, bool emptyAtError);
     static VexKitFacade* firstUnder(uint32_t key);
+    // The facade of an integrated-RAID family controller: the one of its sub-type (IR2 or IT),
+    // asked of the controller with no lock held.
+    static VexKitFacade* facadeOfSubType(uint32_t controllerId);
 
     static FacadeMap m_vexkitClassMap;  // owns the facades; guarded by m_Mutex
     static env::Mutex m_Mutex;

@@ -1,5 +1,11 @@
 #include "vxk/dtype/CommandParameters.h"
 
+#include "fwk/dtype/StringValue.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/ComponentUtil.h"
+
+#include <typeinfo>
+
 namespace vxk {
 namespace dtype {
 
@@ -39,6 +45,28 @@ CommandParameters::CommandParameters(OID oid, bool componentFlag, TopLevelSystem
     : StorageComponent(oid, componentFlag, system) {}
 
 CommandParameters::~CommandParameters() {}
+
+std::unique_ptr<std::list<fwk::dtype::RepositoryObject*>> CommandParameters::withInstanceId(
+    std::string const& instanceId) {
+    // Built as the stored attribute is (untrimmed), so that an InstanceID with blanks finds itself.
+    std::unique_ptr<fwk::dtype::StringValue> const wanted(computl::Util::makeStringValue(instanceId.c_str()));
+    std::unique_ptr<std::list<fwk::dtype::RepositoryObject*>> found(
+        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(*wanted, KEY_OID, typeid(CommandParameters)));
+    if (found == nullptr)
+        found = std::make_unique<std::list<fwk::dtype::RepositoryObject*>>();
+    return found;
+}
+
+CommandRequests::CommandRequests() : TopLevelSystem(homeOid()) {}
+
+CommandRequests::~CommandRequests() {}
+
+OID CommandRequests::homeOid() {
+    static unsigned char const lead[] = {0};
+    static char const name[] = "CommandRequests";
+    return computl::Util::makeOid(lead, 1, reinterpret_cast<unsigned char const*>(name),
+                                  static_cast<int>(sizeof name - 1));
+}
 
 } // namespace dtype
 } // namespace vxk

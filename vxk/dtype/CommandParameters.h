@@ -8,6 +8,12 @@
 //
 // Threads: as fwk::dtype::RepositoryObject.
 
+#include "fwk/dtype/TopLevelSystem.h"
+
+#include <list>
+#include <memory>
+#include <string>
+
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk {
@@ -30,6 +36,24 @@ public:
     CommandParameters(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
     CommandParameters(fwk::dtype::OID oid, bool componentFlag, fwk::dtype::TopLevelSystem* system);
     ~CommandParameters() override;
+
+    // The stored requests whose InstanceID (attribute KEY_OID) is exactly `instanceId`, blanks
+    // included, over every system; a new list owned by the caller (objects stay the repository's,
+    // valid under the caller's read hold).
+    static std::unique_ptr<std::list<fwk::dtype::RepositoryObject*>> withInstanceId(std::string const& instanceId);
+};
+
+// The system the stored raw command requests are filed under. A request names no controller, yet
+// the repository files every object under a top-level system and answers its type and attribute
+// queries from the objects so filed; this one object is that home. Made with the first stored
+// request, in its transaction; never deleted, not persisted (nor are the requests).
+class CommandRequests : public fwk::dtype::TopLevelSystem {
+public:
+    CommandRequests();
+    ~CommandRequests() override;
+    // The home's OID: a NUL byte, the bytes of "CommandRequests" and a NUL byte. No request can
+    // share it: a request's OID is its InstanceID text and one NUL, and a CIM text holds no NUL.
+    static fwk::dtype::OID homeOid();
 };
 
 } // namespace dtype

@@ -367,6 +367,9 @@ public:
     virtual uint32_t initiatePatrolReadAction(PatrolReadAction action, bool flag, std::string& jobId);
     virtual uint32_t SetPatrolReadOpMode(int mode);
     virtual uint32_t GetPatrolReadOpMode();
+    // The same read with the status and the mode apart: the status (0 read), and on 0 the mode
+    // in `mode` (0 manual, 1 automatic, 2 disabled); `mode` stays as it was on a failed read.
+    virtual uint32_t GetPatrolReadOpMode(int& mode);
     virtual uint32_t getPatrolReadStatusInfo(_QV_PR_STATUS& status);
     virtual uint32_t runSelfCheckDiagnostic();
     virtual uint32_t initiateDriveAction(uint16_t deviceId, DriveAction action, std::string& jobId);

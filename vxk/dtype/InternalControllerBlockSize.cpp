@@ -9,6 +9,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
@@ -88,7 +89,12 @@ void InternalController::getBlockSizedata(fwk::dtype::RepositoryObject* object, 
         fwk::dtype::CollectionIterator it = drives->iterator();
         fwk::dtype::ValueAttribute* first = it.nextValue();
         if (first == nullptr) return;
-        ctrl::ObjectList found = ctrl::objectsWithText(nullptr, first->getStrValue(false),
+        // The drive among the pool's own controller's; every controller's when the pool names no
+        // stored controller.
+        fwk::dtype::TopLevelSystem* system = pool->getTopLevelSystem();
+        bool const stored =
+            system != nullptr && fwk::rep::RepositoryQueryIntf::getInstance(system->getOID(), false) != nullptr;
+        ctrl::ObjectList found = ctrl::objectsWithText(stored ? system : nullptr, first->getStrValue(false),
                                                        PhysicalDrive::KEY_DRIVE_DESCRIPTOR, typeid(PhysicalDrive));
         if (found->empty()) return;
         auto* drive = dynamic_cast<PhysicalDrive*>(found->front());

@@ -15,10 +15,13 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/dtype/CommandParameters.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
+#include "vxk/dtype/RawCommandBuffer.h"
 
 namespace vxk {
 namespace dtype {
@@ -51,13 +54,12 @@ constexpr int KEY_CONFIG_GUID_INDEX = 12;
 constexpr int KEY_GENERIC_REF = 13;
 constexpr int KEY_CMD_PARAM = 14;
 
-// True for the commands a CIM client may send raw: not the system class, and not the direct
-// firmware command whose record would carry the client's pointer (`rebuildsDcmd` false), as
-// invokeRawCmd passes the data as it stands.
-bool rawCommandAllowed(uint8_t type, uint8_t cmd, bool rebuildsDcmd) {
+// True for the commands a stored request may send: not the system class, and not the direct
+// firmware command, whose record in the request's data would carry the client's pointer (a raw
+// command buffer has its record rebuilt instead, see RawCommandBuffer.h).
+bool storedCommandAllowed(uint8_t type, uint8_t cmd) {
     if (type == CMD_TYPE_SYSTEM) return false;
-    if (type == CMD_TYPE_PASSTHRU && cmd == CMD_DCMD) return rebuildsDcmd;
-    return true;
+    return !(type == CMD_TYPE_PASSTHRU && cmd == CMD_DCMD);
 }
 
 long long intOr0(fwk::dtype::RepositoryObject& object, int key) {
@@ -152,8 +154,7 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
     RawRequest request;
     {
         fwk::rep::RepositoryReadLock lock;
-        ctrl::ObjectList found =
-            ctrl::objectsWithText(nullptr, oidText, CommandParameters::KEY_OID, typeid(CommandParameters));
+        ctrl::ObjectList found = CommandParameters::withInstanceId(oidText);
         if (!found->empty()) {
             auto* params = dynamic_cast<CommandParameters*>(found->front());
             QVK_VERIFY(params != nullptr, fl.name(), "Dynamic cast of CommandParameters failed");
@@ -180,7 +181,7 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
         env::Trace::traceErrorFormat("%s command PARAMETERS object not found", fl.name());
         return 1;
     }
-    if (!rawCommandAllowed(request.packet.cmdType, request.packet.cmd, false)) {
+    if (!storedCommandAllowed(request.packet.cmdType, request.packet.cmd)) {
         env::Trace::traceErrorFormat("%s refused command %u/%u", fl.name(), request.packet.cmdType, request.packet.cmd);
         return 1;
     }
@@ -211,59 +212,61 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
     auto* bytes = new fwk::dtype::CollectionAttribute();
     result->addAttribute(CommandParameters::KEY_DATA, bytes);
     for (uint8_t byte : buffer) bytes->addElement(new fwk::dtype::IntegralValue(byte));
-    facade->modifyRepositoryObject(result.release(), fl.name());
+    // A request deleted while the command ran refuses the delivery; the answer is then freed here.
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), result.get());
+    result.release();
+    transaction.end();
     return 0;
 }
 
 uint32_t InternalController::invokeRawCmdEx(uint8_t*& buffer, uint32_t length, uint32_t& libraryStatus) {
     env::FunctionLogger fl("InternalController::invokeRawCmdEx");
-    if (buffer == nullptr || length < RAW_PACKET_SIZE) {
+    RawCommandLayout layout;
+    RawCommandCheck const check = readRawCommand(buffer, length, layout);
+    if (check == RawCommandCheck::SHORT_PACKET) {
         env::Trace::traceDebugFormat("%s - invalid command size: %u, actual CMD_PARAM size: %u", fl.name(), length,
                                      RAW_PACKET_SIZE);
         return STATUS_REFUSED;
     }
-    _VK_LIB_CMD_PARAM_T packet;
-    std::memset(&packet, 0, sizeof packet);
-    std::memcpy(&packet, buffer, RAW_PACKET_SIZE);
+    _VK_LIB_CMD_PARAM_T packet = layout.packet;
     env::Trace::traceDebugFormat("%s - cmdType: %u, cmd: %u", fl.name(), packet.cmdType, packet.cmd);
-    if (!rawCommandAllowed(packet.cmdType, packet.cmd, true)) {
+    switch (check) {
+    case RawCommandCheck::SYSTEM_COMMAND:
         env::Trace::traceErrorFormat("%s - refused command %u/%u", fl.name(), packet.cmdType, packet.cmd);
         return STATUS_REFUSED;
+    case RawCommandCheck::SHORT_DIRECT_RECORD:
+        env::Trace::traceDebugFormat(
+            "%s - inconsistent command size for DCMD command,  command size: %u, actual CMD_PARAM size: %u", fl.name(),
+            length, RAW_DCMD_DATA);
+        return STATUS_REFUSED;
+    case RawCommandCheck::SHORT_DIRECT_DATA:
+        env::Trace::traceDebugFormat(
+            "%s - inconsistent DCMD dataTransferLength command size: %u, actual CMD_PARAM size: %llu", fl.name(), length,
+            static_cast<unsigned long long>(RAW_DCMD_DATA) + layout.record.dataTransferlength);
+        return STATUS_REFUSED;
+    case RawCommandCheck::SHORT_DATA:
+        env::Trace::traceDebugFormat("%s - data size %u exceeds the %u bytes behind the packet", fl.name(),
+                                     packet.dataSize, length - RAW_PACKET_SIZE);
+        return STATUS_REFUSED;
+    default:
+        break;
     }
-    // Whatever controller the client names, the command goes to this one.
+    // Whatever controller the client names, the command goes to this one; every pointer is built
+    // here, inside the buffer the layout was read from.
     packet.ctrlId = getControllerId();
-
     uint32_t const callerDataSize = packet.dataSize;
-    bool const dcmd = packet.cmdType == CMD_TYPE_PASSTHRU && packet.cmd == CMD_DCMD;
+    bool const dcmd = layout.directCommand;
     bool const unknownPassthru = packet.cmdType == CMD_TYPE_PASSTHRU && packet.cmd > CMD_DCMD;
-    _VK_DCMD_INPUT_T record;
-    std::memset(&record, 0, sizeof record);
+    _VK_DCMD_INPUT_T record = layout.record;
+    uint8_t* const data = layout.dataLength != 0 ? buffer + layout.dataOffset : nullptr;
     if (dcmd) {
-        if (length < RAW_DCMD_DATA) {
-            env::Trace::traceDebugFormat(
-                "%s - inconsistent command size for DCMD command,  command size: %u, actual CMD_PARAM size: %u",
-                fl.name(), length, RAW_DCMD_DATA);
-            return STATUS_REFUSED;
-        }
-        std::memcpy(&record, buffer + RAW_PACKET_SIZE, RAW_DCMD_SIZE);
-        if (static_cast<uint64_t>(length) < static_cast<uint64_t>(RAW_DCMD_DATA) + record.dataTransferlength) {
-            env::Trace::traceDebugFormat(
-                "%s - inconsistent DCMD dataTransferLength command size: %u, actual CMD_PARAM size: %u", fl.name(),
-                length, RAW_DCMD_DATA + record.dataTransferlength);
-            return STATUS_REFUSED;
-        }
-        record.pData = record.dataTransferlength != 0 ? buffer + RAW_DCMD_DATA : nullptr;
+        record.pData = data;
         // The library reads exactly one firmware record from the packet's data.
         packet.dataSize = sizeof record;
         packet.pData = &record;
     } else {
-        // The library writes up to dataSize bytes behind the header: they must be the caller's.
-        if (packet.dataSize > length - RAW_PACKET_SIZE) {
-            env::Trace::traceDebugFormat("%s - data size %u exceeds the %u bytes behind the packet", fl.name(),
-                                         packet.dataSize, length - RAW_PACKET_SIZE);
-            return STATUS_REFUSED;
-        }
-        packet.pData = packet.dataSize != 0 ? buffer + RAW_PACKET_SIZE : nullptr;
+        packet.pData = data;
         if (unknownPassthru) env::Trace::traceDebugFormat("%s Unknown passthru command: %u", fl.name(), packet.cmd);
     }
 
@@ -274,10 +277,7 @@ uint32_t InternalController::invokeRawCmdEx(uint8_t*& buffer, uint32_t length, u
 
     if (dcmd) packet.dataSize = callerDataSize;
     std::memcpy(buffer, &packet, RAW_PACKET_SIZE);
-    if (dcmd)
-        std::memcpy(buffer + RAW_PACKET_SIZE, &record, RAW_DCMD_SIZE);
-    else if (unknownPassthru)
-        env::Trace::traceDebugFormat("%s Unknown passthru command: %u", fl.name(), packet.cmd);
+    if (dcmd) std::memcpy(buffer + RAW_PACKET_SIZE, &record, RAW_DCMD_SIZE);
     return 0;
 }
 

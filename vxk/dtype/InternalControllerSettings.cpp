@@ -100,6 +100,10 @@ uint32_t InternalController::GetPatrolReadOpMode() {
     refuse("InternalController::GetPatrolReadOpMode", "InternalController::GetPatrolReadOpMode", __LINE__, __FILE__);
 }
 
+uint32_t InternalController::GetPatrolReadOpMode(int&) {
+    refuse("InternalController::GetPatrolReadOpMode", "InternalController::GetPatrolReadOpMode", __LINE__, __FILE__);
+}
+
 uint32_t InternalController::getPatrolReadStatusInfo(_QV_PR_STATUS&) {
     refuse("InternalController::getPatrolReadStatusInfo", "InternalController::getPatrolReadStatusInfo", __LINE__,
            __FILE__);

@@ -41,6 +41,8 @@ public:
     uint32_t SetPatrolReadOpMode(int mode) override;
     // 0 manual, 1 automatic, 2 disabled; a failed read answers its status.
     uint32_t GetPatrolReadOpMode() override;
+    // The status apart from the mode (the mode only on a successful read).
+    uint32_t GetPatrolReadOpMode(int& mode) override;
     uint32_t getPatrolReadStatusInfo(_QV_PR_STATUS& status) override;
     uint32_t checkConsistency(int targetId, std::string& jobId, std::string poolOid) override;
     // The same as checkConsistency; a slot of this class of its own.

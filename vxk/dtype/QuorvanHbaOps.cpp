@@ -108,6 +108,12 @@ uint32_t QuorvanHba::SetPatrolReadOpMode(int mode) {
 }
 
 uint32_t QuorvanHba::GetPatrolReadOpMode() {
+    int mode = 0;
+    uint32_t const status = GetPatrolReadOpMode(mode);
+    return status != 0 ? status : static_cast<uint32_t>(mode);
+}
+
+uint32_t QuorvanHba::GetPatrolReadOpMode(int& mode) {
     env::FunctionLogger fl("QuorvanHba::GetPatrolReadOpMode");
     _QV_PR_PROPERTIES properties;
     std::memset(&properties, 0, sizeof properties);
@@ -118,7 +124,8 @@ uint32_t QuorvanHba::GetPatrolReadOpMode() {
         env::Trace::traceErrorFormat("%s - getPatrolReadProperties failed with %u", fl.name(), status);
         return status;
     }
-    return patrolModeOf(properties.opMode);
+    mode = static_cast<int>(patrolModeOf(properties.opMode));
+    return 0;
 }
 
 uint32_t QuorvanHba::getPatrolReadStatusInfo(_QV_PR_STATUS& status) {

@@ -125,7 +125,7 @@ uint32_t QuorvanHba::startVolumeExpansion(int targetId, ReconstructionType type,
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         uint32_t const status = facade->startNewReconstruction(controllerId, target, type, percent, level);
         if (status != 0) return status;
-        jobId = ctrl::deliverNewJob<LdReconstructionJobComponent>(transaction, this);
+        jobId = ctrl::deliverNewVolumeJob<LdReconstructionJobComponent>(transaction, this, target);
         return refreshAfterReconstruction(*this, *facade, controllerId, target, transaction, fl.name());
     });
 }

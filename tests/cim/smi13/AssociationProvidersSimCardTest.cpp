@@ -1,11 +1,10 @@
 // The association classes with a provider class of their own over the simulated card, through the
 // CIM host stand-in, with the real end providers wherever they are built: drives, extents, pools,
 // parent pools, volumes, settings, capabilities, the controller, its SCSI protocol controller and
-// direct-attach port, and jobs. Configuration changes go through the controller object to the card
+// direct-attach port, the diagnostics and jobs. Configuration changes go through the controller object to the card
 // (a volume created and deleted, a spare assigned); a copyback job is recorded as the event handler
 // records one when the controller reports it. Classes still without a provider are test-only ends:
-// redundancy sets, the self-check test with its settings and the disk diagnostic; disk partitions
-// too where a test needs some, since no host disk presents the simulated card's volumes.
+// redundancy sets; disk partitions too where a test needs some, since no host disk presents the simulated card's volumes.
 
 #include "cim/adap/CimText.h"
 #include "env/QelaException.h"
@@ -54,9 +53,7 @@ using vxk::dtype::InternalController;
 
 // Test-only ends for classes without a provider. Partitions come last: only the path tests use
 // them in place of the real provider.
-constexpr const char* TEST_END_CLASSES[] = {
-    "QVK_StorageRedundancySet", "QVK_SelfCheckTest", "QVK_SelfCheckSettings", "QVK_DiskDefaultDiagnostic",
-    "QVK_DiskPartition"};
+constexpr const char* TEST_END_CLASSES[] = {"QVK_DiskPartition"};
 
 template <std::size_t I>
 cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
@@ -64,11 +61,7 @@ cim::prov::Provider* makeEnd(cim::prov::ProviderFacade* dispatcher) {
 }
 
 constexpr cim::prov::smi13::ProviderRow TEST_END_ROWS[] = {
-    {"storageredundancyset", "test::EndProvider", &makeEnd<0>, nullptr, 0},
-    {"selfchecktest", "test::EndProvider", &makeEnd<1>, nullptr, 0},
-    {"selfchecksettings", "test::EndProvider", &makeEnd<2>, nullptr, 0},
-    {"diskdefaultdiagnostic", "test::EndProvider", &makeEnd<3>, nullptr, 0},
-    {"diskpartition", "test::EndProvider", &makeEnd<4>, nullptr, 0},
+    {"diskpartition", "test::EndProvider", &makeEnd<0>, nullptr, 0},
 };
 
 // The value text of `name` in an instance text, or "".
@@ -391,14 +384,9 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
     ASSERT_EQ(m_Sas, name);
     std::vector<std::string> const extents = all("QVK_DiskExtent");
     ASSERT_GT(extents.size(), 7u);
-    std::string const spareExtent = itemsWith(extents, "DeviceID=\"252_7\"").at(0);
     std::string const diskExtent = itemsWith(extents, "DeviceID=\"252_0\"").at(0);
     std::string const drive0 = itemsWith(all("QVK_DiskDrive"), "DeviceID=\"252_0\"").at(0);
-    assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_7"}},
-                      {{"OtherInstanceId", valueOf(spareExtent, "SpareRedundancySet_InstanceID")}});
-    assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "SelfCheck_0"}}, {{"SystemName", name}});
-    assoctest::addEnd("QVK_DiskDefaultDiagnostic", {{"Name", "Diag_0"}},
-                      {{"SystemName", valueOf(drive0, "AffectedElement")}});
+    ASSERT_EQ(m_Sas, valueOf(drive0, "AffectedElement"));  // the drive's diagnostic is its controller's
     recordCopyback(1, 7, 11);
 
     // Per class: its roles, the properties every instance carries, and the pairs of end classes
@@ -424,13 +412,21 @@ TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
           "IntegratedParentStoragePool IntegratedParentStoragePoolCapabilities",
           "IntegratedStorageConfigurationService IntegratedConfigurationCapabilities",
           "PhysicalCard PhysicalAssetCapabilities", "IntegratedRaidChip PhysicalAssetCapabilities",
-          "InitiatorTargetChip PhysicalAssetCapabilities", "ESMComponent ESMComponentCapabilities"}},
+          "InitiatorTargetChip PhysicalAssetCapabilities", "ESMComponent ESMComponentCapabilities",
+          "EnclosureAlarm EnclosureAlarmCapabilities", "PowerSupplyPackage PowerSupplyPackageCapabilities",
+          "AlarmDevice AlarmDeviceCapabilities", "ErasureService ErasureCapabilities", "SupportService SupportServiceCapabilities",
+          "QuorvanHBA SpareConfigurationCapabilities", "IntegratedRAIDController SpareConfigurationCapabilities"}},
         {"QVK_ElementSoftwareIdentity", "Antecedent", "Dependent", {},
-         {"DriveFirmwareIdentity DiskDrive", "ESMFirmwareIdentity ESMController"}},
+         {"DriveFirmwareIdentity DiskDrive", "ESMFirmwareIdentity ESMController",
+          "ControllerFirmwareIdentity QuorvanHBA", "ControllerBIOSIdentity QuorvanHBA", "DriverIdentity QuorvanHBA",
+          "FirmwarePackageIdentity QuorvanHBA"}},
+        {"QVK_OrderedComponent", "GroupComponent", "PartComponent", {},
+         {"FirmwarePackageIdentity ControllerBIOSIdentity", "FirmwarePackageIdentity ControllerFirmwareIdentity"}},
         {"QVK_StorageSettingsAssociatedToCapabilities", "Antecedent", "Dependent", {"DefaultSetting = "},
          {"ParentStoragePoolCapabilities PottedStorageSetting", "StoragePoolCapabilities PottedStorageSetting",
           "IntegratedParentStoragePoolCapabilities PottedStorageSetting"}},
-        {"QVK_ElementSettingData", "ManagedElement", "SettingData", {}, {"StorageVolume StorageVolumeSetting"}},
+        {"QVK_ElementSettingData", "ManagedElement", "SettingData", {},
+         {"StorageVolume StorageVolumeSetting", "StorageVolume ErasureSetting", "DiskExtent ErasureSetting"}},
         {"QVK_AvailableDiagnosticService", "UserOfService", "ServiceProvided",
          {"EstimatedDurationOfService = 0", "IsExclusiveForME = true"},
          {"QuorvanHBA SelfCheckTest", "DiskDrive DiskDefaultDiagnostic"}},
@@ -608,7 +604,7 @@ TEST_F(AssociationProvidersSimCardTest, BasedOnAnswersNotFoundForAMissingOrUnpai
     }
 }
 
-// The card's spare (drive 7) and a spare assigned on the card (drive 10) are tied to every
+// The card's spare (drive 7) and a spare assigned on the card (drive 10) are tied to the global
 // redundancy set that lists them, as cold standbys with manual failover; a drive in an array is
 // tied to none.
 TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) {
@@ -622,13 +618,9 @@ TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) 
     ASSERT_NE("", ten);
     ASSERT_NE(seven, ten);
     ASSERT_EQ("", valueOf(itemsWith(extents, "DeviceID=\"252_0\"").at(0), "SpareRedundancySet_InstanceID"));
-    assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_A"}});
-    auto& sets = assoctest::endInstances()["storageredundancyset"];
-    auto properties = sets.back().getProperties();
-    properties->emplace("OtherInstanceId", cim::adap::CimValue(std::vector<std::string>{seven, ten}, cim::adap::STRING));
-    sets.back().setProperties(*properties);
-    assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_B"}}, {{"OtherInstanceId", ten}});
+    std::string const global = m_Sas + "_Global";
 
+    // Drives 7 and 10 here, and the integrated-RAID controller's spare (drive 3) in its own set.
     std::vector<std::string> const spares = all("QVK_IsSpare");
     ASSERT_EQ(3u, spares.size());
     for (auto const& item : spares) {
@@ -638,7 +630,7 @@ TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) 
     struct Case {
         const char* device;
         std::vector<std::string> sets;
-    } const cases[] = {{"252_7", {"Set_A"}}, {"252_10", {"Set_A", "Set_B"}}, {"252_0", {}}};
+    } const cases[] = {{"252_7", {global}}, {"252_10", {global}}, {"252_0", {}}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.device);
         std::string const extent = pathOf(itemsWith(extents, std::string("DeviceID=\"") + c.device + "\"").at(0));
@@ -697,8 +689,8 @@ TEST_F(AssociationProvidersSimCardTest, CopybackJobIsTiedToTheExtentsOfBothItsDr
 
 // The predefined settings the card's controller offers: among those its parent pool capabilities
 // offer only the RAID 5 one is the default, and a concrete pool's capabilities default to the one
-// setting they name. Each volume has its own setting; the self-check test (test-only) marks its
-// default settings.
+// setting they name. Each volume has its own setting; the self-check tests mark their default
+// settings.
 TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     std::vector<std::string> const ties = all("QVK_StorageSettingsAssociatedToCapabilities");
     std::vector<std::string> const byParent = itemsWith(ties, "Antecedent=\"root/QVK:QVK_ParentStoragePoolCapabilities.");
@@ -729,14 +721,39 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
 
     std::vector<std::string> const volumes = paths("QVK_StorageVolume");
     ASSERT_FALSE(volumes.empty());
-    assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "Test0"}});
-    assoctest::addEnd("QVK_SelfCheckSettings", {{"InstanceID", "Test0_SelfCheck"}}, {{"Name", "Test0"}});
-    assoctest::addEnd("QVK_SelfCheckSettings", {{"InstanceID", "Test0_Quick"}}, {{"Name", "Test0"}});
+    // Every self-check test is named "Quorvan:SelfCheckTest", as is every settings instance: each
+    // test pairs with every settings instance, and only "<test name>_SelfCheck" is its default.
+    ASSERT_EQ(0, m_Host->createInstance("root/qvk:QVK_SelfCheckSettings",
+                                        {"InstanceID=Quorvan:SelfCheckTest_SelfCheck", "LoopControlParameter:string[]=5"})
+                     .rc);
+    std::size_t const tests = all("QVK_SelfCheckTest").size();
+    std::size_t const settings = all("QVK_SelfCheckSettings").size();
+    ASSERT_EQ(2u, tests);
+    ASSERT_GE(settings, 3u);  // the start-up defaults of the controllers, and the one made here
     std::vector<std::string> const data = all("QVK_ElementSettingData");
-    ASSERT_EQ(volumes.size() + 2, data.size());
+    // Each erasure setting is tied to its own volume or disk extent, the one of its controller. (The
+    // tie compares the extent's DeviceID alone, so a drive setting is also tied to the extents of
+    // other controllers that carry the same enclosure and device id.)
+    std::vector<std::string> const erasure = paths("QVK_ErasureSetting");
+    std::vector<std::string> const erasureTies = itemsWith(data, "QVK_ErasureSetting.");
+    ASSERT_FALSE(erasure.empty());
+    for (auto const& setting : erasure) {
+        SCOPED_TRACE(setting);
+        std::string::size_type const start = setting.find("InstanceID=\"") + 12;
+        std::string const id = setting.substr(start, setting.find('"', start) - start);
+        std::string const sas = id.substr(0, id.find('_'));
+        std::size_t own = 0;
+        for (auto const& tie : erasureTies)
+            if (refKey(pathOf(tie), "SettingData", "InstanceID") == id &&
+                refKey(pathOf(tie), "ManagedElement", "SystemName") == sas)
+                ++own;
+        EXPECT_EQ(1u, own);
+    }
+    ASSERT_EQ(volumes.size() + tests * settings, data.size() - erasureTies.size());
     for (auto const& volume : volumes) {
         SCOPED_TRACE(volume);
-        std::vector<std::string> const mine = itemsWith(data, "ManagedElement=\"root/QVK:QVK_StorageVolume.");
+        std::vector<std::string> const mine =
+            itemsWith(itemsWith(data, "ManagedElement=\"root/QVK:QVK_StorageVolume."), "QVK_StorageVolumeSetting.");
         std::size_t const own = static_cast<std::size_t>(std::count_if(mine.begin(), mine.end(), [&](const std::string& i) {
             return folded(endOf(pathOf(i), "ManagedElement")) == folded(volume);
         }));
@@ -744,8 +761,14 @@ TEST_F(AssociationProvidersSimCardTest, SettingsTellTheirDefaults) {
     }
     for (auto const& item : itemsWith(data, "QVK_StorageVolumeSetting"))
         EXPECT_FALSE(contains(item, "IsDefault")) << item;
-    EXPECT_EQ("1", valueOf(itemsWith(data, "Test0_SelfCheck").at(0), "IsDefault"));
-    EXPECT_EQ("2", valueOf(itemsWith(data, "Test0_Quick").at(0), "IsDefault"));
+    std::vector<std::string> const selfCheckDefaults = itemsWith(data, "Quorvan:SelfCheckTest_SelfCheck");
+    ASSERT_EQ(tests, selfCheckDefaults.size());
+    for (auto const& item : selfCheckDefaults)
+        EXPECT_EQ("1", valueOf(item, "IsDefault")) << item;
+    std::vector<std::string> const others = itemsWith(data, "Quorvan:SelfCheckTest0");
+    ASSERT_EQ(tests, others.size());
+    for (auto const& item : others)
+        EXPECT_EQ("2", valueOf(item, "IsDefault")) << item;
 }
 
 // Each controller's SCSI protocol controller presents each volume of its own system as unit 2D0
@@ -780,18 +803,15 @@ TEST_F(AssociationProvidersSimCardTest, ProtocolControllerPresentsTheVolumesOfIt
 }
 
 // The controller is served by its self-check test and each of its disk drives by the disk
-// diagnostic of their controller (both test-only), named by the controller's own Name and by the
-// drives' AffectedElement.
+// diagnostic of their controller, named by the controller's own Name and by the drives'
+// AffectedElement.
 TEST_F(AssociationProvidersSimCardTest, ControllerAndDrivesAreServedByTheirDiagnostics) {
     std::vector<std::string> drives;
     for (auto const& drive : all("QVK_DiskDrive"))
         if (valueOf(drive, "SystemName") == m_Sas)
             drives.push_back(drive);
     ASSERT_GT(drives.size(), 3u);
-    assoctest::addEnd("QVK_SelfCheckTest", {{"Name", "SelfCheck_0"}}, {{"SystemName", m_Sas}});
-    assoctest::addEnd("QVK_DiskDefaultDiagnostic", {{"Name", "Diag_0"}},
-                      {{"SystemName", valueOf(drives[0], "AffectedElement")}});
-    std::vector<std::string> const served = all("QVK_AvailableDiagnosticService");
+    std::vector<std::string> const served = itemsWith(all("QVK_AvailableDiagnosticService"), "SystemName=\\\"" + m_Sas);
     ASSERT_EQ(drives.size() + 1, served.size());
     EXPECT_EQ(1u, itemsWith(served, "UserOfService=\"root/QVK:QVK_QuorvanHBA.").size());
     for (auto const& drive : drives)

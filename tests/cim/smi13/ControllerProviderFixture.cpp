@@ -66,6 +66,14 @@ uint32_t dcmdCount(uint32_t ctrlId, uint32_t opcode) {
     return fn(ctrlId, opcode);
 }
 
+FlashRecord lastFlash(uint32_t ctrlId) {
+    using Fn = int (*)(uint32_t, uint32_t*, uint32_t*, uint32_t*);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdLastFlash"));
+    FlashRecord r;
+    EXPECT_EQ(0, fn(ctrlId, &r.size, &r.sum, &r.count));
+    return r;
+}
+
 void setSilent(uint32_t ctrlId, bool silent) {
     using Fn = int (*)(uint32_t, int);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimSetSilent"));
@@ -94,6 +102,12 @@ void setForeignConfigs(uint32_t ctrlId, uint32_t count) {
     using Fn = int (*)(uint32_t, uint32_t);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetForeignConfigs"));
     EXPECT_EQ(0, fn(ctrlId, count));
+}
+
+void setFwAllowedOps(uint32_t ctrlId, bool on) {
+    using Fn = int (*)(uint32_t, int);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetFwAllowedOps"));
+    EXPECT_EQ(0, fn(ctrlId, on ? 1 : 0));
 }
 
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {

@@ -36,6 +36,14 @@ std::string prop(const std::string& instance, const std::string& name);
 // 12 mailbox bytes, then the first bytes of the data it carried to the firmware; empty when none.
 std::vector<uint8_t> lastDcmd(uint32_t ctrlId, uint32_t opcode);
 uint32_t dcmdCount(uint32_t ctrlId, uint32_t opcode);
+// What the simulated controller `ctrlId` flashed so far: the last image's size and byte sum, and
+// the number of images.
+struct FlashRecord {
+    uint32_t size = 0;
+    uint32_t sum = 0;
+    uint32_t count = 0;
+};
+FlashRecord lastFlash(uint32_t ctrlId);
 // The simulated controller stops (true) or resumes answering.
 void setSilent(uint32_t ctrlId, bool silent);
 // The simulated card's maintenance-command state: a phy's speed code (-1 never set) and the
@@ -43,6 +51,9 @@ void setSilent(uint32_t ctrlId, bool silent);
 int linkSpeedCode(uint32_t ctrlId, int phy);
 uint32_t foreignConfigs(uint32_t ctrlId);
 void setForeignConfigs(uint32_t ctrlId, uint32_t count);
+// The simulated firmware answers the drives' allowed operations itself (on), with the format
+// allowed, or leaves the answer to the card library (off, the default), which never allows it.
+void setFwAllowedOps(uint32_t ctrlId, bool on);
 // Packets of type/command the integrated-RAID stand-in received.
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd);
 // The PCI device id the integrated-RAID stand-in reports for `ctrlId` from its next discovery on

@@ -392,11 +392,18 @@ bool derivesFrom(std::string word, const std::string& parent) {
 
 // The controller attribute that says whether the controller supports security.
 constexpr int SUPPORT_SECURITY = 180;
+// The controller attribute that counts the image components waiting for activation (controller 0
+// gets one, so that its pending software identities and its available software show).
+constexpr int PENDING_IMAGE_COMPONENTS = 23;
 
 // Built end classes the simulated card shows no instance of: no host disk presents a volume or
 // drive of the card (partitions), and the card's foreign configurations add nothing to its own
-// (importable configurations), and the default card has no backplane (the six backplane classes).
+// (importable configurations), the default card has no backplane (the six backplane classes), and
+// the available software shows only controllers with pending images (only controller 0 of the
+// controller line gets them here).
 const std::set<std::string> NOT_ON_THE_CARD = {"diskpartition",
+                                               "integratedavailablesoftware",
+                                               "initiatortargetavailablesoftware",
                                                "importableconfiguration",
                                                "backplanechassis",
                                                "backplaneappfirmwareidentity",
@@ -468,7 +475,20 @@ protected:
                  "copyback");
         storeJob(new vd::BadBlockScanJobComponent(oid(5110), 5110, 0, ctrl), "badblockscan");
         storeJob(new vd::SelfCheckJobComponent(oid(5111), 5111, 0, ctrl, "5"), "selfcheck");
-        storeJob(new vd::DiskDefaultDiagnosticJobComponent(oid(5112), 5112, device, ctrl, "5"), "diagnose");
+        // Ended, as a drive diagnostic is when its method returns: a record of a running one is
+        // listed but cannot be named (only a completed job resolves by its path).
+        auto* diagnosed = new vd::DiskDefaultDiagnosticJobComponent(oid(5112), 5112, device, ctrl, "5");
+        diagnosed->updateJobComponent(7, 100);
+        storeJob(diagnosed, "diagnose");
+        // A self-check run on the card leaves an ended job with its result events: its completion
+        // and setting records.
+        std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
+        cimhost::Answer const run = s_Host->invokeMethod(
+            "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
+            "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"",
+            "RunDiagnostic", {});
+        ASSERT_EQ(0, run.rc) << run.message;
+        ASSERT_EQ("return = 0", run.items.at(0));
     }
 
     static vxk::dtype::PhysicalDrive* driveOf(unsigned controllerId, long long deviceId) {
@@ -526,7 +546,7 @@ protected:
         });
         for (auto* controller : objectsOf<vxk::dtype::Controller>())
             if (controller->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 0)
-                cimtest::modifyInts(controller, {{SUPPORT_SECURITY, 1}});
+                cimtest::modifyInts(controller, {{SUPPORT_SECURITY, 1}, {PENDING_IMAGE_COMPONENTS, 1}});
         std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
         cimhost::Answer const made = s_Host->invokeMethod(
             "root/qvk:QVK_ParentStoragePoolCapabilities.InstanceID=\"" + sas + "_Unassigned Storage Capabilities\"",

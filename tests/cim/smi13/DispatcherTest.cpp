@@ -7,6 +7,7 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/prov/Provider.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "cim/prov/smi13/VantrelExternalDispatcher.h"
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <cctype>
 #include <set>
 #include <string>
@@ -31,6 +33,7 @@ using cim::prov::Provider;
 using cim::prov::ProviderFacade;
 using cim::prov::smi13::ProviderRow;
 using cim::prov::smi13::ProviderRows;
+using cim::prov::smi13::VantrelExternalDispatcher;
 using cim::prov::smi13::VantrelInteropDispatcher;
 using cim::prov::smi13::VantrelInternalDispatcher;
 
@@ -304,6 +307,76 @@ TEST_F(DispatcherTest, InteropDispatcherFilesItsBuiltProviders) {
     EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - deleting elementconformstoprofile provider"), 1u);
     EXPECT_EQ(countLines("VantrelInteropDispatcher::~VantrelInteropDispatcher() - Already deleted "), 3u);
     EXPECT_EQ(countLines("VantrelInteropDispatcher::VantrelInteropDispatcher - skipping "), 0u);
+}
+
+// An external dispatcher, made here as nothing else makes one: five keys, five providers (the
+// two associations with a default association provider each), routed by the key rule with a miss
+// traced at ERROR; the facade's look-up of a class's dispatcher and of another dispatcher pass it
+// by; its port controller provider does not listen; its deletion deletes the five.
+TEST_F(DispatcherTest, ExternalDispatcherFilesFiveProvidersAndIsPassedBy) {
+    std::string const dataDir = envtest::sandboxDir() + "/external";
+    ::mkdir(dataDir.c_str(), 0700);
+    envtest::useDataDir(dataDir);
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
+    {
+        auto external = std::make_unique<VantrelExternalDispatcher>("root/external");
+        auto const map = external->getProviderMap();
+        std::set<std::string> keys;
+        std::set<Provider*> providers;
+        for (auto const& entry : map) {
+            keys.insert(entry.first);
+            providers.insert(entry.second);
+        }
+        EXPECT_EQ(keys, (std::set<std::string>{"elementconformstoprofile", "portcontroller", "registeredprofile",
+                                                "rodazu_computersystem", "systemdevice"}));
+        EXPECT_EQ(providers.size(), 5u);
+        EXPECT_EQ(providers.count(nullptr), 0u);
+        EXPECT_TRUE(external->isExternal());
+        EXPECT_EQ(external->getNameSpace(), "root/external");
+        struct Case {
+            const char* className;
+            const char* key;
+        } const cases[] = {
+            {"QVK_SystemDevice", "systemdevice"},
+            {"QVK_ElementConformsToProfile", "elementconformstoprofile"},
+            {"qvk_portcontroller", "portcontroller"},
+            {"RegisteredProfile", "registeredprofile"},
+            {"RODAZU_ComputerSystem", "rodazu_computersystem"},
+            {"QVK_StorageVolume", nullptr},
+        };
+        for (auto const& c : cases) {
+            SCOPED_TRACE(c.className);
+            CimObjectPath path;
+            path.setClassName(c.className);
+            EXPECT_EQ(external->getProvider(path), c.key == nullptr ? nullptr : map.at(c.key));
+        }
+        EXPECT_EQ(countLines("[ERROR  ] (INTERNAL) - VantrelExternalDispatcher::getProvider:  provider not found for class: storagevolume"), 1u);
+        // The second default association provider is of a class already in the list.
+        ASSERT_EQ(external->getAssociationProviders().size(), 2u);
+        EXPECT_EQ(external->getAssociationProviders()[0], map.at("rodazu_computersystem"));
+        EXPECT_EQ(external->getAssociationProviders()[1], map.at("elementconformstoprofile"));
+        EXPECT_EQ(fwk::rep::EventDistributor::toStr("").find("PortControllerProvider"), std::string::npos);
+
+        // Filed before the interop dispatcher in namespace order, and still passed by.
+        ProviderFacade* const externalFiled = external.get();
+        ProviderFacade::registerDispatcher(std::move(external));
+        EXPECT_EQ(ProviderFacade::findDispatcher("portcontroller"), nullptr);
+        EXPECT_EQ(ProviderFacade::getOtherDispatcher(nullptr), nullptr);
+        ProviderFacade::registerDispatcher(std::make_unique<VantrelInteropDispatcher>("root/pg_interop"));
+        ProviderFacade* const interop = ProviderFacade::findDispatcher("registeredprofile");
+        ASSERT_NE(interop, nullptr);
+        EXPECT_NE(interop, externalFiled);
+        EXPECT_EQ(interop->getNameSpace(), "root/pg_interop");
+        EXPECT_EQ(ProviderFacade::getOtherDispatcher(nullptr), interop);
+        ProviderFacade::deleteDispatchers();
+    }
+    EXPECT_EQ(countLines("VantrelExternalDispatcher::~VantrelExternalDispatcher() - deleting "), 5u);
+    EXPECT_EQ(countLines("VantrelExternalDispatcher::~VantrelExternalDispatcher() - Already deleted "), 0u);
+    EXPECT_TRUE(VantrelExternalDispatcher::m_Providers.empty());
+    fwk::rep::EventDistributor::cleanup();
+    fwk::rep::Repository::cleanup();
 }
 
 } // namespace

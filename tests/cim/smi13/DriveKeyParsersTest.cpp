@@ -2,6 +2,7 @@
 
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "cim/prov/smi13/dod/physical/EnclosureElementFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,55 @@ TEST(DriveKeyParsers, DeviceIdReadsTwoNumbersThroughOneStream) {
         if (row.found) {
             EXPECT_EQ(row.enclosure, enclosure);
             EXPECT_EQ(row.device, device);
+        }
+    }
+}
+
+// The enclosure fan's DeviceID and the physical fan's and power supply package's Tags read their
+// two numbers the same way: the second read goes on where the first stopped.
+TEST(DriveKeyParsers, EnclosureElementKeysReadTheirNumbersThroughOneStream) {
+    struct Pair {
+        const char* first;
+        const char* second;
+        long long a;
+        long long b;
+    };
+    Pair const pairs[] = {{"", "1", 0, 1},   {"a", "1", 0, 0},   {"8a", "1", 8, 0},
+                          {"8 ", "1", 8, 1}, {"8", "1x", 8, 1},  {"8", "-1", 8, -1}};
+    for (Pair const& p : pairs) {
+        SCOPED_TRACE(std::string(p.first) + "|" + p.second);
+        long long a = -7;
+        long long b = -7;
+        dl::readTwoNumbers(p.first, p.second, a, b);
+        EXPECT_EQ(p.a, a);
+        EXPECT_EQ(p.b, b);
+    }
+    struct Row {
+        const char* text;
+        const char* marker;
+        bool found;
+        const char* sas;
+        long long enclosure;
+        long long index;
+    };
+    Row const rows[] = {{"S_8_Fan_1", "_Fan_", true, "S", 8, 1},      {"S_08_Fan_1", "_Fan_", true, "S", 8, 1},
+                        {"S_8_Fan_x", "_Fan_", true, "S", 8, 0},      {"S_8_Fan_-1", "_Fan_", true, "S", 8, -1},
+                        {"S_8x_Fan_1", "_Fan_", true, "S", 8, 0},     {"_8_Fan_1", "_Fan_", true, "", 8, 1},
+                        {"S_8_fan_1", "_Fan_", false, "", 0, 0},      {"S_8_1", "_Fan_", false, "", 0, 0},
+                        {"S8_Fan_1", "_Fan_", false, "", 0, 0},
+                        {"S_8x_PowerSupply_1", "_PowerSupply_", true, "S", 8, 0},
+                        {"S_8_PowerSupply_9", "_PowerSupply_", true, "S", 8, 9},
+                        {"S_8", "_PowerSupply_", false, "", 0, 0}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string sas;
+        long long enclosure = -7;
+        long long index = -7;
+        ASSERT_EQ(row.found, cim::prov::smi13::dod::physical::splitMarkedKey(row.text, row.marker, sas, enclosure, index));
+        if (row.found) {
+            EXPECT_EQ(row.sas, sas);
+            EXPECT_EQ(row.enclosure, enclosure);
+            EXPECT_EQ(row.index, index);
         }
     }
 }

@@ -135,6 +135,7 @@ TEST_F(EnclosureProvidersTest, DefaultCardShowsItsEnclosureModuleAndSlots) {
     std::string const c = get("QVK_EnclosureChassis", "Tag", "500605B000000000_252");
     ASSERT_NE("", c);
     EXPECT_EQ("3", prop(c, "PackageType"));
+    EXPECT_EQ("SIM-JBOD-12", prop(c, "ElementName"));  // the product id's bytes as text, not hex
     EXPECT_EQ("22", prop(c, "ChassisPackageType"));
     EXPECT_EQ("{2}", prop(c, "OperationalStatus"));
     EXPECT_EQ(SAS0, prop(c, "Name"));

@@ -323,9 +323,11 @@ TEST_F(IntegratedRaidTest, AGoalWithoutProtectionInformationTypeMakesAPlainPool)
     EXPECT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
                           {"Goal:ref=" + goal, "InExtents:ref[]=" + joined({extents[1], extents[2]})}, &out));
     ASSERT_NE("<absent>", outOf(out, "Pool"));
-    for (auto* pool : cimtest::objectsOf<vxk::dtype::Pool>())
-        if (contains(outOf(out, "Pool"), pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID)))
+    for (auto* pool : cimtest::objectsOf<vxk::dtype::Pool>()) {
+        if (contains(outOf(out, "Pool"), pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID))) {
             EXPECT_EQ(0, pool->getValueAttributeInt(vxk::dtype::Pool::KEY_PI_TYPE));
+        }
+    }
 }
 
 // Pool requests refused before anything is stored; the pool limit answers before the parameters.

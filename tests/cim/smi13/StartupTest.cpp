@@ -257,6 +257,7 @@ TEST_F(StartupTest, UnloadDoesNotHoldTheGateWhileAListenerRuns) {
 
 class FakeAlertProvider : public cim::prov::smi13::dod::indications::DodAlertIndicationProvider {
 public:
+    FakeAlertProvider() : DodAlertIndicationProvider(nullptr) {}
     int scans = 0;
     void startStartupScan() override { ++scans; }
 };

@@ -216,4 +216,112 @@ TEST(StorageConfigurationRulesTest, BlockSizesNormaliseToTwoValues) {
     EXPECT_EQ("4096", bs::normalisedBlockSize(""));
 }
 
+// ---- volumes ----
+
+TEST(StorageConfigurationRulesTest, BestFitTakesTheSmallestBlockThatHoldsTheNeedFirstOnTies) {
+    struct Row {
+        std::vector<unsigned long long> blocks;
+        long long need;
+        int position;
+    };
+    Row const rows[] = {
+        {{100, 10, 50}, 40, 2}, {{50, 100}, 40, 0}, {{60, 60}, 40, 0}, {{10, 20}, 40, -1},
+        {{40}, 40, 0},          {{}, 1, -1},        {{39, 41, 40}, 40, 2},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.blocks) + " need " + std::to_string(row.need));
+        EXPECT_EQ(row.position, bs::findBestFittingBlock(row.blocks, row.need, "test"));
+    }
+}
+
+TEST(StorageConfigurationRulesTest, ExpansionShareRoundsUpToAWholePerCent) {
+    struct Row {
+        long long growth;
+        long long free;
+        int share;  // 0: nothing may be asked
+    };
+    Row const rows[] = {
+        {50, 10000, 1}, {10, 1000, 1},  {11, 1000, 2},  {500, 1000, 51}, {999, 1000, 100},
+        {1000, 1000, 100}, {1001, 1000, 0}, {0, 1000, 0}, {1, 0, 0},       {1, 1, 100},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::to_string(row.growth) + " of " + std::to_string(row.free));
+        EXPECT_EQ(row.share, bs::expansionShareOf(row.growth, row.free));
+    }
+}
+
+TEST(StorageConfigurationRulesTest, VolumeShareAndUsableBlocksPerLevelRefuseLayoutsWithoutDataDrives) {
+    struct Row {
+        const char* name;
+        int level;
+        long long drives;
+        long long spans;
+        long long share;               // bytes per drive of a 1200-byte volume; -1 no data drives, -2 unknown level
+        unsigned long long usable;     // of 1200 raw blocks
+        bool usableOk;
+    };
+    Row const rows[] = {
+        {"RAID 0 of 3", 0, 3, 1, 400, 1200, true},
+        {"RAID 1 of 2", 1, 2, 1, 1200, 600, true},
+        {"RAID 1E of 3", 18, 3, 1, 800, 600, true},
+        {"R1-EC of 2", 207, 2, 1, 1200, 600, true},
+        {"RAID 10 of 4 in 2", 10, 4, 2, 600, 600, true},
+        {"RAID 5 of 3", 5, 3, 1, 600, 800, true},
+        {"RAID 6 of 4", 6, 4, 1, 600, 600, true},
+        {"RAID 50 of 6 in 2", 50, 6, 2, 300, 800, true},
+        {"RAID 60 of 8 in 2", 60, 8, 2, 300, 600, true},
+        {"RAID 5 of 1", 5, 1, 1, -1, 0, false},
+        {"RAID 6 of 2", 6, 2, 1, -1, 0, false},
+        {"RAID 50 of 2 in 2", 50, 2, 2, -1, 0, false},
+        {"RAID 60 of 4 in 2", 60, 4, 2, -1, 0, false},
+        {"no drives", 0, 0, 1, -1, 1200, true},
+        {"RAID 5 of no drives", 5, 0, 1, -1, 0, false},
+        {"an unknown level", 3, 4, 1, -2, 1200, true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.share, bs::volumeShareOfDrive(1200, row.level, row.drives, row.spans));
+        bool ok = false;
+        EXPECT_EQ(row.usable, bs::usableBlocksOf(1200, row.level, row.drives, row.spans, ok));
+        EXPECT_EQ(row.usableOk, ok);
+    }
+    // The worked figures: RAID 1 with 1000 raw and 200 used gives 400; RAID 5 of 3 with 3000 and 300, 1800.
+    bool ok = false;
+    EXPECT_EQ(400u, bs::usableBlocksOf(1000, 1, 2, 1, ok) - bs::usableBlocksOf(200, 1, 2, 1, ok));
+    EXPECT_EQ(1800u, bs::usableBlocksOf(3000, 5, 3, 1, ok) - bs::usableBlocksOf(300, 5, 3, 1, ok));
+    // Solid-state rounding: one byte above a multiple of 2 MiB is cut to it; below one unit is 0.
+    EXPECT_EQ(4194304LL, bs::roundedToSsdUnit(4194305LL));
+    EXPECT_EQ(0LL, bs::roundedToSsdUnit(2097151LL));
+}
+
+TEST(StorageConfigurationRulesTest, CacheUsagesOfAGoalMapInReadWriteUsageOrder) {
+    struct Row {
+        const char* name;
+        long long usage, read, write;
+        bs::CacheRefusal refusal;
+        int readPolicy, writePolicy, cacheUsage;
+    };
+    using R = bs::CacheRefusal;
+    Row const rows[] = {
+        {"usage 0 maps both", 0, 0, 1, R::NONE, 1, 2, 0},
+        {"usage 1 maps read only", 1, 1, 9, R::NONE, 2, 1, 1},
+        {"usage 1, read 2, write 7", 1, 2, 7, R::NONE, 0, 1, 1},
+        {"usage 2 maps write only", 2, 9, 2, R::NONE, 0, 0, 2},
+        {"usage 2 refuses write 7", 2, 2, 7, R::WRITE, 0, 1, 3},
+        {"usage 3 needs neither", 3, 9, 9, R::NONE, 0, 1, 3},
+        {"usage 0 refuses write 9", 0, 1, 9, R::WRITE, 2, 1, 3},
+        {"usage 0 refuses read 3", 0, 3, 0, R::READ, 0, 1, 3},
+        {"usage 7 with read 0", 7, 0, 0, R::USAGE, 0, 1, 3},
+        {"usage 4", 4, 0, 0, R::USAGE, 0, 1, 3},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        bs::CacheSettings cache;
+        EXPECT_EQ(row.refusal, bs::cacheOfGoal(row.usage, row.read, row.write, cache));
+        EXPECT_EQ(row.readPolicy, cache.readPolicy);
+        EXPECT_EQ(row.writePolicy, cache.writePolicy);
+        EXPECT_EQ(row.cacheUsage, cache.cacheUsage);
+    }
+}
+
 } // namespace

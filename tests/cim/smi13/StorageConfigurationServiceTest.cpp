@@ -8,6 +8,8 @@
 
 #include "cim/adap/CimText.h"
 #include "fwk/dtype/Attribute.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -19,6 +21,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
@@ -27,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -215,7 +221,7 @@ TEST_F(StorageConfigurationServiceTest, MethodNamesAreComparedInLowerCase) {
         SCOPED_TRACE(name);
         EXPECT_EQ("return = 5", code(invoke(SAS0, name, {})));  // reached: "TheElement" is missing
     }
-    for (const char* name : {"Foo", "", "CreateOrModifyElementFromStoragePool"}) {
+    for (const char* name : {"Foo", ""}) {
         SCOPED_TRACE(name);
         cimhost::Answer const a = invoke(SAS0, name, {"TheElement:ref=" + service(SAS0)});
         EXPECT_EQ("return = 1", code(a));
@@ -315,6 +321,7 @@ TEST_F(StorageConfigurationServiceTest, RenameAnswersThePoolAndGrowthStartsAnExp
     cimhost::Answer const renamed =
         invoke(SAS0, "CreateOrModifyStoragePool", {"Pool:ref=" + freshPath, goal, "ElementName=Mirror"});
     ASSERT_EQ("return = 0", code(renamed)) << ::testing::PrintToString(renamed.items);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     EXPECT_TRUE(out(renamed, "Job").empty());
     EXPECT_TRUE(contains(out(renamed, "Pool"), "_Storage Pool_" + fresh->getValueAttributeStr(Pool::KEY_POOL_OID)));
     EXPECT_NE("", out(renamed, "Size"));
@@ -446,6 +453,610 @@ TEST_F(StorageConfigurationServiceTest, RemovalOfVolumesPoolsAndTheWholeConfigur
     EXPECT_EQ("return = 0", code(invoke(SAS0, "ClearConfiguration", {})));
     EXPECT_EQ(0u, volumesOf(0));
     EXPECT_EQ(0u, poolsOf(0));
+}
+
+// ---- volumes ----
+
+std::string volumePath(const std::string& sas, long long targetId) {
+    return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+           std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+
+// The stored volume of controller `controllerId` with target id `targetId`; null when none.
+VirtualDisk* volumeOf(unsigned controllerId, long long targetId) {
+    std::vector<VirtualDisk*> const volumes = objectsOf<VirtualDisk>();
+    fwk::rep::RepositoryReadLock hold;
+    for (VirtualDisk* volume : volumes)
+        if (controllerIdOf(volume) == controllerId && volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == targetId)
+            return volume;
+    return nullptr;
+}
+
+// "root/qvk:<Class>.<keys>" of a reference an answer carries as "//host/root/qvk:<Class>.<keys>".
+std::string local(const std::string& reference) {
+    std::size_t const at = reference.find("root/qvk:");
+    return at == std::string::npos ? reference : reference.substr(at);
+}
+
+// The value of the property line "<name> = <value>" of an instance text; empty when absent.
+std::string propertyOf(const std::string& instance, const std::string& name) {
+    std::string const head = name + " = ";
+    for (std::size_t at = instance.find(head); at != std::string::npos; at = instance.find(head, at + 1)) {
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(instance[at - 1])))
+            continue;
+        std::size_t const end = instance.find('\n', at + head.size());
+        return instance.substr(at + head.size(), end == std::string::npos ? std::string::npos : end - at - head.size());
+    }
+    return "";
+}
+
+// The recorded parameter texts of the stored jobs of type T that recorded a call of `method`.
+template <typename T>
+std::vector<std::string> recordedBy(const std::string& method) {
+    std::vector<T*> const jobs = objectsOf<T>();
+    std::vector<std::string> texts;
+    fwk::rep::RepositoryReadLock hold;
+    for (T* job : jobs) {
+        bool named = false;
+        std::vector<std::string> held;
+        job->forEachAttribute([&](int, fwk::dtype::Attribute* attribute) {
+            auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(attribute);
+            named = named || (value != nullptr && value->getStrValue(false) == method);
+            auto* collection = dynamic_cast<fwk::dtype::CollectionAttribute*>(attribute);
+            if (collection != nullptr)
+                for (std::string const& t : vxk::dtype::pools::textsOf(collection))
+                    held.push_back(t);
+        });
+        if (named)
+            texts.insert(texts.end(), held.begin(), held.end());
+    }
+    return texts;
+}
+
+// Whether one of `texts` begins with `head` and holds `part`.
+bool anyText(const std::vector<std::string>& texts, const std::string& head, const std::string& part) {
+    for (std::string const& t : texts)
+        if (t.compare(0, head.size(), head) == 0 && contains(t, part))
+            return true;
+    return false;
+}
+
+class StorageConfigurationVolumeTest : public StorageConfigurationServiceTest {
+protected:
+    std::string remainingOf(const std::string& pool) {
+        cimhost::Answer const a = m_Host->getInstance(pool);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items.empty() ? "" : propertyOf(a.items[0], "RemainingManagedSpace");
+    }
+    cimhost::Answer fromPool(std::vector<std::string> args) {
+        return invoke(SAS0, "CreateOrModifyElementFromStoragePool", args);
+    }
+};
+
+TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAPoolWithItsInitializationJob) {
+    Pool* raid5 = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, raid5);
+    std::string const pool = poolPath(SAS0, raid5);
+    std::string const remaining = remainingOf(pool);
+    ASSERT_NE("", remaining);
+    long long const free = std::stoll(remaining);
+    ASSERT_GT(free, 1073741824LL);
+    std::size_t const volumes = volumesOf(0);
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    std::string const inPool = "InPool:ref=" + pool;
+    std::vector<Refusal> const refusals = {
+        {"a name of 16 characters", {inPool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=abcdefghijklmnop"}},
+        {"no size", {inPool, "ElementType:uint16=2", "ElementName=v1"}},
+        {"one byte above the free space", {inPool, "ElementType:uint16=2", "Size:uint64=" + std::to_string(free + 1)}},
+        {"an element type of a pool", {inPool, "ElementType:uint16=3", "Size:uint64=1073741824"}},
+        {"a NULL element type", {inPool, "ElementType:null=", "Size:uint64=1073741824"}},
+        {"no pool", {"ElementType:uint16=2", "Size:uint64=1073741824"}},
+        {"a pool reference of another class", {"InPool:ref=" + service(SAS0), "ElementType:uint16=2", "Size:uint64=1073741824"}},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = fromPool(r.args);
+        EXPECT_EQ("return = 5", code(a));
+        EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
+    }
+    EXPECT_EQ(volumes, volumesOf(0)) << "no refused request made a volume";
+
+    cimhost::Answer const made = fromPool({inPool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=v1"});
+    ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+    ASSERT_EQ(4u, made.items.size()) << "Job, Size and TheElement";
+    EXPECT_EQ(volumes + 1, volumesOf(0));
+    std::string const element = out(made, "TheElement");
+    EXPECT_TRUE(contains(element, "QVK_StorageVolume.")) << element;
+    EXPECT_TRUE(contains(element, std::string("DeviceID=\"") + SAS0 + "_")) << element;
+    std::string const job = out(made, "Job");
+    EXPECT_TRUE(contains(job, "QVK_LdInitializationJob.InstanceID=")) << job;
+
+    // The volume and its job answer through their own providers; the size is the volume's in bytes.
+    cimhost::Answer const volume = m_Host->getInstance(local(element));
+    ASSERT_EQ(0, volume.rc) << volume.message;
+    EXPECT_EQ("v1", propertyOf(volume.items.at(0), "ElementName")) << volume.items.at(0);
+    long long const blocks = std::stoll(propertyOf(volume.items.at(0), "NumberOfBlocks"));
+    long long const blockSize = std::stoll(propertyOf(volume.items.at(0), "BlockSize"));
+    EXPECT_EQ(std::to_string(blocks * blockSize), out(made, "Size"));
+    EXPECT_GE(blocks * blockSize, 1073741824LL);
+    cimhost::Answer const seen = m_Host->getInstance(local(job));
+    EXPECT_EQ(0, seen.rc) << seen.message;
+    std::vector<std::string> const recorded =
+        recordedBy<vxk::dtype::LdInitializationJobComponent>("createormodifyelementfromstoragepool");
+    EXPECT_TRUE(anyText(recorded, "Size=", out(made, "Size"))) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "Job=", "QVK_LdInitializationJob")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "TheElement=", "QVK_StorageVolume")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "ElementName=", "v1")) << ::testing::PrintToString(recorded);
+
+    // A name of 15 characters is accepted.
+    cimhost::Answer const longest =
+        fromPool({inPool, "ElementType:uint16=32768", "Size:uint64=1073741824", "ElementName=abcdefghijklmno"});
+    ASSERT_EQ("return = 4096", code(longest)) << ::testing::PrintToString(longest.items);
+    EXPECT_TRUE(contains(out(longest, "TheElement"), "QVK_StorageVolume."));
+}
+
+TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
+    std::string const mirror = volumePath(SAS0, 2);
+    auto nameOf = [](long long targetId) {
+        VirtualDisk* volume = volumeOf(0, targetId);
+        fwk::rep::RepositoryReadLock hold;
+        return volume == nullptr ? std::string("<none>") : volume->getValueAttributeStr(VirtualDisk::KEY_NAME);
+    };
+    cimhost::Answer const renamed =
+        fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1", "ElementName=renamed"});
+    ASSERT_EQ("return = 0", code(renamed)) << ::testing::PrintToString(renamed.items);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_TRUE(contains(out(renamed, "TheElement"), std::string("DeviceID=\"") + SAS0 + "_2\""));
+    EXPECT_TRUE(out(renamed, "Job").empty());
+    std::string const bytes = out(renamed, "Size");
+    ASSERT_NE("", bytes);
+    EXPECT_EQ("renamed", nameOf(2));
+    // Without a name the volume keeps its own; an empty one clears it.
+    EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1"})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ("renamed", nameOf(2));
+    EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1", "ElementName="})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ(VirtualDisk::DEFAULT_NAME, nameOf(2)) << "a volume without a name shows the default one";
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
+    std::vector<Refusal> const refusals = {
+        {"a volume that does not exist", {"TheElement:ref=" + volumePath(SAS0, 99), "ElementType:uint16=2", "Size:uint64=1"}},
+        {"a size of 0", {"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=0"}},
+        {"growth to the current size", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bytes}},
+        {"growth to one byte more", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) + 1)}},
+        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into.
+        {"growth in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) * 64)}},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = fromPool(r.args);
+        EXPECT_EQ("return = 5", code(a));
+        EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
+    }
+
+    // Growth by 1 MiB: a reconstruction job carries it.
+    std::string const bigger = std::to_string(std::stoll(bytes) + 1048576);
+    cimhost::Answer const grown = fromPool({"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bigger});
+    ASSERT_EQ("return = 4096", code(grown)) << ::testing::PrintToString(grown.items);
+    std::string const job = out(grown, "Job");
+    EXPECT_TRUE(contains(job, "QVK_LdReconstructionJob.InstanceID=")) << job;
+    // The card grows the volume by the share it was asked for: at least the growth asked.
+    EXPECT_GE(std::stoll(out(grown, "Size")), std::stoll(bigger)) << out(grown, "Size");
+    cimhost::Answer const seen = m_Host->getInstance(local(job));
+    EXPECT_EQ(0, seen.rc) << seen.message;
+    std::vector<std::string> const recorded =
+        recordedBy<vxk::dtype::LdReconstructionJobComponent>("createormodifyelementfromstoragepool");
+    EXPECT_TRUE(anyText(recorded, "Job=", "QVK_LdReconstructionJob")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "Size=", bigger.substr(0, 3))) << ::testing::PrintToString(recorded);
+}
+
+// The free extents of the pool of `controllerId` that holds the volume `targetId`, as paths.
+std::vector<std::string> freeExtentsOf(cimhost::Host& host, const std::string& sas, Pool* pool) {
+    std::string const head = "StoragePool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID) + "_";
+    cimhost::Answer const names = host.enumerateInstanceNames("root/qvk:QVK_FreeExtent");
+    std::vector<std::string> paths;
+    for (std::string const& name : names.items)
+        if (contains(name, "DeviceID=\"" + head) && contains(name, sas))
+            paths.push_back(local(name));
+    return paths;
+}
+
+TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAFreeExtentOfTheWholeHoleByDefault) {
+    Pool* mirror = poolOfVolume(0, 2);
+    ASSERT_NE(nullptr, mirror);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
+    ASSERT_FALSE(holes.empty());
+    std::string const hole = holes.front();
+    cimhost::Answer const extent = m_Host->getInstance(hole);
+    ASSERT_EQ(0, extent.rc) << extent.message;
+    long long const capacity = std::stoll(propertyOf(extent.items.at(0), "ConsumableBlocks")) *
+                               std::stoll(propertyOf(extent.items.at(0), "BlockSize"));
+    ASSERT_GT(capacity, 0);
+    std::size_t const volumes = volumesOf(0);
+    std::string const inElements = "InElements:ref[]=" + hole;
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Refusal> const refusals = {
+        {"an existing element", {inElements, "ElementType:uint16=2", "TheElement:ref=" + volumePath(SAS0, 2)}, "5"},
+        {"an external volume", {inElements, "ElementType:uint16=32768"}, "5"},
+        {"a name of 16 characters", {inElements, "ElementType:uint16=2", "ElementName=abcdefghijklmnop"}, "5"},
+        // The reader's 4097 reaches the client as the method's "5".
+        {"one byte beyond the hole", {inElements, "ElementType:uint16=2", "Size:uint64=" + std::to_string(capacity + 1)}, "5"},
+        {"a pool among the elements", {"InElements:ref[]=" + poolPath(SAS0, mirror), "ElementType:uint16=2"}, "5"},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = invoke(SAS0, "CreateOrModifyElementFromElements", r.args);
+        EXPECT_EQ(std::string("return = ") + r.answer, code(a));
+        EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
+    }
+    // No "InElements" at all: the reader's failure comes back as the CIM error.
+    cimhost::Answer const bare = m_Host->invokeMethod(service(SAS0), "CreateOrModifyElementFromElements", {"ElementType:uint16=2"});
+    EXPECT_EQ(1, bare.rc);
+    EXPECT_TRUE(contains(bare.message, "caught CimException")) << bare.message;
+    EXPECT_EQ(volumes, volumesOf(0));
+
+    // A NULL element type is accepted; no size takes the whole hole.
+    cimhost::Answer const made =
+        invoke(SAS0, "CreateOrModifyElementFromElements", {inElements, "ElementType:null=", "ElementName=hole"});
+    ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+    EXPECT_EQ(volumes + 1, volumesOf(0));
+    EXPECT_EQ(std::to_string(capacity), out(made, "Size"));
+    std::string const job = out(made, "Job");
+    EXPECT_TRUE(contains(job, "QVK_LdInitializationJob.InstanceID=")) << job;
+    cimhost::Answer const seen = m_Host->getInstance(local(job));
+    EXPECT_EQ(0, seen.rc) << seen.message;
+    cimhost::Answer const volume = m_Host->getInstance(local(out(made, "TheElement")));
+    ASSERT_EQ(0, volume.rc) << volume.message;
+    EXPECT_EQ("hole", propertyOf(volume.items.at(0), "ElementName"));
+    std::vector<std::string> const recorded =
+        recordedBy<vxk::dtype::LdInitializationJobComponent>("createormodifyelementfromelements");
+    EXPECT_TRUE(anyText(recorded, "InElements=", "QVK_FreeExtent")) << ::testing::PrintToString(recorded);
+    EXPECT_TRUE(anyText(recorded, "Size=", out(made, "Size"))) << ::testing::PrintToString(recorded);
+    // The hole is taken.
+    EXPECT_TRUE(freeExtentsOf(*m_Host, SAS0, mirror).empty());
+}
+
+// A control of the simulated card's command families (SimCmdControl.h).
+template <typename Fn>
+Fn simControl(const char* name) {
+    auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+    EXPECT_NE(nullptr, fn) << name;
+    return fn;
+}
+
+TEST_F(StorageConfigurationVolumeTest, AVolumeMadeWithACacheGoalShowsItsUsagesThroughItsSetting) {
+    Pool* raid5 = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, raid5);
+    std::string const pool = poolPath(SAS0, raid5);
+    // The goal's usages become the volume's read, write and I/O policies; its setting shows them
+    // back. A write usage of 0 asks for write-back, which the setting shows as 1; a usage the cache
+    // usage does not take leaves its policy at the default (no read-ahead, write-back).
+    struct Row {
+        const char* name;
+        const char* usage;
+        const char* read;
+        const char* write;
+        const char* shownRead;
+        const char* shownWrite;
+    };
+    Row const rows[] = {
+        {"adaptive read-ahead, write-back, cached I/O", "0", "1", "0", "1", "1"},
+        {"read-ahead only, the write usage not taken", "1", "0", "7", "0", "1"},
+        {"write-through only, the read usage not taken", "2", "0", "2", "2", "2"},
+        {"no cache flag, neither usage taken", "3", "0", "1", "2", "1"},
+    };
+    int n = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const id = std::string(SAS0) + "_Generated Storage Setting for Creating Storage Volumes_RAID 5_" + std::to_string(++n);
+        cimhost::Answer const setting = m_Host->createInstance(
+            "root/qvk:QVK_GeneratedStorageSetting",
+            {"InstanceID=" + id, "ExtentStripeLength=4", "PackageRedundancyGoal=1", "DataRedundancyGoal=1",
+             "IsSpan=FALSE", "Encryption=0", std::string("CacheUsage=") + row.usage,
+             std::string("ReadCacheUsage=") + row.read, std::string("WriteCacheUsage=") + row.write});
+        ASSERT_EQ(0, setting.rc) << setting.message;
+        std::string const goal = "Goal:ref=root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"" + id + "\"";
+        cimhost::Answer const made =
+            fromPool({"InPool:ref=" + pool, goal, "ElementType:uint16=2", "Size:uint64=104857600"});
+        ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+        std::string const element = out(made, "TheElement");
+        std::string const deviceId = element.substr(element.find("DeviceID=\"") + 10, element.find('"', element.find("DeviceID=\"") + 10) - element.find("DeviceID=\"") - 10);
+        cimhost::Answer const settings = m_Host->enumerateInstances("root/qvk:QVK_StorageVolumeSetting");
+        ASSERT_EQ(0, settings.rc) << settings.message;
+        std::string shown;
+        for (std::string const& item : settings.items)
+            if (propertyOf(item, "StorageVolume_DeviceID") == deviceId)
+                shown = item;
+        ASSERT_NE("", shown) << deviceId;
+        EXPECT_EQ(row.usage, propertyOf(shown, "CacheUsage")) << shown;
+        EXPECT_EQ(row.shownRead, propertyOf(shown, "ReadCacheUsage")) << shown;
+        EXPECT_EQ(row.shownWrite, propertyOf(shown, "WriteCacheUsage")) << shown;
+    }
+}
+
+TEST_F(StorageConfigurationVolumeTest, MirrorRejoinAndBreakView) {
+    auto setBroken = simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken");
+    ASSERT_NE(nullptr, setBroken);
+    std::string const mirror = "TheElement:ref=" + volumePath(SAS0, 2);
+    // The view of a broken mirror lists its drives as disk extents; a whole one is refused.
+    ASSERT_EQ(0, setBroken(0, 2, 1));
+    cimhost::Answer const view = invoke(SAS0, "ViewMirrorBreak", {mirror});
+    ASSERT_EQ("return = 0", code(view)) << ::testing::PrintToString(view.items);
+    std::string const viewed = out(view, "DiskExtent");
+    EXPECT_TRUE(contains(viewed, "QVK_DiskExtent.")) << viewed;
+    EXPECT_TRUE(contains(viewed, "DeviceID=\"252_4\"")) << viewed;
+    EXPECT_TRUE(contains(viewed, std::string("SystemName=\"") + SAS0 + "\"")) << viewed;
+
+    // The rejoin answers 4096 without a job, with the volume's drives; the mirror is whole then.
+    std::size_t const jobs = objectsOf<fwk::dtype::JobComponent>().size();
+    cimhost::Answer const rejoined = invoke(SAS0, "rejoinmirror", {mirror, "copyDataToVD=1"});
+    ASSERT_EQ("return = 4096", code(rejoined)) << ::testing::PrintToString(rejoined.items);
+    std::string const drives = out(rejoined, "DiskExtent");
+    EXPECT_TRUE(contains(drives, "DeviceID=\"252_4\"") && contains(drives, "DeviceID=\"252_5\"")) << drives;
+    EXPECT_EQ(jobs, objectsOf<fwk::dtype::JobComponent>().size()) << "no job";
+    for (const char* method : {"ViewMirrorBreak", "RejoinMirror"}) {
+        SCOPED_TRACE(method);
+        cimhost::Answer const whole = invoke(SAS0, method, {mirror});
+        EXPECT_EQ("return = 4", code(whole));
+        EXPECT_EQ(1u, whole.items.size()) << "no DiskExtent";
+    }
+    // Requests that name no usable volume.
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Refusal> const refusals = {
+        {"no element", {}, "5"},
+        {"a NULL element", {"TheElement:null="}, "5"},
+        {"a pool", {"TheElement:ref=" + poolPath(SAS0, poolOfVolume(0, 2))}, "5"},
+        {"no such volume", {"TheElement:ref=" + volumePath(SAS0, 77)}, "5"},
+        {"a RAID 5 volume has no mirror", {"TheElement:ref=" + volumePath(SAS0, 0)}, "4"},
+    };
+    for (Refusal const& r : refusals)
+        for (const char* method : {"ViewMirrorBreak", "RejoinMirror"}) {
+            SCOPED_TRACE(std::string(method) + ": " + r.name);
+            cimhost::Answer const a = invoke(SAS0, method, r.args);
+            EXPECT_EQ(std::string("return = ") + r.answer, code(a));
+            EXPECT_EQ(1u, a.items.size());
+        }
+}
+
+TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
+    std::string const volume0 = volumePath(SAS0, 0);
+    std::string const volume1 = volumePath(SAS0, 1);
+    std::string const integrated = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"500605B0000A0000_0\","
+                                   "SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"500605B0000A0000\"";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Row> const attach = {
+        {"no InLDs", {"Assign=1"}, "5"},
+        {"a NULL InLDs", {"Assign=1", "InLDs:null="}, "5"},
+        {"a volume of another controller among them", {"Assign=1", "InLDs:ref[]=" + refs({volume0, integrated})}, "5"},
+        {"a pool among them", {"Assign=1", "InLDs:ref[]=" + refs({volume0, poolPath(SAS0, poolOfVolume(0, 0))})}, "5"},
+        {"two volumes of the service's controller", {"Assign=1", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
+        {"detaching them", {"Assign=0", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
+        {"no Assign detaches", {"InLDs:ref[]=" + volume0}, "0"},
+        // The host hands an empty list text over as one empty reference.
+        {"an empty reference", {"Assign=1", "InLDs:ref[]="}, "5"},
+    };
+    for (Row const& row : attach) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS0, "AttachCacherail", row.args)));
+    }
+    // A volume of controller 0 on the service of controller 1 is refused too.
+    EXPECT_EQ("return = 5", code(invoke(SAS1, "AttachCacherail", {"Assign=1", "InLDs:ref[]=" + volume0})));
+
+    // Write atomicity: "theLD" as spelled; without the controller's support the change fails.
+    std::vector<Row> const atomic = {
+        {"TheLD with a capital T", {"Atomicity=1", "TheLD:ref=" + volume0}, "5"},
+        {"no theLD", {"Atomicity=1"}, "5"},
+        {"a NULL theLD", {"Atomicity=1", "theLD:null="}, "5"},
+        {"an empty theLD", {"Atomicity=1", "theLD="}, "5"},
+        {"a drive", {"Atomicity=1", "theLD:ref=" + extent(SAS0, "252_4")}, "5"},
+        {"not supported by the controller", {"Atomicity=1", "theLD:ref=" + volume0}, "4"},
+    };
+    for (Row const& row : atomic) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS0, "EnableOrDisableAtomicWrite", row.args)));
+    }
+    // A controller with write atomicity, whose firmware allows the change: the volume shows it.
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int, int)>("DrovSimCmdSetVolumeFeatures")(0, 0, 1)));
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int)>("DrovSimCmdSetFwAllowedOps")(0, 1)));
+    startHost();
+    ASSERT_EQ("return = 0", code(invoke(SAS0, "EnableOrDisableAtomicWrite", {"Atomicity=5", "theLD:ref=" + volume0})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    cimhost::Answer const shown = m_Host->getInstance(volume0);
+    ASSERT_EQ(0, shown.rc) << shown.message;
+    EXPECT_EQ("1", propertyOf(shown.items.at(0), "AtomicityType")) << "the low two bits of 5";
+}
+
+// Controller 0 with a RAID 1 and a RAID 5 pool on 512-byte drives and the same two on 4096-byte
+// drives, each holding one volume of 1 GiB and a hole behind it.
+const char* const VOLUME_BLOCK_SIZES_TOPOLOGY = R"({"controllers": [{
+  "sasAddress": "0x500605B000000000",
+  "enclosures": [{"deviceId": 252, "slots": 16}],
+  "drives": [
+    {"deviceId": 0, "enclosure": 252, "slot": 0, "sizeGiB": 4}, {"deviceId": 1, "enclosure": 252, "slot": 1, "sizeGiB": 4},
+    {"deviceId": 2, "enclosure": 252, "slot": 2, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 3, "enclosure": 252, "slot": 3, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 4, "enclosure": 252, "slot": 4, "sizeGiB": 4}, {"deviceId": 5, "enclosure": 252, "slot": 5, "sizeGiB": 4},
+    {"deviceId": 6, "enclosure": 252, "slot": 6, "sizeGiB": 4},
+    {"deviceId": 7, "enclosure": 252, "slot": 7, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 8, "enclosure": 252, "slot": 8, "sizeGiB": 4, "blockSize": 4096},
+    {"deviceId": 9, "enclosure": 252, "slot": 9, "sizeGiB": 4, "blockSize": 4096}],
+  "arrays": [{"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}, {"ref": 2, "drives": [4, 5, 6]},
+             {"ref": 3, "drives": [7, 8, 9]}],
+  "logicalDrives": [
+    {"targetId": 0, "name": "m512", "raidLevel": 1, "arrays": [0], "sizeGiB": 1},
+    {"targetId": 1, "name": "m4k", "raidLevel": 1, "arrays": [1], "sizeGiB": 1},
+    {"targetId": 2, "name": "p512", "raidLevel": 5, "arrays": [2], "sizeGiB": 1},
+    {"targetId": 3, "name": "p4k", "raidLevel": 5, "arrays": [3], "sizeGiB": 1}]
+}]})";
+
+TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(VOLUME_BLOCK_SIZES_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    startHost();
+    struct Row {
+        const char* name;
+        long long targetId;  // the volume whose pool is used
+        const char* blockSize;
+    };
+    Row const rows[] = {
+        {"RAID 1 of 512-byte drives", 0, "512"},
+        {"RAID 1 of 4096-byte drives", 1, "4096"},
+        {"RAID 5 of 512-byte drives", 2, "512"},
+        {"RAID 5 of 4096-byte drives", 3, "4096"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Pool* pool = poolOfVolume(0, row.targetId);
+        ASSERT_NE(nullptr, pool);
+        std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, pool);
+        ASSERT_FALSE(holes.empty());
+        cimhost::Answer const hole = m_Host->getInstance(holes.front());
+        ASSERT_EQ(0, hole.rc) << hole.message;
+        EXPECT_EQ(row.blockSize, propertyOf(hole.items.at(0), "BlockSize"));
+        // One volume in the free extent, one in the pool: each answers its size in bytes, the
+        // volume's blocks of the drives' size, at least what was asked and within a stripe row.
+        std::vector<std::pair<std::string, cimhost::Answer>> made;
+        made.emplace_back("1073741824", invoke(SAS0, "CreateOrModifyElementFromElements",
+                                               {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2", "Size:uint64=1073741824"}));
+        made.emplace_back("268435456", fromPool({"InPool:ref=" + poolPath(SAS0, pool), "ElementType:uint16=2", "Size:uint64=268435456"}));
+        for (auto const& [asked, answer] : made) {
+            SCOPED_TRACE(asked);
+            ASSERT_EQ("return = 4096", code(answer)) << ::testing::PrintToString(answer.items);
+            cimhost::Answer const volume = m_Host->getInstance(local(out(answer, "TheElement")));
+            ASSERT_EQ(0, volume.rc) << volume.message;
+            EXPECT_EQ(row.blockSize, propertyOf(volume.items.at(0), "BlockSize"));
+            long long const bytes = std::stoll(propertyOf(volume.items.at(0), "NumberOfBlocks")) * std::stoll(row.blockSize);
+            EXPECT_EQ(std::to_string(bytes), out(answer, "Size"));
+            EXPECT_GE(bytes, std::stoll(asked));
+            EXPECT_LT(bytes, std::stoll(asked) + 4 * 1048576);
+            cimhost::Answer const job = m_Host->getInstance(local(out(answer, "Job")));
+            EXPECT_EQ(0, job.rc) << out(answer, "Job") << ": " << job.message;
+        }
+    }
+}
+
+TEST_F(StorageConfigurationVolumeTest, AGoalMustFitTheCapabilitiesOfTheFreeExtentsPool) {
+    Pool* mirror = poolOfVolume(0, 2);
+    ASSERT_NE(nullptr, mirror);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
+    ASSERT_FALSE(holes.empty());
+    std::string const inElements = "InElements:ref[]=" + holes.front();
+    std::size_t const volumes = volumesOf(0);
+    // Volume settings of the RAID 1 pool's controller; the pool's capabilities hold data redundancy
+    // 2, package redundancy 1, no PI type and no encryption.
+    int n = 0;
+    auto goalWith = [&](std::vector<std::string> properties) {
+        std::string const id = std::string(SAS0) + "_Generated Storage Setting for Creating Storage Volumes_RAID 1_" +
+                                std::to_string(++n);
+        properties.push_back("InstanceID=" + id);
+        cimhost::Answer const made = m_Host->createInstance("root/qvk:QVK_GeneratedStorageSetting", properties);
+        EXPECT_EQ(0, made.rc) << made.message;
+        return "Goal:ref=root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"" + id + "\"";
+    };
+    std::vector<std::string> const cache = {"CacheUsage=0", "ReadCacheUsage=0", "WriteCacheUsage=0"};
+    auto plus = [&](std::vector<std::string> more) {
+        more.insert(more.end(), cache.begin(), cache.end());
+        return more;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> goal;
+    };
+    std::vector<Row> const refusals = {
+        {"data redundancy 1", plus({"DataRedundancyGoal=1", "PackageRedundancyGoal=1", "Encryption=0"})},
+        {"package redundancy 2", plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=2", "Encryption=0"})},
+        {"encryption", plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=1", "Encryption=2"})},
+        {"PI type 2", plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=1", "Encryption=0", "PIType=2"})},
+    };
+    for (Row const& row : refusals) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ("return = 5", code(invoke(SAS0, "CreateOrModifyElementFromElements",
+                                            {inElements, "ElementType:uint16=2", goalWith(row.goal)})));
+    }
+    // A RAID 5 goal does not fit either; a goal naming no setting is the CIM error.
+    EXPECT_EQ("return = 5", code(invoke(SAS0, "CreateOrModifyElementFromElements",
+                                        {inElements, "ElementType:uint16=2", "Goal:ref=" + pottedGoal(SAS0, "5")})));
+    cimhost::Answer const missing = m_Host->invokeMethod(
+        service(SAS0), "CreateOrModifyElementFromElements",
+        {inElements, "ElementType:uint16=2", "Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"nothing\""});
+    EXPECT_EQ(1, missing.rc) << missing.message;
+    EXPECT_EQ(volumes, volumesOf(0));
+    cimhost::Answer const made =
+        invoke(SAS0, "CreateOrModifyElementFromElements",
+               {inElements, "ElementType:uint16=2",
+                goalWith(plus({"DataRedundancyGoal=2", "PackageRedundancyGoal=1", "Encryption=0", "PIType=0"}))});
+    EXPECT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+    EXPECT_EQ(volumes + 1, volumesOf(0));
+}
+
+TEST_F(StorageConfigurationVolumeTest, SolidStatePoolsOfAControllerWithTheSsdCache) {
+    // The controller has the SSD cache; the RAID 5 pool is taken for one of solid-state drives.
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int, int)>("DrovSimCmdSetVolumeFeatures")(0, 1, 0)));
+    startHost();
+    Pool* raid5 = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, raid5);
+    cimtest::modifyInts(raid5, {{Pool::KEY_POOL_ON_SSD, 1}});
+    std::string const inPool = "InPool:ref=" + poolPath(SAS0, poolOfVolume(0, 0));
+    long long const free = std::stoll(remainingOf(poolPath(SAS0, poolOfVolume(0, 0))));
+    std::size_t const volumes = volumesOf(0);
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<Row> const refusals = {
+        {"below one 2 MiB unit", {inPool, "ElementType:uint16=32768", "Size:uint64=2097151"}, "5"},
+        {"a cache volume below 2 GiB", {inPool, "ElementType:uint16=2", "Size:uint64=1073741824"}, "5"},
+        {"an ordinary volume on a cache pool", {inPool, "ElementType:uint16=32768", "Size:uint64=1073741824"}, "4"},
+        // 2 GiB and a byte, cut to 2 GiB, is not above the free space when 2 GiB is not.
+        {"above the free space after the cut", {inPool, "ElementType:uint16=2", "Size:uint64=" + std::to_string(free + 2097152)}, "5"},
+    };
+    for (Row const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        cimhost::Answer const a = fromPool(r.args);
+        EXPECT_EQ(std::string("return = ") + r.answer, code(a));
+        EXPECT_EQ(1u, a.items.size());
+    }
+    EXPECT_EQ(volumes, volumesOf(0));
+    ASSERT_GE(free, 2147483648LL) << "the pool holds a cache volume of 2 GiB";
+    // An SSD cache volume: "0", no out-parameter, no initialization job.
+    std::size_t const jobs = objectsOf<vxk::dtype::LdInitializationJobComponent>().size();
+    cimhost::Answer const cache = fromPool({inPool, "ElementType:uint16=2", "Size:uint64=2147483649"});
+    EXPECT_EQ("return = 0", code(cache)) << ::testing::PrintToString(cache.items);
+    EXPECT_EQ(1u, cache.items.size()) << "no out-parameter";
+    EXPECT_EQ(volumes + 1, volumesOf(0));
+    EXPECT_EQ(jobs, objectsOf<vxk::dtype::LdInitializationJobComponent>().size());
 }
 
 } // namespace

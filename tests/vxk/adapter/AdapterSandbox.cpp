@@ -62,6 +62,7 @@ SimCard& SimCard::get() {
         c.holdRequest = reinterpret_cast<decltype(c.holdRequest)>(sym("DrovSimHoldRequest"));
         c.waitHeld = reinterpret_cast<decltype(c.waitHeld)>(sym("DrovSimWaitHeld"));
         c.releaseRequest = reinterpret_cast<decltype(c.releaseRequest)>(sym("DrovSimReleaseRequest"));
+        c.setCommandHook = reinterpret_cast<decltype(c.setCommandHook)>(sym("DrovSimSetCommandHook"));
         return c;
     }();
     return card;

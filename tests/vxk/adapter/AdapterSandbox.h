@@ -38,6 +38,8 @@ struct SimCard {
     void (*holdRequest)(uint32_t, uint32_t);
     int (*waitHeld)(int32_t);
     void (*releaseRequest)();
+    // The function called at the start of every request (DrovLib.h; null: none).
+    void (*setCommandHook)(DrovCommandHook);
     static SimCard& get();
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,6 +15,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "env/Lock.h"
+#include "env/LockRank.h"
+#include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -334,6 +339,36 @@ TEST_F(AdapterStartup, UnloadClosesEveryLibraryThenWaitsOnceBeforeUnloadingThem)
     ASSERT_EQ(3u, unloads.size());
     EXPECT_LT(exits.back(), graces.front());
     EXPECT_LT(graces.front(), unloads.front());
+}
+
+// The look-up of an integrated-RAID family controller asks the controller for its sub-type: the
+// card command runs with the adapter's mutex released. The stand-in's command hook takes a lock
+// that ranks before the adapter's mutex; taking it while that mutex is held is a rank violation.
+std::string g_CommandRankReport;
+void recordCommandRankReport(const char* report) { g_CommandRankReport += report; }
+void takeAnOuterLock(uint8_t, uint8_t) {
+    static env::Mutex outer(env::LockRank::CONTROLLER_CONFIGURATION);
+    env::Lock lock(&outer);
+}
+
+TEST_F(AdapterStartup, SubTypeIsAskedOfTheCardWithoutTheAdapterMutex) {
+    m_Sandbox.startup();
+    ASSERT_TRUE(env::LockRanks::checking()) << "the test builds check the lock order";
+    void* library = dlopen(QVK_VELTOLIBTJ_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, library);
+    auto setHook = reinterpret_cast<void (*)(void (*)(uint8_t, uint8_t))>(dlsym(library, "VeltolibTjSetCommandHook"));
+    ASSERT_NE(nullptr, setHook);
+    g_CommandRankReport.clear();
+    env::LockRanks::setViolationHandler(recordCommandRankReport);
+    setHook(takeAnOuterLock);
+    vxk::adap::VexKitFacade* ir2 = VexkitAdapter::getFacadeInstance(IR_ID);
+    vxk::adap::VexKitFacade* it = VexkitAdapter::getFacadeInstance(IT_ID);
+    setHook(nullptr);
+    env::LockRanks::setViolationHandler(nullptr);
+    dlclose(library);
+    EXPECT_NE(nullptr, dynamic_cast<vxk::adap::VexKitFacadeIR2*>(ir2));
+    EXPECT_NE(nullptr, dynamic_cast<vxk::adap::VexKitFacadeIT*>(it));
+    EXPECT_EQ("", g_CommandRankReport);
 }
 
 TEST(AdapterLibraries, MissingLibrariesAreCountedAndStartUpGoesOn) {

@@ -2,6 +2,7 @@
 
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
 #include "env/QelaException.h"
@@ -74,6 +75,10 @@ vxk::dtype::InternalController* controllerObjectOf(fwk::dtype::RepositoryObject*
         object == nullptr ? nullptr : dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
     QVK_VERIFY(root != nullptr, context, message);
     return root;
+}
+
+vxk::dtype::InternalController* controllerAgain(const fwk::dtype::OID& oid) {
+    return dynamic_cast<vxk::dtype::InternalController*>(cim::prov::kit::RequestScope::resolve(oid));
 }
 
 std::string attrText(fwk::dtype::RepositoryObject* object, int id) {

@@ -18,6 +18,7 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderKit.h"
 #include "env/Trace.h"
+#include "fwk/dtype/OID.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
 
@@ -101,6 +102,23 @@ vxk::dtype::Controller* asController(fwk::dtype::RepositoryObject* object, const
 // The object's top-level system as the controller object; fails QVK_VERIFY(context, message).
 vxk::dtype::InternalController* controllerObjectOf(fwk::dtype::RepositoryObject* object,
                                                    const char* context, const char* message);
+
+// The controller object of `oid` as the repository holds it now, or null once it is deleted. A
+// step that runs after the read hold finds its controller again with it before it asks the card.
+vxk::dtype::InternalController* controllerAgain(const fwk::dtype::OID& oid);
+
+// A deferred step (InstanceProvider::deferNonKeyAttributes) that asks the card once the read hold
+// is released, so that no card command waits under the repository's locks: `read(controller,
+// properties)` runs on the controller object of `controllerOid`, found again then. It must use
+// only what the hold copied into it besides the controller. When the controller has been deleted
+// meanwhile it does not run, and the properties it would add are left out.
+template <typename Read>
+cim::prov::InstanceProvider::DeferredProperties afterTheHold(const fwk::dtype::OID& controllerOid, Read read) {
+    return [controllerOid, read](cim::adap::CimPropertyMap& properties) mutable {
+        if (vxk::dtype::InternalController* controller = controllerAgain(controllerOid))
+            read(*controller, properties);
+    };
+}
 
 // Attribute text and integer (a missing attribute throws the repository's lookup failure).
 std::string attrText(fwk::dtype::RepositoryObject* object, int id);

@@ -129,21 +129,30 @@ void IntegratedControllerSystemProvider::populateNonKeyAttributes(CimPropertyMap
         put(CONTROLLER_LIFE_CURVE_STATUS, cattr::TL_LIFE_CURVE_STATUS, cim::adap::UINT16);
         put(CONTROLLER_SSD_LIFE_LEFT, cattr::TL_SSD_LIFE_LEFT, cim::adap::UINT32);
         put(CONTROLLER_TEMPERATURE, cattr::TL_TEMPERATURE, cim::adap::UINT16);
-    } else {
-        vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "icObj Object is NULL");
-        _QV_NVDRAM_PROPERTIES nvdram{};
-        if (root->getNvdramProp(nvdram) == 0) {
-            properties.emplace(MAX_CONFIGURABLE_NVDRAM_SIZE,
-                               single(std::to_string(nvdram.maxConfigureableSizeInMB), cim::adap::UINT32));
-            properties.emplace(MIN_CONFIGURABLE_NVDRAM_SIZE,
-                               single(std::to_string(nvdram.minConfigureableSizeInMB), cim::adap::UINT32));
-            properties.emplace(CURRENT_CONFIGURED_NVDRAM_SIZE,
-                               single(std::to_string(nvdram.currentConfiguredTotalSizeinMB), cim::adap::UINT32));
-            properties.emplace(CURRENT_PIO_SIZE,
-                               single(std::to_string(nvdram.currentProgrammableIOSizeInMB), cim::adap::UINT32));
-        }
     }
     put("DLCEnabled", cattr::DLC_SUPPORTED, cim::adap::UINT8);
+}
+
+cim::prov::InstanceProvider::DeferredProperties IntegratedControllerSystemProvider::deferNonKeyAttributes(
+    fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl(logger("deferNonKeyAttributes"));
+    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
+    if (c->isTidelane())
+        return DeferredProperties();
+    vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "icObj Object is NULL");
+    return afterTheHold(root->getOID(), [](vxk::dtype::InternalController& card, CimPropertyMap& properties) {
+        _QV_NVDRAM_PROPERTIES nvdram{};
+        if (card.getNvdramProp(nvdram) != 0)
+            return;
+        properties.emplace(MAX_CONFIGURABLE_NVDRAM_SIZE,
+                           single(std::to_string(nvdram.maxConfigureableSizeInMB), cim::adap::UINT32));
+        properties.emplace(MIN_CONFIGURABLE_NVDRAM_SIZE,
+                           single(std::to_string(nvdram.minConfigureableSizeInMB), cim::adap::UINT32));
+        properties.emplace(CURRENT_CONFIGURED_NVDRAM_SIZE,
+                           single(std::to_string(nvdram.currentConfiguredTotalSizeinMB), cim::adap::UINT32));
+        properties.emplace(CURRENT_PIO_SIZE,
+                           single(std::to_string(nvdram.currentProgrammableIOSizeInMB), cim::adap::UINT32));
+    });
 }
 
 CimValue IntegratedControllerSystemProvider::executeMethod(const cim::adap::CimObjectPath& path,

@@ -53,6 +53,9 @@ public:
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    // The NVDRAM sizes of a controller that is not of the Tidelane kind, which the card answers:
+    // read once the read hold is released.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
 
     // The body of formatdd for the controller object (borrowed; null fails as an error on the way).
     std::string formatDD(vxk::dtype::InternalController* root, const cim::adap::CimPropertyMap& in,

@@ -108,9 +108,18 @@ void PortControllerCapabilitiesProvider::populateNonKeyAttributes(CimPropertyMap
     }
     for (auto const& feature : FEATURES)
         properties.emplace(feature.property, boolean(attrInt(c, feature.attribute) != 0));
-    // A failed read of the manufacturing defaults is no support, not a set byte.
-    uint32_t const bbm = root->getEnableLDBBMProperty();
-    properties.emplace("BadBlockManagementSupported", boolean(bbm != MFC_DEFAULTS_UNREADABLE && bbm <= 0xFF && bbm != 0));
+}
+
+cim::prov::InstanceProvider::DeferredProperties PortControllerCapabilitiesProvider::deferNonKeyAttributes(
+    fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("PortControllerCapabilitiesProvider::deferNonKeyAttributes");
+    vxk::dtype::InternalController* root = controllerObjectOf(object, fl.name(), "topLevelSystem NULL");
+    return afterTheHold(root->getOID(), [](vxk::dtype::InternalController& card, CimPropertyMap& properties) {
+        // A failed read of the manufacturing defaults is no support, not a set byte.
+        uint32_t const bbm = card.getEnableLDBBMProperty();
+        properties.emplace("BadBlockManagementSupported",
+                           boolean(bbm != MFC_DEFAULTS_UNREADABLE && bbm <= 0xFF && bbm != 0));
+    });
 }
 
 } // namespace base

@@ -24,6 +24,9 @@ public:
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    // "BadBlockManagementSupported", read from the card's manufacturing defaults once the read
+    // hold is released.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
 };
 
 } // namespace base

@@ -61,23 +61,14 @@ kit::ObjectList PortControllerOperationalCapabilitiesProvider::byKey(const kit::
 OpCaps PortControllerOperationalCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PortControllerOperationalCapabilitiesProvider::populateKeyAttributes");
     vxk::dtype::InternalController* root = controllerObjectOf(object, fl.name(), "topLevelSystem Object is NULL");
-    return OpCaps{vxk::dtype::InternalController::getControllerSasAddress(root->getControllerId()), {}, ""};
+    return OpCaps{vxk::dtype::InternalController::getControllerSasAddress(root->getControllerId()), {}, "", root->getOID()};
 }
 
 OpCaps PortControllerOperationalCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PortControllerOperationalCapabilitiesProvider::populateNonKeyAttributes");
     vxk::dtype::Controller* c = asController(object, fl.name(), "controller Object is NULL");
     vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "icObj Object is NULL");
-    OpCaps caps{std::string(), {ZERO}, std::string()};
-    _QV_CONFIG_ALLOWED_OPS allowed{};
-    if (root->getConfigAllowedOperations(allowed) == 0) {
-        if ((allowed.ops & 0x01) != 0)
-            caps.operations.push_back(ONE);
-        if ((allowed.ops & 0x02) != 0)
-            caps.operations.push_back(TWO);
-    } else {
-        env::Trace::traceErrorFormat("%s getAllowedOperationsonLD() Failed!", fl.name());
-    }
+    OpCaps caps{std::string(), {ZERO}, std::string(), root->getOID()};
     // A missing interface attribute counts as zero.
     auto has = [&](int id) {
         try {
@@ -95,6 +86,20 @@ OpCaps PortControllerOperationalCapabilitiesProvider::snapshot(fwk::dtype::Repos
     else if (has(cattr::SATA_15G))
         caps.kind = SATARAIDCONTROLLER;
     return caps;
+}
+
+void PortControllerOperationalCapabilitiesProvider::readCard(OpCaps& caps) {
+    env::FunctionLogger fl("PortControllerOperationalCapabilitiesProvider::populateNonKeyAttributes");
+    vxk::dtype::InternalController* root = controllerAgain(caps.controller);
+    _QV_CONFIG_ALLOWED_OPS allowed{};
+    if (root != nullptr && root->getConfigAllowedOperations(allowed) == 0) {
+        if ((allowed.ops & 0x01) != 0)
+            caps.operations.push_back(ONE);
+        if ((allowed.ops & 0x02) != 0)
+            caps.operations.push_back(TWO);
+    } else {
+        env::Trace::traceErrorFormat("%s getAllowedOperationsonLD() Failed!", fl.name());
+    }
 }
 
 } // namespace base

@@ -7,6 +7,7 @@
 // Threads: stateless; safe for concurrent use.
 
 #include "cim/prov/ProviderKit.h"
+#include "fwk/dtype/OID.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct OperationalCapabilities {
     std::string sas;                      // of the controller's system object
     std::vector<std::string> operations;  // "0", then "1" and "2" as the controller allows
     std::string kind;                     // the kind of controller, "" when none is known
+    fwk::dtype::OID controller;           // the controller object, asked once the read hold is released
 };
 
 class PortControllerOperationalCapabilitiesProvider : public cim::prov::kit::RowProvider<OperationalCapabilities> {
@@ -34,8 +36,10 @@ protected:
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     OperationalCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
-    // Asks the controller for the operations it allows now.
     OperationalCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // Asks the controller for the operations it allows now, with no repository lock held.
+    bool readsCard() const override { return true; }
+    void readCard(OperationalCapabilities& caps) override;
 };
 
 } // namespace base

@@ -137,14 +137,6 @@ void QuorvanHBAProvider::populateNonKeyAttributes(CimPropertyMap& properties, fw
     properties.emplace(HEALTHSTATE, single(health, cim::adap::UINT16));
     properties.emplace("StatusDescriptions", array({description}, cim::adap::STRING));
 
-    vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "dynamic cast on icObj object is failed");
-    _QV_PR_STATUS status{};
-    if (root->getPatrolReadStatusInfo(status) == 0)
-        properties.emplace(NUMBER_OF_PATROLREAD_ITERATIONS,
-                           single(std::to_string(qvLe32(&status)), cim::adap::UINT32));
-    else
-        env::Trace::traceDebugFormat("%s getPatrolReadStatusInfo failed", fl.name());
-
     put("PeerIsPresent", cattr::PEER_IS_PRESENT, cim::adap::UINT32);
     long long const nodes = static_cast<int32_t>(attrInt(c, cattr::MAX_HA_NODES));
     if (nodes == 0) {
@@ -159,6 +151,20 @@ void QuorvanHBAProvider::populateNonKeyAttributes(CimPropertyMap& properties, fw
         put("ClusterActive", cattr::PEER_IS_PRESENT, cim::adap::UINT32);
         put("SupportCluster", cattr::OPS_CLUSTER_SUPPORTED, cim::adap::UINT32);
     }
+}
+
+cim::prov::InstanceProvider::DeferredProperties QuorvanHBAProvider::deferNonKeyAttributes(
+    fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("QuorvanHBAProvider::deferNonKeyAttributes");
+    vxk::dtype::InternalController* root = controllerObjectOf(object, fl.name(), "dynamic cast on icObj object is failed");
+    return afterTheHold(root->getOID(), [](vxk::dtype::InternalController& card, cim::adap::CimPropertyMap& properties) {
+        _QV_PR_STATUS status{};
+        if (card.getPatrolReadStatusInfo(status) == 0)
+            properties.emplace(NUMBER_OF_PATROLREAD_ITERATIONS,
+                               single(std::to_string(qvLe32(&status)), cim::adap::UINT32));
+        else
+            env::Trace::traceDebugFormat("%s getPatrolReadStatusInfo failed", "QuorvanHBAProvider::deferNonKeyAttributes");
+    });
 }
 
 std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(const cim::adap::CimObjectPath& path,

@@ -33,6 +33,8 @@ public:
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+    // "NumberOfPatrolReadIterations", which the card answers: read once the read hold is released.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
 
 };
 

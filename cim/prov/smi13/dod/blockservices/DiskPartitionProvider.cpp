@@ -1,6 +1,8 @@
 #include "cim/prov/smi13/dod/blockservices/DiskPartitionProvider.h"
 
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -8,12 +10,16 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <cstdlib>
+#include <memory>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -110,9 +116,114 @@ bool DiskPartitionProvider::populatePartitionDetails(fwk::dtype::RepositoryObjec
     return true;
 }
 
+namespace {
+
+// One volume or drive whose partition table a listing reads: what the card command needs, copied
+// under the read hold, and the table the card answered (null: none).
+struct DiskPartitionTarget {
+    fwk::dtype::OID object;
+    fwk::dtype::OID controller;
+    bool volume = false;
+    int cardId = 0;  // the target id of a volume, the device id of a drive
+    std::unique_ptr<PartitionInfo> info;
+};
+
+// The volumes and drives `path` names (every one without a path), with the partition index it
+// names (-1: all). Under the read hold.
+std::vector<DiskPartitionTarget> diskPartitionTargets(const cim::adap::CimObjectPath* path, long long& index,
+                                                      const char* context) {
+    std::vector<DiskPartitionTarget> targets;
+    auto add = [&](fwk::dtype::RepositoryObject* object, vxk::dtype::InternalController* controller, bool volume) {
+        DiskPartitionTarget target;
+        target.object = object->getOID();
+        target.controller = controller->getOID();
+        target.volume = volume;
+        target.cardId = static_cast<int>(
+            volume ? object->getValueAttributeInt(vdattr::TARGET_ID)
+                   : object->getValueAttributeInt(diskdrivelite::pdattr::REF_DEVICE_ID));
+        targets.push_back(std::move(target));
+    };
+    index = -1;
+    diskdrivelite::ObjectList volumes =
+        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    diskdrivelite::ObjectList drives =
+        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    if (path == nullptr) {
+        for (fwk::dtype::RepositoryObject* object : *volumes) {
+            QVK_VERIFY(object != nullptr, context, "VD Object is NULL");
+            add(object, diskdrivelite::controllerOf(object, context, "Dynamic_cast failed, topLevelSystem is null"),
+                true);
+        }
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            QVK_VERIFY(object != nullptr, context, "PD Object is NULL");
+            add(object, diskdrivelite::controllerOf(object, context, "dynamic cast on topLevelSystem object is failed"),
+                false);
+        }
+        return targets;
+    }
+    // SAS address, then the target id, or the enclosure and device ids, then "Partition_<index>".
+    std::string rest = path->getKey(DEVICEID).getValue();
+    std::string sas;
+    std::string first;
+    std::string second;
+    if (!cutAtUnderscore(rest, sas) || !cutAtUnderscore(rest, first) || !cutAtUnderscore(rest, second))
+        return targets;
+    bool const volumePath = second == PARTITION;
+    if (volumePath)
+        rest = second + UNDERSCORE + rest;
+    if (rest.find(std::string(PARTITION) + UNDERSCORE) == std::string::npos)
+        return targets;
+    index = env::System::stringToLongLong(rest.substr(rest.find('_') + 1));
+    if (volumePath) {
+        for (fwk::dtype::RepositoryObject* object : *volumes) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, context,
+                       "dynamic cast on ptr_VD object is failed");
+            if (object->getValueAttributeStr(vdattr::TARGET_ID) != first)
+                continue;
+            vxk::dtype::InternalController* controller =
+                diskdrivelite::controllerOf(object, context, "QuorvanHBA Object is NULL");
+            if (controllerSasAddress(controller) == sas)
+                add(object, controller, true);
+        }
+    } else {
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, context,
+                       "dynamic cast on ptr_PD object is failed");
+            if (object->getValueAttributeStr(diskdrivelite::pdattr::REF_DEVICE_ID) != second ||
+                object->getValueAttributeStr(diskdrivelite::pdattr::ENCL_DEVICE_ID) != first)
+                continue;
+            vxk::dtype::InternalController* controller =
+                diskdrivelite::controllerOf(object, context, "QuorvanHBA Object is NULL");
+            if (controllerSasAddress(controller) == sas)
+                add(object, controller, false);
+        }
+    }
+    return targets;
+}
+
+} // namespace
+
+// Three steps, so that no card command waits under the repository's locks: the volumes and drives
+// are chosen under a read hold, their partition tables read from the card with none, and the
+// details built under a hold again from the objects found anew (one deleted meanwhile is left out,
+// as is one whose controller is gone).
 std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMappedObjectList(
     const cim::adap::CimObjectPath* path) {
     env::FunctionLogger fl("DiskPartitionProvider::getMappedObjectList");
+    cim::prov::kit::RequestScope scope;  // the controllers stay readable between the holds
+    long long index = -1;
+    std::vector<DiskPartitionTarget> targets;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        targets = diskPartitionTargets(path, index, fl.name());
+    }
+    for (DiskPartitionTarget& target : targets) {
+        vxk::dtype::InternalController* controller = base::controllerAgain(target.controller);
+        if (controller == nullptr)
+            continue;
+        target.info.reset(target.volume ? controller->getVirtualDiskPartitionInfo(target.cardId)
+                                        : controller->getPhysicalDiskPartitionInfo(target.cardId));
+    }
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     // Until the template takes the list over, a failure frees what was built.
     struct FreeOnFailure {
@@ -123,73 +234,13 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMapped
                 provider->do_cleanup(list);
         }
     } guard{this, result.get()};
-    auto add = [&](fwk::dtype::RepositoryObject* object, vxk::dtype::InternalController* controller, bool volume,
-                   long long index) {
-        std::unique_ptr<PartitionInfo> info(
-            volume ? controller->getVirtualDiskPartitionInfo(
-                         static_cast<int>(object->getValueAttributeInt(vdattr::TARGET_ID)))
-                   : controller->getPhysicalDiskPartitionInfo(
-                         static_cast<int>(object->getValueAttributeInt(diskdrivelite::pdattr::REF_DEVICE_ID))));
-        if (info != nullptr)
-            populatePartitionDetails(object, *result, info.get(), index);
-    };
-    diskdrivelite::ObjectList volumes =
-        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
-    diskdrivelite::ObjectList drives =
-        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
-    if (path == nullptr) {
-        for (fwk::dtype::RepositoryObject* object : *volumes) {
-            QVK_VERIFY(object != nullptr, fl.name(), "VD Object is NULL");
-            add(object, diskdrivelite::controllerOf(object, fl.name(), "Dynamic_cast failed, topLevelSystem is null"),
-                true, -1);
-        }
-        for (fwk::dtype::RepositoryObject* object : *drives) {
-            QVK_VERIFY(object != nullptr, fl.name(), "PD Object is NULL");
-            add(object, diskdrivelite::controllerOf(object, fl.name(), "dynamic cast on topLevelSystem object is failed"),
-                false, -1);
-        }
-        guard.list = nullptr;
-        return result;
-    }
-    // SAS address, then the target id, or the enclosure and device ids, then "Partition_<index>".
-    std::string rest = path->getKey(DEVICEID).getValue();
-    std::string sas;
-    std::string first;
-    std::string second;
-    if (!cutAtUnderscore(rest, sas) || !cutAtUnderscore(rest, first) || !cutAtUnderscore(rest, second)) {
-        guard.list = nullptr;
-        return result;
-    }
-    bool const volumePath = second == PARTITION;
-    if (volumePath)
-        rest = second + UNDERSCORE + rest;
-    if (rest.find(std::string(PARTITION) + UNDERSCORE) == std::string::npos) {
-        guard.list = nullptr;
-        return result;
-    }
-    long long const index = env::System::stringToLongLong(rest.substr(rest.find('_') + 1));
-    if (volumePath) {
-        for (fwk::dtype::RepositoryObject* object : *volumes) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, fl.name(),
-                       "dynamic cast on ptr_VD object is failed");
-            if (object->getValueAttributeStr(vdattr::TARGET_ID) != first)
+    {
+        fwk::rep::RepositoryReadLock lock;
+        for (DiskPartitionTarget const& target : targets) {
+            if (target.info == nullptr)
                 continue;
-            vxk::dtype::InternalController* controller =
-                diskdrivelite::controllerOf(object, fl.name(), "QuorvanHBA Object is NULL");
-            if (controllerSasAddress(controller) == sas)
-                add(object, controller, true, index);
-        }
-    } else {
-        for (fwk::dtype::RepositoryObject* object : *drives) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(),
-                       "dynamic cast on ptr_PD object is failed");
-            if (object->getValueAttributeStr(diskdrivelite::pdattr::REF_DEVICE_ID) != second ||
-                object->getValueAttributeStr(diskdrivelite::pdattr::ENCL_DEVICE_ID) != first)
-                continue;
-            vxk::dtype::InternalController* controller =
-                diskdrivelite::controllerOf(object, fl.name(), "QuorvanHBA Object is NULL");
-            if (controllerSasAddress(controller) == sas)
-                add(object, controller, false, index);
+            if (fwk::dtype::RepositoryObject* object = cim::prov::kit::RequestScope::resolve(target.object))
+                populatePartitionDetails(object, *result, target.info.get(), index);
         }
     }
     guard.list = nullptr;

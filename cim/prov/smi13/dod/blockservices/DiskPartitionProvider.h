@@ -5,11 +5,14 @@
 // presents a volume or a drive, read from the host disk's partition table at every request through
 // the controller object. All volume partitions are listed before all drive partitions. No
 // repository object stands behind an instance: transient details objects carry each partition and
-// are freed in do_cleanup.
+// are freed in do_cleanup. The partition tables are read with no repository lock held
+// (ListsFromTheCard): the templates call getMappedObjectList before their read hold, and it takes
+// its own holds around what it reads of the repository.
 //
 // Threads: stateless; the details objects belong to the request that made them.
 
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "fwk/dtype/Component.h"
 #include "vxk/dtype/InternalController.h"
 
@@ -21,7 +24,7 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class DiskPartitionProvider : public cim::prov::InstanceProvider {
+class DiskPartitionProvider : public cim::prov::InstanceProvider, public cim::prov::ListsFromTheCard {
 public:
     // One partition's values; never handed to the repository.
     class PartitionDetails : public fwk::dtype::Component {
@@ -55,7 +58,8 @@ public:
     void do_cleanup(fwk::rep::RepositoryObjectList* list) override;
 
     // Appends one details object per partition of `info` (index -1: all, else only that one) of
-    // the volume or drive `object`. False when its controller has no inventory record.
+    // the volume or drive `object`. False when its controller has no inventory record. Under the
+    // read hold; sends no card command.
     bool populatePartitionDetails(fwk::dtype::RepositoryObject* object, fwk::rep::RepositoryObjectList& list,
                                   const vxk::dtype::InternalController::_DiskPartitionInfo* info, long long index);
 };

@@ -12,6 +12,7 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationConversions.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationSupport.h"
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationRules.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -47,6 +48,7 @@ using cim::adap::CimException;
 using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
 using Service = StorageConfigurationServiceProvider;
+using namespace cfgsupport;
 using vxk::dtype::PhysicalDrive;
 using vxk::dtype::Pool;
 using vxk::dtype::VirtualDisk;
@@ -75,50 +77,6 @@ constexpr Conversion poolQelaAndOtherBecome(const char* message) {
 // clang-format on
 
 constexpr char POOL_DRIVE_NOT_FOUND[] = "%s -  PhysicalDrive object not found for the InputExtent: %s";
-
-std::string poolLower(const std::string& text) { return cim::adap::toLowerAscii(text); }
-std::string poolVendorClass(const char* word) { return env::VENDOR_STRING + word; }
-bool poolIsClass(const CimObjectPath& path, const char* word) { return poolLower(path.getClassName()) == poolLower(poolVendorClass(word)); }
-
-// A parameter given: present and not NUL.
-const CimValue* poolGiven(const cim::adap::CimPropertyMap& inArgs, const std::string& name) {
-    auto const found = inArgs.find(name);
-    return found == inArgs.end() || found->second.isNul() ? nullptr : &found->second;
-}
-
-// The text of an instance's property; empty when it has none.
-std::string poolPropertyText(const cim::adap::CimInstance& instance, const std::string& name) {
-    CimValue const value = instance.getProperty(name);
-    return value.isNul() ? std::string() : value.getValue();
-}
-
-// The objects a provider maps a path to, with the provider's own clean-up when done (settings are
-// made up per request). The caller holds the read lock.
-class PoolMappedObjects {
-public:
-    PoolMappedObjects(cim::prov::InstanceProvider* provider, const CimObjectPath& path)
-        : m_Provider(provider), m_List(provider->getMappedObjectList(&path)) {}
-    ~PoolMappedObjects() {
-        if (m_List != nullptr)
-            m_Provider->do_cleanup(m_List.get());
-    }
-    PoolMappedObjects(const PoolMappedObjects&) = delete;
-    PoolMappedObjects& operator=(const PoolMappedObjects&) = delete;
-    bool empty() const { return m_List == nullptr || m_List->empty(); }
-    fwk::dtype::RepositoryObject* first() const { return empty() ? nullptr : m_List->front(); }
-
-private:
-    cim::prov::InstanceProvider* m_Provider;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> m_List;
-};
-
-// The provider of `className`; the check fails with `message` (and the class as extra text).
-cim::prov::InstanceProvider* poolProviderOf(cim::prov::ProviderFacade* facade, const std::string& className,
-                                        const char* context, const char* message, bool classAsExtra = false) {
-    auto* provider = dynamic_cast<cim::prov::InstanceProvider*>(facade->getProvider(CimObjectPath("", "", className, {})));
-    QVK_VERIFY(provider != nullptr, context, message, classAsExtra ? className : std::string());
-    return provider;
-}
 
 // The Controller record of a controller object, found by its id; null when there is none. The
 // caller holds the read lock.

@@ -273,6 +273,115 @@ Securing securingOf(const std::string& encryption, const ControllerSecurity& sec
     return Securing::NOT_SUPPORTED;
 }
 
+// ---- volumes ----
+
+namespace {
+
+// 0 / 1 / 2 of a read or write usage give the policies 1 / 2 / 0; -1 outside the table.
+int volumeCachePolicyOf(long long usage) {
+    switch (usage) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 0;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+CacheRefusal cacheOfGoal(long long cacheUsage, long long readUsage, long long writeUsage, CacheSettings& cache) {
+    if (cacheUsage == 0 || cacheUsage == 1) {
+        int const read = volumeCachePolicyOf(readUsage);
+        if (read < 0)
+            return CacheRefusal::READ;
+        cache.readPolicy = read;
+    }
+    if (cacheUsage == 0 || cacheUsage == 2) {
+        int const write = volumeCachePolicyOf(writeUsage);
+        if (write < 0)
+            return CacheRefusal::WRITE;
+        cache.writePolicy = write;
+    }
+    if (cacheUsage < 0 || cacheUsage > 3)
+        return CacheRefusal::USAGE;
+    cache.cacheUsage = static_cast<int>(cacheUsage);
+    return CacheRefusal::NONE;
+}
+
+int findBestFittingBlock(const std::vector<unsigned long long>& blocks, long long need, const char* context) {
+    int best = -1;
+    long long bestDifference = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        env::Trace::traceDebugFormat("%s: Entered the FreeSpace vector iteration", context);
+        long long const difference = static_cast<long long>(blocks[i]) - need;
+        if (difference < 0)
+            continue;
+        env::Trace::traceDebugFormat("%s: SizeDifference: %lld", context, difference);
+        if (best < 0 || difference < bestDifference) {
+            best = static_cast<int>(i);
+            bestDifference = difference;
+        }
+    }
+    env::Trace::traceDebugFormat("%s: Index: %d", context, best);
+    return best;
+}
+
+namespace {
+
+// The data drives of a layout; 0 or less when it has none. -1 for a level outside the table.
+long long volumeDataDrivesOf(int raidLevel, long long drives, long long spans) {
+    switch (raidLevel) {
+    case 5: return drives - 1;
+    case 6: return drives - 2;
+    case 50: return drives - spans;
+    case 60: return drives - 2 * spans;
+    default: return drives;
+    }
+}
+
+} // namespace
+
+long long volumeShareOfDrive(long long size, int raidLevel, long long drives, long long spans) {
+    switch (raidLevel) {
+    case 0: case 1: case 5: case 6: case 10: case 18: case 50: case 60: case 207: break;
+    default: return -2;
+    }
+    long long const data = volumeDataDrivesOf(raidLevel, drives, spans);
+    if (drives <= 0 || data <= 0)
+        return -1;
+    switch (raidLevel) {
+    case 1: case 10: case 18: case 207: return (2 * size) / drives;
+    default: return size / data;
+    }
+}
+
+unsigned long long usableBlocksOf(unsigned long long raw, int raidLevel, long long drives, long long spans, bool& ok) {
+    ok = true;
+    switch (raidLevel) {
+    case 1: case 10: case 18: case 207: return raw >> 1;
+    case 5: case 6: case 50: case 60: {
+        long long const data = volumeDataDrivesOf(raidLevel, drives, spans);
+        if (drives <= 0 || data <= 0) {
+            ok = false;
+            return 0;
+        }
+        return (raw / static_cast<unsigned long long>(drives)) * static_cast<unsigned long long>(data);
+    }
+    default: return raw;
+    }
+}
+
+int expansionShareOf(long long growth, long long freeBlocks) {
+    if (growth <= 0 || freeBlocks <= 0 || growth > freeBlocks)
+        return 0;
+    if (freeBlocks / 100 >= growth)
+        return 1;
+    long long share = (100 * growth) / freeBlocks;
+    if (growth % freeBlocks > 0 && share != 100)
+        ++share;
+    return static_cast<int>(share);
+}
+
 } // namespace blockservices
 } // namespace dod
 } // namespace smi13

@@ -98,6 +98,41 @@ enum class Securing {
 // Only the text "2" asks for encryption.
 Securing securingOf(const std::string& encryption, const ControllerSecurity& security);
 
+// ---- volumes ----
+
+// The cache fields a new volume gets: without a goal no read-ahead (0), write-back (1) and no
+// cache flag (3); with one they follow its "CacheUsage", "ReadCacheUsage" and "WriteCacheUsage".
+struct CacheSettings {
+    int readPolicy = 0;
+    int writePolicy = 1;
+    int cacheUsage = 3;
+};
+enum class CacheRefusal { NONE, READ, WRITE, USAGE };
+// Maps a goal's three usages into `cache`, in the order read, write, cache usage: the read usage
+// counts only for a cache usage of 0 or 1, the write usage only for 0 or 2 (0 / 1 / 2 give 1 / 2 /
+// 0); the first value outside its table is the refusal and the later fields keep their defaults.
+CacheRefusal cacheOfGoal(long long cacheUsage, long long readUsage, long long writeUsage, CacheSettings& cache);
+
+// The position (from 0) of the smallest free block that holds `need` blocks, the first on ties;
+// -1 when none does. Traces each step at DEBUG under `context`.
+int findBestFittingBlock(const std::vector<unsigned long long>& blocks, long long need, const char* context);
+
+// The bytes a volume of `size` bytes takes on each of a pool's `drives` drives in `spans` spans at
+// `raidLevel`; -1 for a layout without data drives (no drives, RAID 5 of one drive, 6 of two, 50
+// or 60 of no more drives than their parity) and -2 for a level outside the table.
+long long volumeShareOfDrive(long long size, int raidLevel, long long drives, long long spans);
+
+// Usable blocks of `raw` raw blocks of a pool at `raidLevel` over `drives` drives in `spans` spans
+// (the division first, truncating). `ok` false for a layout without data drives.
+unsigned long long usableBlocksOf(unsigned long long raw, int raidLevel, long long drives, long long spans, bool& ok);
+
+// The share (1 to 100, per cent) of `freeBlocks` a growth of `growth` blocks asks for; 0 when the
+// growth is not above 0 or exceeds the free blocks (then nothing may be asked).
+int expansionShareOf(long long growth, long long freeBlocks);
+
+// A size cut down to a multiple of 2 MiB (solid-state pools of controllers with the SSD cache).
+constexpr long long roundedToSsdUnit(long long size) { return size & ~0x1FFFFFLL; }
+
 } // namespace blockservices
 } // namespace dod
 } // namespace smi13

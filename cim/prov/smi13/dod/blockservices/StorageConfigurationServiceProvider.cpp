@@ -74,14 +74,14 @@ const kit::ClassRows<ConfigurationService> SERVICE_ROWS{"StorageConfigurationSer
 const kit::MethodRow<Service, CimObjectPath> SERVICE_METHODS[] = {
     {"createormodifystoragepool",            "StorageConfigurationServiceProvider::createOrModifyStoragePool",            kit::PASS_ON, &Service::createOrModifyStoragePool},
     {"deletestoragepool",                    "StorageConfigurationServiceProvider::deleteStoragePool",                    kit::PASS_ON, &Service::deleteStoragePool},
-    {"createormodifyelementfromstoragepool", "StorageConfigurationServiceProvider::createOrModifyElementFromStoragePool", kit::PASS_ON, &Service::notBuiltYet},
-    {"createormodifyelementfromelements",    "StorageConfigurationServiceProvider::createOrModifyElementFromElements",    kit::PASS_ON, &Service::notBuiltYet},
+    {"createormodifyelementfromstoragepool", "StorageConfigurationServiceProvider::createOrModifyElementFromStoragePool", kit::PASS_ON, &Service::createOrModifyElementFromStoragePool},
+    {"createormodifyelementfromelements",    "StorageConfigurationServiceProvider::createOrModifyElementFromElements",    kit::PASS_ON, &Service::createOrModifyElementFromElements},
     {"returntostoragepool",                  "StorageConfigurationServiceProvider::returnToStoragePool",                  kit::PASS_ON, &Service::returnToStoragePool},
     {"clearconfiguration",                   "StorageConfigurationServiceProvider::clearConfiguration",                   kit::PASS_ON, &Service::clearConfiguration},
-    {"rejoinmirror",                         "StorageConfigurationServiceProvider::rejoinMirror",                         kit::PASS_ON, &Service::notBuiltYet},
-    {"viewmirrorbreak",                      "StorageConfigurationServiceProvider::viewMirrorBreak",                      kit::PASS_ON, &Service::notBuiltYet},
-    {"attachcacherail",                      "StorageConfigurationServiceProvider::attachCacherail",                      kit::PASS_ON, &Service::notBuiltYet},
-    {"enableordisableatomicwrite",           "StorageConfigurationServiceProvider::enableOrDisableAtomicWrite",           kit::PASS_ON, &Service::notBuiltYet},
+    {"rejoinmirror",                         "StorageConfigurationServiceProvider::RejoinMirror",                         kit::PASS_ON, &Service::rejoinMirror},
+    {"viewmirrorbreak",                      "StorageConfigurationServiceProvider::viewMirrorBreak",                      kit::PASS_ON, &Service::viewMirrorBreak},
+    {"attachcacherail",                      "StorageConfigurationServiceProvider::attachCacherail",                      kit::PASS_ON, &Service::attachCacherail},
+    {"enableordisableatomicwrite",           "StorageConfigurationServiceProvider::enableOrDisableAtomicWrite",           kit::PASS_ON, &Service::enableOrDisableAtomicWrite},
 };
 // clang-format on
 
@@ -121,19 +121,13 @@ CimValue serviceAnswer(const std::string& code) { return kit::returnCode(code); 
 
 std::string serviceLower(const std::string& text) { return cim::adap::toLowerAscii(text); }
 
-// The job of `type` whose id is `jobId`, compared as text (the controller files the id as a number,
-// and an attribute query with a text value finds nothing on a numeric attribute). The caller holds
-// the read lock.
-vxk::dtype::StorageJobComponent* serviceJobById(const std::type_info& type, const std::string& jobId) {
-    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
-    if (jobs != nullptr)
-        for (fwk::dtype::RepositoryObject* job : *jobs)
-            if (job != nullptr && job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
-                return dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
-    return nullptr;
-}
-
 } // namespace
+
+// Compared as text: the controller files the id as a number, and an attribute query with a text
+// value finds nothing on a numeric attribute.
+vxk::dtype::StorageJobComponent* Service::jobById(const std::type_info& type, const std::string& jobId) {
+    return storageJobById(type, jobId);
+}
 
 Service::StorageConfigurationServiceProvider(cim::prov::ProviderFacade* facade) : RowProvider(facade, SERVICE_ROWS) {}
 
@@ -225,11 +219,6 @@ CimValue Service::executeMethod(const CimObjectPath& path, const std::string& me
         return serviceAnswer(RETURN_NOT_SUPPORTED);
     }
     return SERVICE_FRAME.run(*this, path, methodName, inArgs, outArgs);
-}
-
-CimValue Service::notBuiltYet(Call& call) {
-    env::Trace::traceDebugFormat("%s: not supported by this library", call.name);
-    return serviceAnswer(RETURN_NOT_SUPPORTED);
 }
 
 // ---- removal ----
@@ -490,7 +479,7 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
             {
                 // Recorded on the job when it is still there; the answer is the same either way.
                 fwk::rep::RepositoryReadLock hold;
-                recordMethodCall(serviceJobById(typeid(vxk::dtype::LdPoolExpansionJobComponent), jobId),
+                recordMethodCall(jobById(typeid(vxk::dtype::LdPoolExpansionJobComponent), jobId),
                                  "createormodifystoragepool", call.inArgs, call.outArgs, RETURN_METHOD_PARAMETERS_CHECKED);
             }
             return serviceAnswer(RETURN_METHOD_PARAMETERS_CHECKED);
@@ -536,8 +525,6 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
 void Service::getObjectPathFromOid(int elementType, const std::string& identifier, CimObjectPath& path, std::string& size,
                                    const std::string& jobClassSuffix, const std::string& nameSpace, int targetId,
                                    fwk::dtype::TopLevelSystem* system) {
-    (void)targetId;
-    (void)system;
     env::FunctionLogger fl("StorageConfigurationServiceProvider::getObjectPathFromOid");
     if (elementType == ELEMENTTYPE_JOB) {
         env::Trace::traceDebugFormat("%s: looking for a job object", fl.name());
@@ -555,8 +542,38 @@ void Service::getObjectPathFromOid(int elementType, const std::string& identifie
         path = CimObjectPath(text);
         return;
     }
+    if (elementType == ELEMENTTYPE_VOLUME || elementType == ELEMENTTYPE_EXTERNALVOLUME) {
+        env::Trace::traceDebugFormat("%s: looking for a volume object", fl.name());
+        std::string const className = env::VENDOR_STRING + "_StorageVolume";
+        fwk::rep::RepositoryReadLock hold;
+        dl::ObjectList found = dl::objectsWithInt(system, targetId, vxk::dtype::VirtualDisk::KEY_TARGET_ID,
+                                                  typeid(vxk::dtype::VirtualDisk));
+        if (found->empty()) {
+            env::Trace::traceErrorFormat("%s -  Volume List is null", fl.name());
+            throw CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Volume List is null", __LINE__, __FILE__);
+        }
+        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found->front());
+        QVK_VERIFY(volume != nullptr, fl.name(), "dynamic cast on Volume object is failed");
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+        QVK_VERIFY(controller != nullptr, fl.name(), "internalControllerObj Object is NULL");
+        // Drives that report no known block size are counted in 512-byte blocks.
+        std::string user;
+        std::string emulated;
+        controller->getBlockSizedata(volume, user, emulated);
+        long long const blockSize = user == "4096" ? 4096 : 512;
+        env::Trace::traceDebugFormat("%s: StorageVolume gathered for class: %s", fl.name(), className.c_str());
+        cim::prov::InstanceProvider* volumes = instanceProviderFor(getDispatcher(), className, fl.name(), "InstanceProvider is null");
+        std::string const host = env::System::getHostName();
+        env::Trace::traceDebugFormat("%s: HostName: %s set", fl.name(), host.c_str());
+        cim::adap::CimPropertyMap keys;
+        volumes->populateKeyAttributes(keys, volume);
+        env::Trace::traceDebugFormat("%s: PopulateKey attributes set", fl.name());
+        path = CimObjectPath(host, nameSpace, className, keys);
+        env::Trace::traceDebugFormat("%s: Created a object path: %s", fl.name(), path.toStr(false).c_str());
+        size = std::to_string(volume->getValueAttributeInt(vdattr::SIZE) * blockSize);
+        return;
+    }
     if (elementType != ELEMENTTYPE_POOL) {
-        // Volumes are answered by the methods that create them, which this library does not hold yet.
         env::Trace::traceErrorFormat("%s: not looking for job, volume, or pool - bad", fl.name());
         QVK_VERIFY(false, fl.name(), "InstanceProvider is null");
     }

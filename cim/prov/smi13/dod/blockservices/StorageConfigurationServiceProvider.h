@@ -23,6 +23,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace fwk {
@@ -36,6 +37,7 @@ namespace dtype {
 class Controller;
 class PhysicalDrive;
 class Pool;
+class StorageJobComponent;
 class VirtualDisk;
 } // namespace dtype
 } // namespace vxk
@@ -47,6 +49,7 @@ namespace dod {
 namespace blockservices {
 
 struct GoalValues;
+struct CacheSettings;
 
 // What a service instance shows of its controller.
 struct ConfigurationService {
@@ -86,8 +89,12 @@ public:
     cim::adap::CimValue deleteStoragePool(Call& call);
     cim::adap::CimValue returnToStoragePool(Call& call);
     cim::adap::CimValue clearConfiguration(Call& call);
-    // The methods whose handlers are not part of this library yet: "1".
-    cim::adap::CimValue notBuiltYet(Call& call);
+    cim::adap::CimValue createOrModifyElementFromStoragePool(Call& call);
+    cim::adap::CimValue createOrModifyElementFromElements(Call& call);
+    cim::adap::CimValue rejoinMirror(Call& call);
+    cim::adap::CimValue viewMirrorBreak(Call& call);
+    cim::adap::CimValue attachCacherail(Call& call);
+    cim::adap::CimValue enableOrDisableAtomicWrite(Call& call);
 
 protected:
     cim::prov::kit::ObjectList all() override;
@@ -149,6 +156,51 @@ private:
     void getObjectPathFromOid(int elementType, const std::string& identifier, cim::adap::CimObjectPath& path,
                               std::string& size, const std::string& jobClassSuffix, const std::string& nameSpace,
                               int targetId, fwk::dtype::TopLevelSystem* system);
+
+    // ---- volumes ----
+    // The request readers: 0 when the request passes, else 5 (4097: a size beyond the free
+    // extent). They take their own read holds; no hold may be held.
+    std::uint32_t verifyInputParamsForCreateOrModifyElementFromPool(const cim::adap::CimPropertyMap& inArgs,
+                                                                    std::string& name, vxk::dtype::Pool*& pool,
+                                                                    cim::adap::CimObjectPath& goal,
+                                                                    cim::adap::CimObjectPath& theElement,
+                                                                    long long& size, int& elementType);
+    std::uint32_t verifyInputParamsForCreateOrModifyElementFromElements(const cim::adap::CimPropertyMap& inArgs,
+                                                                        std::string& name, vxk::dtype::Pool*& pool,
+                                                                        cim::adap::CimObjectPath& goal,
+                                                                        unsigned int& freeExtentIndex, long long& size);
+    // The caller holds the read lock.
+    static bool isPoolDegraded(vxk::dtype::Pool* pool);
+    // 0 when the goal fits the pool's capabilities, else 5. No hold may be held.
+    std::uint32_t validateGoalParameter(const cim::adap::CimObjectPath& goal, vxk::dtype::Pool*& pool);
+    static bool getValueFromPropertyMap(const cim::adap::CimPropertyMap& properties, const std::string& name,
+                                        std::string& value);
+    // Builds the volume on the controller: 0, or 4, 5, 4097. No hold may be held (it sends commands).
+    std::uint32_t createVolume(vxk::dtype::Pool* pool, long long size, int& targetId, std::string name,
+                               CacheSettings cache, long long stripeSize, std::string& jobId,
+                               unsigned int freeExtentIndex, int typeOfVolume);
+    // The caller holds the read lock for these three.
+    static long long getVolumeSize(long long size, vxk::dtype::Pool* pool);
+    static long long getconsumableBlocksFromPool(vxk::dtype::Pool* pool);
+    static vxk::dtype::Pool* getPoolFromVD(vxk::dtype::VirtualDisk* volume);
+    // The rename or growth road of CreateOrModifyElementFromStoragePool.
+    cim::adap::CimValue modifyVolume(Call& call, const cim::adap::CimObjectPath& element,
+                                     const cim::adap::CimObjectPath& goal, const std::string& name, long long size,
+                                     int elementType);
+    // The job a volume method started: its class suffix and repository type, the method recorded on
+    // it, the trace of its id and (or null) of the number of jobs found.
+    struct VolumeJob {
+        const char* suffix;
+        const std::type_info* type;
+        const char* methodName;
+        const char* idTrace;
+        const char* countTrace;
+    };
+    // The volume's answers ("Size", "TheElement", "Job") and the call recorded on its job.
+    void answerVolume(Call& call, int targetId, const std::string& jobId, fwk::dtype::TopLevelSystem* system,
+                      int elementType, const VolumeJob& job);
+    // The job of `type` whose id is `jobId` (compared as text); the caller holds the read lock.
+    static vxk::dtype::StorageJobComponent* jobById(const std::type_info& type, const std::string& jobId);
 
     bool m_Registered = false;  // set and cleared on the start-up / unload thread only
 };

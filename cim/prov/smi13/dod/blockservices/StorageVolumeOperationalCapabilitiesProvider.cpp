@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/blockservices/StorageVolumeOperationalCapabilitiesProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -97,26 +98,35 @@ void StorageVolumeOperationalCapabilitiesProvider::populateNonKeyAttributes(cim:
     QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, fl.name(), "virtualDisk Object is NULL");
     properties.emplace(ELEMENTNAME, CimValue(object->getValueAttributeStr(vdattr::NAME) + " Current Capabilities",
                                              cim::adap::STRING));
+}
+
+cim::prov::InstanceProvider::DeferredProperties StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes(
+    fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes");
     vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(object, fl.name(), "icObj Object is NULL");
-    std::vector<std::string> supported{"0"};
-    std::uint32_t operations = 0;
-    if (controller->getAllowedOperationsonLD(
-            operations, static_cast<std::uint8_t>(object->getValueAttributeInt(vdattr::TARGET_ID))) != 0) {
-        env::Trace::traceErrorFormat("%s getAllowedOperationsonLD() Failed!", fl.name());
-    } else {
-        for (OperationBit const& row : OPERATION_BITS)
-            if (bitSet(operations, row.bit))
-                supported.push_back(row.value);
-        auto flag = [operations](int bit) { return bitSet(operations, bit) ? "1" : "0"; };
-        properties.emplace("SuspendCCBGI", CimValue(flag(17), cim::adap::UINT32));
-        properties.emplace("ResumeCCBGI", CimValue(flag(18), cim::adap::UINT32));
-        properties.emplace("SuspendRecon", CimValue(flag(19), cim::adap::UINT32));
-        properties.emplace("ResumeRecon", CimValue(flag(20), cim::adap::UINT32));
-        properties.emplace("SSCCacheable",
-                           CimValue(bitSet(operations, 14) ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE,
-                                    cim::adap::BOOLEAN));
-    }
-    properties.emplace("CurrentlySupportedOperations", CimValue(supported, cim::adap::UINT16));
+    auto const targetId = static_cast<std::uint8_t>(object->getValueAttributeInt(vdattr::TARGET_ID));
+    return base::afterTheHold(controller->getOID(), [targetId](vxk::dtype::InternalController& card,
+                                                                   cim::adap::CimPropertyMap& properties) {
+        std::vector<std::string> supported{"0"};
+        std::uint32_t operations = 0;
+        if (card.getAllowedOperationsonLD(operations, targetId) != 0) {
+            env::Trace::traceErrorFormat("%s getAllowedOperationsonLD() Failed!",
+                                         "StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes");
+        } else {
+            for (OperationBit const& row : OPERATION_BITS)
+                if (bitSet(operations, row.bit))
+                    supported.push_back(row.value);
+            auto flag = [operations](int bit) { return bitSet(operations, bit) ? "1" : "0"; };
+            properties.emplace("SuspendCCBGI", CimValue(flag(17), cim::adap::UINT32));
+            properties.emplace("ResumeCCBGI", CimValue(flag(18), cim::adap::UINT32));
+            properties.emplace("SuspendRecon", CimValue(flag(19), cim::adap::UINT32));
+            properties.emplace("ResumeRecon", CimValue(flag(20), cim::adap::UINT32));
+            properties.emplace("SSCCacheable",
+                               CimValue(bitSet(operations, 14) ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE,
+                                        cim::adap::BOOLEAN));
+        }
+        properties.emplace("CurrentlySupportedOperations", CimValue(supported, cim::adap::UINT16));
+    });
 }
 
 } // namespace blockservices

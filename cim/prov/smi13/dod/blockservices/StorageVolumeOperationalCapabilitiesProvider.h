@@ -29,6 +29,9 @@ public:
                                fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override;
+    // The volume's currently supported operations and their flags, which the card answers: read
+    // once the read hold is released.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
 
     static const char* const STORAGE_VOLUME_OPERATIONAL_CAPABILITIES;
 };

@@ -5,6 +5,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -27,6 +28,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -275,6 +278,49 @@ void StorageVolumeProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& 
     populateStatusAttributes(properties, volume, controller, arrayRef);
 }
 
+cim::prov::InstanceProvider::DeferredProperties StorageVolumeProvider::deferNonKeyAttributes(
+    fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StorageVolumeProvider::deferNonKeyAttributes");
+    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
+    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
+    if (controller->isQVController())
+        return DeferredProperties();
+    // Copied under the hold: whether the bad-block table of each drive of the controller is full
+    // (the first drive of a device id; nothing when the drive lacks the attribute).
+    std::map<int, std::optional<long long>> badBlockFull;
+    ObjectList drives = diskdrivelite::ownedList(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::PhysicalDrive)));
+    for (fwk::dtype::RepositoryObject* drive : *drives)
+        badBlockFull.emplace(static_cast<int>(drive->getValueAttributeInt(diskdrivelite::pdattr::REF_DEVICE_ID)),
+                             base::attrIntIfAny(drive, diskdrivelite::pdattr::BAD_BLOCK_FULL));
+    auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
+    return base::afterTheHold(controller->getOID(), [targetId, badBlockFull](vxk::dtype::InternalController& card,
+                                                                             cim::adap::CimPropertyMap& properties) {
+        const char* const context = "StorageVolumeProvider::deferNonKeyAttributes";
+        std::vector<int> deviceIds;
+        if (card.getAssociatedPhysicalDrives(targetId, deviceIds) != 0) {
+            env::Trace::traceDebugFormat("%s getAssociatedPhysicalDrives failed", context);
+            return;
+        }
+        for (int deviceId : deviceIds) {
+            auto const drive = badBlockFull.find(deviceId);
+            if (drive == badBlockFull.end())
+                continue;
+            QVK_VERIFY(drive->second.has_value(), context, "the drive has no bad-block state");
+            if (*drive->second == 0)
+                continue;
+            auto append = [&properties](const std::string& name, const char* text, cim::adap::CimValueType type) {
+                std::vector<std::string> values = properties.at(name).getValueCollection();
+                values.push_back(text);
+                properties.insert_or_assign(name, cim::adap::CimValue(values, type));
+            };
+            append(OPERATIONALSTATUS, "7", cim::adap::UINT16);
+            append("StatusDescriptions", "NonRecoverableError", cim::adap::STRING);
+            return;
+        }
+    });
+}
+
 void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& properties,
                                                      vxk::dtype::VirtualDisk* volume,
                                                      vxk::dtype::InternalController* controller, long long arrayRef) {
@@ -309,26 +355,8 @@ void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& 
         health = HEALTHSTATE_UNKNOWN;
         break;
     }
-    if (!controller->isQVController()) {
-        std::vector<int> deviceIds;
-        if (controller->getAssociatedPhysicalDrives(targetId, deviceIds) != 0) {
-            env::Trace::traceDebugFormat("%s getAssociatedPhysicalDrives failed", fl.name());
-        } else {
-            for (int deviceId : deviceIds) {
-                ObjectList drives = diskdrivelite::objectsWithInt(controller, deviceId, diskdrivelite::pdattr::REF_DEVICE_ID,
-                                                                  typeid(vxk::dtype::PhysicalDrive));
-                if (drives->empty())
-                    continue;
-                QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drives->front()) != nullptr, fl.name(),
-                           "Spare Object is NULL");
-                if (drives->front()->getValueAttributeInt(44) != 0) {
-                    status.push_back("7");
-                    descriptions.push_back("NonRecoverableError");
-                    break;
-                }
-            }
-        }
-    }
+    // A volume of another family with a drive whose bad-block table is full adds "7"
+    // ("NonRecoverableError") once the card named its drives (deferNonKeyAttributes).
     properties.emplace(OPERATIONALSTATUS, CimValue(status, cim::adap::UINT16));
     properties.emplace("StatusDescriptions", CimValue(descriptions, cim::adap::STRING));
 

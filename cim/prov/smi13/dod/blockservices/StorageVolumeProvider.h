@@ -61,6 +61,10 @@ public:
                                fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override;
+    // A volume of a family other than the controller line: the card names its drives once the read
+    // hold is released, and a drive whose bad-block table is full adds "7" ("NonRecoverableError")
+    // to the status populateNonKeyAttributes wrote.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,

@@ -95,6 +95,15 @@ std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& c
     return text;
 }
 
+vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, const std::string& jobId) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
+    if (jobs != nullptr)
+        for (fwk::dtype::RepositoryObject* job : *jobs)
+            if (job != nullptr && job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
+                return dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
+    return nullptr;
+}
+
 namespace {
 
 fwk::dtype::CollectionAttribute* parameterTexts(const cim::adap::CimPropertyMap& parameters) {

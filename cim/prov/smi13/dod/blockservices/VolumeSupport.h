@@ -76,6 +76,11 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::Prov
 std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& classWord,
                          const std::type_info& jobType, const std::string& jobId, const char* context);
 
+// The stored job of repository class `jobType` whose attribute 0 reads `jobId` as text (the
+// controller files the number as an integer); null when none. Only queries: the caller holds the
+// read lock.
+vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, const std::string& jobId);
+
 // Records on `job` the method call that started it: the lower-cased method name, one "name=value"
 // text per in- and out-parameter in key order, and the return code. A null job records nothing.
 void recordMethodCall(vxk::dtype::StorageJobComponent* job, const std::string& methodName,

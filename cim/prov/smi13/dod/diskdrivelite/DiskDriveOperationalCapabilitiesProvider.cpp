@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveOperationalCapabilitiesProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -103,25 +104,38 @@ void DiskDriveOperationalCapabilitiesProvider::populateNonKeyAttributes(cim::ada
     properties.emplace(ELEMENTNAME, CimValue(DISKSLOT + SPACE + drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE +
                                                  TRAY + SPACE + drive->getValueAttributeStr(tray) + CURRENT_CAPABILITIES,
                                              cim::adap::STRING));
-    std::vector<std::string> supported{"0"};
-    std::uint32_t operations = 0;
-    std::uint32_t const status = controller->getAllowedOperationsonPD(
-        operations, static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID)));
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s getAllowedOperationsonPD() Failed!", fl.name());
-    } else {
-        // Value n + 1 for bit n; bit 16 alone reads the other way round (listed when clear).
-        for (int bit = 0; bit <= 25; ++bit)
-            if (capabilityBit(operations, bit) != (bit == 16))
-                supported.push_back(std::to_string(bit + 1));
-        CapabilityBitRow const flags[] = {
-            {RESUME_COPYBACK, 23}, {SUSPEND_COPYBACK, 22}, {RESUME_REBUILD, 21}, {SUSPEND_REBUILD, 20}};
-        for (CapabilityBitRow const& flag : flags)
-            properties.emplace(flag.property,
-                               CimValue(env::System::unsignedLongLongToString(capabilityBit(operations, flag.bit) ? 1 : 0),
-                                        cim::adap::UINT32));
-    }
-    properties.emplace(CURRENTLY_SUPPORTED_OPERATIONS, CimValue(supported, cim::adap::UINT16));
+}
+
+cim::prov::InstanceProvider::DeferredProperties DiskDriveOperationalCapabilitiesProvider::deferNonKeyAttributes(
+    fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("DiskDriveOperationalCapabilitiesProvider::deferNonKeyAttributes");
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "icObj Object is NULL");
+    if (objectsWithText(nullptr, sasAddressOf(controller), ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller))->empty())
+        return DeferredProperties();  // the controller's record is gone: populateNonKeyAttributes traced it
+    auto const deviceId = static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
+    return base::afterTheHold(controller->getOID(), [deviceId](vxk::dtype::InternalController& card,
+                                                                   cim::adap::CimPropertyMap& properties) {
+        std::vector<std::string> supported{"0"};
+        std::uint32_t operations = 0;
+        std::uint32_t const status = card.getAllowedOperationsonPD(operations, deviceId);
+        if (status != 0) {
+            env::Trace::traceErrorFormat("%s getAllowedOperationsonPD() Failed!",
+                                         "DiskDriveOperationalCapabilitiesProvider::deferNonKeyAttributes");
+        } else {
+            // Value n + 1 for bit n; bit 16 alone reads the other way round (listed when clear).
+            for (int bit = 0; bit <= 25; ++bit)
+                if (capabilityBit(operations, bit) != (bit == 16))
+                    supported.push_back(std::to_string(bit + 1));
+            CapabilityBitRow const flags[] = {
+                {RESUME_COPYBACK, 23}, {SUSPEND_COPYBACK, 22}, {RESUME_REBUILD, 21}, {SUSPEND_REBUILD, 20}};
+            for (CapabilityBitRow const& flag : flags)
+                properties.emplace(flag.property,
+                                   CimValue(env::System::unsignedLongLongToString(capabilityBit(operations, flag.bit) ? 1 : 0),
+                                            cim::adap::UINT32));
+        }
+        properties.emplace(CURRENTLY_SUPPORTED_OPERATIONS, CimValue(supported, cim::adap::UINT16));
+    });
 }
 
 } // namespace diskdrivelite

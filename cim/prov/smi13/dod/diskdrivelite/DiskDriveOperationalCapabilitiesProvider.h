@@ -32,6 +32,9 @@ public:
                                fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override;
+    // The drive's currently supported operations and copyback/rebuild flags, which the card
+    // answers: read once the read hold is released.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 };
 

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/PhysicalDriveProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -79,22 +80,31 @@ void PhysicalDriveProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& 
     properties.emplace("DiskDrive_DeviceID", CimValue(shortDriveId(drive), cim::adap::STRING));
     properties.emplace("Slot_No", CimValue(sas + UNDERSCORE + encl + UNDERSCORE + text(pdattr::SLOT_NUMBER), cim::adap::STRING));
 
-    auto const deviceId = static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
-    std::string sku;
-    controller->getDriveSku(deviceId, sku);
-    properties.emplace("SKU", CimValue(sku, cim::adap::STRING));
-    std::string fru;
-    controller->getDriveFru(deviceId, fru, static_cast<int>(drive->getValueAttributeInt(pdattr::STATE_DDF_INTF)),
-             static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::RAW_BLOCK_SIZE)));
-    std::string printable;
-    for (char c : fru)
-        if (c >= 0x21 && c <= 0x7E)
-            printable += c;
-    properties.emplace("FRUNumber", CimValue(printable, cim::adap::STRING));
-
     long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
     properties.emplace(OPERATIONALSTATUS,
                        uint16Array(fwState == 1 || fwState == 17 ? "6" : fwState == 16 ? "10" : "2"));
+}
+
+InstanceProvider::DeferredProperties PhysicalDriveProvider::deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("PhysicalDriveProvider::deferNonKeyAttributes");
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "InternalController Object is NULL");
+    auto const deviceId = static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
+    auto const interfaceType = static_cast<int>(drive->getValueAttributeInt(pdattr::STATE_DDF_INTF));
+    auto const blockSize = static_cast<std::uint16_t>(drive->getValueAttributeInt(pdattr::RAW_BLOCK_SIZE));
+    return base::afterTheHold(controller->getOID(), [=](vxk::dtype::InternalController& card,
+                                                        cim::adap::CimPropertyMap& properties) {
+        std::string sku;
+        card.getDriveSku(deviceId, sku);
+        properties.emplace("SKU", CimValue(sku, cim::adap::STRING));
+        std::string fru;
+        card.getDriveFru(deviceId, fru, interfaceType, blockSize);
+        std::string printable;
+        for (char c : fru)
+            if (c >= 0x21 && c <= 0x7E)
+                printable += c;
+        properties.emplace("FRUNumber", CimValue(printable, cim::adap::STRING));
+    });
 }
 
 } // namespace diskdrivelite

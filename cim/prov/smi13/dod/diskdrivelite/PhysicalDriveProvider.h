@@ -31,6 +31,8 @@ public:
                                fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override;
+    // "SKU" and "FRUNumber", which the card answers: read once the read hold is released.
+    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 };
 

@@ -85,17 +85,22 @@ const kit::PropertyRow<ComponentExtent> COMPONENT_PROPERTIES[] = {
 const kit::ClassRows<ComponentExtent> COMPONENT_ROWS{COMPONENT_PROVIDER, "ComponentExtent", COMPONENT_KEY,
                                                      kit::rows(COMPONENT_KEYS), kit::rows(COMPONENT_PROPERTIES)};
 
-// What one object list needs to know of the pools and arrays, read once under its hold: the first
-// pool (in the repository's order) that lists each drive descriptor, and per controller and drive
-// device id the last array (in the repository's order) that holds the drive.
+// What one object list needs to know of the pools and arrays, read once under its hold: per
+// controller and drive descriptor the first pool (in the repository's order) that lists the drive,
+// and per controller and drive device id the last array (in the repository's order) that holds
+// the drive. A drive is placed among its own controller's pools and arrays only.
+using ComponentPlacementKey = std::pair<fwk::dtype::TopLevelSystem*, std::string>;
 struct Placement {
-    std::map<std::string, Pool*> poolOfDescriptor;
-    std::map<std::pair<fwk::dtype::TopLevelSystem*, std::string>, std::string> arrayOfDevice;
+    std::map<ComponentPlacementKey, Pool*> poolOfDescriptor;
+    std::map<ComponentPlacementKey, std::string> arrayOfDevice;
 };
 
-Placement readPlacement(const char* context) {
+// The pools and arrays of `system`, of every system when it is null.
+Placement readPlacement(fwk::dtype::TopLevelSystem* system, const char* context) {
     Placement placement;
-    dl::ObjectList pools = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
+    dl::ObjectList pools = dl::ownedList(system != nullptr
+                                             ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))
+                                             : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
     for (fwk::dtype::RepositoryObject* object : *pools) {
         auto* pool = dynamic_cast<Pool*>(object);
         QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
@@ -105,10 +110,13 @@ Placement readPlacement(const char* context) {
         while (it.hasNext()) {
             fwk::dtype::ValueAttribute* descriptor = it.nextValue();
             if (descriptor != nullptr)
-                placement.poolOfDescriptor.emplace(descriptor->getStrValue(false), pool);
+                placement.poolOfDescriptor.emplace(
+                    ComponentPlacementKey{pool->getTopLevelSystem(), descriptor->getStrValue(false)}, pool);
         }
     }
-    dl::ObjectList arrays = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
+    dl::ObjectList arrays =
+        dl::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
+                                        : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         auto* array = dynamic_cast<Array*>(object);
         QVK_VERIFY(array != nullptr, "populateArrayAttachedtoPool", "Array Object is NULL");
@@ -179,7 +187,8 @@ std::optional<ComponentExtent> describe(PhysicalDrive& drive, const Placement& p
     c.extentStatus = extentStatusOf(fwState);
     c.operationalStatus = operationalStatusOf(fwState);
     c.healthState = dl::healthStateOf(fwState);
-    auto const pool = placement.poolOfDescriptor.find(drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR));
+    auto const pool =
+        placement.poolOfDescriptor.find({controller, drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)});
     QVK_VERIFY(pool != placement.poolOfDescriptor.end(), fl.name(), "Pool Object is NULL");
     long long const raidLevel = pool->second->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
     c.poolOid = pool->second->getValueAttributeStr(Pool::KEY_POOL_OID);
@@ -192,7 +201,8 @@ std::optional<ComponentExtent> describe(PhysicalDrive& drive, const Placement& p
 }
 
 bool pooled(PhysicalDrive& drive, const Placement& placement) {
-    return placement.poolOfDescriptor.count(drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)) != 0;
+    return placement.poolOfDescriptor.count(
+               {drive.getTopLevelSystem(), drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)}) != 0;
 }
 
 } // namespace
@@ -209,7 +219,7 @@ kit::ObjectList ComponentExtentProvider::allOf(fwk::dtype::TopLevelSystem* syste
     env::FunctionLogger fl(kit::stepName(COMPONENT_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    Placement const placement = readPlacement(fl.name());
+    Placement const placement = readPlacement(system, fl.name());
     dl::ObjectList drives = dl::ownedList(system != nullptr
                                               ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(PhysicalDrive))
                                               : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(PhysicalDrive)));
@@ -236,14 +246,16 @@ kit::ObjectList ComponentExtentProvider::byKey(const kit::ParsedKey& key) {
     if (!dl::parseDeviceIdKey(key.head, enclosure, device))
         return list;
     kit::Request& request = kit::Request::current();
-    Placement const placement = readPlacement(fl.name());
     dl::ObjectList drives = dl::objectsWithInt(nullptr, device, dl::pdattr::REF_DEVICE_ID, typeid(PhysicalDrive));
     for (fwk::dtype::RepositoryObject* object : *drives) {
         PhysicalDrive* drive = dl::asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
         if (drive->getValueAttributeInt(dl::pdattr::ENCL_DEVICE_ID) != enclosure)
             continue;
         vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
-        if (sasOf(controller, request) != systemName || !pooled(*drive, placement))
+        if (sasOf(controller, request) != systemName)
+            continue;
+        Placement const placement = readPlacement(controller, fl.name());
+        if (!pooled(*drive, placement))
             continue;
         if (std::optional<ComponentExtent> extent = describe(*drive, placement, request)) {
             list->push_back(made(std::move(*extent), request));

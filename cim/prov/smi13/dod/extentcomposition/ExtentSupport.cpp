@@ -76,10 +76,11 @@ std::string packageRedundancyOf(long long raidLevel) {
 
 long long dataDrives(long long drives, long long parity) { return drives > parity ? drives - parity : 0; }
 
-VolumesByArray volumesByArray() {
+VolumesByArray volumesByArray(fwk::dtype::TopLevelSystem* system) {
     VolumesByArray byArray;
     std::unique_ptr<fwk::rep::RepositoryObjectList> volumes(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+        system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::VirtualDisk))
+                          : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
     if (volumes == nullptr)
         return byArray;
     for (fwk::dtype::RepositoryObject* volume : *volumes) {

@@ -18,6 +18,7 @@
 namespace fwk {
 namespace dtype {
 class CollectionAttribute;
+class TopLevelSystem;
 }
 } // namespace fwk
 
@@ -74,9 +75,10 @@ struct VolumeOnArray {
 // span depth 1 or less under the array of its first span, a deeper one under the array of each of
 // its spans (once per array), each list in the repository's order of volumes. A volume without a
 // span tuple, or whose first tuple names no array, lies on no array. Read under the caller's hold,
-// once per object list, so that a list of many extents walks the volumes once.
+// once per object list, so that a list of many extents walks the volumes once: the volumes of
+// `system` (a volume's arrays are its own controller's), of every system when it is null.
 using VolumesByArray = std::map<std::string, std::vector<VolumeOnArray>>;
-VolumesByArray volumesByArray();
+VolumesByArray volumesByArray(fwk::dtype::TopLevelSystem* system);
 
 } // namespace extentcomposition
 } // namespace dod

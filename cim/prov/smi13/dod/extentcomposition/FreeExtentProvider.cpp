@@ -77,12 +77,13 @@ const kit::PropertyRow<FreeExtent> FREE_PROPERTIES[] = {
 const kit::ClassRows<FreeExtent> FREE_ROWS{FREE_PROVIDER, "FreeExtent", FREE_KEY, kit::rows(FREE_KEYS),
                                            kit::rows(FREE_PROPERTIES)};
 
-// The smallest coerced size among the pool's drives found in the repository; 0 when none is found
-// (a pool whose drives are all unknown offers no space).
-unsigned long long smallestDrive(const std::vector<std::string>& descriptors, const char* context) {
+// The smallest coerced size among the pool's drives found among its controller's; 0 when none is
+// found (a pool whose drives are all unknown offers no space).
+unsigned long long smallestDrive(vxk::dtype::InternalController* controller,
+                                 const std::vector<std::string>& descriptors, const char* context) {
     std::optional<unsigned long long> smallest;
     for (std::string const& descriptor : descriptors) {
-        dl::ObjectList found = dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
+        dl::ObjectList found = dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
                                                    typeid(vxk::dtype::PhysicalDrive));
         if (found->empty())
             continue;
@@ -200,24 +201,24 @@ std::vector<FreeExtent> holesOf(Pool& pool, int index, const VolumesByArray& vol
         QVK_VERIFY(drives != nullptr, fl.name(), "allPD CollectionAttribute is NULL");
         std::vector<std::string> const descriptors = textsOf(*drives);
         first.index = "0";
-        first.numberOfBlocks = std::to_string(
-            wholePoolBlocks(raidLevel, smallestDrive(descriptors, fl.name()), static_cast<long long>(descriptors.size()),
-                            pool.getValueAttributeInt(Pool::KEY_SPAN_DEPTH)));
+        unsigned long long const smallest = smallestDrive(controller, descriptors, fl.name());
+        first.numberOfBlocks =
+            std::to_string(wholePoolBlocks(raidLevel, smallest, static_cast<long long>(descriptors.size()),
+                                           pool.getValueAttributeInt(Pool::KEY_SPAN_DEPTH)));
         first.extentStatus = NOT_APPLICABLE;
         first.healthState = HEALTHSTATE_UNKNOWN;
         holes.push_back(first);
         return holes;
     }
 
-    // The holes of the pool's first array only; a spanned pool scales them by its array count.
+    // The holes of the pool's first array only; a spanned pool scales them by its array count. The
+    // array, like everything read for one pool, is looked up within the pool's own controller.
     std::string const arrayOid = textsOf(*arrays).front();
-    dl::ObjectList found = dl::objectsWithText(nullptr, arrayOid, Array::KEY_ARRAY_OID, typeid(Array));
+    dl::ObjectList found = dl::objectsWithText(controller, arrayOid, Array::KEY_ARRAY_OID, typeid(Array));
     if (found->empty())
         return holes;
     auto* array = dynamic_cast<Array*>(found->front());
     QVK_VERIFY(array != nullptr, fl.name(), "Array Object is NULL");
-    if (array->getTopLevelSystem() != pool.getTopLevelSystem())
-        return holes;
     long long const drives = array->getValueAttributeInt(Array::KEY_NUM_DRIVES);
     long long const spans = arrays->numElements();
     first.extentStatus = request.text(controller->getOID(), SLOT_HOLE_STATUS, [controller]() {
@@ -227,7 +228,7 @@ std::vector<FreeExtent> holesOf(Pool& pool, int index, const VolumesByArray& vol
     });
     first.healthState = holeHealth(arrayOid, volumes);
     int counter = 0;
-    for (FreeRegion const& region : freeRegionsOfPool(first.poolOid)) {
+    for (FreeRegion const& region : freeRegionsOfPool(first.poolOid, controller)) {
         if (region.arrayOid != arrayOid)
             continue;
         int const at = counter++;
@@ -271,7 +272,7 @@ kit::ObjectList FreeExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) {
     dl::ObjectList pools = dl::ownedList(system != nullptr
                                              ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))
                                              : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
-    VolumesByArray const volumes = volumesByArray();
+    VolumesByArray const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *pools) {
         addMade(*list, request, [&]() {
             auto* pool = dynamic_cast<Pool*>(object);
@@ -303,9 +304,10 @@ kit::ObjectList FreeExtentProvider::byKey(const kit::ParsedKey& key) {
     auto* pool = dynamic_cast<Pool*>(pools->front());
     QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
     kit::Request& request = kit::Request::current();
-    if (sasOf(controllerOf(pool, fl.name(), "QuorvanHBA Object is NULL"), request) != systemName)
+    vxk::dtype::InternalController* controller = controllerOf(pool, fl.name(), "QuorvanHBA Object is NULL");
+    if (sasOf(controller, request) != systemName)
         return list;
-    for (FreeExtent& hole : holesOf(*pool, *index, volumesByArray(), request))
+    for (FreeExtent& hole : holesOf(*pool, *index, volumesByArray(controller), request))
         list->push_back(made(std::move(hole), request));
     return list;
 }

@@ -18,12 +18,17 @@ namespace smi13 {
 namespace dod {
 namespace extentcomposition {
 
-std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid) {
+std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid, fwk::dtype::TopLevelSystem* system) {
     std::vector<FreeRegion> regions;
     fwk::rep::RepositoryReadLock lock;
     // By the pool OID's attribute index: a pool's arrays without a walk over every array.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-        fwk::dtype::StringValue(poolOid.c_str()), vxk::dtype::Array::KEY_POOL_OID, typeid(vxk::dtype::Array)));
+    fwk::dtype::StringValue const wanted(poolOid.c_str());
+    std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
+        system != nullptr
+            ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, vxk::dtype::Array::KEY_POOL_OID,
+                                                                   typeid(vxk::dtype::Array))
+            : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, vxk::dtype::Array::KEY_POOL_OID,
+                                                                   typeid(vxk::dtype::Array)));
     if (arrays == nullptr)
         return regions;
     for (fwk::dtype::RepositoryObject* object : *arrays) {

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace fwk {
+namespace dtype {
+class TopLevelSystem;
+}
+} // namespace fwk
+
 namespace cim {
 namespace prov {
 namespace smi13 {
@@ -25,9 +31,11 @@ struct FreeRegion {
 };
 
 // The free regions of every array whose pool OID text is `poolOid`, array by array and each
-// array's regions in the controller's order. An array without free-region information has nothing
-// to offer and is passed over; a region without its start or size fails (env::QelaException).
-std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid);
+// array's regions in the controller's order: the arrays of `system` (the pool's controller, when
+// the caller knows it), of every system when it is null. An array without free-region information
+// has nothing to offer and is passed over; a region without its start or size fails
+// (env::QelaException).
+std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid, fwk::dtype::TopLevelSystem* system = nullptr);
 
 } // namespace extentcomposition
 } // namespace dod

@@ -186,7 +186,9 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
     c.poolOid = array.getValueAttributeStr(Array::KEY_POOL_OID);
     c.elementName = "Array_" + array.getValueAttributeIntStr(Array::KEY_ARRAY_REF);
 
-    dl::ObjectList pools = dl::objectsWithText(nullptr, c.poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+    // The pool and its drives are looked up within the array's own controller: a look-up over every
+    // controller would cost each extent as much as the server is large.
+    dl::ObjectList pools = dl::objectsWithText(controller, c.poolOid, Pool::KEY_POOL_OID, typeid(Pool));
     auto* pool = pools->empty() ? nullptr : dynamic_cast<Pool*>(pools->front());
     QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
     fwk::dtype::CollectionAttribute* spans = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
@@ -230,8 +232,8 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
     std::size_t const poolDrives = static_cast<std::size_t>(members->numElements());
     std::vector<long long> states;
     for (std::string const& descriptor : textsOf(*members)) {
-        dl::ObjectList found =
-            dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+        dl::ObjectList found = dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
+                                                   typeid(vxk::dtype::PhysicalDrive));
         if (found->empty())
             continue;  // a member the repository does not know counts, adds no state
         vxk::dtype::PhysicalDrive* drive = dl::asDrive(found->front(), fl.name(), "PhysicalDrive Object is NULL");
@@ -280,7 +282,7 @@ kit::ObjectList StoragePoolCompositeExtentProvider::allOf(fwk::dtype::TopLevelSy
     dl::ObjectList arrays = dl::ownedList(system != nullptr
                                               ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
                                               : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
-    VolumesByArray const volumes = volumesByArray();
+    VolumesByArray const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         addMade(*list, request, [&]() {
             Array* array = asArray(object, fl.name());
@@ -315,9 +317,10 @@ kit::ObjectList StoragePoolCompositeExtentProvider::byKey(const kit::ParsedKey& 
         return list;
     Array* array = asArray(arrays->front(), fl.name());
     kit::Request& request = kit::Request::current();
-    if (sasOf(controllerOf(array, fl.name(), "QuorvanHBA Object is NULL"), request) != sas)
+    vxk::dtype::InternalController* controller = controllerOf(array, fl.name(), "QuorvanHBA Object is NULL");
+    if (sasOf(controller, request) != sas)
         return list;
-    list->push_back(made(describe(*array, volumesByArray(), request), request));
+    list->push_back(made(describe(*array, volumesByArray(controller), request), request));
     return list;
 }
 

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/import/ImportableConfigurationProvider.h"
 
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Constants.h"
@@ -8,9 +9,11 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 
 #include <memory>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -74,12 +77,27 @@ std::string ImportableConfigurationProvider::getCreationClassName() {
     return env::VENDOR_STRING + UNDERSCORE + "ImportableConfiguration";
 }
 
+namespace {
+
+// One controller whose foreign configurations a listing asks for, copied under the read hold.
+struct ImportableSource {
+    fwk::dtype::OID controller;  // the controller object
+    std::string sas;
+};
+
+} // namespace
+
+// The controllers are chosen under a read hold; their foreign configurations are asked for with
+// none held (a controller deleted meanwhile is left out).
 std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableConfigurationProvider::getMappedObjectList(
     const cim::adap::CimObjectPath* path) {
     env::FunctionLogger fl("ImportableConfigurationProvider::getMappedObjectList");
+    cim::prov::kit::RequestScope scope;  // the controllers stay readable between the hold and the card
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    try {
-        std::string instanceId;
+    std::string instanceId;
+    std::vector<ImportableSource> sources;
+    {
+        fwk::rep::RepositoryReadLock lock;
         ObjectList controllers;
         if (path == nullptr) {
             controllers = allControllers();
@@ -92,9 +110,16 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableConfigurationProvider:
             controllers = controllersBySasAddress(instanceId.substr(first + 1, last - first - 1));
         }
         for (fwk::dtype::RepositoryObject* object : *controllers) {
-            asController(object, fl.name(), "Controller Object is NULL");
-            populateImportableConfigurationDetails(object, *result, instanceId);
+            vxk::dtype::Controller* controller = asController(object, fl.name(), "Controller Object is NULL");
+            vxk::dtype::InternalController* root =
+                controllerObjectOf(controller, fl.name(), "topLevelSystem Object is NULL");
+            sources.push_back(ImportableSource{root->getOID(), attrText(controller, cattr::SAS_ADDRESS)});
         }
+    }
+    try {
+        for (ImportableSource const& source : sources)
+            if (vxk::dtype::InternalController* root = controllerAgain(source.controller))
+                populateImportableConfigurationDetails(*root, source.sas, *result, instanceId);
     } catch (...) {
         // The details made so far belong to no one else yet.
         do_cleanup(result.get());
@@ -103,17 +128,15 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableConfigurationProvider:
     return result;
 }
 
-bool ImportableConfigurationProvider::populateImportableConfigurationDetails(fwk::dtype::RepositoryObject* object,
+bool ImportableConfigurationProvider::populateImportableConfigurationDetails(vxk::dtype::InternalController& root,
+                                                                             const std::string& sas,
                                                                              fwk::rep::RepositoryObjectList& out,
                                                                              const std::string& instanceId) {
     env::FunctionLogger fl("ImportableConfigurationProvider::populateImportableConfigurationDetails");
-    vxk::dtype::Controller* controller = asController(object, fl.name(), "Controller Object is NULL");
-    vxk::dtype::InternalController* root = controllerObjectOf(controller, fl.name(), "topLevelSystem Object is NULL");
-    std::string const sas = attrText(controller, cattr::SAS_ADDRESS);
     Configuration configuration;
     uint32_t status = 0;
     try {
-        status = root->getImportableConfiguration(configuration);
+        status = root.getImportableConfiguration(configuration);
     } catch (...) {
         RecordsGuard guard(configuration);
         throw;

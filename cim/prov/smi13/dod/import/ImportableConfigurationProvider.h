@@ -4,11 +4,14 @@
 // QVK_ImportableConfiguration: the foreign arrays and spares each controller would bring in on an
 // import, asked from the controller on every request and held as detail objects that live only
 // for that request (never in the repository). A foreign array none of whose drives is present has
-// no drive to be named by and is not listed.
+// no drive to be named by and is not listed. The controllers are asked with no repository lock
+// held (ListsFromTheCard): the templates call getMappedObjectList before their read hold, and it
+// takes its own hold to choose the controllers.
 //
 // Threads: stateless; safe for concurrent use.
 
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "fwk/dtype/Component.h"
 #include "vxk/dtype/InternalController.h"
 
@@ -22,7 +25,7 @@ namespace smi13 {
 namespace dod {
 namespace import {
 
-class ImportableConfigurationProvider : public cim::prov::InstanceProvider {
+class ImportableConfigurationProvider : public cim::prov::InstanceProvider, public cim::prov::ListsFromTheCard {
 public:
     // One foreign array or spare of one controller, for one request.
     class ImportableConfigurationDetails : public fwk::dtype::Component {
@@ -47,9 +50,10 @@ public:
     // Deletes every detail object of the list.
     void do_cleanup(fwk::rep::RepositoryObjectList* list) override;
 
-    // Appends the details of one controller (all, or the one an InstanceID names); false when
-    // the controller's foreign configuration could not be read or the InstanceID is malformed.
-    bool populateImportableConfigurationDetails(fwk::dtype::RepositoryObject* controller,
+    // Appends the details of the controller object `controller`, of SAS address `sas` (all, or the
+    // one an InstanceID names); false when the controller's foreign configuration could not be read
+    // or the InstanceID is malformed. It asks the card: called with no repository lock held.
+    bool populateImportableConfigurationDetails(vxk::dtype::InternalController& controller, const std::string& sas,
                                                 fwk::rep::RepositoryObjectList& out, const std::string& instanceId);
     // The conversion behind it: takes over the records of `configuration` (freed on every path,
     // exceptions included) and appends detail objects to `out`.

@@ -96,12 +96,6 @@ const kit::ClassRows<ModuleView> MODULE_CAPABILITIES_ROWS{
 const kit::ClassRows<ModuleView> FIRMWARE_ROWS{"ESMFirmwareIdentityProvider", "ESMFirmwareIdentity", INSTANCE_KEY,
                                                kit::rows(FIRMWARE_KEYS), kit::rows(FIRMWARE_PROPERTIES)};
 
-vxk::dtype::Enclosure* asEnclosure(fwk::dtype::RepositoryObject* object, const char* context) {
-    auto* enclosure = dynamic_cast<vxk::dtype::Enclosure*>(object);
-    QVK_VERIFY(enclosure != nullptr, context, "Enclosure Object is NULL");
-    return enclosure;
-}
-
 // The modules of one enclosure a class lists, each as `make(view, status, position)` fills it:
 // every module (okOnly false) or those whose status is OK, all of them (wanted ALL) or the one
 // at position `wanted`.
@@ -201,7 +195,8 @@ ESMComponentProvider::ESMComponentProvider(ProviderFacade* dispatcher)
 
 kit::ObjectList ESMComponentProvider::all() {
     return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, "ESMComponentProvider::getMappedObjectList");
+        fwk::dtype::RepositoryObject* enclosure =
+            asEnclosure(object, "ESMComponentProvider::getMappedObjectList", "Enclosure Object is NULL");
         componentModules(enclosure, sasOf(controllerOf(enclosure, "ESMComponentProvider::getMappedObjectList",
                                                        "QuorvanHBA Object is NULL")),
                          ALL, out);
@@ -227,7 +222,7 @@ kit::ObjectList ESMComponentProvider::byKey(const kit::ParsedKey& key) {
     std::vector<ModuleView> views;
     ObjectList const enclosures = allEnclosures();
     for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name());
+        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
         if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) != enclosureId)
             continue;
         std::string const own = sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL"));
@@ -247,7 +242,7 @@ ESMControllerProvider::ESMControllerProvider(ProviderFacade* dispatcher)
 kit::ObjectList ESMControllerProvider::all() {
     return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
         char const* const step = "ESMControllerProvider::getMappedObjectList";
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step);
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step, "Enclosure Object is NULL");
         controllerModules(enclosure, controllerOf(enclosure, step, "Top Level System is NULL"), ALL, out);
     });
 }
@@ -275,7 +270,7 @@ kit::ObjectList ESMControllerProvider::byKey(const kit::ParsedKey& key) {
     std::vector<ModuleView> views;
     ObjectList const enclosures = objectsWithInt(nullptr, enclosureId, enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure));
     for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name());
+        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
         vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level System is NULL");
         if (sasOf(controller) == sas)
             controllerModules(enclosure, controller, index, views);
@@ -293,7 +288,7 @@ ESMComponentCapabilitiesProvider::ESMComponentCapabilitiesProvider(ProviderFacad
 kit::ObjectList ESMComponentCapabilitiesProvider::all() {
     return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
         char const* const step = "ESMComponentCapabilitiesProvider::getMappedObjectList";
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step);
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step, "Enclosure Object is NULL");
         capabilityModules(enclosure, sasOf(controllerOf(enclosure, step, "internalController Object is NULL")), ALL,
                           out);
     });
@@ -315,7 +310,7 @@ kit::ObjectList ESMComponentCapabilitiesProvider::byKey(const kit::ParsedKey& ke
     std::vector<ModuleView> views;
     ObjectList const enclosures = allEnclosures();
     for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name());
+        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
         if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
             continue;
         std::string const own = sasOf(controllerOf(enclosure, fl.name(), "internalController Object is NULL"));
@@ -334,7 +329,8 @@ ESMFirmwareIdentityProvider::ESMFirmwareIdentityProvider(ProviderFacade* dispatc
 
 kit::ObjectList ESMFirmwareIdentityProvider::all() {
     return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
-        firmwareModules(asEnclosure(object, "ESMFirmwareIdentityProvider::getMappedObjectList"), ALL, out);
+        firmwareModules(
+            asEnclosure(object, "ESMFirmwareIdentityProvider::getMappedObjectList", "Enclosure Object is NULL"), ALL, out);
     });
 }
 
@@ -358,7 +354,7 @@ kit::ObjectList ESMFirmwareIdentityProvider::byKey(const kit::ParsedKey& key) {
     std::vector<ModuleView> views;
     ObjectList const enclosures = allEnclosures();
     for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name());
+        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
         if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
             continue;
         if (sasOf(controllerOf(enclosure, fl.name(), "Top Level System is NULL")) == sas)

@@ -33,6 +33,20 @@ constexpr int HA_MULTIPATHING = 266;  // Controller attribute: high-availability
 const kit::KeyCodec CHASSIS_KEY{"Tag", kit::KeyForm::FIRST_UNDERSCORE, "",
                                 {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
+// An attribute as text; a byte string (the enclosure's configuration product id) as the characters
+// it holds up to its first NUL rather than in hex.
+std::string heldText(fwk::dtype::RepositoryObject* object, int id) {
+    fwk::dtype::ValueAttribute* value = object->getValueAttributePermissive(id);
+    if (value == nullptr || !value->isByteString() || value->getStrPointer() == nullptr)
+        return object->getValueAttributeStr(id);
+    const char* bytes = reinterpret_cast<const char*>(value->getStrPointer());
+    std::size_t length = 0;
+    std::size_t const size = static_cast<std::size_t>(value->getStrLen());
+    while (length < size && bytes[length] != '\0')
+        ++length;
+    return std::string(bytes, length);
+}
+
 // A reader that answers only for an enclosure whose controller has a Controller object.
 template <typename Read>
 auto described(Read read) {
@@ -61,7 +75,7 @@ const kit::PropertyRow<ChassisView> CHASSIS_PROPERTIES[] = {
     {"FirmwareVersion",      cim::adap::STRING,  balmoth([](const ChassisView& c) -> kit::Value { return c.firmwareVersion; })},
     {"RaidContrSasAddr",     cim::adap::STRING,  described([](const ChassisView& c) -> kit::Value { return c.sas; })},
     {"PositionInChain",      cim::adap::UINT8,   described([](const ChassisView& c) -> kit::Value { return c.position; })},
-    {"ElementName",          cim::adap::STRING,  described([](const ChassisView& c) -> kit::Value { return c.configProductId; })},
+    {"ElementName",          cim::adap::STRING,  described([](const ChassisView& c) -> kit::Value { return c.productName; })},
     {"EnclosureType",        cim::adap::STRING,  described([](const ChassisView& c) -> kit::Value { return c.type; })},
     {"PackageType",          cim::adap::UINT16,  described([](const ChassisView&) -> kit::Value { return "3"; })},
     {"ChassisPackageType",   cim::adap::UINT16,  described([](const ChassisView&) -> kit::Value { return "22"; })},
@@ -183,6 +197,7 @@ ChassisView EnclosureChassisProvider::snapshot(fwk::dtype::RepositoryObject* obj
     }
     view.position = text(enclattr::POSITION);
     view.configProductId = text(enclattr::CONFIG_PRODUCT_ID);
+    view.productName = heldText(object, enclattr::CONFIG_PRODUCT_ID);
     view.type = text(enclattr::TYPE);
     view.vendor = text(enclattr::VENDOR_ID);
     view.version = text(enclattr::PRODUCT_VERSION);

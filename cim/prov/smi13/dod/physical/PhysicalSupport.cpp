@@ -46,6 +46,12 @@ ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, i
     return owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type));
 }
 
+vxk::dtype::Enclosure* asEnclosure(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
+    auto* enclosure = dynamic_cast<vxk::dtype::Enclosure*>(object);
+    QVK_VERIFY(enclosure != nullptr, context, message);
+    return enclosure;
+}
+
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
                                              const char* message) {
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());

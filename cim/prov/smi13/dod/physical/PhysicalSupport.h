@@ -16,6 +16,7 @@
 namespace vxk {
 namespace dtype {
 class Controller;
+class Enclosure;
 class InternalController;
 } // namespace dtype
 } // namespace vxk
@@ -63,6 +64,9 @@ ObjectList allBackplanes();
 ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key, const std::type_info& type);
 
 // The object's top-level system as a controller object; fails the check `message` when it is none.
+// The object as an Enclosure; fails the check `message` for another object.
+vxk::dtype::Enclosure* asEnclosure(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
+
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
                                              const char* message);
 // The SAS address of the controller; empty when no Controller object carries its id.

@@ -1,0 +1,64 @@
+#include "cim/prov/smi13/VantrelExternalDispatcher.h"
+
+#include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
+#include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
+#include "cim/prov/smi13/dod/base/PortControllerProvider.h"
+#include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
+#include "env/FunctionLogger.h"
+
+#include <iterator>
+#include <utility>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+
+ProviderMap VantrelExternalDispatcher::m_Providers;
+
+namespace {
+
+// Five keys, five providers: the two associations have a default association provider each.
+constexpr ProviderRow EXTERNAL_CREATION_TABLE[] = {
+    {"rodazu_computersystem", "association::ExternalNamespaceProvider",
+     &createProvider<dod::association::ExternalNamespaceProvider>, nullptr, 0},
+    {"registeredprofile", "interop::RegisteredProfileProvider", &createProvider<interop::RegisteredProfileProvider>,
+     nullptr, 0},
+    {"elementconformstoprofile", "association::QuorvanHBAAssociationDefaultProvider",
+     &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>, nullptr, 0},
+    {"portcontroller", "base::PortControllerProvider", &createListeningProvider<dod::base::PortControllerProvider>,
+     nullptr, 0},
+    {"systemdevice", "association::QuorvanHBAAssociationDefaultProvider",
+     &createProvider<dod::association::QuorvanHBAAssociationDefaultProvider>, nullptr, 0},
+};
+
+} // namespace
+
+ProviderRows VantrelExternalDispatcher::creationTable() {
+    return ProviderRows{EXTERNAL_CREATION_TABLE, std::size(EXTERNAL_CREATION_TABLE)};
+}
+
+VantrelExternalDispatcher::VantrelExternalDispatcher(std::string nameSpace) {
+    env::FunctionLogger fl("VantrelExternalDispatcher::VantrelExternalDispatcher");
+    m_NameSpace = std::move(nameSpace);
+    ProviderTable const created = buildProviders(this, creationTable(), m_Providers, fl.name());
+    try {
+        populateAssociationProviders(created);
+    } catch (...) {
+        deleteProviders(m_Providers, fl.name());
+        throw;
+    }
+}
+
+VantrelExternalDispatcher::~VantrelExternalDispatcher() {
+    env::FunctionLogger fl("VantrelExternalDispatcher::~VantrelExternalDispatcher()");
+    deleteProviders(m_Providers, fl.name());
+}
+
+Provider* VantrelExternalDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
+    env::FunctionLogger fl("VantrelExternalDispatcher::getProvider");
+    return findProvider(m_Providers, path, fl.name(), true);
+}
+
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,139 @@
+#include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
+
+#include "cim/adap/CimText.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
+#include "env/Constants.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+
+#include <cstdint>
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diagnostics {
+
+namespace kit = cim::prov::kit;
+namespace bs = cim::prov::smi13::dod::blockservices;
+using cim::adap::CimValue;
+
+namespace {
+
+constexpr const char* DISK_DIAG_PROVIDER = "DiskDefaultDiagnosticProvider";
+
+const kit::KeyCodec DISK_DIAG_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                  {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+
+// clang-format off
+const kit::PropertyRow<DiagController> DISK_DIAG_KEYS[] = {
+    {"SystemName",              cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.sas; }},
+    {"SystemCreationClassName", cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.systemClass; }},
+    {"CreationClassName",       cim::adap::STRING, [](const DiagController&) -> kit::Value { return kit::creationClassName("DiskDefaultDiagnostic"); }},
+    {"Name",                    cim::adap::STRING, [](const DiagController&) -> kit::Value { return env::VENDOR_STRING + ":DiskDefaultDiagnostic"; }},
+};
+// Characteristics: exclusive (2) and risky (5).
+const kit::PropertyRow<DiagController> DISK_DIAG_PROPERTIES[] = {
+    {"ElementName",     cim::adap::STRING, kit::constant("DiskDefaultDiagnostic")},
+    {"Characteristics", cim::adap::UINT16, kit::constantList({"2", "5"})},
+};
+// clang-format on
+
+const kit::ClassRows<DiagController> DISK_DIAG_ROWS{DISK_DIAG_PROVIDER, "DiskDefaultDiagnostic", DISK_DIAG_KEY,
+                                                    kit::rows(DISK_DIAG_KEYS), kit::rows(DISK_DIAG_PROPERTIES)};
+
+const kit::PathFrameRows DISK_DIAG_FRAME{"DiskDefaultDiagnosticProvider::executeMethod", "method not supported",
+                                         RETURN_NOT_SUPPORTED, DIAG_METHOD_FAILURE};
+const kit::MethodRow<DiskDefaultDiagnosticProvider, cim::adap::CimObjectPath> DISK_DIAG_METHODS[] = {
+    {"rundiagnostic", "DiskDefaultDiagnosticProvider::runDiagnostic", kit::PASS_ON, &DiskDefaultDiagnosticProvider::runDiagnostic},
+};
+const kit::PathMethodFrame<DiskDefaultDiagnosticProvider> DISK_DIAG_METHOD_RUNNER{DISK_DIAG_FRAME,
+                                                                                  kit::rows(DISK_DIAG_METHODS)};
+
+CimValue diskDiagRefused(const char* step, const char* why) {
+    env::Trace::traceErrorFormat("%s: %s", step, why);
+    return kit::returnCode(RETURN_INVALID_PARAMETER);
+}
+
+} // namespace
+
+DiskDefaultDiagnosticProvider::DiskDefaultDiagnosticProvider(cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, DISK_DIAG_ROWS) {}
+
+DiskDefaultDiagnosticProvider::~DiskDefaultDiagnosticProvider() = default;
+
+kit::ObjectList DiskDefaultDiagnosticProvider::all() { return base::allControllers(); }
+
+kit::ObjectList DiskDefaultDiagnosticProvider::byKey(const kit::ParsedKey& key) {
+    return base::controllersBySasAddress(key.head);
+}
+
+DiagController DiskDefaultDiagnosticProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return diagControllerOf(object, "DiskDefaultDiagnosticProvider::snapshot");
+}
+
+CimValue DiskDefaultDiagnosticProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                                      const cim::adap::CimPropertyMap& inArgs,
+                                                      cim::adap::CimPropertyMap& outArgs) {
+    env::Trace::traceDebugFormat("DiskDefaultDiagnosticProvider::executeMethod: method name = %s", methodName.c_str());
+    return DISK_DIAG_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+CimValue DiskDefaultDiagnosticProvider::runDiagnostic(kit::MethodCall<cim::adap::CimObjectPath>& call) {
+    env::Trace::traceDebugFormat("%s: RunDiagnostic", call.name);
+    std::string const systemName = base::keyTextOrEmpty(call.target, PROPERTY_SYSTEMNAME);
+    auto const element = call.inArgs.find("ManagedElement");
+    // A null reference or a drive path without DeviceID names no drive: refused like a missing
+    // reference rather than run on device 0.
+    if (element == call.inArgs.end() || element->second.isNul())
+        return diskDiagRefused(call.name, "ManagedElement names no drive");
+    cim::adap::CimObjectPath const drive(element->second.toStr(false));
+    if (base::keyTextOrEmpty(drive, PROPERTY_SYSTEMNAME) != systemName)
+        return diskDiagRefused(call.name, "ManagedElement is a drive of another controller");
+    if (cim::adap::toLowerAscii(drive.getClassName()) != cim::adap::toLowerAscii(kit::creationClassName("DiskDrive")))
+        return diskDiagRefused(call.name, "ManagedElement is no disk drive");
+    CimValue const deviceKey = drive.getKey("DeviceID");
+    if (deviceKey.isNul())
+        return diskDiagRefused(call.name, "ManagedElement names no DeviceID");
+    std::string const device = base::afterFirst(deviceKey.toStr(false), '_');
+
+    vxk::dtype::InternalController* controller = nullptr;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        kit::ObjectList const found = base::controllersBySasAddress(systemName);
+        if (found->empty())
+            return diskDiagRefused(call.name, "controller not found");
+        base::asController(found->front(), call.name, "controller Object is NULL");
+        controller = base::controllerObjectOf(found->front(), call.name, "InternalController Object is NULL");
+    }
+    // The controller object stays alive for the request (its scope keeps looked-up objects).
+    std::string jobId;
+    auto const deviceId = static_cast<std::uint16_t>(env::System::stringToInt(device));
+    if (controller->runDiagnosticOnDrive(controller->getControllerId(), deviceId, jobId) != 0) {
+        env::Trace::traceErrorFormat("%s: failed to start disk  diagnostic test", call.name);
+        return kit::returnCode(RETURN_FAILED);
+    }
+    env::Trace::traceDebugFormat("%s: JobOiD: %s", call.name, jobId.c_str());
+    fwk::rep::RepositoryReadLock hold;
+    std::string const reference = bs::jobReference(getDispatcher(), "DiskDefaultDiagnosticJob",
+                                                   typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId, call.name);
+    env::Trace::traceDebugFormat("%s: got the output job path: %s", call.name, reference.c_str());
+    call.outArgs.emplace("Job", CimValue(reference, cim::adap::REF));
+    env::Trace::traceDebugFormat("%s: inserted output parameters", call.name);
+    bs::recordMethodCall(diagnosticJob(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId), "rundiagnostic",
+                         call.inArgs, call.outArgs, RETURN_SUCCESS);
+    env::Trace::traceDebugFormat("%s: to return", call.name);
+    return kit::returnCode(RETURN_SUCCESS);
+}
+
+} // namespace diagnostics
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,60 @@
+#ifndef CIM_PROV_SMI13_DOD_DIAGNOSTICS_SELFCHECKSETTINGSPROVIDER_H
+#define CIM_PROV_SMI13_DOD_DIAGNOSTICS_SELFCHECKSETTINGSPROVIDER_H
+
+// Provider of "QVK_SelfCheckSettings": one instance per vxk::dtype::SelfCheckSettings object (the
+// start-up defaults of each controller and those clients create), their creation and deletion,
+// and the lifecycle indications of every settings object.
+//
+// Threads: no state of its own. Instance requests run under the template's read hold. A creation
+// checks its InstanceID and stores the object under one class-wide mutex (rank
+// SELF_CHECK_SETTINGS_CREATION, taken before any repository lock), so two creations of one
+// InstanceID cannot both pass the check. The indication hooks run on the committing thread and
+// only read.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diagnostics {
+
+// The values one settings instance shows.
+struct SelfCheckSettingsView {
+    std::string instanceId;
+    std::string elementName;
+    std::string loopControl;
+    std::string loopControlParameter;
+};
+
+class SelfCheckSettingsProvider : public cim::prov::kit::RowProvider<SelfCheckSettingsView>,
+                                  public cim::prov::kit::LifecycleHooks {
+public:
+    explicit SelfCheckSettingsProvider(cim::prov::ProviderFacade* dispatcher);
+    ~SelfCheckSettingsProvider() override;
+
+    // Stores a settings object of the instance's InstanceID, ElementName, LoopControl (only "4")
+    // and LoopControlParameter (required) under the first controller of the controller line.
+    // Refusals: CimException code 4 (missing, empty or changed values, an InstanceID or OID in
+    // use), code 1 (no controller of the line).
+    std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
+                                                             const cim::adap::CimInstance& instance) override;
+    // Deletes the settings object of the path's InstanceID; the start-up defaults are refused
+    // (code 1 "cannot delete default instance"), an unknown one is code 1 "settings object not found".
+    void deleteInstance(const cim::adap::CimObjectPath& path) override;
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    SelfCheckSettingsView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+};
+
+} // namespace diagnostics
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_SELFCHECKSETTINGSPROVIDER_H

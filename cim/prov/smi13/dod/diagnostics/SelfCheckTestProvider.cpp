@@ -1,0 +1,153 @@
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckTestProvider.h"
+
+#include "cim/adap/CimException.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
+#include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+
+#include <memory>
+#include <typeinfo>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diagnostics {
+
+namespace kit = cim::prov::kit;
+namespace bs = cim::prov::smi13::dod::blockservices;
+using cim::adap::CimValue;
+
+namespace {
+
+constexpr const char* SELF_TEST_PROVIDER = "SelfCheckTestProvider";
+
+const kit::KeyCodec SELF_TEST_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                  {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<DiagController> SELF_TEST_KEYS[] = {
+    {"SystemName",              cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.sas; }},
+    {"SystemCreationClassName", cim::adap::STRING, [](const DiagController&) -> kit::Value { return kit::creationClassName("QuorvanHBA"); }},
+    {"CreationClassName",       cim::adap::STRING, [](const DiagController&) -> kit::Value { return kit::creationClassName("SelfCheckTest"); }},
+    {"Name",                    cim::adap::STRING, kit::constant("Quorvan:SelfCheckTest")},
+};
+// Characteristics: exclusive (2) and risky (5).
+const kit::PropertyRow<DiagController> SELF_TEST_PROPERTIES[] = {
+    {"ElementName",                  cim::adap::STRING, kit::constant("Self-Check Test")},
+    {"Characteristics",              cim::adap::UINT16, kit::constantList({"2", "5"})},
+    {"RegisteredProfile_InstanceID", cim::adap::STRING,
+     [](const DiagController&) -> kit::Value { return interop::RegisteredProfileProvider::getInstanceID("Diagnostics Profile"); }},
+};
+// clang-format on
+
+const kit::ClassRows<DiagController> SELF_TEST_ROWS{SELF_TEST_PROVIDER, "SelfCheckTest", SELF_TEST_KEY,
+                                                    kit::rows(SELF_TEST_KEYS), kit::rows(SELF_TEST_PROPERTIES)};
+
+const kit::PathFrameRows SELF_TEST_FRAME{"SelfCheckTestProvider::executeMethod", "method not supported", RETURN_NOT_SUPPORTED,
+                                         DIAG_METHOD_FAILURE};
+const kit::MethodRow<SelfCheckTestProvider, cim::adap::CimObjectPath> SELF_TEST_METHODS[] = {
+    {"rundiagnostic", "SelfCheckTestProvider::runDiagnostic", kit::PASS_ON, &SelfCheckTestProvider::runDiagnostic},
+};
+const kit::PathMethodFrame<SelfCheckTestProvider> SELF_TEST_METHOD_RUNNER{SELF_TEST_FRAME, kit::rows(SELF_TEST_METHODS)};
+
+} // namespace
+
+SelfCheckTestProvider::SelfCheckTestProvider(cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, SELF_TEST_ROWS) {}
+
+SelfCheckTestProvider::~SelfCheckTestProvider() = default;
+
+kit::ObjectList SelfCheckTestProvider::all() {
+    return base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
+}
+
+kit::ObjectList SelfCheckTestProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
+
+DiagController SelfCheckTestProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    // The self-check names its system "QVK_QuorvanHBA" whatever the controller's family.
+    return DiagController{base::controllerSasOf(object, "SelfCheckTestProvider::snapshot", "Controller Object is NULL").sas,
+                          std::string()};
+}
+
+CimValue SelfCheckTestProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                              const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) {
+    env::Trace::traceDebugFormat("SelfCheckTestProvider::executeMethod: RunDiagnosticService: method name = %s",
+                                 methodName.c_str());
+    return SELF_TEST_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+std::string SelfCheckTestProvider::testTimeOf(const cim::adap::CimPropertyMap& inArgs, const char* step) {
+    auto const setting = inArgs.find("DiagSetting");
+    if (setting == inArgs.end() || setting->second.isNul())
+        return TEST_DURATION_DEFAULT;
+    cim::adap::CimObjectPath const settingsPath(setting->second.toStr(false));
+    env::Trace::traceDebugFormat("%s: to get settings provider: %s", step, settingsPath.getClassName().c_str());
+    cim::prov::InstanceProvider* settings =
+        bs::instanceProviderFor(getDispatcher(), settingsPath.getClassName(), step, "Failed to get settings provider");
+    env::Trace::traceDebugFormat("%s: to get settings instance", step);
+    // The settings provider takes its own read hold.
+    std::unique_ptr<cim::adap::CimInstance> instance = settings->getInstance(settingsPath);
+    QVK_VERIFY(instance != nullptr, step, "Failed to get settings instance");
+    std::string testTime = TEST_DURATION_DEFAULT;
+    std::vector<std::string> const times = instance->getProperty(PROPERTY_LOOPCONTROLPARAMETER).getValueCollection();
+    if (!times.empty())
+        testTime = times.front();
+    env::Trace::traceDebugFormat("%s: testTime = %s", step, testTime.c_str());
+    return testTime;
+}
+
+CimValue SelfCheckTestProvider::runDiagnostic(kit::MethodCall<cim::adap::CimObjectPath>& call) {
+    env::Trace::traceDebugFormat("%s: RunDiagnosticService", call.name);
+    std::optional<std::string> const testTime = selfCheckTestTime(testTimeOf(call.inArgs, call.name));
+    if (!testTime) {
+        // The command's field holds a count of 0 to 2147483647; anything else would reach the
+        // firmware cut or clamped.
+        env::Trace::traceErrorFormat("%s: test time is no count the self-check can carry", call.name);
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    }
+    vxk::dtype::InternalController* controller = nullptr;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        kit::ObjectList const found = base::controllersBySasAddress(base::keyText(call.target, PROPERTY_SYSTEMNAME));
+        if (found->empty()) {
+            env::Trace::traceErrorFormat("%s: controller not found", call.name);
+            throw cim::adap::CimException(call.name, 1, "controller not found", __LINE__, __FILE__);
+        }
+        base::asController(found->front(), "SelfCheckTestProvider::executeMethod()", "Controller Object is NULL");
+        controller = base::controllerObjectOf(found->front(), "SelfCheckTestProvider::executeMethod()",
+                                              "InternalController Object is NULL");
+    }
+    // The controller object stays alive for the request (its scope keeps looked-up objects).
+    std::string jobId;
+    if (controller->runSelfCheckTest(*testTime, jobId) != 0) {
+        env::Trace::traceErrorFormat("%s: failed to start self-check test", call.name);
+        return kit::returnCode(RETURN_FAILED);
+    }
+    env::Trace::traceDebugFormat("%s: Job ID: %s", call.name, jobId.c_str());
+    fwk::rep::RepositoryReadLock hold;
+    std::string const reference =
+        bs::jobReference(getDispatcher(), "SelfCheckJob", typeid(vxk::dtype::SelfCheckJobComponent), jobId, call.name);
+    env::Trace::traceDebugFormat("%s: got the output job path: %s", call.name, reference.c_str());
+    call.outArgs.emplace("Job", CimValue(reference, cim::adap::REF));
+    env::Trace::traceDebugFormat("%s: inserted output parameters", call.name);
+    // A job gone meanwhile keeps no record; the run still succeeded.
+    bs::recordMethodCall(diagnosticJob(typeid(vxk::dtype::SelfCheckJobComponent), jobId), "rundiagnostic", call.inArgs,
+                         call.outArgs, RETURN_SUCCESS);
+    env::Trace::traceDebugFormat("%s: to return", call.name);
+    return kit::returnCode(RETURN_SUCCESS);
+}
+
+} // namespace diagnostics
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,56 @@
+#ifndef CIM_PROV_SMI13_DOD_DIAGNOSTICS_SELFCHECKTESTPROVIDER_H
+#define CIM_PROV_SMI13_DOD_DIAGNOSTICS_SELFCHECKTESTPROVIDER_H
+
+// Provider of "QVK_SelfCheckTest": the controller self-check, one test per controller of the
+// controller line (a get finds any controller by its SAS address), and its RunDiagnostic, which
+// runs the self-check through the controller object and answers "0" with a reference to the
+// QVK_SelfCheckJob the run left, on which it records the call.
+//
+// Threads: no state of its own. Instance requests run under the template's read hold.
+// RunDiagnostic reads the named settings instance through the settings provider, finds its
+// controller under a read hold of its own, releases it, runs the self-check (a card command that
+// holds the request thread until the controller answered), then names and records the job under
+// a new read hold.
+
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diagnostics {
+
+class SelfCheckTestProvider : public cim::prov::kit::RowProvider<DiagController> {
+public:
+    explicit SelfCheckTestProvider(cim::prov::ProviderFacade* dispatcher);
+    ~SelfCheckTestProvider() override;
+
+    // "rundiagnostic" (any case): "0" with the out-parameter "Job"; "4" when the self-check
+    // failed; "5" for a test time that the command cannot carry; another name "1".
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+
+    cim::adap::CimValue runDiagnostic(cim::prov::kit::MethodCall<cim::adap::CimObjectPath>& call);
+
+protected:
+    // The controllers of the controller line.
+    cim::prov::kit::ObjectList all() override;
+    // The controllers (of any family) with the SystemName key's SAS address.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    DiagController snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
+private:
+    // The test time the DiagSetting argument names ("5" without one); throws as the settings
+    // provider's getInstance does.
+    std::string testTimeOf(const cim::adap::CimPropertyMap& inArgs, const char* step);
+};
+
+} // namespace diagnostics
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_SELFCHECKTESTPROVIDER_H

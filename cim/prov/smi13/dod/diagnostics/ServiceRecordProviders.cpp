@@ -1,0 +1,236 @@
+#include "cim/prov/smi13/dod/diagnostics/ServiceRecordProviders.h"
+
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
+#include "env/Constants.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/ValueAttribute.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+
+#include <typeinfo>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace diagnostics {
+
+namespace kit = cim::prov::kit;
+
+namespace {
+
+constexpr long long SERVICE_JOB_COMPLETED = 7;
+
+kit::Value serviceExpiry(const ServiceRecordView&) { return env::System::getTimeIntervalFromTimeMillis(86400000); }
+
+std::string serviceJobId(fwk::dtype::RepositoryObject* job) { return job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY); }
+long long serviceJobState(fwk::dtype::RepositoryObject* job) {
+    return base::attrInt(job, vxk::dtype::StorageJobComponent::KEY_JOB_STATE);
+}
+kit::ObjectList serviceJobs(const std::type_info& type) {
+    return base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+}
+
+// ---- the disk default record ----
+
+const kit::KeyCodec DISK_SERVICE_KEY{
+    "InstanceID", kit::KeyForm::TEXT, "",
+    {"failed to form InstanceId from path", env::TRACE_ERROR, false, true, kit::AbsentKey::REFUSED}};
+
+// clang-format off
+const kit::PropertyRow<ServiceRecordView> SERVICE_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const ServiceRecordView& v) -> kit::Value { return v.instanceId; }},
+};
+const kit::PropertyRow<ServiceRecordView> DISK_SERVICE_PROPERTIES[] = {
+    {"RecordData",         cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value {
+         return v.jobState == SERVICE_JOB_COMPLETED ? DiskDefaultServiceRecordProvider::TEST_PASSED
+                                                    : DiskDefaultServiceRecordProvider::TEST_FAILED; }},
+    {"RecordFormat",       cim::adap::STRING,   kit::constant("")},
+    {"RecordType",         cim::adap::UINT16,   kit::constant(DiskDefaultServiceRecordProvider::RESULTS)},
+    {"ExpirationDate",     cim::adap::DATETIME, &serviceExpiry},
+    {"ServiceName",        cim::adap::STRING,   [](const ServiceRecordView&) -> kit::Value { return env::VENDOR_STRING + DISK_DEFAULT_DIAGNOSTIC; }},
+    {"ErrorCount",         cim::adap::UINT32,   kit::constantList({"1"})},
+    {"ErrorCode",          cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value {
+         return kit::Value::list({v.jobState == SERVICE_JOB_COMPLETED ? "0" : "1"}); }},
+    {"SystemName",         cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.sas; }},
+    {"Job",                cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.jobId; }},
+    {"ManagedElementName", cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.managedElement; }},
+};
+// clang-format on
+const kit::ClassRows<ServiceRecordView> DISK_SERVICE_ROWS{"DiskDefaultServiceRecordProvider", "DiskDefaultServiceRecord",
+                                                          DISK_SERVICE_KEY, kit::rows(SERVICE_KEYS),
+                                                          kit::rows(DISK_SERVICE_PROPERTIES)};
+
+// ---- the self-check record ----
+
+const kit::KeyCodec SELF_SERVICE_KEY{
+    "InstanceID", kit::KeyForm::LAST_UNDERSCORE, "",
+    {"failed to form InstanceId from path", env::TRACE_DEBUG, false, true, kit::AbsentKey::EMPTY_TEXT}};
+
+// clang-format off
+const kit::PropertyRow<ServiceRecordView> SELF_SERVICE_PROPERTIES[] = {
+    {"RecordFormat",       cim::adap::STRING,   kit::constant("")},
+    {"RecordType",         cim::adap::UINT16,   kit::constant("2")},
+    {"RecordData",         cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.eventDescription; }},
+    {"CreationTimeStamp",  cim::adap::DATETIME, [](const ServiceRecordView& v) -> kit::Value { return v.eventTime; }},
+    {"ManagedElementName", cim::adap::STRING,   [](const ServiceRecordView&) -> kit::Value { return env::VENDOR_STRING + QUORVANHBA; }},
+    {"ServiceName",        cim::adap::STRING,   kit::constant(SELFCHECKTESTNAME)},
+    {"ErrorCount",         cim::adap::UINT32,   kit::constantList({"1"})},
+    {"ErrorCode",          cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return kit::Value::list({v.eventCode}); }},
+    {"ExpirationDate",     cim::adap::DATETIME, &serviceExpiry},
+    {"SystemName",         cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.sas; }},
+    {"Job",                cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.jobId; }},
+};
+// clang-format on
+const kit::ClassRows<ServiceRecordView> SELF_SERVICE_ROWS{"SelfCheckServiceRecordProvider", "SelfCheckServiceRecord",
+                                                          SELF_SERVICE_KEY, kit::rows(SERVICE_KEYS),
+                                                          kit::rows(SELF_SERVICE_PROPERTIES)};
+
+// The ended self-check jobs, in repository order.
+std::vector<fwk::dtype::RepositoryObject*> serviceEndedSelfChecks(const kit::ObjectList& jobs) {
+    std::vector<fwk::dtype::RepositoryObject*> ended;
+    for (fwk::dtype::RepositoryObject* object : *jobs) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::SelfCheckJobComponent*>(object) != nullptr,
+                   "SelfCheckServiceRecordProvider::getMappedObjectList", "job object is NULL");
+        if (serviceJobState(object) > 6)
+            ended.push_back(object);
+    }
+    return ended;
+}
+
+// The sequence numbers of a self-check job, in their stored order.
+std::vector<std::string> serviceSequenceNumbers(fwk::dtype::RepositoryObject* job, const char* step) {
+    fwk::dtype::CollectionAttribute* events = job->getCollectionAttribute(vxk::dtype::SelfCheckJobComponent::KEY_SEQ_NUM);
+    QVK_VERIFY(events != nullptr, step, "eventInfo is NULL");
+    std::vector<std::string> numbers;
+    fwk::dtype::CollectionIterator it(*events);
+    while (it.hasNext())
+        numbers.push_back(it.nextValue()->getStrValue(false));
+    return numbers;
+}
+
+vxk::dtype::InternalController* serviceControllerOf(fwk::dtype::RepositoryObject* job, const char* step) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, step, "dynamic cast on topLevelSystem failed");
+    return controller;
+}
+
+ServiceRecordView serviceSelfCheckView(fwk::dtype::RepositoryObject* job, vxk::dtype::InternalController* controller,
+                                       const std::string& sas, const std::string& number) {
+    ServiceRecordView view;
+    view.jobId = serviceJobId(job);
+    view.jobState = serviceJobState(job);
+    view.sas = sas;
+    view.controller = controller;
+    view.sequenceNumber = number;
+    view.instanceId = sas + "_" + number;
+    return view;
+}
+
+} // namespace
+
+// ---- the disk default record ----
+
+DiskDefaultServiceRecordProvider::DiskDefaultServiceRecordProvider(cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, DISK_SERVICE_ROWS) {}
+
+kit::ObjectList DiskDefaultServiceRecordProvider::all() {
+    return serviceJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
+}
+
+kit::ObjectList DiskDefaultServiceRecordProvider::byKey(const kit::ParsedKey& key) {
+    kit::ObjectList found = serviceJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
+    auto named = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::RepositoryObject* job : *found) {
+        if (job == nullptr || serviceJobId(job) != key.head)
+            continue;
+        // The first job of that number names the record, when its test has completed.
+        if (serviceJobState(job) == SERVICE_JOB_COMPLETED)
+            named->push_back(job);
+        break;
+    }
+    return named;
+}
+
+ServiceRecordView DiskDefaultServiceRecordProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    const char* const step = "DiskDefaultServiceRecord::populateNonKeyAttributes";
+    auto* job = dynamic_cast<vxk::dtype::DiskDefaultDiagnosticJobComponent*>(object);
+    QVK_VERIFY(job != nullptr, step, "job object is NULL");
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, step, " topLevelSystem  is NULL");
+    ServiceRecordView view;
+    view.jobId = serviceJobId(job);
+    view.instanceId = view.jobId;
+    view.jobState = serviceJobState(job);
+    view.sas = blockservices::controllerSasAddress(controller);
+    view.managedElement =
+        testedDriveName(controller, job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT));
+    return view;
+}
+
+// ---- the self-check record ----
+
+SelfCheckServiceRecordProvider::SelfCheckServiceRecordProvider(cim::prov::ProviderFacade* dispatcher)
+    : DetailProvider(dispatcher, SELF_SERVICE_ROWS, "dynamic cast on SelfCheckJob failed") {}
+
+kit::ObjectList SelfCheckServiceRecordProvider::all() {
+    kit::ObjectList const jobs = serviceJobs(typeid(vxk::dtype::SelfCheckJobComponent));
+    std::vector<fwk::dtype::RepositoryObject*> const ended = serviceEndedSelfChecks(jobs);
+    fwk::rep::RepositoryObjectList sources(ended.begin(), ended.end());
+    return detailsOf(sources, [](fwk::dtype::RepositoryObject* job, std::vector<ServiceRecordView>& records) {
+        const char* const step = "SelfCheckServiceRecordProvider::enumerateInstances";
+        std::vector<std::string> const numbers = serviceSequenceNumbers(job, step);
+        if (numbers.empty())
+            return;
+        vxk::dtype::InternalController* controller = serviceControllerOf(job, step);
+        std::string const sas = blockservices::controllerSasAddress(controller);
+        for (std::string const& number : numbers)
+            records.push_back(serviceSelfCheckView(job, controller, sas, number));
+    });
+}
+
+kit::ObjectList SelfCheckServiceRecordProvider::byKey(const kit::ParsedKey& key) {
+    const char* const step = "SelfCheckServiceRecordProvider::getInstance";
+    kit::ObjectList const jobs = serviceJobs(typeid(vxk::dtype::SelfCheckJobComponent));
+    // A key that names a controller's SAS address looks at that controller's jobs only: another
+    // controller's job with the same sequence number is another record.
+    bool const ofOneController = !base::controllersBySasAddress(key.head)->empty();
+    auto named = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::RepositoryObject* job : serviceEndedSelfChecks(jobs)) {
+        std::vector<std::string> const numbers = serviceSequenceNumbers(job, step);
+        bool held = false;
+        for (std::string const& number : numbers)
+            held = held || number == key.tail;
+        if (!held)
+            continue;
+        vxk::dtype::InternalController* controller = serviceControllerOf(job, step);
+        std::string const sas = blockservices::controllerSasAddress(controller);
+        if (ofOneController && sas != key.head)
+            continue;
+        add(*named, serviceSelfCheckView(job, controller, sas, key.tail));
+        break;
+    }
+    return named;
+}
+
+void SelfCheckServiceRecordProvider::readCard(ServiceRecordView& view) {
+    vxk::dtype::InternalController::_FW_EVT_LOG event;
+    QVK_VERIFY(view.controller->getEventInfo(event, env::System::stringToUnsignedInt(view.sequenceNumber)) == 0,
+               "SelfCheckServiceRecordProvider::populateNonKeyAttributes", "event is not available");
+    view.eventDescription = event.description;
+    view.eventCode = std::to_string(event.code);
+    view.eventTime = vxk::dtype::InternalController::convertFirmwareTimeToDateTime(event.timeStamp);
+}
+
+} // namespace diagnostics
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

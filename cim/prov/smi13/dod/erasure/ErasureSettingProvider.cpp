@@ -1,0 +1,181 @@
+#include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
+
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/FunctionLogger.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
+#include "vxk/dtype/VirtualDisk.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace erasure {
+
+namespace {
+
+namespace kit = cim::prov::kit;
+using cim::adap::BOOLEAN;
+using cim::adap::STRING;
+
+constexpr char ERASURE_SETTING_LOOKUP_STEP[] = "ErasureSettingProvider::getMappedObjectList";
+constexpr char ERASURE_SETTING_VOLUME_MARK[] = "Setting for Volume";
+
+const kit::KeyCodec ERASURE_SETTING_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                        {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<ErasureSettingView> ERASURE_SETTING_KEYS[] = {
+    {"InstanceID", STRING, [](const ErasureSettingView& v) -> kit::Value { return v.sas + "_" + v.elementName; }},
+};
+const kit::PropertyRow<ErasureSettingView> ERASURE_SETTING_PROPERTIES[] = {
+    {"ElementName",            STRING,  [](const ErasureSettingView& v) -> kit::Value { return v.elementName; }},
+    {"ErasureMethod",          STRING,  kit::constant("write zeros")},
+    {"EraseOnReturnToPool",    BOOLEAN, kit::constant("FALSE")},
+    {"StorageVolume_DeviceID", STRING,  [](const ErasureSettingView& v) -> kit::Value { return v.sas + "_" + v.volumeDeviceId; }},
+    {"DiskExtent_DeviceID",    STRING,  [](const ErasureSettingView& v) -> kit::Value { return v.diskExtentDeviceId; }},
+};
+// clang-format on
+
+const kit::ClassRows<ErasureSettingView> ERASURE_SETTING_ROWS{"ErasureSettingProvider", "ErasureSetting",
+                                                              ERASURE_SETTING_KEY, kit::rows(ERASURE_SETTING_KEYS),
+                                                              kit::rows(ERASURE_SETTING_PROPERTIES)};
+
+// The controller object of an element; another top-level system fails the check `message`.
+vxk::dtype::InternalController* erasureElementController(fwk::dtype::RepositoryObject* element, const char* step,
+                                                         const char* message) {
+    auto* root = dynamic_cast<vxk::dtype::InternalController*>(element->getTopLevelSystem());
+    QVK_VERIFY(root != nullptr, step, message);
+    return root;
+}
+
+std::string erasureControllerSas(vxk::dtype::InternalController* root) {
+    return vxk::dtype::InternalController::getControllerSasAddress(root->getControllerId());
+}
+
+ErasureSettingView volumeErasureSetting(fwk::dtype::RepositoryObject* volume, const char* step) {
+    ErasureSettingView v;
+    v.sas = erasureControllerSas(erasureElementController(volume, step, "QuorvanHBA Object is NULL"));
+    std::string const target = volume->getValueAttributeStr(vxk::dtype::vdattr::TARGET_ID);
+    v.diskExtentDeviceId = "NA";
+    v.volumeDeviceId = target;
+    v.elementName = std::string(ERASURE_SETTING_VOLUME_MARK) + "_" + target;
+    return v;
+}
+
+ErasureSettingView driveErasureSetting(fwk::dtype::RepositoryObject* drive, const char* step) {
+    ErasureSettingView v;
+    v.sas = erasureControllerSas(erasureElementController(drive, step, "QuorvanHBA Object is NULL"));
+    std::string const extent = drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) + "_" +
+                               drive->getValueAttributeStr(vxk::dtype::pdattr::REF_DEVICE_ID);
+    v.volumeDeviceId = "NA";
+    v.diskExtentDeviceId = extent;
+    v.elementName = "Setting for Drive_" + extent;
+    return v;
+}
+
+// `text` after its first "_" (all of it when it has none).
+std::string erasureAfterUnderscore(const std::string& text) {
+    std::string::size_type const at = text.find('_');
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+} // namespace
+
+ErasureSettingProvider::ErasureSettingProvider(cim::prov::ProviderFacade* dispatcher)
+    : DetailProvider(dispatcher, ERASURE_SETTING_ROWS, "erasureSettingDetails Object is NULL") {
+    env::FunctionLogger fl("ErasureSettingProvider::ErasureSettingProvider");
+}
+
+ErasureSettingProvider::~ErasureSettingProvider() = default;
+
+kit::ObjectList ErasureSettingProvider::all() {
+    // Every setting is described before the first is made, so a failure leaves none behind.
+    std::vector<ErasureSettingView> settings;
+    base::ObjectList volumes =
+        base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    for (fwk::dtype::RepositoryObject* volume : *volumes) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
+                   "Virtual Disk Object is NULL");
+        if (erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "Top Level Syatem is NULL")->isQVController())
+            settings.push_back(volumeErasureSetting(volume, ERASURE_SETTING_LOOKUP_STEP));
+    }
+    base::ObjectList drives =
+        base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    for (fwk::dtype::RepositoryObject* drive : *drives) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
+                   "Physical Drive Object is NULL");
+        if (erasureElementController(drive, ERASURE_SETTING_LOOKUP_STEP, "Top Level System is NULL")->isQVController())
+            settings.push_back(driveErasureSetting(drive, ERASURE_SETTING_LOOKUP_STEP));
+    }
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (ErasureSettingView& setting : settings)
+        add(*list, std::move(setting));
+    return list;
+}
+
+kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    std::string const& text = key.head;
+    std::string::size_type const first = text.find('_');
+    if (first == std::string::npos)
+        return list;
+    std::string const sas = text.substr(0, first);
+    // "<SAS>_Setting for Volume_<tid>" / "<SAS>_Setting for Drive_<encl>_<dev>": past the address
+    // and past the element word.
+    std::string rest = erasureAfterUnderscore(text.substr(first + 1));
+    if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
+        base::ObjectList volumes =
+            base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+        for (fwk::dtype::RepositoryObject* volume : *volumes) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
+                       "VirtualDisk Object is NULL");
+            vxk::dtype::InternalController* root =
+                erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "InternalController Object is NULL");
+            if (erasureControllerSas(root) == sas &&
+                volume->getValueAttributeStr(vxk::dtype::vdattr::TARGET_ID) == rest) {
+                add(*list, volumeErasureSetting(volume, ERASURE_SETTING_LOOKUP_STEP));
+                break;
+            }
+        }
+        return list;
+    }
+    std::string::size_type const split = rest.find('_');
+    std::string const enclosure = rest.substr(0, split);
+    std::string const device = split == std::string::npos ? rest : rest.substr(split + 1);
+    // The device id is the number the text begins with (leading blanks skipped).
+    char* end = nullptr;
+    errno = 0;
+    long long const deviceId = std::strtoll(device.c_str(), &end, 10);
+    if (end == device.c_str())
+        return list;
+    diskdrivelite::ObjectList drives = diskdrivelite::objectsWithInt(
+        nullptr, deviceId, vxk::dtype::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+    for (fwk::dtype::RepositoryObject* drive : *drives) {
+        diskdrivelite::asDrive(drive, ERASURE_SETTING_LOOKUP_STEP, "PhysicalDrive Object is NULL");
+        if (drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) != enclosure)
+            continue;
+        vxk::dtype::InternalController* root =
+            erasureElementController(drive, ERASURE_SETTING_LOOKUP_STEP, "QuorvanHBA Object is NULL");
+        if (erasureControllerSas(root) == sas) {
+            add(*list, driveErasureSetting(drive, ERASURE_SETTING_LOOKUP_STEP));
+            break;
+        }
+    }
+    return list;
+}
+
+} // namespace erasure
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,51 @@
+#ifndef CIM_PROV_SMI13_DOD_ERASURE_ERASURESETTINGPROVIDER_H
+#define CIM_PROV_SMI13_DOD_ERASURE_ERASURESETTINGPROVIDER_H
+
+// QVK_ErasureSetting: one erasure setting per volume and one per drive of the controller-line
+// controllers, keyed "<SAS>_Setting for Volume_<target id>" and "<SAS>_Setting for
+// Drive_<enclosure device id>_<device id>". Each names its element (StorageVolume_DeviceID
+// "<SAS>_<target id>" or DiskExtent_DeviceID "<enclosure>_<device>", the other one the "NA" form),
+// so the associations pair it with its volume or extent. Nothing is stored for a setting: each
+// request makes its settings and frees them when it ends, whatever way it ends (a listing that
+// fails makes none).
+//
+// Threads: no state of its own; instance operations under the template's read hold.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace erasure {
+
+// One setting.
+struct ErasureSettingView {
+    std::string elementName;         // "Setting for Volume_<tid>" / "Setting for Drive_<encl>_<dev>"
+    std::string diskExtentDeviceId;  // "<encl>_<dev>" / "NA"
+    std::string volumeDeviceId;      // "<tid>" / "NA"
+    std::string sas;                 // the element's controller
+};
+
+class ErasureSettingProvider : public cim::prov::kit::DetailProvider<ErasureSettingView> {
+public:
+    explicit ErasureSettingProvider(cim::prov::ProviderFacade* dispatcher);
+    ~ErasureSettingProvider() override;
+
+protected:
+    // The volume settings, then the drive settings, of the controller-line controllers.
+    cim::prov::kit::ObjectList all() override;
+    // The setting an InstanceID names: a volume setting when it holds "Setting for Volume", else a
+    // drive setting; none when the controller has no such element.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+};
+
+} // namespace erasure
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_ERASURE_ERASURESETTINGPROVIDER_H

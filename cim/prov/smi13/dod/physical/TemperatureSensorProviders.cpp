@@ -1,0 +1,268 @@
+#include "cim/prov/smi13/dod/physical/ElementProviders.h"
+
+#include "cim/adap/CimInstance.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <cctype>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace physical {
+
+namespace kit = cim::prov::kit;
+
+namespace {
+
+constexpr unsigned char TEMP_SENSOR_KIND = 0;
+// The enclosure reports a temperature as degrees Celsius plus 20, in one byte; the thresholds are
+// shown on the same scale as the reading.
+constexpr long long TEMP_OFFSET = 20;
+
+const kit::KeyCodec TEMP_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec TEMP_TAG_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+
+long long tempReadingOf(const ElementView& v) { return ((v.statusWord & 0xFF0000) >> 16) - TEMP_OFFSET; }
+
+auto tempThreshold(int byte) {
+    return [byte](const ElementView& v) -> kit::Value {
+        return v.thresholds ? kit::Value(std::to_string(static_cast<long long>((*v.thresholds)[byte]) - TEMP_OFFSET))
+                            : kit::Value();
+    };
+}
+
+// clang-format off
+const kit::PropertyRow<ElementView> TEMP_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return systemClassOf(v); }},
+    {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_EnclosureTemperatureSensor")},
+    {"SystemName",              cim::adap::STRING, [](const ElementView& v) -> kit::Value { return v.sas; }},
+    {"DeviceID",                cim::adap::STRING, [](const ElementView& v) -> kit::Value { return shortIdOf(v); }},
+};
+const kit::PropertyRow<ElementView> TEMP_PROPERTIES[] = {
+    {"SensorType",             cim::adap::UINT16, kit::constant("2")},
+    {"LowerThresholdCritical", cim::adap::SINT32, tempThreshold(3)},
+    {"LowerThresholdWarning",  cim::adap::SINT32, tempThreshold(1)},
+    {"UpperThresholdCritical", cim::adap::SINT32, tempThreshold(2)},
+    {"UpperThresholdWarning",  cim::adap::SINT32, tempThreshold(0)},
+    {"SupportedThresholds",    cim::adap::UINT16, kit::constantList({"0", "1"})},
+    {"SettableThresholds",     cim::adap::UINT16, kit::constantList({"0", "1"})},
+    {"BaseUnits",              cim::adap::UINT16, kit::constant("2")},
+    {"CurrentReading",         cim::adap::SINT32, [](const ElementView& v) -> kit::Value { return std::to_string(tempReadingOf(v)); }},
+    {"ChassisTag",             cim::adap::STRING, [](const ElementView& v) -> kit::Value { return chassisTagOf(v); }},
+};
+const kit::PropertyRow<ElementView> TEMP_PACKAGE_KEYS[] = {
+    {"Tag",               cim::adap::STRING, [](const ElementView& v) -> kit::Value { return chassisTagOf(v) + "_" + v.index; }},
+    {"CreationClassName", cim::adap::STRING, kit::constant("QVK_PhysicalTemperatureSensor")},
+};
+const kit::PropertyRow<ElementView> TEMP_PACKAGE_PROPERTIES[] = {
+    {"SensorId",   cim::adap::STRING, [](const ElementView& v) -> kit::Value { return v.index; }},
+    {"ChassisTag", cim::adap::STRING, [](const ElementView& v) -> kit::Value { return chassisTagOf(v); }},
+};
+// clang-format on
+
+const kit::ClassRows<ElementView> TEMP_ROWS{"EnclosureTemperatureSensorProvider", "EnclosureTemperatureSensor",
+                                            TEMP_DEVICE_KEY, kit::rows(TEMP_KEYS), kit::rows(TEMP_PROPERTIES)};
+const kit::ClassRows<ElementView> TEMP_PACKAGE_ROWS{"PhysicalTemperatureSensorProvider", "PhysicalTemperatureSensor",
+                                                    TEMP_TAG_KEY, kit::rows(TEMP_PACKAGE_KEYS),
+                                                    kit::rows(TEMP_PACKAGE_PROPERTIES)};
+
+void tempSensors(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
+    env::FunctionLogger fl("EnclosureTemperatureSensorProvider::populateEnclosureTemperatureSensorDetails");
+    vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level Syatem  is NULL");
+    std::size_t const first = out.size();
+    walkElements(enclosure, ElementKind::TEMPERATURE, wanted, sasOf(controller), systemClassWordOf(controller), out);
+    for (std::size_t i = first; i < out.size(); ++i)
+        findLiveController(out[i], fl.name());
+}
+
+void tempPackages(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(enclosure->getTopLevelSystem());
+    walkElements(enclosure, ElementKind::TEMPERATURE, wanted, controller != nullptr ? sasOf(controller) : std::string(),
+                 "", out);
+}
+
+// The enclosure a modification names: its OID, the controller that writes it and its number.
+struct TempTarget {
+    fwk::dtype::OID oid;
+    vxk::dtype::InternalController* controller = nullptr;
+    long long enclosureNumber = 0;
+};
+
+// The enclosure of "<enclosure>_<...>" and SystemName that has temperature sensors, first found
+// (under the caller's read hold).
+std::optional<TempTarget> tempTargetOf(const std::string& enclosurePart, const std::string& systemName,
+                                       const char* step) {
+    ObjectList const enclosures = allEnclosures();
+    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step, "Enclosure object is NULL");
+        vxk::dtype::InternalController* controller = controllerOf(enclosure, step, "InternalController pointer is NULL");
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sasOf(controller) == systemName &&
+            enclosure->getValueAttributeInt(sourceOf(ElementKind::TEMPERATURE).count) > 0)
+            return TempTarget{enclosure->getOID(), controller, enclosure->getValueAttributeInt(enclattr::DEVICE_ID)};
+    }
+    return std::nullopt;
+}
+
+// The threshold byte of a client's temperature: a whole number of degrees (blanks around it
+// allowed) that the byte holds with its 20-degree offset; anything else is refused (code 4)
+// rather than written as another value.
+unsigned char tempThresholdByte(const std::string& text, const char* property, const char* step) {
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    std::size_t const start = at;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    std::size_t const digits = at;
+    while (at < text.size() && at - digits < 4 && std::isdigit(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    bool ok = at > digits;
+    long long const degrees = ok ? std::stoll(text.substr(start, at - start)) : 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    ok = ok && at == text.size() && degrees + TEMP_OFFSET >= 0 && degrees + TEMP_OFFSET <= 255;
+    if (!ok) {
+        env::Trace::traceErrorFormat("%s: %s '%s' is not a temperature the enclosure can hold", step, property,
+                                     text.c_str());
+        throw cim::adap::CimException(step, cim::adap::CIM_STATUS_INVALID_PARAMETER,
+                                      std::string(property) + " is not a temperature the enclosure can hold",
+                                      __LINE__, __FILE__);
+    }
+    return static_cast<unsigned char>(degrees + TEMP_OFFSET);
+}
+
+} // namespace
+
+// ---- QVK_EnclosureTemperatureSensor ----
+
+EnclosureTemperatureSensorProvider::EnclosureTemperatureSensorProvider(ProviderFacade* dispatcher)
+    : ElementProvider(dispatcher, TEMP_ROWS, "enclosureTemperatureSensor object is NULL") {}
+
+kit::ObjectList EnclosureTemperatureSensorProvider::all() { return everyElement("Enclosure object is NULL", tempSensors); }
+
+// DeviceID "<enclosure>_<index>" with SystemName: the enclosure compared as text, and only one
+// that has temperature sensors; the index read as a number (-1: every sensor).
+kit::ObjectList EnclosureTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
+    env::FunctionLogger fl("EnclosureTemperatureSensorProvider::getMappedObjectList");
+    std::string const systemName = keyText(*key.path, "SystemName");
+    std::string::size_type const underscore = key.head.find('_');
+    if (underscore == std::string::npos)
+        return nothing();
+    std::string const enclosurePart = key.head.substr(0, underscore);
+    long long const index = leadingNumber(key.head.substr(underscore + 1));
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure object is NULL");
+        std::string const sas = sasOf(controllerOf(enclosure, fl.name(), "InternalController pointer is NULL"));
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart && sas == systemName &&
+            enclosure->getValueAttributeInt(sourceOf(ElementKind::TEMPERATURE).count) > 0)
+            tempSensors(enclosure, index, views);
+    });
+}
+
+// One command per sensor, with no repository lock held: its four thresholds.
+void EnclosureTemperatureSensorProvider::readCard(ElementView& view) {
+    if (view.liveController == nullptr || !view.liveAllowed)
+        return;
+    auto const element = static_cast<unsigned char>(env::System::stringToInt(view.index) & 0xFF);
+    vxk::dtype::InternalController::_ENCL_ELEM_DATA thresholds{};
+    if (view.liveController->getEnclElemInfo(static_cast<unsigned char>(view.enclosureNumber), TEMP_SENSOR_KIND,
+                                             element, thresholds) == 0)
+        view.thresholds = std::array<unsigned, 4>{thresholds.data[0], thresholds.data[1], thresholds.data[2],
+                                                  thresholds.data[3]};
+}
+
+std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::updateInstance(
+    const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance) {
+    env::FunctionLogger fl("EnclosureTemperatureSensorProvider::updateInstance");
+    kit::RequestScope scope;
+    try {
+        std::string const deviceId = keyText(path, "DeviceID");
+        std::string const systemName = keyText(path, "SystemName");
+        std::string::size_type const underscore = deviceId.find('_');
+        if (underscore == std::string::npos)
+            return nullptr;
+        std::optional<TempTarget> target;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            target = tempTargetOf(deviceId.substr(0, underscore), systemName, fl.name());
+        }
+        // The card is asked with one byte for the enclosure: a larger device id would name another.
+        if (!target || target->enclosureNumber < 0 || target->enclosureNumber > 255)
+            return nullptr;
+        unsigned char thresholds[2] = {};  // lower, upper
+        const char* const names[2] = {"LowerThresholdWarning", "UpperThresholdWarning"};
+        const char* const missing[2] = {"%s: LOWER_THRESHOLD_WARNING is NULL", "%s: UPPER_THRESHOLD_WARNING is NULL"};
+        for (int i = 0; i < 2; ++i) {
+            cim::adap::CimValue const value = instance.getProperty(names[i]);
+            if (value.getType() == cim::adap::NUL) {
+                env::Trace::traceErrorFormat(missing[i], fl.name());
+                return nullptr;
+            }
+            thresholds[i] = tempThresholdByte(value.getValue(), names[i], fl.name());
+        }
+        vxk::dtype::InternalController::_ENCL_ELEM_DATA_SET record{};
+        record.data[0] = thresholds[1];
+        record.data[1] = thresholds[0];
+        // No repository lock is held: the enclosure's overall thresholds are written, checked by
+        // the card against those of its first sensor.
+        if (target->controller->setEnclElemData(static_cast<unsigned char>(target->enclosureNumber), TEMP_SENSOR_KIND,
+                                                record) != 0) {
+            env::Trace::traceDebugFormat("%s- setEnclElemData failed", fl.name());
+            return nullptr;
+        }
+        auto* stored = kit::resolveAgain<vxk::dtype::Enclosure>(target->oid);
+        if (stored != nullptr) {
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(
+                transaction.id(), new vxk::dtype::Enclosure(target->oid, stored->getTopLevelSystem()));
+            transaction.end();
+        }
+        return std::make_unique<cim::adap::CimObjectPath>(path);
+    } catch (cim::adap::CimException&) {
+        throw;
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
+        throw cim::adap::CimException(cim::adap::CIM_STATUS_FAILED, e);
+    }
+}
+
+// ---- QVK_PhysicalTemperatureSensor ----
+
+PhysicalTemperatureSensorProvider::PhysicalTemperatureSensorProvider(ProviderFacade* dispatcher)
+    : ElementProvider(dispatcher, TEMP_PACKAGE_ROWS, "physical temperature sensor Details Object is NULL") {}
+
+kit::ObjectList PhysicalTemperatureSensorProvider::all() { return everyElement("Enclosure Object is NULL", tempPackages); }
+
+// Tag "<SAS>_<enclosure>_<index>": a Tag that begins with "_" or lacks either "_" names nothing;
+// the enclosure compared as text; a negative index names nothing.
+kit::ObjectList PhysicalTemperatureSensorProvider::byKey(const kit::ParsedKey& key) {
+    env::FunctionLogger fl("PhysicalTemperatureSensorProvider::getMappedObjectList");
+    std::string sas;
+    std::string enclosurePart;
+    std::string indexPart;
+    if (!splitAtTwoUnderscores(key.head, sas, enclosurePart, indexPart) || sas.empty())
+        return nothing();
+    long long const index = leadingNumber(indexPart);
+    if (index < 0)
+        return nothing();
+    return overEnclosures([&](fwk::dtype::RepositoryObject* object, std::vector<ElementView>& views) {
+        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
+        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == enclosurePart &&
+            sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL")) == sas)
+            tempPackages(enclosure, index, views);
+    });
+}
+
+} // namespace physical
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

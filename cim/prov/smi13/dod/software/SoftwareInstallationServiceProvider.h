@@ -1,0 +1,114 @@
+#ifndef CIM_PROV_SMI13_DOD_SOFTWARE_SOFTWAREINSTALLATIONSERVICEPROVIDER_H
+#define CIM_PROV_SMI13_DOD_SOFTWARE_SOFTWAREINSTALLATIONSERVICEPROVIDER_H
+
+// Provider of "QVK_SoftwareInstallationService": the firmware update of every controller. Its two
+// methods write a new flash image into the service's controller, taken from a file on this host
+// ("installfromuri") or from the bytes of the call ("installfrombytestream"), and then reset the
+// controller unless the call's Target names it through the controller-line class. Both run to the
+// end on the request thread and leave no job behind.
+//
+// Images come from clients: a file must be a regular file, each byte-stream element a decimal 0 to
+// 255, and an image holds 1 to MAX_IMAGE_SIZE bytes; the image is held once, as bytes. The URI is
+// the path of a file on this host, read with the provider's rights (no scheme is recognised).
+//
+// Locks: the service's controller is resolved under the method frame's read hold and the Target's
+// under a read hold of its own; the image is read, flashed and the controller reset with no
+// repository lock held. One install at a time per controller: a second call while one runs for the
+// same controller answers "6" (m_InstallsMutex guards only that set, never held across the flash).
+//
+// Threads: request threads, any number at a time.
+
+#include "cim/prov/ProviderKit.h"
+#include "env/Mutex.h"
+#include "env/ThreadSafety.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vxk {
+namespace dtype {
+class InternalController;
+} // namespace dtype
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace software {
+
+// The instance keys of one service: its controller's class and SAS address.
+struct InstallationService {
+    std::string systemClass;
+    std::string sas;
+};
+
+// What a method call needs of the service's controller, copied under the frame's read hold.
+struct InstallTarget {
+    std::string sas;
+    // The controller object, kept by the request's lifetime scope until the call ends.
+    vxk::dtype::InternalController* root = nullptr;
+};
+
+class SoftwareInstallationServiceProvider : public cim::prov::kit::RowProvider<InstallationService> {
+public:
+    // The largest image accepted (64 MiB): far below the 4 GiB the flash command's 32-bit size can
+    // carry, and above any controller image.
+    static constexpr std::uint64_t MAX_IMAGE_SIZE = 64u * 1024u * 1024u;
+
+    explicit SoftwareInstallationServiceProvider(cim::prov::ProviderFacade* dispatcher);
+    ~SoftwareInstallationServiceProvider() override;
+
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+
+    // The method frame's target (under its read hold): the service's controller.
+    InstallTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    cim::adap::CimValue installFromURI(cim::prov::kit::MethodCall<InstallTarget>& call);
+    cim::adap::CimValue installFromByteStream(cim::prov::kit::MethodCall<InstallTarget>& call);
+
+    // The whole regular file `uri` as `image`; false (after a DEBUG trace) when it cannot be
+    // opened, is no regular file, is empty or larger than MAX_IMAGE_SIZE, or cannot be read whole.
+    // A FIFO or device is refused without a read.
+    static bool readFromURI(const std::string& uri, std::vector<std::uint8_t>& image);
+    // The bytes of a byte-stream image; false (after a DEBUG trace) when an element is not a
+    // decimal 0 to 255 of one to three digits (no sign, no blank) or there are more than
+    // MAX_IMAGE_SIZE elements.
+    static bool bytesOf(const std::vector<std::string>& elements, std::vector<std::uint8_t>& image, const char* step);
+    // The method's answer to the status of a flash that did not succeed.
+    static std::string flashFailureAnswer(std::uint32_t status);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    InstallationService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
+private:
+    // The lower-cased class of the call's Target, empty without one; nothing (after the trace)
+    // when the Target is refused: a class not among `accepted`, no controller, or another one.
+    std::optional<std::string> targetClass(cim::prov::kit::MethodCall<InstallTarget>& call,
+                                           const std::vector<std::string>& accepted);
+    // Flashes `image` into the service's controller and resets it when `reset`; the method's answer.
+    std::string install(cim::prov::kit::MethodCall<InstallTarget>& call, std::vector<std::uint8_t>& image, bool flag,
+                        bool reset);
+
+    // Marks the controller of `sas` as being installed; false when a call holds it already.
+    bool beginInstall(const std::string& sas);
+    void endInstall(const std::string& sas);
+
+    env::Mutex m_InstallsMutex{env::LockRank::SOFTWARE_INSTALLS};
+    std::set<std::string> m_Installs QVK_GUARDED_BY(m_InstallsMutex);  // SAS addresses being installed
+};
+
+} // namespace software
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_SOFTWARE_SOFTWAREINSTALLATIONSERVICEPROVIDER_H

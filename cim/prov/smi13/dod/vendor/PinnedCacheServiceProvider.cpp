@@ -1,0 +1,163 @@
+#include "cim/prov/smi13/dod/vendor/PinnedCacheServiceProvider.h"
+
+#include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimText.h"
+#include "cim/adap/CimValue.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/System.h"
+#include "env/Trace.h"
+#include "fwk/rep/Repository.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/VirtualDisk.h"
+
+#include <memory>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+namespace {
+
+namespace kit = cim::prov::kit;
+using base::ControllerSas;
+using cim::adap::CimValue;
+
+constexpr char PINNED_CACHE_STEP[] = "PinnedCacheServiceProvider::executeMethod";
+// The operation type that names one volume (the element type of a volume).
+constexpr uint32_t PINNED_CACHE_ONE_VOLUME = 2;
+constexpr uint32_t PINNED_CACHE_LAST_TYPE = 3;
+constexpr uint32_t PINNED_CACHE_NONE = 0xFFFFFFFF;
+
+const kit::KeyCodec PINNED_CACHE_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                     {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+// clang-format off
+const kit::PropertyRow<ControllerSas> PINNED_CACHE_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, kit::constant("QVK_QuorvanHBA")},
+    {"SystemName",              cim::adap::STRING, [](const ControllerSas& c) -> kit::Value { return c.sas; }},
+    {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_PinnedCacheService")},
+    {"Name",                    cim::adap::STRING, kit::constant("Pinned Cache Service")},
+};
+// clang-format on
+const kit::ClassRows<ControllerSas> PINNED_CACHE_ROWS{"PinnedCacheServiceProvider", "PinnedCacheService",
+                                                      PINNED_CACHE_KEY, kit::rows(PINNED_CACHE_KEYS),
+                                                      kit::Rows<kit::PropertyRow<ControllerSas>>{nullptr, 0}};
+
+// A CIM failure (ERROR) or a repository one (DEBUG) answers "4"; anything else leaves as CIM
+// status 1 "unexpected exception".
+constexpr kit::FailurePolicy PINNED_CACHE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
+                                                  "4", "unexpected exception", false};
+const kit::MethodFrameRows PINNED_CACHE_FRAME{PINNED_CACHE_STEP, "Mallformed object path ", "4", "1",
+                                              PINNED_CACHE_FAILURE};
+using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, PinnedCacheTarget>;
+// clang-format off
+const PinnedCacheRow PINNED_CACHE_METHODS[] = {
+    {"clearpinnedcache", "PinnedCacheServiceProvider::clearPinnedCache", kit::PASS_ON, &PinnedCacheServiceProvider::clearPinnedCache},
+    {nullptr,            PINNED_CACHE_STEP,                              kit::PASS_ON, &PinnedCacheServiceProvider::otherMethod},
+};
+// clang-format on
+const kit::MethodFrame<PinnedCacheServiceProvider, PinnedCacheTarget> PINNED_CACHE_RUNNER{
+    PINNED_CACHE_FRAME, kit::rows(PINNED_CACHE_METHODS)};
+
+// The parameter's value, or null when it is absent or null.
+const CimValue* pinnedCacheArgument(const cim::adap::CimPropertyMap& inArgs, const char* name) {
+    auto const found = inArgs.find(name);
+    return found == inArgs.end() || found->second.isNul() ? nullptr : &found->second;
+}
+
+} // namespace
+
+PinnedCacheServiceProvider::PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, PINNED_CACHE_ROWS) {}
+
+PinnedCacheServiceProvider::~PinnedCacheServiceProvider() = default;
+
+kit::ObjectList PinnedCacheServiceProvider::all() {
+    return base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
+}
+
+kit::ObjectList PinnedCacheServiceProvider::byKey(const kit::ParsedKey& key) {
+    return base::controllersBySasAddress(key.head);
+}
+
+ControllerSas PinnedCacheServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return base::controllerSasOf(object, "PinnedCacheServiceProvider::populateKeyAttributes",
+                                 "dynamic_cast on Controller Object is failed");
+}
+
+PinnedCacheTarget PinnedCacheServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::Controller* controller =
+        base::asController(object, PINNED_CACHE_STEP, "dynamic cast on Controller object is failed");
+    return PinnedCacheTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
+}
+
+CimValue PinnedCacheServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                                   const cim::adap::CimPropertyMap& inArgs,
+                                                   cim::adap::CimPropertyMap& outArgs) {
+    return PINNED_CACHE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+CimValue PinnedCacheServiceProvider::clearPinnedCache(Call& call) {
+    QVK_VERIFY(call.target.root != nullptr, call.name, "topLevelSystem is NULL");
+    vxk::dtype::InternalController& root = *call.target.root;
+    uint32_t operationType = PINNED_CACHE_NONE;
+    uint32_t targetId = PINNED_CACHE_NONE;
+    if (const CimValue* given = pinnedCacheArgument(call.inArgs, "OperationType"))
+        operationType = static_cast<uint32_t>(env::System::stringToInt(given->getValue()));
+    if (operationType > PINNED_CACHE_LAST_TYPE) {
+        env::Trace::traceDebugFormat("%s: OperationType is not valid: %d.", call.name, static_cast<int>(operationType));
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    }
+    if (const CimValue* given = pinnedCacheArgument(call.inArgs, "Volume")) {
+        cim::adap::CimObjectPath const volumePath(given->getValue());
+        if (cim::adap::toLowerAscii(volumePath.getClassName()) != "qvk_storagevolume") {
+            env::Trace::traceErrorFormat("%s -   Invalid parameter \" volume\".", call.name);
+            return kit::returnCode(RETURN_INVALID_PARAMETER);
+        }
+        cim::adap::CimObjectPath classOnly;
+        classOnly.setClassName(volumePath.getClassName());
+        auto* volumes = dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(classOnly));
+        QVK_VERIFY(volumes != nullptr, call.name, "InstanceProvider is NULL");
+        {
+            fwk::rep::RepositoryReadLock hold;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> const found = volumes->getMappedObjectList(&volumePath);
+            if (found == nullptr || found->empty()) {
+                env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", call.name);
+                return kit::returnCode(RETURN_INVALID_PARAMETER);
+            }
+            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found->front());
+            QVK_VERIFY(volume != nullptr, call.name, "dynamic cast on VirtualDisk object is failed");
+            if (volume->getTopLevelSystem() != &root) {
+                env::Trace::traceErrorFormat("%s -  Volume is not connected to the specified controller", call.name);
+                return kit::returnCode(RETURN_INVALID_PARAMETER);
+            }
+            targetId = static_cast<uint32_t>(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID));
+        }
+    }
+    if (operationType == PINNED_CACHE_ONE_VOLUME && targetId == PINNED_CACHE_NONE) {
+        env::Trace::traceErrorFormat("%s -   Volume path not found, Invalid parameter \" volume\".", call.name);
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    }
+    // The card command runs with no repository lock held.
+    uint32_t const status = root.clearPinnedCache(operationType, targetId);
+    env::Trace::traceDebugFormat("%s  - clearPinnedCache on topLevelSystem returned: %u", call.name, status);
+    return kit::returnCode(answerOfStatus(status));
+}
+
+CimValue PinnedCacheServiceProvider::otherMethod(Call& call) {
+    env::Trace::traceDebugFormat("%s: method not supported, Name: %s", call.name, call.method);
+    return kit::returnCode(RETURN_NOT_SUPPORTED);
+}
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

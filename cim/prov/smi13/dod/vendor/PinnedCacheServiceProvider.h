@@ -1,0 +1,63 @@
+#ifndef CIM_PROV_SMI13_DOD_VENDOR_PINNEDCACHESERVICEPROVIDER_H
+#define CIM_PROV_SMI13_DOD_VENDOR_PINNEDCACHESERVICEPROVIDER_H
+
+// QVK_PinnedCacheService: one service per controller-line controller, keyed by its SAS address,
+// whose method "clearpinnedcache" clears the controller's pinned cache for all volumes or for one
+// (OperationType 0 to 3, a "Volume" of this controller). A volume whose access is blocked has its
+// blocked access cleared instead (the controller object decides). Controllers of the other
+// families, reachable by a path naming their SAS address, answer "1".
+//
+// Threads: stateless; safe for concurrent use. The method resolves its controller and volume
+// under read holds and sends the card command with no repository lock held.
+
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+#include <string>
+
+namespace vxk {
+namespace dtype {
+class InternalController;
+}
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+// What the method needs of its controller, copied under the read hold.
+struct PinnedCacheTarget {
+    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
+};
+
+class PinnedCacheServiceProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+public:
+    explicit PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher);
+    ~PinnedCacheServiceProvider() override;
+
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+
+    PinnedCacheTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    using Call = cim::prov::kit::MethodCall<PinnedCacheTarget>;
+    cim::adap::CimValue clearPinnedCache(Call& call);
+    cim::adap::CimValue otherMethod(Call& call);
+
+protected:
+    // The controller-line controllers; with a key, the controller of the SystemName's SAS address
+    // (of any family).
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+};
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_VENDOR_PINNEDCACHESERVICEPROVIDER_H

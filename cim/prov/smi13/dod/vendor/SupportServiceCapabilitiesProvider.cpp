@@ -1,0 +1,82 @@
+#include "cim/prov/smi13/dod/vendor/SupportServiceCapabilitiesProvider.h"
+
+#include "cim/adap/CimValue.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
+#include "env/QelaException.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+namespace {
+
+namespace kit = cim::prov::kit;
+using CapsView = SupportCapabilitiesView;
+
+// The profile methods' availability: "TRUE", "FALSE", or no property.
+kit::Value supportCapabilitiesProfile(const CapsView& v) {
+    if (v.profile == CapsView::Profile::UNSAID)
+        return kit::Value();
+    return v.profile == CapsView::Profile::AVAILABLE ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
+}
+
+const kit::KeyCodec SUPPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                             {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+// clang-format off
+const kit::PropertyRow<CapsView> SUPPORT_CAPABILITIES_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const CapsView& v) -> kit::Value { return v.sas; }},
+};
+const kit::PropertyRow<CapsView> SUPPORT_CAPABILITIES_PROPERTIES[] = {
+    {"ElementName",               cim::adap::STRING,  [](const CapsView& v) -> kit::Value { return v.elementName; }},
+    {"CheckpointStateAvailable",  cim::adap::BOOLEAN, kit::constant("TRUE")},
+    {"ProfileRetrievalAvailable", cim::adap::BOOLEAN, supportCapabilitiesProfile},
+    {"ProfileClearAvailable",     cim::adap::BOOLEAN, supportCapabilitiesProfile},
+};
+// clang-format on
+const kit::ClassRows<CapsView> SUPPORT_CAPABILITIES_ROWS{"SupportServiceCapabilitiesProvider", "SupportServiceCapabilities",
+                                                     SUPPORT_CAPABILITIES_KEY, kit::rows(SUPPORT_CAPABILITIES_KEYS),
+                                                     kit::rows(SUPPORT_CAPABILITIES_PROPERTIES)};
+
+} // namespace
+
+SupportServiceCapabilitiesProvider::SupportServiceCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, SUPPORT_CAPABILITIES_ROWS) {}
+
+SupportServiceCapabilitiesProvider::~SupportServiceCapabilitiesProvider() = default;
+
+kit::ObjectList SupportServiceCapabilitiesProvider::all() { return base::allControllers(); }
+
+kit::ObjectList SupportServiceCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
+    return base::controllersBySasAddress(key.head);
+}
+
+CapsView SupportServiceCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "SupportServiceCapabilitiesProvider::populateNonKeyAttributes";
+    vxk::dtype::Controller* controller = base::asController(object, step, "dynamic_cast on Controller Object is failed");
+    CapsView view;
+    view.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    // Not the controllers' shared element name: without a product name this class writes the two
+    // numbers with no comma between them.
+    std::string const product = base::attrText(controller, base::cattr::PRODUCT_NAME);
+    std::string const bus = base::attrText(controller, base::cattr::PCI_BUS);
+    std::string const device = base::attrText(controller, base::cattr::PCI_DEVICE);
+    view.elementName = product.empty() ? "Support Capabilites For RAID Controller(" + bus + device + ")"
+                                       : "Support Capabilites For " + product + "(" + bus + "," + device + ")";
+    vxk::dtype::InternalController& root = controllerRoot(*controller, step, "topLevelSystem NULL");
+    if (root.isQVController())
+        view.profile = CapsView::Profile::AVAILABLE;
+    else if (!controller->isITControllerType())
+        view.profile = CapsView::Profile::UNAVAILABLE;
+    return view;
+}
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

@@ -1,0 +1,47 @@
+#ifndef CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICECAPABILITIESPROVIDER_H
+#define CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICECAPABILITIESPROVIDER_H
+
+// QVK_SupportServiceCapabilities: one instance per controller, keyed by its SAS address, that
+// tells what the support service can do for it: the checkpoint always; reading and clearing the
+// support profile on the controller line (true), not on an integrated-RAID controller (false),
+// and nothing said for an initiator-target controller. The values follow from the controller's
+// family alone; no card command is sent.
+//
+// Threads: stateless; safe for concurrent use.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <string>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+struct SupportCapabilitiesView {
+    enum class Profile { AVAILABLE, UNAVAILABLE, UNSAID };
+    std::string sas;
+    std::string elementName;
+    Profile profile = Profile::UNSAID;
+};
+
+class SupportServiceCapabilitiesProvider : public cim::prov::kit::RowProvider<SupportCapabilitiesView> {
+public:
+    explicit SupportServiceCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
+    ~SupportServiceCapabilitiesProvider() override;
+
+protected:
+    // Every controller; with a key, the controller of the InstanceID's SAS address.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    SupportCapabilitiesView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+};
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICECAPABILITIESPROVIDER_H

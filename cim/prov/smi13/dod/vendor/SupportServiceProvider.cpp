@@ -1,0 +1,153 @@
+#include "cim/prov/smi13/dod/vendor/SupportServiceProvider.h"
+
+#include "cim/adap/CimValue.h"
+#include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
+#include "env/FunctionLogger.h"
+#include "env/QelaException.h"
+#include "env/Trace.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <vector>
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+namespace {
+
+namespace kit = cim::prov::kit;
+using cim::adap::CimValue;
+
+constexpr char SUPPORT_SERVICE_STEP[] = "SupportServiceProvider::executeMethod";
+
+const kit::KeyCodec SUPPORT_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                        {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+// clang-format off
+const kit::PropertyRow<SupportServiceView> SUPPORT_SERVICE_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, [](const SupportServiceView& v) -> kit::Value { return v.systemClass; }},
+    {"SystemName",              cim::adap::STRING, [](const SupportServiceView& v) -> kit::Value { return v.sas; }},
+    {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_SupportService")},
+    {"Name",                    cim::adap::STRING, [](const SupportServiceView& v) -> kit::Value { return v.sas + " Support Service"; }},
+};
+// clang-format on
+const kit::ClassRows<SupportServiceView> SUPPORT_SERVICE_ROWS{
+    "SupportServiceProvider", "SupportService", SUPPORT_SERVICE_KEY, kit::rows(SUPPORT_SERVICE_KEYS),
+    kit::Rows<kit::PropertyRow<SupportServiceView>>{nullptr, 0}};
+
+// A failure inside a method: a CIM failure (ERROR) or a repository one (DEBUG) answers "4";
+// anything else leaves as CIM status 1 "unexpected exception".
+constexpr kit::FailurePolicy SUPPORT_SERVICE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
+                                                     "4", "unexpected exception", false};
+const kit::MethodFrameRows SUPPORT_SERVICE_FRAME{SUPPORT_SERVICE_STEP, "Mallformed object path ", "4", "1",
+                                                 SUPPORT_SERVICE_FAILURE};
+
+using SupportServiceRow = kit::MethodRow<SupportServiceProvider, SupportServiceTarget>;
+// The last row takes every other name: in-parameters are refused before the name is looked at.
+// clang-format off
+const SupportServiceRow SUPPORT_SERVICE_METHODS[] = {
+    {"getdevicesupportprofile",   SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::getDeviceSupportProfile},
+    {"cleardevicesupportprofile", SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::clearDeviceSupportProfile},
+    {"checkpointstatedata",       SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::checkpointStateData},
+    {nullptr,                     SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::otherMethod},
+};
+// clang-format on
+const kit::MethodFrame<SupportServiceProvider, SupportServiceTarget> SUPPORT_SERVICE_RUNNER{
+    SUPPORT_SERVICE_FRAME, kit::rows(SUPPORT_SERVICE_METHODS)};
+
+// True (after the trace) when the call carries in-parameters, which no method takes.
+bool supportServiceRefusesArguments(const SupportServiceProvider::Call& call) {
+    if (call.inArgs.empty())
+        return false;
+    env::Trace::traceErrorFormat("%s -input parameters are not supported for: %s", call.name, call.method);
+    return true;
+}
+
+vxk::dtype::InternalController& supportServiceRoot(const SupportServiceProvider::Call& call) {
+    QVK_VERIFY(call.target.root != nullptr, call.name, "topLevelSystem is NULL");
+    return *call.target.root;
+}
+
+} // namespace
+
+SupportServiceProvider::SupportServiceProvider(cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, SUPPORT_SERVICE_ROWS) {}
+
+SupportServiceProvider::~SupportServiceProvider() = default;
+
+kit::ObjectList SupportServiceProvider::all() { return base::allControllers(); }
+
+kit::ObjectList SupportServiceProvider::byKey(const kit::ParsedKey& key) {
+    return base::controllersBySasAddress(key.head);
+}
+
+SupportServiceView SupportServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "SupportServiceProvider::populateKeyAttributes";
+    vxk::dtype::Controller* controller = base::asController(object, step, "dynamic_cast on Controller Object is failed");
+    SupportServiceView view;
+    view.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    view.systemClass = controllerSystemClass(*controller, step, "topLevelSystem NULL", ItRule::CONTROLLER_FLAG);
+    return view;
+}
+
+SupportServiceTarget SupportServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::Controller* controller =
+        base::asController(object, SUPPORT_SERVICE_STEP, "dynamic cast on Controller object is failed");
+    return SupportServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
+}
+
+CimValue SupportServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                               const cim::adap::CimPropertyMap& inArgs,
+                                               cim::adap::CimPropertyMap& outArgs) {
+    return SUPPORT_SERVICE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+CimValue SupportServiceProvider::getDeviceSupportProfile(Call& call) {
+    if (supportServiceRefusesArguments(call))
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    vxk::dtype::InternalController& root = supportServiceRoot(call);
+    std::string log;
+    uint32_t const status = root.getTTYLog(log);
+    env::Trace::traceDebugFormat("%s  -getTTYLog returned: %u, SupportProfileSize: %u", call.name, status,
+                                 static_cast<unsigned>(log.size()));
+    if (status == 0) {
+        std::vector<std::string> bytes;
+        CimValue::addStringToVectorByChar(bytes, log);
+        call.outArgs.emplace("SupportProfile", CimValue(std::move(bytes), cim::adap::UINT8));
+        return kit::returnCode(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+    }
+    return kit::returnCode(answerOfStatus(status));
+}
+
+CimValue SupportServiceProvider::clearDeviceSupportProfile(Call& call) {
+    if (supportServiceRefusesArguments(call))
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    uint32_t const status = supportServiceRoot(call).clearTTYLog();
+    env::Trace::traceDebugFormat("%s  - clearTTYLog returned Code: %u", call.name, status);
+    return kit::returnCode(answerOfStatus(status));
+}
+
+CimValue SupportServiceProvider::checkpointStateData(Call& call) {
+    if (supportServiceRefusesArguments(call))
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    env::Trace::traceDebugFormat("%s  - Calling Persist on RepositoryManagementIntf", call.name);
+    fwk::rep::RepositoryManagementIntf::persist();
+    return kit::returnCode(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+}
+
+CimValue SupportServiceProvider::otherMethod(Call& call) {
+    if (supportServiceRefusesArguments(call))
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    env::Trace::traceDebugFormat("%s: method not supported, Name: %s", call.name, call.method);
+    return kit::returnCode(RETURN_NOT_SUPPORTED);
+}
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim

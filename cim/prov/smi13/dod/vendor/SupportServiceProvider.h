@@ -1,0 +1,69 @@
+#ifndef CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICEPROVIDER_H
+#define CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICEPROVIDER_H
+
+// QVK_SupportService: one service per controller, keyed by its SAS address, through which a
+// client reads the controller's support profile (the firmware's TTY log, one UINT8 per byte),
+// clears it, and has the provider write its repository file now. Only the controller line keeps
+// a support profile; the other controllers answer "1".
+//
+// Threads: stateless; safe for concurrent use. A method copies its controller object's pointer
+// under one read hold (the request scope keeps the object alive) and talks to the card with no
+// repository lock held.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <string>
+
+namespace vxk {
+namespace dtype {
+class InternalController;
+}
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+// What the instance shows of its controller.
+struct SupportServiceView {
+    std::string sas;
+    std::string systemClass;
+};
+
+// What a method needs of its controller, copied under the read hold.
+struct SupportServiceTarget {
+    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
+};
+
+class SupportServiceProvider : public cim::prov::kit::RowProvider<SupportServiceView> {
+public:
+    explicit SupportServiceProvider(cim::prov::ProviderFacade* dispatcher);
+    ~SupportServiceProvider() override;
+
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+
+    SupportServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    using Call = cim::prov::kit::MethodCall<SupportServiceTarget>;
+    cim::adap::CimValue getDeviceSupportProfile(Call& call);
+    cim::adap::CimValue clearDeviceSupportProfile(Call& call);
+    cim::adap::CimValue checkpointStateData(Call& call);
+    cim::adap::CimValue otherMethod(Call& call);
+
+protected:
+    // Every controller; with a key, the controller of the SystemName's SAS address.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    SupportServiceView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+};
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICEPROVIDER_H

@@ -1,0 +1,52 @@
+#ifndef CIM_PROV_SMI13_DOD_VENDOR_VENDORCONTROLLERS_H
+#define CIM_PROV_SMI13_DOD_VENDOR_VENDORCONTROLLERS_H
+
+// What the raw command, pinned cache and support classes share about their controllers: the
+// system class a controller shows, and the return code of a controller status.
+//
+// Threads: stateless; the object readers run under the caller's read hold.
+
+#include <cstdint>
+#include <string>
+
+namespace vxk {
+namespace dtype {
+class Controller;
+class InternalController;
+} // namespace dtype
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+// The controller layer's status for an operation the controller does not support.
+inline constexpr uint32_t CONTROLLER_NOT_SUPPORTED = 4106;
+
+// "0" for status 0, "1" for CONTROLLER_NOT_SUPPORTED, "4" for any other status.
+const std::string& answerOfStatus(uint32_t status);
+
+// Which flag tells an initiator-target controller from an integrated-RAID one: the Controller
+// object's kind, or the controller object's initiator-target attribute.
+enum class ItRule { CONTROLLER_FLAG, SYSTEM_FLAG };
+
+// The controller object of `controller`; a controller without one fails the check
+// (context, message).
+vxk::dtype::InternalController& controllerRoot(vxk::dtype::Controller& controller, const char* context,
+                                               const char* message);
+
+// "QVK_QuorvanHBA" for the controller line, else "QVK_InitiatorTargetController" when `rule`
+// says initiator-target, else "QVK_IntegratedRAIDController". A controller without a controller
+// object fails the check (context, message).
+std::string controllerSystemClass(vxk::dtype::Controller& controller, const char* context, const char* message,
+                                  ItRule rule);
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_VENDOR_VENDORCONTROLLERS_H

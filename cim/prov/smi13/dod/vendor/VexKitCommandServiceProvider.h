@@ -1,0 +1,80 @@
+#ifndef CIM_PROV_SMI13_DOD_VENDOR_VEXKITCOMMANDSERVICEPROVIDER_H
+#define CIM_PROV_SMI13_DOD_VENDOR_VEXKITCOMMANDSERVICEPROVIDER_H
+
+// QVK_VexKitCommandService: one service per controller through which a client hands one storage
+// library command to the controller: "invokecommandex" takes the whole command as a Base64 raw
+// command buffer and returns the buffer after the command with the library's status;
+// "invokecommand" runs a stored QVK_VexKitCmd request and writes the results back into it.
+//
+// The methods run only while the trace properties file reads exactly "DIRECTCMD=true" (read on
+// every call); otherwise every call answers "1" and nothing is sent. The client's bytes are
+// outside input: the controller object checks the buffer's lengths, refuses the library's system
+// commands and any command whose data would carry a client's pointer, builds every pointer
+// itself and sends to this service's controller whatever controller id the buffer names.
+//
+// Threads: stateless; safe for concurrent use. A method copies its controller object's pointer
+// under one read hold (the request scope keeps the object alive) and sends with no repository
+// lock held; each call owns its buffers.
+
+#include "cim/prov/ProviderKit.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vxk {
+namespace dtype {
+class InternalController;
+}
+} // namespace vxk
+
+namespace cim {
+namespace prov {
+namespace smi13 {
+namespace dod {
+namespace vendor {
+
+struct CommandServiceView {
+    std::string sas;
+    std::string systemClass;
+    long long libtype = 0;
+    std::size_t controllerCount = 0;
+    bool enabled = false;  // the pass-through switch as read for this request
+};
+
+struct CommandServiceTarget {
+    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
+};
+
+class VexKitCommandServiceProvider : public cim::prov::kit::RowProvider<CommandServiceView> {
+public:
+    explicit VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher);
+    ~VexKitCommandServiceProvider() override;
+
+    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                      const cim::adap::CimPropertyMap& inArgs,
+                                      cim::adap::CimPropertyMap& outArgs) override;
+
+    CommandServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    using Call = cim::prov::kit::MethodCall<CommandServiceTarget>;
+    cim::adap::CimValue invokeCommandEx(Call& call);
+    cim::adap::CimValue invokeCommand(Call& call);
+    cim::adap::CimValue otherMethod(Call& call);
+
+    // True when the trace properties file's DIRECTCMD value is exactly "true".
+    static bool passThroughEnabled();
+
+protected:
+    // The controller-line controllers, then the initiator-target ones, then the integrated-RAID
+    // ones; with a key, the controller of the SystemName's SAS address.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    CommandServiceView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+};
+
+} // namespace vendor
+} // namespace dod
+} // namespace smi13
+} // namespace prov
+} // namespace cim
+
+#endif // CIM_PROV_SMI13_DOD_VENDOR_VEXKITCOMMANDSERVICEPROVIDER_H

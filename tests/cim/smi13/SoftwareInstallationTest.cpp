@@ -1,0 +1,184 @@
+// The software installation service through the CIM host over the simulated card (controller-line
+// controllers 0 and 1) and the integrated-RAID stand-in: its instances, and its two methods as one
+// table of calls, each with what the controller was sent.
+
+#include "cim/prov/smi13/dod/software/SoftwareInstallationServiceProvider.h"
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/SoftwareInstallationFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ctrltest {
+namespace {
+
+using cim::prov::smi13::dod::software::SoftwareInstallationServiceProvider;
+
+// The firmware status byte of a flash the simulated card refuses (any but 0 is no status of the
+// answer table).
+constexpr uint8_t FLASH_REFUSED = 0x03;
+constexpr uint32_t FLASH_COMMAND = 0x010F0300;
+
+TEST_F(SoftwareInstallationTest, EveryControllerHasItsService) {
+    cimhost::Answer const all = names("QVK_SoftwareInstallationService");
+    ASSERT_EQ(0, all.rc) << all.message;
+    struct Row {
+        uint32_t ctrl;
+        const char* systemClass;
+    } const rows[] = {{0, "QVK_QuorvanHBA"}, {1, "QVK_QuorvanHBA"}, {IR_ID, "QVK_IntegratedRAIDController"},
+                      {IT_ID, "QVK_InitiatorTargetController"}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.systemClass);
+        std::string const path = servicePath(row.ctrl, row.systemClass);
+        EXPECT_FALSE(itemWith(all.items, "SystemName=\"" + sasOf(row.ctrl) + "\"").empty());
+        cimhost::Answer const one = m_Host->getInstance(path);
+        ASSERT_EQ(0, one.rc) << one.message;
+        EXPECT_EQ(row.systemClass, prop(one.items.at(0), "SystemCreationClassName"));
+        EXPECT_EQ("Software Installation Service", prop(one.items.at(0), "Name"));
+    }
+}
+
+// Each call: the method (as the client writes it), its arguments, a flash status the card answers
+// (0: none injected), the answer, and the image the card was sent (none: size 0).
+TEST_F(SoftwareInstallationTest, MethodCalls) {
+    std::string const image4k = writeFile("image4k", pattern(4096));
+    std::string const empty = writeFile("empty", "");
+    std::string const fifo = makeFifo("fifo");
+    std::string const card = sasOf(0);
+    std::string const ownTarget = "Target:ref=root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" +
+                                  card + "\"";
+    std::string const otherTarget = "Target:ref=root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" +
+                                    sasOf(1) + "\"";
+    std::string const values = "InstallOptionsValues:string[]=0";
+    uint32_t const sum4k = byteSum(pattern(4096));
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+        uint8_t status;
+        const char* answer;
+        uint32_t size;  // the image flashed, 0: none
+        uint32_t sum;
+    } const rows[] = {
+        {"file, reset not supported by the card", "InstallFromURI", {"URI=" + image4k, values}, 0, "0", 4096, sum4k},
+        {"file, own Target: no reset", "installfromuri", {"URI=" + image4k, values, ownTarget}, 0, "0", 4096, sum4k},
+        {"Target class in any case", "INSTALLFROMURI",
+         {"URI=" + image4k, values, "Target:ref=root/qvk:qvk_QUORVANhba.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + card + "\""},
+         0, "0", 4096, sum4k},
+        {"empty Target path", "InstallFromURI", {"URI=" + image4k, values, "Target="}, 0, "0", 4096, sum4k},
+        {"no-reset option and its values", "InstallFromURI",
+         {"URI=" + image4k, "InstallOptions:uint16[]=4|32770", "InstallOptionsValues:string[]=1|0"}, 0, "0", 4096, sum4k},
+        {"no InstallOptions, empty values", "InstallFromURI", {"URI=" + image4k, "InstallOptionsValues:string[]="}, 0, "0", 4096, sum4k},
+        {"empty file", "InstallFromURI", {"URI=" + empty, values}, 0, "5", 0, 0},
+        {"missing file", "InstallFromURI", {"URI=" + dir() + "/absent", values}, 0, "5", 0, 0},
+        {"directory", "InstallFromURI", {"URI=" + dir(), values}, 0, "5", 0, 0},
+        {"FIFO: never opened for a read", "InstallFromURI", {"URI=" + fifo, values}, 0, "5", 0, 0},
+        {"no URI", "InstallFromURI", {values}, 0, "5", 0, 0},
+        {"empty URI", "InstallFromURI", {"URI=", values}, 0, "5", 0, 0},
+        {"no InstallOptionsValues", "InstallFromURI", {"URI=" + image4k, "InstallOptions:uint16[]=4"}, 0, "5", 0, 0},
+        {"InstallOptionsValues element empty", "InstallFromURI",
+         {"URI=" + image4k, "InstallOptions:uint16[]=4|32770", "InstallOptionsValues:string[]=|1"}, 0, "5", 0, 0},
+        {"InstallOptions 2", "InstallFromURI", {"URI=" + image4k, "InstallOptions:uint16[]=2", values}, 0, "5", 0, 0},
+        {"InstallOptions a single value", "InstallFromURI", {"URI=" + image4k, "InstallOptions:uint16=4", values}, 0, "4", 0, 0},
+        {"Target of another controller", "InstallFromURI", {"URI=" + image4k, values, otherTarget}, 0, "5", 0, 0},
+        {"Target of no controller", "InstallFromURI",
+         {"URI=" + image4k, values, "Target:ref=root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"0000000000000001\""},
+         0, "5", 0, 0},
+        {"Target of another class", "InstallFromURI",
+         {"URI=" + image4k, values, "Target:ref=root/qvk:QVK_DiskDrive.DeviceID=\"252_0\""}, 0, "5", 0, 0},
+        {"flash refused by the card", "InstallFromURI", {"URI=" + image4k, values}, FLASH_REFUSED, "2", 0, 0},
+        {"bytes", "InstallFromByteStream", {"Image:uint8[]=1|2|255", values}, 0, "0", 3, 258},
+        {"bytes, own Target", "installFROMbytestream", {"Image:uint8[]=7", values, ownTarget}, 0, "0", 1, 7},
+        {"byte above 255", "InstallFromByteStream", {"Image:string[]=1|2|300", values}, 0, "5", 0, 0},
+        {"negative byte", "InstallFromByteStream", {"Image:string[]=1|-1", values}, 0, "5", 0, 0},
+        {"byte not a number", "InstallFromByteStream", {"Image:string[]=x", values}, 0, "5", 0, 0},
+        {"byte with a blank", "InstallFromByteStream", {"Image:string[]= 1", values}, 0, "5", 0, 0},
+        {"empty byte", "InstallFromByteStream", {"Image:string[]=1||2", values}, 0, "5", 0, 0},
+        {"no bytes", "InstallFromByteStream", {"Image:uint8[]=", values}, 0, "5", 0, 0},
+        {"no Image", "InstallFromByteStream", {values}, 0, "5", 0, 0},
+        {"bytes, no InstallOptionsValues", "InstallFromByteStream", {"Image:uint8[]=1"}, 0, "5", 0, 0},
+        {"bytes, no-reset option", "InstallFromByteStream",
+         {"Image:uint8[]=1", "InstallOptions:uint16[]=32770", values}, 0, "5", 0, 0},
+        {"bytes, initiator-target Target", "InstallFromByteStream",
+         {"Image:uint8[]=1", values,
+          "Target:ref=root/qvk:QVK_InitiatorTargetController.CreationClassName=\"QVK_InitiatorTargetController\",Name=\"" + card + "\""},
+         0, "5", 0, 0},
+        {"unknown method", "InstallFromFloppy", {"URI=" + image4k, values}, 0, "1", 0, 0},
+    };
+    std::string const path = servicePath(0, "QVK_QuorvanHBA");
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        FlashRecord const before = lastFlash(0);
+        if (row.status != 0)
+            adaptertest::SimCard::get().injectStatus(0, FLASH_COMMAND, row.status, 1);
+        EXPECT_EQ(row.answer, invoke(path, row.method, row.args));
+        adaptertest::SimCard::get().clearFaults();
+        FlashRecord const after = lastFlash(0);
+        EXPECT_EQ(before.count + (row.size != 0 ? 1u : 0u), after.count);
+        if (row.size != 0) {
+            EXPECT_EQ(row.size, after.size);
+            EXPECT_EQ(row.sum, after.sum);
+        }
+    }
+}
+
+// An image too short for a header of the integrated-RAID family's option ROM has no type: it is
+// refused before anything is sent ("4097"). A longer one reaches the stand-in, which has no flash
+// ("2"). A Target of the initiator-target class is accepted by the file form.
+TEST_F(SoftwareInstallationTest, ImagesOnTheIntegratedFamily) {
+    std::string const values = "InstallOptionsValues:string[]=0";
+    std::string const itTarget = "Target:ref=root/qvk:QVK_InitiatorTargetController.CreationClassName="
+                                 "\"QVK_InitiatorTargetController\",Name=\"" + sasOf(IT_ID) + "\"";
+    uint32_t const flashes = tjPacketCount(1, 3);
+    EXPECT_EQ("4097", invoke(servicePath(IR_ID, "QVK_IntegratedRAIDController"), "InstallFromByteStream",
+                             {"Image:uint8[]=85", values}));
+    EXPECT_EQ("4097", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
+                             {"URI=" + writeFile("short", "U"), values, itTarget}));
+    EXPECT_EQ(flashes, tjPacketCount(1, 3));
+    EXPECT_EQ("2", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
+                          {"URI=" + writeFile("long", pattern(512)), values, itTarget}));
+    EXPECT_EQ(flashes + 1, tjPacketCount(1, 3));
+}
+
+// A flashed image waits for the controller's restart: the controller reports it as a pending image
+// component, so its pending identities and its available software show.
+TEST_F(SoftwareInstallationTest, AFlashedImageWaitsAsPendingSoftware) {
+    std::string const card = sasOf(0);
+    cimhost::Answer const before = instances("QVK_AvailableSoftware");
+    ASSERT_EQ(0, before.rc) << before.message;
+    EXPECT_TRUE(before.items.empty());
+    EXPECT_EQ("0", invoke(servicePath(0, "QVK_QuorvanHBA"), "InstallFromByteStream",
+                          {"Image:uint8[]=1|2", "InstallOptionsValues:string[]=0"}));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0, 120));
+    cimhost::Answer const after = instances("QVK_AvailableSoftware");
+    ASSERT_EQ(0, after.rc) << after.message;
+    ASSERT_EQ(1u, after.items.size());
+    EXPECT_EQ(card, prop(after.items.front(), "InstanceID"));
+    for (const char* cls : {"QVK_ControllerFirmwareIdentity", "QVK_ControllerBIOSIdentity"}) {
+        std::string const kind = std::string(cls) == "QVK_ControllerBIOSIdentity" ? "BIOS" : "Firmware";
+        cimhost::Answer const pending =
+            m_Host->getInstance("root/qvk:" + std::string(cls) + ".InstanceID=\"" + card + "_Pending" + kind + "\"");
+        ASSERT_EQ(0, pending.rc) << cls << ": " << pending.message;
+        EXPECT_EQ("Pending Version", prop(pending.items.at(0), "VersionString"));
+    }
+}
+
+TEST(SoftwareInstallationStatusTest, FlashStatusesHaveTheirAnswers) {
+    struct Row {
+        uint32_t status;
+        const char* answer;
+    } const rows[] = {
+        {0x800F, "4097"}, {0x810F, "4097"}, {0x8110, "4097"}, {0x8010, "4106"}, {0x8014, "4106"},
+        {0x8109, "4106"}, {0x810B, "4106"}, {0x810E, "4106"}, {0x810A, "4099"}, {0x8015, "2"},
+        {0x800E, "2"},    {0x8111, "2"},    {0x03, "2"},
+    };
+    for (Row const& row : rows)
+        EXPECT_EQ(row.answer, SoftwareInstallationServiceProvider::flashFailureAnswer(row.status)) << std::hex
+                                                                                                    << row.status;
+}
+
+} // namespace
+} // namespace ctrltest
