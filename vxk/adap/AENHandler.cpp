@@ -124,6 +124,16 @@ bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId) {
     }
 }
 
+void recordPatrolReadForReport(VexKitFacade* facade, uint32_t ctrlId, uint32_t reportTime,
+                               fwk::dtype::TopLevelSystem* system) {
+    using Scan = vxk::dtype::BadBlockScanJobComponent;
+    recordJobForReport<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", reportTime, [&]() -> std::unique_ptr<Scan> {
+        if (!patrolReadRunning(facade, ctrlId))
+            return nullptr;
+        return newJob<Scan>(static_cast<unsigned short>(ctrlId & 0xFFFF), system);
+    });
+}
+
 void recordJobState(fwk::dtype::RepositoryObject* job, long long state, int percent) {
     auto* component = dynamic_cast<fwk::dtype::JobComponent*>(job);
     QVK_VERIFY(component != nullptr, "AENHandler::recordJobState", "Job pointer is null");

@@ -13,8 +13,6 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
-#include "fwk/dtype/StringValue.h"
-#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -22,7 +20,6 @@
 #include "env/Lock.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
-#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
 namespace vxk {
@@ -156,45 +153,22 @@ env::Mutex& VexKitFacade::jobRecordMutex() {
 }
 
 void VexKitFacade::recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId) {
-    // The card reports the job it was asked to start, and the event thread records a job for the
-    // report unless one of its class is running on the element. When the report was handled
-    // first, the job the event thread recorded (numbered from this job's number on, since it was
-    // made later) is this method's job, whatever its state by now.
-    env::Lock records(&jobRecordMutex());
     std::string const number = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
-    if (fwk::dtype::RepositoryObject* twin = jobRecordedForTheReport(*job)) {
-        jobId = twin->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
-        return;
-    }
     createOrModifyRepositoryObject(job.release(), false);
     jobId = number;
 }
 
-fwk::dtype::RepositoryObject* VexKitFacade::jobRecordedForTheReport(fwk::dtype::JobComponent& job) {
-    using vxk::dtype::StorageJobComponent;
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job.getTopLevelSystem());
-    if (controller == nullptr || dynamic_cast<StorageJobComponent*>(&job) == nullptr)
-        return nullptr;
-    fwk::dtype::ValueAttribute* affected = job.getValueAttributePermissive(StorageJobComponent::KEY_AFFECTED_ELEMENT);
-    fwk::dtype::ValueAttribute* ownNumber = job.getValueAttributePermissive(fwk::dtype::JOB_ID_KEY);
-    if (affected == nullptr || ownNumber == nullptr || affected->getStrValue(false).empty())
-        return nullptr;
-    fwk::dtype::StringValue const element(affected->getStrValue(false).c_str());
-    std::unique_ptr<fwk::rep::RepositoryObjectList> found(
-        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(element, StorageJobComponent::KEY_AFFECTED_ELEMENT, typeid(job)));
-    if (!found)
-        return nullptr;
-    for (fwk::dtype::RepositoryObject* other : *found) {
-        auto* otherController =
-            dynamic_cast<vxk::dtype::InternalController*>(dynamic_cast<fwk::dtype::JobComponent*>(other) == nullptr
-                                                               ? nullptr
-                                                               : dynamic_cast<fwk::dtype::JobComponent*>(other)->getTopLevelSystem());
-        fwk::dtype::ValueAttribute* otherNumber = other->getValueAttributePermissive(fwk::dtype::JOB_ID_KEY);
-        if (otherController != nullptr && otherController->getControllerId() == controller->getControllerId() &&
-            otherNumber != nullptr && otherNumber->getIntValue() >= ownNumber->getIntValue())
-            return other;
-    }
-    return nullptr;
+uint32_t VexKitFacade::fireAndRecordJob(_VK_LIB_CMD_PARAM_T& p, char const* loggerName, JobRequest const& request,
+                                        char const* noJobText, std::string& jobId) {
+    // The card reports the job's start at once, and the event thread records a job for that report
+    // unless a stored one stands for it: it must not look before this job is stored.
+    env::Lock records(&jobRecordMutex());
+    uint32_t const status = fireVexkitCommand(p, loggerName);
+    if (status != 0) return status;
+    std::unique_ptr<fwk::dtype::JobComponent> job(makeJob(request));
+    QVK_VERIFY(job != nullptr, loggerName, noJobText);
+    recordJob(std::move(job), jobId);
+    return 0;
 }
 
 // ---- initialisation ----
@@ -208,21 +182,17 @@ uint32_t VexKitFacade::startInitialization(uint32_t ctrlId, uint8_t targetId, bo
     p.cmdParam = full ? 1 : 0;
     auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
     std::string const text = env::System::unsignedLongLongToString(number);
-    std::unique_ptr<fwk::dtype::JobComponent> job(
-        makeJob({full ? JobKind::FULL_INITIALIZATION : JobKind::FAST_INITIALIZATION,
-                 computl::Util::makeOid(nullptr, text.c_str()), number, targetId, system, full ? "StorageVolume" : ""}));
-    QVK_VERIFY(job != nullptr, fl.name(), "memory allocation for job failed");
+    JobRequest const request{full ? JobKind::FULL_INITIALIZATION : JobKind::FAST_INITIALIZATION,
+                             computl::Util::makeOid(nullptr, text.c_str()), number, targetId, system,
+                             full ? "StorageVolume" : ""};
     uint16_t sequence = 0;
-    uint32_t status = getLDSequenceNumber(ctrlId, targetId, sequence);
+    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
     if (status != 0) {
         env::Trace::traceErrorFormat("%s - %s", fl.name(), facade::failedReadText("GetLDSequenceNumber", status).c_str());
         return status;
     }
     p.devRef.ld.ldSeqNum = sequence;
-    status = fireVexkitCommand(p, fl.name());
-    if (status != 0) return status;
-    recordJob(std::move(job), jobId);
-    return 0;
+    return fireAndRecordJob(p, fl.name(), request, "memory allocation for job failed", jobId);
 }
 
 // ---- reconstruction ----

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "env/QelaException.h"
@@ -410,29 +414,79 @@ TEST_F(FacadeOps, InitializationRecordsItsJobOnlyWhenStarted) {
     EXPECT_NE(0u, m_Facade->stopInitialization(CTRL, LD));
 }
 
-// The card reports the initialisation it starts, and the event thread may record its job before
-// the method does: however the two meet, one job is recorded and the method answers it. (Without
-// the shared record the event thread could win and a second job appear: not every run shows it.)
+// The fast-initialisation jobs of controller CTRL's volume `element`.
+std::vector<RepositoryObject*> fastInitJobsOf(std::string const& element) {
+    std::vector<RepositoryObject*> jobs;
+    for (RepositoryObject* job : objectsOf(typeid(vxk::dtype::LdInitializationJobComponent)))
+        if (job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT) == element)
+            jobs.push_back(job);
+    return jobs;
+}
+
+// The card reports the initialisation it starts, and the simulated card ends a fast one at once:
+// the method's job may be over (its refresh finds no operation on the volume) before the event
+// thread handles the report of the start. One initialisation is one job all the same, and the
+// method answers it.
 TEST_F(FacadeOps, OneInitializationIsOneJobWhicheverRecordsItFirst) {
-    using Fast = vxk::dtype::LdInitializationJobComponent;
-    auto jobsOfVolume = [](std::string const& element) {
-        std::vector<RepositoryObject*> jobs;
-        for (RepositoryObject* job : objectsOf(typeid(Fast)))
-            if (job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT) == element)
-                jobs.push_back(job);
-        return jobs;
-    };
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        std::size_t const before = jobsOfVolume("2").size();
+        std::size_t const before = fastInitJobsOf("2").size();
         std::string jobId;
         ASSERT_EQ(0u, m_Facade->startInitialization(CTRL, 2, false, jobId));
         ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
-        std::vector<RepositoryObject*> const after = jobsOfVolume("2");
-        for (RepositoryObject* job : objectsOf(typeid(Fast))) ADD_FAILURE() << "DBG " << job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) << " el=" << job->getValueAttributeStr(4) << " st=" << job->getValueAttributeStr(5) << " id=" << jobId;
-        ASSERT_EQ(before + 1, after.size());
-        EXPECT_NE(nullptr, jobNumbered(typeid(Fast), jobId));
+        EXPECT_EQ(before + 1, fastInitJobsOf("2").size());
+        EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::LdInitializationJobComponent), jobId));
     }
+}
+
+// The event thread handles the card's report of the start while the method is between its command
+// and its job's record: the job maker, which runs there, waits until the event thread has asked the
+// card for the volume's progress (what it does for the report right before it decides on a job).
+std::mutex g_ReportRaceMutex;
+std::condition_variable g_ReportRaceChanged;
+std::thread::id g_ReportRaceMethod;      // the thread that starts the initialisation
+bool g_ReportRaceCommandSent = false;    // the method sent its start command
+bool g_ReportRaceEventAsked = false;     // then another thread asked for a volume's progress
+constexpr uint32_t FW_LD_PROGRESS = 0x03080000;
+
+void reportRaceHook(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId != CTRL) return;
+    std::lock_guard<std::mutex> lock(g_ReportRaceMutex);
+    bool const method = std::this_thread::get_id() == g_ReportRaceMethod;
+    if (method && key == FW_INIT_START) g_ReportRaceCommandSent = true;
+    if (!method && key == FW_LD_PROGRESS && g_ReportRaceCommandSent) g_ReportRaceEventAsked = true;
+    g_ReportRaceChanged.notify_all();
+}
+
+fwk::dtype::JobComponent* reportRaceMaker(VexKitFacade::JobRequest const& request) {
+    {
+        std::unique_lock<std::mutex> lock(g_ReportRaceMutex);
+        // Bounded only so that a broken build ends: the event thread asks as soon as it runs.
+        EXPECT_TRUE(g_ReportRaceChanged.wait_for(lock, std::chrono::seconds(120), [] { return g_ReportRaceEventAsked; }))
+            << "the event thread never asked for the volume's progress";
+    }
+    return new vxk::dtype::LdInitializationJobComponent(request.oid, request.number, request.id, request.system);
+}
+
+TEST_F(FacadeOps, ReportHandledBetweenTheCommandAndTheRecordAddsNoJob) {
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    std::size_t const before = fastInitJobsOf("2").size();
+    {
+        std::lock_guard<std::mutex> lock(g_ReportRaceMutex);
+        g_ReportRaceMethod = std::this_thread::get_id();
+        g_ReportRaceCommandSent = false;
+        g_ReportRaceEventAsked = false;
+    }
+    VexKitFacade::setJobFactory(&reportRaceMaker);
+    sim().setCommandHook(&reportRaceHook);
+    std::string jobId;
+    uint32_t const status = m_Facade->startInitialization(CTRL, 2, false, jobId);
+    sim().setCommandHook(nullptr);
+    ASSERT_EQ(0u, status);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    EXPECT_TRUE(g_ReportRaceEventAsked);
+    EXPECT_EQ(before + 1, fastInitJobsOf("2").size());
+    EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::LdInitializationJobComponent), jobId));
 }
 
 // ---- battery, connectors, patrol read ----
