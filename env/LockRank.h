@@ -107,8 +107,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
     QVK_RANK_ROW(JOB_RECORDS, "VexKitFacade::jobRecordMutex",
-                 "the look for a running job and the job's record, made together by the method that "
-                 "started the job and by the event thread that reports it"),
+                 "a job start from its card command to its job's record, and the event thread's look "
+                 "for a job that stands for a report of a start with the record it then makes"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",
                  "the facades' repository updates"),
     QVK_RANK_ROW(JOB_MONITOR, "BackgroundJobMonitor::m_JobMonitorMutex",

@@ -101,7 +101,8 @@ void Gathered::deliver() {
             else
                 fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), event.object);
         } catch (...) {
-            for (size_t k = i + 1; k < events.size(); ++k)
+            // A refused delivery leaves its object here too.
+            for (size_t k = i; k < events.size(); ++k)
                 if (events[k].kind == MODIFY)
                     delete events[k].object;
             throw;
@@ -346,7 +347,9 @@ void AENHandler::createRepositoryObject(fwk::dtype::RepositoryObject* object) {
     std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
     env::Trace::traceDebugFormat("%s: Creating object OID %s", fl.name(), object->getOID().toStr(false).c_str());
     fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), owned.release());
+    // Given away only once delivered: a refused delivery leaves the object with the caller.
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), owned.get());
+    owned.release();
     transaction.end();
 }
 
@@ -355,7 +358,9 @@ void AENHandler::modifyRepositoryObject(fwk::dtype::RepositoryObject* object) {
     std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
     env::Trace::traceDebugFormat("%s: Modifying object OID %s", fl.name(), object->getOID().toStr(false).c_str());
     fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), owned.release());
+    // Given away only once delivered: the delivery is refused when the stored object is gone.
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), owned.get());
+    owned.release();
     transaction.end();
 }
 

@@ -478,7 +478,10 @@ public:
     // ---- repository delivery, one object per transaction ----
 
     // Creation (or, with `modify`, modification) under m_repMutex. A null object fails the
-    // check "vxkObj assert failed" before any transaction starts. Ownership passes.
+    // check "vxkObj assert failed" before any transaction starts. Ownership passes: the
+    // repository owns a delivered object, and one whose delivery is refused (a modification of
+    // an object that is gone) or whose transaction cannot start is freed here, the exception
+    // passed on. So for the two below.
     void createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* obj, bool modify);
     // Creation without m_repMutex (pools).
     void updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj);

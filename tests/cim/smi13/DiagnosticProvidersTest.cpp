@@ -48,8 +48,7 @@ class DiagnosticProvidersTest : public ctrltest::ControllerProviderTest {
 protected:
     void TearDown() override {
         // A self-check makes the controller report its result: the event thread's handling of it
-        // must be done before the providers unload (a report handled during unload leaks its
-        // change of the controller).
+        // is done before the providers unload.
         for (uint32_t ctrl : {0u, 1u})
             EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
         ControllerProviderTest::TearDown();

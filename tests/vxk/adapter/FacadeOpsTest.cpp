@@ -21,9 +21,12 @@
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/AENHandler.h"
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -487,6 +490,81 @@ TEST_F(FacadeOps, ReportHandledBetweenTheCommandAndTheRecordAddsNoJob) {
     EXPECT_TRUE(g_ReportRaceEventAsked);
     EXPECT_EQ(before + 1, fastInitJobsOf("2").size());
     EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::LdInitializationJobComponent), jobId));
+}
+
+// ---- a report whose object goes while the report is handled ----
+
+// The event thread is held at the card read it makes for the controller's report that its pinned
+// cache may be gone (the pinned-cache list), after it built the report's change of the controller
+// and before it delivers it; meanwhile the controller's object goes, as at unload. The change is
+// then refused: it is freed (LeakSanitizer finds it otherwise), and the event thread goes on.
+constexpr uint32_t FW_PINNED_LIST = 0x030D0000;
+constexpr uint16_t EVT_CACHE_PINNED = 323;
+constexpr uint16_t EVT_PINNED_CACHE_GONE = 326;
+constexpr int CTRL_CACHE_PINNED = 179;  // Controller: pinned-cache flag
+std::mutex g_GoneMutex;
+std::condition_variable g_GoneChanged;
+bool g_GoneArmed = false;     // the next pinned-list read of CTRL is held
+bool g_GoneHeld = false;      // it is held
+bool g_GoneReleased = false;  // and may go on
+
+void goneHook(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId != CTRL || key != FW_PINNED_LIST) return;
+    std::unique_lock<std::mutex> lock(g_GoneMutex);
+    if (!g_GoneArmed || g_GoneHeld) return;
+    g_GoneHeld = true;
+    g_GoneChanged.notify_all();
+    g_GoneChanged.wait(lock, [] { return g_GoneReleased; });
+}
+
+RepositoryObject* controllerObjectOf(uint32_t ctrlId) {
+    for (RepositoryObject* object : objectsOf(typeid(vxk::dtype::Controller)))
+        if (static_cast<uint32_t>(object->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID)) == ctrlId)
+            return object;
+    return nullptr;
+}
+
+TEST_F(FacadeOps, AReportWhoseObjectGoesWhileItIsHandledLeavesNoChangeBehind) {
+    ASSERT_NE(0u, sim().logEvent(CTRL, EVT_CACHE_PINNED, QV_EVT_LOCALE_CTRL, 0, "cache pinned"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    RepositoryObject* controller = controllerObjectOf(CTRL);
+    ASSERT_NE(nullptr, controller);
+    ASSERT_EQ(1, controller->getValueAttributeInt(CTRL_CACHE_PINNED));
+
+    {
+        std::lock_guard<std::mutex> lock(g_GoneMutex);
+        g_GoneArmed = true;
+        g_GoneHeld = false;
+        g_GoneReleased = false;
+    }
+    sim().setCommandHook(&goneHook);
+    auto release = [] {
+        std::lock_guard<std::mutex> lock(g_GoneMutex);
+        g_GoneReleased = true;
+        g_GoneChanged.notify_all();
+    };
+    ASSERT_NE(0u, sim().logEvent(CTRL, EVT_PINNED_CACHE_GONE, QV_EVT_LOCALE_CTRL, 0, "pinned cache gone"));
+    bool held = false;
+    {
+        std::unique_lock<std::mutex> lock(g_GoneMutex);
+        // Bounded only so that a broken build ends: the event thread reads at once.
+        held = g_GoneChanged.wait_for(lock, std::chrono::seconds(120), [] { return g_GoneHeld; });
+    }
+    if (held) {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), controller);
+        transaction.end();
+    }
+    release();
+    sim().setCommandHook(nullptr);
+    ASSERT_TRUE(held) << "the report was not handled";
+    EXPECT_EQ(nullptr, controllerObjectOf(CTRL));
+
+    // The event thread goes on with the next report.
+    std::size_t const handled = vxk::adap::VexkitAdapter::getAENHandler()->processedEvents();
+    ASSERT_NE(0u, sim().logEvent(CTRL, EVT_CACHE_PINNED, QV_EVT_LOCALE_CTRL, 0, "cache pinned"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    EXPECT_LT(handled, vxk::adap::VexkitAdapter::getAENHandler()->processedEvents());
 }
 
 // ---- battery, connectors, patrol read ----
