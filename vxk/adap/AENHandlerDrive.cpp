@@ -276,7 +276,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
         case 85: {
             if (bits & PD_BIT_CLEAR)
                 startJobUnlessRecorded<Clear>(facade, v, device, clearKey, args.deviceId, tls,
-                                            std::string("DiskExtent"));
+                                              std::string("DiskExtent"));
             if (code == 84)
                 return ending();
             VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");

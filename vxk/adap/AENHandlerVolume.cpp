@@ -293,7 +293,7 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             if (bits & LD_BIT_CC)
                 startJobUnlessRecorded<Cc>(facade, v, device, key, target16, tls,
-                                         strOr(pool, Pool::KEY_POOL_OID));
+                                           strOr(pool, Pool::KEY_POOL_OID));
             return emptyModification();
         }
         case 198:
@@ -310,7 +310,8 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             return emptyModification();
         case 69: case 71:
             if (bits & LD_BIT_FGI)
-                startJobUnlessRecorded<Fgi>(facade, v, device, fgiKey, target16, tls, std::string("StorageVolume"));
+                startJobUnlessRecorded<Fgi>(facade, v, device, fgiKey, target16, tls,
+                                            std::string("StorageVolume"));
             return emptyModification();
         case 70:
             startJobUnlessRecorded<Fast>(facade, v, device, key, target16, tls);

@@ -115,7 +115,8 @@ fwk::dtype::RepositoryObject* VexKitFacade::getJobStartedSince(int ctrlId, int t
                                                                std::string key, uint32_t since) {
     env::FunctionLogger fl("VexKitFacade::getJobStartedSince");
     return findJob(fl.name(), ctrlId, targetId, type, std::move(key), [&](fwk::dtype::JobComponent& job) {
-        fwk::dtype::ValueAttribute* start = job.getValueAttributePermissive(vxk::dtype::StorageJobComponent::KEY_START_TIME);
+        fwk::dtype::ValueAttribute* start =
+            job.getValueAttributePermissive(vxk::dtype::StorageJobComponent::KEY_START_TIME);
         return start != nullptr && start->getIntValue() >= static_cast<long long>(since);
     });
 }

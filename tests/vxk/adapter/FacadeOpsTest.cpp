@@ -465,7 +465,8 @@ fwk::dtype::JobComponent* reportRaceMaker(VexKitFacade::JobRequest const& reques
     {
         std::unique_lock<std::mutex> lock(g_ReportRaceMutex);
         // Bounded only so that a broken build ends: the event thread asks as soon as it runs.
-        EXPECT_TRUE(g_ReportRaceChanged.wait_for(lock, std::chrono::seconds(120), [] { return g_ReportRaceEventAsked; }))
+        EXPECT_TRUE(
+            g_ReportRaceChanged.wait_for(lock, std::chrono::seconds(120), [] { return g_ReportRaceEventAsked; }))
             << "the event thread never asked for the volume's progress";
     }
     return new vxk::dtype::LdInitializationJobComponent(request.oid, request.number, request.id, request.system);
