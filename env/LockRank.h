@@ -33,6 +33,7 @@ enum class LockRank : int {
     INTEGRATED_POOL_CREATION,
     // ---- storage layer, outer ----
     CONTROLLER_CONFIGURATION,
+    JOB_RECORDS,
     FACADE_REPOSITORY,
     JOB_MONITOR,
     // ---- repository ----
@@ -112,6 +113,9 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "an integrated pool's limit and name checks until the pool is stored"),
     QVK_RANK_ROW(CONTROLLER_CONFIGURATION, "InternalController::configurationMutex",
                  "a configuration change from its card command to its commit"),
+    QVK_RANK_ROW(JOB_RECORDS, "VexKitFacade::jobRecordMutex",
+                 "a job start from its card command to its job's record, and the event thread's look "
+                 "for a job that stands for a report of a start with the record it then makes"),
     QVK_RANK_ROW(FACADE_REPOSITORY, "VexKitFacade::m_repMutex",
                  "the facades' repository updates"),
     QVK_RANK_ROW(JOB_MONITOR, "BackgroundJobMonitor::m_JobMonitorMutex",

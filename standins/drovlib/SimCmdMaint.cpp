@@ -14,8 +14,6 @@ namespace {
 
 // The TTY log read answers its offset (u32), its byte count (u32) and then the bytes.
 constexpr uint32_t TTY_HEAD = 8;
-// Firmware clock: seconds since 2000-01-01 the simulated card reports until a test sets it.
-constexpr uint32_t FIRMWARE_SECONDS = 0x2E000000;
 constexpr uint8_t FW_SEQ_OUT_OF_SYNC = 4;
 constexpr uint8_t FW_RAID_NO_MIRROR = 30;
 constexpr uint8_t FW_MIRROR_NOT_BROKEN = 50;
@@ -35,7 +33,8 @@ uint8_t maintMfcDefaults(DcmdContext& ctx) {
 
 uint8_t maintFirmwareTime(DcmdContext& ctx) {
     uint8_t r[4];
-    qvSetLe32(r, 0, ctx.ctrl.firmwareClock >= 0 ? static_cast<uint32_t>(ctx.ctrl.firmwareClock) : FIRMWARE_SECONDS);
+    qvSetLe32(r, 0, ctx.ctrl.firmwareClock >= 0 ? static_cast<uint32_t>(ctx.ctrl.firmwareClock)
+                                                : firmwareNow());
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }

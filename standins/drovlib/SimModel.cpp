@@ -152,11 +152,12 @@ void recomputeLdStates(Controller& c) {
     }
 }
 
+uint32_t firmwareNow() { return static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH); }
+
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {
     Event e;
     e.seqNum = c.nextEventSeq++;
-    e.timeStamp = c.firmwareClock >= 0 ? static_cast<uint32_t>(c.firmwareClock)
-                                       : static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
+    e.timeStamp = c.firmwareClock >= 0 ? static_cast<uint32_t>(c.firmwareClock) : firmwareNow();
     e.code = code;
     e.locale = locale;
     e.eventClass = eventClass;
@@ -199,7 +200,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     copyText(info.serialNo, sizeof(info.serialNo), c.serialNo);
     info.hwPresent = static_cast<uint8_t>((c.hasBattery ? QV_HW_PRESENT_BATTERY : 0) | (c.alarmHardware ? 0x02 : 0) |
                                           0x04 | 0x10 | 0x20);
-    info.currentFwTime = static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
+    info.currentFwTime = firmwareNow();
     info.maxConcurrentCmds = 1008;
     info.maxSgeCount = 80;
     info.maxRequestSize = 1024;

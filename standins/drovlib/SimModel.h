@@ -207,8 +207,8 @@ struct Controller {
     std::vector<Event> events;
     uint32_t nextEventSeq = 1;
     // The firmware clock a test set (DrovSimCmdSetFirmwareTime): the time the clock command
-    // answers and the firmware stamps its new events with; -1 until set (the clock command then
-    // answers its fixed time and events carry the time they were logged at).
+    // answers and the firmware stamps its new events with; -1 until set (both then follow the
+    // wall clock, so a report and the clock command agree).
     int64_t firmwareClock = -1;
     _QV_CTRL_PROP props{};
     bool silent = false;
@@ -285,6 +285,9 @@ Drive* findDrive(Controller& c, uint16_t deviceId);
 const Array* findArray(const Controller& c, uint16_t ref);
 // Recomputes every logical drive's state from its arrays' drive states.
 void recomputeLdStates(Controller& c);
+// The controller's clock: seconds since 2000-01-01 00:00:00 (the host's time). Events are stamped
+// with it and the firmware-time command answers it.
+uint32_t firmwareNow();
 // Appends an event to the controller's log and returns its sequence number.
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text);
 // Fills the 2048-byte controller information from the model.

@@ -101,7 +101,8 @@ void Gathered::deliver() {
             else
                 fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), event.object);
         } catch (...) {
-            for (size_t k = i + 1; k < events.size(); ++k)
+            // A refused delivery leaves its object here too.
+            for (size_t k = i; k < events.size(); ++k)
                 if (events[k].kind == MODIFY)
                     delete events[k].object;
             throw;
@@ -122,6 +123,16 @@ bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId) {
                                      e.toStr().c_str());
         return false;
     }
+}
+
+void recordPatrolReadForReport(VexKitFacade* facade, uint32_t ctrlId, uint32_t reportTime,
+                               fwk::dtype::TopLevelSystem* system) {
+    using Scan = vxk::dtype::BadBlockScanJobComponent;
+    recordJobForReport<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", reportTime, [&]() -> std::unique_ptr<Scan> {
+        if (!patrolReadRunning(facade, ctrlId))
+            return nullptr;
+        return newJob<Scan>(static_cast<unsigned short>(ctrlId & 0xFFFF), system);
+    });
 }
 
 void recordJobState(fwk::dtype::RepositoryObject* job, long long state, int percent) {
@@ -336,7 +347,9 @@ void AENHandler::createRepositoryObject(fwk::dtype::RepositoryObject* object) {
     std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
     env::Trace::traceDebugFormat("%s: Creating object OID %s", fl.name(), object->getOID().toStr(false).c_str());
     fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), owned.release());
+    // Given away only once delivered: a refused delivery leaves the object with the caller.
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), owned.get());
+    owned.release();
     transaction.end();
 }
 
@@ -345,8 +358,7 @@ void AENHandler::modifyRepositoryObject(fwk::dtype::RepositoryObject* object) {
     std::unique_ptr<fwk::dtype::RepositoryObject> owned(object);
     env::Trace::traceDebugFormat("%s: Modifying object OID %s", fl.name(), object->getOID().toStr(false).c_str());
     fwk::dvapi::UpdateTransaction transaction;
-    // Handed over once delivered: a change of an object deleted meanwhile is refused at delivery
-    // and stays ours, to be freed here.
+    // Given away only once delivered: the delivery is refused when the stored object is gone.
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), owned.get());
     owned.release();
     transaction.end();

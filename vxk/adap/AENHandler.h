@@ -97,9 +97,13 @@ public:
     static std::string getPdString(int deviceId, int enclIndex, int slot);
     static std::string getLdState(int state);
 
-    // ---- one object, one update transaction; ownership of the object passes ----
+    // ---- one object, one update transaction ----
+    // The new or changed object (a bare change carrier for a modification) is given: the
+    // repository owns it once delivered, and it is freed here when the delivery is refused (the
+    // object it changes is gone) or the transaction cannot start; the exception passes on.
     static void createRepositoryObject(fwk::dtype::RepositoryObject* object);
     static void modifyRepositoryObject(fwk::dtype::RepositoryObject* object);
+    // `object` is the stored object to delete.
     static void deleteRepositoryObject(fwk::dtype::RepositoryObject* object);
 
     // Works on one event, on the event thread: system log, informational event, handlers.

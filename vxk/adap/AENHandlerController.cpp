@@ -204,11 +204,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
             return closing();
         case 39:
         case 94: {
-            if (facade != nullptr && activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
-                if (patrolReadRunning(facade, ctrlId))
-                    facade->createOrModifyRepositoryObject(
-                        newJob<Scan>(static_cast<unsigned short>(ctrlId & 0xFFFF), system).release(), false);
-            }
+            recordPatrolReadForReport(facade, ctrlId, v.timeStamp(), system);
             return closing();
         }
         case 22:

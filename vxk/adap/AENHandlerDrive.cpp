@@ -265,7 +265,6 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
     using Rebuild = vxk::dtype::PdRebuildJobComponent;
     using Copyback = vxk::dtype::CopybackJobComponent;
     using Erase = vxk::dtype::PdSecureEraseJobComponent;
-    using Scan = vxk::dtype::BadBlockScanJobComponent;
 
     switch (code) {
         case 82:
@@ -275,8 +274,8 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
         case 84:
         case 85: {
             if (bits & PD_BIT_CLEAR)
-                startJobUnlessActive<Clear>(facade, ctrlId, device, clearKey, args.deviceId, tls,
-                                            std::string("DiskExtent"));
+                startJobUnlessRecorded<Clear>(facade, v, device, clearKey, args.deviceId, tls,
+                                              std::string("DiskExtent"));
             if (code == 84)
                 return ending();
             VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
@@ -296,11 +295,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             updateDriveSlotData(ctrlId, controller, args.deviceId, args.enclIndex);
             return static_cast<int>(createPhysicalDiskData(ctrlId, controller, args.deviceId));
         case 94: {
-            if (activeJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "") == nullptr) {
-                if (patrolReadRunning(facade, ctrlId))
-                    facade->createOrModifyRepositoryObject(
-                        newJob<Scan>(static_cast<unsigned short>(ctrlId & 0xFFFF), tls).release(), false);
-            }
+            recordPatrolReadForReport(facade, ctrlId, v.timeStamp(), tls);
             return ending();
         }
         case 96: {
@@ -343,9 +338,11 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             if ((bits & PD_BIT_REBUILD) == 0)
                 return 0;
-            std::unique_ptr<Rebuild> created = newJob<Rebuild>(args.deviceId, tls);
-            recordJobState(created.get(), 4, -1);
-            facade->createOrModifyRepositoryObject(created.release(), false);
+            recordJobForReport<Rebuild>(facade, ctrlId, device, "", v.timeStamp(), [&] {
+                std::unique_ptr<Rebuild> created = newJob<Rebuild>(args.deviceId, tls);
+                recordJobState(created.get(), 4, -1);
+                return created;
+            });
             VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
             if (outcome == NO_VOLUME)
                 return 1;
@@ -575,10 +572,9 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             // A copyback job is named by the first drive of the pair (its destination), so the
             // start, abort, resume and done events all find the same job.
             int const first = v.a16(0);
-            if (activeJob<Copyback>(facade, ctrlId, first, "") == nullptr) {
-                facade->createOrModifyRepositoryObject(
-                    newJob<Copyback>(v.a16(4), static_cast<unsigned short>(first), tls).release(), false);
-            }
+            recordJobForReport<Copyback>(facade, ctrlId, first, "", v.timeStamp(), [&] {
+                return newJob<Copyback>(v.a16(4), static_cast<unsigned short>(first), tls);
+            });
             return ending();
         }
         case 277:
@@ -690,7 +686,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
         case 422:
         case 423:
             if (bits & PD_BIT_ERASE)
-                startJobUnlessActive<Erase>(facade, ctrlId, device, "", args.deviceId, tls);
+                startJobUnlessRecorded<Erase>(facade, v, device, "", args.deviceId, tls);
             return ending();
         case 424:
             updateActiveJob<Erase>(facade, ctrlId, device, "", 7, 100);

@@ -17,6 +17,7 @@
 
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Endian.h"
+#include "env/Lock.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
@@ -46,6 +47,8 @@ public:
     uint32_t ctrlId() const { return m_Event.ctrlId; }
     uint32_t code() const { return m_Event.evtDetail.code; }
     uint32_t seqNum() const { return m_Event.evtDetail.seqNum; }
+    // When the controller made the report, in its firmware time.
+    uint32_t timeStamp() const { return m_Event.evtDetail.timeStamp; }
     uint16_t locale() const { return static_cast<uint16_t>(m_Event.evtDetail.classLocale & 0xFFFF); }
     int8_t eventClass() const { return static_cast<int8_t>((m_Event.evtDetail.classLocale >> 24) & 0xFF); }
     uint8_t argType() const { return m_Event.evtDetail.argType; }
@@ -197,15 +200,51 @@ bool updateActiveJob(VexKitFacade* facade, uint32_t ctrlId, int device, std::str
 // none running.
 bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId);
 
-// Creates a job of class J (newJob with `args`) unless one is active; returns whether one was
-// created.
-template <class J, class... Args>
-bool startJobUnlessActive(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,
-                          Args&&... args) {
-    if (facade == nullptr || activeJob<J>(facade, ctrlId, device, element) != nullptr)
+// Whether a stored job of class J of the controller on the element stands for the controller's
+// report, made at firmware time `reportTime`, that a job of that class started: an active job, or
+// one that started at or after that time. The method that starts a job records it once the card
+// accepted the command, and a short job (a fast initialisation) may be over before the report is
+// handled; the controller runs one job of a class on an element at a time, so a job recorded at or
+// after the report's time is the reported one. Called under VexKitFacade::jobRecordMutex.
+template <class J>
+bool jobStandsForReport(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,
+                        uint32_t reportTime) {
+    return activeJob<J>(facade, ctrlId, device, element) != nullptr ||
+           facade->getJobStartedSince(static_cast<int>(ctrlId), device, typeid(J), element, reportTime) != nullptr;
+}
+
+// For the controller's report, made at firmware time `reportTime`, that a job of class J started:
+// unless a stored job stands for it, records the job `make` builds (a std::unique_ptr<J>; null
+// when the job is not to be recorded after all). Returns whether a job was recorded. Holds
+// VexKitFacade::jobRecordMutex, so that a method recording the job it started is not between its
+// command and its record.
+template <class J, class Make>
+bool recordJobForReport(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,
+                        uint32_t reportTime, Make&& make) {
+    if (facade == nullptr)
         return false;
-    facade->createOrModifyRepositoryObject(newJob<J>(std::forward<Args>(args)...).release(), false);
+    env::Lock records(&VexKitFacade::jobRecordMutex());
+    if (jobStandsForReport<J>(facade, ctrlId, device, element, reportTime))
+        return false;
+    std::unique_ptr<J> job = make();
+    if (!job)
+        return false;
+    facade->createOrModifyRepositoryObject(job.release(), false);
     return true;
+}
+
+// For the controller's report, made at firmware time `reportTime`, that a patrol read started:
+// unless a stored job stands for the report, records a patrol-read job when the controller shows
+// a patrol read running.
+void recordPatrolReadForReport(VexKitFacade* facade, uint32_t ctrlId, uint32_t reportTime,
+                               fwk::dtype::TopLevelSystem* system);
+
+// recordJobForReport for the report `report` with a job of class J made by newJob with `args`.
+template <class J, class... Args>
+bool startJobUnlessRecorded(VexKitFacade* facade, EventView const& report, int device, std::string const& element,
+                            Args&&... args) {
+    return recordJobForReport<J>(facade, report.ctrlId(), device, element, report.timeStamp(),
+                                 [&] { return newJob<J>(std::forward<Args>(args)...); });
 }
 
 }  // namespace aen

@@ -264,7 +264,7 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             return rereadIf(false);
         case 52: case 53: case 410:
             if (bits & LD_BIT_BGI)
-                startJobUnlessActive<Bgi>(facade, ctrlId, device, key, target16, tls);
+                startJobUnlessRecorded<Bgi>(facade, v, device, key, target16, tls);
             return emptyModification();
         case 199:
             updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1, 5);
@@ -292,8 +292,8 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
                 return 1;
             }
             if (bits & LD_BIT_CC)
-                startJobUnlessActive<Cc>(facade, ctrlId, device, key, target16, tls,
-                                         strOr(pool, Pool::KEY_POOL_OID));
+                startJobUnlessRecorded<Cc>(facade, v, device, key, target16, tls,
+                                           strOr(pool, Pool::KEY_POOL_OID));
             return emptyModification();
         }
         case 198:
@@ -310,10 +310,11 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             return emptyModification();
         case 69: case 71:
             if (bits & LD_BIT_FGI)
-                startJobUnlessActive<Fgi>(facade, ctrlId, device, fgiKey, target16, tls, std::string("StorageVolume"));
+                startJobUnlessRecorded<Fgi>(facade, v, device, fgiKey, target16, tls,
+                                            std::string("StorageVolume"));
             return emptyModification();
         case 70:
-            startJobUnlessActive<Fast>(facade, ctrlId, device, key, target16, tls);
+            startJobUnlessRecorded<Fast>(facade, v, device, key, target16, tls);
             return emptyModification();
         case 72: {
             updateActiveJob<Fast>(facade, ctrlId, device, key, 7, 100);
@@ -336,8 +337,8 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             return rereadIf(false);
         case 77: case 78: case 80:
             if (bits & LD_BIT_RECON) {
-                startJobUnlessActive<Recon>(facade, ctrlId, device, key, target16, tls);
-                startJobUnlessActive<Expansion>(facade, ctrlId, device, key, target16, tls);
+                startJobUnlessRecorded<Recon>(facade, v, device, key, target16, tls);
+                startJobUnlessRecorded<Expansion>(facade, v, device, key, target16, tls);
             }
             return emptyModification();
         case 411:
@@ -348,7 +349,7 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             return emptyModification();
         case 427: case 428: case 430:
             if (bits & LD_BIT_ERASE)
-                startJobUnlessActive<Erase>(facade, ctrlId, device, key, target16, tls);
+                startJobUnlessRecorded<Erase>(facade, v, device, key, target16, tls);
             return emptyModification();
         case 429:
             updateActiveJob<Erase>(facade, ctrlId, device, key, 7, 100);

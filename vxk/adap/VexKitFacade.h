@@ -21,6 +21,7 @@
 // while a family constructor runs (under the adapter's look-up mutex) and by the destructor.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -477,7 +478,10 @@ public:
     // ---- repository delivery, one object per transaction ----
 
     // Creation (or, with `modify`, modification) under m_repMutex. A null object fails the
-    // check "vxkObj assert failed" before any transaction starts. Ownership passes.
+    // check "vxkObj assert failed" before any transaction starts. Ownership passes: the
+    // repository owns a delivered object, and one whose delivery is refused (a modification of
+    // an object that is gone) or whose transaction cannot start is freed here, the exception
+    // passed on. So for the two below.
     void createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* obj, bool modify);
     // Creation without m_repMutex (pools).
     void updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj);
@@ -561,6 +565,16 @@ public:
     static void setWaitTimes(WaitTimes const& times);
     static WaitTimes waitTimes();
 
+    // One job the card runs is recorded once. The method that starts a job holds this mutex from
+    // its command to the job's record, and the event thread holds it while it decides whether a
+    // report of a job's start needs a new record and makes it.
+    static env::Mutex& jobRecordMutex();
+    // A job of `type` of the controller on the element (`key`, or the decimal `targetId` when
+    // `key` is empty), in any state, whose start time (controller firmware seconds) is `since` or
+    // later; null when there is none. Borrowed from the repository.
+    fwk::dtype::RepositoryObject* getJobStartedSince(int ctrlId, int targetId, std::type_info const& type,
+                                                     std::string key, uint32_t since);
+
     // ---- commands the controller object's operations call that no family facade serves yet;
     // a family facade that serves one overrides it, the base forms refuse (code 2 "Object not
     // found: ") ----
@@ -576,9 +590,16 @@ protected:
     // "%s - TLS not found." when the controller exists). A first result that is not a Controller
     // throws code 1 "repCtrl dynamic_cast failed" when `strict`, else counts as none.
     static fwk::dtype::TopLevelSystem* controllerSystem(uint32_t ctrlId, char const* loggerName, bool strict = true);
-    // Hands a job that the command started to the repository as a creation and sets `jobId` to its
-    // number.
+    // Hands a job to the repository as a creation and sets `jobId` to its number.
     void recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId);
+    // Sends `p`, the command that starts the job of `request`, and once the card accepted it
+    // records the job (made after the command, so that its start time is not before the card's
+    // report of the start) and sets `jobId` to its number. jobRecordMutex is held from the command
+    // to the record, so the event thread handles the card's report of the start only once the job
+    // is stored. Answers the command's status; on failure nothing is recorded and `jobId` stays
+    // as it was. Throws code 1 with `noJobText` when the maker answers null.
+    uint32_t fireAndRecordJob(_VK_LIB_CMD_PARAM_T& p, char const* loggerName, JobRequest const& request,
+                              char const* noJobText, std::string& jobId);
     // Default self-check settings: one SelfCheckSettings object ("<prefix><controller id>", the
     // element name, loop control "4" and "5") per Controller object whose libtype is `libtype`,
     // initiator-target controllers left out when `integratedRaidOnly`. None found is traced.
@@ -597,6 +618,13 @@ protected:
     // and the extended enclosure list when the controller offers it; `withBattery` runs the
     // battery step before the connector step.
     void discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName);
+
+    // The first job of `type` of the controller on the element (as getJob names it) that `wanted`
+    // accepts, or null; under m_jobMutex. Throws code 1 "job object is NULL" when a stored object
+    // of `type` is no job.
+    fwk::dtype::RepositoryObject* findJob(char const* loggerName, int ctrlId, int targetId, std::type_info const& type,
+                                          std::string key,
+                                          std::function<bool(fwk::dtype::JobComponent&)> const& wanted);
 
     void* m_libHandle = nullptr;
     bool m_LibraryClosed = false;  // closeLibrary ran

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -260,6 +261,9 @@ uint32_t VexKitFacadeQV::performPatrolReadOperation(uint32_t ctrlId, int action,
     uint32_t status = getPatrolReadProperties(ctrlId, properties);
     if (status != 0) return status;
     bool const start = action == vxk::dtype::InternalController::PATROL_READ_START;
+    // A start in automatic mode begins with the property write: from there to the job's record the
+    // event thread waits before it records a job for the card's report of the start.
+    env::Lock records(start ? &jobRecordMutex() : nullptr);
     if (!start || flag) {
         properties.opMode = PR_MODE_MANUAL;
     } else {
@@ -269,20 +273,16 @@ uint32_t VexKitFacadeQV::performPatrolReadOperation(uint32_t ctrlId, int action,
     status = setPatrolReadProperties(ctrlId, properties);
     if (status != 0) return status;
     _VK_LIB_CMD_PARAM_T p = facade::packet(1, 0, ctrlId);
-    std::unique_ptr<fwk::dtype::JobComponent> job;
     if (start) {
         p.cmd = 17;
         auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
         std::string const text = env::System::unsignedLongLongToString(number);
-        job.reset(makeJob({JobKind::PATROL_READ, computl::Util::makeOid(nullptr, text.c_str()), number,
-                           static_cast<uint16_t>(ctrlId), system, ""}));
-        QVK_VERIFY(job != nullptr, fl.name(), "memory allocation for job failed");
-    } else if (action == vxk::dtype::InternalController::PATROL_READ_STOP) {
-        p.cmd = 18;
+        JobRequest const request{JobKind::PATROL_READ, computl::Util::makeOid(nullptr, text.c_str()), number,
+                                 static_cast<uint16_t>(ctrlId), system, ""};
+        return fireAndRecordJob(p, fl.name(), request, "memory allocation for job failed", jobId);
     }
-    status = fireVexkitCommand(p, fl.name());
-    if (status == 0 && job) recordJob(std::move(job), jobId);
-    return status;
+    if (action == vxk::dtype::InternalController::PATROL_READ_STOP) p.cmd = 18;
+    return fireVexkitCommand(p, fl.name());
 }
 
 }  // namespace adap

@@ -140,6 +140,7 @@ void VexKitFacade::createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* 
     env::Lock lock(&m_repMutex);
     if (obj == nullptr)
         QVK_VERIFY(false, fl.name(), "vxkObj assert failed");
+    std::unique_ptr<fwk::dtype::RepositoryObject> owned(obj);
     env::Trace::traceDebugFormat("%s - Staring Transaction", fl.name());
     fwk::dvapi::UpdateTransaction transaction;
     if (modify) {
@@ -149,6 +150,7 @@ void VexKitFacade::createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* 
         env::Trace::traceDebugFormat("%s - Posting creation event", fl.name());
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
     }
+    owned.release();  // delivered: the repository's now
     env::Trace::traceDebugFormat("%s - committing transaction", fl.name());
     transaction.end();
 }
@@ -161,10 +163,12 @@ void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryOb
         batch->add(obj, false);
         return;
     }
+    std::unique_ptr<fwk::dtype::RepositoryObject> owned(obj);
     env::Trace::traceDebugFormat("%s - Staring Transaction", fl.name());
     fwk::dvapi::UpdateTransaction transaction;
     env::Trace::traceDebugFormat("%s - Posting creation event", fl.name());
     fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
+    owned.release();  // delivered: the repository's now
     env::Trace::traceDebugFormat("%s - committing transaction", fl.name());
     transaction.end();
 }
@@ -174,8 +178,10 @@ void VexKitFacade::modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std
         batch->add(obj, true);
         return;
     }
+    std::unique_ptr<fwk::dtype::RepositoryObject> owned(obj);
     fwk::dvapi::UpdateTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), obj);
+    owned.release();  // delivered: the repository's now
     transaction.end();
 }
 

@@ -3,8 +3,10 @@
 
 #include "vxk/adap/VexKitFacade.h"
 
+#include <functional>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
@@ -101,6 +103,27 @@ uint32_t VexKitFacade::syncJobObjects() {
 fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std::type_info const& type,
                                                    std::string key) {
     env::FunctionLogger fl("VexKitFacade::getJob");
+    return findJob(fl.name(), ctrlId, targetId, type, std::move(key), [&](fwk::dtype::JobComponent& job) {
+        fwk::dtype::ValueAttribute* stateValue = job.getValueAttributePermissive(KEY_JOB_STATE);
+        long long const state = stateValue == nullptr ? 0 : stateValue->getIntValue();
+        env::Trace::traceDebugFormat("%s - job state %u", fl.name(), static_cast<unsigned>(state));
+        return state == 5 || state == 4 || state == 3 || state == 2;
+    });
+}
+
+fwk::dtype::RepositoryObject* VexKitFacade::getJobStartedSince(int ctrlId, int targetId, std::type_info const& type,
+                                                               std::string key, uint32_t since) {
+    env::FunctionLogger fl("VexKitFacade::getJobStartedSince");
+    return findJob(fl.name(), ctrlId, targetId, type, std::move(key), [&](fwk::dtype::JobComponent& job) {
+        fwk::dtype::ValueAttribute* start =
+            job.getValueAttributePermissive(vxk::dtype::StorageJobComponent::KEY_START_TIME);
+        return start != nullptr && start->getIntValue() >= static_cast<long long>(since);
+    });
+}
+
+fwk::dtype::RepositoryObject* VexKitFacade::findJob(char const* loggerName, int ctrlId, int targetId,
+                                                    std::type_info const& type, std::string key,
+                                                    std::function<bool(fwk::dtype::JobComponent&)> const& wanted) {
     env::Lock lock(&m_jobMutex);
     if (key.empty())
         key = env::System::unsignedLongLongToString(static_cast<unsigned long long>(targetId));
@@ -108,19 +131,16 @@ fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std
     std::unique_ptr<fwk::rep::RepositoryObjectList> found(
         fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, KEY_AFFECTED_ELEMENT, type));
     if (!found || found->empty()) {
-        env::Trace::traceDebugFormat("%s - No job found", fl.name());
+        env::Trace::traceDebugFormat("%s - No job found", loggerName);
         return nullptr;
     }
     for (fwk::dtype::RepositoryObject* object : *found) {
         auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
-        QVK_VERIFY(job != nullptr, fl.name(), "job object is NULL");
+        QVK_VERIFY(job != nullptr, loggerName, "job object is NULL");
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
         if (controller == nullptr || controller->getControllerId() != static_cast<uint32_t>(ctrlId))
             continue;
-        fwk::dtype::ValueAttribute* stateValue = job->getValueAttributePermissive(KEY_JOB_STATE);
-        long long const state = stateValue == nullptr ? 0 : stateValue->getIntValue();
-        env::Trace::traceDebugFormat("%s - job state %u", fl.name(), static_cast<unsigned>(state));
-        if (state == 5 || state == 4 || state == 3 || state == 2)
+        if (wanted(*job))
             return job;
     }
     return nullptr;

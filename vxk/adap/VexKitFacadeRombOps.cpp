@@ -77,20 +77,16 @@ uint32_t VexKitFacade::startCheckConsistencyJob(char const* loggerName, uint32_t
     if (tls == nullptr) return ROMB_CONTROLLER_NOT_FOUND;
     auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
     std::string const numberText = std::to_string(number);
-    std::unique_ptr<fwk::dtype::JobComponent> job(makeJob({JobKind::CHECK_CONSISTENCY,
-                                                           computl::Util::makeOid(nullptr, numberText.c_str()), number,
-                                                           targetId, tls, poolOid}));
-    QVK_VERIFY(job != nullptr, loggerName, "memory allocatin for job faliure");
+    JobRequest const request{JobKind::CHECK_CONSISTENCY, computl::Util::makeOid(nullptr, numberText.c_str()), number,
+                             targetId, tls, poolOid};
     uint16_t sequence = 0;
-    uint32_t status = getLDSequenceNumber(ctrlId, targetId, sequence);
+    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
     if (status != 0) {
         env::Trace::traceErrorFormat("%s - %s", loggerName, facade::failedReadText("GetLDSequenceNumber", status).c_str());
         return status;
     }
     p.devRef.ld.ldSeqNum = sequence;
-    status = fireVexkitCommand(p, loggerName);
-    if (status == 0) recordJob(std::move(job), jobId);
-    return status;
+    return fireAndRecordJob(p, loggerName, request, "memory allocatin for job faliure", jobId);
 }
 
 uint32_t VexKitFacadeRomb::readMfcDefaults(char const* loggerName, uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults) {

@@ -147,10 +147,28 @@ fwk::dtype::TopLevelSystem* VexKitFacade::controllerSystem(uint32_t ctrlId, char
     return system;
 }
 
+env::Mutex& VexKitFacade::jobRecordMutex() {
+    static env::Mutex mutex{env::LockRank::JOB_RECORDS};
+    return mutex;
+}
+
 void VexKitFacade::recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId) {
     std::string const number = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
     createOrModifyRepositoryObject(job.release(), false);
     jobId = number;
+}
+
+uint32_t VexKitFacade::fireAndRecordJob(_VK_LIB_CMD_PARAM_T& p, char const* loggerName, JobRequest const& request,
+                                        char const* noJobText, std::string& jobId) {
+    // The card reports the job's start at once, and the event thread records a job for that report
+    // unless a stored one stands for it: it must not look before this job is stored.
+    env::Lock records(&jobRecordMutex());
+    uint32_t const status = fireVexkitCommand(p, loggerName);
+    if (status != 0) return status;
+    std::unique_ptr<fwk::dtype::JobComponent> job(makeJob(request));
+    QVK_VERIFY(job != nullptr, loggerName, noJobText);
+    recordJob(std::move(job), jobId);
+    return 0;
 }
 
 // ---- initialisation ----
@@ -164,21 +182,17 @@ uint32_t VexKitFacade::startInitialization(uint32_t ctrlId, uint8_t targetId, bo
     p.cmdParam = full ? 1 : 0;
     auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
     std::string const text = env::System::unsignedLongLongToString(number);
-    std::unique_ptr<fwk::dtype::JobComponent> job(
-        makeJob({full ? JobKind::FULL_INITIALIZATION : JobKind::FAST_INITIALIZATION,
-                 computl::Util::makeOid(nullptr, text.c_str()), number, targetId, system, full ? "StorageVolume" : ""}));
-    QVK_VERIFY(job != nullptr, fl.name(), "memory allocation for job failed");
+    JobRequest const request{full ? JobKind::FULL_INITIALIZATION : JobKind::FAST_INITIALIZATION,
+                             computl::Util::makeOid(nullptr, text.c_str()), number, targetId, system,
+                             full ? "StorageVolume" : ""};
     uint16_t sequence = 0;
-    uint32_t status = getLDSequenceNumber(ctrlId, targetId, sequence);
+    uint32_t const status = getLDSequenceNumber(ctrlId, targetId, sequence);
     if (status != 0) {
         env::Trace::traceErrorFormat("%s - %s", fl.name(), facade::failedReadText("GetLDSequenceNumber", status).c_str());
         return status;
     }
     p.devRef.ld.ldSeqNum = sequence;
-    status = fireVexkitCommand(p, fl.name());
-    if (status != 0) return status;
-    recordJob(std::move(job), jobId);
-    return 0;
+    return fireAndRecordJob(p, fl.name(), request, "memory allocation for job failed", jobId);
 }
 
 // ---- reconstruction ----

@@ -437,17 +437,19 @@ TEST_F(VolumeProvidersTest, InitialisationStartsItsJobAndProtectionInformationNe
     cimhost::Answer answer;
     EXPECT_EQ("return = 0", invoke(1, "StartInitialization", {"Type:uint16=1"}, &answer));
     EXPECT_EQ(1u, answer.items.size());  // no out-parameter
-    // The method records its job. The event thread may record one more for the card's report of
-    // the same initialisation when it handles the report before the method has recorded its own
-    // (README): at least one job, not exactly one.
-    EXPECT_LE(fast + 1, countJobs(typeid(vxk::dtype::LdInitializationJobComponent)));
+    // One job for one initialisation, also once the event thread has handled the card's report of
+    // its start.
+    EXPECT_EQ(fast + 1, countJobs(typeid(vxk::dtype::LdInitializationJobComponent)));
+    settleControllerEvents();
+    EXPECT_EQ(fast + 1, countJobs(typeid(vxk::dtype::LdInitializationJobComponent)));
     EXPECT_EQ("return = 0", invoke(1, "StartInitialization", {"Type:uint16=0"}));
-    EXPECT_LE(full + 1, countJobs(typeid(vxk::dtype::ForegroundInitializationJobComponent)));
+    EXPECT_EQ(full + 1, countJobs(typeid(vxk::dtype::ForegroundInitializationJobComponent)));
+    settleControllerEvents();
+    EXPECT_EQ(full + 1, countJobs(typeid(vxk::dtype::ForegroundInitializationJobComponent)));
     for (const char* type : {"Type:uint16=2", "Type=-1"})
         EXPECT_EQ("return = 5", invoke(1, "StartInitialization", {type})) << type;
     EXPECT_EQ("return = 5", invoke(1, "StartInitialization", {}));
-    // The firmware refuses: no job. (Counted once the card's reports of the initialisations above
-    // are handled: the event thread records their jobs too.)
+    // The firmware refuses: no job.
     settleControllerEvents();
     std::size_t const before = countJobs(typeid(vxk::dtype::LdInitializationJobComponent));
     adaptertest::SimCard::get().injectStatus(0, OP_LD_INIT_START, 3, 1);

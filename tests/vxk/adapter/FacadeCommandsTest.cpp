@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,9 +143,14 @@ TEST_F(FacadeCommands, ReadsFillTheCallersRecords) {
     EXPECT_EQ(72u, lastRequest(0x010E0201).length);
     EXPECT_EQ("500605B000010000", m_Qv->getControllerSasAddress(1));
 
+    // The card's clock counts seconds from 2000-01-01 (946684800 after the Unix epoch), the clock
+    // its events are stamped with.
     uint32_t seconds = 0;
+    auto const firmwareClock = [] { return static_cast<uint32_t>(std::time(nullptr) - 946684800); };
+    uint32_t const earliest = firmwareClock();
     ASSERT_EQ(0u, m_Qv->getFirmwareTimeSeconds(0, seconds));
-    EXPECT_EQ(0x2E000000u, seconds);
+    EXPECT_LE(earliest, seconds);
+    EXPECT_GE(firmwareClock(), seconds);
     _QV_MFC_MFG mfg;
     ASSERT_EQ(0u, m_Qv->getMFCManufacturingInfo(0, mfg));
     EXPECT_STREQ("SIM-REV-A", std::string(mfg.boardVersion, strnlen(mfg.boardVersion, 12)).c_str());

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "env/QelaException.h"
@@ -17,9 +21,12 @@
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/AENHandler.h"
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -408,6 +415,157 @@ TEST_F(FacadeOps, InitializationRecordsItsJobOnlyWhenStarted) {
     EXPECT_EQ(STATUS_NOT_FOUND, m_Facade->stopInitialization(CTRL, 99));
     EXPECT_EQ(0u, m_Facade->stopInitialization(CTRL, LD));
     EXPECT_NE(0u, m_Facade->stopInitialization(CTRL, LD));
+}
+
+// The fast-initialisation jobs of controller CTRL's volume `element`.
+std::vector<RepositoryObject*> fastInitJobsOf(std::string const& element) {
+    std::vector<RepositoryObject*> jobs;
+    for (RepositoryObject* job : objectsOf(typeid(vxk::dtype::LdInitializationJobComponent)))
+        if (job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT) == element)
+            jobs.push_back(job);
+    return jobs;
+}
+
+// The card reports the initialisation it starts, and the simulated card ends a fast one at once:
+// the method's job may be over (its refresh finds no operation on the volume) before the event
+// thread handles the report of the start. One initialisation is one job all the same, and the
+// method answers it.
+TEST_F(FacadeOps, OneInitializationIsOneJobWhicheverRecordsItFirst) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::size_t const before = fastInitJobsOf("2").size();
+        std::string jobId;
+        ASSERT_EQ(0u, m_Facade->startInitialization(CTRL, 2, false, jobId));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+        EXPECT_EQ(before + 1, fastInitJobsOf("2").size());
+        EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::LdInitializationJobComponent), jobId));
+    }
+}
+
+// The event thread handles the card's report of the start while the method is between its command
+// and its job's record: the job maker, which runs there, waits until the event thread has asked the
+// card for the volume's progress (what it does for the report right before it decides on a job).
+std::mutex g_ReportRaceMutex;
+std::condition_variable g_ReportRaceChanged;
+std::thread::id g_ReportRaceMethod;      // the thread that starts the initialisation
+bool g_ReportRaceCommandSent = false;    // the method sent its start command
+bool g_ReportRaceEventAsked = false;     // then another thread asked for a volume's progress
+constexpr uint32_t FW_LD_PROGRESS = 0x03080000;
+
+void reportRaceHook(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId != CTRL) return;
+    std::lock_guard<std::mutex> lock(g_ReportRaceMutex);
+    bool const method = std::this_thread::get_id() == g_ReportRaceMethod;
+    if (method && key == FW_INIT_START) g_ReportRaceCommandSent = true;
+    if (!method && key == FW_LD_PROGRESS && g_ReportRaceCommandSent) g_ReportRaceEventAsked = true;
+    g_ReportRaceChanged.notify_all();
+}
+
+fwk::dtype::JobComponent* reportRaceMaker(VexKitFacade::JobRequest const& request) {
+    {
+        std::unique_lock<std::mutex> lock(g_ReportRaceMutex);
+        // Bounded only so that a broken build ends: the event thread asks as soon as it runs.
+        EXPECT_TRUE(
+            g_ReportRaceChanged.wait_for(lock, std::chrono::seconds(120), [] { return g_ReportRaceEventAsked; }))
+            << "the event thread never asked for the volume's progress";
+    }
+    return new vxk::dtype::LdInitializationJobComponent(request.oid, request.number, request.id, request.system);
+}
+
+TEST_F(FacadeOps, ReportHandledBetweenTheCommandAndTheRecordAddsNoJob) {
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    std::size_t const before = fastInitJobsOf("2").size();
+    {
+        std::lock_guard<std::mutex> lock(g_ReportRaceMutex);
+        g_ReportRaceMethod = std::this_thread::get_id();
+        g_ReportRaceCommandSent = false;
+        g_ReportRaceEventAsked = false;
+    }
+    VexKitFacade::setJobFactory(&reportRaceMaker);
+    sim().setCommandHook(&reportRaceHook);
+    std::string jobId;
+    uint32_t const status = m_Facade->startInitialization(CTRL, 2, false, jobId);
+    sim().setCommandHook(nullptr);
+    ASSERT_EQ(0u, status);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    EXPECT_TRUE(g_ReportRaceEventAsked);
+    EXPECT_EQ(before + 1, fastInitJobsOf("2").size());
+    EXPECT_NE(nullptr, jobNumbered(typeid(vxk::dtype::LdInitializationJobComponent), jobId));
+}
+
+// ---- a report whose object goes while the report is handled ----
+
+// The event thread is held at the card read it makes for the controller's report that its pinned
+// cache may be gone (the pinned-cache list), after it built the report's change of the controller
+// and before it delivers it; meanwhile the controller's object goes, as at unload. The change is
+// then refused: it is freed (LeakSanitizer finds it otherwise), and the event thread goes on.
+constexpr uint32_t FW_PINNED_LIST = 0x030D0000;
+constexpr uint16_t EVT_CACHE_PINNED = 323;
+constexpr uint16_t EVT_PINNED_CACHE_GONE = 326;
+constexpr int CTRL_CACHE_PINNED = 179;  // Controller: pinned-cache flag
+std::mutex g_GoneMutex;
+std::condition_variable g_GoneChanged;
+bool g_GoneArmed = false;     // the next pinned-list read of CTRL is held
+bool g_GoneHeld = false;      // it is held
+bool g_GoneReleased = false;  // and may go on
+
+void goneHook(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId != CTRL || key != FW_PINNED_LIST) return;
+    std::unique_lock<std::mutex> lock(g_GoneMutex);
+    if (!g_GoneArmed || g_GoneHeld) return;
+    g_GoneHeld = true;
+    g_GoneChanged.notify_all();
+    g_GoneChanged.wait(lock, [] { return g_GoneReleased; });
+}
+
+RepositoryObject* controllerObjectOf(uint32_t ctrlId) {
+    for (RepositoryObject* object : objectsOf(typeid(vxk::dtype::Controller)))
+        if (static_cast<uint32_t>(object->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID)) == ctrlId)
+            return object;
+    return nullptr;
+}
+
+TEST_F(FacadeOps, AReportWhoseObjectGoesWhileItIsHandledLeavesNoChangeBehind) {
+    ASSERT_NE(0u, sim().logEvent(CTRL, EVT_CACHE_PINNED, QV_EVT_LOCALE_CTRL, 0, "cache pinned"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    RepositoryObject* controller = controllerObjectOf(CTRL);
+    ASSERT_NE(nullptr, controller);
+    ASSERT_EQ(1, controller->getValueAttributeInt(CTRL_CACHE_PINNED));
+
+    {
+        std::lock_guard<std::mutex> lock(g_GoneMutex);
+        g_GoneArmed = true;
+        g_GoneHeld = false;
+        g_GoneReleased = false;
+    }
+    sim().setCommandHook(&goneHook);
+    auto release = [] {
+        std::lock_guard<std::mutex> lock(g_GoneMutex);
+        g_GoneReleased = true;
+        g_GoneChanged.notify_all();
+    };
+    ASSERT_NE(0u, sim().logEvent(CTRL, EVT_PINNED_CACHE_GONE, QV_EVT_LOCALE_CTRL, 0, "pinned cache gone"));
+    bool held = false;
+    {
+        std::unique_lock<std::mutex> lock(g_GoneMutex);
+        // Bounded only so that a broken build ends: the event thread reads at once.
+        held = g_GoneChanged.wait_for(lock, std::chrono::seconds(120), [] { return g_GoneHeld; });
+    }
+    if (held) {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), controller);
+        transaction.end();
+    }
+    release();
+    sim().setCommandHook(nullptr);
+    ASSERT_TRUE(held) << "the report was not handled";
+    EXPECT_EQ(nullptr, controllerObjectOf(CTRL));
+
+    // The event thread goes on with the next report.
+    std::size_t const handled = vxk::adap::VexkitAdapter::getAENHandler()->processedEvents();
+    ASSERT_NE(0u, sim().logEvent(CTRL, EVT_CACHE_PINNED, QV_EVT_LOCALE_CTRL, 0, "cache pinned"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(CTRL));
+    EXPECT_LT(handled, vxk::adap::VexkitAdapter::getAENHandler()->processedEvents());
 }
 
 // ---- battery, connectors, patrol read ----
