@@ -135,7 +135,9 @@ RowDispatcher::RowDispatcher(std::string nameSpace, ProviderRows rows, ProviderM
     }
 }
 
-RowDispatcher::~RowDispatcher() {
+RowDispatcher::~RowDispatcher() = default;
+
+void RowDispatcher::deleteOwnProviders() {
     env::FunctionLogger fl(m_Names.destructor);
     deleteProviders(m_Map, fl.name());
 }

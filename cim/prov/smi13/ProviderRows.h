@@ -98,6 +98,11 @@ public:
 protected:
     RowDispatcher(std::string nameSpace, ProviderRows rows, ProviderMap& map, const Names& names, bool external,
                   bool missAtError);
+    // Deletes the providers. Each dispatcher calls it from its own destructor, not this class's:
+    // a listener call still running on the event thread may look the dispatcher up until its
+    // provider is gone, and must find it whole (once this class's destructor runs, the object is
+    // no longer the dispatcher it was).
+    void deleteOwnProviders();
 
 private:
     ProviderMap& m_Map;

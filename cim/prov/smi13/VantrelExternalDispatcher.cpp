@@ -43,7 +43,9 @@ VantrelExternalDispatcher::VantrelExternalDispatcher(std::string nameSpace)
                      "VantrelExternalDispatcher::getProvider"},
                     true, true) {}
 
-VantrelExternalDispatcher::~VantrelExternalDispatcher() = default;
+VantrelExternalDispatcher::~VantrelExternalDispatcher() {
+    deleteOwnProviders();
+}
 
 } // namespace smi13
 } // namespace prov

@@ -442,7 +442,9 @@ VantrelInternalDispatcher::VantrelInternalDispatcher(std::string nameSpace, Prov
                      "VantrelInternalDispatcher::getProvider"},
                     false, false) {}
 
-VantrelInternalDispatcher::~VantrelInternalDispatcher() = default;
+VantrelInternalDispatcher::~VantrelInternalDispatcher() {
+    deleteOwnProviders();
+}
 
 } // namespace smi13
 } // namespace prov

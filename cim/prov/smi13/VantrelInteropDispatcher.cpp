@@ -51,7 +51,9 @@ VantrelInteropDispatcher::VantrelInteropDispatcher(std::string nameSpace)
                      "VantrelInteropDispatcher::getProvider"},
                     false, false) {}
 
-VantrelInteropDispatcher::~VantrelInteropDispatcher() = default;
+VantrelInteropDispatcher::~VantrelInteropDispatcher() {
+    deleteOwnProviders();
+}
 
 } // namespace smi13
 } // namespace prov
