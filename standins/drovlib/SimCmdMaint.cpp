@@ -33,8 +33,7 @@ uint8_t maintMfcDefaults(DcmdContext& ctx) {
 
 uint8_t maintFirmwareTime(DcmdContext& ctx) {
     uint8_t r[4];
-    qvSetLe32(r, 0, ctx.ctrl.firmwareClock >= 0 ? static_cast<uint32_t>(ctx.ctrl.firmwareClock)
-                                                : firmwareNow());
+    qvSetLe32(r, 0, firmwareTimeOf(ctx.ctrl));
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }

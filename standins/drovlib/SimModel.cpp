@@ -154,10 +154,14 @@ void recomputeLdStates(Controller& c) {
 
 uint32_t firmwareNow() { return static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH); }
 
+uint32_t firmwareTimeOf(const Controller& c) {
+    return c.firmwareClock >= 0 ? static_cast<uint32_t>(c.firmwareClock) : firmwareNow();
+}
+
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {
     Event e;
     e.seqNum = c.nextEventSeq++;
-    e.timeStamp = c.firmwareClock >= 0 ? static_cast<uint32_t>(c.firmwareClock) : firmwareNow();
+    e.timeStamp = firmwareTimeOf(c);
     e.code = code;
     e.locale = locale;
     e.eventClass = eventClass;

@@ -285,9 +285,11 @@ Drive* findDrive(Controller& c, uint16_t deviceId);
 const Array* findArray(const Controller& c, uint16_t ref);
 // Recomputes every logical drive's state from its arrays' drive states.
 void recomputeLdStates(Controller& c);
-// The controller's clock: seconds since 2000-01-01 00:00:00 (the host's time). Events are stamped
-// with it and the firmware-time command answers it.
+// The host's time as firmware time: seconds since 2000-01-01 00:00:00.
 uint32_t firmwareNow();
+// A controller's clock: the time a test set, else firmwareNow(). Events are stamped with it and the
+// firmware-time command answers it.
+uint32_t firmwareTimeOf(const Controller& c);
 // Appends an event to the controller's log and returns its sequence number.
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text);
 // Fills the 2048-byte controller information from the model.

@@ -190,6 +190,13 @@ std::string wmiSystemText(IWbemClassObject* object, const wchar_t* name) {
     }
 }
 
+// Names `path` where its class object lives: the class object's namespace and server.
+void placeAtClassObject(CimObjectPath& path, IWbemClassObject* classObject) {
+    std::string const server = wmiSystemText(classObject, L"__SERVER");
+    path.setNameSpace(wmiSystemText(classObject, L"__NAMESPACE"));
+    path.setHost(server);
+}
+
 // The class definition of `className` through `services`.
 HRESULT wmiClassObject(IWbemServices* services, const std::string& className,
                        IWbemContext* context, WmiRef<IWbemClassObject>& classObject) {
@@ -688,9 +695,7 @@ STDMETHODIMP WMIAdapter::DeleteInstanceAsync(const BSTR objectPath, long, IWbemC
             wmiReport(sink, WBEM_E_FAILED);
             return WBEM_E_FAILED;
         }
-        std::string const server = wmiSystemText(classObject.get(), L"__SERVER");
-        path.setNameSpace(wmiSystemText(classObject.get(), L"__NAMESPACE"));
-        path.setHost(server);
+        placeAtClassObject(path, classObject.get());
         WmiProviderPass const pass;
         ProviderFacade* dispatcher = ProviderFacade::getDispatcher(path);
         env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
@@ -723,9 +728,7 @@ STDMETHODIMP WMIAdapter::ExecMethodAsync(const BSTR objectPath, const BSTR metho
             wmiReport(sink, result);
             return result;
         }
-        std::string const server = wmiSystemText(classObject.get(), L"__SERVER");
-        path.setNameSpace(wmiSystemText(classObject.get(), L"__NAMESPACE"));
-        path.setHost(server);
+        placeAtClassObject(path, classObject.get());
         WmiProviderPass const pass;
         ProviderFacade* dispatcher = ProviderFacade::getDispatcher(path);
         env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
