@@ -10,11 +10,17 @@
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
+#include "cim/adap/CimObjectPath.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticResultsLogProvider.h"
+#include "fwk/dtype/JobComponent.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -83,7 +89,51 @@ protected:
         return job;
     }
     uint32_t m_LastFailure = 0;
+
+    // The running provider of the logs.
+    static cim::prov::smi13::dod::diagnostics::DiagnosticResultsLogProvider& provider() {
+        cim::adap::CimObjectPath const path("", "root/qvk", "QVK_DiagnosticResultsLog", {});
+        auto* found = dynamic_cast<cim::prov::smi13::dod::diagnostics::DiagnosticResultsLogProvider*>(
+            cim::prov::ProviderFacade::getDispatcher(path)->getProvider(path));
+        EXPECT_NE(nullptr, found);
+        return *found;
+    }
+    // Removes the self-check job `jobId` from the repository, as the job monitor removes an ended job.
+    static void removeJob(const std::string& jobId) {
+        vxk::dtype::SelfCheckJobComponent* job = nullptr;
+        for (auto* candidate : cimtest::objectsOf<vxk::dtype::SelfCheckJobComponent>())
+            if (candidate->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
+                job = candidate;
+        ASSERT_NE(nullptr, job) << jobId;
+        cimtest::inTransaction([job](fwk::dvapi::TransactionId id) {
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+                id, new vxk::dtype::SelfCheckJobComponent(job->getOID(), job->getTopLevelSystem()));
+        });
+    }
+    // How each method answers the iteration `iteration` of the job's log: "<GetRecord return>,
+    // <PositionAtRecord rc>, <CancelIteration rc>"; an open iteration on record 0 reads "0,0,0"
+    // and is cancelled by it.
+    std::string answersTo(const std::string& jobId, const std::string& iteration) {
+        cimhost::Answer const read = getRecord(jobId, iteration, "FALSE");
+        if (returned(read) == "4") {
+            EXPECT_TRUE(outputs(read).empty());
+        }
+        cimhost::Answer const moved = move(jobId, iteration, "TRUE", "0");
+        if (moved.rc == 4) {
+            EXPECT_TRUE(contains(moved.message, "IterationIdentifier not found")) << moved.message;
+        }
+        cimhost::Answer const cancelled =
+            m_Host->invokeMethod(logPath(jobId), "CancelIteration", {"IterationIdentifier=" + iteration});
+        if (cancelled.rc == 4) {
+            EXPECT_TRUE(contains(cancelled.message, "IterationIdentifier not found internally")) << cancelled.message;
+        }
+        return returned(read) + "," + std::to_string(moved.rc) + "," + std::to_string(cancelled.rc);
+    }
 };
+
+// The answers of an iteration the provider no longer holds: those of an unknown identifier.
+constexpr char DROPPED_ITERATION[] = "4,4,4";
+constexpr char OPEN_ITERATION[] = "0,0,0";
 
 TEST_F(DiagnosticResultsLogTest, EachSelfCheckHasALogOfItsIdentityRecordAndItsWindowOfDiagnosticEvents) {
     envtest::writeFile(m_Sandbox->dataDir() + "/resource_default.properties",
@@ -282,6 +332,75 @@ TEST_F(DiagnosticResultsLogTest, AJobWhoseControllerObjectIsGoneShowsTheStandByF
     cimhost::Answer const opened = m_Host->invokeMethod(logPath(job), "PositionToFirstRecord", {});
     EXPECT_EQ(1, opened.rc) << opened.message;
     EXPECT_TRUE(contains(opened.message, "Failed to find or obtain firmware events for log")) << opened.message;
+}
+
+TEST_F(DiagnosticResultsLogTest, AListStaysWhileItsJobExistsAndGoesWithItsIterationsOnceTheJobIsGone) {
+    using cim::prov::smi13::dod::diagnostics::ResultsLogCacheSize;
+    std::string const gone = runAmidEvents(0);
+    std::string const kept = runSelfCheck(1);
+    std::string const goneIteration = open(gone);
+    std::string const keptIteration = open(kept);
+    std::string const keptLog = logInstance(kept);
+    ResultsLogCacheSize const before = provider().cacheSize();
+    EXPECT_EQ(2u, before.lists);
+    EXPECT_EQ(2u, before.iterations);
+
+    removeJob(gone);
+    // Nothing is dropped before a list is filed next: the cache shrinks, it never rebuilds.
+    EXPECT_EQ(2u, provider().cacheSize().lists);
+    std::string const next = runSelfCheck(0);
+    std::string const nextIteration = open(next);
+
+    ResultsLogCacheSize const after = provider().cacheSize();
+    EXPECT_EQ(2u, after.lists);  // the kept job's and the new one's
+    EXPECT_EQ(2u, after.iterations);
+    // The gone job's log has no instance, so its path is refused before a method runs (status 6);
+    // through a log that exists, its iteration's identifier names nothing. The others walk on.
+    EXPECT_EQ(6, m_Host->invokeMethod(logPath(gone), "GetRecord",
+                                      {"IterationIdentifier=" + goneIteration, "PositionToNext=FALSE"}).rc);
+    EXPECT_EQ(DROPPED_ITERATION, answersTo(kept, goneIteration));
+    EXPECT_EQ(OPEN_ITERATION, answersTo(kept, keptIteration));
+    EXPECT_EQ(OPEN_ITERATION, answersTo(next, nextIteration));
+    // The kept job's list is the one built first (frozen), not a new one.
+    std::string const keptAgain = logInstance(kept);
+    for (const char* name : {"CurrentNumberOfRecords", "RecordLastChanged", "TimeOfLastChange"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(prop(keptLog, name), prop(keptAgain, name));
+    }
+    // The gone job has no log to open any more.
+    EXPECT_EQ(6, m_Host->invokeMethod(logPath(gone), "PositionToFirstRecord", {}).rc);
+}
+
+TEST_F(DiagnosticResultsLogTest, EachControllerKeepsItsNewestIterationsAndDropsTheOneUsedLongestAgo) {
+    using Provider = cim::prov::smi13::dod::diagnostics::DiagnosticResultsLogProvider;
+    std::string const first = runSelfCheck(0);
+    std::string const second = runSelfCheck(0);
+    std::string const other = runSelfCheck(1);
+    ASSERT_NE(first, second);
+    // The controller's limit filled over its two jobs' logs, oldest first.
+    std::vector<std::string> opened;
+    for (std::size_t i = 0; i < Provider::MAX_OPEN_ITERATIONS; ++i)
+        opened.push_back(open(i % 2 == 0 ? first : second));
+    auto jobOf = [&](std::size_t i) { return i % 2 == 0 ? first : second; };
+    // The oldest one read now is used last; the second opened is the one used longest ago.
+    EXPECT_EQ("0|", current(first, opened[0]).substr(0, 2));
+    // Another controller's iterations count on their own.
+    std::string const elsewhere = open(other);
+    EXPECT_EQ(Provider::MAX_OPEN_ITERATIONS + 1, provider().cacheSize().iterations);
+
+    std::string const newest = open(first);
+    EXPECT_EQ(Provider::MAX_OPEN_ITERATIONS + 1, provider().cacheSize().iterations);
+    EXPECT_EQ(DROPPED_ITERATION, answersTo(jobOf(1), opened[1]));
+    for (std::size_t i : {std::size_t{0}, std::size_t{2}, Provider::MAX_OPEN_ITERATIONS - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(OPEN_ITERATION, answersTo(jobOf(i), opened[i]));
+    }
+    EXPECT_EQ(OPEN_ITERATION, answersTo(other, elsewhere));
+    EXPECT_EQ(OPEN_ITERATION, answersTo(first, newest));
+    // Cancelled ones make room: nothing more is dropped while the controller is below its limit.
+    std::string const again = open(second);
+    EXPECT_EQ(OPEN_ITERATION, answersTo(jobOf(3), opened[3]));
+    EXPECT_EQ(OPEN_ITERATION, answersTo(second, again));
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -178,7 +180,7 @@ void DiagnosticResultsLogProvider::readCard(ResultsLogView& view) {
     static char const* const NAME = "DiagnosticResultsLogProvider::populateNonKeyAttributes";
     if (view.figures)
         return;
-    const LogEventList* list = view.source ? createNewEventCache(*view.source) : nullptr;
+    std::shared_ptr<const LogEventList> const list = view.source ? createNewEventCache(*view.source) : nullptr;
     if (list == nullptr) {
         env::Trace::traceErrorFormat("%s: failed to find %s in event cache.  Generating safe data...", NAME,
                                      view.jobId.c_str());
@@ -192,16 +194,17 @@ void DiagnosticResultsLogProvider::readCard(ResultsLogView& view) {
 
 const logs::LogEventList* DiagnosticResultsLogProvider::cached(const std::string& jobId) const {
     auto const found = m_EventCacheMap.find(jobId);
-    return found == m_EventCacheMap.end() ? nullptr : found->second.get();
+    return found == m_EventCacheMap.end() ? nullptr : found->second.list.get();
 }
 
-const logs::LogEventList* DiagnosticResultsLogProvider::getEventCacheByInstanceId(const std::string& jobId) {
+std::shared_ptr<const logs::LogEventList> DiagnosticResultsLogProvider::getEventCacheByInstanceId(const std::string& jobId) {
     static char const* const NAME = "DiagnosticResultsLogProvider::getEventCacheByInstanceId";
     {
         env::Lock lock(&m_CacheMutex);
-        if (const LogEventList* list = cached(jobId)) {
+        auto const found = m_EventCacheMap.find(jobId);
+        if (found != m_EventCacheMap.end()) {
             env::Trace::traceDebugFormat("%s: Associated events FOUND for %s", NAME, jobId.c_str());
-            return list;
+            return found->second.list;
         }
     }
     env::Trace::traceDebugFormat("%s: Associated events for %s NOT FOUND, searching...", NAME, jobId.c_str());
@@ -216,12 +219,23 @@ const logs::LogEventList* DiagnosticResultsLogProvider::getEventCacheByInstanceI
 
 std::optional<ResultsLogSource> DiagnosticResultsLogProvider::sourceOf(const std::string& jobId) {
     static char const* const NAME = "DiagnosticResultsLogProvider::createNewEventCache";
+    ResultsLogSource source;
+    {
+        // Under the read hold: a list filed before this count whose job is not among those below
+        // belongs to a job that is gone.
+        env::Lock lock(&m_CacheMutex);
+        source.filedBefore = m_Filings;
+    }
     kit::ObjectList const jobs =
         base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::SelfCheckJobComponent)));
     fwk::dtype::JobComponent* job = nullptr;
     std::size_t matched = 0;
+    source.liveJobs.reserve(jobs->size());
     for (fwk::dtype::RepositoryObject* candidate : *jobs) {
-        if (candidate == nullptr || candidate->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) != jobId)
+        if (candidate == nullptr)
+            continue;
+        source.liveJobs.push_back(candidate->getValueAttributeStr(fwk::dtype::JOB_ID_KEY));
+        if (source.liveJobs.back() != jobId)
             continue;
         if (matched++ == 0)
             job = dynamic_cast<fwk::dtype::JobComponent*>(candidate);
@@ -237,7 +251,6 @@ std::optional<ResultsLogSource> DiagnosticResultsLogProvider::sourceOf(const std
         env::Trace::traceErrorFormat("%s: failed to cast repository job to JobComponent", NAME);
         return std::nullopt;
     }
-    ResultsLogSource source;
     source.jobId = jobId;
     source.jobSystem = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
     if (source.jobSystem == nullptr) {
@@ -245,6 +258,7 @@ std::optional<ResultsLogSource> DiagnosticResultsLogProvider::sourceOf(const std
         return std::nullopt;
     }
     std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(source.jobSystem->getControllerId());
+    source.controller = sas;
     kit::ObjectList const controllers = base::controllersBySasAddress(sas);
     if (controllers->empty()) {
         env::Trace::traceErrorFormat("%s: failed to match controller with %s", NAME, sas.c_str());
@@ -268,7 +282,7 @@ std::optional<ResultsLogSource> DiagnosticResultsLogProvider::sourceOf(const std
     return source;
 }
 
-const logs::LogEventList* DiagnosticResultsLogProvider::createNewEventCache(const ResultsLogSource& source) {
+std::shared_ptr<const logs::LogEventList> DiagnosticResultsLogProvider::createNewEventCache(const ResultsLogSource& source) {
     env::FunctionLogger fl("DiagnosticResultsLogProvider::createNewEventCache");
     auto list = cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::KEEP_CODE, [&]() {
         EventList const all = LogUtilities::getAllEvents(source.events);
@@ -300,12 +314,83 @@ const logs::LogEventList* DiagnosticResultsLogProvider::createNewEventCache(cons
         records.push_front(identity);
         env::Trace::traceDebugFormat("%s: Inserting identity record into list.  Size AFTER = %d", fl.name(),
                                      static_cast<int>(records.size()));
-        return std::make_unique<LogEventList>(source.jobId, records);
+        return std::make_shared<const LogEventList>(source.jobId, records);
     });
     env::Lock lock(&m_CacheMutex);
-    // Built by another request meanwhile: the list filed first is the job's, for good.
-    auto const filed = m_EventCacheMap.emplace(source.jobId, std::move(list)).first;
-    return filed->second.get();
+    // Built by another request meanwhile: the list filed first is the job's while the job exists.
+    auto const [filed, added] = m_EventCacheMap.emplace(source.jobId, CachedList{std::move(list), source.controller, 0});
+    if (added)
+        filed->second.filed = ++m_Filings;
+    dropListsOfJobsGone(source);
+    return filed->second.list;
+}
+
+void DiagnosticResultsLogProvider::dropListsOfJobsGone(const ResultsLogSource& source) {
+    static char const* const NAME = "DiagnosticResultsLogProvider::dropListsOfJobsGone";
+    std::vector<std::string> live = source.liveJobs;
+    std::sort(live.begin(), live.end());
+    for (auto entry = m_EventCacheMap.begin(); entry != m_EventCacheMap.end();) {
+        // A list filed after the source's copy may belong to a job made since: it stays.
+        if (entry->second.filed > source.filedBefore || std::binary_search(live.begin(), live.end(), entry->first)) {
+            ++entry;
+            continue;
+        }
+        env::Trace::traceDebugFormat("%s: job %s is gone, dropping its list", NAME, entry->first.c_str());
+        for (auto iteration = m_IteratorMap.begin(); iteration != m_IteratorMap.end();) {
+            if (iteration->second.walk.getLogEventListId() == entry->first)
+                iteration = m_IteratorMap.erase(iteration);
+            else
+                ++iteration;
+        }
+        entry = m_EventCacheMap.erase(entry);
+    }
+}
+
+void DiagnosticResultsLogProvider::makeRoomForIteration(const std::string& controller) {
+    static char const* const NAME = "DiagnosticResultsLogProvider::makeRoomForIteration";
+    for (;;) {
+        std::size_t open = 0;
+        auto oldest = m_IteratorMap.end();
+        for (auto iteration = m_IteratorMap.begin(); iteration != m_IteratorMap.end(); ++iteration) {
+            if (iteration->second.controller != controller)
+                continue;
+            ++open;
+            if (oldest == m_IteratorMap.end() || iteration->second.lastUse < oldest->second.lastUse)
+                oldest = iteration;
+        }
+        if (open < MAX_OPEN_ITERATIONS)
+            return;
+        env::Trace::traceDebugFormat("%s: %u iterations open on %s, dropping %s", NAME, static_cast<unsigned>(open),
+                                     controller.c_str(), oldest->first.c_str());
+        m_IteratorMap.erase(oldest);
+    }
+}
+
+DiagnosticResultsLogProvider::OpenIteration* DiagnosticResultsLogProvider::useIteration(const std::string& identifier) {
+    auto const found = m_IteratorMap.find(identifier);
+    if (found == m_IteratorMap.end())
+        return nullptr;
+    found->second.lastUse = ++m_Uses;
+    return &found->second;
+}
+
+ResultsLogCacheSize DiagnosticResultsLogProvider::cacheSize() const {
+    ResultsLogCacheSize size;
+    env::Lock lock(&m_CacheMutex);
+    for (auto const& [jobId, entry] : m_EventCacheMap) {
+        ++size.lists;
+        size.bytes += jobId.capacity() + entry.controller.capacity() + sizeof(LogEventList);
+        for (auto record = entry.list->getListIteratorBegin(); record != entry.list->getListIteratorEnd(); ++record) {
+            ++size.records;
+            size.bytes += sizeof(Event) + record->description.capacity();
+        }
+    }
+    for (auto const& [identifier, iteration] : m_IteratorMap) {
+        ++size.iterations;
+        size.bytes += sizeof(OpenIteration) + identifier.capacity() + iteration.controller.capacity() +
+                      iteration.walk.getIterId().capacity() + iteration.walk.getLogEventListId().capacity();
+    }
+    return size;
 }
 
 logs::EventList DiagnosticResultsLogProvider::windowOf(const EventList& events, std::uint32_t start, std::uint32_t end) {
@@ -348,22 +433,25 @@ CimValue DiagnosticResultsLogProvider::positionToFirstRecord(Call& call) {
     }
     std::string const jobId = key.getValue();
     env::Trace::traceDebugFormat("%s: jobIdentifier = %s", call.name, jobId.c_str());
-    const LogEventList* list = getEventCacheByInstanceId(jobId);
-    if (list == nullptr) {
-        env::Trace::traceErrorFormat("%s: failed to find or create %s in event cache", call.name, jobId.c_str());
-        throw resultsLogFailure(call.name, cim::adap::CIM_STATUS_FAILED,
-                                "Failed to find or obtain firmware events for log", __LINE__);
-    }
+    std::shared_ptr<const LogEventList> const list = getEventCacheByInstanceId(jobId);
     std::string const wanted = jobId + "_" + env::System::getCurrentTimeDateTime();
     std::string identifier = wanted;
     {
         env::Lock lock(&m_CacheMutex);
+        // The list must still be filed: one dropped meanwhile (its job gone) has no log to walk.
+        auto const filed = list == nullptr ? m_EventCacheMap.end() : m_EventCacheMap.find(jobId);
+        if (filed == m_EventCacheMap.end() || filed->second.list != list) {
+            env::Trace::traceErrorFormat("%s: failed to find or create %s in event cache", call.name, jobId.c_str());
+            throw resultsLogFailure(call.name, cim::adap::CIM_STATUS_FAILED,
+                                    "Failed to find or obtain firmware events for log", __LINE__);
+        }
         // Every client walks a position of its own: a second iteration opened on the job within
         // the same millisecond gets "_<n>" appended, n the first number no open iteration holds.
         for (unsigned int n = 1; m_IteratorMap.find(identifier) != m_IteratorMap.end(); ++n)
             identifier = wanted + "_" + std::to_string(n);
-        m_IteratorMap.emplace(identifier,
-                              std::make_unique<LogIterator>(identifier, jobId, 0, list->getListIteratorBegin()));
+        makeRoomForIteration(filed->second.controller);
+        m_IteratorMap.emplace(identifier, OpenIteration{LogIterator(identifier, jobId, 0, list->getListIteratorBegin()),
+                                                        filed->second.controller, ++m_Uses});
     }
     env::Trace::traceDebugFormat("%s: jobIdentifier = %s", call.name, identifier.c_str());
     call.outArgs[PARAMETER_ITERID] = CimValue(identifier, cim::adap::STRING);
@@ -402,13 +490,13 @@ CimValue DiagnosticResultsLogProvider::positionAtRecord(Call& call) {
         static_cast<std::uint32_t>(static_cast<unsigned long long>(env::System::stringToLongLong(recordNumber))));
 
     env::Lock lock(&m_CacheMutex);
-    auto const found = m_IteratorMap.find(identifier);
-    if (found == m_IteratorMap.end()) {
+    OpenIteration* const found = useIteration(identifier);
+    if (found == nullptr) {
         env::Trace::traceErrorFormat("%s: failed to find iteration identifier %s in map", call.name, identifier.c_str());
         throw resultsLogFailure(call.name, cim::adap::CIM_STATUS_INVALID_PARAMETER, "IterationIdentifier not found",
                                 __LINE__);
     }
-    LogIterator& iteration = *found->second;
+    LogIterator& iteration = found->walk;
     std::uint32_t const current = iteration.getRecordNumber();
     // Relative moves add on 32 bits: one that wraps lands below 0 and is refused.
     std::int32_t const target = resultsLogFlag(moveAbsolute)
@@ -448,12 +536,12 @@ CimValue DiagnosticResultsLogProvider::getRecord(Call& call) {
         return kit::returnCode(RETURN_FAILED);
     }
     env::Lock lock(&m_CacheMutex);
-    auto const found = m_IteratorMap.find(identifier);
-    if (found == m_IteratorMap.end()) {
+    OpenIteration* const found = useIteration(identifier);
+    if (found == nullptr) {
         env::Trace::traceErrorFormat("%s: failed to find iteration identifier %s in map", call.name, identifier.c_str());
         return kit::returnCode(RETURN_FAILED);
     }
-    LogIterator& iteration = *found->second;
+    LogIterator& iteration = found->walk;
     std::uint32_t const current = iteration.getRecordNumber();
     std::string const text = recordText(*iteration.position());
     env::Trace::traceDebugFormat("%s: Obtained record: %s", call.name, text.c_str());
@@ -494,7 +582,7 @@ CimValue DiagnosticResultsLogProvider::cancelIteration(Call& call) {
         throw resultsLogFailure(call.name, cim::adap::CIM_STATUS_INVALID_PARAMETER,
                                 "IterationIdentifier not found internally", __LINE__);
     }
-    // The job's list stays cached.
+    // The job's list stays cached while the job exists.
     m_IteratorMap.erase(found);
     return kit::returnCode(RETURN_SUCCESS);
 }
