@@ -19,6 +19,15 @@ constexpr LONGLONG TIMER_UNITS_PER_SECOND = 10000000;
 // A stop request fires the delay timer after 10 ms.
 constexpr LONGLONG STOP_FIRE_UNITS = 100000;
 
+// The storage library's events go to eventWorker, made when the registration is made.
+void swPrepareEventWorker() { eventWorker = new ServiceWorker(true); }
+
+void swDeliverEvent(int32_t code)
+{
+    if (eventWorker)
+        eventWorker->ParseEvents(code);
+}
+
 unsigned swTraceHandle(HANDLE h) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(h)); }
 
 bool swArmTimer(HANDLE timer, LONGLONG relativeUnits)
@@ -80,7 +89,7 @@ int ServiceWorker::Execute()
     if (!VerifyDependencies())
         return 1;
     TraceLog("ServiceWorker::VerifyDependencies()VANTRELProvider present: %s\n", vantrelProviderName.c_str());
-    int result = InitializeVexKit();
+    int result = InitializeVexKit(AenReceiver{&swPrepareEventWorker, &swDeliverEvent});
     serverSocket.InitializeSocket();
     return result;
 }

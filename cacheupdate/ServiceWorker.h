@@ -80,7 +80,8 @@ extern std::vector<int32_t> evtListforAction;
 extern CriticalSection& actionLock;
 // The PowerShell process a refresh runs; 0 when none runs.
 extern std::atomic<DWORD> childProcessId;
-// The worker that matches delivered events; made by RegisterForAEN, deleted by CleanUp once the
+// The worker that matches delivered events; made when the storage library's event registration
+// is made (the receiver Execute gives the binding), deleted by CleanUp once the
 // registration is gone. Never deleted at process exit: the library's event thread may still
 // call into it then.
 extern ServiceWorker* eventWorker;

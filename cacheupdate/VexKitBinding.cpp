@@ -9,7 +9,6 @@
 #include <string>
 
 #include "cacheupdate/EventDetailLog.h"
-#include "cacheupdate/ServiceWorker.h"
 #include "cacheupdate/TraceLog.h"
 
 wchar_t const VEXKIT_LIBRARY_PATH[] = L"C:\\vantrel\\vexkit.dll";
@@ -40,6 +39,8 @@ _VK_CTRL_LIST_T controllerList{};
 RegistrationRecord registrationTable[VK_MAX_AEN_ENTRIES];
 int registrationSlot = 0;
 int registrationCount = 0;
+// Set before the registration is made; the event thread only reads it.
+AenReceiver aenReceiver{nullptr, nullptr};
 
 struct VkStatusText {
     uint32_t status;
@@ -147,7 +148,8 @@ uint32_t RegisterAENCall(_VK_REG_AEN_INPUT_T& input, _VK_REG_AEN_OUTPUT_T& outpu
 uint32_t RegisterForAEN()
 {
     TraceLog("RegisterForAEN.\n");
-    eventWorker = new ServiceWorker(true);  // once per process: the start-up runs once
+    if (aenReceiver.prepare != nullptr)
+        aenReceiver.prepare();  // once per process: the start-up runs once
     if (registrationCount >= VK_MAX_CONTROLLERS)
         return 0;
 
@@ -220,9 +222,10 @@ uint32_t RegisterForAEN()
     return 0;
 }
 
-int InitializeVexKit()
+int InitializeVexKit(AenReceiver const& receiver)
 {
     TraceLog("InitializeVexKit()\n");
+    aenReceiver = receiver;
     controllerList.count = 0;
     controllerList.flags = 0;
     libraryModule = LoadLibraryW(VEXKIT_LIBRARY_PATH);
@@ -343,8 +346,8 @@ int AENCallBack(_VK_EVENT_DETAIL_T* event)
     }
     int32_t const code = static_cast<int32_t>(event->evtDetail.code);
     TraceLog("ServiceWorker_ParseEvents wrapper\n");
-    if (eventWorker)
-        eventWorker->ParseEvents(code);
+    if (aenReceiver.deliver != nullptr)
+        aenReceiver.deliver(code);
     TraceLog("AENCallBack leaving. pEventDetail->status: %d \n", event->status);
     return event->status;
 }

@@ -1,7 +1,8 @@
 // The binding to the maker's storage library "C:\vantrel\vexkit.dll": loading and initialising
 // it, registering AENCallBack for controller events, and at clean-up cancelling the
 // registration and unloading it. Everything but AENCallBack runs on the worker thread;
-// AENCallBack runs on the library's event thread.
+// AENCallBack runs on the library's event thread. The binding knows nothing of the service: it
+// hands the events to the receiver the service gives InitializeVexKit.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,18 @@
 
 extern wchar_t const VEXKIT_LIBRARY_PATH[];
 
-// Loads and initialises the library, takes its controller list and registers for events.
-// 0 when at least one controller was found (a failed registration is only traced), else non-zero.
-int InitializeVexKit();
+// Who takes the delivered controller events. Either function may be null.
+struct AenReceiver {
+    // Called by RegisterForAEN, on the worker thread, before the registration is made.
+    void (*prepare)();
+    // Called by AENCallBack, on the library's event thread, with each delivered event's code.
+    void (*deliver)(int32_t code);
+};
+
+// Loads and initialises the library, takes its controller list and registers for events, which
+// go to `receiver` from then on. 0 when at least one controller was found (a failed registration
+// is only traced), else non-zero.
+int InitializeVexKit(AenReceiver const& receiver);
 // Sends InitLib; the library's status.
 uint32_t InitializeLibraryQV();
 // Sends GetEventSequenceInfo for the controller at `position` of the controller list.
