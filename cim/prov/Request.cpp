@@ -19,6 +19,10 @@ Request& Request::current() {
     return scratch;
 }
 
+bool Request::inScope() {
+    return t_Current != nullptr;
+}
+
 fwk::dtype::RepositoryObject* Request::keep(std::unique_ptr<fwk::dtype::RepositoryObject> object) {
     m_Kept.push_back(std::move(object));
     return m_Kept.back().get();

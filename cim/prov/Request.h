@@ -78,6 +78,8 @@ public:
     // scratch request of the calling thread, emptied at each such call (so nothing resolved in
     // one call outlives it).
     static Request& current();
+    // Whether the calling thread has a RequestScope open.
+    static bool inScope();
 
     // Keeps `object` until the request ends and answers it (borrowed): the made-up objects of
     // the request (MadeObject in ProviderKit.h).

@@ -4,6 +4,8 @@
 // defined above them in this source, which orders its initialisation first.
 #include "env/Constants.h"
 
+#include "cim/prov/Request.h"
+
 namespace cim {
 namespace prov {
 namespace smi13 {
@@ -29,12 +31,15 @@ std::uint32_t& blockSizeOfThisThread() {
 } // namespace
 
 PerThreadBlockSize& PerThreadBlockSize::operator=(std::uint32_t value) {
-    blockSizeOfThisThread() = value;
+    if (cim::prov::kit::Request::inScope())
+        cim::prov::kit::Request::current().setBlockSize(value);
+    else
+        blockSizeOfThisThread() = value;
     return *this;
 }
 
 PerThreadBlockSize::operator std::uint32_t() const {
-    return blockSizeOfThisThread();
+    return cim::prov::kit::Request::inScope() ? cim::prov::kit::Request::current().blockSize() : blockSizeOfThisThread();
 }
 
 PerThreadBlockSize BLOCK_SIZE;

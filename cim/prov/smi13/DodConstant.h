@@ -13,9 +13,11 @@
 // static initialisation.
 //
 // BLOCK_SIZE is the exception: the logical block size in bytes that the storage providers store
-// before they turn block counts into byte sizes. It is per thread and is reset to 0 at the start
-// of every routed request (resetBlockSize, installed as the request-start hook by start-up), so
-// concurrent requests for drives of 512-byte and 4096-byte sectors never see each other's value.
+// before they turn block counts into byte sizes. Inside a request it is the request's own
+// (kit::Request::blockSize(); every routed operation runs in a request scope, which starts at 0),
+// so concurrent requests for drives of 512-byte and 4096-byte sectors never see each other's
+// value, nor a request what an earlier one left. Code that runs outside any request keeps a value
+// per thread.
 
 #include <cstdint>
 #include <string>
@@ -36,8 +38,9 @@ namespace dod {
 #undef DOD_COMPOSED
 #undef DOD_INT
 
-// The block size kept per thread: assigning stores the calling thread's value, reading
-// gives it back (0 on a thread that stored none).
+// The block size of the calling thread's request: assigning stores it in the open request scope's
+// Request, reading gives it back (0 until a provider of the request stored one). Outside any
+// scope, the calling thread's own value (0 on a thread that stored none).
 class PerThreadBlockSize {
 public:
     PerThreadBlockSize& operator=(std::uint32_t value);
@@ -45,9 +48,10 @@ public:
 };
 
 // Logical block size in bytes of the object the current request handles; 0 until a provider of
-// this request stored one. Per thread (see above).
+// this request stored one. Per request (see above).
 extern PerThreadBlockSize BLOCK_SIZE;
-// Request-start hook: forgets the block size an earlier request left on this thread.
+// Forgets the block size the calling thread stored (its request's, or outside any request its
+// own).
 void resetBlockSize();
 
 // Vendor property names of the integrated-RAID and initiator-target controller instances.

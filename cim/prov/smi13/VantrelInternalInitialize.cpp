@@ -55,7 +55,6 @@ void ProviderFacade::initialize() {
     cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         // Ends (and traces its end line) before a failure's handler traces.
         env::ElapsedTimeLogger whole(fl.name(), "");
-        setRequestStartHook(&smi13::dod::resetBlockSize);
 
         env::Trace::traceDebugFormat("%s:   Initializing Repository and EventDistributor", fl.name());
         fwk::rep::Repository::createInstance();

@@ -5,6 +5,7 @@
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
@@ -193,6 +194,30 @@ TEST(DodConstantTest, BlockSizeIsResetAtTheStartOfARequest) {
     EXPECT_THROW(cim::prov::ProviderFacade::getDispatcher(path), cim::adap::CimException);
     EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 0u);
     cim::prov::ProviderFacade::setRequestStartHook(nullptr);
+}
+
+// Inside a request the block size is the request's: nested scopes share it, the next request
+// starts without one, and a thread's value stored outside any request is neither seen nor changed.
+TEST(DodConstantTest, BlockSizeIsTheRequestsOwn) {
+    std::thread worker([]() {
+        dod::BLOCK_SIZE = 512;  // outside any request
+        {
+            cim::prov::kit::RequestScope request;
+            EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 0u);
+            dod::BLOCK_SIZE = 4096;
+            EXPECT_EQ(request.request().blockSize(), 4096u);
+            {
+                cim::prov::kit::RequestScope inner;
+                EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 4096u);
+                dod::BLOCK_SIZE = 520;
+            }
+            EXPECT_EQ(request.request().blockSize(), 520u);
+        }
+        EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 512u);
+        cim::prov::kit::RequestScope next;
+        EXPECT_EQ(static_cast<std::uint32_t>(dod::BLOCK_SIZE), 0u);
+    });
+    worker.join();
 }
 
 } // namespace
