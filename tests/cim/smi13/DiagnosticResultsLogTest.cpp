@@ -100,6 +100,9 @@ protected:
     }
     // Removes the self-check job `jobId` from the repository, as the job monitor removes an ended job.
     static void removeJob(const std::string& jobId) {
+        // The controllers' reports of their runs are handled first: none changes the job after.
+        for (uint32_t ctrl : {0u, 1u})
+            ASSERT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
         vxk::dtype::SelfCheckJobComponent* job = nullptr;
         for (auto* candidate : cimtest::objectsOf<vxk::dtype::SelfCheckJobComponent>())
             if (candidate->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
