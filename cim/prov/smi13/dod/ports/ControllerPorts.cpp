@@ -168,8 +168,7 @@ kit::ObjectList ControllerPortProvider::byKey(const kit::ParsedKey& key) {
 
 kit::ObjectList ControllerPortProvider::listOf(std::vector<ControllerPort> ports) {
     auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (ControllerPort& port : ports)
-        add(*list, std::move(port));
+    add(*list, std::move(ports));
     return list;
 }
 
