@@ -61,15 +61,9 @@ CimValue diskDiagRefused(const char* step, const char* why) {
 } // namespace
 
 DiskDefaultDiagnosticProvider::DiskDefaultDiagnosticProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, DISK_DIAG_ROWS) {}
+    : ControllerRowProvider(dispatcher, DISK_DIAG_ROWS) {}
 
 DiskDefaultDiagnosticProvider::~DiskDefaultDiagnosticProvider() = default;
-
-kit::ObjectList DiskDefaultDiagnosticProvider::all() { return base::allControllers(); }
-
-kit::ObjectList DiskDefaultDiagnosticProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 DiagController DiskDefaultDiagnosticProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return diagControllerOf(object, "DiskDefaultDiagnosticProvider::snapshot");

@@ -97,13 +97,9 @@ const char* refusedChoice(const cim::adap::CimPropertyMap& in, const HelpChoice&
 
 } // namespace
 
-HelpServiceProvider::HelpServiceProvider(cim::prov::ProviderFacade* dispatcher) : RowProvider(dispatcher, HELP_ROWS) {}
+HelpServiceProvider::HelpServiceProvider(cim::prov::ProviderFacade* dispatcher) : ControllerRowProvider(dispatcher, HELP_ROWS) {}
 
 HelpServiceProvider::~HelpServiceProvider() = default;
-
-kit::ObjectList HelpServiceProvider::all() { return base::allControllers(); }
-
-kit::ObjectList HelpServiceProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 DiagController HelpServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return diagControllerOf(object, "HelpServiceProvider::populateKeyAttributes");

@@ -200,15 +200,9 @@ fwk::dtype::OID string2Oid(const std::string& text) {
 }
 
 QelaSupportServiceProvider::QelaSupportServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, SUPPORT_ROWS) {}
+    : ControllerRowProvider(dispatcher, SUPPORT_ROWS) {}
 
 QelaSupportServiceProvider::~QelaSupportServiceProvider() = default;
-
-kit::ObjectList QelaSupportServiceProvider::all() { return base::allControllers(); }
-
-kit::ObjectList QelaSupportServiceProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 base::ControllerSas QelaSupportServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return base::controllerSasOf(object, "QelaSupportServiceProvider::populateKeyAttributes", "Controller Object is NULL");

@@ -61,15 +61,9 @@ const kit::PathMethodFrame<SelfCheckTestProvider> SELF_TEST_METHOD_RUNNER{SELF_T
 } // namespace
 
 SelfCheckTestProvider::SelfCheckTestProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, SELF_TEST_ROWS) {}
+    : ControllerRowProvider(dispatcher, SELF_TEST_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 SelfCheckTestProvider::~SelfCheckTestProvider() = default;
-
-kit::ObjectList SelfCheckTestProvider::all() {
-    return base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-}
-
-kit::ObjectList SelfCheckTestProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 DiagController SelfCheckTestProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     // The self-check names its system "QVK_QuorvanHBA" whatever the controller's family.
