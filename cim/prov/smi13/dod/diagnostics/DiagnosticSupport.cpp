@@ -4,6 +4,7 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Constants.h"
 #include "env/System.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -33,6 +34,17 @@ DiagController diagControllerOf(fwk::dtype::RepositoryObject* object, const char
     return DiagController{base::attrText(controller, base::cattr::SAS_ADDRESS),
                           base::systemClassName(root->isQVController(), controller->isITControllerType(),
                                                 "InitiatorTargetController")};
+}
+
+std::vector<cim::prov::kit::PropertyRow<DiagController>> diagServiceKeys(const char* classWord, const char* nameWord) {
+    using cim::prov::kit::Value;
+    return {
+        {"SystemName", cim::adap::STRING, [](const DiagController& c) -> Value { return c.sas; }},
+        {"SystemCreationClassName", cim::adap::STRING, [](const DiagController& c) -> Value { return c.systemClass; }},
+        {"CreationClassName", cim::adap::STRING,
+         [classWord](const DiagController&) -> Value { return cim::prov::kit::creationClassName(classWord); }},
+        {"Name", cim::adap::STRING, [nameWord](const DiagController&) -> Value { return env::VENDOR_STRING + ":" + nameWord; }},
+    };
 }
 
 vxk::dtype::StorageJobComponent* diagnosticJob(const std::type_info& jobType, const std::string& jobId) {

@@ -43,6 +43,12 @@ struct DiagController {
     std::string systemClass;
 };
 
+// The four key rows of a diagnostic service of a controller: SystemName its SAS address,
+// SystemCreationClassName its system's class, CreationClassName "<vendor>_<classWord>" and Name
+// "<vendor>:<nameWord>". The caller keeps the rows (they borrow both texts) for as long as its
+// ClassRows views them.
+std::vector<cim::prov::kit::PropertyRow<DiagController>> diagServiceKeys(const char* classWord, const char* nameWord);
+
 // The snapshot of a Controller object; a non-controller fails QVK_VERIFY "Controller Object is
 // NULL", a controller without its controller object "Top Level Syatem  is NULL".
 DiagController diagControllerOf(fwk::dtype::RepositoryObject* object, const char* context);

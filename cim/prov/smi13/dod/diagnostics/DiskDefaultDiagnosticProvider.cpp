@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
 
 #include "cim/adap/CimText.h"
+#include "cim/prov/AttributeRows.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
 #include "env/Constants.h"
@@ -28,13 +29,9 @@ constexpr const char* DISK_DIAG_PROVIDER = "DiskDefaultDiagnosticProvider";
 const kit::KeyCodec DISK_DIAG_KEY{"SystemName", kit::KeyForm::TEXT, "",
                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
 
+const std::vector<kit::PropertyRow<DiagController>> DISK_DIAG_KEYS =
+    diagServiceKeys("DiskDefaultDiagnostic", "DiskDefaultDiagnostic");
 // clang-format off
-const kit::PropertyRow<DiagController> DISK_DIAG_KEYS[] = {
-    {"SystemName",              cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.sas; }},
-    {"SystemCreationClassName", cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.systemClass; }},
-    {"CreationClassName",       cim::adap::STRING, [](const DiagController&) -> kit::Value { return kit::creationClassName("DiskDefaultDiagnostic"); }},
-    {"Name",                    cim::adap::STRING, [](const DiagController&) -> kit::Value { return env::VENDOR_STRING + ":DiskDefaultDiagnostic"; }},
-};
 // Characteristics: exclusive (2) and risky (5).
 const kit::PropertyRow<DiagController> DISK_DIAG_PROPERTIES[] = {
     {"ElementName",     cim::adap::STRING, kit::constant("DiskDefaultDiagnostic")},

@@ -147,6 +147,16 @@ std::vector<ControllerPort> firstPortOf(const PortWalkTraits& traits, fwk::dtype
     return ports;
 }
 
+std::vector<kit::PropertyRow<ControllerPort>> controllerPortKeys(const char* classWord, const char* addressKey) {
+    return {
+        {"SystemCreationClassName", cim::adap::STRING, [](const ControllerPort& p) -> kit::Value { return p.systemClass; }},
+        {"SystemName", cim::adap::STRING, [](const ControllerPort& p) -> kit::Value { return p.systemName; }},
+        {"CreationClassName", cim::adap::STRING,
+         [classWord](const ControllerPort&) -> kit::Value { return kit::creationClassName(classWord); }},
+        {addressKey, cim::adap::STRING, [](const ControllerPort& p) -> kit::Value { return p.address; }},
+    };
+}
+
 ControllerPortProvider::ControllerPortProvider(ProviderFacade* dispatcher, kit::ClassRows<ControllerPort> rows,
                                                const PortWalkTraits& traits, const char* notDetail)
     : kit::DetailProvider<ControllerPort>(dispatcher, rows, notDetail), m_Traits(traits) {}
