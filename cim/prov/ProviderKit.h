@@ -488,6 +488,11 @@ protected:
         list.push_back(detail.get());
         detail.release();
     }
+    // Appends a Detail of each of `values`, in their order.
+    static void add(fwk::rep::RepositoryObjectList& list, std::vector<Snapshot> values) {
+        for (Snapshot& value : values)
+            add(list, std::move(value));
+    }
     // A new list (owned by the caller, Details freed by do_cleanup) of the Details `make` builds
     // from each of `sources`: make(source, snapshots) appends the snapshots of one source. In the
     // collection operations of a provider that skips unfillable objects, a source `make` cannot
@@ -521,6 +526,15 @@ private:
     const char* m_NotDetail;
 };
 
+// A class of a family whose classes differ only by data: the family's provider built over one
+// row of the family's traits (a constant of static storage), as in
+// `using TargetSASPortProvider = kit::TraitsClass<TargetPortProvider, TARGET_SAS_PORT>;`.
+template <typename Family, const auto& Traits>
+class TraitsClass : public Family {
+public:
+    explicit TraitsClass(ProviderFacade* dispatcher) : Family(dispatcher, Traits) {}
+};
+
 // ---- Methods ----
 
 // How a step answers an exception. A step that `catches` traces each of the three kinds of
@@ -548,6 +562,11 @@ struct FailurePolicy {
     void (*traceCaught)(const char* step) = nullptr;
 };
 inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
+// A step that raises every failure as a CimException: a CimException or env::QelaException is
+// traced at ERROR and raised again keeping its code and texts (and its cause's context, file and
+// line), anything else is traced at ERROR and raised as code 1 "Unexpected system exception".
+inline constexpr FailurePolicy RAISE_AS_CIM{true,    env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR,
+                                            nullptr, "Unexpected system exception", true};
 
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,

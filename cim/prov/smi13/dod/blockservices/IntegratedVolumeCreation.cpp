@@ -21,6 +21,7 @@
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Array.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"

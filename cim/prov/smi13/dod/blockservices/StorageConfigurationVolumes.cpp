@@ -27,6 +27,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/InternalController.h"

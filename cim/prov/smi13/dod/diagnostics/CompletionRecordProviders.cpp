@@ -7,9 +7,6 @@
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/System.h"
-#include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/JobComponent.h"
-#include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
@@ -27,9 +24,6 @@ namespace {
 
 // The self-check's completion event.
 constexpr uint32_t COMPLETION_SELF_CHECK_DONE = 217;
-constexpr long long COMPLETION_JOB_COMPLETED = 7;
-
-kit::Value completionExpiry(const CompletionView&) { return env::System::getTimeIntervalFromTimeMillis(86400000); }
 
 // ---- the disk default record ----
 
@@ -46,13 +40,13 @@ const kit::PropertyRow<CompletionView> DISK_COMPLETION_PROPERTIES[] = {
     {"RecordData",         cim::adap::STRING,   kit::constant(DiskDefaultCompletionRecordProvider::DIAGNOSTIC_COMPLETE)},
     {"RecordFormat",       cim::adap::STRING,   kit::constant("")},
     {"RecordType",         cim::adap::UINT16,   kit::constant(DiskDefaultCompletionRecordProvider::RESULTS)},
-    {"ExpirationDate",     cim::adap::DATETIME, &completionExpiry},
+    {"ExpirationDate",     cim::adap::DATETIME, &diagRecordExpiry},
     {"ManagedElementName", cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.managedElement; }},
     {"ServiceName",        cim::adap::STRING,   [](const CompletionView&) -> kit::Value { return env::VENDOR_STRING + ":" + DISK_DEFAULT_DIAGNOSTIC; }},
     {"ErrorCount",         cim::adap::UINT32,   kit::constantList({"0"})},
     {"ErrorCode",          cim::adap::STRING,   kit::constantList({"0"})},
     {"CompletionState",    cim::adap::UINT16,   [](const CompletionView& v) -> kit::Value {
-         return v.jobState == COMPLETION_JOB_COMPLETED ? DiskDefaultCompletionRecordProvider::STATE_OK
+         return v.jobState == DIAG_JOB_COMPLETED ? DiskDefaultCompletionRecordProvider::STATE_OK
                                                        : DiskDefaultCompletionRecordProvider::STATE_FAILED; }},
     {"Job",                cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.jobId; }},
     {"CreationTimeStamp",  cim::adap::DATETIME, [](const CompletionView& v) -> kit::Value { return v.creationTime; }},
@@ -73,13 +67,13 @@ const kit::PropertyRow<CompletionView> SELF_COMPLETION_PROPERTIES[] = {
     {"RecordFormat",       cim::adap::STRING,   kit::constant("")},
     {"CreationTimeStamp",  cim::adap::DATETIME, [](const CompletionView& v) -> kit::Value { return v.creationTime; }},
     {"RecordType",         cim::adap::UINT16,   kit::constant("2")},
-    {"ExpirationDate",     cim::adap::DATETIME, &completionExpiry},
+    {"ExpirationDate",     cim::adap::DATETIME, &diagRecordExpiry},
     {"ManagedElementName", cim::adap::STRING,   [](const CompletionView&) -> kit::Value { return env::VENDOR_STRING + QUORVANHBA; }},
     {"ServiceName",        cim::adap::STRING,   kit::constant(SELFCHECKTESTNAME)},
     {"ErrorCount",         cim::adap::UINT32,   kit::constantList({"0"})},
     {"ErrorCode",          cim::adap::STRING,   kit::constantList({"217"})},
     {"CompletionState",    cim::adap::STRING,   [](const CompletionView& v) -> kit::Value {
-         return v.jobState == COMPLETION_JOB_COMPLETED ? "ok" : "Failed"; }},
+         return v.jobState == DIAG_JOB_COMPLETED ? "ok" : "Failed"; }},
     {"SystemName",         cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.sas; }},
     {"Job",                cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.jobId; }},
     {"RecordData",         cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.recordData; }},
@@ -89,23 +83,16 @@ const kit::ClassRows<CompletionView> SELF_COMPLETION_ROWS{"SelfCheckCompletionRe
                                                           "SelfCheckCompletionRecord", SELF_COMPLETION_KEY,
                                                           kit::rows(COMPLETION_KEYS), kit::rows(SELF_COMPLETION_PROPERTIES)};
 
-kit::ObjectList completionJobs(const std::type_info& type) {
-    return base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
-}
-
 // The jobs of `type` that `keep` accepts (the job numbers compared as text).
 template <typename Keep>
 kit::ObjectList completionJobsWhere(const std::type_info& type, Keep&& keep) {
-    kit::ObjectList found = completionJobs(type);
+    kit::ObjectList found = diagJobs(type);
     auto kept = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* job : *found)
         if (job != nullptr && keep(job))
             kept->push_back(job);
     return kept;
 }
-
-std::string completionJobId(fwk::dtype::RepositoryObject* job) { return job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY); }
-long long completionJobState(fwk::dtype::RepositoryObject* job) { return base::attrInt(job, vxk::dtype::StorageJobComponent::KEY_JOB_STATE); }
 
 std::string completionTime(fwk::dtype::RepositoryObject* job, int attribute) {
     return vxk::dtype::InternalController::convertFirmwareTimeToDateTime(
@@ -120,14 +107,14 @@ DiskDefaultCompletionRecordProvider::DiskDefaultCompletionRecordProvider(cim::pr
     : RowProvider(dispatcher, DISK_COMPLETION_ROWS) {}
 
 kit::ObjectList DiskDefaultCompletionRecordProvider::all() {
-    return completionJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
+    return diagJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
 }
 
 kit::ObjectList DiskDefaultCompletionRecordProvider::byKey(const kit::ParsedKey& key) {
     kit::ObjectList found = completionJobsWhere(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent),
-                                                [&](fwk::dtype::RepositoryObject* job) { return completionJobId(job) == key.head; });
+                                                [&](fwk::dtype::RepositoryObject* job) { return diagJobId(job) == key.head; });
     // The first job of that number, when it has completed.
-    if (!found->empty() && completionJobState(found->front()) != COMPLETION_JOB_COMPLETED)
+    if (!found->empty() && diagJobState(found->front()) != DIAG_JOB_COMPLETED)
         found->clear();
     if (found->size() > 1)
         found->resize(1);
@@ -135,18 +122,8 @@ kit::ObjectList DiskDefaultCompletionRecordProvider::byKey(const kit::ParsedKey&
 }
 
 CompletionView DiskDefaultCompletionRecordProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    const char* const step = "DiskDefaultCompletionRecordProvider::populateNonKeyAttributes";
-    auto* job = dynamic_cast<vxk::dtype::DiskDefaultDiagnosticJobComponent*>(object);
-    QVK_VERIFY(job != nullptr, step, "job object is NULL");
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
-    QVK_VERIFY(controller != nullptr, step, " topLevelSystem  is NULL");
     CompletionView view;
-    view.jobId = completionJobId(job);
-    view.instanceId = view.jobId;
-    view.sas = blockservices::controllerSasAddress(controller);
-    view.jobState = completionJobState(job);
-    view.managedElement =
-        testedDriveName(controller, job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT));
+    auto* job = diskDefaultRecordOf(object, "DiskDefaultCompletionRecordProvider::populateNonKeyAttributes", view);
     view.creationTime = completionTime(job, vxk::dtype::DiskDefaultDiagnosticJobComponent::KEY_CREATION_TIMESTAMP);
     return view;
 }
@@ -158,12 +135,12 @@ SelfCheckCompletionRecordProvider::SelfCheckCompletionRecordProvider(cim::prov::
 
 kit::ObjectList SelfCheckCompletionRecordProvider::all() {
     return completionJobsWhere(typeid(vxk::dtype::SelfCheckJobComponent),
-                               [](fwk::dtype::RepositoryObject* job) { return completionJobState(job) > 6; });
+                               [](fwk::dtype::RepositoryObject* job) { return diagJobState(job) > 6; });
 }
 
 kit::ObjectList SelfCheckCompletionRecordProvider::byKey(const kit::ParsedKey& key) {
     return completionJobsWhere(typeid(vxk::dtype::SelfCheckJobComponent), [&](fwk::dtype::RepositoryObject* job) {
-        return completionJobId(job) == key.head && completionJobState(job) > 6;
+        return diagJobId(job) == key.head && diagJobState(job) > 6;
     });
 }
 
@@ -171,20 +148,14 @@ CompletionView SelfCheckCompletionRecordProvider::snapshot(fwk::dtype::Repositor
     const char* const step = "SelfCheckCompletionRecordProvider::populateKeyAttributes";
     auto* job = dynamic_cast<vxk::dtype::SelfCheckJobComponent*>(object);
     QVK_VERIFY(job != nullptr, step, "job object is NULL");
-    fwk::dtype::CollectionAttribute* events = job->getCollectionAttribute(vxk::dtype::SelfCheckJobComponent::KEY_SEQ_NUM);
-    QVK_VERIFY(events != nullptr, step, "eventInfo is NULL");
     CompletionView view;
-    fwk::dtype::CollectionIterator it(*events);
-    while (it.hasNext())
-        view.sequenceNumbers.push_back(it.nextValue()->getStrValue(false));
+    view.sequenceNumbers = selfCheckSequenceNumbers(job, step);
     QVK_VERIFY(!view.sequenceNumbers.empty(), step, "eventInfo is empty");
-    view.jobId = completionJobId(job);
+    view.jobId = diagJobId(job);
     view.instanceId = view.jobId + "_" + view.sequenceNumbers.back();
-    view.jobState = completionJobState(job);
+    view.jobState = diagJobState(job);
     view.creationTime = completionTime(job, vxk::dtype::StorageJobComponent::KEY_COMPLETION_TIME);
-    view.controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
-    QVK_VERIFY(view.controller != nullptr, "SelfCheckCompletionRecordProvider::populateNonKeyAttributes",
-               "dynamic cast on topLevelSystem failed");
+    view.controller = selfCheckControllerOf(job, "SelfCheckCompletionRecordProvider::populateNonKeyAttributes");
     view.sas = blockservices::controllerSasAddress(view.controller);
     return view;
 }

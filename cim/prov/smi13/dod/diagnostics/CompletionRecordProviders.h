@@ -3,24 +3,16 @@
 
 // Providers of "QVK_DiskDefaultCompletionRecord" and "QVK_SelfCheckCompletionRecord": how one
 // diagnostic run ended, one record per job the run left (a self-check job once it has ended).
-// A record's SystemName is its controller's SAS address (its diagnostic log's InstanceID) and its
-// Job the job number (its setting record's InstanceID).
 //
 // Threads: no state of their own. Instance requests run under the template's read hold; the
 // self-check record's RecordData (the description of the run's completion event) is read from the
 // card after the hold is released, for getInstance and enumeration only.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 
-#include <optional>
 #include <string>
 #include <vector>
-
-namespace vxk {
-namespace dtype {
-class InternalController;
-}
-} // namespace vxk
 
 namespace cim {
 namespace prov {
@@ -29,15 +21,9 @@ namespace dod {
 namespace diagnostics {
 
 // What a completion record shows of its job.
-struct CompletionView {
-    std::string instanceId;
-    std::string jobId;
-    std::string sas;
-    long long jobState = 0;
-    std::optional<std::string> managedElement;  // disk default: the tested drive, when still there
-    std::string creationTime;                   // CIM datetime
-    std::vector<std::string> sequenceNumbers;   // self-check: the run's result events, ascending
-    vxk::dtype::InternalController* controller = nullptr;  // the request's look-up
+struct CompletionView : DiagRecordView {
+    std::string creationTime;                  // CIM datetime
+    std::vector<std::string> sequenceNumbers;  // self-check: the run's result events, ascending
     std::string recordData;
 };
 

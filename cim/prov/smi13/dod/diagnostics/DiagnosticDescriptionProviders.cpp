@@ -160,13 +160,7 @@ SelfCheckDiagnosticLogProvider::SelfCheckDiagnosticLogProvider(cim::prov::Provid
 // ---- the disk default identity ----
 
 DiskDefaultDiagnosticIdentityProvider::DiskDefaultDiagnosticIdentityProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, DISK_IDENTITY_ROWS) {}
-
-kit::ObjectList DiskDefaultDiagnosticIdentityProvider::all() { return base::allControllers(); }
-
-kit::ObjectList DiskDefaultDiagnosticIdentityProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
+    : ControllerRowProvider(dispatcher, DISK_IDENTITY_ROWS) {}
 
 DiskIdentityView DiskDefaultDiagnosticIdentityProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     const char* const step = "DiskDefaultDiagnosticIdentityProvider::populateNonKeyAttributes";

@@ -72,13 +72,11 @@ struct DiskIdentityView {
     bool controllerLine = false;
 };
 
-class DiskDefaultDiagnosticIdentityProvider : public cim::prov::kit::RowProvider<DiskIdentityView> {
+class DiskDefaultDiagnosticIdentityProvider : public base::ControllerRowProvider<DiskIdentityView> {
 public:
     explicit DiskDefaultDiagnosticIdentityProvider(cim::prov::ProviderFacade* dispatcher);
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     DiskIdentityView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

@@ -1,13 +1,12 @@
 #include "cim/prov/smi13/dod/diagnostics/DiskDefaultDiagnosticProvider.h"
 
 #include "cim/adap/CimText.h"
+#include "cim/prov/AttributeRows.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
-#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
 #include "env/Constants.h"
 #include "env/System.h"
 #include "env/Trace.h"
-#include "fwk/rep/Repository.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
@@ -21,7 +20,6 @@ namespace dod {
 namespace diagnostics {
 
 namespace kit = cim::prov::kit;
-namespace bs = cim::prov::smi13::dod::blockservices;
 using cim::adap::CimValue;
 
 namespace {
@@ -31,13 +29,9 @@ constexpr const char* DISK_DIAG_PROVIDER = "DiskDefaultDiagnosticProvider";
 const kit::KeyCodec DISK_DIAG_KEY{"SystemName", kit::KeyForm::TEXT, "",
                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
 
+const std::vector<kit::PropertyRow<DiagController>> DISK_DIAG_KEYS =
+    diagServiceKeys("DiskDefaultDiagnostic", "DiskDefaultDiagnostic");
 // clang-format off
-const kit::PropertyRow<DiagController> DISK_DIAG_KEYS[] = {
-    {"SystemName",              cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.sas; }},
-    {"SystemCreationClassName", cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.systemClass; }},
-    {"CreationClassName",       cim::adap::STRING, [](const DiagController&) -> kit::Value { return kit::creationClassName("DiskDefaultDiagnostic"); }},
-    {"Name",                    cim::adap::STRING, [](const DiagController&) -> kit::Value { return env::VENDOR_STRING + ":DiskDefaultDiagnostic"; }},
-};
 // Characteristics: exclusive (2) and risky (5).
 const kit::PropertyRow<DiagController> DISK_DIAG_PROPERTIES[] = {
     {"ElementName",     cim::adap::STRING, kit::constant("DiskDefaultDiagnostic")},
@@ -64,15 +58,9 @@ CimValue diskDiagRefused(const char* step, const char* why) {
 } // namespace
 
 DiskDefaultDiagnosticProvider::DiskDefaultDiagnosticProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, DISK_DIAG_ROWS) {}
+    : ControllerRowProvider(dispatcher, DISK_DIAG_ROWS) {}
 
 DiskDefaultDiagnosticProvider::~DiskDefaultDiagnosticProvider() = default;
-
-kit::ObjectList DiskDefaultDiagnosticProvider::all() { return base::allControllers(); }
-
-kit::ObjectList DiskDefaultDiagnosticProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 DiagController DiskDefaultDiagnosticProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return diagControllerOf(object, "DiskDefaultDiagnosticProvider::snapshot");
@@ -103,16 +91,9 @@ CimValue DiskDefaultDiagnosticProvider::runDiagnostic(kit::MethodCall<cim::adap:
         return diskDiagRefused(call.name, "ManagedElement names no DeviceID");
     std::string const device = base::afterFirst(deviceKey.toStr(false), '_');
 
-    vxk::dtype::InternalController* controller = nullptr;
-    {
-        fwk::rep::RepositoryReadLock hold;
-        kit::ObjectList const found = base::controllersBySasAddress(systemName);
-        if (found->empty())
-            return diskDiagRefused(call.name, "controller not found");
-        base::asController(found->front(), call.name, "controller Object is NULL");
-        controller = base::controllerObjectOf(found->front(), call.name, "InternalController Object is NULL");
-    }
-    // The controller object stays alive for the request (its scope keeps looked-up objects).
+    vxk::dtype::InternalController* controller = diagControllerBySas(systemName, call.name, "controller Object is NULL");
+    if (controller == nullptr)
+        return diskDiagRefused(call.name, "controller not found");
     std::string jobId;
     auto const deviceId = static_cast<std::uint16_t>(env::System::stringToInt(device));
     if (controller->runDiagnosticOnDrive(controller->getControllerId(), deviceId, jobId) != 0) {
@@ -120,16 +101,8 @@ CimValue DiskDefaultDiagnosticProvider::runDiagnostic(kit::MethodCall<cim::adap:
         return kit::returnCode(RETURN_FAILED);
     }
     env::Trace::traceDebugFormat("%s: JobOiD: %s", call.name, jobId.c_str());
-    fwk::rep::RepositoryReadLock hold;
-    std::string const reference = bs::jobReference(getDispatcher(), "DiskDefaultDiagnosticJob",
-                                                   typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId, call.name);
-    env::Trace::traceDebugFormat("%s: got the output job path: %s", call.name, reference.c_str());
-    call.outArgs.emplace("Job", CimValue(reference, cim::adap::REF));
-    env::Trace::traceDebugFormat("%s: inserted output parameters", call.name);
-    bs::recordMethodCall(diagnosticJob(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId), "rundiagnostic",
-                         call.inArgs, call.outArgs, RETURN_SUCCESS);
-    env::Trace::traceDebugFormat("%s: to return", call.name);
-    return kit::returnCode(RETURN_SUCCESS);
+    return diagnosticStarted(getDispatcher(), call, "DiskDefaultDiagnosticJob",
+                             typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId);
 }
 
 } // namespace diagnostics

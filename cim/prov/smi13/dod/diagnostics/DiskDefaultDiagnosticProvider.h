@@ -12,6 +12,7 @@
 // a new read hold.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 
 namespace cim {
@@ -20,7 +21,7 @@ namespace smi13 {
 namespace dod {
 namespace diagnostics {
 
-class DiskDefaultDiagnosticProvider : public cim::prov::kit::RowProvider<DiagController> {
+class DiskDefaultDiagnosticProvider : public base::ControllerRowProvider<DiagController> {
 public:
     explicit DiskDefaultDiagnosticProvider(cim::prov::ProviderFacade* dispatcher);
     ~DiskDefaultDiagnosticProvider() override;
@@ -35,8 +36,6 @@ public:
     cim::adap::CimValue runDiagnostic(cim::prov::kit::MethodCall<cim::adap::CimObjectPath>& call);
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     DiagController snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

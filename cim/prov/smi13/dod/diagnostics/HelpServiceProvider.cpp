@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/diagnostics/HelpServiceProvider.h"
 
+#include "cim/prov/AttributeRows.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
 #include "env/Constants.h"
@@ -25,13 +26,8 @@ constexpr const char* HELP_PROVIDER = "HelpServiceProvider";
 const kit::KeyCodec HELP_KEY{"SystemName", kit::KeyForm::TEXT, "",
                              {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
 
+const std::vector<kit::PropertyRow<DiagController>> HELP_KEYS = diagServiceKeys("HelpService", "DiagnosticHelpService");
 // clang-format off
-const kit::PropertyRow<DiagController> HELP_KEYS[] = {
-    {"SystemCreationClassName", cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.systemClass; }},
-    {"SystemName",              cim::adap::STRING, [](const DiagController& c) -> kit::Value { return c.sas; }},
-    {"CreationClassName",       cim::adap::STRING, [](const DiagController&) -> kit::Value { return kit::creationClassName("HelpService"); }},
-    {"Name",                    cim::adap::STRING, [](const DiagController&) -> kit::Value { return env::VENDOR_STRING + ":DiagnosticHelpService"; }},
-};
 // DocumentFormat has as many entries as DocumentsAvailable.
 const kit::PropertyRow<DiagController> HELP_PROPERTIES[] = {
     {"ElementName",        cim::adap::STRING, kit::constant("Diagnostic Help Service")},
@@ -97,13 +93,9 @@ const char* refusedChoice(const cim::adap::CimPropertyMap& in, const HelpChoice&
 
 } // namespace
 
-HelpServiceProvider::HelpServiceProvider(cim::prov::ProviderFacade* dispatcher) : RowProvider(dispatcher, HELP_ROWS) {}
+HelpServiceProvider::HelpServiceProvider(cim::prov::ProviderFacade* dispatcher) : ControllerRowProvider(dispatcher, HELP_ROWS) {}
 
 HelpServiceProvider::~HelpServiceProvider() = default;
-
-kit::ObjectList HelpServiceProvider::all() { return base::allControllers(); }
-
-kit::ObjectList HelpServiceProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 DiagController HelpServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return diagControllerOf(object, "HelpServiceProvider::populateKeyAttributes");

@@ -9,6 +9,7 @@
 // reads no repository object and opens the catalogue anew on every call.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 
 namespace cim {
@@ -17,7 +18,7 @@ namespace smi13 {
 namespace dod {
 namespace diagnostics {
 
-class HelpServiceProvider : public cim::prov::kit::RowProvider<DiagController> {
+class HelpServiceProvider : public base::ControllerRowProvider<DiagController> {
 public:
     // The document names GetHelp serves.
     static constexpr const char* SELFCHECKDETAILS = "Self-Check Details";
@@ -36,8 +37,6 @@ public:
     cim::adap::CimValue getHelp(cim::prov::kit::MethodCall<cim::adap::CimObjectPath>& call);
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     DiagController snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

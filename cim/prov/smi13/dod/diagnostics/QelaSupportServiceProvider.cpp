@@ -49,8 +49,7 @@ const kit::ClassRows<base::ControllerSas> SUPPORT_ROWS{SUPPORT_PROVIDER, "QelaSu
                                                        kit::rows(SUPPORT_KEYS), kit::rows(SUPPORT_PROPERTIES)};
 
 // Every failure of the support method fails the call with code 1.
-constexpr kit::FailurePolicy SUPPORT_METHOD_FAILURE{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
-                                                    "Unexpected system exception", true};
+constexpr kit::FailurePolicy SUPPORT_METHOD_FAILURE = kit::RAISE_AS_CIM;
 const kit::PathFrameRows SUPPORT_FRAME{"QelaSupportServiceProvider::executeMethod", nullptr, RETURN_NOT_SUPPORTED,
                                        SUPPORT_METHOD_FAILURE};
 const kit::MethodRow<QelaSupportServiceProvider, cim::adap::CimObjectPath> SUPPORT_METHODS[] = {
@@ -201,15 +200,9 @@ fwk::dtype::OID string2Oid(const std::string& text) {
 }
 
 QelaSupportServiceProvider::QelaSupportServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, SUPPORT_ROWS) {}
+    : ControllerRowProvider(dispatcher, SUPPORT_ROWS) {}
 
 QelaSupportServiceProvider::~QelaSupportServiceProvider() = default;
-
-kit::ObjectList QelaSupportServiceProvider::all() { return base::allControllers(); }
-
-kit::ObjectList QelaSupportServiceProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 base::ControllerSas QelaSupportServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return base::controllerSasOf(object, "QelaSupportServiceProvider::populateKeyAttributes", "Controller Object is NULL");

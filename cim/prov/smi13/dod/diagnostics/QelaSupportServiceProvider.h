@@ -35,7 +35,7 @@ std::string getHelpText();
 // when none), one byte (its low eight bits) per field.
 fwk::dtype::OID string2Oid(const std::string& text);
 
-class QelaSupportServiceProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+class QelaSupportServiceProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
     explicit QelaSupportServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~QelaSupportServiceProvider() override;
@@ -57,8 +57,6 @@ public:
     std::string getOidInstance(const std::string& oidText);
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

@@ -8,7 +8,6 @@
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
-#include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -62,15 +61,9 @@ const kit::PathMethodFrame<SelfCheckTestProvider> SELF_TEST_METHOD_RUNNER{SELF_T
 } // namespace
 
 SelfCheckTestProvider::SelfCheckTestProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, SELF_TEST_ROWS) {}
+    : ControllerRowProvider(dispatcher, SELF_TEST_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 SelfCheckTestProvider::~SelfCheckTestProvider() = default;
-
-kit::ObjectList SelfCheckTestProvider::all() {
-    return base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-}
-
-kit::ObjectList SelfCheckTestProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 DiagController SelfCheckTestProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     // The self-check names its system "QVK_QuorvanHBA" whatever the controller's family.
@@ -114,36 +107,19 @@ CimValue SelfCheckTestProvider::runDiagnostic(kit::MethodCall<cim::adap::CimObje
         env::Trace::traceErrorFormat("%s: test time is no count the self-check can carry", call.name);
         return kit::returnCode(RETURN_INVALID_PARAMETER);
     }
-    vxk::dtype::InternalController* controller = nullptr;
-    {
-        fwk::rep::RepositoryReadLock hold;
-        kit::ObjectList const found = base::controllersBySasAddress(base::keyText(call.target, PROPERTY_SYSTEMNAME));
-        if (found->empty()) {
-            env::Trace::traceErrorFormat("%s: controller not found", call.name);
-            throw cim::adap::CimException(call.name, 1, "controller not found", __LINE__, __FILE__);
-        }
-        base::asController(found->front(), "SelfCheckTestProvider::executeMethod()", "Controller Object is NULL");
-        controller = base::controllerObjectOf(found->front(), "SelfCheckTestProvider::executeMethod()",
-                                              "InternalController Object is NULL");
+    vxk::dtype::InternalController* controller = diagControllerBySas(
+        base::keyText(call.target, PROPERTY_SYSTEMNAME), "SelfCheckTestProvider::executeMethod()", "Controller Object is NULL");
+    if (controller == nullptr) {
+        env::Trace::traceErrorFormat("%s: controller not found", call.name);
+        throw cim::adap::CimException(call.name, 1, "controller not found", __LINE__, __FILE__);
     }
-    // The controller object stays alive for the request (its scope keeps looked-up objects).
     std::string jobId;
     if (controller->runSelfCheckTest(*testTime, jobId) != 0) {
         env::Trace::traceErrorFormat("%s: failed to start self-check test", call.name);
         return kit::returnCode(RETURN_FAILED);
     }
     env::Trace::traceDebugFormat("%s: Job ID: %s", call.name, jobId.c_str());
-    fwk::rep::RepositoryReadLock hold;
-    std::string const reference =
-        bs::jobReference(getDispatcher(), "SelfCheckJob", typeid(vxk::dtype::SelfCheckJobComponent), jobId, call.name);
-    env::Trace::traceDebugFormat("%s: got the output job path: %s", call.name, reference.c_str());
-    call.outArgs.emplace("Job", CimValue(reference, cim::adap::REF));
-    env::Trace::traceDebugFormat("%s: inserted output parameters", call.name);
-    // A job gone meanwhile keeps no record; the run still succeeded.
-    bs::recordMethodCall(diagnosticJob(typeid(vxk::dtype::SelfCheckJobComponent), jobId), "rundiagnostic", call.inArgs,
-                         call.outArgs, RETURN_SUCCESS);
-    env::Trace::traceDebugFormat("%s: to return", call.name);
-    return kit::returnCode(RETURN_SUCCESS);
+    return diagnosticStarted(getDispatcher(), call, "SelfCheckJob", typeid(vxk::dtype::SelfCheckJobComponent), jobId);
 }
 
 } // namespace diagnostics

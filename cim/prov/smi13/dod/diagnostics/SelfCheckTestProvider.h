@@ -13,6 +13,7 @@
 // a new read hold.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 
 namespace cim {
@@ -21,7 +22,7 @@ namespace smi13 {
 namespace dod {
 namespace diagnostics {
 
-class SelfCheckTestProvider : public cim::prov::kit::RowProvider<DiagController> {
+class SelfCheckTestProvider : public base::ControllerRowProvider<DiagController> {
 public:
     explicit SelfCheckTestProvider(cim::prov::ProviderFacade* dispatcher);
     ~SelfCheckTestProvider() override;
@@ -35,10 +36,6 @@ public:
     cim::adap::CimValue runDiagnostic(cim::prov::kit::MethodCall<cim::adap::CimObjectPath>& call);
 
 protected:
-    // The controllers of the controller line.
-    cim::prov::kit::ObjectList all() override;
-    // The controllers (of any family) with the SystemName key's SAS address.
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     DiagController snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:

@@ -7,9 +7,6 @@
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/System.h"
-#include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/JobComponent.h"
-#include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
@@ -26,18 +23,6 @@ namespace kit = cim::prov::kit;
 
 namespace {
 
-constexpr long long SERVICE_JOB_COMPLETED = 7;
-
-kit::Value serviceExpiry(const ServiceRecordView&) { return env::System::getTimeIntervalFromTimeMillis(86400000); }
-
-std::string serviceJobId(fwk::dtype::RepositoryObject* job) { return job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY); }
-long long serviceJobState(fwk::dtype::RepositoryObject* job) {
-    return base::attrInt(job, vxk::dtype::StorageJobComponent::KEY_JOB_STATE);
-}
-kit::ObjectList serviceJobs(const std::type_info& type) {
-    return base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
-}
-
 // ---- the disk default record ----
 
 const kit::KeyCodec DISK_SERVICE_KEY{
@@ -50,15 +35,15 @@ const kit::PropertyRow<ServiceRecordView> SERVICE_KEYS[] = {
 };
 const kit::PropertyRow<ServiceRecordView> DISK_SERVICE_PROPERTIES[] = {
     {"RecordData",         cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value {
-         return v.jobState == SERVICE_JOB_COMPLETED ? DiskDefaultServiceRecordProvider::TEST_PASSED
+         return v.jobState == DIAG_JOB_COMPLETED ? DiskDefaultServiceRecordProvider::TEST_PASSED
                                                     : DiskDefaultServiceRecordProvider::TEST_FAILED; }},
     {"RecordFormat",       cim::adap::STRING,   kit::constant("")},
     {"RecordType",         cim::adap::UINT16,   kit::constant(DiskDefaultServiceRecordProvider::RESULTS)},
-    {"ExpirationDate",     cim::adap::DATETIME, &serviceExpiry},
+    {"ExpirationDate",     cim::adap::DATETIME, &diagRecordExpiry},
     {"ServiceName",        cim::adap::STRING,   [](const ServiceRecordView&) -> kit::Value { return env::VENDOR_STRING + DISK_DEFAULT_DIAGNOSTIC; }},
     {"ErrorCount",         cim::adap::UINT32,   kit::constantList({"1"})},
     {"ErrorCode",          cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value {
-         return kit::Value::list({v.jobState == SERVICE_JOB_COMPLETED ? "0" : "1"}); }},
+         return kit::Value::list({v.jobState == DIAG_JOB_COMPLETED ? "0" : "1"}); }},
     {"SystemName",         cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.sas; }},
     {"Job",                cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.jobId; }},
     {"ManagedElementName", cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.managedElement; }},
@@ -84,7 +69,7 @@ const kit::PropertyRow<ServiceRecordView> SELF_SERVICE_PROPERTIES[] = {
     {"ServiceName",        cim::adap::STRING,   kit::constant(SELFCHECKTESTNAME)},
     {"ErrorCount",         cim::adap::UINT32,   kit::constantList({"1"})},
     {"ErrorCode",          cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return kit::Value::list({v.eventCode}); }},
-    {"ExpirationDate",     cim::adap::DATETIME, &serviceExpiry},
+    {"ExpirationDate",     cim::adap::DATETIME, &diagRecordExpiry},
     {"SystemName",         cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.sas; }},
     {"Job",                cim::adap::STRING,   [](const ServiceRecordView& v) -> kit::Value { return v.jobId; }},
 };
@@ -99,34 +84,17 @@ std::vector<fwk::dtype::RepositoryObject*> serviceEndedSelfChecks(const kit::Obj
     for (fwk::dtype::RepositoryObject* object : *jobs) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::SelfCheckJobComponent*>(object) != nullptr,
                    "SelfCheckServiceRecordProvider::getMappedObjectList", "job object is NULL");
-        if (serviceJobState(object) > 6)
+        if (diagJobState(object) > 6)
             ended.push_back(object);
     }
     return ended;
 }
 
-// The sequence numbers of a self-check job, in their stored order.
-std::vector<std::string> serviceSequenceNumbers(fwk::dtype::RepositoryObject* job, const char* step) {
-    fwk::dtype::CollectionAttribute* events = job->getCollectionAttribute(vxk::dtype::SelfCheckJobComponent::KEY_SEQ_NUM);
-    QVK_VERIFY(events != nullptr, step, "eventInfo is NULL");
-    std::vector<std::string> numbers;
-    fwk::dtype::CollectionIterator it(*events);
-    while (it.hasNext())
-        numbers.push_back(it.nextValue()->getStrValue(false));
-    return numbers;
-}
-
-vxk::dtype::InternalController* serviceControllerOf(fwk::dtype::RepositoryObject* job, const char* step) {
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
-    QVK_VERIFY(controller != nullptr, step, "dynamic cast on topLevelSystem failed");
-    return controller;
-}
-
 ServiceRecordView serviceSelfCheckView(fwk::dtype::RepositoryObject* job, vxk::dtype::InternalController* controller,
                                        const std::string& sas, const std::string& number) {
     ServiceRecordView view;
-    view.jobId = serviceJobId(job);
-    view.jobState = serviceJobState(job);
+    view.jobId = diagJobId(job);
+    view.jobState = diagJobState(job);
     view.sas = sas;
     view.controller = controller;
     view.sequenceNumber = number;
@@ -142,17 +110,17 @@ DiskDefaultServiceRecordProvider::DiskDefaultServiceRecordProvider(cim::prov::Pr
     : RowProvider(dispatcher, DISK_SERVICE_ROWS) {}
 
 kit::ObjectList DiskDefaultServiceRecordProvider::all() {
-    return serviceJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
+    return diagJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
 }
 
 kit::ObjectList DiskDefaultServiceRecordProvider::byKey(const kit::ParsedKey& key) {
-    kit::ObjectList found = serviceJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
+    kit::ObjectList found = diagJobs(typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent));
     auto named = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* job : *found) {
-        if (job == nullptr || serviceJobId(job) != key.head)
+        if (job == nullptr || diagJobId(job) != key.head)
             continue;
         // The first job of that number names the record, when its test has completed.
-        if (serviceJobState(job) == SERVICE_JOB_COMPLETED)
+        if (diagJobState(job) == DIAG_JOB_COMPLETED)
             named->push_back(job);
         break;
     }
@@ -160,18 +128,8 @@ kit::ObjectList DiskDefaultServiceRecordProvider::byKey(const kit::ParsedKey& ke
 }
 
 ServiceRecordView DiskDefaultServiceRecordProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    const char* const step = "DiskDefaultServiceRecord::populateNonKeyAttributes";
-    auto* job = dynamic_cast<vxk::dtype::DiskDefaultDiagnosticJobComponent*>(object);
-    QVK_VERIFY(job != nullptr, step, "job object is NULL");
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
-    QVK_VERIFY(controller != nullptr, step, " topLevelSystem  is NULL");
     ServiceRecordView view;
-    view.jobId = serviceJobId(job);
-    view.instanceId = view.jobId;
-    view.jobState = serviceJobState(job);
-    view.sas = blockservices::controllerSasAddress(controller);
-    view.managedElement =
-        testedDriveName(controller, job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT));
+    diskDefaultRecordOf(object, "DiskDefaultServiceRecord::populateNonKeyAttributes", view);
     return view;
 }
 
@@ -181,15 +139,15 @@ SelfCheckServiceRecordProvider::SelfCheckServiceRecordProvider(cim::prov::Provid
     : DetailProvider(dispatcher, SELF_SERVICE_ROWS, "dynamic cast on SelfCheckJob failed") {}
 
 kit::ObjectList SelfCheckServiceRecordProvider::all() {
-    kit::ObjectList const jobs = serviceJobs(typeid(vxk::dtype::SelfCheckJobComponent));
+    kit::ObjectList const jobs = diagJobs(typeid(vxk::dtype::SelfCheckJobComponent));
     std::vector<fwk::dtype::RepositoryObject*> const ended = serviceEndedSelfChecks(jobs);
     fwk::rep::RepositoryObjectList sources(ended.begin(), ended.end());
     return detailsOf(sources, [](fwk::dtype::RepositoryObject* job, std::vector<ServiceRecordView>& records) {
         const char* const step = "SelfCheckServiceRecordProvider::enumerateInstances";
-        std::vector<std::string> const numbers = serviceSequenceNumbers(job, step);
+        std::vector<std::string> const numbers = selfCheckSequenceNumbers(job, step);
         if (numbers.empty())
             return;
-        vxk::dtype::InternalController* controller = serviceControllerOf(job, step);
+        vxk::dtype::InternalController* controller = selfCheckControllerOf(job, step);
         std::string const sas = blockservices::controllerSasAddress(controller);
         for (std::string const& number : numbers)
             records.push_back(serviceSelfCheckView(job, controller, sas, number));
@@ -198,19 +156,19 @@ kit::ObjectList SelfCheckServiceRecordProvider::all() {
 
 kit::ObjectList SelfCheckServiceRecordProvider::byKey(const kit::ParsedKey& key) {
     const char* const step = "SelfCheckServiceRecordProvider::getInstance";
-    kit::ObjectList const jobs = serviceJobs(typeid(vxk::dtype::SelfCheckJobComponent));
+    kit::ObjectList const jobs = diagJobs(typeid(vxk::dtype::SelfCheckJobComponent));
     // A key that names a controller's SAS address looks at that controller's jobs only: another
     // controller's job with the same sequence number is another record.
     bool const ofOneController = !base::controllersBySasAddress(key.head)->empty();
     auto named = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* job : serviceEndedSelfChecks(jobs)) {
-        std::vector<std::string> const numbers = serviceSequenceNumbers(job, step);
+        std::vector<std::string> const numbers = selfCheckSequenceNumbers(job, step);
         bool held = false;
         for (std::string const& number : numbers)
             held = held || number == key.tail;
         if (!held)
             continue;
-        vxk::dtype::InternalController* controller = serviceControllerOf(job, step);
+        vxk::dtype::InternalController* controller = selfCheckControllerOf(job, step);
         std::string const sas = blockservices::controllerSasAddress(controller);
         if (ofOneController && sas != key.head)
             continue;

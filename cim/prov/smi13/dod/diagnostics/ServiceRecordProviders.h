@@ -4,23 +4,16 @@
 // Providers of "QVK_DiskDefaultServiceRecord" and "QVK_SelfCheckServiceRecord": the outcome of a
 // diagnostic run as service records. A disk record stands for one disk default diagnostic job (did
 // the drive pass); a self-check record for one result event of an ended self-check job (the
-// event's description, code and time). A record's SystemName is its controller's SAS address (its
-// diagnostic log's InstanceID) and its Job the job number (its setting record's InstanceID).
+// event's description, code and time).
 //
 // Threads: no state of their own. Instance requests run under the template's read hold; the
 // self-check record's event is read from the card after the hold is released, for getInstance and
 // enumeration only (a name listing reads no event).
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 
-#include <optional>
 #include <string>
-
-namespace vxk {
-namespace dtype {
-class InternalController;
-}
-} // namespace vxk
 
 namespace cim {
 namespace prov {
@@ -29,15 +22,9 @@ namespace dod {
 namespace diagnostics {
 
 // What a service record shows.
-struct ServiceRecordView {
-    std::string instanceId;
-    std::string jobId;
-    std::string sas;
-    long long jobState = 0;
-    std::optional<std::string> managedElement;  // disk default: the tested drive, when still there
+struct ServiceRecordView : DiagRecordView {
     // self-check: the result event's sequence number and what the card answers for it
     std::string sequenceNumber;
-    vxk::dtype::InternalController* controller = nullptr;  // the request's look-up
     std::string eventDescription;
     std::string eventCode;
     std::string eventTime;  // CIM datetime, empty for a time stamp of 0

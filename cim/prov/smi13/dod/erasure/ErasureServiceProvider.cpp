@@ -78,15 +78,9 @@ std::string erasureAnswerOf(std::uint32_t status, const char* step) {
 } // namespace
 
 ErasureServiceProvider::ErasureServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, ERASURE_SERVICE_ROWS) {}
+    : ControllerRowProvider(dispatcher, ERASURE_SERVICE_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 ErasureServiceProvider::~ErasureServiceProvider() = default;
-
-kit::ObjectList ErasureServiceProvider::all() {
-    return base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-}
-
-kit::ObjectList ErasureServiceProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 ControllerSas ErasureServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return base::controllerSasOf(object, ERASURE_SERVICE_KEY_STEP, "Controller Object is NULL");

@@ -25,7 +25,7 @@ namespace smi13 {
 namespace dod {
 namespace erasure {
 
-class ErasureServiceProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+class ErasureServiceProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
     explicit ErasureServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~ErasureServiceProvider() override;
@@ -36,8 +36,6 @@ public:
                                       cim::adap::CimPropertyMap& outArgs) override;
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:

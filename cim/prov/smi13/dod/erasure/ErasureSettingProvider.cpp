@@ -118,8 +118,7 @@ kit::ObjectList ErasureSettingProvider::all() {
             settings.push_back(driveErasureSetting(drive, ERASURE_SETTING_LOOKUP_STEP));
     }
     auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (ErasureSettingView& setting : settings)
-        add(*list, std::move(setting));
+    add(*list, std::move(settings));
     return list;
 }
 

@@ -1,6 +1,5 @@
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
 
-#include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
@@ -87,11 +86,8 @@ const kit::PropertyRow<ConfigLogView> CONFIG_LOG_PROPERTIES[] = {
 const kit::ClassRows<ConfigLogView> CONFIG_LOG_ROWS{"ConfigLogProvider", "ConfigLog", CONFIG_LOG_KEY,
                                                     kit::rows(CONFIG_LOG_KEYS), kit::rows(CONFIG_LOG_PROPERTIES)};
 
-// The methods and the frame: an env::QelaException (a CimException included) leaves as a
-// CimException with its code, texts, file and line, anything else as code 1 "Unexpected system
-// exception".
-constexpr kit::FailurePolicy CONFIG_LOG_POLICY{true,    env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR,
-                                               nullptr, cim::adap::UNEXPECTED_SYSTEM_EXCEPTION, true};
+// The methods and the frame: every failure raised as a CimException.
+constexpr kit::FailurePolicy CONFIG_LOG_POLICY = kit::RAISE_AS_CIM;
 
 using ConfigLogRow = kit::MethodRow<ConfigLogProvider, cim::adap::CimObjectPath>;
 // Every step traces under the frame's name.

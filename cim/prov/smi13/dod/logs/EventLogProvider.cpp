@@ -100,11 +100,8 @@ const kit::PropertyRow<EventLogView> EVENT_LOG_PROPERTIES[] = {
 const kit::ClassRows<EventLogView> EVENT_LOG_ROWS{"EventLogProvider", "EventLog", EVENT_LOG_KEY,
                                                   kit::rows(EVENT_LOG_KEYS), kit::rows(EVENT_LOG_PROPERTIES)};
 
-// Every method and the frame: an env::QelaException (a CimException included) leaves as a
-// CimException with its code, texts, file and line, anything else as code 1 "Unexpected system
-// exception".
-constexpr kit::FailurePolicy EVENT_LOG_POLICY{true,    env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR,
-                                              nullptr, cim::adap::UNEXPECTED_SYSTEM_EXCEPTION, true};
+// Every method and the frame: every failure raised as a CimException.
+constexpr kit::FailurePolicy EVENT_LOG_POLICY = kit::RAISE_AS_CIM;
 
 using EventLogRow = kit::MethodRow<EventLogProvider, cim::adap::CimObjectPath>;
 // clang-format off

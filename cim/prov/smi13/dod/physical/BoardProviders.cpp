@@ -65,7 +65,7 @@ const kit::ClassRows<Board> IT_CHIP_ROWS = boardRows(IT_CHIP_TRAITS);
 } // namespace
 
 BoardProvider::BoardProvider(ProviderFacade* dispatcher, const BoardTraits& traits, const kit::ClassRows<Board>& rows)
-    : RowProvider(dispatcher, rows), m_Traits(traits) {}
+    : ControllerRowProvider(dispatcher, rows, traits.familyAttribute, traits.familyValue), m_Traits(traits) {}
 
 BoardProvider::~BoardProvider() = default;
 
@@ -75,10 +75,6 @@ IntegratedRaidChipProvider::IntegratedRaidChipProvider(ProviderFacade* dispatche
     : BoardProvider(dispatcher, IR_CHIP_TRAITS, IR_CHIP_ROWS) {}
 InitiatorTargetChipProvider::InitiatorTargetChipProvider(ProviderFacade* dispatcher)
     : BoardProvider(dispatcher, IT_CHIP_TRAITS, IT_CHIP_ROWS) {}
-
-kit::ObjectList BoardProvider::all() { return base::controllersWhere(m_Traits.familyAttribute, m_Traits.familyValue); }
-
-kit::ObjectList BoardProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 Board BoardProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl(kit::stepName(m_Traits.providerName, "populateKeyAttributes"));

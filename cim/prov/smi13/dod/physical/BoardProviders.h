@@ -13,6 +13,7 @@
 // Threads: no state of their own; instance operations may run on several request threads at once.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <optional>
 #include <string>
@@ -46,7 +47,7 @@ struct Board {
     std::optional<std::string> manufactureDate;
 };
 
-class BoardProvider : public cim::prov::kit::RowProvider<Board> {
+class BoardProvider : public base::ControllerRowProvider<Board> {
 public:
     BoardProvider(ProviderFacade* dispatcher, const BoardTraits& traits,
                   const cim::prov::kit::ClassRows<Board>& rows);
@@ -55,10 +56,6 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 
 protected:
-    // The Controller objects of the class's family, in repository order.
-    cim::prov::kit::ObjectList all() override;
-    // The Controller objects whose SAS address is the Tag's text (trimmed by the query).
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     Board snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     Board keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 

@@ -59,13 +59,9 @@ const kit::ClassRows<AssetCapabilities> CAPABILITIES_ROWS{
 
 // ---- physical memory ----
 
-PhysicalMemoryProvider::PhysicalMemoryProvider(ProviderFacade* dispatcher) : RowProvider(dispatcher, MEMORY_ROWS) {}
+PhysicalMemoryProvider::PhysicalMemoryProvider(ProviderFacade* dispatcher) : ControllerRowProvider(dispatcher, MEMORY_ROWS) {}
 
 PhysicalMemoryProvider::~PhysicalMemoryProvider() = default;
-
-kit::ObjectList PhysicalMemoryProvider::all() { return base::allControllers(); }
-
-kit::ObjectList PhysicalMemoryProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 Memory PhysicalMemoryProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PhysicalMemoryProvider::populateKeyAttributes");
@@ -87,15 +83,9 @@ Memory PhysicalMemoryProvider::snapshot(fwk::dtype::RepositoryObject* object, ki
 // ---- physical asset capabilities ----
 
 PhysicalAssetCapabilitiesProvider::PhysicalAssetCapabilitiesProvider(ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, CAPABILITIES_ROWS) {}
+    : ControllerRowProvider(dispatcher, CAPABILITIES_ROWS) {}
 
 PhysicalAssetCapabilitiesProvider::~PhysicalAssetCapabilitiesProvider() = default;
-
-kit::ObjectList PhysicalAssetCapabilitiesProvider::all() { return base::allControllers(); }
-
-kit::ObjectList PhysicalAssetCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 AssetCapabilities PhysicalAssetCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PhysicalAssetCapabilitiesProvider::populateKeyAttributes");

@@ -11,6 +11,7 @@
 // Threads: no state of their own; instance operations may run on several request threads at once.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -26,7 +27,7 @@ struct Memory {
     unsigned long long mebibytes = 0;
 };
 
-class PhysicalMemoryProvider : public cim::prov::kit::RowProvider<Memory> {
+class PhysicalMemoryProvider : public base::ControllerRowProvider<Memory> {
 public:
     explicit PhysicalMemoryProvider(ProviderFacade* dispatcher);
     ~PhysicalMemoryProvider() override;
@@ -34,8 +35,6 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     Memory snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     Memory keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
@@ -46,7 +45,7 @@ struct AssetCapabilities {
     bool fruInfo = false;
 };
 
-class PhysicalAssetCapabilitiesProvider : public cim::prov::kit::RowProvider<AssetCapabilities> {
+class PhysicalAssetCapabilitiesProvider : public base::ControllerRowProvider<AssetCapabilities> {
 public:
     explicit PhysicalAssetCapabilitiesProvider(ProviderFacade* dispatcher);
     ~PhysicalAssetCapabilitiesProvider() override;
@@ -54,8 +53,6 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 
 protected:
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // The family asked of the controller object: the card line, else initiator-target or
     // integrated RAID.
     AssetCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;

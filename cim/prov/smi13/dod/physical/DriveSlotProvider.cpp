@@ -108,8 +108,7 @@ kit::ObjectList DriveSlotProvider::byKey(const kit::ParsedKey& key) {
         if (sasOf(controllerOf(parent, fl.name(), "Top Level System is NULL")) == sas)
             slotsOf(parent, position, views);
     }
-    for (SlotView& view : views)
-        add(*list, std::move(view));
+    add(*list, std::move(views));
     return list;
 }
 

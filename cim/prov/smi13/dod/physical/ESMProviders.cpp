@@ -186,6 +186,31 @@ void firmwareModules(fwk::dtype::RepositoryObject* enclosure, long long wanted, 
     });
 }
 
+// The modules of those `enclosures` that `matches` accepts and whose controller (checked under
+// `step` with `noController`) has the SAS address `sas`: collect(enclosure, controller, views)
+// adds one enclosure's modules.
+template <typename Matches, typename Collect>
+std::vector<ModuleView> esmModulesOf(const ObjectList& enclosures, const std::string& sas, const char* step,
+                                     const char* noController, Matches&& matches, Collect&& collect) {
+    std::vector<ModuleView> views;
+    for (fwk::dtype::RepositoryObject* object : *enclosures) {
+        vxk::dtype::Enclosure* enclosure = asEnclosure(object, step, "Enclosure Object is NULL");
+        if (!matches(enclosure))
+            continue;
+        vxk::dtype::InternalController* controller = controllerOf(enclosure, step, noController);
+        if (sasOf(controller) == sas)
+            collect(enclosure, controller, views);
+    }
+    return views;
+}
+
+// Accepts the enclosure whose device id reads `deviceId` as text.
+auto esmEnclosureNamed(const std::string& deviceId) {
+    return [&deviceId](vxk::dtype::Enclosure* enclosure) {
+        return enclosure->getValueAttributeStr(enclattr::DEVICE_ID) == deviceId;
+    };
+}
+
 } // namespace
 
 // ---- QVK_ESMComponent ----
@@ -219,18 +244,12 @@ kit::ObjectList ESMComponentProvider::byKey(const kit::ParsedKey& key) {
     long long const index = leadingNumber(rest.substr(word + sizeof(MODULE_WORD) - 1));
     if (index < 0)
         return list;
-    std::vector<ModuleView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeInt(enclattr::DEVICE_ID) != enclosureId)
-            continue;
-        std::string const own = sasOf(controllerOf(enclosure, fl.name(), "QuorvanHBA Object is NULL"));
-        if (own == sas)
-            componentModules(enclosure, own, index, views);
-    }
-    for (ModuleView& view : views)
-        add(*list, std::move(view));
+    add(*list, esmModulesOf(
+                   allEnclosures(), sas, fl.name(), "QuorvanHBA Object is NULL",
+                   [&](vxk::dtype::Enclosure* enclosure) { return enclosure->getValueAttributeInt(enclattr::DEVICE_ID) == enclosureId; },
+                   [&](vxk::dtype::Enclosure* enclosure, vxk::dtype::InternalController*, std::vector<ModuleView>& views) {
+                       componentModules(enclosure, sas, index, views);
+                   }));
     return list;
 }
 
@@ -267,16 +286,12 @@ kit::ObjectList ESMControllerProvider::byKey(const kit::ParsedKey& key) {
     long long const index = leadingNumber(remainder.substr(remainder.find('_') + 1));
     if (index < 0)
         return list;
-    std::vector<ModuleView> views;
-    ObjectList const enclosures = objectsWithInt(nullptr, enclosureId, enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure));
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level System is NULL");
-        if (sasOf(controller) == sas)
-            controllerModules(enclosure, controller, index, views);
-    }
-    for (ModuleView& view : views)
-        add(*list, std::move(view));
+    add(*list, esmModulesOf(
+                   objectsWithInt(nullptr, enclosureId, enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure)), sas, fl.name(),
+                   "Top Level System is NULL", [](vxk::dtype::Enclosure*) { return true; },
+                   [&](vxk::dtype::Enclosure* enclosure, vxk::dtype::InternalController* controller, std::vector<ModuleView>& views) {
+                       controllerModules(enclosure, controller, index, views);
+                   }));
     return list;
 }
 
@@ -307,18 +322,11 @@ kit::ObjectList ESMComponentCapabilitiesProvider::byKey(const kit::ParsedKey& ke
     long long const index = leadingNumber(key.head.substr(second + 1));
     if (index < 0)
         return list;
-    std::vector<ModuleView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
-            continue;
-        std::string const own = sasOf(controllerOf(enclosure, fl.name(), "internalController Object is NULL"));
-        if (own == sas)
-            capabilityModules(enclosure, own, index, views);
-    }
-    for (ModuleView& view : views)
-        add(*list, std::move(view));
+    add(*list, esmModulesOf(
+                   allEnclosures(), sas, fl.name(), "internalController Object is NULL", esmEnclosureNamed(enclosurePart),
+                   [&](vxk::dtype::Enclosure* enclosure, vxk::dtype::InternalController*, std::vector<ModuleView>& views) {
+                       capabilityModules(enclosure, sas, index, views);
+                   }));
     return list;
 }
 
@@ -351,17 +359,11 @@ kit::ObjectList ESMFirmwareIdentityProvider::byKey(const kit::ParsedKey& key) {
     long long const index = leadingNumber(indexPart);
     if (index < 0)
         return list;
-    std::vector<ModuleView> views;
-    ObjectList const enclosures = allEnclosures();
-    for (fwk::dtype::RepositoryObject* object : *enclosures) {
-        vxk::dtype::Enclosure* enclosure = asEnclosure(object, fl.name(), "Enclosure Object is NULL");
-        if (enclosure->getValueAttributeStr(enclattr::DEVICE_ID) != enclosurePart)
-            continue;
-        if (sasOf(controllerOf(enclosure, fl.name(), "Top Level System is NULL")) == sas)
-            firmwareModules(enclosure, index, views);
-    }
-    for (ModuleView& view : views)
-        add(*list, std::move(view));
+    add(*list, esmModulesOf(
+                   allEnclosures(), sas, fl.name(), "Top Level System is NULL", esmEnclosureNamed(enclosurePart),
+                   [&](vxk::dtype::Enclosure* enclosure, vxk::dtype::InternalController*, std::vector<ModuleView>& views) {
+                       firmwareModules(enclosure, index, views);
+                   }));
     return list;
 }
 

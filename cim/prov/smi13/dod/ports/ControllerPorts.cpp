@@ -147,6 +147,16 @@ std::vector<ControllerPort> firstPortOf(const PortWalkTraits& traits, fwk::dtype
     return ports;
 }
 
+std::vector<kit::PropertyRow<ControllerPort>> controllerPortKeys(const char* classWord, const char* addressKey) {
+    return {
+        {"SystemCreationClassName", cim::adap::STRING, [](const ControllerPort& p) -> kit::Value { return p.systemClass; }},
+        {"SystemName", cim::adap::STRING, [](const ControllerPort& p) -> kit::Value { return p.systemName; }},
+        {"CreationClassName", cim::adap::STRING,
+         [classWord](const ControllerPort&) -> kit::Value { return kit::creationClassName(classWord); }},
+        {addressKey, cim::adap::STRING, [](const ControllerPort& p) -> kit::Value { return p.address; }},
+    };
+}
+
 ControllerPortProvider::ControllerPortProvider(ProviderFacade* dispatcher, kit::ClassRows<ControllerPort> rows,
                                                const PortWalkTraits& traits, const char* notDetail)
     : kit::DetailProvider<ControllerPort>(dispatcher, rows, notDetail), m_Traits(traits) {}
@@ -168,8 +178,7 @@ kit::ObjectList ControllerPortProvider::byKey(const kit::ParsedKey& key) {
 
 kit::ObjectList ControllerPortProvider::listOf(std::vector<ControllerPort> ports) {
     auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (ControllerPort& port : ports)
-        add(*list, std::move(port));
+    add(*list, std::move(ports));
     return list;
 }
 

@@ -78,6 +78,12 @@ std::vector<ControllerPort> portsNamed(const PortWalkTraits& traits, const std::
 // no port.
 std::vector<ControllerPort> firstPortOf(const PortWalkTraits& traits, fwk::dtype::RepositoryObject* controller);
 
+// The four key rows of a port or endpoint of a controller: SystemCreationClassName and SystemName
+// of its system, CreationClassName "<vendor>_<classWord>" and `addressKey` ("Name" or "DeviceID")
+// the port's address. The caller keeps the rows (they borrow both texts) for as long as its
+// ClassRows views them.
+std::vector<kit::PropertyRow<ControllerPort>> controllerPortKeys(const char* classWord, const char* addressKey);
+
 // The frame of the four controller-side classes: an enumeration lists the ports of every
 // controller (a controller that lacks what the class reads is left out with an ERROR trace), a
 // request path names a port by the controller's SAS address (the codec's scope) and the port's

@@ -1,5 +1,7 @@
 #include "cim/prov/smi13/dod/ports/InitiatorProtocolEndpointProvider.h"
 
+#include "cim/prov/AttributeRows.h"
+
 namespace cim {
 namespace prov {
 namespace smi13 {
@@ -25,13 +27,8 @@ const kit::KeyCodec INITIATOR_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
 using Endpoint = ControllerPort;
 
 // clang-format off
-const kit::PropertyRow<Endpoint> INITIATOR_ENDPOINT_KEYS[] = {
-    {"SystemCreationClassName", cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return e.systemClass; }},
-    {"SystemName",              cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return e.systemName; }},
-    {"CreationClassName",       cim::adap::STRING, [](const Endpoint&) -> kit::Value {
-                                                       return kit::creationClassName("InitiatorProtocolEndpoint"); }},
-    {"Name",                    cim::adap::STRING, [](const Endpoint& e) -> kit::Value { return e.address; }},
-};
+const std::vector<kit::PropertyRow<Endpoint>> INITIATOR_ENDPOINT_KEYS =
+    controllerPortKeys("InitiatorProtocolEndpoint", "Name");
 const kit::PropertyRow<Endpoint> INITIATOR_ENDPOINT_PROPERTIES[] = {
     {"ConnectionType",       cim::adap::UINT16, kit::constant("8")},  // SAS
     {"Role",                 cim::adap::UINT16, kit::constant("2")},  // initiator

@@ -94,8 +94,7 @@ kit::ObjectList TargetPortProvider::byKey(const kit::ParsedKey& key) {
     for (fwk::dtype::RepositoryObject* drive : *drives)
         portsOf(drive, wanted, ports);
     auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (TargetPort& port : ports)
-        add(*list, std::move(port));
+    add(*list, std::move(ports));
     return list;
 }
 

@@ -66,6 +66,20 @@ private:
     const TargetPortTraits& m_Traits;
 };
 
+// Provider of "QVK_TargetSASPort": every path of every SAS drive: port type 94 (SAS), speeds 3, 6
+// or 12 Gbit/s, usage restriction 2 and the address as PermanentAddress. An empty DeviceID
+// answers the first port of all.
+inline constexpr TargetPortTraits TARGET_SAS_PORT{"TargetSASPortProvider", "TargetSASPort", "populateTargetSASPortDetails",
+                                                  2, true, "physicalDrive object is NULL", "targetSASPort object is NULL"};
+using TargetSASPortProvider = cim::prov::kit::TraitsClass<TargetPortProvider, TARGET_SAS_PORT>;
+
+// Provider of "QVK_TargetSATAPort": every path of every SATA drive: speeds from 1.5 to 12 Gbit/s,
+// port type 92 (SATA) or 93 (SATA II and later) by link speed. A request answers the port whose
+// address is its DeviceID.
+inline constexpr TargetPortTraits TARGET_SATA_PORT{"TargetSATAPortProvider", "TargetSATAPort", "populateTargetSATAPortDetails",
+                                                   3, false, "physicalDrive is NULL", "targetSATAPort object is NULL"};
+using TargetSATAPortProvider = cim::prov::kit::TraitsClass<TargetPortProvider, TARGET_SATA_PORT>;
+
 } // namespace ports
 } // namespace dod
 } // namespace smi13

@@ -12,6 +12,7 @@
 // Threads: no state of their own; run under the template's read lock.
 
 #include "cim/prov/ProviderKit.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <string>
 
@@ -64,6 +65,22 @@ private:
 
     const TargetEndpointTraits& m_Traits;
 };
+
+// Provider of "QVK_TargetSASProtocolEndpoint": the target endpoint of every SAS drive, connection
+// type SAS, "SCSI", the port read from the drive's port bitmap on every controller family (the
+// controller line's included).
+inline constexpr TargetEndpointTraits TARGET_SAS_ENDPOINT{"TargetSASProtocolEndpointProvider", "TargetSASProtocolEndpoint",
+                                                          2, "8", "SCSI", "TargetsasProtocol",
+                                                          vxk::dtype::pdattr::PORT_BITMAP};
+using TargetSASProtocolEndpointProvider = cim::prov::kit::TraitsClass<TargetProtocolEndpointProvider, TARGET_SAS_ENDPOINT>;
+
+// Provider of "QVK_TargetSATAProtocolEndpoint": the target endpoint of every SATA drive, connection
+// type SATA, the port read from the drive's port numbers byte, as a bitmap, on every controller
+// family.
+inline constexpr TargetEndpointTraits TARGET_SATA_ENDPOINT{"TargetSATAProtocolEndpointProvider", "TargetSATAProtocolEndpoint",
+                                                           3, "3", nullptr, "TargetsataProtocol",
+                                                           vxk::dtype::pdattr::PORT_NUMBERS};
+using TargetSATAProtocolEndpointProvider = cim::prov::kit::TraitsClass<TargetProtocolEndpointProvider, TARGET_SATA_ENDPOINT>;
 
 } // namespace ports
 } // namespace dod

@@ -8,6 +8,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
 #include <vector>

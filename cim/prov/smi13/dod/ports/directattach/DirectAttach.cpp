@@ -16,13 +16,9 @@ namespace directattach {
 std::string hostEndpointName(const std::string& sas) { return sas + "_Host Endpoint"; }
 
 DirectAttachProvider::DirectAttachProvider(ProviderFacade* dispatcher, kit::ClassRows<HostSide> rows)
-    : RowProvider(dispatcher, rows) {}
+    : ControllerRowProvider(dispatcher, rows) {}
 
 DirectAttachProvider::~DirectAttachProvider() = default;
-
-kit::ObjectList DirectAttachProvider::all() { return base::allControllers(); }
-
-kit::ObjectList DirectAttachProvider::byKey(const kit::ParsedKey& key) { return base::controllersBySasAddress(key.head); }
 
 HostSide DirectAttachProvider::common(fwk::dtype::RepositoryObject* object, const char* step, const char* systemMessage,
                                       vxk::dtype::InternalController** system) {

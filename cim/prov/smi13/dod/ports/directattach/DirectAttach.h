@@ -12,6 +12,7 @@
 // committing thread).
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -43,7 +44,7 @@ std::string hostEndpointName(const std::string& sas);
 
 // The frame of the three classes: all() every controller, byKey() the controllers whose SAS
 // address is the key's head.
-class DirectAttachProvider : public kit::RowProvider<HostSide> {
+class DirectAttachProvider : public base::ControllerRowProvider<HostSide> {
 public:
     DirectAttachProvider(ProviderFacade* dispatcher, kit::ClassRows<HostSide> rows);
     ~DirectAttachProvider() override;
@@ -51,8 +52,6 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 
 protected:
-    kit::ObjectList all() override;
-    kit::ObjectList byKey(const kit::ParsedKey& key) override;
 
     // The SAS address and system class of `object`, which must be a Controller ("Controller Object
     // is NULL") whose top-level system is a controller object (`systemMessage`); that system is

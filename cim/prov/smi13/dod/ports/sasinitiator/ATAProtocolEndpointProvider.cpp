@@ -1,5 +1,7 @@
 #include "cim/prov/smi13/dod/ports/sasinitiator/ATAProtocolEndpointProvider.h"
 
+#include "cim/prov/AttributeRows.h"
+
 namespace cim {
 namespace prov {
 namespace smi13 {
@@ -26,13 +28,7 @@ const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
 using AtaEndpoint = ControllerPort;
 
 // clang-format off
-const kit::PropertyRow<AtaEndpoint> ATA_ENDPOINT_KEYS[] = {
-    {"SystemCreationClassName", cim::adap::STRING, [](const AtaEndpoint& e) -> kit::Value { return e.systemClass; }},
-    {"SystemName",              cim::adap::STRING, [](const AtaEndpoint& e) -> kit::Value { return e.systemName; }},
-    {"CreationClassName",       cim::adap::STRING, [](const AtaEndpoint&) -> kit::Value {
-                                                       return kit::creationClassName("ATAProtocolEndpoint"); }},
-    {"Name",                    cim::adap::STRING, [](const AtaEndpoint& e) -> kit::Value { return e.address; }},
-};
+const std::vector<kit::PropertyRow<AtaEndpoint>> ATA_ENDPOINT_KEYS = controllerPortKeys("ATAProtocolEndpoint", "Name");
 const kit::PropertyRow<AtaEndpoint> ATA_ENDPOINT_PROPERTIES[] = {
     {"ConnectionType",       cim::adap::UINT16, kit::constant("3")},  // SATA
     {"Role",                 cim::adap::UINT16, kit::constant("2")},  // initiator

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/ports/sasinitiator/SASSATAPortProvider.h"
 
+#include "cim/prov/AttributeRows.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/ports/PortSupport.h"
 #include "env/QelaException.h"
@@ -31,12 +32,7 @@ const kit::KeyCodec SASSATA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
 using Port = ControllerPort;
 
 // clang-format off
-const kit::PropertyRow<Port> SASSATA_PORT_KEYS[] = {
-    {"SystemCreationClassName", cim::adap::STRING, [](const Port& p) -> kit::Value { return p.systemClass; }},
-    {"SystemName",              cim::adap::STRING, [](const Port& p) -> kit::Value { return p.systemName; }},
-    {"CreationClassName",       cim::adap::STRING, [](const Port&) -> kit::Value { return kit::creationClassName("SASSATAPort"); }},
-    {"DeviceID",                cim::adap::STRING, [](const Port& p) -> kit::Value { return p.address; }},
-};
+const std::vector<kit::PropertyRow<Port>> SASSATA_PORT_KEYS = controllerPortKeys("SASSATAPort", "DeviceID");
 const kit::PropertyRow<Port> SASSATA_PORT_PROPERTIES[] = {
     {"ElementName",       cim::adap::STRING, [](const Port& p) -> kit::Value { return "Port " + std::to_string(p.position); }},
     {"OperationalStatus", cim::adap::UINT16, kit::constantList({"2"})},
