@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/blockservices/EnabledLogicalElementCapabilitiesProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -74,14 +75,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> EnabledLogicalElementCapabilitie
     env::FunctionLogger fl("EnabledLogicalElementCapabilitiesProvider::getMappedObjectList");
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     // Until the template takes the list over, a failure frees what was built.
-    struct FreeOnFailure {
-        EnabledLogicalElementCapabilitiesProvider* provider;
-        fwk::rep::RepositoryObjectList* list;
-        ~FreeOnFailure() {
-            if (list != nullptr)
-                provider->do_cleanup(list);
-        }
-    } guard{this, result.get()};
+    base::RequestDetailsGuard guard(*this, result.get());
     if (path == nullptr) {
         diskdrivelite::ObjectList controllers = diskdrivelite::ownedList(
             fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
@@ -91,13 +85,13 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> EnabledLogicalElementCapabilitie
             for (long long kind = 1; kind <= 3; ++kind)
                 populateLogicalElementDetails(controller, *result, kind);
         }
-        guard.list = nullptr;
+        guard.release();
         return result;
     }
     std::string const instanceId = path->getKey(INSTANCEID).getValue();
     std::string::size_type const underscore = instanceId.find('_');
     if (underscore == std::string::npos) {
-        guard.list = nullptr;
+        guard.release();
         return result;
     }
     std::string const sas = instanceId.substr(0, underscore);
@@ -112,7 +106,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> EnabledLogicalElementCapabilitie
                    "Controller Object is NULL");
         populateLogicalElementDetails(controllers->front(), *result, kind);
     }
-    guard.list = nullptr;
+    guard.release();
     return result;
 }
 
@@ -137,12 +131,7 @@ void EnabledLogicalElementCapabilitiesProvider::populateNonKeyAttributes(cim::ad
 }
 
 void EnabledLogicalElementCapabilitiesProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
-    if (list == nullptr)
-        return;
-    for (fwk::dtype::RepositoryObject*& object : *list) {
-        delete object;
-        object = nullptr;
-    }
+    base::freeRequestDetails(list);
 }
 
 } // namespace blockservices
