@@ -204,6 +204,33 @@ std::vector<cim::prov::kit::PropertyRow<ControllerSas>> lineServiceKeys(const ch
 // The SAS address attribute of Controller `object`; a non-controller fails with `message`.
 ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
 
+// What a ControllerSas snapshot names when its object is not a controller: the step and the
+// check's message (each class's own texts).
+struct SasCheck {
+    const char* context;
+    const char* message;
+};
+
+// A ControllerRowProvider whose rows read only the controller's SAS address: its snapshot is
+// controllerSasOf(object) under the class's SasCheck. The controllers it lists are chosen as
+// ControllerRowProvider's constructors say (all, by attribute value, or a named list); a class
+// with an enumeration of its own overrides all().
+class ControllerSasProvider : public ControllerRowProvider<ControllerSas> {
+public:
+    template <typename... Selection>
+    ControllerSasProvider(cim::prov::ProviderFacade* dispatcher, cim::prov::kit::ClassRows<ControllerSas> rows,
+                          SasCheck check, Selection... selection)
+        : ControllerRowProvider<ControllerSas>(dispatcher, rows, selection...), m_Check(check) {}
+
+protected:
+    ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request&) override {
+        return controllerSasOf(object, m_Check.context, m_Check.message);
+    }
+
+private:
+    SasCheck const m_Check;
+};
+
 // Which controllers a controller class's lifecycle indications are about.
 enum class ControllerFamily { ANY, LINE, NOT_LINE };
 

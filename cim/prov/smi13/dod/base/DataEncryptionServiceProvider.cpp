@@ -142,7 +142,8 @@ std::string disableWith(const EncryptionTarget& target, const char* name) {
 } // namespace
 
 DataEncryptionServiceProvider::DataEncryptionServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, ENCRYPTION_ROWS) {}
+    : ControllerSasProvider(dispatcher, ENCRYPTION_ROWS,
+                            {"DataEncryptionServiceProvider::snapshot", "Controller Object is NULL"}) {}
 
 DataEncryptionServiceProvider::~DataEncryptionServiceProvider() = default;
 
@@ -158,11 +159,6 @@ kit::ObjectList DataEncryptionServiceProvider::all() {
     return kept;
 }
 
-kit::ObjectList DataEncryptionServiceProvider::byKey(const kit::ParsedKey& key) { return controllersBySasAddress(key.head); }
-
-ControllerSas DataEncryptionServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    return controllerSasOf(object, "DataEncryptionServiceProvider::snapshot", "Controller Object is NULL");
-}
 
 EncryptionTarget DataEncryptionServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller = asController(object, ENCRYPTION_STEP, "dynamic cast on controller object is failed");

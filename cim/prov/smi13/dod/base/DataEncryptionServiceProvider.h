@@ -25,7 +25,7 @@ struct EncryptionTarget {
     std::optional<long long> lockKeyAssigned;  // when the Controller says
 };
 
-class DataEncryptionServiceProvider : public cim::prov::kit::RowProvider<ControllerSas> {
+class DataEncryptionServiceProvider : public ControllerSasProvider {
 public:
     explicit DataEncryptionServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~DataEncryptionServiceProvider() override;
@@ -45,8 +45,6 @@ protected:
     // The controller-line controllers that support security; with a key, the controller of the
     // SystemName's SAS address.
     cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
-    ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace base

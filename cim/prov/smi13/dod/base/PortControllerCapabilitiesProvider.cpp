@@ -13,7 +13,9 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 
+#include <iterator>
 #include <typeinfo>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -50,53 +52,76 @@ const FeatureFlag FEATURES[] = {
     {"AllowSASSATAMixInEnclosure", cattr::MIX_IN_ENCLOSURE},
 };
 
+namespace kit = cim::prov::kit;
+
+// A path without the key fails as reading a null value fails; an empty key is looked up as it is.
+const kit::KeyCodec PORT_CAPS_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                  {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+kit::Value portCapsBoolean(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
+
+const kit::PropertyRow<PortCapabilities> PORT_CAPS_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const PortCapabilities& c) -> kit::Value { return c.sas; }},
+};
+
+// ElementName, the encryption kind, the feature flags of FEATURES, then the card's bad-block
+// management.
+std::vector<kit::PropertyRow<PortCapabilities>> portCapsProperties() {
+    std::vector<kit::PropertyRow<PortCapabilities>> rows{
+        {"ElementName", cim::adap::STRING, [](const PortCapabilities& c) -> kit::Value { return c.elementName; }},
+        {DATA_ENCRYPTION_TYPE, cim::adap::UINT16,
+         [](const PortCapabilities& c) -> kit::Value { return c.encryptionKind; }},
+    };
+    for (std::size_t i = 0; i < std::size(FEATURES); ++i)
+        rows.push_back({FEATURES[i].property, cim::adap::BOOLEAN,
+                        [i](const PortCapabilities& c) -> kit::Value { return portCapsBoolean(c.features[i]); }});
+    rows.push_back({"BadBlockManagementSupported", cim::adap::BOOLEAN, [](const PortCapabilities& c) -> kit::Value {
+                        return c.badBlockManagement ? portCapsBoolean(*c.badBlockManagement) : kit::Value();
+                    }});
+    return rows;
+}
+const std::vector<kit::PropertyRow<PortCapabilities>> PORT_CAPS_PROPERTIES = portCapsProperties();
+
+const kit::ClassRows<PortCapabilities> PORT_CAPS_ROWS{
+    "PortControllerCapabilitiesProvider", "PortControllerCapabilities", PORT_CAPS_KEY, kit::rows(PORT_CAPS_KEYS),
+    kit::Rows<kit::PropertyRow<PortCapabilities>>{PORT_CAPS_PROPERTIES.data(), PORT_CAPS_PROPERTIES.size()}};
+
 } // namespace
 
 PortControllerCapabilitiesProvider::PortControllerCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : ControllerRowProvider(dispatcher, PORT_CAPS_ROWS) {}
 
 PortControllerCapabilitiesProvider::~PortControllerCapabilitiesProvider() = default;
 
-std::string PortControllerCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "PortControllerCapabilities";
+PortCapabilities PortControllerCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::Controller* c =
+        asController(object, "PortControllerCapabilitiesProvider::populateKeyAttributes", "Controller Object is NULL");
+    PortCapabilities caps;
+    caps.sas = attrText(c, cattr::SAS_ADDRESS);
+    return caps;
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> PortControllerCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    if (path == nullptr)
-        return allControllers();
-    return controllersBySasAddress(keyText(*path, INSTANCEID));
-}
-
-void PortControllerCapabilitiesProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                               fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("PortControllerCapabilitiesProvider::populateKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(INSTANCEID, single(attrText(c, cattr::SAS_ADDRESS), cim::adap::STRING));
-}
-
-void PortControllerCapabilitiesProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                                  fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("PortControllerCapabilitiesProvider::populateNonKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
+PortCapabilities PortControllerCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "PortControllerCapabilitiesProvider::populateNonKeyAttributes";
+    vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
+    PortCapabilities caps;
     std::string const product = attrText(c, cattr::PRODUCT_NAME);
     std::string const bus = attrText(c, cattr::PCI_BUS);
     std::string const device = attrText(c, cattr::PCI_DEVICE);
     // Without a product name the two numbers follow each other without a separator.
-    properties.emplace(ELEMENTNAME, single(product.empty() ? RAIDCONTROLLER + "(" + bus + device + ") Capabilities"
-                                                           : product + "(" + bus + "," + device + ") Capabilities",
-                                           cim::adap::STRING));
-    vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "topLevelSystem NULL");
+    caps.elementName = product.empty() ? RAIDCONTROLLER + "(" + bus + device + ") Capabilities"
+                                       : product + "(" + bus + "," + device + ") Capabilities";
+    vxk::dtype::InternalController* root = controllerObjectOf(c, step, "topLevelSystem NULL");
     if (root->isQVController()) {
         std::string kind = NONE;
         if (attrInt(c, cattr::ALLOW_CTRL_ENCRYPTION) != 0) {
             kind = CONTROLLER_BASED;
             ObjectList drives = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
                 root, typeid(vxk::dtype::PhysicalDrive)));
-            for (fwk::dtype::RepositoryObject* object : *drives) {
-                QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(),
+            for (fwk::dtype::RepositoryObject* drive : *drives) {
+                QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, step,
                            "dynamic_cast PhysicalDrive failed");
-                if (attrInt(object, vxk::dtype::pdattr::FDE_CAPABLE) != 0) {
+                if (attrInt(drive, vxk::dtype::pdattr::FDE_CAPABLE) != 0) {
                     kind = DISK_AND_CONTROLLER_BASED;
                     break;
                 }
@@ -104,22 +129,21 @@ void PortControllerCapabilitiesProvider::populateNonKeyAttributes(CimPropertyMap
         } else if (attrInt(c, cattr::SUPPORT_SECURITY) != 0 && attrInt(c, cattr::USE_FDE_ONLY) != 0) {
             kind = DISK_BASED;
         }
-        properties.emplace(DATA_ENCRYPTION_TYPE, single(kind, cim::adap::UINT16));
+        caps.encryptionKind = kind;
     }
     for (auto const& feature : FEATURES)
-        properties.emplace(feature.property, boolean(attrInt(c, feature.attribute) != 0));
+        caps.features.push_back(attrInt(c, feature.attribute) != 0);
+    caps.root = root->getOID();
+    return caps;
 }
 
-cim::prov::InstanceProvider::DeferredProperties PortControllerCapabilitiesProvider::deferNonKeyAttributes(
-    fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("PortControllerCapabilitiesProvider::deferNonKeyAttributes");
-    vxk::dtype::InternalController* root = controllerObjectOf(object, fl.name(), "topLevelSystem NULL");
-    return afterTheHold(root->getOID(), [](vxk::dtype::InternalController& card, CimPropertyMap& properties) {
-        // A failed read of the manufacturing defaults is no support, not a set byte.
-        uint32_t const bbm = card.getEnableLDBBMProperty();
-        properties.emplace("BadBlockManagementSupported",
-                           boolean(bbm != MFC_DEFAULTS_UNREADABLE && bbm <= 0xFF && bbm != 0));
-    });
+void PortControllerCapabilitiesProvider::readCard(PortCapabilities& caps) {
+    vxk::dtype::InternalController* card = controllerAgain(caps.root);
+    if (card == nullptr)
+        return;
+    // A failed read of the manufacturing defaults is no support, not a set byte.
+    uint32_t const bbm = card->getEnableLDBBMProperty();
+    caps.badBlockManagement = bbm != MFC_DEFAULTS_UNREADABLE && bbm <= 0xFF && bbm != 0;
 }
 
 } // namespace base

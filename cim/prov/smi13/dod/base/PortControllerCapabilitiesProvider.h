@@ -7,7 +7,13 @@
 //
 // Threads: stateless; safe for concurrent use.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "fwk/dtype/OID.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -15,18 +21,29 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-class PortControllerCapabilitiesProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its controller: copied under the read hold, completed from the card.
+struct PortCapabilities {
+    std::string sas;
+    std::string elementName;
+    std::optional<std::string> encryptionKind;  // controller-line controllers only
+    std::vector<bool> features;                 // one per feature row, in row order
+    fwk::dtype::OID root;                       // the controller object
+    std::optional<bool> badBlockManagement;     // from the card; nothing when the controller is gone
+};
+
+// Every controller; with a key, the controller of the SAS address the InstanceID holds.
+class PortControllerCapabilitiesProvider : public ControllerRowProvider<PortCapabilities> {
 public:
     explicit PortControllerCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~PortControllerCapabilitiesProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+protected:
+    PortCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    PortCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // "BadBlockManagementSupported", read from the card's manufacturing defaults once the read
     // hold is released.
-    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
+    bool readsCard() const override { return true; }
+    void readCard(PortCapabilities& caps) override;
 };
 
 } // namespace base

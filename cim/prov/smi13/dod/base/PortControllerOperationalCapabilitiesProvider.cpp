@@ -48,15 +48,9 @@ const kit::ClassRows<OpCaps> OPERATIONAL_CAPABILITIES_ROWS{
 
 PortControllerOperationalCapabilitiesProvider::PortControllerOperationalCapabilitiesProvider(
     cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, OPERATIONAL_CAPABILITIES_ROWS) {}
+    : ControllerRowProvider(dispatcher, OPERATIONAL_CAPABILITIES_ROWS) {}
 
 PortControllerOperationalCapabilitiesProvider::~PortControllerOperationalCapabilitiesProvider() = default;
-
-kit::ObjectList PortControllerOperationalCapabilitiesProvider::all() { return allControllers(); }
-
-kit::ObjectList PortControllerOperationalCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySasAddress(key.head);
-}
 
 OpCaps PortControllerOperationalCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PortControllerOperationalCapabilitiesProvider::populateKeyAttributes");

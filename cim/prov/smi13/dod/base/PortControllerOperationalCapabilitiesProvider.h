@@ -7,6 +7,7 @@
 // Threads: stateless; safe for concurrent use.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "fwk/dtype/OID.h"
 
 #include <string>
@@ -26,15 +27,13 @@ struct OperationalCapabilities {
     fwk::dtype::OID controller;           // the controller object, asked once the read hold is released
 };
 
-class PortControllerOperationalCapabilitiesProvider : public cim::prov::kit::RowProvider<OperationalCapabilities> {
+// Every controller; with a key, the controller of the SAS address the InstanceID holds.
+class PortControllerOperationalCapabilitiesProvider : public ControllerRowProvider<OperationalCapabilities> {
 public:
     explicit PortControllerOperationalCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~PortControllerOperationalCapabilitiesProvider() override;
 
 protected:
-    // Every controller; with a key, the controller of the SAS address the InstanceID holds.
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     OperationalCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     OperationalCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // Asks the controller for the operations it allows now, with no repository lock held.

@@ -124,22 +124,11 @@ std::string getPiState(vxk::dtype::InternalController* root, int bit, const char
 } // namespace
 
 QuorvanHBAServiceProvider::QuorvanHBAServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, HBA_SERVICE_ROWS) {}
+    : ControllerSasProvider(dispatcher, HBA_SERVICE_ROWS,
+                            {"QuorvanHBAServiceProvider::snapshot", "Controller Object is NULL"}, cattr::LIBTYPE,
+                            vxk::dtype::Controller::LIBTYPE_QV) {}
 
 QuorvanHBAServiceProvider::~QuorvanHBAServiceProvider() = default;
-
-kit::ObjectList QuorvanHBAServiceProvider::all() {
-    ObjectList found = controllersWhere(cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-    for (fwk::dtype::RepositoryObject* object : *found)
-        asController(object, "QuorvanHBAServiceProvider::getMappedObjectList", "Controller Object is NULL");
-    return found;
-}
-
-kit::ObjectList QuorvanHBAServiceProvider::byKey(const kit::ParsedKey& key) { return controllersBySasAddress(key.head); }
-
-ControllerSas QuorvanHBAServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    return controllerSasOf(object, "QuorvanHBAServiceProvider::snapshot", "Controller Object is NULL");
-}
 
 HbaServiceTarget QuorvanHBAServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller =

@@ -27,7 +27,8 @@ struct HbaServiceTarget {
     std::optional<long long> spinDownTime;   // the current default spin-down time, when the Controller has one
 };
 
-class QuorvanHBAServiceProvider : public cim::prov::kit::RowProvider<ControllerSas> {
+// The controller-line controllers; with a key, the controller of the SystemName's SAS address.
+class QuorvanHBAServiceProvider : public ControllerSasProvider {
 public:
     explicit QuorvanHBAServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~QuorvanHBAServiceProvider() override;
@@ -46,12 +47,6 @@ public:
     cim::adap::CimValue getEnablePI(Call& call);
     cim::adap::CimValue setPreventPIImport(Call& call);
     cim::adap::CimValue getPreventPIImport(Call& call);
-
-protected:
-    // The controller-line controllers; with a key, the controller of the SystemName's SAS address.
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
-    ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace base

@@ -3,6 +3,7 @@
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -226,14 +227,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMapped
     }
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     // Until the template takes the list over, a failure frees what was built.
-    struct FreeOnFailure {
-        DiskPartitionProvider* provider;
-        fwk::rep::RepositoryObjectList* list;
-        ~FreeOnFailure() {
-            if (list != nullptr)
-                provider->do_cleanup(list);
-        }
-    } guard{this, result.get()};
+    base::RequestDetailsGuard guard(*this, result.get());
     {
         fwk::rep::RepositoryReadLock lock;
         for (DiskPartitionTarget const& target : targets) {
@@ -243,7 +237,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMapped
                 populatePartitionDetails(object, *result, target.info.get(), index);
         }
     }
-    guard.list = nullptr;
+    guard.release();
     return result;
 }
 
@@ -276,14 +270,7 @@ void DiskPartitionProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& 
     properties.emplace(BOOTABLE, CimValue(details->bootable, cim::adap::BOOLEAN));
 }
 
-void DiskPartitionProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
-    if (list == nullptr)
-        return;
-    for (fwk::dtype::RepositoryObject*& object : *list) {
-        delete object;
-        object = nullptr;
-    }
-}
+void DiskPartitionProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
 } // namespace blockservices
 } // namespace dod

@@ -4,12 +4,11 @@
 // Provider of "QVK_EnabledLogicalElementCapabilities": per controller three read-only instances,
 // for its storage configuration service, its pools and its volumes, telling whether and within
 // which limits an element name may be edited. No repository object stands behind an instance:
-// each request builds transient details objects and frees them in do_cleanup.
+// each request builds its instances as details, freed when the request ends.
 //
 // Threads: stateless; the details objects belong to the request that made them.
 
-#include "cim/prov/InstanceProvider.h"
-#include "fwk/dtype/Component.h"
+#include "cim/prov/ProviderKit.h"
 
 #include <string>
 
@@ -19,38 +18,26 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class EnabledLogicalElementCapabilitiesProvider : public cim::prov::InstanceProvider {
+// One instance's texts, made up per request.
+struct LogicalElementCapabilities {
+    std::string description;
+    std::string systemName;
+    std::string nameEditSupported;
+    std::string maxNameLength;
+};
+
+class EnabledLogicalElementCapabilitiesProvider
+    : public cim::prov::kit::DetailProvider<LogicalElementCapabilities> {
 public:
-    // One instance's texts; never handed to the repository.
-    class LogicalElementDetails : public fwk::dtype::Component {
-    public:
-        LogicalElementDetails() : fwk::dtype::Component(fwk::dtype::OID(), false, nullptr) {}
-        char const* getAttributeName(int) override { return nullptr; }
-        fwk::dtype::Attribute* getAttributeByName(char const*) override { return nullptr; }
-
-        std::string description;
-        std::string systemName;
-        std::string nameEditSupported;
-        std::string maxNameLength;
-        std::string computerSystemName;
-    };
-
     explicit EnabledLogicalElementCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~EnabledLogicalElementCapabilitiesProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
-    void do_cleanup(fwk::rep::RepositoryObjectList* list) override;
-
-    // Appends the details of kind 1 (configuration service), 2 (pools) or 3 (volumes) of the
-    // Controller record `controller` to `list`; returns 1.
-    int populateLogicalElementDetails(fwk::dtype::RepositoryObject* controller, fwk::rep::RepositoryObjectList& list,
-                                      long long kind);
+protected:
+    // The three instances of every controller; with a key "<SAS>_<description>", the one of that
+    // description (the service's for any description of neither pools nor volumes) of the
+    // controller of that SAS address.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
 } // namespace blockservices

@@ -13,7 +13,7 @@ namespace kit = cim::prov::kit;
 
 namespace {
 
-using IrConfigCaps = IntegratedConfigurationCapabilities;
+using IrConfigCaps = base::ControllerSas;
 
 // clang-format off
 const kit::PropertyRow<IrConfigCaps> IR_CONFIG_CAPS_KEYS[] = {
@@ -38,15 +38,11 @@ const kit::ClassRows<IrConfigCaps> IR_CONFIG_CAPS_ROWS{
 
 IntegratedConfigurationCapabilitiesProvider::IntegratedConfigurationCapabilitiesProvider(
     cim::prov::ProviderFacade* facade)
-    : ControllerRowProvider(facade, IR_CONFIG_CAPS_ROWS, &integratedRaidControllers) {}
+    : ControllerSasProvider(facade, IR_CONFIG_CAPS_ROWS,
+                            {"IntegratedConfigurationCapabilitiesProvider::snapshot", "Controller Object is NULL"},
+                            &integratedRaidControllers) {}
 
 IntegratedConfigurationCapabilitiesProvider::~IntegratedConfigurationCapabilitiesProvider() = default;
-
-IrConfigCaps IntegratedConfigurationCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object,
-                                                                   kit::Request&) {
-    return IrConfigCaps{sasOfController(object, "IntegratedConfigurationCapabilitiesProvider::snapshot",
-                                        "Controller Object is NULL")};
-}
 
 } // namespace blockservices
 } // namespace dod

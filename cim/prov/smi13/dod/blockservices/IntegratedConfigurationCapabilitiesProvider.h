@@ -11,28 +11,16 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
-#include <string>
-
 namespace cim {
 namespace prov {
 namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-// What an instance shows of its controller.
-struct IntegratedConfigurationCapabilities {
-    std::string sas;
-};
-
-class IntegratedConfigurationCapabilitiesProvider
-    : public base::ControllerRowProvider<IntegratedConfigurationCapabilities> {
+class IntegratedConfigurationCapabilitiesProvider : public base::ControllerSasProvider {
 public:
     explicit IntegratedConfigurationCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedConfigurationCapabilitiesProvider() override;
-
-protected:
-    IntegratedConfigurationCapabilities snapshot(fwk::dtype::RepositoryObject* object,
-                                                 cim::prov::kit::Request& request) override;
 };
 
 } // namespace blockservices

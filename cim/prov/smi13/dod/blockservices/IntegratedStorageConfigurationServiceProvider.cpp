@@ -26,6 +26,7 @@ namespace blockservices {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
+using base::ControllerSas;
 using vxk::dtype::Controller;
 
 namespace {
@@ -34,18 +35,18 @@ const kit::KeyCodec IR_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
                                    {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // clang-format off
-const kit::PropertyRow<IntegratedService> IR_SERVICE_KEYS[] = {
+const kit::PropertyRow<ControllerSas> IR_SERVICE_KEYS[] = {
     {"SystemCreationClassName", cim::adap::STRING, kit::constant("QVK_IntegratedRAIDController")},
-    {"SystemName",              cim::adap::STRING, [](const IntegratedService& s) -> kit::Value { return s.sas; }},
+    {"SystemName",              cim::adap::STRING, [](const ControllerSas& s) -> kit::Value { return s.sas; }},
     {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_IntegratedStorageConfigurationService")},
-    {"Name",                    cim::adap::STRING, [](const IntegratedService& s) -> kit::Value { return s.sas + "_IntegratedStorageConfigurationService"; }},
+    {"Name",                    cim::adap::STRING, [](const ControllerSas& s) -> kit::Value { return s.sas + "_IntegratedStorageConfigurationService"; }},
 };
 // clang-format on
-const kit::Rows<kit::PropertyRow<IntegratedService>> IR_SERVICE_NO_PROPERTIES{nullptr, 0};
+const kit::Rows<kit::PropertyRow<ControllerSas>> IR_SERVICE_NO_PROPERTIES{nullptr, 0};
 
-const kit::ClassRows<IntegratedService> IR_SERVICE_ROWS{"IntegratedStorageConfigurationServiceProvider",
-                                                        "IntegratedStorageConfigurationService", IR_SERVICE_KEY,
-                                                        kit::rows(IR_SERVICE_KEYS), IR_SERVICE_NO_PROPERTIES};
+const kit::ClassRows<ControllerSas> IR_SERVICE_ROWS{"IntegratedStorageConfigurationServiceProvider",
+                                                    "IntegratedStorageConfigurationService", IR_SERVICE_KEY,
+                                                    kit::rows(IR_SERVICE_KEYS), IR_SERVICE_NO_PROPERTIES};
 
 // A CIM or repository failure answers "4"; anything else leaves as a CIM failure.
 constexpr kit::FailurePolicy IR_SERVICE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, "4",
@@ -73,15 +74,12 @@ bool isClass(const cim::adap::CimObjectPath& path, const char* classWord) {
 
 IntegratedStorageConfigurationServiceProvider::IntegratedStorageConfigurationServiceProvider(
     cim::prov::ProviderFacade* facade)
-    : ControllerRowProvider(facade, IR_SERVICE_ROWS, &integratedRaidControllers) {}
+    : ControllerSasProvider(facade, IR_SERVICE_ROWS,
+                            {"IntegratedStorageConfigurationServiceProvider::populateKeyAttributes",
+                             "dynamic cast on Controller object is failed"},
+                            &integratedRaidControllers) {}
 
 IntegratedStorageConfigurationServiceProvider::~IntegratedStorageConfigurationServiceProvider() = default;
-
-IntegratedService IntegratedStorageConfigurationServiceProvider::snapshot(fwk::dtype::RepositoryObject* object,
-                                                                          kit::Request&) {
-    return IntegratedService{sasOfController(object, "IntegratedStorageConfigurationServiceProvider::populateKeyAttributes",
-                                             "dynamic cast on Controller object is failed")};
-}
 
 cim::prov::InstanceProvider* IntegratedStorageConfigurationServiceProvider::providerOf(const std::string& className,
                                                                                      const char* context,

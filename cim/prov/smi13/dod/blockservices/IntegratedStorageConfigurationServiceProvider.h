@@ -37,11 +37,6 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-// What an instance shows of its controller.
-struct IntegratedService {
-    std::string sas;
-};
-
 // What the methods need of the service's controller, copied under one read hold.
 struct IntegratedServiceTarget {
     vxk::dtype::Controller* controller = nullptr;       // kept by the request
@@ -53,7 +48,7 @@ struct IntegratedServiceTarget {
     bool withPI = false;  // an IR2 or IR3 controller
 };
 
-class IntegratedStorageConfigurationServiceProvider : public base::ControllerRowProvider<IntegratedService> {
+class IntegratedStorageConfigurationServiceProvider : public base::ControllerSasProvider {
 public:
     explicit IntegratedStorageConfigurationServiceProvider(cim::prov::ProviderFacade* facade);
     ~IntegratedStorageConfigurationServiceProvider() override;
@@ -106,9 +101,6 @@ public:
                                           cim::adap::CimPropertyMap& out);
     cim::adap::CimValue clearConfiguration(const Target& target, const cim::adap::CimPropertyMap& in,
                                            cim::adap::CimPropertyMap& out);
-
-protected:
-    IntegratedService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
     // The stored objects the provider of the path's class maps the path to, never null (empty when

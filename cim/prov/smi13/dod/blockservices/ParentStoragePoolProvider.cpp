@@ -5,6 +5,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -294,14 +295,7 @@ void ParentStoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyM
     properties.emplace("Usage", CimValue(TWO, cim::adap::UINT16));
 }
 
-void ParentStoragePoolProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
-    if (list == nullptr)
-        return;
-    for (fwk::dtype::RepositoryObject*& object : *list) {
-        delete object;
-        object = nullptr;
-    }
-}
+void ParentStoragePoolProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
 CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                                   const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) {

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -335,14 +336,7 @@ void PottedStorageSettingProvider::populateNonKeyAttributes(cim::adap::CimProper
     properties.emplace(DATAREDUNDANCYDEFAULT, CimValue(d->dataRedundancy[2], UINT16));
 }
 
-void PottedStorageSettingProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
-    if (list == nullptr)
-        return;
-    for (fwk::dtype::RepositoryObject*& object : *list) {
-        delete object;
-        object = nullptr;
-    }
-}
+void PottedStorageSettingProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
 } // namespace blockservices
 } // namespace dod

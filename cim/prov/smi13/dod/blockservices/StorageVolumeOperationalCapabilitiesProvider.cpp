@@ -22,9 +22,11 @@ namespace blockservices {
 const char* const StorageVolumeOperationalCapabilitiesProvider::STORAGE_VOLUME_OPERATIONAL_CAPABILITIES =
     "StorageVolumeOperationalCapabilities";
 
+namespace kit = cim::prov::kit;
+
 namespace {
 
-using cim::adap::CimValue;
+constexpr char VOLUME_OPS_PROVIDER[] = "StorageVolumeOperationalCapabilitiesProvider";
 
 // The SAS address part of the InstanceID, then the separator, then the target id.
 constexpr std::size_t LENGTH_OF_SASADDRESS = 16;
@@ -40,33 +42,62 @@ constexpr OperationBit OPERATION_BITS[] = {{0, "1"},   {1, "2"},   {2, "3"},   {
 
 bool bitSet(std::uint32_t operations, int bit) { return (operations >> bit & 1u) != 0; }
 
+// An empty key is refused with the path; a key too short for the address, the separator and a
+// target id names no volume (byKey).
+const kit::KeyCodec VOLUME_OPS_KEY{"InstanceID", kit::KeyForm::WHOLE, "",
+                                   {"failed to form InstanceId from path", env::TRACE_ERROR, false, true,
+                                    kit::AbsentKey::FAILS}};
+
+// A flag of the allowed-operation bits, when the card answered.
+kit::Reader<VolumeOperations> volumeOpsFlag(int bit) {
+    return [bit](const VolumeOperations& v) -> kit::Value {
+        if (!v.operations)
+            return kit::Value();
+        return bitSet(*v.operations, bit) ? "1" : "0";
+    };
+}
+
+// clang-format off
+const kit::PropertyRow<VolumeOperations> VOLUME_OPS_KEYS[] = {
+    {"InstanceID",                   cim::adap::STRING,  [](const VolumeOperations& v) -> kit::Value { return v.sas + UNDERSCORE + v.targetId; }},
+};
+const kit::PropertyRow<VolumeOperations> VOLUME_OPS_PROPERTIES[] = {
+    {"ElementName",                  cim::adap::STRING,  [](const VolumeOperations& v) -> kit::Value { return v.name + " Current Capabilities"; }},
+    {"SuspendCCBGI",                 cim::adap::UINT32,  volumeOpsFlag(17)},
+    {"ResumeCCBGI",                  cim::adap::UINT32,  volumeOpsFlag(18)},
+    {"SuspendRecon",                 cim::adap::UINT32,  volumeOpsFlag(19)},
+    {"ResumeRecon",                  cim::adap::UINT32,  volumeOpsFlag(20)},
+    {"SSCCacheable",                 cim::adap::BOOLEAN, [](const VolumeOperations& v) -> kit::Value {
+         if (!v.operations)
+             return kit::Value();
+         return bitSet(*v.operations, 14) ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }},
+    {"CurrentlySupportedOperations", cim::adap::UINT16,  [](const VolumeOperations& v) -> kit::Value {
+         return v.supported ? kit::Value::list(*v.supported) : kit::Value(); }},
+};
+// clang-format on
+
+const kit::ClassRows<VolumeOperations> VOLUME_OPS_ROWS{VOLUME_OPS_PROVIDER, "StorageVolumeOperationalCapabilities",
+                                                       VOLUME_OPS_KEY, kit::rows(VOLUME_OPS_KEYS),
+                                                       kit::rows(VOLUME_OPS_PROPERTIES)};
+
 } // namespace
 
 StorageVolumeOperationalCapabilitiesProvider::StorageVolumeOperationalCapabilitiesProvider(
     cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : RowProvider(facade, VOLUME_OPS_ROWS) {}
 
 StorageVolumeOperationalCapabilitiesProvider::~StorageVolumeOperationalCapabilitiesProvider() = default;
 
-std::string StorageVolumeOperationalCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + STORAGE_VOLUME_OPERATIONAL_CAPABILITIES;
+kit::ObjectList StorageVolumeOperationalCapabilitiesProvider::all() {
+    return diskdrivelite::ownedList(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> StorageVolumeOperationalCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("StorageVolumeOperationalCapabilitiesProvider::getMappedObjectList");
-    diskdrivelite::ObjectList volumes =
-        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
-    if (path == nullptr)
-        return volumes;
+kit::ObjectList StorageVolumeOperationalCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
+    kit::ObjectList volumes = all();
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string const instanceId = path->getKey(INSTANCEID).getValue();
-    if (instanceId.empty()) {
-        env::Trace::traceErrorFormat("%s: failed to form InstanceId from path (%s)", fl.name(), path->toStr(false).c_str());
-        return result;
-    }
-    // A key too short to hold the address, the separator and a target id names no volume; it is
-    // never cut beyond its end.
+    std::string const& instanceId = key.head;
+    // Never cut beyond the key's end.
     if (instanceId.size() <= LENGTH_OF_SASADDRESS + 1)
         return result;
     std::string const sas = instanceId.substr(0, LENGTH_OF_SASADDRESS);
@@ -81,52 +112,44 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> StorageVolumeOperationalCapabili
     return result;
 }
 
-void StorageVolumeOperationalCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                         fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeOperationalCapabilitiesProvider::populateKeyAttributes");
-    QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, fl.name(), "virtualDisk Object is NULL");
-    vxk::dtype::InternalController* controller =
-        diskdrivelite::controllerOf(object, fl.name(), "topLevelSystem Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(controllerSasAddress(controller) +
-                                                UNDERSCORE + object->getValueAttributeStr(vdattr::TARGET_ID),
-                                            cim::adap::STRING));
+VolumeOperations StorageVolumeOperationalCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object,
+                                                                           kit::Request&) {
+    char const* const step = "StorageVolumeOperationalCapabilitiesProvider::populateKeyAttributes";
+    QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, step, "virtualDisk Object is NULL");
+    VolumeOperations volume;
+    volume.sas = controllerSasAddress(diskdrivelite::controllerOf(object, step, "topLevelSystem Object is NULL"));
+    volume.targetId = object->getValueAttributeStr(vdattr::TARGET_ID);
+    return volume;
 }
 
-void StorageVolumeOperationalCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                            fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeOperationalCapabilitiesProvider::populateNonKeyAttributes");
-    QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, fl.name(), "virtualDisk Object is NULL");
-    properties.emplace(ELEMENTNAME, CimValue(object->getValueAttributeStr(vdattr::NAME) + " Current Capabilities",
-                                             cim::adap::STRING));
+VolumeOperations StorageVolumeOperationalCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object,
+                                                                        kit::Request&) {
+    QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr,
+               "StorageVolumeOperationalCapabilitiesProvider::populateNonKeyAttributes", "virtualDisk Object is NULL");
+    VolumeOperations volume;
+    volume.name = object->getValueAttributeStr(vdattr::NAME);
+    char const* const cardStep = "StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes";
+    volume.controller = diskdrivelite::controllerOf(object, cardStep, "icObj Object is NULL")->getOID();
+    volume.cardTarget = static_cast<std::uint8_t>(object->getValueAttributeInt(vdattr::TARGET_ID));
+    return volume;
 }
 
-cim::prov::InstanceProvider::DeferredProperties StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes(
-    fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes");
-    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(object, fl.name(), "icObj Object is NULL");
-    auto const targetId = static_cast<std::uint8_t>(object->getValueAttributeInt(vdattr::TARGET_ID));
-    return base::afterTheHold(controller->getOID(), [targetId](vxk::dtype::InternalController& card,
-                                                                   cim::adap::CimPropertyMap& properties) {
-        std::vector<std::string> supported{"0"};
-        std::uint32_t operations = 0;
-        if (card.getAllowedOperationsonLD(operations, targetId) != 0) {
-            env::Trace::traceErrorFormat("%s getAllowedOperationsonLD() Failed!",
-                                         "StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes");
-        } else {
-            for (OperationBit const& row : OPERATION_BITS)
-                if (bitSet(operations, row.bit))
-                    supported.push_back(row.value);
-            auto flag = [operations](int bit) { return bitSet(operations, bit) ? "1" : "0"; };
-            properties.emplace("SuspendCCBGI", CimValue(flag(17), cim::adap::UINT32));
-            properties.emplace("ResumeCCBGI", CimValue(flag(18), cim::adap::UINT32));
-            properties.emplace("SuspendRecon", CimValue(flag(19), cim::adap::UINT32));
-            properties.emplace("ResumeRecon", CimValue(flag(20), cim::adap::UINT32));
-            properties.emplace("SSCCacheable",
-                               CimValue(bitSet(operations, 14) ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE,
-                                        cim::adap::BOOLEAN));
-        }
-        properties.emplace("CurrentlySupportedOperations", CimValue(supported, cim::adap::UINT16));
-    });
+void StorageVolumeOperationalCapabilitiesProvider::readCard(VolumeOperations& volume) {
+    vxk::dtype::InternalController* card = base::controllerAgain(volume.controller);
+    if (card == nullptr)
+        return;
+    std::vector<std::string> supported{"0"};
+    std::uint32_t operations = 0;
+    if (card->getAllowedOperationsonLD(operations, volume.cardTarget) != 0) {
+        env::Trace::traceErrorFormat("%s getAllowedOperationsonLD() Failed!",
+                                     "StorageVolumeOperationalCapabilitiesProvider::deferNonKeyAttributes");
+    } else {
+        for (OperationBit const& row : OPERATION_BITS)
+            if (bitSet(operations, row.bit))
+                supported.push_back(row.value);
+        volume.operations = operations;
+    }
+    volume.supported = std::move(supported);
 }
 
 } // namespace blockservices

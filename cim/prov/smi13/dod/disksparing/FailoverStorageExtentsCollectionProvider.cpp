@@ -1,9 +1,5 @@
 #include "cim/prov/smi13/dod/disksparing/FailoverStorageExtentsCollectionProvider.h"
 
-#include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
-#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
-#include "vxk/dtype/Controller.h"
-
 namespace cim {
 namespace prov {
 namespace smi13 {
@@ -11,6 +7,7 @@ namespace dod {
 namespace disksparing {
 
 namespace kit = cim::prov::kit;
+using base::ControllerSas;
 
 namespace {
 
@@ -19,30 +16,26 @@ const kit::KeyCodec FAILOVER_KEY{"InstanceID", kit::KeyForm::TEXT, "",
                                  {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
 // clang-format off
-const kit::PropertyRow<FailoverCollection> FAILOVER_KEYS[] = {
-    {"InstanceID", cim::adap::STRING, [](const FailoverCollection& c) -> kit::Value { return c.sas; }},
+const kit::PropertyRow<ControllerSas> FAILOVER_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, [](const ControllerSas& c) -> kit::Value { return c.sas; }},
 };
-const kit::PropertyRow<FailoverCollection> FAILOVER_PROPERTIES[] = {
-    {"ComputerSystem_Name", cim::adap::STRING, [](const FailoverCollection& c) -> kit::Value { return c.sas; }},
+const kit::PropertyRow<ControllerSas> FAILOVER_PROPERTIES[] = {
+    {"ComputerSystem_Name", cim::adap::STRING, [](const ControllerSas& c) -> kit::Value { return c.sas; }},
 };
 // clang-format on
 
-const kit::ClassRows<FailoverCollection> FAILOVER_ROWS{"FailoverStorageExtentsCollectionProvider",
-                                                       "FailoverStorageExtentsCollection", FAILOVER_KEY,
-                                                       kit::rows(FAILOVER_KEYS), kit::rows(FAILOVER_PROPERTIES)};
+const kit::ClassRows<ControllerSas> FAILOVER_ROWS{"FailoverStorageExtentsCollectionProvider",
+                                                  "FailoverStorageExtentsCollection", FAILOVER_KEY,
+                                                  kit::rows(FAILOVER_KEYS), kit::rows(FAILOVER_PROPERTIES)};
 
 } // namespace
 
 FailoverStorageExtentsCollectionProvider::FailoverStorageExtentsCollectionProvider(cim::prov::ProviderFacade* facade)
-    : ControllerRowProvider(facade, FAILOVER_ROWS) {}
+    : ControllerSasProvider(facade, FAILOVER_ROWS,
+                            {"FailoverStorageExtentsCollectionProvider::populateKeyAttributes()",
+                             "Controller Object is NULL"}) {}
 
 FailoverStorageExtentsCollectionProvider::~FailoverStorageExtentsCollectionProvider() = default;
-
-FailoverCollection FailoverStorageExtentsCollectionProvider::snapshot(fwk::dtype::RepositoryObject* object,
-                                                                      kit::Request&) {
-    return FailoverCollection{blockservices::sasOfController(
-        object, "FailoverStorageExtentsCollectionProvider::populateKeyAttributes()", "Controller Object is NULL")};
-}
 
 } // namespace disksparing
 } // namespace dod

@@ -10,25 +10,16 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
-#include <string>
-
 namespace cim {
 namespace prov {
 namespace smi13 {
 namespace dod {
 namespace disksparing {
 
-struct FailoverCollection {
-    std::string sas;
-};
-
-class FailoverStorageExtentsCollectionProvider : public base::ControllerRowProvider<FailoverCollection> {
+class FailoverStorageExtentsCollectionProvider : public base::ControllerSasProvider {
 public:
     explicit FailoverStorageExtentsCollectionProvider(cim::prov::ProviderFacade* facade);
     ~FailoverStorageExtentsCollectionProvider() override;
-
-protected:
-    FailoverCollection snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace disksparing

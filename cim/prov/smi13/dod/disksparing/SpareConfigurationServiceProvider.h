@@ -53,6 +53,14 @@ struct SpareServiceTarget {
     bool it = false;          // an initiator-target controller
 };
 
+// How a rebuild or a parity check answers a Target it cannot work on: whether a missing Target is
+// traced, the check message of a drive found null, and the code for a drive in no redundancy set.
+struct SpareTargetRule {
+    bool traceMissing;
+    const char* nullDrive;
+    const std::string& notMember;
+};
+
 // One method call as the frame hands it to a body.
 struct SpareCall {
     const SpareServiceTarget& target;
@@ -154,6 +162,12 @@ private:
                                   const std::type_info& jobType, const std::string& code);
     // The drive a copyback parameter names through the disk extent provider; null when none.
     vxk::dtype::PhysicalDrive* copybackDrive(const SpareCall& call, const char* name);
+    // The drive the "Target" extent names on the service's own controller, with the pool of its
+    // redundancy set in `pool`; null, with the method's answer in `answer` (after the traces `rule`
+    // asks for), when there is no Target, it names no drive, the drive is another controller's or
+    // in no redundancy set.
+    vxk::dtype::PhysicalDrive* redundantTarget(const SpareCall& call, const SpareTargetRule& rule,
+                                               vxk::dtype::Pool*& pool, cim::adap::CimValue& answer);
 };
 
 } // namespace disksparing

@@ -94,27 +94,43 @@ CimValue SpareConfigurationServiceProvider::reportJob(const SpareCall& call, con
     return spareReturn(code);
 }
 
-CimValue SpareConfigurationServiceProvider::rebuildStorageExtent(const SpareCall& call) {
+PhysicalDrive* SpareConfigurationServiceProvider::redundantTarget(const SpareCall& call, const SpareTargetRule& rule,
+                                                                  Pool*& pool, CimValue& answer) {
     std::string target;
     if (!spareTargetText(call.in, target)) {
-        env::Trace::traceError("Target not found", "", env::INTERNAL);
-        return spareReturn(RETURN_INVALID_PARAMETER);
+        if (rule.traceMissing)
+            env::Trace::traceError("Target not found", "", env::INTERNAL);
+        answer = spareReturn(RETURN_INVALID_PARAMETER);
+        return nullptr;
     }
     std::vector<PhysicalDrive*> const drives = getPdFromExtents({target});
-    if (drives.empty())
-        return spareReturn(RETURN_INVALID_PARAMETER);
+    if (drives.empty()) {
+        answer = spareReturn(RETURN_INVALID_PARAMETER);
+        return nullptr;
+    }
     PhysicalDrive* drive = drives.front();
-    QVK_VERIFY(drive != nullptr, call.step, "pdObj is empty");
+    QVK_VERIFY(drive != nullptr, call.step, rule.nullDrive);
     // A drive of another controller is no argument of this service.
     if (drive->getTopLevelSystem() != call.target.system) {
         env::Trace::traceErrorFormat("%s: Target is not part of specified controller", call.step);
-        return spareReturn(RETURN_INVALID_PARAMETER);
+        answer = spareReturn(RETURN_INVALID_PARAMETER);
+        return nullptr;
     }
-    Pool* pool = nullptr;
     if (!isDriveMemberOfRedundancySet(drive, pool)) {
         env::Trace::traceErrorFormat("%s: Execute Method failed....not a member of Storageredundancy set", call.step);
-        return spareReturn(RETURN_NOT_MEMBER_OF_STORAGEREDUNDANCYSET);
+        answer = spareReturn(rule.notMember);
+        return nullptr;
     }
+    return drive;
+}
+
+CimValue SpareConfigurationServiceProvider::rebuildStorageExtent(const SpareCall& call) {
+    Pool* pool = nullptr;
+    CimValue answer;
+    PhysicalDrive* drive =
+        redundantTarget(call, {true, "pdObj is empty", RETURN_NOT_MEMBER_OF_STORAGEREDUNDANCYSET}, pool, answer);
+    if (drive == nullptr)
+        return answer;
     auto* system = dynamic_cast<InternalController*>(drive->getTopLevelSystem());
     QVK_VERIFY(system != nullptr, "SpareConfigurationServiceProvider::execute", "InternalController Object is NULL");
     uint16_t deviceId = 0;
@@ -131,23 +147,11 @@ CimValue SpareConfigurationServiceProvider::rebuildStorageExtent(const SpareCall
 
 CimValue SpareConfigurationServiceProvider::checkParity(const SpareCall& call) {
     bool const repair = call.lower == "repairparity";
-    std::string target;
-    if (!spareTargetText(call.in, target))
-        return spareReturn(RETURN_INVALID_PARAMETER);
-    std::vector<PhysicalDrive*> const drives = getPdFromExtents({target});
-    if (drives.empty())
-        return spareReturn(RETURN_INVALID_PARAMETER);
-    PhysicalDrive* drive = drives.front();
-    QVK_VERIFY(drive != nullptr, call.step, repair ? "pdObj Object is NULL" : "pdObj object is null");
-    if (drive->getTopLevelSystem() != call.target.system) {
-        env::Trace::traceErrorFormat("%s: Target is not part of specified controller", call.step);
-        return spareReturn(RETURN_INVALID_PARAMETER);
-    }
     Pool* pool = nullptr;
-    if (!isDriveMemberOfRedundancySet(drive, pool)) {
-        env::Trace::traceErrorFormat("%s: Execute Method failed....not a member of Storageredundancy set", call.step);
-        return spareReturn(RETURN_NO_PARITY_TO_CHECK);
-    }
+    CimValue answer;
+    SpareTargetRule const rule{false, repair ? "pdObj Object is NULL" : "pdObj object is null", RETURN_NO_PARITY_TO_CHECK};
+    if (redundantTarget(call, rule, pool, answer) == nullptr)
+        return answer;
     std::vector<fwk::dtype::RepositoryObject*> const volumes = getVdListfromPool(pool);
     std::string poolOid;
     std::vector<std::pair<InternalController*, int>> targets;  // each volume's controller and target id

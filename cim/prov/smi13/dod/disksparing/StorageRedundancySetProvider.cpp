@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/disksparing/StorageRedundancySetProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/disksparing/SpareSupport.h"
@@ -199,8 +200,7 @@ kit::ObjectList StorageRedundancySetProvider::all() {
     env::FunctionLogger fl("StorageRedundancySetProvider::getMappedObjectList");
     auto sets = std::make_unique<fwk::rep::RepositoryObjectList>();
     // A failed check frees the sets built so far with the list.
-    auto release = [this](fwk::rep::RepositoryObjectList* list) { do_cleanup(list); };
-    std::unique_ptr<fwk::rep::RepositoryObjectList, decltype(release)> guard(sets.get(), release);
+    base::RequestDetailsGuard guard(*this, sets.get());
     dl::ObjectList controllers = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Controller)));
     for (fwk::dtype::RepositoryObject* object : *controllers) {
         QVK_VERIFY(dynamic_cast<Controller*>(object) != nullptr, fl.name(), "Controller Object is NULL");
@@ -227,8 +227,7 @@ kit::ObjectList StorageRedundancySetProvider::all() {
 kit::ObjectList StorageRedundancySetProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl("StorageRedundancySetProvider::getMappedObjectList");
     auto sets = std::make_unique<fwk::rep::RepositoryObjectList>();
-    auto release = [this](fwk::rep::RepositoryObjectList* list) { do_cleanup(list); };
-    std::unique_ptr<fwk::rep::RepositoryObjectList, decltype(release)> guard(sets.get(), release);
+    base::RequestDetailsGuard guard(*this, sets.get());
     std::string const& id = key.head;
     std::string::size_type const cut = id.find('_');
     if (cut == std::string::npos) {

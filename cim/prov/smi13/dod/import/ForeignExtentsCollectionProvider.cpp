@@ -45,19 +45,10 @@ const kit::ClassRows<ControllerSas> FOREIGN_COLLECTION_ROWS{
 } // namespace
 
 ForeignExtentsCollectionProvider::ForeignExtentsCollectionProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, FOREIGN_COLLECTION_ROWS) {}
+    : ControllerSasProvider(dispatcher, FOREIGN_COLLECTION_ROWS,
+                            {"ForeignExtentsCollectionProvider::snapshot", "Controller  Object is NULL"}) {}
 
 ForeignExtentsCollectionProvider::~ForeignExtentsCollectionProvider() = default;
-
-kit::ObjectList ForeignExtentsCollectionProvider::all() { return allControllers(); }
-
-kit::ObjectList ForeignExtentsCollectionProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySasAddress(key.head);
-}
-
-ControllerSas ForeignExtentsCollectionProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    return controllerSasOf(object, "ForeignExtentsCollectionProvider::snapshot", "Controller  Object is NULL");
-}
 
 } // namespace import
 } // namespace dod

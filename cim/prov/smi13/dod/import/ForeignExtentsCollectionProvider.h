@@ -15,16 +15,11 @@ namespace smi13 {
 namespace dod {
 namespace import {
 
-class ForeignExtentsCollectionProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+// Every controller; with a key, the controller of the SAS address after "Foreign_".
+class ForeignExtentsCollectionProvider : public base::ControllerSasProvider {
 public:
     explicit ForeignExtentsCollectionProvider(cim::prov::ProviderFacade* dispatcher);
     ~ForeignExtentsCollectionProvider() override;
-
-protected:
-    // Every controller; with a key, the controller of the SAS address after "Foreign_".
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
-    base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace import

@@ -55,19 +55,10 @@ const kit::ClassRows<ControllerSas> IMPORT_CAPABILITIES_ROWS{
 } // namespace
 
 ImportableStorageCapabilitiesProvider::ImportableStorageCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, IMPORT_CAPABILITIES_ROWS) {}
+    : ControllerSasProvider(dispatcher, IMPORT_CAPABILITIES_ROWS,
+                            {"ImportableStorageCapabilitiesProvider::snapshot", "Controller Object is NULL"}) {}
 
 ImportableStorageCapabilitiesProvider::~ImportableStorageCapabilitiesProvider() = default;
-
-kit::ObjectList ImportableStorageCapabilitiesProvider::all() { return allControllers(); }
-
-kit::ObjectList ImportableStorageCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return controllersBySasAddress(key.head);
-}
-
-ControllerSas ImportableStorageCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    return controllerSasOf(object, "ImportableStorageCapabilitiesProvider::snapshot", "Controller Object is NULL");
-}
 
 } // namespace import
 } // namespace dod

@@ -15,16 +15,11 @@ namespace smi13 {
 namespace dod {
 namespace import {
 
-class ImportableStorageCapabilitiesProvider : public cim::prov::kit::RowProvider<base::ControllerSas> {
+// Every controller; with a key, the controller of the SAS address the InstanceID holds.
+class ImportableStorageCapabilitiesProvider : public base::ControllerSasProvider {
 public:
     explicit ImportableStorageCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~ImportableStorageCapabilitiesProvider() override;
-
-protected:
-    // Every controller; with a key, the controller of the SAS address the InstanceID holds.
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
-    base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace import

@@ -75,14 +75,12 @@ const CimValue* pinnedCacheArgument(const cim::adap::CimPropertyMap& inArgs, con
 } // namespace
 
 PinnedCacheServiceProvider::PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, PINNED_CACHE_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+    : ControllerSasProvider(dispatcher, PINNED_CACHE_ROWS,
+                            {"PinnedCacheServiceProvider::populateKeyAttributes",
+                             "dynamic_cast on Controller Object is failed"},
+                            base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 PinnedCacheServiceProvider::~PinnedCacheServiceProvider() = default;
-
-ControllerSas PinnedCacheServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    return base::controllerSasOf(object, "PinnedCacheServiceProvider::populateKeyAttributes",
-                                 "dynamic_cast on Controller Object is failed");
-}
 
 PinnedCacheTarget PinnedCacheServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller =

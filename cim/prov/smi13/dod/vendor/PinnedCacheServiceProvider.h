@@ -32,7 +32,9 @@ struct PinnedCacheTarget {
     vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
 };
 
-class PinnedCacheServiceProvider : public base::ControllerRowProvider<base::ControllerSas> {
+// Lists the controller-line controllers; a key names the controller of the SystemName's SAS address
+// (of any family).
+class PinnedCacheServiceProvider : public base::ControllerSasProvider {
 public:
     explicit PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~PinnedCacheServiceProvider() override;
@@ -45,12 +47,6 @@ public:
     using Call = cim::prov::kit::MethodCall<PinnedCacheTarget>;
     cim::adap::CimValue clearPinnedCache(Call& call);
     cim::adap::CimValue otherMethod(Call& call);
-
-protected:
-    // Lists the controller-line controllers; a key names the controller of the SystemName's SAS
-    // address (of any family).
-
-    base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace vendor

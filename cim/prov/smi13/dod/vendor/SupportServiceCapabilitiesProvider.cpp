@@ -45,15 +45,9 @@ const kit::ClassRows<CapsView> SUPPORT_CAPABILITIES_ROWS{"SupportServiceCapabili
 } // namespace
 
 SupportServiceCapabilitiesProvider::SupportServiceCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, SUPPORT_CAPABILITIES_ROWS) {}
+    : ControllerRowProvider(dispatcher, SUPPORT_CAPABILITIES_ROWS) {}
 
 SupportServiceCapabilitiesProvider::~SupportServiceCapabilitiesProvider() = default;
-
-kit::ObjectList SupportServiceCapabilitiesProvider::all() { return base::allControllers(); }
-
-kit::ObjectList SupportServiceCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 CapsView SupportServiceCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     char const* const step = "SupportServiceCapabilitiesProvider::populateNonKeyAttributes";

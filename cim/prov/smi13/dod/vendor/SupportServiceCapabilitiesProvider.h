@@ -10,6 +10,7 @@
 // Threads: stateless; safe for concurrent use.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -26,15 +27,13 @@ struct SupportCapabilitiesView {
     Profile profile = Profile::UNSAID;
 };
 
-class SupportServiceCapabilitiesProvider : public cim::prov::kit::RowProvider<SupportCapabilitiesView> {
+// Every controller; with a key, the controller of the InstanceID's SAS address.
+class SupportServiceCapabilitiesProvider : public base::ControllerRowProvider<SupportCapabilitiesView> {
 public:
     explicit SupportServiceCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~SupportServiceCapabilitiesProvider() override;
 
 protected:
-    // Every controller; with a key, the controller of the InstanceID's SAS address.
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     SupportCapabilitiesView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 

@@ -76,15 +76,9 @@ vxk::dtype::InternalController& supportServiceRoot(const SupportServiceProvider:
 } // namespace
 
 SupportServiceProvider::SupportServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, SUPPORT_SERVICE_ROWS) {}
+    : ControllerRowProvider(dispatcher, SUPPORT_SERVICE_ROWS) {}
 
 SupportServiceProvider::~SupportServiceProvider() = default;
-
-kit::ObjectList SupportServiceProvider::all() { return base::allControllers(); }
-
-kit::ObjectList SupportServiceProvider::byKey(const kit::ParsedKey& key) {
-    return base::controllersBySasAddress(key.head);
-}
 
 SupportServiceView SupportServiceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     char const* const step = "SupportServiceProvider::populateKeyAttributes";

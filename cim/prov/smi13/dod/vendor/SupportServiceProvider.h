@@ -11,6 +11,7 @@
 // repository lock held.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <string>
 
@@ -37,7 +38,8 @@ struct SupportServiceTarget {
     vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
 };
 
-class SupportServiceProvider : public cim::prov::kit::RowProvider<SupportServiceView> {
+// Every controller; with a key, the controller of the SystemName's SAS address.
+class SupportServiceProvider : public base::ControllerRowProvider<SupportServiceView> {
 public:
     explicit SupportServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~SupportServiceProvider() override;
@@ -54,9 +56,6 @@ public:
     cim::adap::CimValue otherMethod(Call& call);
 
 protected:
-    // Every controller; with a key, the controller of the SystemName's SAS address.
-    cim::prov::kit::ObjectList all() override;
-    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     SupportServiceView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
