@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/AssociationSupport.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -23,7 +24,9 @@
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <limits>
+#include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace cim {
@@ -158,6 +161,24 @@ std::string firstSpanArrayOid(fwk::dtype::RepositoryObject* volume) {
     if (span == nullptr || span->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr)
         return "";
     return span->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
+}
+
+// The volumes of one controller, each with the array OID of its first span, in listing order:
+// read once per association request for all the controller's pools (AssociationRequest::shared),
+// once per pool otherwise. Fails as the pool's walk of the volumes did (context: its name).
+struct PoolVolumeSpans {
+    std::vector<std::pair<fwk::dtype::RepositoryObject*, std::string>> volumes;
+};
+
+PoolVolumeSpans poolVolumeSpansOf(vxk::dtype::InternalController* controller, const char* context) {
+    PoolVolumeSpans spans;
+    dl::ObjectList volumes =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
+    for (fwk::dtype::RepositoryObject* volume : *volumes) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, context, "VD Object is NULL");
+        spans.volumes.emplace_back(volume, firstSpanArrayOid(volume));
+    }
+    return spans;
 }
 
 // Volume state's status and its severity: an error outranks a degraded volume, which outranks an
@@ -402,12 +423,19 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     int worst = 0;
     bool found = false;
     // The pool's arrays are its controller's, and so are the volumes on them.
-    dl::ObjectList volumes =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
+    PoolVolumeSpans ownSpans;
+    PoolVolumeSpans const* volumeSpans = nullptr;
+    if (!arrayOids.empty()) {
+        volumeSpans = cim::prov::AssociationRequest::shared<PoolVolumeSpans>(
+            controller->getOID(), [&]() { return poolVolumeSpansOf(controller, fl.name()); });
+        if (volumeSpans == nullptr) {
+            ownSpans = poolVolumeSpansOf(controller, fl.name());
+            volumeSpans = &ownSpans;
+        }
+    }
     for (auto const& arrayOid : arrayOids) {
-        for (fwk::dtype::RepositoryObject* volume : *volumes) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, fl.name(), "VD Object is NULL");
-            if (firstSpanArrayOid(volume) != arrayOid)
+        for (auto const& [volume, spanArrayOid] : volumeSpans->volumes) {
+            if (spanArrayOid != arrayOid)
                 continue;
             if (!found)
                 properties.emplace(HARD_DRIVE_WRITE_CACHE_POLICY,
