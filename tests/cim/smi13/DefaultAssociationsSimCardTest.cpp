@@ -849,6 +849,40 @@ TEST_F(DefaultAssociationsSimCardTest, WithoutAssociationClassEveryRelationOfThe
     }
 }
 
+// The far ends an association request fills equal the instances their enumeration fills: the
+// disk extents' arrays, pools and redundancy sets, the pools' status and the parent pools' free
+// drives, which an association request reads once per controller and an enumeration per instance.
+TEST_F(DefaultAssociationsSimCardTest, FarEndsOfAControllerEqualTheirEnumeratedInstances) {
+    std::map<std::string, std::map<std::string, Instance>> enumerated;  // class word -> path -> instance
+    for (const char* className : {"QVK_DiskExtent", "QVK_StoragePool", "QVK_ParentStoragePool"}) {
+        cimhost::Answer const all = s_Host->enumerateInstances(std::string(INTERNAL_NS) + ":" + className);
+        ASSERT_EQ(0, all.rc) << className << ": " << all.message;
+        ASSERT_FALSE(all.items.empty()) << className;
+        for (auto const& item : all.items) {
+            Instance const instance = parseInstance(item);
+            enumerated[wordOf(instance.className)].emplace(normalPath(instance.path), instance);
+        }
+    }
+    std::map<std::string, std::size_t> compared;
+    for (const Instance* root : roots("quorvanhba")) {
+        SCOPED_TRACE(root->path);
+        cimhost::Answer const full = s_Host->associators(root->path, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, full.rc) << full.message;
+        for (auto const& item : full.items) {
+            Instance const far = parseInstance(item);
+            auto const ofClass = enumerated.find(wordOf(far.className));
+            if (ofClass == enumerated.end())
+                continue;
+            auto const same = ofClass->second.find(normalPath(far.path));
+            ASSERT_NE(ofClass->second.end(), same) << far.path;
+            EXPECT_EQ(same->second.properties, far.properties) << far.path;
+            ++compared[ofClass->first];
+        }
+    }
+    for (auto const& ofClass : enumerated)
+        EXPECT_GT(compared[ofClass.first], 0u) << ofClass.first << " never reached from a controller";
+}
+
 // A drive that lost attributes every drive class reads, as a faulty discovery could leave it:
 // its classes leave it out (ERROR trace) and the associations of the others still answer.
 using DefaultAssociationsBrokenDriveTest = cimtest::SimCardHostTest;
