@@ -137,11 +137,19 @@ std::vector<std::string> collectionTexts(fwk::dtype::CollectionAttribute* collec
 }
 
 // The first drive of the descriptors that the repository holds; `last` is the last one tried.
-vxk::dtype::PhysicalDrive* firstKnownDrive(const std::vector<std::string>& descriptors, std::string& last) {
+// A pool lists its own controller's drives: each is looked for there first (when the controller
+// is stored), then among every controller's drives.
+vxk::dtype::PhysicalDrive* firstKnownDrive(vxk::dtype::InternalController* controller,
+                                           const std::vector<std::string>& descriptors, std::string& last) {
+    if (controller != nullptr && fwk::rep::RepositoryQueryIntf::getInstance(controller->getOID(), false) == nullptr)
+        controller = nullptr;
     for (auto const& descriptor : descriptors) {
         last = descriptor;
         dl::ObjectList found =
-            dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+            dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+        if (found->empty() && controller != nullptr)
+            found = dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
+                                        typeid(vxk::dtype::PhysicalDrive));
         if (!found->empty())
             return dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
     }
@@ -233,7 +241,7 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
         return false;
     }
     std::string last;
-    if (firstKnownDrive(descriptors, last) == nullptr) {
+    if (firstKnownDrive(controller, descriptors, last) == nullptr) {
         env::Trace::traceErrorFormat("%s:PD with driveDescriptor: %s not found", context, last.c_str());
         why.clear();
         return false;
@@ -388,7 +396,7 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
     QVK_VERIFY(driveList != nullptr, fl.name(), "Drive CollectionAttribute is NULL");
     std::string last;
-    vxk::dtype::PhysicalDrive* drive = firstKnownDrive(collectionTexts(driveList), last);
+    vxk::dtype::PhysicalDrive* drive = firstKnownDrive(controller, collectionTexts(driveList), last);
 
     std::uint32_t const controllerId = controller->getControllerId();
     // Controller ids repeat across library families: the inventory object is looked up within the

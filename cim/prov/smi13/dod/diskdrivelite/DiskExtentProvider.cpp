@@ -11,6 +11,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/Array.h"
@@ -272,6 +273,14 @@ DiskExtentProvider::~DiskExtentProvider() = default;
 
 std::string DiskExtentProvider::getCreationClassName() {
     return env::VENDOR_STRING + UNDERSCORE + "DiskExtent";
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> DiskExtentProvider::getMappedObjectListOfSystem(
+    const fwk::dtype::OID& system) {
+    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    if (owner == nullptr)
+        return getMappedObjectList(nullptr);
+    return objectsWithInt(owner, DEVICE_TYPE_DISK, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> DiskExtentProvider::getMappedObjectList(
