@@ -16,10 +16,10 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
 #include "cim/adap/CimValue.h"
+#include "cim/prov/Request.h"
 #include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
-#include "cim/prov/Request.h"
 #include "fwk/dtype/OID.h"
 
 #include <cstddef>

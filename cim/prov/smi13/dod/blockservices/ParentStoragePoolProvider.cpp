@@ -244,7 +244,8 @@ void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject
 }
 
 ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
-                                                        ControllerScan& scan, const std::string& elementName, const std::string& kind,
+                                                        ControllerScan& scan, const std::string& elementName,
+                                                        const std::string& kind,
                                                         bool sas, bool sata, bool ssd, bool rotational, bool media2) {
     env::FunctionLogger fl("ParentStoragePoolProvider::populatePoolDetails");
     QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(),
@@ -257,8 +258,8 @@ ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Reposi
 
     fwk::dtype::TopLevelSystem* system = controller->getTopLevelSystem();
     if (scan.drives == nullptr)
-        scan.drives =
-            dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::PhysicalDrive)));
+        scan.drives = dl::ownedList(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::PhysicalDrive)));
     std::vector<fwk::dtype::RepositoryObject*> candidates;
     for (fwk::dtype::RepositoryObject* drive : *scan.drives) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, fl.name(),
@@ -271,7 +272,8 @@ ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Reposi
             candidates.push_back(drive);
     }
     if (scan.pools == nullptr)
-        scan.pools = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Pool)));
+        scan.pools =
+            dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Pool)));
     long long total = 0;
     long long remaining = 0;
     for (fwk::dtype::RepositoryObject* drive : candidates) {

@@ -145,8 +145,8 @@ vxk::dtype::PhysicalDrive* firstKnownDrive(vxk::dtype::InternalController* contr
         controller = nullptr;
     for (auto const& descriptor : descriptors) {
         last = descriptor;
-        dl::ObjectList found =
-            dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+        dl::ObjectList found = dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
+                                                   typeid(vxk::dtype::PhysicalDrive));
         if (found->empty() && controller != nullptr)
             found = dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
                                         typeid(vxk::dtype::PhysicalDrive));

@@ -121,7 +121,8 @@ struct ExtentPoolPlaces {
 
 ExtentArrayPlaces extentArraysOf(vxk::dtype::InternalController* controller) {
     ExtentArrayPlaces places;
-    ObjectList arrays = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
+    ObjectList arrays =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
     for (fwk::dtype::RepositoryObject* array : *arrays) {
         try {
             fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr
@@ -136,7 +137,8 @@ ExtentArrayPlaces extentArraysOf(vxk::dtype::InternalController* controller) {
             while (member.hasNext()) {
                 fwk::dtype::TupleAttribute* row = member.nextTuple();
                 if (row != nullptr)
-                    places.firstOf.emplace(row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID), places.arrays.size() - 1);
+                    places.firstOf.emplace(row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID),
+                                           places.arrays.size() - 1);
             }
         } catch (...) {
             places.complete = false;
@@ -189,7 +191,8 @@ fwk::dtype::RepositoryObject* arrayHoldingDevice(vxk::dtype::InternalController*
         if (places->complete)
             return nullptr;
     }
-    ObjectList arrays = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
+    ObjectList arrays =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
     for (fwk::dtype::RepositoryObject* array : *arrays) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, "PopulateNonKeyAttributes", "Array Object is NULL");
         fwk::dtype::CollectionAttribute* members = array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
