@@ -163,14 +163,15 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::Associators(const CimO
             if (!ok || root->size() != 1 || other == nullptr)
                 continue;
             CimInstance const* self = root->begin()->get();
-            for (auto const& candidate : *other) {
+            // The far-end list is this row's own copy: an associated instance moves into the answer.
+            for (auto& candidate : *other) {
                 bool const associated =
                     rootIsA ? isInstancePairAssociated(row.m_relation, self, candidate.get())
                             : isInstancePairAssociated(row.m_relation, candidate.get(), self);
                 if (!associated)
                     continue;
                 env::Trace::traceDebugFormat("%s: Adding an instance to the Associator list", fl.name());
-                result->push_back(std::make_unique<CimInstance>(*candidate));
+                result->push_back(std::move(candidate));
             }
         }
         env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));

@@ -296,7 +296,15 @@ struct AssociationRequest::State {
     std::map<std::string, std::pair<bool, fwk::dtype::OID>> systems;
     // Provider, class path text and system -> the list fetched.
     std::map<std::tuple<Provider*, std::string, std::string>, KeptList> lists;
+    // Stored object and type of value -> what a provider worked out (AssociationRequest::shared).
+    std::map<std::pair<fwk::dtype::OID, std::type_index>, std::shared_ptr<void>> shared;
 };
+
+std::shared_ptr<void>* AssociationRequest::sharedSlot(const fwk::dtype::OID& oid, const std::type_info& type) {
+    if (t_Request == nullptr)
+        return nullptr;
+    return &t_Request->m_State->shared[std::make_pair(oid, std::type_index(type))];
+}
 
 AssociationRequest::AssociationRequest() {
     if (t_Request != nullptr) {

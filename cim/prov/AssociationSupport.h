@@ -16,6 +16,7 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
 #include "cim/adap/CimValue.h"
+#include "cim/prov/Request.h"
 #include "env/CatchConvention.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -26,6 +27,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace cim {
@@ -99,9 +102,12 @@ class ProviderFacade;
 // ---- one association request, keyed from its root ----
 
 // What the association providers of one request share: the managed system of each root asked
-// about, and the end lists fetched within a root's system, so that each is fetched once however
-// many rows and providers need it. The dispatcher opens one around an association request; an
-// engine called without one opens its own. Opens nested in an open one share the outermost.
+// about, the end lists fetched within a root's system, so that each is fetched once however
+// many rows and providers need it, and what providers work out once per request from stored
+// objects (shared()). The dispatcher opens one around an association request; an engine called
+// without one opens its own. Opens nested in an open one share the outermost. An association
+// request only reads, so nothing it works out goes stale while it runs; the stored objects it
+// looked up stay valid until it ends (it carries a request scope).
 //
 // Threads: a scoped object of the thread that opened it; each thread has its own.
 class AssociationRequest {
@@ -111,11 +117,32 @@ public:
     AssociationRequest(const AssociationRequest&) = delete;
     AssociationRequest& operator=(const AssociationRequest&) = delete;
 
+    // The `T` worked out for the stored object `oid` (as a rule a controller) in the association
+    // request open on the calling thread: made by `make()` the first time it is asked for in the
+    // request, the same object afterwards, until the request ends. Null when no association
+    // request is open: the caller then works it out for itself. `make` may throw; nothing is kept
+    // then. The answer may keep pointers to stored objects `make` looked up: they stay valid for
+    // the request.
+    template <typename T, typename Make>
+    static T* shared(const fwk::dtype::OID& oid, Make&& make) {
+        std::shared_ptr<void>* held = sharedSlot(oid, typeid(T));
+        if (held == nullptr)
+            return nullptr;
+        if (*held == nullptr)
+            *held = std::make_shared<T>(make());
+        return static_cast<T*>(held->get());
+    }
+
 private:
     friend class RootScope;
     struct State;
-    State* m_State;        // the outermost open's, which owns it
-    bool m_Owner = false;  // this open is the outermost
+    // The place of (`oid`, `type`) in the open request's shared values (empty until made); null
+    // when none is open.
+    static std::shared_ptr<void>* sharedSlot(const fwk::dtype::OID& oid, const std::type_info& type);
+
+    kit::RequestScope m_Scope;  // first: the objects looked up outlive the state that names them
+    State* m_State;             // the outermost open's, which owns it
+    bool m_Owner = false;       // this open is the outermost
 };
 
 // While one is open on the thread, the end lists the engines fetch (fetchEnd) hold only the

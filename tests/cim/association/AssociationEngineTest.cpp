@@ -9,6 +9,7 @@
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "env/QelaException.h"
+#include "fwk/dtype/OID.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,59 @@ TEST(DefaultAssociationTableTest, SingleInstanceAccessorsKeepTheFirstObjectAndDe
     EXPECT_EQ(base, cim::prov::AssociationDefaultProvider::Instance(facadeB));
     EXPECT_TRUE(base->getXRefTable().empty());
     delete base;
+}
+
+// What providers work out once per association request: made at the first ask of a request, the
+// same object for later asks and for nested opens, apart per object and per type, nothing outside
+// a request, nothing kept when the making throws, and made anew by the next request.
+TEST(AssociationRequestTest, SharedValuesAreMadeOncePerRequestObjectAndType) {
+    envtest::resetAll();
+    using cim::prov::AssociationRequest;
+    auto oid = [](const std::string& text) {
+        return fwk::dtype::OID(text.c_str(), static_cast<int>(text.size()));
+    };
+    struct Count {
+        int value;
+    };
+    struct Label {
+        std::string text;
+    };
+    int made = 0;
+    auto makeCount = [&made]() { return Count{++made}; };
+    EXPECT_EQ(nullptr, AssociationRequest::shared<Count>(oid("c0"), makeCount)) << "no request open";
+    EXPECT_EQ(0, made);
+    Count* first = nullptr;
+    {
+        AssociationRequest const request;
+        first = AssociationRequest::shared<Count>(oid("c0"), makeCount);
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(1, first->value);
+        EXPECT_EQ(first, AssociationRequest::shared<Count>(oid("c0"), makeCount));
+        {
+            AssociationRequest const nested;
+            EXPECT_EQ(first, AssociationRequest::shared<Count>(oid("c0"), makeCount));
+        }
+        EXPECT_EQ(first, AssociationRequest::shared<Count>(oid("c0"), makeCount)) << "the nested end keeps it";
+        EXPECT_EQ(1, made);
+        Count* other = AssociationRequest::shared<Count>(oid("c1"), makeCount);
+        ASSERT_NE(nullptr, other);
+        EXPECT_EQ(2, other->value);
+        Label* label = AssociationRequest::shared<Label>(oid("c0"), []() { return Label{"c0 label"}; });
+        ASSERT_NE(nullptr, label);
+        EXPECT_EQ("c0 label", label->text);
+        EXPECT_EQ(1, first->value) << "another type of the same object is its own value";
+        EXPECT_THROW(AssociationRequest::shared<Label>(oid("c2"),
+                                                       []() -> Label { throw QVK_EXCEPTION("test", 1, "no label"); }),
+                     env::QelaException);
+        Label* retried = AssociationRequest::shared<Label>(oid("c2"), []() { return Label{"c2 label"}; });
+        ASSERT_NE(nullptr, retried);
+        EXPECT_EQ("c2 label", retried->text);
+    }
+    EXPECT_EQ(nullptr, AssociationRequest::shared<Count>(oid("c0"), makeCount)) << "the request ended";
+    AssociationRequest const next;
+    Count* again = AssociationRequest::shared<Count>(oid("c0"), makeCount);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(3, again->value) << "a new request works it out anew";
 }
 
 } // namespace

@@ -849,6 +849,40 @@ TEST_F(DefaultAssociationsSimCardTest, WithoutAssociationClassEveryRelationOfThe
     }
 }
 
+// The far ends an association request fills equal the instances their enumeration fills: the
+// disk extents' arrays, pools and redundancy sets, the pools' status and the parent pools' free
+// drives, which an association request reads once per controller and an enumeration per instance.
+TEST_F(DefaultAssociationsSimCardTest, FarEndsOfAControllerEqualTheirEnumeratedInstances) {
+    std::map<std::string, std::map<std::string, Instance>> enumerated;  // class word -> path -> instance
+    for (const char* className : {"QVK_DiskExtent", "QVK_StoragePool", "QVK_ParentStoragePool"}) {
+        cimhost::Answer const all = s_Host->enumerateInstances(std::string(INTERNAL_NS) + ":" + className);
+        ASSERT_EQ(0, all.rc) << className << ": " << all.message;
+        ASSERT_FALSE(all.items.empty()) << className;
+        for (auto const& item : all.items) {
+            Instance const instance = parseInstance(item);
+            enumerated[wordOf(instance.className)].emplace(normalPath(instance.path), instance);
+        }
+    }
+    std::map<std::string, std::size_t> compared;
+    for (const Instance* root : roots("quorvanhba")) {
+        SCOPED_TRACE(root->path);
+        cimhost::Answer const full = s_Host->associators(root->path, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, full.rc) << full.message;
+        for (auto const& item : full.items) {
+            Instance const far = parseInstance(item);
+            auto const ofClass = enumerated.find(wordOf(far.className));
+            if (ofClass == enumerated.end())
+                continue;
+            auto const same = ofClass->second.find(normalPath(far.path));
+            ASSERT_NE(ofClass->second.end(), same) << far.path;
+            EXPECT_EQ(same->second.properties, far.properties) << far.path;
+            ++compared[ofClass->first];
+        }
+    }
+    for (auto const& ofClass : enumerated)
+        EXPECT_GT(compared[ofClass.first], 0u) << ofClass.first << " never reached from a controller";
+}
+
 // A drive that lost attributes every drive class reads, as a faulty discovery could leave it:
 // its classes leave it out (ERROR trace) and the associations of the others still answer.
 using DefaultAssociationsBrokenDriveTest = cimtest::SimCardHostTest;
@@ -904,6 +938,79 @@ TEST_F(DefaultAssociationsBrokenDriveTest, AnEndThatCannotBeBuiltIsSkippedAndThe
         cimhost::Answer const realized = m_Host->associatorNames(path, "QVK_realizes", nullptr, nullptr, nullptr);
         ASSERT_EQ(0, realized.rc) << realized.message << " " << path;
         EXPECT_EQ(1u, realized.items.size()) << path;
+    }
+}
+
+// A pool of controller 0 that lost its drive list, as a faulty discovery could leave it: the disk
+// extents an association request places once for the controller fail exactly where their
+// enumeration, which walks the pools for each extent, fails (the drives listed by the pools before
+// it still answer), with the same properties.
+using DefaultAssociationsBrokenPoolTest = cimtest::SimCardHostTest;
+
+TEST_F(DefaultAssociationsBrokenPoolTest, DiskExtentsPastAPoolWithoutDriveListFailAsInAnEnumeration) {
+    vxk::dtype::InternalController* controller = nullptr;
+    for (auto* hba : objectsOf<vxk::dtype::QuorvanHba>())
+        if (hba->getControllerId() == 0)
+            controller = hba;
+    ASSERT_NE(nullptr, controller);
+    std::vector<vxk::dtype::Pool*> pools;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> listed(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
+        ASSERT_NE(nullptr, listed);
+        for (auto* object : *listed)
+            pools.push_back(dynamic_cast<vxk::dtype::Pool*>(object));
+    }
+    ASSERT_GE(pools.size(), 2u) << "the card needs two pools on controller 0";
+    vxk::dtype::Pool* pool = pools[1];
+    vxk::dtype::Pool* broken = nullptr;
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        broken = new vxk::dtype::Pool(pool->getOID(), false, pool->getTopLevelSystem());
+        pool->forEachAttribute([broken](int key, fwk::dtype::Attribute* attribute) {
+            if (attribute != nullptr && key != vxk::dtype::Pool::KEY_DRIVES)
+                broken->addAttribute(key, attribute->deepCopy());
+        });
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            id, new vxk::dtype::Pool(pool->getOID(), pool->getTopLevelSystem()));
+    });
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, broken);
+    });
+
+    std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
+    std::map<std::string, Instance> enumerated;
+    cimhost::Answer const all = m_Host->enumerateInstances("root/qvk:QVK_DiskExtent");
+    ASSERT_EQ(0, all.rc) << all.message;
+    for (auto const& item : all.items) {
+        Instance const extent = parseInstance(item);
+        if (extent.properties.count("SystemName") != 0 && extent.properties.at("SystemName") == sas)
+            enumerated.emplace(normalPath(extent.path), extent);
+    }
+    std::size_t disks = 0;
+    for (auto* drive : objectsOf<vxk::dtype::PhysicalDrive>())
+        if (drive->getTopLevelSystem() == controller &&
+            drive->getValueAttributeInt(cim::prov::smi13::dod::diskdrivelite::pdattr::SCSI_DEV_TYPE) == 0)
+            ++disks;
+    EXPECT_FALSE(enumerated.empty()) << "the drives of the first pool still answer";
+    EXPECT_LT(enumerated.size(), disks) << "the drives past the broken pool fail";
+
+    std::string const hba = cimtest::itemWith(m_Host->enumerateInstanceNames("root/qvk:QVK_QuorvanHBA").items, sas);
+    ASSERT_NE("", hba);
+    cimhost::Answer const far = m_Host->associators(hba, nullptr, "QVK_DiskExtent", nullptr, nullptr);
+    ASSERT_EQ(0, far.rc) << far.message;
+    std::map<std::string, Instance> associated;
+    for (auto const& item : far.items) {
+        Instance const extent = parseInstance(item);
+        if (wordOf(extent.className) == "diskextent")
+            associated.emplace(normalPath(extent.path), extent);
+    }
+    ASSERT_EQ(enumerated.size(), associated.size());
+    for (auto const& [path, extent] : enumerated) {
+        SCOPED_TRACE(path);
+        auto const same = associated.find(path);
+        ASSERT_NE(associated.end(), same);
+        EXPECT_EQ(extent.properties, same->second.properties);
     }
 }
 

@@ -22,7 +22,9 @@
 #include "vxk/dtype/Pool.h"
 
 #include <algorithm>
+#include <string>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace cim {
@@ -187,6 +189,36 @@ ParentStoragePoolProvider::poolsOf(const fwk::rep::RepositoryObjectList& control
     return result;
 }
 
+// The drives and pools of one controller's system, listed at the first kind that needs them, and
+// the descriptors of the drives its pools hold, read at the first drive that asks: each kind used
+// to list them anew and walk every pool's drives for each of its drives.
+struct ParentStoragePoolProvider::ControllerScan {
+    dl::ObjectList drives;
+    dl::ObjectList pools;
+    bool heldRead = false;
+    std::unordered_set<std::string> held;
+
+    // The drive descriptors the system's pools hold, read once; fails as the walk of every pool
+    // for a drive did (context: the caller's function name).
+    const std::unordered_set<std::string>& heldDescriptors(const char* context) {
+        if (heldRead)
+            return held;
+        for (fwk::dtype::RepositoryObject* pool : *pools) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Pool*>(pool) != nullptr, context, "Pool Object is NULL");
+            fwk::dtype::CollectionAttribute* members = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+            QVK_VERIFY(members != nullptr, context, "allPD Object is NULL");
+            fwk::dtype::CollectionIterator it = members->iterator();
+            while (it.hasNext()) {
+                fwk::dtype::ValueAttribute* value = it.nextValue();
+                if (value != nullptr)
+                    held.insert(value->getStrValue(false));
+            }
+        }
+        heldRead = true;
+        return held;
+    }
+};
+
 void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
                                                     std::list<fwk::dtype::RepositoryObject*>*& list,
                                                     std::string& kind) {
@@ -203,16 +235,18 @@ void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject
     } else {
         selected.push_back(kind);
     }
+    ControllerScan scan;
     for (PoolKind const& row : POOL_KINDS) {
         if (std::find(selected.begin(), selected.end(), row.kind) == selected.end())
             continue;
-        list->push_back(populatePoolDetails(controller, row.elementName, row.kind, row.sas, row.sata, row.ssd,
+        list->push_back(populatePoolDetails(controller, scan, row.elementName, row.kind, row.sas, row.sata, row.ssd,
                                             row.rotational, row.media2));
     }
 }
 
 ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
-                                                        const std::string& elementName, const std::string& kind,
+                                                        ControllerScan& scan, const std::string& elementName,
+                                                        const std::string& kind,
                                                         bool sas, bool sata, bool ssd, bool rotational, bool media2) {
     env::FunctionLogger fl("ParentStoragePoolProvider::populatePoolDetails");
     QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(),
@@ -224,10 +258,11 @@ ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Reposi
     record->instanceId = record->computerSystemName + UNDERSCORE + kind;
 
     fwk::dtype::TopLevelSystem* system = controller->getTopLevelSystem();
-    dl::ObjectList drives =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::PhysicalDrive)));
+    if (scan.drives == nullptr)
+        scan.drives = dl::ownedList(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::PhysicalDrive)));
     std::vector<fwk::dtype::RepositoryObject*> candidates;
-    for (fwk::dtype::RepositoryObject* drive : *drives) {
+    for (fwk::dtype::RepositoryObject* drive : *scan.drives) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, fl.name(),
                    "dynamic_cast PhysicalDrive failed");
         long long const media = drive->getValueAttributeInt(dl::pdattr::MEDIA_TYPE);
@@ -237,8 +272,9 @@ ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Reposi
             (media == 2 && media2))
             candidates.push_back(drive);
     }
-    dl::ObjectList pools =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Pool)));
+    if (scan.pools == nullptr)
+        scan.pools =
+            dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Pool)));
     long long total = 0;
     long long remaining = 0;
     for (fwk::dtype::RepositoryObject* drive : candidates) {
@@ -250,19 +286,7 @@ ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Reposi
         long long const size = drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE) * blockSize;
         total += size;
         std::string const descriptor = drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR);
-        bool inPool = false;
-        for (fwk::dtype::RepositoryObject* pool : *pools) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::Pool*>(pool) != nullptr, fl.name(), "Pool Object is NULL");
-            fwk::dtype::CollectionAttribute* members = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
-            QVK_VERIFY(members != nullptr, fl.name(), "allPD Object is NULL");
-            fwk::dtype::CollectionIterator it = members->iterator();
-            while (it.hasNext()) {
-                fwk::dtype::ValueAttribute* value = it.nextValue();
-                if (value != nullptr && value->getStrValue(false) == descriptor)
-                    inPool = true;
-            }
-        }
-        if (!inPool) {
+        if (scan.heldDescriptors(fl.name()).count(descriptor) == 0) {
             record->unassignedDrives.push_back(descriptor);
             remaining += size;
         }

@@ -67,8 +67,10 @@ public:
                                                              std::string& kind, const char* context);
     void populatePoolDetails(fwk::dtype::RepositoryObject* controller, std::list<fwk::dtype::RepositoryObject*>*& list,
                              std::string& kind);
+    // What the records of one controller share: its drives and pools, listed once for every kind.
+    struct ControllerScan;
     // One new record (owned by the caller) over the drives the flags select.
-    ParentStoragePoolDetails* populatePoolDetails(fwk::dtype::RepositoryObject* controller,
+    ParentStoragePoolDetails* populatePoolDetails(fwk::dtype::RepositoryObject* controller, ControllerScan& scan,
                                                   const std::string& elementName, const std::string& kind, bool sas,
                                                   bool sata, bool ssd, bool rotational, bool media2);
 

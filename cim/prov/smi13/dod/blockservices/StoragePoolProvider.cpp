@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/AssociationSupport.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -23,7 +24,9 @@
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <limits>
+#include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace cim {
@@ -134,11 +137,19 @@ std::vector<std::string> collectionTexts(fwk::dtype::CollectionAttribute* collec
 }
 
 // The first drive of the descriptors that the repository holds; `last` is the last one tried.
-vxk::dtype::PhysicalDrive* firstKnownDrive(const std::vector<std::string>& descriptors, std::string& last) {
+// A pool lists its own controller's drives: each is looked for there first (when the controller
+// is stored), then among every controller's drives.
+vxk::dtype::PhysicalDrive* firstKnownDrive(vxk::dtype::InternalController* controller,
+                                           const std::vector<std::string>& descriptors, std::string& last) {
+    if (controller != nullptr && fwk::rep::RepositoryQueryIntf::getInstance(controller->getOID(), false) == nullptr)
+        controller = nullptr;
     for (auto const& descriptor : descriptors) {
         last = descriptor;
-        dl::ObjectList found =
-            dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+        dl::ObjectList found = dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
+                                                   typeid(vxk::dtype::PhysicalDrive));
+        if (found->empty() && controller != nullptr)
+            found = dl::objectsWithText(nullptr, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
+                                        typeid(vxk::dtype::PhysicalDrive));
         if (!found->empty())
             return dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
     }
@@ -158,6 +169,24 @@ std::string firstSpanArrayOid(fwk::dtype::RepositoryObject* volume) {
     if (span == nullptr || span->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr)
         return "";
     return span->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
+}
+
+// The volumes of one controller, each with the array OID of its first span, in listing order:
+// read once per association request for all the controller's pools (AssociationRequest::shared),
+// once per pool otherwise. Fails as the pool's walk of the volumes did (context: its name).
+struct PoolVolumeSpans {
+    std::vector<std::pair<fwk::dtype::RepositoryObject*, std::string>> volumes;
+};
+
+PoolVolumeSpans poolVolumeSpansOf(vxk::dtype::InternalController* controller, const char* context) {
+    PoolVolumeSpans spans;
+    dl::ObjectList volumes =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
+    for (fwk::dtype::RepositoryObject* volume : *volumes) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, context, "VD Object is NULL");
+        spans.volumes.emplace_back(volume, firstSpanArrayOid(volume));
+    }
+    return spans;
 }
 
 // Volume state's status and its severity: an error outranks a degraded volume, which outranks an
@@ -212,7 +241,7 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
         return false;
     }
     std::string last;
-    if (firstKnownDrive(descriptors, last) == nullptr) {
+    if (firstKnownDrive(controller, descriptors, last) == nullptr) {
         env::Trace::traceErrorFormat("%s:PD with driveDescriptor: %s not found", context, last.c_str());
         why.clear();
         return false;
@@ -367,7 +396,7 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
     QVK_VERIFY(driveList != nullptr, fl.name(), "Drive CollectionAttribute is NULL");
     std::string last;
-    vxk::dtype::PhysicalDrive* drive = firstKnownDrive(collectionTexts(driveList), last);
+    vxk::dtype::PhysicalDrive* drive = firstKnownDrive(controller, collectionTexts(driveList), last);
 
     std::uint32_t const controllerId = controller->getControllerId();
     // Controller ids repeat across library families: the inventory object is looked up within the
@@ -402,12 +431,19 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     int worst = 0;
     bool found = false;
     // The pool's arrays are its controller's, and so are the volumes on them.
-    dl::ObjectList volumes =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
+    PoolVolumeSpans ownSpans;
+    PoolVolumeSpans const* volumeSpans = nullptr;
+    if (!arrayOids.empty()) {
+        volumeSpans = cim::prov::AssociationRequest::shared<PoolVolumeSpans>(
+            controller->getOID(), [&]() { return poolVolumeSpansOf(controller, fl.name()); });
+        if (volumeSpans == nullptr) {
+            ownSpans = poolVolumeSpansOf(controller, fl.name());
+            volumeSpans = &ownSpans;
+        }
+    }
     for (auto const& arrayOid : arrayOids) {
-        for (fwk::dtype::RepositoryObject* volume : *volumes) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, fl.name(), "VD Object is NULL");
-            if (firstSpanArrayOid(volume) != arrayOid)
+        for (auto const& [volume, spanArrayOid] : volumeSpans->volumes) {
+            if (spanArrayOid != arrayOid)
                 continue;
             if (!found)
                 properties.emplace(HARD_DRIVE_WRITE_CACHE_POLICY,

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 
 #include "cim/adap/CimException.h"
+#include "cim/prov/AssociationSupport.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -10,6 +11,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/Array.h"
@@ -19,7 +21,11 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
 
+#include <cstddef>
+#include <string>
 #include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -94,6 +100,154 @@ void addMembership(cim::adap::CimPropertyMap& properties, const char* name, cons
         properties.emplace(name, CimValue(id, cim::adap::STRING));
 }
 
+// Where a controller's drives sit, read once per association request (AssociationRequest::shared)
+// instead of walking every array or pool of the controller for each extent. Each map names, per
+// device id or drive descriptor, the first array or pool in the controller's listing order that
+// holds it, as the walk finds it. The reading stops at the first array or pool whose members
+// cannot be read (`complete` false): an extent not placed before it is then walked for as before,
+// and fails there as it always did.
+struct ExtentArrayPlaces {
+    std::vector<fwk::dtype::RepositoryObject*> arrays;
+    std::unordered_map<long long, std::size_t> firstOf;  // device id -> index into arrays
+    bool complete = true;
+};
+
+struct ExtentPoolPlaces {
+    bool listed = false;  // the controller's pools could be listed
+    std::vector<fwk::dtype::RepositoryObject*> pools;
+    std::unordered_map<std::string, std::size_t> firstOf;  // drive descriptor -> index into pools
+    bool complete = true;
+};
+
+ExtentArrayPlaces extentArraysOf(vxk::dtype::InternalController* controller) {
+    ExtentArrayPlaces places;
+    ObjectList arrays =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
+    for (fwk::dtype::RepositoryObject* array : *arrays) {
+        try {
+            fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr
+                                                           ? nullptr
+                                                           : array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
+            if (members == nullptr) {
+                places.complete = false;
+                break;
+            }
+            places.arrays.push_back(array);
+            fwk::dtype::CollectionIterator member = members->iterator();
+            while (member.hasNext()) {
+                fwk::dtype::TupleAttribute* row = member.nextTuple();
+                if (row != nullptr)
+                    places.firstOf.emplace(row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID),
+                                           places.arrays.size() - 1);
+            }
+        } catch (...) {
+            places.complete = false;
+            break;
+        }
+    }
+    return places;
+}
+
+ExtentPoolPlaces extentPoolsOf(vxk::dtype::InternalController* controller) {
+    ExtentPoolPlaces places;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
+    if (pools == nullptr)
+        return places;
+    places.listed = true;
+    for (fwk::dtype::RepositoryObject* pool : *pools) {
+        try {
+            fwk::dtype::CollectionAttribute* drives = dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr
+                                                          ? nullptr
+                                                          : pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+            if (drives == nullptr) {
+                places.complete = false;
+                break;
+            }
+            places.pools.push_back(pool);
+            fwk::dtype::CollectionIterator it = drives->iterator();
+            while (it.hasNext()) {
+                fwk::dtype::ValueAttribute* value = it.nextValue();
+                if (value != nullptr)
+                    places.firstOf.emplace(value->getStrValue(false), places.pools.size() - 1);
+            }
+        } catch (...) {
+            places.complete = false;
+            break;
+        }
+    }
+    return places;
+}
+
+// The first array of `controller` whose drive rows name `deviceId`; null when none does.
+fwk::dtype::RepositoryObject* arrayHoldingDevice(vxk::dtype::InternalController* controller, long long deviceId,
+                                                 const char* context) {
+    ExtentArrayPlaces const* places = cim::prov::AssociationRequest::shared<ExtentArrayPlaces>(
+        controller->getOID(), [controller]() { return extentArraysOf(controller); });
+    if (places != nullptr) {
+        auto const found = places->firstOf.find(deviceId);
+        if (found != places->firstOf.end())
+            return places->arrays[found->second];
+        if (places->complete)
+            return nullptr;
+    }
+    ObjectList arrays =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
+    for (fwk::dtype::RepositoryObject* array : *arrays) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, "PopulateNonKeyAttributes", "Array Object is NULL");
+        fwk::dtype::CollectionAttribute* members = array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
+        QVK_VERIFY(members != nullptr, context, "getCollectionAttribute failed");
+        fwk::dtype::CollectionIterator member = members->iterator();
+        while (member.hasNext()) {
+            fwk::dtype::TupleAttribute* row = member.nextTuple();
+            if (row != nullptr && row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID) == deviceId)
+                return array;
+        }
+    }
+    return nullptr;
+}
+
+// The first pool of `controller` whose drive list names `descriptor`; null when none does.
+// Throws when the controller's pools cannot be listed.
+fwk::dtype::RepositoryObject* poolHoldingDrive(vxk::dtype::InternalController* controller,
+                                               const std::string& descriptor, const char* context) {
+    ExtentPoolPlaces const* places = cim::prov::AssociationRequest::shared<ExtentPoolPlaces>(
+        controller->getOID(), [controller]() { return extentPoolsOf(controller); });
+    if (places != nullptr && places->listed) {
+        env::Trace::traceDebugFormat("%s: Got all pools on hba", context);
+        auto const found = places->firstOf.find(descriptor);
+        if (found != places->firstOf.end())
+            return places->pools[found->second];
+        if (places->complete)
+            return nullptr;
+    }
+    // Only a pool of the drive's own controller can hold it.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
+    if (pools == nullptr) {
+        env::Trace::traceErrorFormat("%s -  Pool List is null", context);
+        throw cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, "Pool List is null", __LINE__, __FILE__);
+    }
+    if (places == nullptr || !places->listed)
+        env::Trace::traceDebugFormat("%s: Got all pools on hba", context);
+    for (fwk::dtype::RepositoryObject* pool : *pools) {
+        if (dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr) {
+            env::Trace::traceErrorFormat("%s pool object was not found", context);
+            throw cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, "pool object was not found", __LINE__,
+                                          __FILE__);
+        }
+        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+        QVK_VERIFY(drives != nullptr, context, "allPD Object is NULL");
+        fwk::dtype::CollectionIterator it = drives->iterator();
+        while (it.hasNext()) {
+            fwk::dtype::ValueAttribute* value = it.nextValue();
+            if (value != nullptr && value->getStrValue(false) == descriptor)
+                return pool;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Drive and spare events raise the extent's indications; only disks have extents, so a tape or
@@ -122,6 +276,14 @@ DiskExtentProvider::~DiskExtentProvider() = default;
 
 std::string DiskExtentProvider::getCreationClassName() {
     return env::VENDOR_STRING + UNDERSCORE + "DiskExtent";
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> DiskExtentProvider::getMappedObjectListOfSystem(
+    const fwk::dtype::OID& system) {
+    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    if (owner == nullptr)
+        return getMappedObjectList(nullptr);
+    return objectsWithInt(owner, DEVICE_TYPE_DISK, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> DiskExtentProvider::getMappedObjectList(
@@ -255,25 +417,12 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
         else
             redundancySet = sas + "_Global";
     } else {
-        bool found = false;
-        ObjectList arrays = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
-        for (fwk::dtype::RepositoryObject* array : *arrays) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, "PopulateNonKeyAttributes", "Array Object is NULL");
-            fwk::dtype::CollectionAttribute* members = array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
-            QVK_VERIFY(members != nullptr, fl.name(), "getCollectionAttribute failed");
-            fwk::dtype::CollectionIterator member = members->iterator();
-            while (member.hasNext()) {
-                fwk::dtype::TupleAttribute* row = member.nextTuple();
-                if (row == nullptr || row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID) != deviceId)
-                    continue;
-                redundancySet = sas + LOCAL_REDUNDANCY_SET + array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF);
-                poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE +
-                         array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
-                found = true;
-                break;
-            }
-            if (found)
-                break;
+        fwk::dtype::RepositoryObject* array = arrayHoldingDevice(controller, deviceId, fl.name());
+        bool const found = array != nullptr;
+        if (found) {
+            redundancySet = sas + LOCAL_REDUNDANCY_SET + array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF);
+            poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE +
+                     array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
         }
         if (!found)
             redundancySet = controller->isQVController() ? parentPool : sas + "_Global";
@@ -304,36 +453,11 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
     if (predFail <= 0 && (fwState == 1 || fwState == 17))
         properties.emplace("FailoverStorageExtentsCollection_InstanceID", CimValue(sas, cim::adap::STRING));
 
-    // Only a pool of the drive's own controller can hold it.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
-    if (pools == nullptr) {
-        env::Trace::traceErrorFormat("%s -  Pool List is null", fl.name());
-        throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Pool List is null", __LINE__, __FILE__);
-    }
-    properties.emplace(TAG, CimValue(longDriveId(sas, drive), cim::adap::STRING));
-    env::Trace::traceDebugFormat("%s: Got all pools on hba", fl.name());
     std::string const descriptor = text(pdattr::DRIVE_DESCRIPTOR);
-    for (fwk::dtype::RepositoryObject* pool : *pools) {
-        if (dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr) {
-            env::Trace::traceErrorFormat("%s pool object was not found", fl.name());
-            throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "pool object was not found", __LINE__,
-                                          __FILE__);
-        }
-        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
-        QVK_VERIFY(drives != nullptr, fl.name(), "allPD Object is NULL");
-        bool holds = false;
-        fwk::dtype::CollectionIterator it = drives->iterator();
-        while (it.hasNext() && !holds) {
-            fwk::dtype::ValueAttribute* value = it.nextValue();
-            holds = value != nullptr && value->getStrValue(false) == descriptor;
-        }
-        if (holds) {
-            poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE +
-                     pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
-            break;
-        }
-    }
+    fwk::dtype::RepositoryObject* pool = poolHoldingDrive(controller, descriptor, fl.name());
+    properties.emplace(TAG, CimValue(longDriveId(sas, drive), cim::adap::STRING));
+    if (pool != nullptr)
+        poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE + pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
     if (poolId.empty())
         poolId = controller->isQVController() ? parentPool : sas;
     addMembership(properties, "StoragePool_InstanceID", poolId);

@@ -37,6 +37,9 @@ public:
     std::string getCreationClassName() override;
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
         const cim::adap::CimObjectPath* path) override;
+    // The disks of the one system (an association's far ends), in the order the whole listing
+    // gives them; the whole listing when the system is not stored.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override;
     void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                fwk::dtype::RepositoryObject* object) override;
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
