@@ -1,5 +1,6 @@
 // Logical drive commands (class 3) and the logical-drive predicates other commands share.
 #include <vector>
+#include <memory>
 
 #include "cardlib/commands/CmdLd.h"
 #include "cardlib/commands/CmdUtil.h"
@@ -118,10 +119,10 @@ bool IsLdRebuildActive(uint8_t targetId, const std::vector<uint8_t>* config, con
 }
 
 bool IsReconPossible(uint32_t ctrlId, uint8_t targetId, const std::vector<uint8_t>* config) {
-    std::vector<uint8_t> own;
+    std::shared_ptr<const std::vector<uint8_t>> own;
     if (config == nullptr) {
-        if (ReadWholeConfig(ctrlId, own) != 0) return false;
-        config = &own;
+        if (ReadWholeConfigShared(ctrlId, own) != 0) return false;
+        config = own.get();
     }
     if (config->size() < QV_CONFIG_HEADER_SIZE) return false;
     if (QV_LOAD_FIELD(config->data(), _QV_CONFIG_DATA, ldCount) >= MAX_LDS) return false;
@@ -196,13 +197,13 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
     const std::vector<uint8_t>* config = shared != nullptr ? shared->config : nullptr;
     const uint8_t* rebuild = shared != nullptr ? shared->rebuildList : nullptr;
     const uint8_t* ctrlInfo = shared != nullptr ? shared->ctrlInfo : nullptr;
-    std::vector<uint8_t> ownConfig;
+    std::shared_ptr<const std::vector<uint8_t>> ownConfig;
     uint8_t ownRebuild[REBUILD_LIST_BYTES];
     std::vector<uint8_t> ownInfo;
     if (config == nullptr) {
-        const uint32_t status = ReadWholeConfig(ctrlId, ownConfig);
+        const uint32_t status = ReadWholeConfigShared(ctrlId, ownConfig);
         if (status != 0) return status;
-        config = &ownConfig;
+        config = ownConfig.get();
     }
     if (rebuild == nullptr) {
         GetPDRbldList(config->data(), config->size(), ownRebuild, sizeof ownRebuild);

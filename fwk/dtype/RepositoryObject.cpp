@@ -100,9 +100,13 @@ RepositoryObject::~RepositoryObject() {
 void RepositoryObject::addAttribute(int key, Attribute* attribute) {
     env::catchConvention(QVK_CALL_SITE("RepositoryObject::addAttribute"), [&]() {
         env::Lock lock(&m_Mutex);
-        auto it = m_Attributes.find(key);
-        if (it == m_Attributes.end()) {
-            m_Attributes[key] = attribute;
+        // One search per call; builders add their keys mostly in ascending order, which the
+        // hint at the end makes a constant-time insertion.
+        auto it = m_Attributes.end();
+        if (!m_Attributes.empty() && m_Attributes.rbegin()->first >= key)
+            it = m_Attributes.lower_bound(key);
+        if (it == m_Attributes.end() || it->first != key) {
+            m_Attributes.emplace_hint(it, key, attribute);
             return;
         }
         Attribute* old = it->second;
