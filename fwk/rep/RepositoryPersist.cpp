@@ -87,7 +87,13 @@ std::string readWholeFile(std::string const& path, bool& readable) {
     readable = in.is_open();
     if (!readable)
         return std::string();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read in blocks (a fold reads the file it wrote back for the journal's base; character by
+    // character that cost as much as a tenth of the fold).
+    std::string text;
+    char block[16 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 std::string lowerCase(std::string text) {
