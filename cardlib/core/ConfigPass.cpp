@@ -256,10 +256,10 @@ void NoteFirmwareCommand(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const 
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     auto copy = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
     Kept& kept = g_kept[key];
+    kept.bytes = std::move(copy);
     kept.generation = generation;
     kept.requested = length;
     kept.use = g_useOrder.insert(g_useOrder.end(), key);
-    kept.bytes = std::move(copy);
     g_keptBytes += size;
 }
 
