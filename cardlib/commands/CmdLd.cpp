@@ -4,6 +4,7 @@
 
 #include "cardlib/commands/CmdLd.h"
 #include "cardlib/commands/CmdUtil.h"
+#include "cardlib/core/ConfigPass.h"
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"
@@ -164,19 +165,29 @@ bool IsReconPossible(uint32_t ctrlId, uint8_t targetId, const std::vector<uint8_
 }
 
 bool IsReconActiveInCtrl(uint32_t ctrlId, const uint8_t* ldList) {
+    // Asked by the allowed-operation computation of every logical drive, and answered from every
+    // logical drive's information: within a pass the answer is remembered (as the records it comes
+    // from are) until a command may have changed the controller.
+    constexpr uint32_t QUESTION_RECON_ACTIVE = 1;
+    uint32_t remembered = 0;
+    if (ldList == nullptr && PassAnswer(ctrlId, QUESTION_RECON_ACTIVE, remembered)) return remembered != 0;
+    const uint64_t generation = ConfigGeneration(ctrlId);
+    const bool ownList = ldList == nullptr;
     std::vector<uint8_t> own;
-    if (ldList == nullptr) {
+    if (ownList) {
         own.assign(QV_LD_LIST_SIZE, 0);
         if (readLdList(ctrlId, own.data()) != 0) return false;
         ldList = own.data();
     }
     const size_t count = ldListCount(ldList);
     uint8_t info[LD_INFO_SIZE];
-    for (size_t i = 0; i < count; ++i) {
+    bool active = false;
+    for (size_t i = 0; i < count && !active; ++i) {
         if (readLdInfo(ctrlId, ldListTarget(ldList, static_cast<uint32_t>(i)), info) != 0) return false;
-        if ((QV_LOAD_FIELD(info, _QV_LD_INFO, activeBits) & ACTIVE_RECON) != 0) return true;
+        active = (QV_LOAD_FIELD(info, _QV_LD_INFO, activeBits) & ACTIVE_RECON) != 0;
     }
-    return false;
+    if (ownList) KeepPassAnswer(ctrlId, QUESTION_RECON_ACTIVE, active ? 1 : 0, generation);
+    return active;
 }
 
 int iSSCDCheck(uint32_t targetId, uint32_t ctrlId) {

@@ -153,6 +153,23 @@ void evictUntilRoomFor(size_t bytes) {
     while (!g_useOrder.empty() && g_keptBytes + bytes > KEPT_BYTES) forget(g_kept.find(g_useOrder.front()));
 }
 
+// Keeps `size` bytes of `data` under `key` (not kept yet) for the pass. The caller holds g_keptMutex.
+void keepLocked(const KeptKey& key, uint64_t generation, uint32_t length, const void* data, size_t size) {
+    evictUntilRoomFor(size);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    auto copy = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    Kept& kept = g_kept[key];
+    kept.bytes = std::move(copy);
+    kept.generation = generation;
+    kept.requested = length;
+    kept.use = g_useOrder.insert(g_useOrder.end(), key);
+    g_keptBytes += size;
+}
+
+// Kept answers of the library's own computations are filed under this opcode plus the question's
+// number, apart from the records: only the opcodes of PASS_RECORDS are kept for the firmware.
+constexpr uint32_t ANSWER_OPCODE = 0xFF000000;
+
 }  // namespace
 
 ConfigPassMark::ConfigPassMark(uint8_t mark) : m_previous(t_mark) {
@@ -252,15 +269,32 @@ void NoteFirmwareCommand(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const 
         if (it->second.generation == generation && it->second.requested >= length) return;
         forget(it);
     }
-    evictUntilRoomFor(size);
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    auto copy = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
-    Kept& kept = g_kept[key];
-    kept.bytes = std::move(copy);
-    kept.generation = generation;
-    kept.requested = length;
-    kept.use = g_useOrder.insert(g_useOrder.end(), key);
-    g_keptBytes += size;
+    keepLocked(key, generation, length, data, size);
+}
+
+bool PassAnswer(uint32_t ctrlId, uint32_t question, uint32_t& answer) {
+    if (t_mark == VK_PACKET_PASS_NONE) return false;
+    const uint8_t noMbox[sizeof(KeptKey::mbox)] = {};
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    auto it = g_kept.find(keyOf(ctrlId, ANSWER_OPCODE | question, noMbox));
+    if (it == g_kept.end()) return false;
+    Kept& kept = it->second;
+    if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || kept.bytes->size() != sizeof answer)
+        return false;
+    std::memcpy(&answer, kept.bytes->data(), sizeof answer);
+    markUsed(kept);
+    return true;
+}
+
+void KeepPassAnswer(uint32_t ctrlId, uint32_t question, uint32_t answer, uint64_t generation) {
+    if (t_mark == VK_PACKET_PASS_NONE) return;
+    const uint8_t noMbox[sizeof(KeptKey::mbox)] = {};
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    if (generation != generationOf(ctrlId).load(std::memory_order_acquire)) return;
+    const KeptKey key = keyOf(ctrlId, ANSWER_OPCODE | question, noMbox);
+    auto it = g_kept.find(key);
+    if (it != g_kept.end()) forget(it);
+    keepLocked(key, generation, sizeof answer, &answer, sizeof answer);
 }
 
 }  // namespace __QVK_VELTOLIB__
