@@ -3,6 +3,7 @@
 // the allowed configuration operations.
 #include <algorithm>
 #include <new>
+#include <memory>
 #include <vector>
 
 #include "cardlib/commands/CmdConfig.h"
@@ -153,9 +154,10 @@ void ComputeArrayInfo(const uint8_t* config, size_t length, uint16_t arrayRef, u
 }
 
 uint32_t GetArrayInfoFunc(uint32_t ctrlId, uint16_t arrayRef, uint8_t* info) {
-    std::vector<uint8_t> config;
-    const uint32_t status = ReadWholeConfig(ctrlId, config);
+    std::shared_ptr<const std::vector<uint8_t>> shared;
+    const uint32_t status = ReadWholeConfigShared(ctrlId, shared);
     if (status != 0) return status;
+    const std::vector<uint8_t>& config = *shared;
     std::vector<uint8_t> ctrlInfo(CTRL_INFO_SIZE, 0);
     const uint8_t maxLds = readCtrlInfo(ctrlId, ctrlInfo.data()) == 0
                                ? QV_LOAD_FIELD(ctrlInfo.data(), _QV_CTRL_INFO, maxLdsPerArray)
@@ -166,10 +168,10 @@ uint32_t GetArrayInfoFunc(uint32_t ctrlId, uint16_t arrayRef, uint8_t* info) {
 
 uint32_t IsSpaceAvailableInArrays(uint32_t ctrlId, int* found) {
     *found = 0;
-    std::vector<uint8_t> config;
-    uint32_t status = ReadWholeConfig(ctrlId, config);
+    std::shared_ptr<const std::vector<uint8_t>> config;
+    uint32_t status = ReadWholeConfigShared(ctrlId, config);
     if (status != 0) return status;
-    const ConfigView cfg(config.data(), config.size());
+    const ConfigView cfg(config->data(), config->size());
     std::vector<uint8_t> info(ARRAY_INFO_SIZE, 0);
     for (size_t a = 0; a < cfg.arrayCount(); ++a) {
         const uint16_t ref = ConfigView::arrayRef(cfg.array(a));

@@ -1,5 +1,6 @@
 // Controller commands (class 1) and the system health command 0/5.
 #include <new>
+#include <memory>
 #include <vector>
 
 #include "cardlib/commands/CmdCtrl.h"
@@ -325,9 +326,10 @@ uint32_t GetAllLDsAllowedOpFunc(uint32_t ctrlId, uint32_t size, uint8_t* record)
     if (size < ALL_LD_ALLOWED_OPS_SIZE) return VK_ERR_BUFFER_TOO_SMALL;
     if (record == nullptr) return VK_ERR_NULL_POINTER;
     std::memset(record, 0, ALL_LD_ALLOWED_OPS_SIZE);
-    std::vector<uint8_t> config;
-    uint32_t status = ReadWholeConfig(ctrlId, config);
+    std::shared_ptr<const std::vector<uint8_t>> whole;
+    uint32_t status = ReadWholeConfigShared(ctrlId, whole);
     if (status != 0) return status;
+    const std::vector<uint8_t>& config = *whole;
     std::vector<uint8_t> list(QV_LD_LIST_SIZE, 0);
     status = readLdList(ctrlId, list.data());
     if (status != 0) return status;

@@ -1,8 +1,10 @@
 // Logical drive commands (class 3) and the logical-drive predicates other commands share.
 #include <vector>
+#include <memory>
 
 #include "cardlib/commands/CmdLd.h"
 #include "cardlib/commands/CmdUtil.h"
+#include "cardlib/core/ConfigPass.h"
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"
@@ -118,10 +120,10 @@ bool IsLdRebuildActive(uint8_t targetId, const std::vector<uint8_t>* config, con
 }
 
 bool IsReconPossible(uint32_t ctrlId, uint8_t targetId, const std::vector<uint8_t>* config) {
-    std::vector<uint8_t> own;
+    std::shared_ptr<const std::vector<uint8_t>> own;
     if (config == nullptr) {
-        if (ReadWholeConfig(ctrlId, own) != 0) return false;
-        config = &own;
+        if (ReadWholeConfigShared(ctrlId, own) != 0) return false;
+        config = own.get();
     }
     if (config->size() < QV_CONFIG_HEADER_SIZE) return false;
     if (QV_LOAD_FIELD(config->data(), _QV_CONFIG_DATA, ldCount) >= MAX_LDS) return false;
@@ -163,19 +165,29 @@ bool IsReconPossible(uint32_t ctrlId, uint8_t targetId, const std::vector<uint8_
 }
 
 bool IsReconActiveInCtrl(uint32_t ctrlId, const uint8_t* ldList) {
+    // Asked by the allowed-operation computation of every logical drive, and answered from every
+    // logical drive's information: within a pass the answer is remembered (as the records it comes
+    // from are) until a command may have changed the controller.
+    constexpr uint32_t QUESTION_RECON_ACTIVE = 1;
+    uint32_t remembered = 0;
+    if (ldList == nullptr && PassAnswer(ctrlId, QUESTION_RECON_ACTIVE, remembered)) return remembered != 0;
+    const uint64_t generation = ConfigGeneration(ctrlId);
+    const bool ownList = ldList == nullptr;
     std::vector<uint8_t> own;
-    if (ldList == nullptr) {
+    if (ownList) {
         own.assign(QV_LD_LIST_SIZE, 0);
         if (readLdList(ctrlId, own.data()) != 0) return false;
         ldList = own.data();
     }
     const size_t count = ldListCount(ldList);
     uint8_t info[LD_INFO_SIZE];
-    for (size_t i = 0; i < count; ++i) {
+    bool active = false;
+    for (size_t i = 0; i < count && !active; ++i) {
         if (readLdInfo(ctrlId, ldListTarget(ldList, static_cast<uint32_t>(i)), info) != 0) return false;
-        if ((QV_LOAD_FIELD(info, _QV_LD_INFO, activeBits) & ACTIVE_RECON) != 0) return true;
+        active = (QV_LOAD_FIELD(info, _QV_LD_INFO, activeBits) & ACTIVE_RECON) != 0;
     }
-    return false;
+    if (ownList) KeepPassAnswer(ctrlId, QUESTION_RECON_ACTIVE, active ? 1 : 0, generation);
+    return active;
 }
 
 int iSSCDCheck(uint32_t targetId, uint32_t ctrlId) {
@@ -196,13 +208,13 @@ uint32_t GetLDAllowedOperFunc(uint32_t ctrlId, uint8_t targetId, uint32_t* ops,
     const std::vector<uint8_t>* config = shared != nullptr ? shared->config : nullptr;
     const uint8_t* rebuild = shared != nullptr ? shared->rebuildList : nullptr;
     const uint8_t* ctrlInfo = shared != nullptr ? shared->ctrlInfo : nullptr;
-    std::vector<uint8_t> ownConfig;
+    std::shared_ptr<const std::vector<uint8_t>> ownConfig;
     uint8_t ownRebuild[REBUILD_LIST_BYTES];
     std::vector<uint8_t> ownInfo;
     if (config == nullptr) {
-        const uint32_t status = ReadWholeConfig(ctrlId, ownConfig);
+        const uint32_t status = ReadWholeConfigShared(ctrlId, ownConfig);
         if (status != 0) return status;
-        config = &ownConfig;
+        config = ownConfig.get();
     }
     if (rebuild == nullptr) {
         GetPDRbldList(config->data(), config->size(), ownRebuild, sizeof ownRebuild);

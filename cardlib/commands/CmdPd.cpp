@@ -1,5 +1,6 @@
 // Physical drive commands (class 2).
 #include <vector>
+#include <memory>
 
 #include "cardlib/commands/CmdPd.h"
 #include "cardlib/commands/CmdUtil.h"
@@ -108,13 +109,14 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
 
     // The configuration is read once for the drive's logical drives and the rules below (it was
     // read twice, each a copy of the whole configuration: at 240 drives most of a drive's
-    // discovery); a failed read is tried again where the rules need it, as before.
-    std::vector<uint8_t> config;
-    const uint32_t configStatus = ReadWholeConfig(ctrlId, config);
+    // discovery), and within a pass it is the pass's own, not a copy; a failed read is tried
+    // again where the rules need it, as before.
+    std::shared_ptr<const std::vector<uint8_t>> config;
+    const uint32_t configStatus = ReadWholeConfigShared(ctrlId, config);
     uint8_t ldOfPd[LD_OF_PD_SIZE] = {};
     uint8_t ldInfo[LD_INFO_SIZE] = {};
     status = configStatus != 0 ? configStatus
-                               : pdLdsOfDriveIn(ConfigView(config.data(), config.size()), deviceId, ldOfPd);
+                               : pdLdsOfDriveIn(ConfigView(config->data(), config->size()), deviceId, ldOfPd);
     if (status != 0) DebugLog("GetPDAllowedOpFunc: GetLDOfPDFunc failed, rval 0x%X", status);
     const bool inLd = qvLe32(ldOfPd, 0) != 0;
     if (inLd) {
@@ -135,13 +137,13 @@ uint32_t GetPDAllowedOpFunc(uint32_t ctrlId, uint16_t deviceId, uint32_t size, u
     *ops = bits;
 
     if (configStatus != 0) {
-        status = ReadWholeConfig(ctrlId, config);
+        status = ReadWholeConfigShared(ctrlId, config);
         if (status != 0) return status;
     }
     std::vector<uint8_t> ctrlInfo(CTRL_INFO_SIZE, 0);
     status = readCtrlInfo(ctrlId, ctrlInfo.data());
     if (status != 0) return status;
-    const ConfigView cfg(config.data(), config.size());
+    const ConfigView cfg(config->data(), config->size());
     const uint32_t pdOps = QV_LOAD_FIELD(ctrlInfo.data(), _QV_CTRL_INFO, pdOperations);
 
     if ((pdOps & 0x20) == 0) {

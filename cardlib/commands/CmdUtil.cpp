@@ -63,6 +63,26 @@ uint32_t wholeReadLength(uint32_t size) { return size < QV_CONFIG_HEADER_SIZE ? 
 
 }  // namespace
 
+uint32_t ReadWholeConfigShared(uint32_t ctrlId, std::shared_ptr<const std::vector<uint8_t>>& config) {
+    config.reset();
+    _VK_DCMD_INPUT_T probe{};
+    probe.opcode = CONFIG_READ_OPCODE;
+    PrepareMbox(ctrlId, &probe);
+    std::shared_ptr<const std::vector<uint8_t>> kept = SharePassConfig(ctrlId, probe.mbox, &wholeReadLength);
+    if (kept && kept->size() <= CFG_MAX_SIZE) {
+        config = std::move(kept);
+        return VK_SUCCESS;
+    }
+    try {
+        auto own = std::make_shared<std::vector<uint8_t>>();
+        const uint32_t status = ReadWholeConfig(ctrlId, *own);
+        if (status == 0) config = std::move(own);
+        return status;
+    } catch (const std::bad_alloc&) {
+        return VK_ERR_OUT_OF_MEMORY;
+    }
+}
+
 uint32_t ReadWholeConfig(uint32_t ctrlId, std::vector<uint8_t>& config) {
     config.clear();
     // The configuration the caller's pass has read already, as the two reads below would give it.

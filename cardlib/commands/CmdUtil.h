@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "cardlib/commands/CmdWorkers.h"
@@ -129,6 +130,11 @@ private:
 // a zeroed buffer of that size). Returns 0, the failing read's status, or 0x8015 when the buffer
 // cannot be had (also for a size above CFG_MAX_SIZE). On failure `config` is empty.
 uint32_t ReadWholeConfig(uint32_t ctrlId, std::vector<uint8_t>& config);
+// ReadWholeConfig for a reader that only looks at the configuration: the calling thread's pass
+// shares its kept configuration instead of copying it (the allowed-operation computations read it
+// once per drive and logical drive); otherwise a ReadWholeConfig of its own. On failure `config`
+// is null.
+uint32_t ReadWholeConfigShared(uint32_t ctrlId, std::shared_ptr<const std::vector<uint8_t>>& config);
 
 }  // namespace __QVK_VELTOLIB__
 

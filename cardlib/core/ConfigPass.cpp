@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -114,7 +115,8 @@ struct KeptKeyHash {
 struct Kept {
     uint64_t generation = 0;
     uint32_t requested = 0;
-    std::vector<uint8_t> bytes;         // what the firmware returned
+    // What the firmware returned; never changed once kept, so that a reader may share it.
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
     std::list<KeptKey>::iterator use;   // its place in g_useOrder
 };
 
@@ -141,7 +143,7 @@ void markUsed(Kept& kept) { g_useOrder.splice(g_useOrder.end(), g_useOrder, kept
 
 // The caller holds g_keptMutex.
 void forget(std::unordered_map<KeptKey, Kept, KeptKeyHash>::iterator it) {
-    g_keptBytes -= it->second.bytes.size();
+    g_keptBytes -= it->second.bytes->size();
     g_useOrder.erase(it->second.use);
     g_kept.erase(it);
 }
@@ -150,6 +152,23 @@ void forget(std::unordered_map<KeptKey, Kept, KeptKeyHash>::iterator it) {
 void evictUntilRoomFor(size_t bytes) {
     while (!g_useOrder.empty() && g_keptBytes + bytes > KEPT_BYTES) forget(g_kept.find(g_useOrder.front()));
 }
+
+// Keeps `size` bytes of `data` under `key` (not kept yet) for the pass. The caller holds g_keptMutex.
+void keepLocked(const KeptKey& key, uint64_t generation, uint32_t length, const void* data, size_t size) {
+    evictUntilRoomFor(size);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    auto copy = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    Kept& kept = g_kept[key];
+    kept.bytes = std::move(copy);
+    kept.generation = generation;
+    kept.requested = length;
+    kept.use = g_useOrder.insert(g_useOrder.end(), key);
+    g_keptBytes += size;
+}
+
+// Kept answers of the library's own computations are filed under this opcode plus the question's
+// number, apart from the records: only the opcodes of PASS_RECORDS are kept for the firmware.
+constexpr uint32_t ANSWER_OPCODE = 0xFF000000;
 
 }  // namespace
 
@@ -178,31 +197,57 @@ bool ServeConfigRead(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const uint
         return false;
     // What the firmware returns for a shorter read is the start of what it returned for the
     // longer one.
-    const uint32_t n = length < kept.bytes.size() ? length : static_cast<uint32_t>(kept.bytes.size());
-    std::memcpy(data, kept.bytes.data(), n);
+    const uint32_t n = length < kept.bytes->size() ? length : static_cast<uint32_t>(kept.bytes->size());
+    std::memcpy(data, kept.bytes->data(), n);
     *returned = n;
     markUsed(kept);
     return true;
 }
 
+namespace {
+
+// The pass's kept configuration read and the number of bytes a whole read gives (see
+// CopyPassConfig), or null. The caller holds g_keptMutex.
+Kept* keptWholeConfig(uint32_t ctrlId, const uint8_t* mbox, uint32_t (*length)(uint32_t size), uint32_t& wanted) {
+    if (t_mark == VK_PACKET_PASS_NONE) return nullptr;
+    auto it = g_kept.find(keyOf(ctrlId, OP_CONFIG_READ, mbox));
+    if (it == g_kept.end()) return nullptr;
+    Kept& kept = it->second;
+    const std::vector<uint8_t>& bytes = *kept.bytes;
+    if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || bytes.size() < sizeof(uint32_t))
+        return nullptr;
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data(), sizeof size);  // the header's first field, little-endian
+    wanted = length(size);
+    if (wanted > kept.requested) return nullptr;
+    return &kept;
+}
+
+}  // namespace
+
 bool CopyPassConfig(uint32_t ctrlId, const uint8_t* mbox, std::vector<uint8_t>& config,
                     uint32_t (*length)(uint32_t size)) {
-    if (t_mark == VK_PACKET_PASS_NONE) return false;
     std::lock_guard<std::mutex> lock(g_keptMutex);
-    auto it = g_kept.find(keyOf(ctrlId, OP_CONFIG_READ, mbox));
-    if (it == g_kept.end()) return false;
-    Kept& kept = it->second;
-    if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || kept.bytes.size() < sizeof(uint32_t))
-        return false;
-    uint32_t size = 0;
-    std::memcpy(&size, kept.bytes.data(), sizeof size);  // the header's first field, little-endian
-    const uint32_t wanted = length(size);
-    if (wanted > kept.requested) return false;
-    const size_t n = wanted < kept.bytes.size() ? wanted : kept.bytes.size();
-    config.assign(kept.bytes.begin(), kept.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    uint32_t wanted = 0;
+    Kept* kept = keptWholeConfig(ctrlId, mbox, length, wanted);
+    if (kept == nullptr) return false;
+    const std::vector<uint8_t>& bytes = *kept->bytes;
+    const size_t n = wanted < bytes.size() ? wanted : bytes.size();
+    config.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
     config.resize(wanted, 0);
-    markUsed(kept);
+    markUsed(*kept);
     return true;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> SharePassConfig(uint32_t ctrlId, const uint8_t* mbox,
+                                                            uint32_t (*length)(uint32_t size)) {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    uint32_t wanted = 0;
+    Kept* kept = keptWholeConfig(ctrlId, mbox, length, wanted);
+    // Shared only when the kept bytes are exactly what a copy would give.
+    if (kept == nullptr || kept->bytes->size() != wanted) return nullptr;
+    markUsed(*kept);
+    return kept->bytes;
 }
 
 uint64_t ConfigGeneration(uint32_t ctrlId) { return generationOf(ctrlId).load(std::memory_order_acquire); }
@@ -224,14 +269,32 @@ void NoteFirmwareCommand(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const 
         if (it->second.generation == generation && it->second.requested >= length) return;
         forget(it);
     }
-    evictUntilRoomFor(size);
-    Kept& kept = g_kept[key];
-    kept.generation = generation;
-    kept.requested = length;
-    kept.use = g_useOrder.insert(g_useOrder.end(), key);
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    kept.bytes.assign(bytes, bytes + size);
-    g_keptBytes += size;
+    keepLocked(key, generation, length, data, size);
+}
+
+bool PassAnswer(uint32_t ctrlId, uint32_t question, uint32_t& answer) {
+    if (t_mark == VK_PACKET_PASS_NONE) return false;
+    const uint8_t noMbox[sizeof(KeptKey::mbox)] = {};
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    auto it = g_kept.find(keyOf(ctrlId, ANSWER_OPCODE | question, noMbox));
+    if (it == g_kept.end()) return false;
+    Kept& kept = it->second;
+    if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || kept.bytes->size() != sizeof answer)
+        return false;
+    std::memcpy(&answer, kept.bytes->data(), sizeof answer);
+    markUsed(kept);
+    return true;
+}
+
+void KeepPassAnswer(uint32_t ctrlId, uint32_t question, uint32_t answer, uint64_t generation) {
+    if (t_mark == VK_PACKET_PASS_NONE) return;
+    const uint8_t noMbox[sizeof(KeptKey::mbox)] = {};
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    if (generation != generationOf(ctrlId).load(std::memory_order_acquire)) return;
+    const KeptKey key = keyOf(ctrlId, ANSWER_OPCODE | question, noMbox);
+    auto it = g_kept.find(key);
+    if (it != g_kept.end()) forget(it);
+    keepLocked(key, generation, sizeof answer, &answer, sizeof answer);
 }
 
 }  // namespace __QVK_VELTOLIB__

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cardlib/records/VkPacket.h"
@@ -44,6 +45,18 @@ bool ServeConfigRead(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const uint
 // covers it; false otherwise (then nothing is changed).
 bool CopyPassConfig(uint32_t ctrlId, const uint8_t* mbox, std::vector<uint8_t>& config,
                     uint32_t (*length)(uint32_t size));
+// For ReadWholeConfigShared: the same configuration as CopyPassConfig gives, but the pass's own
+// bytes, shared instead of copied (they are never changed; they stay valid for the holder even
+// when the pass drops them); null when CopyPassConfig would not answer or would have to pad.
+std::shared_ptr<const std::vector<uint8_t>> SharePassConfig(uint32_t ctrlId, const uint8_t* mbox,
+                                                            uint32_t (*length)(uint32_t size));
+// For the library's computations that derive a small answer from records a pass keeps (whether a
+// reconstruction runs on the controller): the answer the calling thread's pass remembered, while
+// the controller's change count is what it was when the answer was computed. False otherwise.
+bool PassAnswer(uint32_t ctrlId, uint32_t question, uint32_t& answer);
+// Remembers `answer` for the pass, when `generation` (ConfigGeneration before the computation
+// began) is still the controller's change count; nothing outside a pass.
+void KeepPassAnswer(uint32_t ctrlId, uint32_t question, uint32_t answer, uint64_t generation);
 // For SendDCMD, before a command goes to the firmware: the controller's change count it ran under.
 uint64_t ConfigGeneration(uint32_t ctrlId);
 // For SendDCMD, after the firmware answered: keeps a successful read of a kept record for the pass

@@ -100,27 +100,40 @@ RepositoryObject::~RepositoryObject() {
 void RepositoryObject::addAttribute(int key, Attribute* attribute) {
     env::catchConvention(QVK_CALL_SITE("RepositoryObject::addAttribute"), [&]() {
         env::Lock lock(&m_Mutex);
-        auto it = m_Attributes.find(key);
-        if (it == m_Attributes.end()) {
-            m_Attributes[key] = attribute;
-            return;
-        }
-        Attribute* old = it->second;
-        if (old == attribute)
-            return;  // already held: freeing it would leave the entry dangling
-        it->second = attribute;
-        if (old != nullptr) {
-            // A reader may still use a pointer to the old attribute that it got from a getter:
-            // keep such an attribute alive until no reader can hold it (see the header). It is
-            // stamped after it left the map, so a reader section that begins from now on
-            // cannot find it.
-            if (m_ExposedKeys.count(key) != 0)
-                m_Retired.push_back(RetiredAttribute{old, AttributeGrace::stampRetirement()});
-            else
-                delete old;
-        }
-        m_ExposedKeys.erase(key);
+        storeLocked(key, attribute);
     });
+}
+
+void RepositoryObject::storeLocked(int key, Attribute* attribute) {
+    // One search per call; builders add their keys mostly in ascending order, which the hint at
+    // the end makes a constant-time insertion.
+    auto it = m_Attributes.end();
+    if (!m_Attributes.empty() && m_Attributes.rbegin()->first >= key)
+        it = m_Attributes.lower_bound(key);
+    if (it == m_Attributes.end() || it->first != key) {
+        m_Attributes.emplace_hint(it, key, attribute);
+        return;
+    }
+    Attribute* old = it->second;
+    if (old == attribute)
+        return;  // already held: freeing it would leave the entry dangling
+    it->second = attribute;
+    if (old != nullptr) {
+        // A reader may still use a pointer to the old attribute that it got from a getter:
+        // keep such an attribute alive until no reader can hold it (see the header). It is
+        // stamped after it left the map, so a reader section that begins from now on
+        // cannot find it.
+        if (m_ExposedKeys.count(key) != 0)
+            m_Retired.push_back(RetiredAttribute{old, AttributeGrace::stampRetirement()});
+        else
+            delete old;
+    }
+    m_ExposedKeys.erase(key);
+}
+
+void RepositoryObject::AttributeBatch::add(int key, Attribute* attribute) {
+    env::catchConvention(QVK_CALL_SITE("RepositoryObject::addAttribute"),
+                         [&]() { m_Object.storeLocked(key, attribute); });
 }
 
 bool RepositoryObject::persist() { return false; }

@@ -22,6 +22,7 @@
 
 #include "fwk/dtype/ObjectIdentity.h"
 #include "fwk/dtype/OID.h"
+#include "env/Lock.h"
 #include "env/Mutex.h"
 
 #include <functional>
@@ -66,6 +67,22 @@ public:
         AttributeMap::iterator m_Current;
         AttributeMap::iterator m_End;
         std::unique_ptr<env::Mutex> m_Mutex;
+    };
+
+    // Several addAttribute calls under one hold of the object's mutex, for a builder that fills
+    // many attributes at once (the fields of a record): add(key, attribute) has addAttribute's
+    // effect and failures. Threads: holds the object's mutex for its life; meanwhile the holder
+    // takes no repository lock and sends nothing to a card.
+    class AttributeBatch {
+    public:
+        explicit AttributeBatch(RepositoryObject& object) : m_Object(object), m_Hold(&object.m_Mutex) {}
+        AttributeBatch(AttributeBatch const&) = delete;
+        AttributeBatch& operator=(AttributeBatch const&) = delete;
+        void add(int key, Attribute* attribute);
+
+    private:
+        RepositoryObject& m_Object;
+        env::Lock m_Hold;
     };
 
     // Null OID (objects read back from the repository file), no attributes, no system.
@@ -161,6 +178,8 @@ protected:
     env::Mutex m_Mutex;                 // recursive
 
 private:
+    // addAttribute's work; the caller holds m_Mutex.
+    void storeLocked(int key, Attribute* attribute);
     // getValueAttribute; `expose` marks the key as handed out by pointer. Caller may hold m_Mutex.
     ValueAttribute* lookupValueAttribute(int key, bool expose);
     // Reads one scalar value under the mutex through `read`, with the failures of the typed getters.

@@ -11,18 +11,23 @@ std::string UtilDtype::toStr(unsigned char const* data, int size, bool hex) {
     std::string result;
     if (data == nullptr || size <= 0)
         return result;
-    result.reserve(static_cast<std::size_t>(size) * (hex ? 3 : 1));
-    char digits[4];
-    for (int i = 0; i < size; ++i) {
-        if (hex) {
+    if (hex) {
+        // "AB:CD:..." with upper-case digits, written in place (a formatted print per byte cost
+        // more than the rest of writing an object's element).
+        static char const digits[] = "0123456789ABCDEF";
+        result.resize(static_cast<std::size_t>(size) * 3 - 1);
+        char* out = &result[0];
+        for (int i = 0; i < size; ++i) {
             if (i > 0)
-                result += ':';
-            std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned int>(data[i]));
-            result += digits;
-        } else {
-            result += std::isprint(data[i]) ? static_cast<char>(data[i]) : '.';
+                *out++ = ':';
+            *out++ = digits[data[i] >> 4];
+            *out++ = digits[data[i] & 0x0F];
         }
+        return result;
     }
+    result.reserve(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i)
+        result += std::isprint(data[i]) ? static_cast<char>(data[i]) : '.';
     return result;
 }
 

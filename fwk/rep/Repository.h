@@ -327,6 +327,9 @@ private:
     bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
     // journalRecordOf without its failure handling: throws what serialising throws.
     std::string makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // True when what the commit's objects certainly write would not fit the journal's room:
+    // persistCommit would fold whatever the record holds. Caller holds the read lock.
+    bool recordCannotFit(std::vector<fwk::dvapi::ObjectEvent> const& events);
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting
     // a new one, and retries a failed write once.
     void foldLocked(bool final) QVK_REQUIRES(m_PersistMutex);
@@ -341,7 +344,9 @@ private:
     env::Mutex m_MapMutex{env::LockRank::REPOSITORY_MAP};       // guards the maps below and everything inside them
     std::atomic<bool> m_WritePending{false};  // see persistPending
     std::unique_ptr<RepositoryJournal> m_Journal;  // made at restore; start, append, finish under m_PersistMutex
-    std::uint64_t m_FoldLimit QVK_GUARDED_BY(m_PersistMutex) = 0;  // journal bytes that make a commit fold
+    // Journal bytes that make a commit fold; written under m_PersistMutex, read without it by
+    // journalRecordOf to tell a commit that will fold anyway.
+    std::atomic<std::uint64_t> m_FoldLimit{0};
     InstanceMap m_InstanceMap QVK_GUARDED_BY(m_MapMutex);   // owns the objects; OID order
     InstanceLookup m_Lookup QVK_GUARDED_BY(m_MapMutex);     // the same entries, hashed
     SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes

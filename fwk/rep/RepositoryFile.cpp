@@ -15,9 +15,9 @@
 #include "env/Hex.h"
 
 #include <algorithm>
+#include <string>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <typeinfo>
 #include <vector>
 
@@ -67,11 +67,7 @@ void skipTrace(int key, char const* why) {
 
 } // namespace
 
-std::string RepositoryFile::getStringFromInt(int value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
+std::string RepositoryFile::getStringFromInt(int value) { return std::to_string(value); }
 
 unsigned char RepositoryFile::hexStrToUChar(std::string text) {
     if (text.size() != 2)
@@ -106,7 +102,7 @@ bool RepositoryFile::serializePersistedAttribute(DocumentFragment& parent, int k
     std::unique_ptr<DocumentFragment> element(parent.createFragment(fwk::dtype::ATTR_LABEL));
     element->addAttribute(fwk::dtype::ATTR_FLAVOR, getStringFromInt(key));
     std::type_info const& type = typeid(*attribute);
-    if (auto* value = dynamic_cast<ValueAttribute*>(attribute)) {
+    if (ValueAttribute* value = attribute->asValue()) {
         int kind = value->getKind();
         if (type == typeid(fwk::dtype::ReferenceValue) &&
             (kind == ValueAttribute::KIND_BYTES || kind == ValueAttribute::KIND_STRING)) {
@@ -150,6 +146,65 @@ bool RepositoryFile::serializePersistedAttribute(DocumentFragment& parent, int k
     }
     parent.appendFragment(element.release());
     return true;
+}
+
+namespace {
+
+constexpr std::size_t rfLength(char const* text) { return std::char_traits<char>::length(text); }
+
+// Bytes the "Attribute" element of `attribute` (and its members) holds at least, as
+// serializePersistedAttribute writes it: "<Attribute", the key's and the type's attribute names, a
+// key digit and the type's name (plus the byte-array mark of texts), for every element it surely
+// writes; its data and closing are not counted. 0 for what it does not write.
+std::size_t rfElementBytesAtLeast(Attribute* attribute) {
+    constexpr std::size_t ELEMENT = 1 + rfLength(fwk::dtype::ATTR_LABEL) + rfLength(fwk::dtype::ATTR_FLAVOR) +
+                                    rfLength(fwk::persist::TYPE_LABEL) + 1;
+    constexpr std::size_t BYTE_ARRAY_MARK =
+        rfLength(fwk::dtype::ATTR_BYTE_ARRAY) + std::min(rfLength(fwk::dtype::ATTR_TRUE), rfLength(fwk::dtype::ATTR_FALSE));
+    if (attribute == nullptr)
+        return 0;
+    std::type_info const& type = typeid(*attribute);
+    if (ValueAttribute* value = attribute->asValue()) {
+        int const kind = value->getKind();
+        if (type == typeid(fwk::dtype::ReferenceValue) &&
+            (kind == ValueAttribute::KIND_BYTES || kind == ValueAttribute::KIND_STRING))
+            return ELEMENT + rfLength(KIND_REFERENCE);
+        if (kind == ValueAttribute::KIND_INTEGER)
+            return ELEMENT + rfLength(KIND_INTEGRAL);
+        if (kind == ValueAttribute::KIND_STRING || kind == ValueAttribute::KIND_BYTES)
+            return ELEMENT + rfLength(KIND_STRING) + BYTE_ARRAY_MARK;
+        return 0;
+    }
+    std::size_t bytes = 0;
+    if (type == typeid(fwk::dtype::CollectionAttribute)) {
+        bytes = ELEMENT + rfLength(KIND_COLLECTION);
+        fwk::dtype::CollectionIterator members = static_cast<fwk::dtype::CollectionAttribute*>(attribute)->iterator();
+        while (members.hasNext())
+            bytes += rfElementBytesAtLeast(members.next());
+    } else if (type == typeid(fwk::dtype::TupleAttribute)) {
+        bytes = ELEMENT + rfLength(KIND_TUPLE);
+        for (auto const& member : static_cast<fwk::dtype::TupleAttribute*>(attribute)->getAttributeMap())
+            bytes += rfElementBytesAtLeast(member.second);
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::size_t RepositoryFile::bytesAtLeast(RepositoryObject* obj) {
+    if (!obj->persist())
+        return 0;
+    // The type attribute's name and value, and the names of the two OID elements (each opened and
+    // closed); what the attributes surely write.
+    std::size_t bytes = rfLength(fwk::persist::TYPE_LABEL) + rfLength(typeid(*obj).name()) +
+                        2 * (rfLength(fwk::dtype::OID_LABEL) + rfLength(fwk::dtype::TLSOID_LABEL));
+    std::vector<int> keys = obj->getPersistedAttributeKeys();
+    std::sort(keys.begin(), keys.end());
+    obj->forEachAttribute([&](int key, Attribute* attribute) {
+        if (keys.empty() || std::binary_search(keys.begin(), keys.end(), key))
+            bytes += rfElementBytesAtLeast(attribute);
+    });
+    return bytes;
 }
 
 void RepositoryFile::serialize(RepositoryObject* obj, DocumentFragment& element) {

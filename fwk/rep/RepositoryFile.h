@@ -45,6 +45,10 @@ public:
     // Fills `element` (made with the name "RepositoryObject") with the object's type, OID, system
     // OID and attributes. An object that does not persist is only traced (ERROR).
     static void serialize(fwk::dtype::RepositoryObject* obj, fwk::persist::DocumentFragment& element);
+    // Bytes serialize writes for the object at least, in any text of its element (the names and
+    // type names every element it surely writes holds; data not counted): for deciding, before
+    // writing anything, that a text will not fit. 0 for an object that does not persist.
+    static std::size_t bytesAtLeast(fwk::dtype::RepositoryObject* obj);
     // Appends the "Attribute" element of one attribute (with its members) to `parent`; false, with
     // an ERROR trace, when the attribute cannot be written.
     static bool serializePersistedAttribute(fwk::persist::DocumentFragment& parent, int key,

@@ -87,7 +87,13 @@ std::string readWholeFile(std::string const& path, bool& readable) {
     readable = in.is_open();
     if (!readable)
         return std::string();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read in blocks (a fold reads the file it wrote back for the journal's base; character by
+    // character that cost as much as a tenth of the fold).
+    std::string text;
+    char block[16 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 std::string lowerCase(std::string text) {
@@ -533,9 +539,42 @@ std::string Repository::journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> con
     return std::string();
 }
 
+bool Repository::recordCannotFit(std::vector<fwk::dvapi::ObjectEvent> const& events) {
+    // What the commit's objects certainly write, against the room the journal has left: a commit
+    // of many objects (discovery delivers every pool and array of the server in one) goes into a
+    // fold without first writing the record it could not append. Only a sure bound decides, so a
+    // commit folds here only where its record would not have fitted either (an object refreshed
+    // in place meanwhile aside: for it both ways are sound).
+    std::uint64_t const limit = m_FoldLimit.load();
+    std::uint64_t const used = m_Journal->size();
+    if (used >= limit)
+        return true;
+    std::uint64_t const room = limit - used;
+    std::uint64_t bytes = 0;
+    std::set<OID> counted;
+    for (fwk::dvapi::ObjectEvent const& event : events) {
+        int const type = event.getEventType();
+        if (type != fwk::dvapi::OBJECT_CREATED && type != fwk::dvapi::OBJECT_DISCOVERED &&
+            type != fwk::dvapi::OBJECT_MODIFIED)
+            continue;
+        RepositoryObject* handed = event.getRepObj();
+        if (handed == nullptr || !handed->persist() || !counted.insert(handed->getOID()).second)
+            continue;
+        RepositoryObject* stored = findStored(handed->getOID());
+        if (stored == nullptr)
+            continue;
+        bytes += RepositoryFile::bytesAtLeast(stored);
+        if (bytes > room)
+            return true;
+    }
+    return false;
+}
+
 std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events) {
     env::ReadLock readLock(m_RWLock);
     fwk::dtype::AttributeGrace::ReaderSection section;
+    if (recordCannotFit(events))
+        return std::string();
     XMLNode root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
     std::set<OID> written;
     std::vector<OID> deleted;

@@ -88,8 +88,9 @@ inline long long readField(void const* record, size_t size, FieldRow const& row)
 // Adds one IntegralValue per row, in row order, to `object`.
 template <size_t N>
 void addFields(fwk::dtype::RepositoryObject& object, void const* record, size_t size, FieldRow const (&rows)[N]) {
+    fwk::dtype::RepositoryObject::AttributeBatch batch(object);
     for (FieldRow const& row : rows)
-        object.addAttribute(row.id, new fwk::dtype::IntegralValue(readField(record, size, row)));
+        batch.add(row.id, new fwk::dtype::IntegralValue(readField(record, size, row)));
 }
 
 // The same over a whole record struct.
@@ -119,11 +120,12 @@ struct BytesRow {
 // "field outside the record" (code 1).
 template <class Record, size_t N>
 void addBytes(fwk::dtype::RepositoryObject& object, Record const& record, BytesRow const (&rows)[N]) {
+    fwk::dtype::RepositoryObject::AttributeBatch batch(object);
     for (BytesRow const& row : rows) {
         QVK_VERIFY(row.length > 0 && row.offset + row.length <= sizeof(Record), "addBytes",
                    "field outside the record", std::to_string(row.id));
         auto const* bytes = reinterpret_cast<unsigned char const*>(&record) + row.offset;
-        object.addAttribute(row.id, computl::Util::makeStringValue(bytes, static_cast<int>(row.length)));
+        batch.add(row.id, computl::Util::makeStringValue(bytes, static_cast<int>(row.length)));
     }
 }
 

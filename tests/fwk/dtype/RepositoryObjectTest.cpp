@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 using namespace fwk::dtype;
 using dtypetest::TraceCapture;
@@ -222,6 +224,40 @@ TEST_F(RepositoryObjectTest, ReplacedAttributesHandedOutStayValid) {
         EXPECT_EQ(3, live);
     }
     EXPECT_EQ(1, live);
+}
+
+// A batch (one hold of the object's mutex for many stores) stores as addAttribute does: keys in
+// any order end up in key order, a replaced attribute never handed out is freed at once, one
+// handed out is retired and stays valid, and storing the held attribute again changes nothing.
+TEST_F(RepositoryObjectTest, ABatchStoresAsAddAttributeDoes) {
+    object.addAttribute(20, new Probe(1, &live));
+    object.addAttribute(21, new Probe(2, &live));
+    ValueAttribute* handedOut = object.getValueAttribute(21);
+    int const before = live;
+    {
+        RepositoryObject::AttributeBatch batch(object);
+        Probe* thirty = new Probe(30, &live);
+        batch.add(30, thirty);
+        for (int key : {12, 25, 3, 40})
+            batch.add(key, new Probe(key, &live));
+        batch.add(20, new Probe(200, &live));  // replaces one never handed out
+        batch.add(21, new Probe(210, &live));  // replaces one handed out
+        batch.add(30, thirty);                 // the held one again
+        batch.add(25, nullptr);                // replaces one never handed out by nothing
+    }
+    std::vector<int> keys;
+    object.forEachAttribute([&](int key, Attribute*) { keys.push_back(key); });
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    for (int key : {3, 12, 20, 21, 25, 30, 40})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+    EXPECT_EQ(200, object.getValueAttributeInt(20));
+    EXPECT_EQ(210, object.getValueAttributeInt(21));
+    EXPECT_EQ(2, handedOut->getIntValue()) << "the handed-out attribute is retired, not freed";
+    EXPECT_EQ(30, object.getValueAttributeInt(30));
+    EXPECT_EQ(nullptr, object.getAttribute(25));
+    EXPECT_EQ(1u, object.retiredCountForTesting());
+    // Five added and two replacements made; freed: the replaced 20 and the 25 nulled.
+    EXPECT_EQ(before + 5 + 2 - 2, live);
 }
 
 // Holds a reader section on a thread of its own until release() (sections nest per thread, so a

@@ -5,7 +5,10 @@
 
 #include "tests/fwk/rep/RepTestSupport.h"
 
+#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryJournal.h"
@@ -177,6 +180,58 @@ TEST_F(JournalTest, TheJournalIsFoldedWhenItOutgrowsTheFileAndRemovedAtUnload) {
     EXPECT_FALSE(exists(journalFile())) << "a clean unload folds and removes the journal";
     EXPECT_NE(envtest::readFile(repositoryFile()).find(padding + "0"), std::string::npos);
     SetUp();
+}
+
+// Discovery delivers every pool of a server in one commit: a commit that does not fit the room
+// the journal has left goes into a fold, whether its objects' sure size already says so (many
+// attributes) or only its record would (few large ones); the journal then starts empty over the
+// new file, which holds the commit, and takes the next commits again.
+TEST_F(JournalTest, ACommitTooLargeForTheJournalGoesIntoAFold) {
+    struct Row {
+        char const* name;
+        int pools;
+        int attributes;     // integers per pool
+        std::size_t text;   // bytes of one string attribute per pool
+    } rows[] = {
+        {"many attributes: the sure size does not fit", 100, 25, 0},
+        {"few large attributes: only the record does not fit", 20, 1, 4096},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto valueOfPool = [&](int i) { return "v" + std::to_string(i) + std::string(row.text, 'z'); };
+        restoreFrom(Image{});
+        commitCreation(new PersistentSystem(oidOf("S")));
+        commitPool("SMALL", "before");  // the journal holds a record
+        ASSERT_FALSE(JournalContent::parse(envtest::readFile(journalFile()).data(),
+                                           envtest::readFile(journalFile()).size()).records.empty());
+        {
+            fwk::dvapi::UpdateTransaction transaction;
+            for (int i = 0; i < row.pools; ++i) {
+                auto* pool = new PersistentPool(oidOf("B" + std::to_string(i)), system());
+                pool->addAttribute(1, new StringValue(valueOfPool(i).c_str()));
+                for (int k = 0; k < row.attributes; ++k)
+                    pool->addAttribute(10 + k, new fwk::dtype::IntegralValue(k));
+                fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), pool);
+            }
+            transaction.end();
+        }
+        std::string const file = envtest::readFile(repositoryFile());
+        std::string const journalText = envtest::readFile(journalFile());
+        JournalContent const journal = JournalContent::parse(journalText.data(), journalText.size());
+        EXPECT_TRUE(journal.records.empty()) << "folded, not appended";
+        EXPECT_TRUE(journal.base == JournalBase::of(file));
+        for (int i : {0, row.pools - 1})
+            EXPECT_NE(file.find(">" + valueOfPool(i) + "<"), std::string::npos) << "the fold holds pool " << i;
+        EXPECT_NE(file.find(">before<"), std::string::npos);
+
+        commitPool("AFTER", "after");
+        Image const image = capture();
+        EXPECT_EQ(image.file, file) << "the next commit goes to the journal";
+        restoreFrom(image);
+        for (int i : {0, row.pools - 1})
+            EXPECT_EQ(valueOf("B" + std::to_string(i)), valueOfPool(i));
+        EXPECT_EQ(valueOf("AFTER"), "after");
+    }
 }
 
 TEST_F(JournalTest, ATornOrDamagedRecordEndsTheJournal) {

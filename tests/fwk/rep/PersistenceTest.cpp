@@ -12,7 +12,9 @@
 #include "fwk/dtype/ReferenceValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/persist/Document.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <typeinfo>
 
 namespace reptest {
@@ -374,6 +377,70 @@ TEST_F(PersistenceTest, PersistSwitch) {
         EXPECT_EQ(fileText(repositoryFile()).find("<OID>54</OID>") != std::string::npos, row.on);
     }
     writeProperties("");
+}
+
+// A persistent pool that writes only key 2.
+class KeyTwoPool : public PersistentPool {
+public:
+    KeyTwoPool(OID oid, fwk::dtype::TopLevelSystem* system) : PersistentPool(oid, system) {}
+    std::vector<int> getPersistedAttributeKeys() override { return {2}; }
+};
+
+// The bound a commit uses to fold without writing its journal record first: never more than the
+// text serialize writes, nothing for what serialize leaves out, and close enough to the text to
+// tell a large commit.
+TEST_F(PersistenceTest, TheSureSizeOfAnObjectNeverExceedsItsText) {
+    PersistentSystem* system = addSystem("S");
+    unsigned char bytes[] = {0x00, 0x7F, 0xFF};
+    auto written = [&bytes](RepositoryObject& obj) {
+        obj.addAttribute(1, new StringValue("a<b"));
+        obj.addAttribute(2, new IntegralValue(3));
+        obj.addAttribute(3, new StringValue(bytes, 3));
+        obj.addAttribute(4, new fwk::dtype::ReferenceValue(OID()));
+        auto* collection = new fwk::dtype::CollectionAttribute();
+        collection->addElement(new IntegralValue(5));
+        collection->addElement(new StringValue("six"));
+        obj.addAttribute(8, collection);
+        auto* tuple = new fwk::dtype::TupleAttribute();
+        tuple->addElement(7, new IntegralValue(70));
+        obj.addAttribute(9, tuple);
+    };
+    auto leftOut = [](RepositoryObject& obj) {
+        obj.addAttribute(5, new fwk::dtype::FloatValue(1.5));
+        obj.addAttribute(6, nullptr);
+        obj.addAttribute(7, new fwk::dtype::ValueAttribute());  // empty
+    };
+    auto textOf = [](RepositoryObject* obj) {
+        fwk::persist::DocumentFragment element(XMLNode::createXMLTopNode("RepositoryObject"));
+        RepositoryFile::serialize(obj, element);
+        int length = 0;
+        std::unique_ptr<char, void (*)(XMLSTR)> text(element.getElement().createXMLString(0, &length), freeXMLString);
+        return text ? std::string(text.get(), static_cast<std::size_t>(length)) : std::string();
+    };
+    PersistentPool plain(oidOf("P"), system);
+    written(plain);
+    PersistentPool withLeftOut(oidOf("P"), system);
+    written(withLeftOut);
+    leftOut(withLeftOut);
+    KeyTwoPool keyTwo(oidOf("K"), system);
+    written(keyTwo);
+    TestComponent notPersisted(oidOf("C"), system);
+    written(notPersisted);
+
+    struct Row {
+        char const* name;
+        RepositoryObject* object;
+    } rows[] = {{"every kind written", &plain}, {"and what is left out", &withLeftOut}, {"only key 2", &keyTwo}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const text = textOf(row.object);
+        std::size_t const bound = RepositoryFile::bytesAtLeast(row.object);
+        EXPECT_LE(bound, text.size()) << text;
+        EXPECT_GT(bound, text.size() / 2) << text;
+    }
+    EXPECT_EQ(RepositoryFile::bytesAtLeast(&withLeftOut), RepositoryFile::bytesAtLeast(&plain));
+    EXPECT_LT(RepositoryFile::bytesAtLeast(&keyTwo), RepositoryFile::bytesAtLeast(&plain));
+    EXPECT_EQ(RepositoryFile::bytesAtLeast(&notPersisted), 0u);
 }
 
 TEST(RepositoryFileText, HexTextsAndNumbers) {
