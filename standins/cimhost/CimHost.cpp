@@ -84,6 +84,13 @@ CMPIString* newString(const std::string& text) {
     return s;
 }
 
+// The same from the characters a provider hands over, copied once.
+CMPIString* newString(const char* text) {
+    HString* s = make<HString>();
+    s->text = text;
+    return s;
+}
+
 const char* chars(const CMPIString* s) {
     return s != nullptr ? static_cast<const HString*>(s)->text.c_str() : "";
 }
