@@ -533,9 +533,10 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
                                __LINE__, __FILE__);
         }
         // The properties in place: the conversion skips those the client did not ask for. Then
-        // the path's keys, always; a key the first step already set to the same value is not set
-        // a second time (it would replace the property by an equal one).
+        // the path's keys, always; when the first step has set every key already, each to the
+        // path's value, the second is left out (it would replace each by an equal property).
         std::vector<const std::string*> set;
+        set.reserve(instance->propertyMap().size());
         setPropertiesFromMap(out, instance->propertyMap(), properties, broker, &set);
         CimPropertyMap const& keys = own.keyMap();
         bool const same = std::all_of(keys.begin(), keys.end(), [&](auto const& key) {
