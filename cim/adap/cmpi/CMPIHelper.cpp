@@ -686,13 +686,10 @@ void CMPIHelper::ReturnCimInstances(std::unique_ptr<CimInstances> instances,
                 "%s: provider returned NULL instances, it has nothing to return.", fl.name());
             return;
         }
-        // Each instance goes as soon as the server holds its converted form: a long answer never
-        // holds both forms of every instance at once.
-        for (auto& instance : *instances) {
+        for (auto const& instance : *instances) {
             if (instance == nullptr)
                 continue;
             CMPIInstance* out = ConvertVantrelInstanceToCmpiInstance(instance.get(), properties, broker);
-            instance.reset();
             CMPIStatus const status = result->ft->returnInstance(result, out);
             if (status.rc != CMPI_RC_OK) {
                 env::Trace::traceErrorFormat("%s: Failed to return instance with rc = %d",
