@@ -45,6 +45,8 @@ public:
     virtual std::string getNameSpace() const { return m_ObjectPath.getNameSpace(); }
     virtual std::string getClassName() const { return m_ObjectPath.getClassName(); }
     virtual CimObjectPath getObjectPath() const { return m_ObjectPath; }
+    // The path borrowed in place, valid while the instance is unchanged (no copy).
+    const CimObjectPath& objectPath() const { return m_ObjectPath; }
     // A new map, owned by the caller; embedded instances inside it are shared.
     virtual std::unique_ptr<CimPropertyMap> getProperties() const;
     // The property (exact name), or a NUL value.

@@ -42,6 +42,12 @@ public:
     std::string getNameSpace() const { return m_NameSpace; }
     std::string getClassName() const { return m_ClassName; }
     std::map<std::string, CimValue> getKeys() const { return m_Keys; }
+    // The parts borrowed in place, valid while the path lives and is unchanged (no copy, unlike
+    // the getters above).
+    const std::string& host() const { return m_Host; }
+    const std::string& nameSpace() const { return m_NameSpace; }
+    const std::string& className() const { return m_ClassName; }
+    const std::map<std::string, CimValue>& keyMap() const { return m_Keys; }
     // The named key (exact name), or a NUL value.
     CimValue getKey(const std::string& name) const;
     // Class name empty and no keys (host and namespace do not count).

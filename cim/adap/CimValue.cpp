@@ -43,6 +43,10 @@ CimValue::CimValue(std::unique_ptr<CimInstance> instance)
     : m_IsCollection(false), m_Type(INSTANCE), m_EmbeddedInstance(std::move(instance)) {}
 
 std::string CimValue::getValue() const {
+    return text();
+}
+
+const std::string& CimValue::text() const {
     if (m_Type == NUL || m_Type == INSTANCE)
         refuse("CimValue::getValue", NOT_SINGLE, __LINE__);
     if (m_IsCollection)

@@ -91,6 +91,9 @@ public:
 
     // Copy of the text of a single value; refused for NUL, INSTANCE and collections.
     std::string getValue() const;
+    // The text of a single value, borrowed (valid while this value lives and is not changed), for
+    // a reader that only looks at it; same refusals.
+    const std::string& text() const;
     // Copy of the texts of a collection; refused for NUL, INSTANCE and single values.
     std::vector<std::string> getValueCollection() const;
     // The texts of a collection, borrowed (valid while this value lives and is not changed), for

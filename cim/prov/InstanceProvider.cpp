@@ -277,6 +277,10 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                 std::string host;
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
+                // Every instance's path is the request's with the host, the namespace and its keys.
+                CimObjectPath answerPath(path);
+                answerPath.setHost(host);
+                answerPath.setNameSpace(nameSpace);
                 pending.reserve(list.get()->size());
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
                     if (!ofSystem(object, system))
@@ -284,12 +288,16 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                     fillOrSkip(fl.name(), object, [&]() {
                         CimPropertyMap properties;
                         populateKeyAttributes(properties, object);
-                        CimObjectPath newPath(path);
-                        newPath.setHost(host);
-                        newPath.setNameSpace(nameSpace);
+                        CimObjectPath newPath(answerPath);
                         newPath.setKeys(properties);
-                        env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
-                                                     newPath.toStr(false).c_str());
+                        // A key that is not a single value skips the object (its text form
+                        // refuses it), whether or not the path is traced.
+                        if (env::Trace::isEnabled(env::TRACE_DEBUG))
+                            env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
+                                                         newPath.toStr(false).c_str());
+                        else
+                            for (auto const& key : newPath.keyMap())
+                                key.second.text();
                         populateNonKeyAttributes(properties, object);
                         DeferredProperties deferred = deferNonKeyAttributes(object);
                         pending.push_back(PendingInstance{std::move(newPath), std::move(properties),

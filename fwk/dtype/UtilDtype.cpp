@@ -1,6 +1,7 @@
 #include "fwk/dtype/UtilDtype.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdint>
 
@@ -44,17 +45,23 @@ std::string UtilDtype::uint2str(unsigned int value, bool hex) {
 
 std::string UtilDtype::ll2str(long long value, bool hex) {
     char text[32];
-    if (hex)
+    if (hex) {
         std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    else
-        std::snprintf(text, sizeof text, "%lld", value);
-    return text;
+        return text;
+    }
+    // Decimal texts are asked for every attribute a provider shows: no format parsing.
+    char const* const end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, static_cast<std::size_t>(end - text));
 }
 
 std::string UtilDtype::ull2str(unsigned long long value, bool hex) {
     char text[32];
-    std::snprintf(text, sizeof text, hex ? "0x%llX" : "%llu", value);
-    return text;
+    if (hex) {
+        std::snprintf(text, sizeof text, "0x%llX", value);
+        return text;
+    }
+    char const* const end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, static_cast<std::size_t>(end - text));
 }
 
 std::string UtilDtype::stringStreamToString(std::stringstream& stream) {

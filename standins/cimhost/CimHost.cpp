@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
@@ -83,6 +84,13 @@ CMPIString* newString(const std::string& text) {
     return s;
 }
 
+// The same from the characters a provider hands over, copied once.
+CMPIString* newString(const char* text) {
+    HString* s = make<HString>();
+    s->text = text;
+    return s;
+}
+
 const char* chars(const CMPIString* s) {
     return s != nullptr ? static_cast<const HString*>(s)->text.c_str() : "";
 }
@@ -91,16 +99,21 @@ const char* chars(const CMPIString* s) {
 using Named = std::vector<std::pair<std::string, CMPIData>>;
 
 // `where` names the value for the report of a CMPI_null value.
-CMPIData copyIn(const CMPIValue* value, CMPIType type, const std::string& where);
+CMPIData copyIn(const CMPIValue* value, CMPIType type, const char* where);
 
-void put(Named& list, const std::string& name, const CMPIValue* value, CMPIType type) {
+// A provider sets each name once as a rule: the scan compares in place, without a copy of the
+// name, and the list keeps the order of first setting.
+void put(Named& list, const char* name, const CMPIValue* value, CMPIType type) {
+    if (name == nullptr)
+        name = "";
     CMPIData const data = copyIn(value, type, name);
+    std::size_t const length = std::strlen(name);
     for (auto& entry : list)
-        if (entry.first == name) {
+        if (entry.first.size() == length && std::memcmp(entry.first.data(), name, length) == 0) {
             entry.second = data;
             return;
         }
-    list.emplace_back(name, data);
+    list.emplace_back(std::string(name, length), data);
 }
 
 CMPIData at(const Named& list, CMPICount index, CMPIString** name, CMPIStatus* rc) {
@@ -151,7 +164,8 @@ CMPIArrayFT arrayFT = {
         auto* h = static_cast<HArray*>(a);
         if (i >= h->elements.size())
             return st(CMPI_RC_ERR_NOT_FOUND);
-        h->elements[i] = copyIn(v, t, "array element " + std::to_string(i));
+        std::string const where = t == CMPI_null ? "array element " + std::to_string(i) : std::string();
+        h->elements[i] = copyIn(v, t, where.c_str());
         return st(0);
     }};
 HArray::HArray() : CMPIArray{nullptr, &arrayFT} {}
@@ -346,10 +360,10 @@ thread_local std::string t_NullHandedOver;
 
 // A value handed in by the provider, kept as the host's own copy where it points to memory the
 // provider owns (chars); encapsulated objects are the host's already.
-CMPIData copyIn(const CMPIValue* value, CMPIType type, const std::string& where) {
+CMPIData copyIn(const CMPIValue* value, CMPIType type, const char* where) {
     CMPIData data{type, CMPI_goodValue, {}};
     if (type == CMPI_null && t_NullHandedOver.empty())
-        t_NullHandedOver = where.empty() ? "a value" : where;
+        t_NullHandedOver = *where == '\0' ? "a value" : where;
     if (value == nullptr || type == CMPI_null) {
         data.state = CMPI_nullValue;
         return data;
@@ -362,33 +376,69 @@ CMPIData copyIn(const CMPIValue* value, CMPIType type, const std::string& where)
     return data;
 }
 
-std::string quoteless(const CMPIData& d) { return dataText(d); }
+// The texts are appended to one growing answer: an instance of some forty properties is rendered
+// without a string per property or a copy of its property list.
+void appendDataText(std::string& out, const CMPIData& d);
+void appendInstanceText(std::string& out, const HInstance* i);
 
-std::string pathText(const HPath* p) {
-    std::string text = p->nameSpace + ":" + p->className;
-    std::vector<std::pair<std::string, CMPIData>> keys(p->keys.begin(), p->keys.end());
-    std::sort(keys.begin(), keys.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+// Name-ordered view of a named value list (names are unique: put replaces).
+std::vector<const Named::value_type*> byName(const Named& list) {
+    std::vector<const Named::value_type*> sorted;
+    sorted.reserve(list.size());
+    for (auto const& entry : list)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](auto const* a, auto const* b) { return a->first < b->first; });
+    return sorted;
+}
+
+void appendPathText(std::string& text, const HPath* p) {
+    text += p->nameSpace;
+    text += ':';
+    text += p->className;
     char sep = '.';
-    for (auto const& k : keys) {
-        std::string value = quoteless(k.second);
-        std::string escaped;
-        for (char c : value) {
-            if (c == '"' || c == '\\')
-                escaped += '\\';
-            escaped += c;
+    for (auto const* k : byName(p->keys)) {
+        text += sep;
+        text += k->first;
+        text += "=\"";
+        std::size_t const valueAt = text.size();
+        appendDataText(text, k->second);
+        if (text.find_first_of("\"\\", valueAt) != std::string::npos) {
+            std::string const value = text.substr(valueAt);
+            text.resize(valueAt);
+            for (char c : value) {
+                if (c == '"' || c == '\\')
+                    text += '\\';
+                text += c;
+            }
         }
-        text += sep + k.first + "=\"" + escaped + "\"";
+        text += '"';
         sep = ',';
     }
+}
+
+std::string pathText(const HPath* p) {
+    std::string text;
+    appendPathText(text, p);
     return text;
 }
 
+void appendInstanceText(std::string& text, const HInstance* i) {
+    if (i->path != nullptr)
+        appendPathText(text, i->path);
+    else
+        text += "(no path)";
+    for (auto const* p : byName(i->properties)) {
+        text += "\n  ";
+        text += p->first;
+        text += " = ";
+        appendDataText(text, p->second);
+    }
+}
+
 std::string instanceText(const HInstance* i) {
-    std::string text = i->path != nullptr ? pathText(i->path) : std::string("(no path)");
-    std::vector<std::pair<std::string, CMPIData>> props(i->properties.begin(), i->properties.end());
-    std::sort(props.begin(), props.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
-    for (auto const& p : props)
-        text += "\n  " + p.first + " = " + dataText(p.second);
+    std::string text;
+    text.reserve(64 + 48 * i->properties.size());
+    appendInstanceText(text, i);
     return text;
 }
 
@@ -503,7 +553,7 @@ HPath* toPath(const ParsedPath& parsed) {
     for (auto const& key : parsed.keys) {
         CMPIValue v{};
         v.string = newString(key.second);
-        put(p->keys, key.first, &v, CMPI_string);
+        put(p->keys, key.first.c_str(), &v, CMPI_string);
     }
     return p;
 }
@@ -688,40 +738,73 @@ std::pair<std::string, CMPIData> parseArgument(const std::string& text) {
 
 // ---------------------------------------------------------------- text of values
 
-std::string dataText(const CMPIData& d) {
-    if ((d.state & CMPI_nullValue) != 0)
-        return "NULL";
+namespace {
+
+template <typename Number>
+void appendNumber(std::string& out, Number n) {
+    char buf[24];
+    auto const end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+void appendDataText(std::string& out, const CMPIData& d) {
+    if ((d.state & CMPI_nullValue) != 0) {
+        out += "NULL";
+        return;
+    }
     if ((d.type & CMPI_ARRAY) != 0) {
         auto const* a = static_cast<const HArray*>(d.value.array);
-        std::string text = "{";
+        out += '{';
         if (a != nullptr)
-            for (std::size_t i = 0; i < a->elements.size(); ++i)
-                text += (i > 0 ? "," : "") + dataText(a->elements[i]);
-        return text + "}";
+            for (std::size_t i = 0; i < a->elements.size(); ++i) {
+                if (i > 0)
+                    out += ',';
+                appendDataText(out, a->elements[i]);
+            }
+        out += '}';
+        return;
     }
     char buf[64];
     switch (d.type) {
-    case CMPI_boolean: return d.value.boolean ? "true" : "false";
-    case CMPI_char16: std::snprintf(buf, sizeof buf, "%u", d.value.char16); return buf;
-    case CMPI_real32: std::snprintf(buf, sizeof buf, "%g", static_cast<double>(d.value.real32)); return buf;
-    case CMPI_real64: std::snprintf(buf, sizeof buf, "%g", d.value.real64); return buf;
-    case CMPI_uint8: return std::to_string(d.value.uint8);
-    case CMPI_uint16: return std::to_string(d.value.uint16);
-    case CMPI_uint32: return std::to_string(d.value.uint32);
-    case CMPI_uint64: return std::to_string(d.value.uint64);
-    case CMPI_sint8: return std::to_string(d.value.sint8);
-    case CMPI_sint16: return std::to_string(d.value.sint16);
-    case CMPI_sint32: return std::to_string(d.value.sint32);
-    case CMPI_sint64: return std::to_string(d.value.sint64);
-    case CMPI_string: return chars(d.value.string);
-    case CMPI_chars: return d.value.chars != nullptr ? d.value.chars : "";
-    case CMPI_dateTime: return d.value.dateTime ? static_cast<const HDateTime*>(d.value.dateTime)->text : "";
-    case CMPI_ref: return d.value.ref ? pathText(static_cast<const HPath*>(d.value.ref)) : "";
+    case CMPI_boolean: out += d.value.boolean ? "true" : "false"; return;
+    case CMPI_char16: appendNumber(out, static_cast<unsigned>(d.value.char16)); return;
+    case CMPI_real32: std::snprintf(buf, sizeof buf, "%g", static_cast<double>(d.value.real32)); out += buf; return;
+    case CMPI_real64: std::snprintf(buf, sizeof buf, "%g", d.value.real64); out += buf; return;
+    case CMPI_uint8: appendNumber(out, static_cast<unsigned>(d.value.uint8)); return;
+    case CMPI_uint16: appendNumber(out, static_cast<unsigned>(d.value.uint16)); return;
+    case CMPI_uint32: appendNumber(out, d.value.uint32); return;
+    case CMPI_uint64: appendNumber(out, d.value.uint64); return;
+    case CMPI_sint8: appendNumber(out, static_cast<int>(d.value.sint8)); return;
+    case CMPI_sint16: appendNumber(out, static_cast<int>(d.value.sint16)); return;
+    case CMPI_sint32: appendNumber(out, d.value.sint32); return;
+    case CMPI_sint64: appendNumber(out, d.value.sint64); return;
+    case CMPI_string: out += chars(d.value.string); return;
+    case CMPI_chars: out += d.value.chars != nullptr ? d.value.chars : ""; return;
+    case CMPI_dateTime:
+        if (d.value.dateTime != nullptr)
+            out += static_cast<const HDateTime*>(d.value.dateTime)->text;
+        return;
+    case CMPI_ref:
+        if (d.value.ref != nullptr)
+            appendPathText(out, static_cast<const HPath*>(d.value.ref));
+        return;
     case CMPI_instance:
-        return d.value.inst ? "instance of " + instanceText(static_cast<const HInstance*>(d.value.inst)) : "";
-    case CMPI_null: return "NULL";
-    default: return "?";
+        if (d.value.inst != nullptr) {
+            out += "instance of ";
+            appendInstanceText(out, static_cast<const HInstance*>(d.value.inst));
+        }
+        return;
+    case CMPI_null: out += "NULL"; return;
+    default: out += '?'; return;
     }
+}
+
+} // namespace
+
+std::string dataText(const CMPIData& d) {
+    std::string text;
+    appendDataText(text, d);
+    return text;
 }
 
 // ---------------------------------------------------------------- the host

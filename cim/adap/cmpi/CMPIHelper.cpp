@@ -7,6 +7,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
@@ -86,6 +87,9 @@ template <typename Body>
 auto guarded(const char* name, CimExceptionStep step, Body&& body) -> decltype(body()) {
     return cimBoundary(QVK_CALL_SITE(name), step, std::forward<Body>(body));
 }
+
+void setPropertiesFromMap(CMPIInstance* cmpiInstance, const CimPropertyMap& props, const char** properties,
+                          const CMPIBroker* broker, std::vector<const std::string*>* set);
 
 template <typename Number>
 Number readNumber(const std::string& text) {
@@ -222,7 +226,7 @@ CMPIData CMPIHelper::GetCMPIData(const CMPIBroker* broker, CMPIStatus* status,
         if (!value.isCollection())
             return GetCMPIData_2(broker, status, value);
         CMPIStatus local{CMPI_RC_OK, nullptr};
-        std::vector<std::string> const texts = value.getValueCollection();
+        std::vector<std::string> const& texts = value.valueCollection();
         CMPIType const elementType = ConvertVantrelTypeToCMPIType(value);
         CMPIType const arrayType = static_cast<CMPIType>(elementType | CMPI_ARRAY);
         CMPIArray* array = broker->eft->newArray(broker, static_cast<CMPICount>(texts.size()),
@@ -267,61 +271,61 @@ CMPIData CMPIHelper::GetCMPIData_2(const CMPIBroker* broker, CMPIStatus* status,
         switch (value.getType()) {
         case STRING:
             data.type = CMPI_string;
-            v.string = broker->eft->newString(broker, value.getValue().c_str(), &local);
+            v.string = broker->eft->newString(broker, value.text().c_str(), &local);
             break;
         case REF: {
             data.type = CMPI_ref;
-            CimObjectPath const path(value.getValue());
+            CimObjectPath const path(value.text());
             v.ref = ConvertVantrelObjectPathToCmpiObjectPath(path, broker);
             break;
         }
         case UINT8:
             data.type = CMPI_uint8;
-            v.uint8 = static_cast<CMPIUint8>(env::System::stringToUnsignedInt(value.getValue()));
+            v.uint8 = static_cast<CMPIUint8>(env::System::stringToUnsignedInt(value.text()));
             break;
         case SINT8:
             data.type = CMPI_sint8;
-            v.sint8 = static_cast<CMPISint8>(env::System::stringToInt(value.getValue()));
+            v.sint8 = static_cast<CMPISint8>(env::System::stringToInt(value.text()));
             break;
         case UINT16:
             data.type = CMPI_uint16;
-            v.uint16 = static_cast<CMPIUint16>(env::System::stringToUnsignedInt(value.getValue()));
+            v.uint16 = static_cast<CMPIUint16>(env::System::stringToUnsignedInt(value.text()));
             break;
         case SINT16:
             data.type = CMPI_sint16;
-            v.sint16 = static_cast<CMPISint16>(env::System::stringToInt(value.getValue()));
+            v.sint16 = static_cast<CMPISint16>(env::System::stringToInt(value.text()));
             break;
         case UINT32:
             data.type = CMPI_uint32;
-            v.uint32 = env::System::stringToUnsignedInt(value.getValue());
+            v.uint32 = env::System::stringToUnsignedInt(value.text());
             break;
         case SINT32:
             data.type = CMPI_sint32;
-            v.sint32 = env::System::stringToInt(value.getValue());
+            v.sint32 = env::System::stringToInt(value.text());
             break;
         case UINT64:
             data.type = CMPI_uint64;
-            v.uint64 = env::System::stringToUnsignedLongLong(value.getValue());
+            v.uint64 = env::System::stringToUnsignedLongLong(value.text());
             break;
         case SINT64:
             data.type = CMPI_sint64;
-            v.sint64 = env::System::stringToLongLong(value.getValue());
+            v.sint64 = env::System::stringToLongLong(value.text());
             break;
         case REAL32:
             data.type = CMPI_real32;
-            v.real32 = readNumber<float>(value.getValue());
+            v.real32 = readNumber<float>(value.text());
             break;
         case REAL64:
             data.type = CMPI_real64;
-            v.real64 = readNumber<double>(value.getValue());
+            v.real64 = readNumber<double>(value.text());
             break;
         case DATETIME:
             data.type = CMPI_dateTime;
-            v.dateTime = broker->eft->newDateTimeFromChars(broker, value.getValue().c_str(), &local);
+            v.dateTime = broker->eft->newDateTimeFromChars(broker, value.text().c_str(), &local);
             break;
         case BOOLEAN:
             data.type = CMPI_boolean;
-            v.boolean = value.getValue() == BOOLEAN_TRUE ? 1 : 0;
+            v.boolean = value.text() == BOOLEAN_TRUE ? 1 : 0;
             break;
         case INSTANCE:
             // The embedded instance is shared with the value: read, never freed here.
@@ -331,13 +335,13 @@ CMPIData CMPIHelper::GetCMPIData_2(const CMPIBroker* broker, CMPIStatus* status,
         case CHARS: {
             // The characters live in a server string of this request, as long as the data is used.
             data.type = CMPI_chars;
-            CMPIString* text = broker->eft->newString(broker, value.getValue().c_str(), &local);
+            CMPIString* text = broker->eft->newString(broker, value.text().c_str(), &local);
             v.chars = const_cast<char*>(VantrelGetCharsPtr(text, &local));
             break;
         }
         case CHAR16:
             data.type = CMPI_char16;
-            v.char16 = static_cast<CMPIChar16>(env::System::stringToInt(value.getValue()));
+            v.char16 = static_cast<CMPIChar16>(env::System::stringToInt(value.text()));
             break;
         default:
             data.type = CMPI_null;
@@ -405,11 +409,11 @@ CMPIObjectPath* CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(const CimOb
             throw CimException(name, CIM_STATUS_FAILED, "Broker must be NON-NULL for conversion",
                                __LINE__, __FILE__);
         }
-        std::string const inside = path.getNameSpace();
+        std::string const& inside = path.nameSpace();
         if (inside.empty()) {
             // A namespace of no characters names no dispatcher of this provider.
             env::Trace::traceErrorFormat("%s: empty namespace for class %s", name,
-                                         path.getClassName().c_str());
+                                         path.className().c_str());
             throw QVK_EXCEPTION(name, CIM_STATUS_FAILED, "Dispatcher not found: ", inside);
         }
         std::string::size_type const cut = inside.find_last_of("/\\");
@@ -417,7 +421,7 @@ CMPIObjectPath* CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(const CimOb
             cut == std::string::npos
                 ? upperAscii(inside)
                 : inside.substr(0, cut) + "/" + upperAscii(inside.substr(cut + 1));
-        std::string const className = path.getClassName();
+        std::string const& className = path.className();
         if (className.empty()) {
             env::Trace::traceErrorFormat("%s: ClassName (%s) and NameSpace (%s) are required!", name,
                                          className.c_str(), nameSpace.c_str());
@@ -434,14 +438,14 @@ CMPIObjectPath* CMPIHelper::ConvertVantrelObjectPathToCmpiObjectPath(const CimOb
             throw CimException(name, CIM_STATUS_FAILED, "Broker returned NULL ObjectPath", __LINE__,
                                __FILE__);
         }
-        std::string const host = path.getHost();
+        std::string const& host = path.host();
         if (!host.empty()) {
             status = out->ft->setHostname(out, host.c_str());
             if (status.rc != CMPI_RC_OK)
                 env::Trace::traceErrorFormat("%s: Unable to set hostname with rc = %d", name,
                                              static_cast<int>(status.rc));
         }
-        for (auto const& key : path.getKeys()) {
+        for (auto const& key : path.keyMap()) {
             CMPIData const data = GetCMPIData(broker, &status, key.second);
             if (status.rc != CMPI_RC_OK || data.type == CMPI_null) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData failed with %d", name,
@@ -513,7 +517,8 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
                            __LINE__, __FILE__);
     }
     try {
-        CMPIObjectPath* path = ConvertVantrelObjectPathToCmpiObjectPath(instance->getObjectPath(), broker);
+        CimObjectPath const& own = instance->objectPath();
+        CMPIObjectPath* path = ConvertVantrelObjectPathToCmpiObjectPath(own, broker);
         CMPIStatus status{CMPI_RC_OK, nullptr};
         CMPIInstance* out = broker->eft->newInstance(broker, path, &status);
         if (out == nullptr || out->hdl == nullptr)
@@ -527,9 +532,20 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
                                "CMPIHelper::ConvertVantrelInstanceToCmpiInstance: CMNewInstance failed",
                                __LINE__, __FILE__);
         }
-        // The properties in place: the conversion skips those the client did not ask for.
-        GetPropertiesFromVantrelMap(out, instance->propertyMap(), properties, broker);
-        GetPropertiesFromVantrelMap(out, instance->getKeys(), nullptr, broker);
+        // The properties in place: the conversion skips those the client did not ask for. Then
+        // the path's keys, always; when the first step has set every key already, each to the
+        // path's value, the second is left out (it would replace each by an equal property).
+        std::vector<const std::string*> set;
+        set.reserve(instance->propertyMap().size());
+        setPropertiesFromMap(out, instance->propertyMap(), properties, broker, &set);
+        CimPropertyMap const& keys = own.keyMap();
+        bool const same = std::all_of(keys.begin(), keys.end(), [&](auto const& key) {
+            return std::find_if(set.begin(), set.end(), [&](const std::string* n) { return *n == key.first; }) !=
+                       set.end() &&
+                   *instance->findProperty(key.first) == key.second;
+        });
+        if (!same)
+            setPropertiesFromMap(out, keys, nullptr, broker, nullptr);
         return out;
     } catch (CimException& e) {
         env::Trace::traceErrorFormat("%s: Exception: %s", name, e.getErrorString().c_str());
@@ -540,6 +556,14 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
 void CMPIHelper::GetPropertiesFromVantrelMap(CMPIInstance* cmpiInstance,
                                              const CimPropertyMap& props, const char** properties,
                                              const CMPIBroker* broker) {
+    setPropertiesFromMap(cmpiInstance, props, properties, broker, nullptr);
+}
+
+namespace {
+
+// GetPropertiesFromVantrelMap; `set` (may be null) receives the names of the properties set.
+void setPropertiesFromMap(CMPIInstance* cmpiInstance, const CimPropertyMap& props, const char** properties,
+                          const CMPIBroker* broker, std::vector<const std::string*>* set) {
     char const* const name = "GetPropertiesFromVantrelMap";
     guarded(name, CimExceptionStep::CONVERT, [&]() {
         QVK_VERIFY(cmpiInstance != nullptr, name, "Input instance is null");
@@ -549,14 +573,14 @@ void CMPIHelper::GetPropertiesFromVantrelMap(CMPIInstance* cmpiInstance,
         std::set<std::string> wanted;
         if (filtered)
             for (const char** p = properties; *p != nullptr; ++p)
-                wanted.insert(toLower(*p));
+                wanted.insert(CMPIHelper::toLower(*p));
         CMPIStatus status{CMPI_RC_OK, nullptr};
         for (auto const& entry : props) {
-            if (filtered && wanted.count(toLower(entry.first)) == 0)
+            if (filtered && wanted.count(CMPIHelper::toLower(entry.first)) == 0)
                 continue;
             if (entry.second.isEmpty())
                 continue;
-            CMPIData const data = GetCMPIData(broker, &status, entry.second);
+            CMPIData const data = CMPIHelper::GetCMPIData(broker, &status, entry.second);
             if (status.rc != CMPI_RC_OK || data.type == CMPI_null) {
                 env::Trace::traceErrorFormat("%s: GetCMPIData failed with %d", name,
                                              static_cast<int>(status.rc));
@@ -567,9 +591,13 @@ void CMPIHelper::GetPropertiesFromVantrelMap(CMPIInstance* cmpiInstance,
             if (status.rc != CMPI_RC_OK)
                 env::Trace::traceErrorFormat("%s: CMSetProperty failed with %d", name,
                                              static_cast<int>(status.rc));
+            else if (set != nullptr)
+                set->push_back(&entry.first);
         }
     });
 }
+
+} // namespace
 
 void CMPIHelper::PopulateCMPIInstance(CMPIInstance* cmpiInstance, const CimInstance* instance,
                                       const CMPIBroker* broker) {

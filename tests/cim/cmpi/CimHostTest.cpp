@@ -23,6 +23,52 @@ const CMPIBroker* g_Broker = nullptr;
 
 CMPIStatus ok() { return CMPIStatus{CMPI_RC_OK, nullptr}; }
 
+// An instance with keys that need escaping, properties set out of name order (one set twice),
+// an array, a reference, an embedded instance and numbers of several types.
+const CMPIValue& renderedInstance() {
+    static CMPIValue embedded{};
+    CMPIObjectPath* path = g_Broker->eft->newObjectPath(g_Broker, "root/test", "Test_Class", nullptr);
+    CMPIValue v{};
+    v.chars = const_cast<char*>("a\"b\\c");
+    path->ft->addKey(path, "Name", &v, CMPI_chars);
+    v.uint16 = 7;
+    path->ft->addKey(path, "Id", &v, CMPI_uint16);
+    CMPIInstance* instance = g_Broker->eft->newInstance(g_Broker, path, nullptr);
+    v.sint8 = -5;
+    instance->ft->setProperty(instance, "Zeta", &v, CMPI_sint8);
+    v.chars = const_cast<char*>("x");
+    instance->ft->setProperty(instance, "Mid", &v, CMPI_chars);
+    v.uint64 = 18446744073709551615ull;
+    instance->ft->setProperty(instance, "Alpha", &v, CMPI_uint64);
+    v.chars = const_cast<char*>("y");
+    instance->ft->setProperty(instance, "Mid", &v, CMPI_chars);
+    v.boolean = 1;
+    instance->ft->setProperty(instance, "Flag", &v, CMPI_boolean);
+    v.sint64 = -9223372036854775807ll - 1;
+    instance->ft->setProperty(instance, "Low", &v, CMPI_sint64);
+    v.char16 = 'A';
+    instance->ft->setProperty(instance, "Letter", &v, CMPI_char16);
+    CMPIArray* list = g_Broker->eft->newArray(g_Broker, 3, CMPI_uint16, nullptr);
+    v.uint16 = 1;
+    list->ft->setElementAt(list, 0, &v, CMPI_uint16);
+    v.uint16 = 65535;
+    list->ft->setElementAt(list, 2, &v, CMPI_uint16);
+    v.array = list;
+    instance->ft->setProperty(instance, "List", &v, static_cast<CMPIType>(CMPI_uint16 | CMPI_ARRAY));
+    v.ref = path;
+    instance->ft->setProperty(instance, "Ref", &v, CMPI_ref);
+    CMPIObjectPath* innerPath = g_Broker->eft->newObjectPath(g_Broker, "root/test", "Inner_Class", nullptr);
+    v.uint32 = 4294967295u;
+    innerPath->ft->addKey(innerPath, "K", &v, CMPI_uint32);
+    CMPIInstance* inner = g_Broker->eft->newInstance(g_Broker, innerPath, nullptr);
+    v.real64 = 1.5;
+    inner->ft->setProperty(inner, "Ratio", &v, CMPI_real64);
+    v.inst = inner;
+    instance->ft->setProperty(instance, "Nested", &v, CMPI_instance);
+    embedded.inst = instance;
+    return embedded;
+}
+
 CMPIStatus invoke(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rslt, const CMPIObjectPath*,
                   const char* method, const CMPIArgs*, CMPIArgs* out) {
     CMPIValue value{};
@@ -39,6 +85,8 @@ CMPIStatus invoke(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rslt, con
         CMPIValue embedded{};
         embedded.inst = instance;
         rslt->ft->returnData(rslt, &embedded, CMPI_instance);
+    } else if (std::strcmp(method, "Rendered") == 0) {
+        rslt->ft->returnData(rslt, &renderedInstance(), CMPI_instance);
     } else {
         out->ft->addArg(out, "Sizes", nullptr, CMPI_uint64);  // a null value of a real type
         rslt->ft->returnData(rslt, &value, CMPI_uint32);
@@ -97,6 +145,31 @@ TEST(CimHostTest, AValueOfTypeNullHandedOverFailsTheRequestAsItFailsAServer) {
     }
     // The next request is not blamed for an earlier one.
     EXPECT_EQ(0, host.invokeMethod("root/test:Test_Class.Id=\"1\"", "Plain", {}).rc);
+    host.cleanupAll(true);
+}
+
+// The answer's text of an instance (here a method's return value): the path with its keys in name order, each value quoted with
+// its quotes and backslashes escaped; then one line per property in name order, the last value
+// set of each; arrays in braces (an element never set as NULL), references as path texts and
+// embedded instances after "instance of ".
+TEST(CimHostTest, AnInstanceIsAnsweredInItsTextForm) {
+    cimhost::Host host(nullProvider());
+    ASSERT_EQ(0, host.createMIs().rc);
+    cimhost::Answer const a = host.invokeMethod("root/test:Test_Class.Id=\"1\"", "Rendered", {});
+    ASSERT_EQ(0, a.rc) << a.message;
+    ASSERT_EQ(1u, a.items.size());
+    std::string const path = "root/test:Test_Class.Id=\"7\",Name=\"a\\\"b\\\\c\"";
+    EXPECT_EQ("return = " + path +
+                  "\n  Alpha = 18446744073709551615"
+                  "\n  Flag = true"
+                  "\n  Letter = 65"
+                  "\n  List = {1,NULL,65535}"
+                  "\n  Low = -9223372036854775808"
+                  "\n  Mid = y"
+                  "\n  Nested = instance of root/test:Inner_Class.K=\"4294967295\"\n  Ratio = 1.5"
+                  "\n  Ref = " + path +
+                  "\n  Zeta = -5",
+              a.items[0]);
     host.cleanupAll(true);
 }
 

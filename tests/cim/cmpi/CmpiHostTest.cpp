@@ -4,6 +4,7 @@
 
 #include "tests/cim/DeliveredIndications.h"
 #include "cim/adap/CimException.h"
+#include "cim/adap/CimInstance.h"
 #include "cim/adap/CimValue.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
@@ -476,6 +477,44 @@ TEST_F(CmpiHostTest, AnInstanceValueConvertsAnyNumberOfTimes) {
         EXPECT_NE(std::string::npos, cimhost::dataText(data).find("DeviceID=\"7\""));
     }
     EXPECT_EQ(2, embedded.use_count());
+    cimhost::Host::freeThreadObjects();
+}
+
+// An instance crosses with its properties and then its path's keys: a key property holds the
+// path's value whatever the property map says, once, also when the property list leaves it out.
+TEST_F(CmpiHostTest, AnInstanceCrossesWithItsPathsKeysAsProperties) {
+    using cim::adap::CimValue;
+    using cim::adap::STRING;
+    cim::adap::CimObjectPath const path("", "root/qvk", "QVK_DiskDrive", {{"DeviceID", CimValue("7", STRING)}});
+    const char* onlyName[] = {"NAME", nullptr};
+    struct Row {
+        const char* name;
+        cim::adap::CimPropertyMap properties;
+        const char** propertyList;
+        std::string text;
+    } const rows[] = {
+        {"key among the properties", {{"DeviceID", CimValue("7", STRING)}, {"Name", CimValue("n", STRING)}}, nullptr,
+         "\n  DeviceID = 7\n  Name = n"},
+        {"key property of another value", {{"DeviceID", CimValue("8", STRING)}, {"Name", CimValue("n", STRING)}},
+         nullptr, "\n  DeviceID = 7\n  Name = n"},
+        {"key property of another type", {{"DeviceID", CimValue("7", cim::adap::UINT16)}}, nullptr,
+         "\n  DeviceID = 7"},
+        {"key property empty", {{"DeviceID", CimValue("", STRING)}, {"Name", CimValue("n", STRING)}}, nullptr,
+         "\n  DeviceID = 7\n  Name = n"},
+        {"key not among the properties", {{"Name", CimValue("n", STRING)}}, nullptr, "\n  DeviceID = 7\n  Name = n"},
+        {"property list without the key", {{"DeviceID", CimValue("7", STRING)}, {"Name", CimValue("n", STRING)}},
+         onlyName, "\n  DeviceID = 7\n  Name = n"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        cim::adap::CimInstance const instance(path, row.properties);
+        CMPIData data{CMPI_instance, CMPI_goodValue, {}};
+        data.value.inst =
+            cim::adap::cmpi::CMPIHelper::ConvertVantrelInstanceToCmpiInstance(&instance, row.propertyList, m_Host->broker());
+        EXPECT_EQ("instance of root/QVK:QVK_DiskDrive.DeviceID=\"7\"" + row.text, cimhost::dataText(data));
+        CMPIStatus st{CMPI_RC_OK, nullptr};
+        EXPECT_EQ(CMPI_string, data.value.inst->ft->getProperty(data.value.inst, "DeviceID", &st).type);
+    }
     cimhost::Host::freeThreadObjects();
 }
 

@@ -172,7 +172,7 @@ void DiskDriveProvider::addClassProperties(cim::adap::CimPropertyMap& properties
     for (SsdPropertyRow const& row : SSD_PROPERTIES)
         if ((flashCard && row.onFlashCard) || (smart != 0 && row.withSmart))
             properties.emplace(row.name, CimValue(text(row.key), row.type));
-    if (controller->isDLCEnabled() != 0)
+    if (dlcEnabledOf(controller))
         properties.emplace("DLCSupported", CimValue(text(pdattr::DLC_SUPPORTED), cim::adap::UINT8));
 }
 

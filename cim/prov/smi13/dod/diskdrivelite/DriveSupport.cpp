@@ -106,6 +106,16 @@ vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* conte
     return dynamic_cast<vxk::dtype::Controller*>(filed);
 }
 
+namespace {
+constexpr int DRIVE_SLOT_DLC_ENABLED = cim::prov::kit::SLOT_PROVIDER + 20;
+} // namespace
+
+bool dlcEnabledOf(vxk::dtype::InternalController* controller) {
+    return cim::prov::kit::Request::current().text(controller->getOID(), DRIVE_SLOT_DLC_ENABLED, [controller]() {
+        return std::string(controller->isDLCEnabled() != 0 ? "1" : "0");
+    }) == "1";
+}
+
 std::string systemClassWord(vxk::dtype::InternalController* controller) {
     if (controller->isQVController())
         return QUORVANHBA;

@@ -85,6 +85,9 @@ std::string sasAddressOf(vxk::dtype::InternalController* controller);
 // request ends). Found once per request, then looked up by its OID. A first object of another
 // class fails the check "controller Object is NULL".
 vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* context);
+// Whether the controller supports drive-level caching (InternalController::isDLCEnabled), asked
+// once per request and controller: every drive of the controller answers the same.
+bool dlcEnabledOf(vxk::dtype::InternalController* controller);
 // "QuorvanHBA", "InitiatorTargetController" or "IntegratedRAIDController" for the controller.
 std::string systemClassWord(vxk::dtype::InternalController* controller);
 

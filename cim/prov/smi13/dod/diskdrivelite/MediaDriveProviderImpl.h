@@ -189,7 +189,9 @@ void MediaDriveProvider<Traits>::populateNonKeyAttributes(cim::adap::CimProperty
                                                  drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE + TRAY +
                                                  SPACE + encl,
                                              cim::adap::STRING));
-    properties.emplace(TAG, CimValue(longDriveId(sas, drive), cim::adap::STRING));
+    // longDriveId of the attributes read above.
+    std::string const longId = sas + UNDERSCORE + encl + UNDERSCORE + dev;
+    properties.emplace(TAG, CimValue(longId, cim::adap::STRING));
     properties.emplace(NAME, CimValue(std::string(Traits::NAME_WORD) + encl + UNDERSCORE + dev, cim::adap::STRING));
     properties.emplace("Type", CimValue(drive->getValueAttributeStr(pdattr::STATE_DDF_INTF), cim::adap::STRING));
     properties.emplace("AffectedElement", CimValue(sas, cim::adap::STRING));
@@ -203,7 +205,7 @@ void MediaDriveProvider<Traits>::populateNonKeyAttributes(cim::adap::CimProperty
     properties.emplace("DefaultBlockSize", CimValue(blockText, cim::adap::UINT64));
     properties.emplace(HEALTHSTATE, CimValue(healthStateOf(fwState), cim::adap::UINT16));
     properties.emplace("MaxBlockSize", CimValue(blockText, cim::adap::UINT64));
-    properties.emplace(Traits::INSTANCE_ID_PROPERTY, CimValue(longDriveId(sas, drive), cim::adap::STRING));
+    properties.emplace(Traits::INSTANCE_ID_PROPERTY, CimValue(longId, cim::adap::STRING));
     properties.emplace(CAPABILITIES, capabilitiesOf(drive));
     properties.emplace(FDE_SECURITY, fdeSecurityOf(drive));
     addClassProperties(properties, drive, controller, inventory, fl.name());
