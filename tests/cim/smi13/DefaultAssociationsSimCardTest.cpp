@@ -13,6 +13,9 @@
 
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationSupport.h"
+#include "cim/prov/Provider.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
@@ -881,6 +884,63 @@ TEST_F(DefaultAssociationsSimCardTest, FarEndsOfAControllerEqualTheirEnumeratedI
     }
     for (auto const& ofClass : enumerated)
         EXPECT_GT(compared[ofClass.first], 0u) << ofClass.first << " never reached from a controller";
+}
+
+// The classes an association request lists within the root's system but whose instances are
+// made per controller (no stored object names their system): the listing within one controller's
+// system holds exactly the instances of that controller an enumeration shows, in its order, and
+// every enumerated instance is in the listing of its own controller.
+TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMadeInstancesOnly) {
+    cim::prov::ProviderFacade* dispatcher =
+        cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", INTERNAL_NS, "x", {}));
+    ASSERT_NE(nullptr, dispatcher);
+    std::vector<vxk::dtype::Controller*> const controllers = objectsOf<vxk::dtype::Controller>();
+    ASSERT_GT(controllers.size(), 1u);
+    // The SAS address an instance names: its SystemName key, else its InstanceID before the first "_".
+    auto const ownerOf = [](const cim::adap::CimInstance& instance) {
+        cim::adap::CimValue const system = instance.getKey("SystemName");
+        if (!system.isNul())
+            return system.getValue();
+        std::string const id = instance.getKey("InstanceID").getValue();
+        return id.substr(0, id.find('_'));
+    };
+    auto const pathsOf = [](const cim::adap::CimInstances& instances, const std::function<bool(const cim::adap::CimInstance&)>& keep) {
+        std::vector<std::string> paths;
+        for (auto const& instance : instances)
+            if (instance != nullptr && keep(*instance))
+                paths.push_back(instance->objectPath().toStr(false));
+        return paths;
+    };
+    for (const char* className : {"QVK_SASSATAPort", "QVK_InitiatorProtocolEndpoint", "QVK_ConnectivityCollection",
+                                  "QVK_StorageRedundancySet", "QVK_ControllerFirmwareIdentity",
+                                  "QVK_ControllerBIOSIdentity"}) {
+        SCOPED_TRACE(className);
+        cim::adap::CimObjectPath const classPath("", INTERNAL_NS, className, {});
+        cim::prov::Provider* provider = dispatcher->getProvider(classPath);
+        ASSERT_NE(nullptr, provider);
+        std::unique_ptr<cim::adap::CimInstances> const all = provider->enumerateInstances(classPath);
+        ASSERT_NE(nullptr, all);
+        std::set<std::string> owners;
+        for (auto const& instance : *all)
+            owners.insert(ownerOf(*instance));
+        EXPECT_GT(owners.size(), 1u) << "the instances of more than one controller";
+        std::size_t listed = 0;
+        for (vxk::dtype::Controller* controller : controllers) {
+            std::string const sas = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
+            SCOPED_TRACE(sas);
+            std::unique_ptr<cim::adap::CimInstances> ofSystem;
+            {
+                cim::prov::kit::RequestScope scope;  // as an association request lists it
+                ofSystem = provider->enumerateInstancesOfSystem(classPath, controller->getTopLevelSystem()->getOID());
+            }
+            std::vector<std::string> const got =
+                ofSystem == nullptr ? std::vector<std::string>()
+                                    : pathsOf(*ofSystem, [](const cim::adap::CimInstance&) { return true; });
+            EXPECT_EQ(pathsOf(*all, [&](const cim::adap::CimInstance& i) { return ownerOf(i) == sas; }), got);
+            listed += got.size();
+        }
+        EXPECT_EQ(all->size(), listed);
+    }
 }
 
 // A drive that lost attributes every drive class reads, as a faulty discovery could leave it:

@@ -48,6 +48,11 @@ ObjectList controllersBySasAddress(const std::string& sasAddress) {
                                                                           typeid(vxk::dtype::Controller)));
 }
 
+ObjectList controllersOfSystem(ObjectList list, fwk::dtype::TopLevelSystem* system) {
+    list->remove_if([system](fwk::dtype::RepositoryObject* object) { return object->getTopLevelSystem() != system; });
+    return list;
+}
+
 std::string keyText(const cim::adap::CimObjectPath& path, const std::string& name) {
     return path.getKey(name).getValue();
 }

@@ -87,6 +87,9 @@ ObjectList allControllers();
 ObjectList controllersWhere(int attributeId, long long value);
 // The Controller objects whose SAS address (attribute 153) equals `sasAddress`.
 ObjectList controllersBySasAddress(const std::string& sasAddress);
+// The objects of `list` whose top-level system is `system`, in their order: what a listing within
+// one system keeps of a listing of every controller.
+ObjectList controllersOfSystem(ObjectList list, fwk::dtype::TopLevelSystem* system);
 
 // A class with one instance per controller, named by the controller's SAS address (what its key
 // codec leaves of the key): byKey() answers the controllers of that address, of any family, and

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/disksparing/StorageRedundancySetProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -141,7 +142,7 @@ void StorageRedundancySetProvider::addLocalSet(fwk::dtype::RepositoryObject* arr
     QVK_VERIFY(dynamic_cast<vxk::dtype::Pool*>(pool) != nullptr, fl.name(), "pool Object is NULL");
     auto* system = dynamic_cast<InternalController*>(array->getTopLevelSystem());
     QVK_VERIFY(system != nullptr, fl.name(), "QuorvanHBA Object is NULL");
-    set.systemName = InternalController::getControllerSasAddress(system->getControllerId());
+    set.systemName = dl::sasAddressOf(system);
     set.instanceId = set.systemName + LOCAL_REDUNDANCY_SET + arrayRef;
     set.elementName = "Spares For " + pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_NAME);
     for (std::string const& member : members)
@@ -197,12 +198,20 @@ void StorageRedundancySetProvider::addGlobalSets(fwk::dtype::RepositoryObject* o
 }
 
 kit::ObjectList StorageRedundancySetProvider::all() {
+    return setsOf(*dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Controller))));
+}
+
+kit::ObjectList StorageRedundancySetProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return setsOf(*base::controllersOfSystem(
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Controller))), system));
+}
+
+kit::ObjectList StorageRedundancySetProvider::setsOf(const fwk::rep::RepositoryObjectList& controllers) {
     env::FunctionLogger fl("StorageRedundancySetProvider::getMappedObjectList");
     auto sets = std::make_unique<fwk::rep::RepositoryObjectList>();
     // A failed check frees the sets built so far with the list.
     base::RequestDetailsGuard guard(*this, sets.get());
-    dl::ObjectList controllers = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Controller)));
-    for (fwk::dtype::RepositoryObject* object : *controllers) {
+    for (fwk::dtype::RepositoryObject* object : controllers) {
         QVK_VERIFY(dynamic_cast<Controller*>(object) != nullptr, fl.name(), "Controller Object is NULL");
         addGlobalSets(object, *sets, "");
         if (object->getValueAttributeInt(SPARE_CTRL_DEDICATED_HOT_SPARES) == 0) {

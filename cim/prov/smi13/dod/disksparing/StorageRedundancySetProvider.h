@@ -37,9 +37,13 @@ public:
 
 protected:
     cim::prov::kit::ObjectList all() override;
+    // The sets of the controllers of `system` only.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 
 private:
+    // The sets of `controllers`, in their order: each one's global sets, then its local sets.
+    cim::prov::kit::ObjectList setsOf(const fwk::rep::RepositoryObjectList& controllers);
     // Appends the local set of one drive group (`array`, whose pool is `pool`).
     void addLocalSet(fwk::dtype::RepositoryObject* array, fwk::dtype::RepositoryObject* pool,
                      fwk::rep::RepositoryObjectList& sets);

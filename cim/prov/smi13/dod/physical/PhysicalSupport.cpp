@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
 
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
 #include "env/QelaException.h"
@@ -60,7 +61,9 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
 }
 
 std::string sasOf(vxk::dtype::InternalController* controller) {
-    return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+    return cim::prov::kit::Request::current().text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
+        return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+    });
 }
 
 std::string systemClassWordOf(vxk::dtype::InternalController* controller) {

@@ -69,7 +69,8 @@ vxk::dtype::Enclosure* asEnclosure(fwk::dtype::RepositoryObject* object, const c
 
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
                                              const char* message);
-// The SAS address of the controller; empty when no Controller object carries its id.
+// The SAS address of the controller; empty when no Controller object carries its id. Looked up
+// once per request (the request's SLOT_SAS_ADDRESS).
 std::string sasOf(vxk::dtype::InternalController* controller);
 // "QuorvanHBA", "InitiatorTargetController" or "IntegratedRAID": the word of the controller's
 // system class in the module and backplane keys (not the integrated-RAID controller's class word).

@@ -163,10 +163,15 @@ ControllerPortProvider::ControllerPortProvider(ProviderFacade* dispatcher, kit::
 
 ControllerPortProvider::~ControllerPortProvider() = default;
 
-kit::ObjectList ControllerPortProvider::all() {
-    base::ObjectList const controllers = base::allControllers();
+kit::ObjectList ControllerPortProvider::all() { return portsOfEach(*base::allControllers()); }
+
+kit::ObjectList ControllerPortProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return portsOfEach(*base::controllersOfSystem(base::allControllers(), system));
+}
+
+kit::ObjectList ControllerPortProvider::portsOfEach(const fwk::rep::RepositoryObjectList& controllers) const {
     std::string const step = kit::stepName(m_Traits.providerName, "getMappedObjectList");
-    return detailsOf(*controllers, [&](fwk::dtype::RepositoryObject* controller, std::vector<ControllerPort>& ports) {
+    return detailsOf(controllers, [&](fwk::dtype::RepositoryObject* controller, std::vector<ControllerPort>& ports) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, step.c_str(), "Controller Object is NULL");
         ports = portsOf(m_Traits, controller);
     });

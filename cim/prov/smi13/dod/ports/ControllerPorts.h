@@ -99,6 +99,8 @@ public:
 
 protected:
     kit::ObjectList all() override;
+    // The ports of the controllers of `system` only.
+    kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     kit::ObjectList byKey(const kit::ParsedKey& key) override;
 
     const PortWalkTraits& traits() const { return m_Traits; }
@@ -106,6 +108,9 @@ protected:
     static kit::ObjectList listOf(std::vector<ControllerPort> ports);
 
 private:
+    // The ports of `controllers`, in their order.
+    kit::ObjectList portsOfEach(const fwk::rep::RepositoryObjectList& controllers) const;
+
     const PortWalkTraits& m_Traits;
 };
 

@@ -69,13 +69,21 @@ ImageIdentity ImageIdentityProvider::currentOf(fwk::dtype::RepositoryObject* obj
     return i;
 }
 
-kit::ObjectList ImageIdentityProvider::all() {
+kit::ObjectList ImageIdentityProvider::listedControllers() const {
+    return m_Kind.controllerLineOnly ? base::controllersWhere(base::cattr::LIBTYPE, 0) : base::allControllers();
+}
+
+kit::ObjectList ImageIdentityProvider::all() { return identitiesOf(*listedControllers()); }
+
+kit::ObjectList ImageIdentityProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return identitiesOf(*base::controllersOfSystem(listedControllers(), system));
+}
+
+kit::ObjectList ImageIdentityProvider::identitiesOf(const fwk::rep::RepositoryObjectList& controllers) {
     env::FunctionLogger fl(kit::stepName(m_Kind.providerName, "enumerateInstances"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    base::ObjectList controllers = m_Kind.controllerLineOnly ? base::controllersWhere(base::cattr::LIBTYPE, 0)
-                                                             : base::allControllers();
-    for (fwk::dtype::RepositoryObject* object : *controllers) {
+    for (fwk::dtype::RepositoryObject* object : controllers) {
         ImageIdentity current = currentOf(object, fl.name());
         bool const pending = imageHoldsPending(object);
         list->push_back(made(current, request));

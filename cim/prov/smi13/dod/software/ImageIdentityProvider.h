@@ -67,10 +67,16 @@ public:
 
 protected:
     cim::prov::kit::ObjectList all() override;
+    // The identities of the controllers of `system` only.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     ImageIdentity snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
+    // The controllers an enumeration lists: the Quorvan family only for a class that shows no other.
+    cim::prov::kit::ObjectList listedControllers() const;
+    // The identities of `controllers`, in their order: each one's current image, then its pending one.
+    cim::prov::kit::ObjectList identitiesOf(const fwk::rep::RepositoryObjectList& controllers);
     ImageIdentity currentOf(fwk::dtype::RepositoryObject* object, const char* context) const;
 
     const ImageKind& m_Kind;
