@@ -5,11 +5,23 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "fwk/rep/Repository.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace ctrltest {
 namespace {
 
 namespace cattr = cim::prov::smi13::dod::base::cattr;
+
+// The deepest repository read hold the test's thread was in while it sent a card command.
+thread_local bool t_AdvanceWatching = false;
+int g_AdvanceDeepestHold = 0;
+void advanceHoldHook(uint32_t, uint32_t) {
+    if (t_AdvanceWatching)
+        g_AdvanceDeepestHold = std::max(g_AdvanceDeepestHold, fwk::rep::repositoryReadDepth());
+}
 
 constexpr uint32_t OP_PR_STATUS = 0x01070100;
 constexpr uint32_t OP_PERSONALITY = 0x011C0100;
@@ -118,7 +130,14 @@ TEST_F(ControllerProviderTest, AdvanceSoftwareShowsPersonalityAndItsGroupsOnlyWh
     setControllerAttributes(0, {{cattr::SUPPORT_PERSONALITY_CHANGE, 1}, {cattr::MAX_HA_NODES, 2},
                                 {cattr::PEER_IS_PRESENT, 1}, {cattr::EXCLUSIVE_LD_NOT_SUPPORTED, 1},
                                 {cattr::HW_INCOMPATIBLE, 1}});
+    // The personality is asked of the card once the repository's read hold is released.
+    g_AdvanceDeepestHold = 0;
+    t_AdvanceWatching = true;
+    adaptertest::SimCard::get().setCommandHook(advanceHoldHook);
     soft = instanceOf("QVK_QuorvanHBAAdvanceSoftware", sas);
+    adaptertest::SimCard::get().setCommandHook(nullptr);
+    t_AdvanceWatching = false;
+    EXPECT_EQ(0, g_AdvanceDeepestHold);
     EXPECT_EQ(1u, dcmdCount(0, OP_PERSONALITY));
     EXPECT_NE("<absent>", prop(soft, "PersonalityMode"));
     EXPECT_EQ("2", prop(soft, "MaximumControllerNodes"));

@@ -1,14 +1,11 @@
 #include "cim/prov/smi13/dod/base/QuorvanHBAAdvanceSoftwareProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
-#include "cim/prov/smi13/dod/base/ControllerQuery.h"
-#include "env/Constants.h"
-#include "env/FunctionLogger.h"
-#include "env/QelaException.h"
 #include "env/Trace.h"
-#include "fwk/dtype/RepositoryObject.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+
+#include <cstdint>
 
 namespace cim {
 namespace prov {
@@ -16,67 +13,112 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-using cim::adap::CimPropertyMap;
+namespace kit = cim::prov::kit;
+
+namespace {
+
+constexpr char ADVANCE_PROVIDER[] = "QuorvanHBAAdvanceSoftwareProvider";
+
+// The key is the controller's SAS address; a path without it names no controller.
+const kit::KeyCodec ADVANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+
+using Text = std::string AdvanceSoftware::*;
+
+kit::Reader<AdvanceSoftware> advanceText(Text field) {
+    return [field](const AdvanceSoftware& s) -> kit::Value { return s.*field; };
+}
+// Shown only for a controller of more than one node.
+kit::Reader<AdvanceSoftware> advanceHaText(Text field) {
+    return [field](const AdvanceSoftware& s) -> kit::Value { return s.highAvailability ? kit::Value(s.*field) : kit::Value(); };
+}
+// Shown only when exclusive logical drives are not supported.
+kit::Reader<AdvanceSoftware> advanceExclusiveText(Text field) {
+    return [field](const AdvanceSoftware& s) -> kit::Value {
+        return s.exclusiveLdNotSupported ? kit::Value(s.*field) : kit::Value();
+    };
+}
+
+// clang-format off
+const kit::PropertyRow<AdvanceSoftware> ADVANCE_KEYS[] = {
+    {"InstanceID",                   cim::adap::STRING, advanceText(&AdvanceSoftware::sas)},
+};
+const kit::PropertyRow<AdvanceSoftware> ADVANCE_PROPERTIES[] = {
+    {"SupportPersonalityChange",     cim::adap::UINT32, advanceText(&AdvanceSoftware::supportPersonalityChange)},
+    {"PersonalityMode",              cim::adap::STRING, [](const AdvanceSoftware& s) -> kit::Value {
+         return s.personalityMode ? kit::Value(*s.personalityMode) : kit::Value(); }},
+    {"MaximumControllerNodes",       cim::adap::UINT32, advanceHaText(&AdvanceSoftware::maxNodes)},
+    {"FirmwareVersionMismatch",      cim::adap::STRING, advanceHaText(&AdvanceSoftware::fwMismatch)},
+    {"HardwareIncompatible",         cim::adap::STRING, advanceHaText(&AdvanceSoftware::hwIncompatible)},
+    {"ControllerPropertiesMismatch", cim::adap::STRING, advanceHaText(&AdvanceSoftware::propertiesMismatch)},
+    {"PeerIsInCompatible",           cim::adap::STRING, advanceHaText(&AdvanceSoftware::peerIncompatible)},
+    {"PeerIsActive",                 cim::adap::STRING, advanceHaText(&AdvanceSoftware::peerPresent)},
+    {"ClusterActive",                cim::adap::STRING, advanceHaText(&AdvanceSoftware::peerPresent)},
+    {"SecurityKeyMismatch",          cim::adap::UINT32, advanceHaText(&AdvanceSoftware::keyMismatch)},
+    {"SupportMaxExtLDs",             cim::adap::UINT32, advanceText(&AdvanceSoftware::maxExtLds)},
+    {"CtrlCompatibility",            cim::adap::STRING, advanceExclusiveText(&AdvanceSoftware::hwIncompatible)},
+    {"MultipathingGuid",             cim::adap::STRING, advanceExclusiveText(&AdvanceSoftware::clusterId)},
+    {"AutoBalanceSupport",           cim::adap::STRING, advanceExclusiveText(&AdvanceSoftware::autoBalance)},
+};
+// clang-format on
+
+// The alarm-capabilities class name, as this class has always answered: instance paths take the
+// request's class instead, so only callers asking for the name see it.
+const kit::ClassRows<AdvanceSoftware> ADVANCE_ROWS{ADVANCE_PROVIDER, "AlarmDeviceCapabilities", ADVANCE_KEY,
+                                                   kit::rows(ADVANCE_KEYS), kit::rows(ADVANCE_PROPERTIES)};
+
+} // namespace
 
 QuorvanHBAAdvanceSoftwareProvider::QuorvanHBAAdvanceSoftwareProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : ControllerRowProvider(dispatcher, ADVANCE_ROWS, cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 QuorvanHBAAdvanceSoftwareProvider::~QuorvanHBAAdvanceSoftwareProvider() = default;
 
-std::string QuorvanHBAAdvanceSoftwareProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "AlarmDeviceCapabilities";
+AdvanceSoftware QuorvanHBAAdvanceSoftwareProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::Controller* c =
+        asController(object, "QuorvanHBAAdvanceSoftwareProvider::populateKeyAttributes", "Controller Object is NULL");
+    AdvanceSoftware software;
+    software.sas = attrText(c, cattr::SAS_ADDRESS);
+    return software;
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> QuorvanHBAAdvanceSoftwareProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("QuorvanHBAAdvanceSoftwareProvider::getMappedObjectList");
-    ObjectList found = path != nullptr ? controllersBySasAddress(keyTextOrEmpty(*path, INSTANCEID))
-                                       : controllersWhere(cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-    for (fwk::dtype::RepositoryObject* object : *found)
-        asController(object, fl.name(), "dynamic cast on controller failed");
-    return found;
-}
-
-void QuorvanHBAAdvanceSoftwareProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                              fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("QuorvanHBAAdvanceSoftwareProvider::populateKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(INSTANCEID, single(attrText(c, cattr::SAS_ADDRESS), cim::adap::STRING));
-}
-
-void QuorvanHBAAdvanceSoftwareProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                                 fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("QuorvanHBAAdvanceSoftwareProvider::populateNonKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "Top Level System was not found");
-    auto put = [&](const std::string& name, int id, cim::adap::CimValueType type) {
-        properties.emplace(name, single(attrText(c, id), type));
-    };
-    put("SupportPersonalityChange", cattr::SUPPORT_PERSONALITY_CHANGE, cim::adap::UINT32);
-    if (attrInt(c, cattr::SUPPORT_PERSONALITY_CHANGE) != 0) {
-        env::Trace::traceDebugFormat("Controller supports personality mode");
-        std::string mode;
-        if (root->getPersonality(mode) == 0)
-            properties.emplace("PersonalityMode", single(mode, cim::adap::STRING));
+AdvanceSoftware QuorvanHBAAdvanceSoftwareProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "QuorvanHBAAdvanceSoftwareProvider::populateNonKeyAttributes";
+    vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
+    AdvanceSoftware s;
+    s.controller = controllerObjectOf(c, step, "Top Level System was not found")->getOID();
+    s.supportPersonalityChange = attrText(c, cattr::SUPPORT_PERSONALITY_CHANGE);
+    s.personalityChangeable = attrInt(c, cattr::SUPPORT_PERSONALITY_CHANGE) != 0;
+    s.highAvailability = static_cast<int32_t>(attrInt(c, cattr::MAX_HA_NODES)) > 1;
+    if (s.highAvailability) {
+        s.maxNodes = attrText(c, cattr::MAX_HA_NODES);
+        s.fwMismatch = attrText(c, cattr::FW_VERSION_MISMATCH);
+        s.propertiesMismatch = attrText(c, cattr::CTRL_PROP_INCOMPATIBLE);
+        s.peerIncompatible = attrText(c, cattr::PEER_IS_INCOMPATIBLE);
+        s.peerPresent = attrText(c, cattr::PEER_IS_PRESENT);
+        s.keyMismatch = attrText(c, cattr::SECURITY_KEY_MISMATCH);
     }
-    if (static_cast<int32_t>(attrInt(c, cattr::MAX_HA_NODES)) > 1) {
-        put("MaximumControllerNodes", cattr::MAX_HA_NODES, cim::adap::UINT32);
-        put("FirmwareVersionMismatch", cattr::FW_VERSION_MISMATCH, cim::adap::STRING);
-        put("HardwareIncompatible", cattr::HW_INCOMPATIBLE, cim::adap::STRING);
-        put("ControllerPropertiesMismatch", cattr::CTRL_PROP_INCOMPATIBLE, cim::adap::STRING);
-        put("PeerIsInCompatible", cattr::PEER_IS_INCOMPATIBLE, cim::adap::STRING);
-        put("PeerIsActive", cattr::PEER_IS_PRESENT, cim::adap::STRING);
-        put("ClusterActive", cattr::PEER_IS_PRESENT, cim::adap::STRING);
-        put("SecurityKeyMismatch", cattr::SECURITY_KEY_MISMATCH, cim::adap::UINT32);
-    }
-    put("SupportMaxExtLDs", cattr::SUPPORT_MAX_EXT_LDS, cim::adap::UINT32);
+    s.maxExtLds = attrText(c, cattr::SUPPORT_MAX_EXT_LDS);
     long long const exclusive = attrInt(c, cattr::EXCLUSIVE_LD_NOT_SUPPORTED);
-    if (exclusive == 1) {
+    s.exclusiveLdNotSupported = exclusive == 1;
+    if (s.exclusiveLdNotSupported) {
         env::Trace::traceDebugFormat("the value of ExclusiveVdNotSupported is %d", static_cast<int>(exclusive));
-        put(CTRL_COMPATIBILITY, cattr::HW_INCOMPATIBLE, cim::adap::STRING);
-        put(MULTIPATHING_GUID, cattr::CLUSTER_ID, cim::adap::STRING);
-        put(AUTO_BALANCE_SUPPORT, cattr::AUTO_BALANCE_SUPPORT, cim::adap::STRING);
+        s.clusterId = attrText(c, cattr::CLUSTER_ID);
+        s.autoBalance = attrText(c, cattr::AUTO_BALANCE_SUPPORT);
     }
+    if (s.highAvailability || s.exclusiveLdNotSupported)
+        s.hwIncompatible = attrText(c, cattr::HW_INCOMPATIBLE);
+    return s;
+}
+
+void QuorvanHBAAdvanceSoftwareProvider::readCard(AdvanceSoftware& software) {
+    if (!software.personalityChangeable)
+        return;
+    env::Trace::traceDebugFormat("Controller supports personality mode");
+    vxk::dtype::InternalController* card = controllerAgain(software.controller);
+    std::string mode;
+    if (card != nullptr && card->getPersonality(mode) == 0)
+        software.personalityMode = mode;
 }
 
 } // namespace base

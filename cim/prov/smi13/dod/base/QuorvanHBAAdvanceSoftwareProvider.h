@@ -5,9 +5,14 @@
 // personality (read live when it can change), its high-availability peer situation, its
 // external logical-drive limit and its peer-compatibility data.
 //
-// Threads: stateless; safe for concurrent use.
+// Threads: stateless; the kit's templates hold the read lock while the stored values are copied;
+// the personality is asked of the card once the hold is released.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "fwk/dtype/OID.h"
+
+#include <optional>
+#include <string>
 
 namespace cim {
 namespace prov {
@@ -15,17 +20,30 @@ namespace smi13 {
 namespace dod {
 namespace base {
 
-class QuorvanHBAAdvanceSoftwareProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its controller: copied under the read hold, completed from the card.
+struct AdvanceSoftware {
+    std::string sas;
+    std::string supportPersonalityChange;
+    bool personalityChangeable = false;
+    bool highAvailability = false;  // more than one controller node
+    bool exclusiveLdNotSupported = false;
+    std::string maxNodes, fwMismatch, hwIncompatible, propertiesMismatch, peerIncompatible, peerPresent,
+        keyMismatch, maxExtLds, clusterId, autoBalance;
+    fwk::dtype::OID controller;
+    std::optional<std::string> personalityMode;  // from the card, when it can change and answered
+};
+
+class QuorvanHBAAdvanceSoftwareProvider : public ControllerRowProvider<AdvanceSoftware> {
 public:
     explicit QuorvanHBAAdvanceSoftwareProvider(cim::prov::ProviderFacade* dispatcher);
     ~QuorvanHBAAdvanceSoftwareProvider() override;
 
-    // The alarm-capabilities class name, as this class has always answered: instance paths take
-    // the request's class instead, so only callers asking for the name see it.
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+protected:
+    AdvanceSoftware keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    AdvanceSoftware snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The personality mode, which the card answers: read once the read hold is released.
+    bool readsCard() const override { return true; }
+    void readCard(AdvanceSoftware& software) override;
 };
 
 } // namespace base
