@@ -58,6 +58,14 @@ void wmiReport(IWbemObjectSink* sink, HRESULT status) {
         sink->SetStatus(WBEM_STATUS_COMPLETE, status, nullptr, nullptr);
 }
 
+// A failed WMI call ends the request: the call's own trace (`format` takes the context and the
+// code), the failure as the closing status, and the failure as the answer.
+HRESULT wmiCallFailed(IWbemObjectSink* sink, const char* format, const char* context, HRESULT result) {
+    env::Trace::traceErrorFormat(format, context, hex(result));
+    wmiReport(sink, result);
+    return result;
+}
+
 // How a request ends on each kind of exception.
 struct WmiFailureRule {
     const char* cimFormat;   // trace of a CimException: name, mapped HRESULT, message
@@ -561,10 +569,7 @@ STDMETHODIMP WMIAdapter::CreateInstanceEnumAsync(const BSTR className, long,
         HRESULT result = currentNamespace()->GetObject(className, 0, context,
                                                        classObject.put(), nullptr);
         if (FAILED(result)) {
-            env::Trace::traceErrorFormat("%s: Call to GetObject failed with code.%x",
-                                         fl.name(), hex(result));
-            wmiReport(sink, result);
-            return result;
+            return wmiCallFailed(sink, "%s: Call to GetObject failed with code.%x", fl.name(), result);
         }
         std::unique_ptr<CimObjectPath> path;
         WMIHelper::convertWMIObjectPathToQelaObjectPath(classObject.get(), path);
@@ -582,20 +587,14 @@ STDMETHODIMP WMIAdapter::CreateInstanceEnumAsync(const BSTR className, long,
                 WmiRef<IWbemClassObject> object;
                 result = classObject->SpawnInstance(0, object.put());
                 if (FAILED(result)) {
-                    env::Trace::traceErrorFormat("%s: Call to SpawnInstance failed with code.%x",
-                                                 fl.name(), hex(result));
-                    wmiReport(sink, result);
-                    return result;
+                    return wmiCallFailed(sink, "%s: Call to SpawnInstance failed with code.%x", fl.name(), result);
                 }
                 WMIHelper::convertQelaCimInstanceToWMICimInstance(instance.get(), object.get(),
                                                                   currentNamespace(), nullptr);
                 IWbemClassObject* indicated = object.get();
                 result = sink->Indicate(1, &indicated);
                 if (FAILED(result)) {
-                    env::Trace::traceErrorFormat("%s: Call to Indicate failed with code %x",
-                                                 fl.name(), hex(result));
-                    wmiReport(sink, result);
-                    return result;
+                    return wmiCallFailed(sink, "%s: Call to Indicate failed with code %x", fl.name(), result);
                 }
             }
         }
@@ -624,20 +623,14 @@ STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long, IWbe
             VariantInit(&classValue);
             HRESULT result = instance->Get(L"__CLASS", 0, &classValue, nullptr, nullptr);
             if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to Get failed with code %x", fl.name(),
-                                             hex(result));
-                wmiReport(sink, result);
-                return result;
+                return wmiCallFailed(sink, "%s: Call to Get failed with code %x", fl.name(), result);
             }
             WmiRef<IWbemClassObject> classObject;
             result = currentNamespace()->GetObject(classValue.bstrVal, 0, context,
                                                    classObject.put(), nullptr);
             VariantClear(&classValue);
             if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to Get failed with code %x", fl.name(),
-                                             hex(result));
-                wmiReport(sink, result);
-                return result;
+                return wmiCallFailed(sink, "%s: Call to Get failed with code %x", fl.name(), result);
             }
             WMIHelper::convertWMIObjectPathToQelaObjectPath(classObject.get(), path);
             env::Trace::traceDebugFormat("%s: Converted WMIObjectPath to QelaObjectPath %s",
@@ -723,10 +716,7 @@ STDMETHODIMP WMIAdapter::ExecMethodAsync(const BSTR objectPath, const BSTR metho
         HRESULT result =
             wmiClassObject(currentNamespace(), path.getClassName(), context, classObject);
         if (FAILED(result)) {
-            env::Trace::traceErrorFormat("%s: Call to GetObject failed with code %x.",
-                                         fl.name(), hex(result));
-            wmiReport(sink, result);
-            return result;
+            return wmiCallFailed(sink, "%s: Call to GetObject failed with code %x.", fl.name(), result);
         }
         placeAtClassObject(path, classObject.get());
         WmiProviderPass const pass;
@@ -738,19 +728,13 @@ STDMETHODIMP WMIAdapter::ExecMethodAsync(const BSTR objectPath, const BSTR metho
         WmiRef<IWbemClassObject> outSignature;
         result = classObject->GetMethod(methodName, 0, nullptr, outSignature.put());
         if (FAILED(result)) {
-            env::Trace::traceErrorFormat("%s: Call to GetMethod failed with code %x.",
-                                         fl.name(), hex(result));
-            wmiReport(sink, result);
-            return result;
+            return wmiCallFailed(sink, "%s: Call to GetMethod failed with code %x.", fl.name(), result);
         }
         if (outSignature.get() != nullptr) {
             WmiRef<IWbemClassObject> out;
             result = outSignature->SpawnInstance(0, out.put());
             if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to SpawnInstance failed with code %x.",
-                                             fl.name(), hex(result));
-                wmiReport(sink, result);
-                return result;
+                return wmiCallFailed(sink, "%s: Call to SpawnInstance failed with code %x.", fl.name(), result);
             }
             // An entry the provider named "ReturnValue" itself stays.
             outArgs.emplace("ReturnValue", returned);
@@ -760,10 +744,7 @@ STDMETHODIMP WMIAdapter::ExecMethodAsync(const BSTR objectPath, const BSTR metho
             IWbemClassObject* indicated = out.get();
             result = sink->Indicate(1, &indicated);
             if (FAILED(result)) {
-                env::Trace::traceErrorFormat("%s: Call to Indicate failed with code %x",
-                                             fl.name(), hex(result));
-                wmiReport(sink, result);
-                return result;
+                return wmiCallFailed(sink, "%s: Call to Indicate failed with code %x", fl.name(), result);
             }
         }
         wmiReport(sink, result);
