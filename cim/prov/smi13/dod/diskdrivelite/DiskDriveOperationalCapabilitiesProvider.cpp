@@ -4,7 +4,6 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -20,122 +19,117 @@ namespace smi13 {
 namespace dod {
 namespace diskdrivelite {
 
-using cim::adap::CimValue;
-
-const std::string DiskDriveOperationalCapabilitiesProvider::DISK_DRIVE_OPERATIONAL_CAPABILITIES =
-    "DiskDriveOperationalCapabilities";
+namespace kit = cim::prov::kit;
 
 namespace {
 
-// Bits of the allowed operations reported as UINT32 flags.
-struct CapabilityBitRow {
-    const std::string& property;
-    int bit;
-};
+constexpr char DRIVE_OPS_PROVIDER[] = "DiskDriveOperationalCapabilitiesProvider";
 
-bool capabilityBit(std::uint32_t operations, int bit) {
+// An empty key is refused with the path; any other text is read by parseCapabilitiesKey.
+const kit::KeyCodec DRIVE_OPS_KEY{"InstanceID", kit::KeyForm::WHOLE, "",
+                                  {"failed to form InstanceId from path", env::TRACE_ERROR, false, true,
+                                   kit::AbsentKey::FAILS}};
+
+bool driveOpsBit(std::uint32_t operations, int bit) {
     return ((operations >> bit) & 1u) != 0;
 }
+
+// A UINT32 flag of the allowed-operation bits, when the card answered.
+kit::Reader<DriveOperations> driveOpsFlag(int bit) {
+    return [bit](const DriveOperations& d) -> kit::Value {
+        if (!d.operations)
+            return kit::Value();
+        return driveOpsBit(*d.operations, bit) ? "1" : "0";
+    };
+}
+
+// clang-format off
+const kit::PropertyRow<DriveOperations> DRIVE_OPS_KEYS[] = {
+    {"InstanceID",                   cim::adap::STRING, [](const DriveOperations& d) -> kit::Value { return d.instanceId; }},
+};
+const kit::PropertyRow<DriveOperations> DRIVE_OPS_PROPERTIES[] = {
+    {"ElementName",                  cim::adap::STRING, [](const DriveOperations& d) -> kit::Value { return d.elementName; }},
+    {"ResumeCopyback",               cim::adap::UINT32, driveOpsFlag(23)},
+    {"SuspendCopyback",              cim::adap::UINT32, driveOpsFlag(22)},
+    {"ResumeRebuild",                cim::adap::UINT32, driveOpsFlag(21)},
+    {"SuspendRebuild",               cim::adap::UINT32, driveOpsFlag(20)},
+    {"CurrentlySupportedOperations", cim::adap::UINT16, [](const DriveOperations& d) -> kit::Value {
+         return d.supported ? kit::Value::list(*d.supported) : kit::Value(); }},
+};
+// clang-format on
+
+const kit::ClassRows<DriveOperations> DRIVE_OPS_ROWS{DRIVE_OPS_PROVIDER, "DiskDriveOperationalCapabilities",
+                                                     DRIVE_OPS_KEY, kit::rows(DRIVE_OPS_KEYS),
+                                                     kit::rows(DRIVE_OPS_PROPERTIES)};
 
 } // namespace
 
 DiskDriveOperationalCapabilitiesProvider::DiskDriveOperationalCapabilitiesProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : DriveRowProvider(facade, DRIVE_OPS_ROWS) {}
 
 DiskDriveOperationalCapabilitiesProvider::~DiskDriveOperationalCapabilitiesProvider() = default;
 
-std::string DiskDriveOperationalCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + DISK_DRIVE_OPERATIONAL_CAPABILITIES;
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> DiskDriveOperationalCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("DiskDriveOperationalCapabilitiesProvider::getMappedObjectList");
-    if (path == nullptr)
-        return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string const text = path->getKey(INSTANCEID).getValue();
-    if (text.empty()) {
-        env::Trace::traceErrorFormat("%s: failed to form InstanceId from path (%s)", fl.name(), path->toStr(false).c_str());
-        return result;
-    }
+ObjectList DiskDriveOperationalCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     std::string sas;
     int enclosure = 0;
     int device = 0;
-    parseCapabilitiesKey(text, sas, enclosure, device);
-    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-    for (fwk::dtype::RepositoryObject* object : *drives) {
-        vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
-            continue;
-        if (sasAddressOf(controllerOf(drive, fl.name(), "internalController Object is NULL")) == sas) {
-            result->push_back(drive);
-            break;
-        }
-    }
-    return result;
+    parseCapabilitiesKey(key.head, sas, enclosure, device);
+    return driveAt(sas, enclosure, device, "DiskDriveOperationalCapabilitiesProvider::getMappedObjectList",
+                   "internalController Object is NULL");
 }
 
-void DiskDriveOperationalCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                     fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DiskDriveOperationalCapabilitiesProvider::populateKeyAttributes");
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
+DriveOperations DiskDriveOperationalCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object,
+                                                                      kit::Request&) {
+    char const* const step = "DiskDriveOperationalCapabilitiesProvider::populateKeyAttributes";
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, step, "PhysicalDrive Object is NULL");
     std::string const drivePart = shortDriveId(drive);
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "topLevelSystem Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(sasAddressOf(controller) + UNDERSCORE + drivePart, cim::adap::STRING));
+    vxk::dtype::InternalController* controller = controllerOf(drive, step, "topLevelSystem Object is NULL");
+    DriveOperations operations;
+    operations.instanceId = sasAddressOf(controller) + UNDERSCORE + drivePart;
+    return operations;
 }
 
-void DiskDriveOperationalCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                        fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DiskDriveOperationalCapabilitiesProvider::populateNonKeyAttributes");
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "icObj Object is NULL");
+DriveOperations DiskDriveOperationalCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object,
+                                                                   kit::Request&) {
+    char const* const step = "DiskDriveOperationalCapabilitiesProvider::populateNonKeyAttributes";
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, step, "PhysicalDrive Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOf(drive, step, "icObj Object is NULL");
+    DriveOperations operations;
     ObjectList controllers =
         objectsWithText(nullptr, sasAddressOf(controller), ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
     if (controllers->empty()) {
-        env::Trace::traceErrorFormat("%s: Controller not found", fl.name());
-        return;
+        env::Trace::traceErrorFormat("%s: Controller not found", step);
+        return operations;
     }
     auto* inventory = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
-    QVK_VERIFY(inventory != nullptr, fl.name(), "controller Object is NULL");
+    QVK_VERIFY(inventory != nullptr, step, "controller Object is NULL");
 
     int const tray = inventory->getValueAttributeInt(ctrlattr::OPS_SUPPORT_ENCL_ENUMERATION) != 0 ? pdattr::ENCL_POSITION
                                                                                                  : pdattr::ENCL_INDEX;
-    properties.emplace(ELEMENTNAME, CimValue(DISKSLOT + SPACE + drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE +
-                                                 TRAY + SPACE + drive->getValueAttributeStr(tray) + CURRENT_CAPABILITIES,
-                                             cim::adap::STRING));
+    operations.elementName = DISKSLOT + SPACE + drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE + TRAY + SPACE +
+                             drive->getValueAttributeStr(tray) + CURRENT_CAPABILITIES;
+    operations.controller = controller->getOID();
+    operations.deviceId = static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
+    return operations;
 }
 
-cim::prov::InstanceProvider::DeferredProperties DiskDriveOperationalCapabilitiesProvider::deferNonKeyAttributes(
-    fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DiskDriveOperationalCapabilitiesProvider::deferNonKeyAttributes");
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "icObj Object is NULL");
-    if (objectsWithText(nullptr, sasAddressOf(controller), ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller))->empty())
-        return DeferredProperties();  // the controller's record is gone: populateNonKeyAttributes traced it
-    auto const deviceId = static_cast<std::uint32_t>(drive->getValueAttributeInt(pdattr::REF_DEVICE_ID));
-    return base::afterTheHold(controller->getOID(), [deviceId](vxk::dtype::InternalController& card,
-                                                                   cim::adap::CimPropertyMap& properties) {
-        std::vector<std::string> supported{"0"};
-        std::uint32_t operations = 0;
-        std::uint32_t const status = card.getAllowedOperationsonPD(operations, deviceId);
-        if (status != 0) {
-            env::Trace::traceErrorFormat("%s getAllowedOperationsonPD() Failed!",
-                                         "DiskDriveOperationalCapabilitiesProvider::deferNonKeyAttributes");
-        } else {
-            // Value n + 1 for bit n; bit 16 alone reads the other way round (listed when clear).
-            for (int bit = 0; bit <= 25; ++bit)
-                if (capabilityBit(operations, bit) != (bit == 16))
-                    supported.push_back(std::to_string(bit + 1));
-            CapabilityBitRow const flags[] = {
-                {RESUME_COPYBACK, 23}, {SUSPEND_COPYBACK, 22}, {RESUME_REBUILD, 21}, {SUSPEND_REBUILD, 20}};
-            for (CapabilityBitRow const& flag : flags)
-                properties.emplace(flag.property,
-                                   CimValue(env::System::unsignedLongLongToString(capabilityBit(operations, flag.bit) ? 1 : 0),
-                                            cim::adap::UINT32));
-        }
-        properties.emplace(CURRENTLY_SUPPORTED_OPERATIONS, CimValue(supported, cim::adap::UINT16));
-    });
+void DiskDriveOperationalCapabilitiesProvider::readCard(DriveOperations& drive) {
+    vxk::dtype::InternalController* card = drive.controller ? base::controllerAgain(*drive.controller) : nullptr;
+    if (card == nullptr)
+        return;
+    std::vector<std::string> supported{"0"};
+    std::uint32_t operations = 0;
+    if (card->getAllowedOperationsonPD(operations, drive.deviceId) != 0) {
+        env::Trace::traceErrorFormat("%s getAllowedOperationsonPD() Failed!",
+                                     "DiskDriveOperationalCapabilitiesProvider::deferNonKeyAttributes");
+    } else {
+        // Value n + 1 for bit n; bit 16 alone reads the other way round (listed when clear).
+        for (int bit = 0; bit <= 25; ++bit)
+            if (driveOpsBit(operations, bit) != (bit == 16))
+                supported.push_back(std::to_string(bit + 1));
+        drive.operations = operations;
+    }
+    drive.supported = std::move(supported);
 }
 
 } // namespace diskdrivelite

@@ -9,7 +9,13 @@
 //
 // Threads: no state of its own; runs on request threads under the template's read lock.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "fwk/dtype/OID.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -17,25 +23,35 @@ namespace smi13 {
 namespace dod {
 namespace diskdrivelite {
 
-class DiskDriveOperationalCapabilitiesProvider : public cim::prov::InstanceProvider {
-public:
-    static const std::string DISK_DRIVE_OPERATIONAL_CAPABILITIES;
+// What an instance shows of its drive, copied under the read hold, and what the card answers
+// after it.
+struct DriveOperations {
+    std::string instanceId;                  // "<sas>_<enclosure>_<device>"
+    std::optional<std::string> elementName;  // nothing when the controller's record is gone
+    // For the card (nothing asked when the controller's record is gone).
+    std::optional<fwk::dtype::OID> controller;
+    std::uint32_t deviceId = 0;
+    // From the card: the supported operations (nothing when the controller is gone meanwhile),
+    // and the allowed-operation bits (nothing when the card did not answer).
+    std::optional<std::vector<std::string>> supported;
+    std::optional<std::uint32_t> operations;
+};
 
+class DiskDriveOperationalCapabilitiesProvider : public DriveRowProvider<DriveOperations, &DriveOperations::instanceId> {
+public:
     explicit DiskDriveOperationalCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~DiskDriveOperationalCapabilitiesProvider() override;
 
-    std::string getCreationClassName() override;
-    // Null path: every drive. A path: the drive its key names, or an empty list.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
+protected:
+    // The key is read from the right (parseCapabilitiesKey), an empty one refused with the path;
+    // its drive part is read before its controller is checked.
+    ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    DriveOperations keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    DriveOperations snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // The drive's currently supported operations and copyback/rebuild flags, which the card
     // answers: read once the read hold is released.
-    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
-    bool skipsUnfillableObjects() const override { return true; }
+    bool readsCard() const override { return true; }
+    void readCard(DriveOperations& drive) override;
 };
 
 } // namespace diskdrivelite

@@ -3,7 +3,6 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
@@ -19,65 +18,68 @@ namespace smi13 {
 namespace dod {
 namespace diskdrivelite {
 
-using cim::adap::CimValue;
+namespace kit = cim::prov::kit;
+
+namespace {
+
+// The package's Tag form, read whole (an absent key fails as an unchecked read does); a text
+// that is not of that form names no drive.
+const kit::KeyCodec DRIVE_FIRMWARE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                       {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<DriveFirmware> DRIVE_FIRMWARE_KEYS[] = {
+    {"InstanceID",         cim::adap::STRING, [](const DriveFirmware& f) -> kit::Value { return f.instanceId; }},
+};
+const kit::PropertyRow<DriveFirmware> DRIVE_FIRMWARE_PROPERTIES[] = {
+    {"Manufacturer",       cim::adap::STRING, [](const DriveFirmware& f) -> kit::Value { return f.vendor; }},
+    {"VersionString",      cim::adap::STRING, [](const DriveFirmware& f) -> kit::Value { return f.version; }},
+    {"Classifications",    cim::adap::UINT16, kit::constantList({"10"})},
+    {"DiskDrive_DeviceID", cim::adap::STRING, [](const DriveFirmware& f) -> kit::Value { return f.deviceId; }},
+    {"IdentityInfoType",   cim::adap::STRING, kit::constantList({"Softwareid", "Softwarestatus"})},
+    {"IdentityInfoValue",  cim::adap::STRING, [](const DriveFirmware& f) -> kit::Value {
+         return kit::Value::list({f.productName, "primary"}); }},
+    {"Name",               cim::adap::STRING, [](const DriveFirmware& f) -> kit::Value { return f.name; }},
+    {"Description",        cim::adap::STRING, kit::constant("Drive Firmware")},
+};
+// clang-format on
+
+const kit::ClassRows<DriveFirmware> DRIVE_FIRMWARE_ROWS{"DriveFirmwareIdentityProvider", "DriveFirmwareIdentity",
+                                                        DRIVE_FIRMWARE_KEY, kit::rows(DRIVE_FIRMWARE_KEYS),
+                                                        kit::rows(DRIVE_FIRMWARE_PROPERTIES)};
+
+} // namespace
 
 DriveFirmwareIdentityProvider::DriveFirmwareIdentityProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : DriveRowProvider(facade, DRIVE_FIRMWARE_ROWS) {}
 
 DriveFirmwareIdentityProvider::~DriveFirmwareIdentityProvider() = default;
 
-std::string DriveFirmwareIdentityProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "DriveFirmwareIdentity";
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> DriveFirmwareIdentityProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("DriveFirmwareIdentityProvider::getMappedObjectList");
-    if (path == nullptr)
-        return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
-    return driveByLongKey(path->getKey(INSTANCEID).getValue(), fl.name());
-}
-
-void DriveFirmwareIdentityProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                          fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DriveFirmwareIdentityProvider::populateKeyAttributes");
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "InternalController Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(longDriveId(sasAddressOf(controller), drive), cim::adap::STRING));
-}
-
-void DriveFirmwareIdentityProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                             fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DriveFirmwareIdentityProvider::populateNonKeyAttributes");
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "InternalController Object is NULL");
-    properties.emplace(MANUFACTURER, CimValue(drive->getValueAttributeStr(pdattr::INQUIRY_VENDOR_ID), cim::adap::STRING));
-    properties.emplace("VersionString",
-                       CimValue(drive->getValueAttributeStr(pdattr::INQUIRY_PRODUCT_VERSION), cim::adap::STRING));
-    properties.emplace(CLASSIFICATIONS, uint16Array(FIRMWARE_SOFT));
-    properties.emplace("DiskDrive_DeviceID", CimValue(shortDriveId(drive), cim::adap::STRING));
+DriveFirmware DriveFirmwareIdentityProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "DriveFirmwareIdentityProvider::populateNonKeyAttributes";
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, step, "PhysicalDrive Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOf(drive, step, "InternalController Object is NULL");
+    DriveFirmware firmware;
+    firmware.vendor = drive->getValueAttributeStr(pdattr::INQUIRY_VENDOR_ID);
+    firmware.version = drive->getValueAttributeStr(pdattr::INQUIRY_PRODUCT_VERSION);
+    firmware.deviceId = shortDriveId(drive);
     vxk::dtype::Controller* inventory = vxk::serv::VexKtRepositoryIntf::getController(controller);
-    QVK_VERIFY(inventory != nullptr, fl.name(), "Controller Object is NULL");
-    std::string const productName = inventory->getValueAttributeStr(ctrlattr::PRODUCT_NAME);
-    env::Trace::traceDebugFormat("%s is prod name is%s", fl.name(), productName.c_str());
-    properties.emplace("IdentityInfoType",
-                       CimValue(std::vector<std::string>{"Softwareid", "Softwarestatus"}, cim::adap::STRING));
-    properties.emplace("IdentityInfoValue", CimValue(std::vector<std::string>{productName, "primary"}, cim::adap::STRING));
+    QVK_VERIFY(inventory != nullptr, step, "Controller Object is NULL");
+    firmware.productName = inventory->getValueAttributeStr(ctrlattr::PRODUCT_NAME);
+    env::Trace::traceDebugFormat("%s is prod name is%s", step, firmware.productName.c_str());
     std::string const serial = inventory->getValueAttributeStr(ctrlattr::SERIAL_NO);
-    std::string name;
     if (controller->isQVController()) {
-        name = serial == "none" ? env::OEM + " " + SAS_QV_ADAPTER + " Drive Firmware"
-                                : env::OEM + " " + SAS_QV_ADAPTER + " " + serial + "  Drive Firmware";
-        env::Trace::traceDebugFormat("%s - in QV controler", fl.name());
+        firmware.name = serial == "none" ? env::OEM + " " + SAS_QV_ADAPTER + " Drive Firmware"
+                                         : env::OEM + " " + SAS_QV_ADAPTER + " " + serial + "  Drive Firmware";
+        env::Trace::traceDebugFormat("%s - in QV controler", step);
     } else if (serial == "none") {
-        name = env::OEM + " " + SAS_IRIT_ADAPTER + " Drive Firmware";
-        env::Trace::traceDebugFormat("%s -in IT/IR  controler", fl.name());
+        firmware.name = env::OEM + " " + SAS_IRIT_ADAPTER + " Drive Firmware";
+        env::Trace::traceDebugFormat("%s -in IT/IR  controler", step);
     } else {
-        name = env::OEM + " " + SAS_IRIT_ADAPTER + " " + serial + " Drive Firmware";
-        env::Trace::traceDebugFormat("%s - in  IT/IR  controler", fl.name());
+        firmware.name = env::OEM + " " + SAS_IRIT_ADAPTER + " " + serial + " Drive Firmware";
+        env::Trace::traceDebugFormat("%s - in  IT/IR  controler", step);
     }
-    properties.emplace(NAME, CimValue(name, cim::adap::STRING));
-    properties.emplace(DESCRIPTION, CimValue("Drive Firmware", cim::adap::STRING));
+    return firmware;
 }
 
 } // namespace diskdrivelite

@@ -9,7 +9,9 @@
 //
 // Threads: no state of its own; runs on request threads under the template's read lock.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+
+#include <string>
 
 namespace cim {
 namespace prov {
@@ -17,20 +19,23 @@ namespace smi13 {
 namespace dod {
 namespace diskdrivelite {
 
-class DriveFirmwareIdentityProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its drive and the drive's controller, copied under the read hold.
+struct DriveFirmware {
+    std::string instanceId;   // "<sas>_<enclosure>_<device>"
+    std::string vendor;       // the drive's inquiry vendor
+    std::string version;      // the drive's inquiry product version
+    std::string deviceId;     // "<enclosure>_<device>"
+    std::string productName;  // the controller's product name
+    std::string name;         // the adaptor's words with the controller's serial number
+};
+
+class DriveFirmwareIdentityProvider : public DriveRowProvider<DriveFirmware, &DriveFirmware::instanceId> {
 public:
     explicit DriveFirmwareIdentityProvider(cim::prov::ProviderFacade* facade);
     ~DriveFirmwareIdentityProvider() override;
 
-    std::string getCreationClassName() override;
-    // Null path: every drive. A path: the drive its key names, or an empty list.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
-    bool skipsUnfillableObjects() const override { return true; }
+protected:
+    DriveFirmware snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace diskdrivelite

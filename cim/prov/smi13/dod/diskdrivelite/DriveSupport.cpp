@@ -24,6 +24,10 @@ ObjectList ownedList(fwk::rep::RepositoryObjectList* list) {
     return ObjectList(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
 }
 
+ObjectList allDrives() {
+    return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+}
+
 ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,
                           const std::type_info& type) {
     fwk::dtype::IntegralValue const wanted(value);
@@ -131,6 +135,11 @@ std::string longDriveId(const std::string& sas, fwk::dtype::RepositoryObject* dr
     return sas + "_" + shortDriveId(drive);
 }
 
+std::string driveTagOf(fwk::dtype::RepositoryObject* object, const char* context) {
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
+    return longDriveId(sasAddressOf(controllerOf(drive, context, "InternalController Object is NULL")), drive);
+}
+
 void readTwoNumbers(const std::string& first, const std::string& second, long long& a, long long& b) {
     std::stringstream stream;
     stream << first;
@@ -166,18 +175,23 @@ bool parseLongDriveKey(const std::string& text, std::string& sas, long long& enc
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string& text, const char* context) {
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string sas;
     long long enclosure = 0;
     long long device = 0;
     if (!parseLongDriveKey(text, sas, enclosure, device))
-        return result;
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    return driveAt(sas, enclosure, device, context, "InternalController Object is NULL");
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, long long enclosure, long long device,
+                                                        const char* context, const char* noController) {
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
     for (fwk::dtype::RepositoryObject* object : *drives) {
         vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
         if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
             continue;
-        if (sasAddressOf(controllerOf(drive, context, "InternalController Object is NULL")) == sas) {
+        if (sasAddressOf(controllerOf(drive, context, noController)) == sas) {
             result->push_back(drive);
             break;
         }

@@ -13,6 +13,7 @@
 
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimValue.h"
+#include "cim/prov/ProviderKit.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
@@ -114,6 +115,11 @@ bool parseLongDriveKey(const std::string& text, std::string& sas, long long& enc
 // list when none. Checks fail with "PhysicalDrive Object is NULL" and "InternalController Object
 // is NULL".
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string& text, const char* context);
+// The first drive of device id `device` in enclosure `enclosure` whose controller's SAS address is
+// `sas`, as a list of one; an empty list when none. The checks fail with "PhysicalDrive Object is
+// NULL" and `noController`.
+std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, long long enclosure, long long device,
+                                                        const char* context, const char* noController);
 // InstanceID of the operational capabilities: split at the last two "_" (a missing "_" leaves the
 // whole text on both sides of the split), the number texts converted by env::System::stringToInt.
 void parseCapabilitiesKey(const std::string& text, std::string& sas, int& enclosure, int& device);
@@ -134,6 +140,38 @@ cim::adap::CimValue uint16Array(const std::string& value);
 
 // Firmware states the life-cycle rating counts as good: 0, 2, 20 and 24.
 bool isGoodDriveState(long long fwState);
+
+// Every drive behind every controller, whatever its device type.
+ObjectList allDrives();
+
+// "<sas>_<enclosure>_<device>" of a drive (the package's Tag, the firmware's InstanceID); the
+// checks fail with "PhysicalDrive Object is NULL" and "InternalController Object is NULL".
+std::string driveTagOf(fwk::dtype::RepositoryObject* object, const char* context);
+
+// The kit's rows over one instance per drive (the drive's package, its firmware identity, its
+// operational capabilities), whose key member `Key` is the drive's driveTagOf(): an enumeration
+// lists allDrives(); a key names the drive driveByLongKey() finds for its text, or nothing. A
+// drive that cannot be filled is left out of an enumeration (ERROR trace); the others are listed.
+template <typename Snapshot, std::string Snapshot::*Key>
+class DriveRowProvider : public cim::prov::kit::RowProvider<Snapshot> {
+public:
+    using cim::prov::kit::RowProvider<Snapshot>::RowProvider;
+    bool skipsUnfillableObjects() const override { return true; }
+
+protected:
+    ObjectList all() override { return allDrives(); }
+    ObjectList byKey(const cim::prov::kit::ParsedKey& key) override {
+        return driveByLongKey(key.head, stepOf("getMappedObjectList").c_str());
+    }
+    Snapshot keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request&) override {
+        Snapshot keys{};
+        keys.*Key = driveTagOf(object, stepOf("populateKeyAttributes").c_str());
+        return keys;
+    }
+    std::string stepOf(const char* operation) const {
+        return cim::prov::kit::stepName(this->classRows().providerName, operation);
+    }
+};
 
 } // namespace diskdrivelite
 } // namespace dod

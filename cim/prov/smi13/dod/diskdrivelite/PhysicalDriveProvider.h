@@ -10,7 +10,13 @@
 //
 // Threads: no state of its own; runs on request threads under the template's read lock.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/AttributeRows.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "fwk/dtype/OID.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace cim {
 namespace prov {
@@ -18,22 +24,32 @@ namespace smi13 {
 namespace dod {
 namespace diskdrivelite {
 
-class PhysicalDriveProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its drive, copied under the read hold, and what the card answers
+// after it.
+struct DrivePackage {
+    std::string tag;  // "<sas>_<enclosure>_<device>"
+    cim::prov::kit::AttributeTexts texts;   // the drive's texts shown as they are stored
+    std::optional<std::string> powerState;  // only for a controller that reports power states
+    std::string chassisTag, serialNumber, deviceId, slot, operationalStatus;
+    // For the card: the drive's controller and what the SKU and FRU queries take.
+    fwk::dtype::OID controller;
+    std::uint16_t cardDeviceId = 0;
+    int interfaceType = 0;
+    std::uint16_t cardBlockSize = 0;
+    // From the card (nothing when the controller is gone meanwhile).
+    std::optional<std::string> sku, fru;
+};
+
+class PhysicalDriveProvider : public DriveRowProvider<DrivePackage, &DrivePackage::tag> {
 public:
     explicit PhysicalDriveProvider(cim::prov::ProviderFacade* facade);
     ~PhysicalDriveProvider() override;
 
-    std::string getCreationClassName() override;
-    // Null path: every drive. A path: the drive its key names, or an empty list.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
+protected:
+    DrivePackage snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // "SKU" and "FRUNumber", which the card answers: read once the read hold is released.
-    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
-    bool skipsUnfillableObjects() const override { return true; }
+    bool readsCard() const override { return true; }
+    void readCard(DrivePackage& package) override;
 };
 
 } // namespace diskdrivelite
