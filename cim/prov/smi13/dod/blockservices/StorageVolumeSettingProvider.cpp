@@ -30,9 +30,10 @@ const char* const RAID_10_STRING = "RAID 10";
 const char* const RAID_50_STRING = "RAID 50";
 const char* const RAID_60_STRING = "RAID 60";
 const char* const RAID_1E_STRING = "RAID 1E";
-const char* const CURRENT_CACHE = "CurrentCachePolicy";
 const char* const STORAGE_VOLUME_CLASS = "QVK_StorageVolume";
 } // namespace settingtext
+
+namespace kit = cim::prov::kit;
 
 namespace {
 
@@ -61,18 +62,74 @@ VolumeParts partsOf(fwk::dtype::RepositoryObject* object, const char* context, c
     return {volume, controller, inventory};
 }
 
+// An InstanceID is read up to its first "_" (the SystemName) and the text after it; an absent
+// key fails as an unchecked read does, a text without "_" names nothing.
+const kit::KeyCodec VOLUME_SETTING_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
+                                       {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+
+// A text member, shown as it is.
+kit::Reader<VolumeSetting> settingText(std::string VolumeSetting::*member) {
+    return [member](const VolumeSetting& v) -> kit::Value { return v.*member; };
+}
+// A cache usage, on the card library's controllers only.
+kit::Reader<VolumeSetting> settingCacheUsage(std::string CacheUsages::*member) {
+    return [member](const VolumeSetting& v) -> kit::Value {
+        return v.cacheUsages ? kit::Value((*v.cacheUsages).*member) : kit::Value();
+    };
+}
+// A fixed value the card library's controllers show.
+kit::Reader<VolumeSetting> settingOfCardLibrary(const char* text) {
+    return [text](const VolumeSetting& v) -> kit::Value { return v.cacheUsages ? kit::Value(text) : kit::Value(); };
+}
+
+// clang-format off
+const kit::PropertyRow<VolumeSetting> VOLUME_SETTING_KEYS[] = {
+    {"InstanceID",             cim::adap::STRING,  settingText(&VolumeSetting::instanceId)},
+};
+const kit::PropertyRow<VolumeSetting> VOLUME_SETTING_PROPERTIES[] = {
+    {"Encryption",             cim::adap::UINT16,  [](const VolumeSetting& v) -> kit::Value { return v.encryption; }},
+    {"PIType",                 cim::adap::UINT32,  [](const VolumeSetting& v) -> kit::Value { return v.piType; }},
+    {"ElementName",            cim::adap::STRING,  settingText(&VolumeSetting::levelName)},
+    {"NoSinglePointOfFailure", cim::adap::BOOLEAN, [](const VolumeSetting& v) -> kit::Value {
+         return v.levelName == settingtext::RAID_0_STRING ? cim::adap::BOOLEAN_FALSE : cim::adap::BOOLEAN_TRUE; }},
+    {"DataRedundancyGoal",     cim::adap::UINT16,  settingText(&VolumeSetting::dataRedundancy)},
+    {"DataRedundancyMax",      cim::adap::UINT16,  settingText(&VolumeSetting::dataRedundancy)},
+    {"DataRedundancyMin",      cim::adap::UINT16,  settingText(&VolumeSetting::dataRedundancy)},
+    {"PackageRedundancyGoal",  cim::adap::UINT16,  settingText(&VolumeSetting::packageRedundancy)},
+    {"PackageRedundancyMax",   cim::adap::UINT16,  settingText(&VolumeSetting::packageRedundancy)},
+    {"PackageRedundancyMin",   cim::adap::UINT16,  settingText(&VolumeSetting::packageRedundancy)},
+    {"UserDataStripeDepth",    cim::adap::UINT64,  settingText(&VolumeSetting::stripeDepth)},
+    {"UserDataStripeDepthMax", cim::adap::UINT64,  settingText(&VolumeSetting::stripeDepth)},
+    {"UserDataStripeDepthMin", cim::adap::UINT64,  settingText(&VolumeSetting::stripeDepth)},
+    {"StorageVolume_DeviceID", cim::adap::STRING,  settingText(&VolumeSetting::volumeDeviceId)},
+    {"ChangeableType",         cim::adap::UINT16,  kit::constant("0")},
+    {"ExtentStripeLength",     cim::adap::UINT16,  settingText(&VolumeSetting::stripeLength)},
+    {"ExtentStripeLengthMax",  cim::adap::UINT16,  settingText(&VolumeSetting::stripeLength)},
+    {"ExtentStripeLengthMin",  cim::adap::UINT16,  settingText(&VolumeSetting::stripeLength)},
+    {"CurrentCachePolicy",     cim::adap::STRING,  settingText(&VolumeSetting::currentCache)},
+    {"CacheUsage",             cim::adap::UINT16,  settingCacheUsage(&CacheUsages::cache)},
+    {"WriteCacheUsage",        cim::adap::UINT16,  settingCacheUsage(&CacheUsages::write)},
+    {"ReadCacheUsage",         cim::adap::UINT16,  settingCacheUsage(&CacheUsages::read)},
+    {"DeltaReservationGoal",   cim::adap::UINT8,   settingOfCardLibrary("100")},
+    {"DeltaReservationMax",    cim::adap::UINT8,   settingOfCardLibrary("100")},
+    {"DeltaReservationMin",    cim::adap::UINT8,   settingOfCardLibrary("100")},
+    {"ParityLayout",           cim::adap::UINT16,  settingOfCardLibrary("2")},
+    {"DataRedundancyDefault",  cim::adap::UINT16,  settingOfCardLibrary("1")},
+};
+// clang-format on
+
+const kit::ClassRows<VolumeSetting> VOLUME_SETTING_ROWS{"StorageVolumeSettingProvider", "StorageVolumeSetting",
+                                                        VOLUME_SETTING_KEY, kit::rows(VOLUME_SETTING_KEYS),
+                                                        kit::rows(VOLUME_SETTING_PROPERTIES)};
+
 } // namespace
 
 StorageVolumeSettingProvider::StorageVolumeSettingProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {
+    : RowProvider(facade, VOLUME_SETTING_ROWS) {
     env::FunctionLogger fl("StorageVolumeSettingProvider::StorageVolumeSettingProvider");
 }
 
 StorageVolumeSettingProvider::~StorageVolumeSettingProvider() = default;
-
-std::string StorageVolumeSettingProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "StorageVolumeSetting";
-}
 
 std::string StorageVolumeSettingProvider::getElementName(fwk::dtype::RepositoryObject* controller,
                                                          fwk::dtype::RepositoryObject* volume) {
@@ -82,52 +139,43 @@ std::string StorageVolumeSettingProvider::getElementName(fwk::dtype::RepositoryO
                                 settingtext::RAID_60_STRING, settingtext::RAID_1E_STRING});
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> StorageVolumeSettingProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("StorageVolumeSettingProvider::getMappedObjectList");
-    if (path == nullptr)
-        return diskdrivelite::ownedList(
-            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
-    std::string rest = path->getKey(INSTANCEID).getValue();
-    std::string::size_type underscore = rest.find('_');
+kit::ObjectList StorageVolumeSettingProvider::all() {
+    return diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+}
+
+kit::ObjectList StorageVolumeSettingProvider::byKey(const kit::ParsedKey& key) {
+    std::string::size_type const underscore = key.tail.find('_');
     if (underscore == std::string::npos)
         return std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string const systemName = rest.substr(0, underscore);
-    rest.erase(0, underscore + 1);
-    underscore = rest.find('_');
-    if (underscore == std::string::npos)
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string const target = rest.substr(0, underscore);
-    cim::prov::InstanceProvider* volumes = volumeProvider(getDispatcher(), fl.name());
+    std::string const& systemName = key.head;
+    std::string const target = key.tail.substr(0, underscore);
+    cim::prov::InstanceProvider* volumes =
+        volumeProvider(getDispatcher(), "StorageVolumeSettingProvider::getMappedObjectList");
     cim::adap::CimObjectPath const volumePath(
         "", "", "", {{SYSTEMNAME, CimValue(systemName, cim::adap::STRING)},
                      {DEVICEID, CimValue(systemName + UNDERSCORE + target, cim::adap::STRING)}});
     return volumes->getMappedObjectList(&volumePath);
 }
 
-void StorageVolumeSettingProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                         fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeSettingProvider::populateKeyAttributes");
-    VolumeParts const parts = partsOf(object, fl.name(), "icObj Object is NULL");
+VolumeSetting StorageVolumeSettingProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "StorageVolumeSettingProvider::populateKeyAttributes";
+    VolumeParts const parts = partsOf(object, step, "icObj Object is NULL");
     cim::adap::CimPropertyMap volumeKeys;
-    volumeProvider(getDispatcher(), fl.name())->populateKeyAttributes(volumeKeys, parts.volume);
+    volumeProvider(getDispatcher(), step)->populateKeyAttributes(volumeKeys, parts.volume);
     auto const deviceId = volumeKeys.find(DEVICEID);
     if (deviceId == volumeKeys.end())
-        throw QVK_EXCEPTION(fl.name(), 1, "StorageVolume DeviceID not found");
-    properties.emplace(INSTANCEID, CimValue(deviceId->second.getValue() + UNDERSCORE +
-                                                getElementName(parts.inventory, parts.volume),
-                                            cim::adap::STRING));
+        throw QVK_EXCEPTION(step, 1, "StorageVolume DeviceID not found");
+    VolumeSetting setting;
+    setting.instanceId = deviceId->second.getValue() + UNDERSCORE + getElementName(parts.inventory, parts.volume);
+    return setting;
 }
 
-void StorageVolumeSettingProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                            fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeSettingProvider::populateNonKeyAttributes");
-    VolumeParts const parts = partsOf(object, fl.name(), "topLevelSystem NULL");
+VolumeSetting StorageVolumeSettingProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "StorageVolumeSettingProvider::populateNonKeyAttributes";
+    VolumeParts const parts = partsOf(object, step, "topLevelSystem NULL");
     vxk::dtype::VirtualDisk* volume = parts.volume;
     bool const qv = parts.controller->isQVController();
-    auto put = [&properties](const std::string& name, const std::string& value, cim::adap::CimValueType type) {
-        properties.emplace(name, CimValue(value, type));
-    };
+    VolumeSetting setting;
     if (qv) {
         long long const encryption = volume->getValueAttributeInt(vdattr::ENCRYPTION_TYPE);
         std::string value = NONE;
@@ -135,46 +183,25 @@ void StorageVolumeSettingProvider::populateNonKeyAttributes(cim::adap::CimProper
             value = SECURE;
         else if (parts.inventory->getValueAttributeInt(vctrlattr::SUPPORT_SECURITY) != 0)
             value = READY;
-        put("Encryption", value, cim::adap::UINT16);
+        setting.encryption = value;
     }
     if (qv || parts.controller->isIR2CtrlTLS() || parts.controller->isIR3CtrlTLS())
-        put("PIType", volume->getValueAttributeStr(vdattr::PI_TYPE), cim::adap::UINT32);
-    std::string const name = getElementName(parts.inventory, volume);
-    put(ELEMENTNAME, name, cim::adap::STRING);
-    put(NOSINGLEPOINTOFFAILURE, name == settingtext::RAID_0_STRING ? cim::adap::BOOLEAN_FALSE : cim::adap::BOOLEAN_TRUE,
-        cim::adap::BOOLEAN);
+        setting.piType = volume->getValueAttributeStr(vdattr::PI_TYPE);
+    setting.levelName = getElementName(parts.inventory, volume);
     long long const level = volume->getValueAttributeInt(vdattr::PRL);
-    std::string const data = level == 1 || level == 18 ? "2" : "1";
-    std::string const package = level == 0 ? "0" : level == 6 ? "2" : "1";
-    for (const std::string* n : {&DATAREDUNDANCYGOAL, &DATAREDUNDANCYMAX, &DATAREDUNDANCYMIN})
-        put(*n, data, cim::adap::UINT16);
-    for (const std::string* n : {&PACKAGEREDUNDANCYGOAL, &PACKAGEREDUNDANCYMAX, &PACKAGEREDUNDANCYMIN})
-        put(*n, package, cim::adap::UINT16);
-    std::string const depth = std::to_string(stripeBytesOfCode(volume->getValueAttributeInt(vdattr::STRIPE_SIZE)));
-    for (const std::string* n : {&USERDATASTRIPEDEPTH, &USERDATASTRIPEDEPTHMAX, &USERDATASTRIPEDEPTHMIN})
-        put(*n, depth, cim::adap::UINT64);
-    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
-    put(STORAGEVOLUMEDEVICEID,
-        controllerSasAddress(controller) + UNDERSCORE +
-            volume->getValueAttributeStr(vdattr::TARGET_ID),
-        cim::adap::STRING);
-    put(CHANGEABLETYPE, "0", cim::adap::UINT16);
-    std::string const drives = volume->getValueAttributeStr(vdattr::NUM_DRIVES);
-    for (const std::string* n : {&EXTENTSTRIPELENGTH, &EXTENTSTRIPELENGTHMAX, &EXTENTSTRIPELENGTHMIN})
-        put(*n, drives, cim::adap::UINT16);
-    put(settingtext::CURRENT_CACHE, volume->getValueAttributeStr(vdattr::CURRENT_CACHE_POLICY), cim::adap::STRING);
+    setting.dataRedundancy = level == 1 || level == 18 ? "2" : "1";
+    setting.packageRedundancy = level == 0 ? "0" : level == 6 ? "2" : "1";
+    setting.stripeDepth = std::to_string(stripeBytesOfCode(volume->getValueAttributeInt(vdattr::STRIPE_SIZE)));
+    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, step, "icObj Object is NULL");
+    setting.volumeDeviceId = controllerSasAddress(controller) + UNDERSCORE + volume->getValueAttributeStr(vdattr::TARGET_ID);
+    setting.stripeLength = volume->getValueAttributeStr(vdattr::NUM_DRIVES);
+    setting.currentCache = volume->getValueAttributeStr(vdattr::CURRENT_CACHE_POLICY);
     if (!qv)
-        return;
+        return setting;
     auto const policy = static_cast<std::int32_t>(volume->getValueAttributeInt(vdattr::DEFAULT_CACHE_POLICY));
-    env::Trace::traceDebugFormat("%s -   cachePolicy: %d", fl.name(), policy);
-    CacheUsages const usages = cacheUsagesOf(static_cast<std::uint32_t>(policy));
-    put(CACHEUSAGE, usages.cache, cim::adap::UINT16);
-    put(WRITECACHEUSAGE, usages.write, cim::adap::UINT16);
-    put(READCACHEUSAGE, usages.read, cim::adap::UINT16);
-    for (const std::string* n : {&DELTARESERVATIONGOAL, &DELTARESERVATIONMAX, &DELTARESERVATIONMIN})
-        put(*n, "100", cim::adap::UINT8);
-    put(PARITYLAYOUT, "2", cim::adap::UINT16);
-    put(DATAREDUNDANCYDEFAULT, "1", cim::adap::UINT16);
+    env::Trace::traceDebugFormat("%s -   cachePolicy: %d", step, policy);
+    setting.cacheUsages = cacheUsagesOf(static_cast<std::uint32_t>(policy));
+    return setting;
 }
 
 } // namespace blockservices

@@ -8,8 +8,10 @@
 //
 // Threads: stateless; runs on request threads under the template's read lock.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 
+#include <optional>
 #include <string>
 
 namespace cim {
@@ -18,22 +20,32 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class StorageVolumeSettingProvider : public cim::prov::InstanceProvider {
+// What a setting shows of its logical drive, copied under the read hold.
+struct VolumeSetting {
+    std::string instanceId;  // "<volume DeviceID>_<RAID level name>"
+    std::string levelName;   // the RAID level by name
+    std::optional<std::string> encryption;  // card-library controllers only
+    std::optional<std::string> piType;      // card-library and IR2/IR3 controllers only
+    std::string dataRedundancy, packageRedundancy, stripeDepth, volumeDeviceId, stripeLength, currentCache;
+    std::optional<CacheUsages> cacheUsages;  // card-library controllers only, with the fixed values of theirs
+};
+
+class StorageVolumeSettingProvider : public cim::prov::kit::RowProvider<VolumeSetting> {
 public:
     explicit StorageVolumeSettingProvider(cim::prov::ProviderFacade* facade);
     ~StorageVolumeSettingProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
-
     // The volume's RAID level by name ("RAID 5", "Cache Rail RAID 1", "R1-EC", ...); a level
     // outside the table throws env::QelaException code 2 "Unknown RAID level".
     std::string getElementName(fwk::dtype::RepositoryObject* controller, fwk::dtype::RepositoryObject* volume);
+
+protected:
+    // Every logical drive; a key "<SystemName>_<target>_<level name>" names the volume the storage
+    // volume provider finds for that SystemName and DeviceID "<SystemName>_<target>", or nothing.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    VolumeSetting keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    VolumeSetting snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace blockservices
