@@ -28,19 +28,44 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
+namespace kit = cim::prov::kit;
+
 namespace {
 
-using cim::adap::CimValue;
-using PartitionRecord = DiskPartitionProvider::PartitionDetails;
 using PartitionInfo = vxk::dtype::InternalController::_DiskPartitionInfo;
 
 const char* const PARTITION = "Partition";
 
-PartitionRecord* partitionDetailsOf(fwk::dtype::RepositoryObject* object, const char* context) {
-    auto* details = dynamic_cast<PartitionRecord*>(object);
-    QVK_VERIFY(details != nullptr, context, "PartitionDetails Object is NULL");
-    return details;
-}
+// The DeviceID, read whole (an absent key fails as an unchecked read does) by the class's own
+// reading below.
+const kit::KeyCodec PARTITION_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+                                  {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<PartitionDetails> PARTITION_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING,  [](const PartitionDetails& p) -> kit::Value {
+         return env::VENDOR_STRING + UNDERSCORE + p.classWord; }},
+    {"SystemName",              cim::adap::STRING,  [](const PartitionDetails& p) -> kit::Value { return p.systemName; }},
+    {"CreationClassName",       cim::adap::STRING,  kit::constant("QVK_DiskPartition")},
+    {"DeviceID",                cim::adap::STRING,  [](const PartitionDetails& p) -> kit::Value {
+         return p.systemName + UNDERSCORE + p.deviceId + UNDERSCORE + PARTITION + UNDERSCORE + p.partitionIndex; }},
+};
+const kit::PropertyRow<PartitionDetails> PARTITION_PROPERTIES[] = {
+    {"Name",                    cim::adap::STRING,  [](const PartitionDetails& p) -> kit::Value { return p.name; }},
+    {"StorageVolume_DeviceID",  cim::adap::STRING,  [](const PartitionDetails& p) -> kit::Value {
+         return p.systemName + UNDERSCORE + p.deviceId; }},
+    {"NumberOfBlocks",          cim::adap::UINT64,  [](const PartitionDetails& p) -> kit::Value { return p.numberOfBlocks; }},
+    {"BlockSize",               cim::adap::UINT64,  [](const PartitionDetails& p) -> kit::Value { return p.blockSize; }},
+    {"IsEmulated",              cim::adap::BOOLEAN, [](const PartitionDetails& p) -> kit::Value {
+         if (p.emulationSupported != 1)
+             return kit::Value();
+         return p.emulatedBlockSize > 0 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }},
+    {"Bootable",                cim::adap::BOOLEAN, [](const PartitionDetails& p) -> kit::Value { return p.bootable; }},
+};
+// clang-format on
+
+const kit::ClassRows<PartitionDetails> PARTITION_ROWS{"DiskPartitionProvider", "DiskPartition", PARTITION_KEY,
+                                                      kit::rows(PARTITION_KEYS), kit::rows(PARTITION_PROPERTIES)};
 
 // Cuts `text` at its first "_": the part before goes to `head`, `text` keeps what follows. False
 // when there is no "_".
@@ -55,11 +80,14 @@ bool cutAtUnderscore(std::string& text, std::string& head) {
 
 } // namespace
 
-DiskPartitionProvider::DiskPartitionProvider(cim::prov::ProviderFacade* facade) : cim::prov::InstanceProvider(facade) {}
+DiskPartitionProvider::DiskPartitionProvider(cim::prov::ProviderFacade* facade)
+    : DetailProvider(facade, PARTITION_ROWS, "PartitionDetails Object is NULL") {}
 
 DiskPartitionProvider::~DiskPartitionProvider() = default;
 
-std::string DiskPartitionProvider::getCreationClassName() { return env::VENDOR_STRING + UNDERSCORE + "DiskPartition"; }
+std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMappedObjectListOfSystem(const fwk::dtype::OID&) {
+    return getMappedObjectList(nullptr);
+}
 
 bool DiskPartitionProvider::populatePartitionDetails(fwk::dtype::RepositoryObject* object,
                                                      fwk::rep::RepositoryObjectList& list, const PartitionInfo* info,
@@ -82,37 +110,37 @@ bool DiskPartitionProvider::populatePartitionDetails(fwk::dtype::RepositoryObjec
     for (std::uint32_t i = 0; i < info->numPartitions && i < info->partitions.size(); ++i) {
         if (index != -1 && index != static_cast<long long>(i))
             continue;
-        auto details = std::make_unique<PartitionRecord>();
-        details->systemName = sas;
+        PartitionDetails details;
+        details.systemName = sas;
         std::string userBlockSize;
         std::string emulatedBlockSize;
         if (typeid(*object) == typeid(vxk::dtype::VirtualDisk)) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(object) != nullptr, fl.name(),
                        "dynamic cast on vd object is failed");
-            details->deviceId = object->getValueAttributeStr(vdattr::TARGET_ID);
+            details.deviceId = object->getValueAttributeStr(vdattr::TARGET_ID);
             controller->getBlockSizedata(object, userBlockSize, emulatedBlockSize);
         } else {
             QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(),
                        "dynamic cast on pd object is failed");
-            details->deviceId = object->getValueAttributeStr(diskdrivelite::pdattr::ENCL_DEVICE_ID) + UNDERSCORE +
+            details.deviceId = object->getValueAttributeStr(diskdrivelite::pdattr::ENCL_DEVICE_ID) + UNDERSCORE +
                                 object->getValueAttributeStr(diskdrivelite::pdattr::REF_DEVICE_ID);
             userBlockSize = object->getValueAttributeStr(diskdrivelite::pdattr::USER_DATA_BLOCK_SIZE);
             emulatedBlockSize = object->getValueAttributeStr(diskdrivelite::pdattr::EMULATED_BLOCK_SIZE);
         }
         long long const blockSize = diskdrivelite::blockSizeOf(userBlockSize);
-        details->blockSize = std::to_string(blockSize);
-        details->emulatedBlockSize = env::System::stringToInt(emulatedBlockSize);
-        details->emulationSupported = emulation;
+        details.blockSize = std::to_string(blockSize);
+        details.emulatedBlockSize = env::System::stringToInt(emulatedBlockSize);
+        details.emulationSupported = emulation;
         vxk::dtype::InternalController* system = diskdrivelite::controllerOf(object, fl.name(), "topLevelSystem NULL");
-        details->classWord = system->isQVController() ? QUORVANHBA
+        details.classWord = system->isQVController() ? QUORVANHBA
                              : system->isITCtrlTLS() ? INITIATORTARGETCONTROLLER
                                                      : INTEGRATED_RAID;
-        details->partitionIndex = std::to_string(i);
-        details->name = info->deviceName;
+        details.partitionIndex = std::to_string(i);
+        details.name = info->deviceName;
         auto const sizeMiB = static_cast<std::int32_t>(info->partitions[i].second);
-        details->numberOfBlocks = std::to_string(static_cast<long long>(sizeMiB) * 1048576LL / blockSize);
-        details->bootable = info->partitions[i].first == 1 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
-        list.push_back(details.release());
+        details.numberOfBlocks = std::to_string(static_cast<long long>(sizeMiB) * 1048576LL / blockSize);
+        details.bootable = info->partitions[i].first == 1 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
+        add(list, std::move(details));
     }
     return true;
 }
@@ -129,9 +157,9 @@ struct DiskPartitionTarget {
     std::unique_ptr<PartitionInfo> info;
 };
 
-// The volumes and drives `path` names (every one without a path), with the partition index it
+// The volumes and drives a DeviceID names (every one without it), with the partition index it
 // names (-1: all). Under the read hold.
-std::vector<DiskPartitionTarget> diskPartitionTargets(const cim::adap::CimObjectPath* path, long long& index,
+std::vector<DiskPartitionTarget> diskPartitionTargets(const std::string* deviceId, long long& index,
                                                       const char* context) {
     std::vector<DiskPartitionTarget> targets;
     auto add = [&](fwk::dtype::RepositoryObject* object, vxk::dtype::InternalController* controller, bool volume) {
@@ -149,7 +177,7 @@ std::vector<DiskPartitionTarget> diskPartitionTargets(const cim::adap::CimObject
         diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
     diskdrivelite::ObjectList drives =
         diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
-    if (path == nullptr) {
+    if (deviceId == nullptr) {
         for (fwk::dtype::RepositoryObject* object : *volumes) {
             QVK_VERIFY(object != nullptr, context, "VD Object is NULL");
             add(object, diskdrivelite::controllerOf(object, context, "Dynamic_cast failed, topLevelSystem is null"),
@@ -163,7 +191,7 @@ std::vector<DiskPartitionTarget> diskPartitionTargets(const cim::adap::CimObject
         return targets;
     }
     // SAS address, then the target id, or the enclosure and device ids, then "Partition_<index>".
-    std::string rest = path->getKey(DEVICEID).getValue();
+    std::string rest = *deviceId;
     std::string sas;
     std::string first;
     std::string second;
@@ -208,15 +236,18 @@ std::vector<DiskPartitionTarget> diskPartitionTargets(const cim::adap::CimObject
 // are chosen under a read hold, their partition tables read from the card with none, and the
 // details built under a hold again from the objects found anew (one deleted meanwhile is left out,
 // as is one whose controller is gone).
-std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("DiskPartitionProvider::getMappedObjectList");
+kit::ObjectList DiskPartitionProvider::all() { return partitions(nullptr); }
+
+kit::ObjectList DiskPartitionProvider::byKey(const kit::ParsedKey& key) { return partitions(&key.head); }
+
+kit::ObjectList DiskPartitionProvider::partitions(const std::string* deviceId) {
+    char const* const step = "DiskPartitionProvider::getMappedObjectList";
     cim::prov::kit::RequestScope scope;  // the controllers stay readable between the holds
     long long index = -1;
     std::vector<DiskPartitionTarget> targets;
     {
         fwk::rep::RepositoryReadLock lock;
-        targets = diskPartitionTargets(path, index, fl.name());
+        targets = diskPartitionTargets(deviceId, index, step);
     }
     for (DiskPartitionTarget& target : targets) {
         vxk::dtype::InternalController* controller = base::controllerAgain(target.controller);
@@ -240,37 +271,6 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMapped
     guard.release();
     return result;
 }
-
-void DiskPartitionProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                  fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DiskPartitionProvider::populateKeyAttributes");
-    PartitionRecord* details = partitionDetailsOf(object, fl.name());
-    properties.emplace(SYSTEMCREATIONCLASSNAME,
-                       CimValue(env::VENDOR_STRING + UNDERSCORE + details->classWord, cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, CimValue(details->systemName, cim::adap::STRING));
-    properties.emplace(CREATIONCLASSNAME, CimValue(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(DEVICEID, CimValue(details->systemName + UNDERSCORE + details->deviceId + UNDERSCORE + PARTITION +
-                                              UNDERSCORE + details->partitionIndex,
-                                          cim::adap::STRING));
-}
-
-void DiskPartitionProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                     fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DiskPartitionProvider::populateNonKeyAttributes");
-    PartitionRecord* details = partitionDetailsOf(object, fl.name());
-    properties.emplace(NAME, CimValue(details->name, cim::adap::STRING));
-    properties.emplace(STORAGEVOLUMEDEVICEID,
-                       CimValue(details->systemName + UNDERSCORE + details->deviceId, cim::adap::STRING));
-    properties.emplace(NUMBEROFBLOCKS, CimValue(details->numberOfBlocks, cim::adap::UINT64));
-    properties.emplace(BLOCKSIZE, CimValue(details->blockSize, cim::adap::UINT64));
-    if (details->emulationSupported == 1)
-        properties.emplace("IsEmulated", CimValue(details->emulatedBlockSize > 0 ? cim::adap::BOOLEAN_TRUE
-                                                                                 : cim::adap::BOOLEAN_FALSE,
-                                                  cim::adap::BOOLEAN));
-    properties.emplace(BOOTABLE, CimValue(details->bootable, cim::adap::BOOLEAN));
-}
-
-void DiskPartitionProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
 } // namespace blockservices
 } // namespace dod

@@ -11,9 +11,8 @@
 //
 // Threads: stateless; the details objects belong to the request that made them.
 
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ListsFromTheCard.h"
-#include "fwk/dtype/Component.h"
+#include "cim/prov/ProviderKit.h"
 #include "vxk/dtype/InternalController.h"
 
 #include <string>
@@ -24,44 +23,39 @@ namespace smi13 {
 namespace dod {
 namespace blockservices {
 
-class DiskPartitionProvider : public cim::prov::InstanceProvider, public cim::prov::ListsFromTheCard {
+// One partition's values.
+struct PartitionDetails {
+    int emulationSupported = 0;  // 1: the controller supports emulated drives
+    int emulatedBlockSize = 0;
+    std::string systemName;      // the controller's SAS address
+    std::string deviceId;        // the volume's target id, or "<enclosure>_<device>" of a drive
+    std::string partitionIndex;  // its place in the host disk's table
+    std::string name;            // the host disk's device name
+    std::string bootable, numberOfBlocks, blockSize, classWord;
+};
+
+class DiskPartitionProvider : public cim::prov::kit::DetailProvider<PartitionDetails>,
+                              public cim::prov::ListsFromTheCard {
 public:
-    // One partition's values; never handed to the repository.
-    class PartitionDetails : public fwk::dtype::Component {
-    public:
-        PartitionDetails() : fwk::dtype::Component(fwk::dtype::OID(), false, nullptr) {}
-        char const* getAttributeName(int) override { return nullptr; }
-        fwk::dtype::Attribute* getAttributeByName(char const*) override { return nullptr; }
-
-        int emulationSupported = 0;
-        int emulatedBlockSize = 0;
-        std::string blockSize;
-        std::string systemName;
-        std::string deviceId;
-        std::string partitionIndex;
-        std::string name;
-        std::string bootable;
-        std::string numberOfBlocks;
-        std::string classWord;
-    };
-
     explicit DiskPartitionProvider(cim::prov::ProviderFacade* facade);
     ~DiskPartitionProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
-    void do_cleanup(fwk::rep::RepositoryObjectList* list) override;
+    // Every partition, also within one system (the tables are read before any hold).
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override;
 
     // Appends one details object per partition of `info` (index -1: all, else only that one) of
     // the volume or drive `object`. False when its controller has no inventory record. Under the
     // read hold; sends no card command.
     bool populatePartitionDetails(fwk::dtype::RepositoryObject* object, fwk::rep::RepositoryObjectList& list,
                                   const vxk::dtype::InternalController::_DiskPartitionInfo* info, long long index);
+
+protected:
+    // The partitions of every volume and drive, or of those a DeviceID names.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+
+private:
+    cim::prov::kit::ObjectList partitions(const std::string* deviceId);
 };
 
 } // namespace blockservices
