@@ -292,24 +292,10 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> DiskExtentProvider::getMappedObj
     if (path == nullptr)
         return objectsWithInt(nullptr, DEVICE_TYPE_DISK, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
     env::Trace::traceDebugFormat("%s - Object path not NULL", fl.name());
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    long long enclosure = 0;
-    long long device = 0;
-    if (!parseDeviceIdKey(path->getKey(DEVICEID).getValue(), enclosure, device))
-        return result;
-    std::string const systemName = path->getKey(SYSTEMNAME).getValue();
-    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-    for (fwk::dtype::RepositoryObject* object : *drives) {
-        vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
-            continue;
-        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
-        if (sasAddressOf(controller) == systemName) {
-            result->push_back(drive);
-            break;
-        }
-    }
-    return result;
+    return driveByDeviceIdKey(*path, fl.name(), [](vxk::dtype::InternalController* controller, std::string& name) {
+        name = sasAddressOf(controller);
+        return true;
+    });
 }
 
 vxk::dtype::PhysicalDrive* DiskExtentProvider::driveOf(fwk::dtype::RepositoryObject* object, const char* context) {

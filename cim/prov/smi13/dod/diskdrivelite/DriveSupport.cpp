@@ -161,6 +161,30 @@ bool parseDeviceIdKey(const std::string& text, long long& enclosure, long long& 
     return true;
 }
 
+ObjectList driveByDeviceIdKey(const cim::adap::CimObjectPath& path, const char* context,
+                              const std::function<bool(vxk::dtype::InternalController*, std::string&)>& nameOf) {
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    long long enclosure = 0;
+    long long device = 0;
+    if (!parseDeviceIdKey(path.getKey(DEVICEID).getValue(), enclosure, device))
+        return result;
+    std::string const systemName = path.getKey(SYSTEMNAME).getValue();
+    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+    for (fwk::dtype::RepositoryObject* object : *drives) {
+        vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
+        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
+            continue;
+        std::string name;
+        if (!nameOf(controllerOf(drive, context, "QuorvanHBA Object is NULL"), name))
+            continue;
+        if (name == systemName) {
+            result->push_back(drive);
+            break;
+        }
+    }
+    return result;
+}
+
 bool parseLongDriveKey(const std::string& text, std::string& sas, long long& enclosure,
                        long long& device) {
     std::string::size_type const last = text.rfind('_');

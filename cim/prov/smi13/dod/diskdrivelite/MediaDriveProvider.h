@@ -23,18 +23,11 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "fwk/dtype/OID.h"
 
 #include <cstdint>
 #include <string>
-
-namespace vxk {
-namespace dtype {
-class Controller;
-class InternalController;
-class PhysicalDrive;
-} // namespace dtype
-} // namespace vxk
 
 namespace cim {
 namespace prov {

@@ -122,29 +122,11 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> MediaDriveProvider<Traits>::getM
     if (path == nullptr)
         return objectsWithInt(nullptr, Traits::DEVICE_TYPE, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
 
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    long long enclosure = 0;
-    long long device = 0;
-    if (!parseDeviceIdKey(path->getKey(DEVICEID).getValue(), enclosure, device))
-        return result;
-    std::string const systemName = path->getKey(SYSTEMNAME).getValue();
-    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-    for (fwk::dtype::RepositoryObject* object : *drives) {
-        vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
-            continue;
-        vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
-        std::string name;
-        // A drive of a controller without inventory object has no system name and cannot be the
-        // one the path names; the drives of other controllers are still looked at.
-        if (!systemNameOf(controller, sasAddressOf(controller), fl.name(), name))
-            continue;
-        if (name == systemName) {
-            result->push_back(drive);
-            break;
-        }
-    }
-    return result;
+    // A drive of a controller without inventory object has no system name and cannot be the one
+    // the path names; the drives of other controllers are still looked at.
+    return driveByDeviceIdKey(*path, fl.name(), [&](vxk::dtype::InternalController* controller, std::string& name) {
+        return systemNameOf(controller, sasAddressOf(controller), fl.name(), name);
+    });
 }
 
 template <typename Traits>
