@@ -11,16 +11,6 @@ namespace diskdrivelite {
 template class MediaDriveProvider<mediaaccessdevice::CDROMDriveTraits>;
 } // namespace diskdrivelite
 
-namespace mediaaccessdevice {
-
-const std::string CDROMDriveProvider::CDROMDRIVE_INSTANCEID = CDROMDriveTraits::INSTANCE_ID_PROPERTY;
-
-CDROMDriveProvider::CDROMDriveProvider(cim::prov::ProviderFacade* facade)
-    : diskdrivelite::MediaDriveProvider<CDROMDriveTraits>(facade) {}
-
-CDROMDriveProvider::~CDROMDriveProvider() = default;
-
-} // namespace mediaaccessdevice
 } // namespace dod
 } // namespace smi13
 } // namespace prov

@@ -31,14 +31,7 @@ struct CDROMDriveTraits {
     static constexpr const char* OLD_CHECK = "oldCDROM Object is NULL";
 };
 
-class CDROMDriveProvider : public diskdrivelite::MediaDriveProvider<CDROMDriveTraits> {
-public:
-    // Name of the drive's identifier property.
-    static const std::string CDROMDRIVE_INSTANCEID;
-
-    explicit CDROMDriveProvider(cim::prov::ProviderFacade* facade);
-    ~CDROMDriveProvider() override;
-};
+using CDROMDriveProvider = diskdrivelite::MediaDriveProvider<CDROMDriveTraits>;
 
 } // namespace mediaaccessdevice
 } // namespace dod

@@ -11,16 +11,6 @@ namespace diskdrivelite {
 template class MediaDriveProvider<mediaaccessdevice::TapeDriveTraits>;
 } // namespace diskdrivelite
 
-namespace mediaaccessdevice {
-
-const std::string TapeDriveProvider::TAPEDRIVE_INSTANCEID = TapeDriveTraits::INSTANCE_ID_PROPERTY;
-
-TapeDriveProvider::TapeDriveProvider(cim::prov::ProviderFacade* facade)
-    : diskdrivelite::MediaDriveProvider<TapeDriveTraits>(facade) {}
-
-TapeDriveProvider::~TapeDriveProvider() = default;
-
-} // namespace mediaaccessdevice
 } // namespace dod
 } // namespace smi13
 } // namespace prov

@@ -31,14 +31,7 @@ struct TapeDriveTraits {
     static constexpr const char* OLD_CHECK = "oldTape Object is NULL";
 };
 
-class TapeDriveProvider : public diskdrivelite::MediaDriveProvider<TapeDriveTraits> {
-public:
-    // Name of the drive's identifier property.
-    static const std::string TAPEDRIVE_INSTANCEID;
-
-    explicit TapeDriveProvider(cim::prov::ProviderFacade* facade);
-    ~TapeDriveProvider() override;
-};
+using TapeDriveProvider = diskdrivelite::MediaDriveProvider<TapeDriveTraits>;
 
 } // namespace mediaaccessdevice
 } // namespace dod
