@@ -3,10 +3,11 @@
 
 // What the drive providers (disk, tape and CD-ROM drives, extents, packages, firmware identities,
 // operational capabilities) share: the drive attribute ids they read, owning query lists, the
-// drive's controller and SAS address, the identity texts, the state value maps, and the three
-// object-path parsers. The parsers stay three: each key form (DeviceID, the package's Tag and
-// firmware InstanceID, the capabilities' InstanceID) has always been read its own way, and
-// clients' stored paths rely on exactly that reading.
+// drive's controller and SAS address, the identity texts, the state value maps, the three
+// object-path parsers with the drive look-ups behind them, and the kit's rows base of the classes
+// with one instance per drive (DriveRowProvider). The parsers stay three: each key form (DeviceID,
+// the package's Tag and firmware InstanceID, the capabilities' InstanceID) has always been read
+// its own way, and clients' stored paths rely on exactly that reading.
 //
 // Threads: stateless; the query results are the repository's objects, valid while the caller
 // holds the repository read lock or runs on the committing thread.
