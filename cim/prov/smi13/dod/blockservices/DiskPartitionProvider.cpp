@@ -22,11 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace kit = cim::prov::kit;
 
@@ -272,8 +268,4 @@ kit::ObjectList DiskPartitionProvider::partitions(const std::string* deviceId) {
     return result;
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -17,11 +17,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // One partition's values.
 struct PartitionDetails {
@@ -58,10 +54,6 @@ private:
     cim::prov::kit::ObjectList partitions(const std::string* deviceId);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_DISKPARTITIONPROVIDER_H

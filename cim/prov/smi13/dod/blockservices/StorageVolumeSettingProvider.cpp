@@ -14,11 +14,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // Texts of this class only.
 namespace settingtext {
@@ -204,8 +200,4 @@ VolumeSetting StorageVolumeSettingProvider::snapshot(fwk::dtype::RepositoryObjec
     return setting;
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -14,11 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What a setting shows of its logical drive, copied under the read hold.
 struct VolumeSetting {
@@ -48,10 +44,6 @@ protected:
     VolumeSetting snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEVOLUMESETTINGPROVIDER_H

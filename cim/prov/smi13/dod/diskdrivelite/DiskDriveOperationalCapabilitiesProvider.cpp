@@ -13,11 +13,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 namespace kit = cim::prov::kit;
 
@@ -132,8 +128,4 @@ void DiskDriveOperationalCapabilitiesProvider::readCard(DriveOperations& drive) 
     drive.supported = std::move(supported);
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

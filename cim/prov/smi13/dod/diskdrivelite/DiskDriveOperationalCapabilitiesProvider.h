@@ -17,11 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // What an instance shows of its drive, copied under the read hold, and what the card answers
 // after it.
@@ -54,10 +50,6 @@ protected:
     void readCard(DriveOperations& drive) override;
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_DISKDRIVEOPERATIONALCAPABILITIESPROVIDER_H

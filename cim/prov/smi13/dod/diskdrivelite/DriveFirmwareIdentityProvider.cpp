@@ -12,11 +12,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 namespace kit = cim::prov::kit;
 
@@ -82,8 +78,4 @@ DriveFirmware DriveFirmwareIdentityProvider::snapshot(fwk::dtype::RepositoryObje
     return firmware;
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

@@ -13,11 +13,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // What an instance shows of its drive and the drive's controller, copied under the read hold.
 struct DriveFirmware {
@@ -38,10 +34,6 @@ protected:
     DriveFirmware snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_DRIVEFIRMWAREIDENTITYPROVIDER_H

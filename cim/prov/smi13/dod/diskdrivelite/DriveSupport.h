@@ -25,26 +25,18 @@
 #include <string>
 #include <typeinfo>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
 class TopLevelSystem;
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
 class PhysicalDrive;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // Attribute ids of vxk::dtype::PhysicalDrive read by the drive providers.
 namespace pdattr = vxk::dtype::pdattr;
@@ -182,10 +174,6 @@ protected:
     }
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_DRIVESUPPORT_H

@@ -29,11 +29,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // What a method needs of its drive, copied under the read hold.
 struct DriveTarget {
@@ -98,10 +94,6 @@ protected:
     static bool ofOwnType(fwk::dtype::RepositoryObject* object);
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_MEDIADRIVEPROVIDER_H

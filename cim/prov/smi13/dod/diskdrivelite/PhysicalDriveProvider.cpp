@@ -13,11 +13,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 namespace kit = cim::prov::kit;
 
@@ -122,8 +118,4 @@ void PhysicalDriveProvider::readCard(DrivePackage& package) {
     package.fru = printable;
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

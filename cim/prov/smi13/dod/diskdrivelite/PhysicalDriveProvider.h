@@ -18,11 +18,7 @@
 #include <optional>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // What an instance shows of its drive, copied under the read hold, and what the card answers
 // after it.
@@ -52,10 +48,6 @@ protected:
     void readCard(DrivePackage& package) override;
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_PHYSICALDRIVEPROVIDER_H

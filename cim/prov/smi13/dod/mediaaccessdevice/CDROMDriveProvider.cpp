@@ -2,16 +2,10 @@
 
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProviderImpl.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
+namespace cim::prov::smi13::dod {
 
 namespace diskdrivelite {
 template class MediaDriveProvider<mediaaccessdevice::CDROMDriveTraits>;
 } // namespace diskdrivelite
 
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod
