@@ -20,14 +20,6 @@ namespace smi13 {
 namespace dod {
 namespace association {
 
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
-using cim::adap::cimBoundary;
-
 namespace {
 
 // ---------------------------------------------------------------- rows, in order of addition
@@ -144,7 +136,7 @@ constexpr GetInstanceShape B = GetInstanceShape::B;
 template <std::size_t N>
 constexpr MemberShape member(const char* providerClass, const char* word, const DefaultAssociationRow (&rows)[N],
                              GetInstanceShape get, const char* getName) {
-    return MemberShape{providerClass, word, rows, N, get, getName, CONVERT};
+    return memberShape(providerClass, word, rows, get, getName, CONVERT);
 }
 
 constexpr MemberShape ELEMENT_CAPABILITIES = member("ElementCapabilitiesProvider", "ElementCapabilities",
