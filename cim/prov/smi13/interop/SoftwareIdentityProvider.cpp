@@ -6,10 +6,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
@@ -97,7 +94,4 @@ std::unique_ptr<CimInstance> SoftwareIdentityProvider::getInstance(const CimObje
     });
 }
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop

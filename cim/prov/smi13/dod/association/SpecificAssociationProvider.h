@@ -25,11 +25,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 // The adapter's names every member of the folder writes with.
 using cim::adap::CimExceptionStep;
@@ -120,10 +116,6 @@ private:
 void putProperty(cim::adap::CimPropertyMap& properties, const std::string& name, const std::string& text,
                  cim::adap::CimValueType type);
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association
 
 #endif // CIM_PROV_SMI13_DOD_ASSOCIATION_SPECIFICASSOCIATIONPROVIDER_H

@@ -20,11 +20,7 @@
 #include "vxk/dtype/JobComponents.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller) {
     diskdrivelite::ObjectList records =
@@ -211,8 +207,4 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
     }
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -22,27 +22,20 @@
 #include <string>
 #include <typeinfo>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
 class StorageJobComponent;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 class InstanceProvider;
 class ProviderFacade;
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace smi13::dod::blockservices {
 
 // Attribute ids of vxk::dtype::VirtualDisk read by the volume providers.
 namespace vdattr = vxk::dtype::vdattr;
@@ -128,10 +121,7 @@ int stripeCodeOfBytes(std::uint64_t bytes);
 // "512" for a block-size text of "0" or "512", the text itself otherwise (the empty one too).
 std::string reportedBlockSize(const std::string& userDataBlockSize);
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace smi13::dod::blockservices
+} // namespace cim::prov
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_VOLUMESUPPORT_H

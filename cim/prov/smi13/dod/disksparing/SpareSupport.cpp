@@ -11,11 +11,7 @@
 
 #include <algorithm>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace pdattr = vxk::dtype::pdattr;
 namespace ctrlattr = vxk::dtype::ctrlattr;
@@ -106,8 +102,4 @@ std::optional<long long> localSetArrayRef(const std::string& instanceId) {
         env::System::stringToUnsignedLongLong(instanceId.substr(marker + LOCAL_REDUNDANCY_SET.size())));
 }
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing
