@@ -134,8 +134,6 @@ std::string encryptionOf(Pool& pool, vxk::dtype::Controller& controller) {
     return controller.getValueAttributeInt(SUPPORT_SECURITY) != 0 ? READY : NONE;
 }
 
-kit::Value boolean(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
-
 // A reader that answers only once the instance is filled as far as `stage`.
 template <typename Read>
 auto from(View::Stage stage, Read read) {
@@ -163,8 +161,8 @@ const kit::PropertyRow<View> PROPERTY_ROWS[] = {
     {"SPPrimaryRaidLevel",     STRING,  from(View::POOL, [](const View& v) { return v.raidLevel; })},
     {"SPStripeSize",           UINT8,   from(View::POOL, [](const View& v) { return v.stripeSize; })},
     {"SPSpanDepth",            UINT8,   from(View::POOL, [](const View& v) { return v.spanDepth; })},
-    {"SPIsSpanned",            BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? boolean(v.spanned) : kit::Value(); }},
-    {"SPIsPoolOnSSD",          BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? boolean(v.onSsd) : kit::Value(); }},
+    {"SPIsSpanned",            BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? kit::boolean(v.spanned) : kit::Value(); }},
+    {"SPIsPoolOnSSD",          BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? kit::boolean(v.onSsd) : kit::Value(); }},
     {"SPPoolID",               STRING,  from(View::POOL, [](const View& v) { return v.name; })},
     {"SPPrimordial",           BOOLEAN, from(View::POOL, [](const View&) { return std::string("FALSE"); })},
     {"SPParentstoragepool_InstanceID", STRING, text(View::ALL, &View::parent)},
