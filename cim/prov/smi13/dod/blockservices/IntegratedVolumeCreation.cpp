@@ -394,11 +394,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
         piType = poolPIType(*pool);
     }
     // Only the two block sizes the drives report are known; no size is guessed for another.
-    std::uint32_t blockSize = 0;
-    if (userBlockSize == "0" || userBlockSize == "512")
-        blockSize = 512;
-    else if (userBlockSize == "4096")
-        blockSize = 4096;
+    std::uint32_t const blockSize = knownBlockSize(userBlockSize);
     if (blockSize == 0) {
         env::Trace::traceErrorFormat("%s - unknown block size of the pool's drives: %s", name, userBlockSize.c_str());
         return volumeAnswer(RETURN_FAILED);

@@ -738,13 +738,8 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
                 return 5;
             }
             if (auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem())) {
-                std::string user;
-                std::string emulated;
-                controller->getBlockSizedata(pool, user, emulated);
-                if (user == "0" || user == "512")
-                    requestBlockSize = "512";
-                else if (user == "4096")
-                    requestBlockSize = "4096";
+                if (std::uint32_t const size = knownBlockSizeOf(controller, pool))
+                    requestBlockSize = std::to_string(size);
             }
             newPool = false;
         }

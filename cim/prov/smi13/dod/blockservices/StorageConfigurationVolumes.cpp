@@ -123,25 +123,6 @@ CimValue volumeAnswer(const std::string& code) { return CimValue(code, cim::adap
     throw CimException(context, cim::adap::CIM_STATUS_FAILED, message, line, __FILE__);
 }
 
-// 512 or 4096 for the user-data block-size text of a pool's or volume's drives; 0 when the drives
-// report neither (no drive could be read).
-long long volumeBlockSizeOf(const std::string& user) {
-    if (user == "0" || user == "512")
-        return 512;
-    if (user == "4096")
-        return 4096;
-    return 0;
-}
-
-// The user-data block size of a pool's or a volume's drives, from the stored objects. The caller
-// holds the read lock.
-long long volumeBlockSizeOfObject(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object) {
-    std::string user;
-    std::string emulated;
-    controller->getBlockSizedata(object, user, emulated);
-    return volumeBlockSizeOf(user);
-}
-
 // The setting instance a goal names, or null when its class has no instance provider or the
 // provider has no such instance. No read hold may be held.
 std::unique_ptr<cim::adap::CimInstance> volumeSettingOf(cim::prov::ProviderFacade* facade, const CimObjectPath& goal) {
@@ -434,7 +415,7 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
             poolVolumes = held == nullptr ? 0 : static_cast<long long>(held->size());
             freeBlocks = getconsumableBlocksFromPool(pool);
             currentBlocks = volume->getValueAttributeInt(vdattr::SIZE);
-            blockSize = volumeBlockSizeOfObject(controller, volume);
+            blockSize = knownBlockSizeOf(controller, volume);
         }
     }
     std::string const nameSpace = getDispatcher()->getNameSpace();
@@ -910,7 +891,7 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
         descriptor.bgi = false;
         descriptor.volName = name;
         descriptor.piType = static_cast<std::uint32_t>(env::System::stringToUnsignedLongLong(pool->getValueAttributeStr(Pool::KEY_PI_TYPE)));
-        blockSize = volumeBlockSizeOfObject(controller, pool);
+        blockSize = knownBlockSizeOf(controller, pool);
         if (blockSize == 0) {
             env::Trace::traceErrorFormat("%s -  block size of the pool's drives is unknown", fl.name());
             return 4;
@@ -1029,12 +1010,7 @@ long long Service::getconsumableBlocksFromPool(Pool* pool) {
             drives += array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES);
         }
     } else {
-        std::vector<std::uint64_t> sizes;
-        controller->getPossibleVolumeSizes(pool->getValueAttributeStr(Pool::KEY_POOL_OID), sizes);
-        if (sizes.empty())
-            env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", fl.name());
-        else
-            total = sizes.front();
+        total = poolBlocksOffered(controller, pool->getValueAttributeStr(Pool::KEY_POOL_OID), fl.name());
         long long const count = volumeCountOf(pool, Pool::KEY_DRIVES);
         QVK_VERIFY(count >= 0, fl.name(), "getCollectionAttribute failed");
         drives = count;

@@ -420,12 +420,7 @@ PoolViewValues StoragePoolViewProvider::snapshot(fwk::dtype::RepositoryObject* o
             drives += array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES);
         }
     } else {
-        std::vector<std::uint64_t> sizes;
-        root->getPossibleVolumeSizes(pool->getValueAttributeStr(Pool::KEY_POOL_OID), sizes);
-        if (sizes.empty())
-            env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", CONTEXT);
-        else
-            total = sizes.front();
+        total = poolBlocksOffered(root, pool->getValueAttributeStr(Pool::KEY_POOL_OID), CONTEXT);
         fwk::dtype::CollectionAttribute* members = pool->getCollectionAttribute(Pool::KEY_DRIVES);
         QVK_VERIFY(members != nullptr, CONTEXT, "getCollectionAttribute failed");
         drives = static_cast<long long>(members->numElements());
@@ -438,14 +433,10 @@ PoolViewValues StoragePoolViewProvider::snapshot(fwk::dtype::RepositoryObject* o
     std::string userBlockSize;
     std::string emulatedBlockSize;
     root->getBlockSizedata(pool, userBlockSize, emulatedBlockSize);
-    std::uint32_t blockSize = 0;
-    if (userBlockSize == "0" || userBlockSize == "512")
-        blockSize = 512;
-    else if (userBlockSize == "4096")
-        blockSize = 4096;
-    else
+    std::uint32_t const blockSize = knownBlockSize(userBlockSize);
+    if (blockSize == 0)
         env::Trace::traceErrorFormat("%s: unknown block size \"%s\" of the pool's drives", CONTEXT, userBlockSize.c_str());
-    if (blockSize != 0)
+    else
         BLOCK_SIZE = blockSize;
     view.total = total * blockSize;
     view.consumed = used * blockSize;

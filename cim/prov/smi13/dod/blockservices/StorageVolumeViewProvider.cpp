@@ -328,13 +328,9 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
     std::string userBlockSize;
     std::string emulatedBlockSize;
     root->getBlockSizedata(volume, userBlockSize, emulatedBlockSize);
-    if (userBlockSize == "0" || userBlockSize == "512") {
-        BLOCK_SIZE = 512;
-        userBlockSize = "512";
-    } else if (userBlockSize == "4096") {
-        BLOCK_SIZE = 4096;
-    }
-    view.blockSize = userBlockSize;
+    if (std::uint32_t const size = knownBlockSize(userBlockSize))
+        BLOCK_SIZE = size;
+    view.blockSize = reportedBlockSize(userBlockSize);
 
     std::uint32_t const controllerId = root->getControllerId();
     long long const spanDepth = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);

@@ -37,6 +37,11 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
     return diskdrivelite::sasAddressOf(controller);
 }
 
+std::string inventorySasAddress(vxk::dtype::InternalController* controller) {
+    vxk::dtype::Controller* inventory = controller == nullptr ? nullptr : inventoryOf(controller);
+    return inventory == nullptr ? "" : inventory->getValueAttributeStr(diskdrivelite::ctrlattr::SAS_ADDRESS);
+}
+
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,
                                                  const char* context, const char* message) {
     cim::prov::Provider* provider =
@@ -158,6 +163,35 @@ int stripeCodeOfBytes(std::uint64_t bytes) {
 
 std::string reportedBlockSize(const std::string& userDataBlockSize) {
     return userDataBlockSize == "0" || userDataBlockSize == "512" ? std::string("512") : userDataBlockSize;
+}
+
+std::uint64_t poolBlocksOffered(vxk::dtype::InternalController* controller, const std::string& poolOid,
+                                const char* context) {
+    std::vector<std::uint64_t> sizes;
+    controller->getPossibleVolumeSizes(poolOid, sizes);
+    if (sizes.empty()) {
+        env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", context);
+        return 0;
+    }
+    return sizes.front();
+}
+
+std::uint32_t knownBlockSize(const std::string& userDataBlockSize) {
+    if (userDataBlockSize == "0" || userDataBlockSize == "512")
+        return 512;
+    return userDataBlockSize == "4096" ? 4096 : 0;
+}
+
+std::uint32_t knownBlockSizeOf(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object) {
+    std::string user;
+    std::string emulated;
+    controller->getBlockSizedata(object, user, emulated);
+    return knownBlockSize(user);
+}
+
+void applyBlockSize(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object) {
+    if (std::uint32_t const size = knownBlockSizeOf(controller, object))
+        BLOCK_SIZE = size;
 }
 
 std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::dtype::RepositoryObject* volume,
