@@ -44,18 +44,9 @@ using Service = StorageConfigurationServiceProvider;
 namespace {
 
 // clang-format off
-const Conversion MIRROR_REJOIN_TABLE{
-    {true, false, "%s: caught QelaException: %s", 1, "rejoinMirror failed"},
-    caughtQela(1, "rejoinMirror failed"),
-    caughtOther(1, "rejoinMirror failed")};
-const Conversion MIRROR_CACHE_TABLE{
-    {true, false, "%s: caught QelaException: %s", 1, "attaching the volumes to the cache failed"},
-    caughtQela(1, "attaching the volumes to the cache failed"),
-    caughtOther(1, "attaching the volumes to the cache failed")};
-const Conversion MIRROR_ATOMIC_TABLE{
-    {true, true, "%s: caught QelaException: %s", 1, "enableOrDisableAtomicWrite failed"},
-    caughtQela(1, "enableOrDisableAtomicWrite failed", true),
-    caughtOther(1, "enableOrDisableAtomicWrite failed", true)};
+const Conversion MIRROR_REJOIN_TABLE = failedCommand("rejoinMirror failed");
+const Conversion MIRROR_CACHE_TABLE = failedCommand("attaching the volumes to the cache failed");
+const Conversion MIRROR_ATOMIC_TABLE = failedCommand("enableOrDisableAtomicWrite failed", true);
 // clang-format on
 
 CimValue mirrorAnswer(const std::string& code) { return CimValue(code, cim::adap::UINT32); }

@@ -57,23 +57,11 @@ namespace {
 
 // clang-format off
 // The request checks: every failure becomes code 1 with the caught text.
-const Conversion POOL_CHECKS_TABLE{
-    {true, true, "%s: caught CimException: %s", 1, CAUGHT_TEXT},
-    {true, false, "%s: caught QelaException: %s", 1, CAUGHT_TEXT},
-    caughtOther(1, "Unknown Error")};
+const Conversion& POOL_CHECKS_TABLE = CAUGHT_TEXT_RAISED;
 // The path resolvers.
-const Conversion POOL_RESOLVE_TABLE{
-    caughtCim(KEEP_CODE, "caught CimException", false),
-    caughtQela(1, "caught QelaException"),
-    PASSES};
+const Conversion& POOL_RESOLVE_TABLE = PATH_RESOLVED;
 // Controller operations of pool creation and change, by the texts they raise.
-constexpr Conversion poolQelaBecomes(const char* message) {
-    return Conversion{PASSES, {true, false, "%s: caught QelaException: %s", 1, message}, PASSES};
-}
-constexpr Conversion poolQelaAndOtherBecome(const char* message) {
-    return Conversion{PASSES, {true, false, "%s: caught QelaException: %s", 1, message},
-                      {true, false, "%s: caught unexpected exception", 1, message}};
-}
+constexpr Conversion poolQelaBecomes(const char* message) { return Conversion{PASSES, caughtQela(1, message), PASSES}; }
 // clang-format on
 
 constexpr char POOL_DRIVE_NOT_FOUND[] = "%s -  PhysicalDrive object not found for the InputExtent: %s";
@@ -301,7 +289,7 @@ std::uint32_t Service::createPool(vxk::dtype::InternalController* controller, co
     descriptor.piType = env::System::stringToUnsignedInt(piType);
     env::Trace::traceDebugFormat("%s: PItype: %d passed to createStoragePool", fl.name(), static_cast<int>(descriptor.piType));
     env::Trace::traceDebugFormat("%s: Calling create pool command", fl.name());
-    std::uint32_t const status = converted(fl.name(), poolQelaAndOtherBecome("CreateStoragePool failed"), [&]() {
+    std::uint32_t const status = converted(fl.name(), failedCall("CreateStoragePool failed"), [&]() {
         return controller->createStoragePool(descriptor, poolId);
     });
     if (status != 0) {
@@ -499,7 +487,7 @@ std::uint32_t Service::modifyPool(const fwk::dtype::OID& poolOid, std::string& p
     }
     if (drivesAdded || level != poolLevel) {
         auto const kind = static_cast<vxk::dtype::InternalController::ReconstructionType>(drivesAdded ? 1 : 0);
-        std::uint32_t const status = converted(fl.name(), poolQelaAndOtherBecome("CreateStoragePool command failed"), [&]() {
+        std::uint32_t const status = converted(fl.name(), failedCall("CreateStoragePool command failed"), [&]() {
             return controller->startVolumeReconstruction(
                 targetId, kind, static_cast<vxk::dtype::InternalController::RAIDLevel>(level), added, jobId);
         });

@@ -91,18 +91,9 @@ const kit::PathMethodFrame<Service> SERVICE_FRAME(SERVICE_FRAME_ROWS, kit::rows(
 
 // ---- what each method's stretches raise ----
 // clang-format off
-const Conversion RETURN_TO_POOL_CONVERSION{
-    {true, false, "%s: caught QelaException: %s", 1, "DeleteVolume failed"},
-    caughtQela(1, "DeleteVolume failed"),
-    caughtOther(1, "DeleteVolume failed")};
-const Conversion DELETE_POOL_CONVERSION{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "unexpected exception")};
-const Conversion CLEAR_CONVERSION{
-    caughtCim(KEEP_CODE, "caught CimException"),
-    caughtQela(KEEP_CODE, "caught QELA Exception"),
-    caughtOther(1, "caught unexpected exception")};
+const Conversion RETURN_TO_POOL_CONVERSION = failedCommand("DeleteVolume failed");
+const Conversion& DELETE_POOL_CONVERSION = CIM_PASSES_ELSE_UNEXPECTED;
+const Conversion& CLEAR_CONVERSION = CODES_KEPT;
 const Conversion POOL_CHECKS_CONVERSION{
     caughtCim(4, "got exception while processing input parameters"), PASSES, PASSES};
 const Conversion MODIFY_CALL_CONVERSION{

@@ -60,10 +60,7 @@ namespace {
 
 // clang-format off
 // The readers: a CimException passes, the rest becomes code 1.
-const Conversion VOLUME_POOL_READER_TABLE{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "Unknown Error")};
+const Conversion& VOLUME_POOL_READER_TABLE = CIM_PASSES_ELSE_UNKNOWN;
 const Conversion VOLUME_EXTENT_READER_TABLE{
     caughtCim(KEEP_CODE, nullptr),
     caughtQela(1, "Unknown Error"),
@@ -76,36 +73,18 @@ const Conversion VOLUME_FROM_POOL_READER{
     caughtCim(KEEP_CODE, nullptr),
     caughtQela(1, "Invalid input parameters"),
     PASSES};
-const Conversion VOLUME_FROM_POOL_CREATION{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "unexpected exception")};
+const Conversion& VOLUME_FROM_POOL_CREATION = CIM_PASSES_ELSE_UNEXPECTED;
 const Conversion VOLUME_MODIFICATION{
     caughtCim(KEEP_CODE, nullptr),
     caughtQela(1, " caught QelaException "),
     caughtOther(1, "unexpected exception")};
-const Conversion VOLUME_FROM_POOL_REST{
-    PASSES,
-    caughtQela(1, "CreateOrModifyElementFromStoragePool failed"),
-    caughtOther(1, "CreateOrModifyElementFromStoragePool failed")};
+const Conversion VOLUME_FROM_POOL_REST = failedCall("CreateOrModifyElementFromStoragePool failed");
 // CreateOrModifyElementFromElements: the reader and goal stretch, then the rest.
-const Conversion VOLUME_FROM_ELEMENTS_CHECKS{
-    caughtCim(KEEP_CODE, "caught CimException"),
-    caughtQela(KEEP_CODE, "caught QELA Exception"),
-    caughtOther(1, "caught unexpected exception")};
-const Conversion VOLUME_FROM_ELEMENTS_REST{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "unexpected exception")};
+const Conversion& VOLUME_FROM_ELEMENTS_CHECKS = CODES_KEPT;
+const Conversion& VOLUME_FROM_ELEMENTS_REST = CIM_PASSES_ELSE_UNEXPECTED;
 // The controller calls of the placement.
-const Conversion VOLUME_SIZES_CALL{
-    PASSES,
-    caughtQela(1, "GetPossibleVolumeSizes failed"),
-    caughtOther(1, "GetPossibleVolumeSizes failed")};
-const Conversion VOLUME_CREATE_CALL{
-    PASSES,
-    caughtQela(1, "CreateVolume failed"),
-    caughtOther(1, "CreateVolume failed")};
+const Conversion VOLUME_SIZES_CALL = failedCall("GetPossibleVolumeSizes failed");
+const Conversion VOLUME_CREATE_CALL = failedCall("CreateVolume failed");
 // clang-format on
 
 constexpr unsigned int VOLUME_BEST_FIT = 0xFFFFFFFFu;
