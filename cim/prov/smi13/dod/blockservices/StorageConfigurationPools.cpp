@@ -693,6 +693,18 @@ PhysicalDrive* Service::driveOfExtent(const std::string& extent, const char* con
     return drive;
 }
 
+Pool* Service::poolOfReference(const CimObjectPath& path, const char* context, const char* notFound) {
+    if (!poolIsClass(path, "_StoragePool")) {
+        env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", context);
+        return nullptr;
+    }
+    Pool* pool = nullptr;
+    getPoolObjectFromPath(pool, path);
+    if (pool == nullptr)
+        env::Trace::traceDebugFormat(notFound, context, path.toStr(false).c_str());
+    return pool;
+}
+
 std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::CimPropertyMap& inArgs,
                                                               std::string& elementName, Pool*& pool,
                                                               std::list<std::string>& extents, CimObjectPath& goal,
@@ -714,17 +726,9 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
                 }
         }
         if (const CimValue* reference = poolGiven(inArgs, POOL)) {
-            CimObjectPath const path(reference->getValue());
-            if (!poolIsClass(path, "_StoragePool")) {
-                env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", fl.name());
+            pool = poolOfReference(CimObjectPath(reference->getValue()), fl.name());
+            if (pool == nullptr)
                 return 5;
-            }
-            getPoolObjectFromPath(pool, path);
-            if (pool == nullptr) {
-                env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", fl.name(),
-                                             path.toStr(false).c_str());
-                return 5;
-            }
             if (auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem())) {
                 if (std::uint32_t const size = knownBlockSizeOf(controller, pool))
                     requestBlockSize = std::to_string(size);
@@ -919,17 +923,10 @@ std::uint32_t Service::verifySettingForPItypeSupport(const CimObjectPath& path, 
         }
         if (const CimValue* reference = poolGiven(inArgs, POOL)) {
             poolType = 0;
-            CimObjectPath const poolPath(reference->getValue());
-            if (!poolIsClass(poolPath, "_StoragePool")) {
-                env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", fl.name());
+            Pool* pool = poolOfReference(CimObjectPath(reference->getValue()), fl.name(),
+                                         "%s -  poolObj repository object not found for the Goal");
+            if (pool == nullptr)
                 return 5;
-            }
-            Pool* pool = nullptr;
-            getPoolObjectFromPath(pool, poolPath);
-            if (pool == nullptr) {
-                env::Trace::traceDebugFormat("%s -  poolObj repository object not found for the Goal", fl.name());
-                return 5;
-            }
             poolType = env::System::stringToUnsignedInt(pool->getValueAttributeStr(Pool::KEY_PI_TYPE));
             env::Trace::traceDebugFormat("%s - PIType is %d in Pool parameter", fl.name(), static_cast<int>(poolType));
         }

@@ -373,14 +373,10 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     long long poolVolumes = 0;
     {
         fwk::rep::RepositoryReadLock hold;
-        cim::prov::InstanceProvider* volumes =
-            instanceProviderFor(getDispatcher(), element.getClassName(), step, "InstanceProvider is NULL");
-        std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&element);
-        if (list == nullptr || list->empty()) {
-            env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", step);
+        fwk::dtype::RepositoryObject* object = volumeMappedBy(getDispatcher(), element, step, "InstanceProvider is NULL");
+        if (object == nullptr)
             return volumeAnswer(RETURN_INVALID_PARAMETER);
-        }
-        auto* volume = dynamic_cast<VirtualDisk*>(list->front());
+        auto* volume = dynamic_cast<VirtualDisk*>(object);
         QVK_VERIFY(volume != nullptr, step, "dynamic cast on VirtualDisk object is failed");
         controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
         QVK_VERIFY(controller != nullptr, step, "Pool and volume manager not initialized");
@@ -566,16 +562,9 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromPool(const c
                     return 5;
                 }
                 CimObjectPath const path(inPool->second.getValue());
-                if (!poolIsClass(path, "_StoragePool")) {
-                    env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", fl.name());
+                pool = poolOfReference(path, fl.name());
+                if (pool == nullptr)
                     return 5;
-                }
-                getPoolObjectFromPath(pool, path);
-                if (pool == nullptr) {
-                    env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", fl.name(),
-                                                 path.toStr(false).c_str());
-                    return 5;
-                }
                 if (isPoolDegraded(pool)) {
                     env::Trace::traceErrorFormat("%s -  Pool is degraded, can't create volume: %s", fl.name(),
                                                  path.toStr(false).c_str());

@@ -14,11 +14,16 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/VirtualDisk.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+
+#include <optional>
+#include <vector>
 
 namespace cim {
 namespace prov {
@@ -50,6 +55,34 @@ cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* faca
     if (instances == nullptr)
         throw QVK_EXCEPTION(context, 1, message);
     return instances;
+}
+
+fwk::dtype::RepositoryObject* volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                             const char* context, const char* providerMessage) {
+    cim::prov::InstanceProvider* volumes = instanceProviderFor(facade, path.getClassName(), context, providerMessage);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&path);
+    if (list == nullptr || list->empty()) {
+        env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", context);
+        return nullptr;
+    }
+    return list->front();
+}
+
+std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                       const char* context, const char* castMessage) {
+    if (cim::adap::toLowerAscii(path.getClassName()) != cim::adap::toLowerAscii(env::VENDOR_STRING + "_StorageVolume")) {
+        env::Trace::traceErrorFormat("%s -  UnSupported volume class name", context);
+        return std::nullopt;
+    }
+    fwk::rep::RepositoryReadLock hold;
+    fwk::dtype::RepositoryObject* object = volumeMappedBy(facade, path, context, "InstanceProvider is null");
+    if (object == nullptr)
+        return std::nullopt;
+    auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+    QVK_VERIFY(volume != nullptr, context, castMessage);
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, context, "topLevelSystem Object is NULL");
+    return PathVolume{static_cast<int>(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID)), controller};
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,

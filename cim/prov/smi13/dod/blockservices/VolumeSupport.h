@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -86,6 +87,25 @@ std::string inventorySasAddress(vxk::dtype::InternalController* controller);
 // one that is no instance provider, fails with env::QelaException code 1 `message`.
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,
                                                  const char* context, const char* message);
+
+// The first object the provider of `path`'s class maps the path to; null after an ERROR trace
+// "<context> -  could not find the volume specified by the path" when it maps it to none. The
+// caller holds the read lock; a missing provider fails as instanceProviderFor with
+// `providerMessage`.
+fwk::dtype::RepositoryObject* volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                             const char* context, const char* providerMessage);
+
+// A volume a reference path names: its target id and controller.
+struct PathVolume {
+    int targetId;
+    vxk::dtype::InternalController* controller;
+};
+// The StorageVolume a reference path names, looked up under a read hold of its own. None after an
+// ERROR trace when the path is of another class ("<context> -  UnSupported volume class name") or
+// names nothing (volumeMappedBy). An object that is no volume fails with `castMessage`, one
+// without a controller with "topLevelSystem Object is NULL".
+std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                       const char* context, const char* castMessage);
 
 // A reference parameter resolved: its text parsed into a path, the path's class provider asked
 // for the objects it names. Returns that provider's list (never null), whose first object must be
