@@ -10,8 +10,7 @@
 
 #include <string>
 
-namespace env {
-namespace config {
+namespace env::config {
 
 inline void stripCarriageReturn(std::string& line) {
     if (!line.empty() && line.back() == '\r')
@@ -33,7 +32,6 @@ inline std::string valueOf(const std::string& line) {
     return eq == std::string::npos ? line : line.substr(eq + 1);
 }
 
-} // namespace config
-} // namespace env
+} // namespace env::config
 
 #endif // ENV_CONFIGLINE_H

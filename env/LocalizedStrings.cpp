@@ -12,8 +12,7 @@
 #include <fstream>
 #include <vector>
 
-namespace env {
-namespace i18n {
+namespace env::i18n {
 
 namespace {
 
@@ -285,5 +284,4 @@ std::string LocalizedStrings::getStringImpl(const std::string& key, const Format
     }
 }
 
-} // namespace i18n
-} // namespace env
+} // namespace env::i18n

@@ -20,8 +20,7 @@
 #include <string>
 #include <type_traits>
 
-namespace env {
-namespace i18n {
+namespace env::i18n {
 
 // One argument of a catalogue format, with the kind of conversion it may fill.
 class FormatArg {
@@ -83,7 +82,6 @@ private:
                                      std::size_t count);
 };
 
-} // namespace i18n
-} // namespace env
+} // namespace env::i18n
 
 #endif // ENV_LOCALIZEDSTRINGS_H

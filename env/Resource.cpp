@@ -3,8 +3,7 @@
 #include "env/FunctionLogger.h"
 #include "env/System.h"
 
-namespace env {
-namespace i18n {
+namespace env::i18n {
 
 constexpr char Resource::SEPARATOR[];
 
@@ -50,5 +49,4 @@ std::string Resource::format(const std::string& pattern, const std::vector<std::
     return text;
 }
 
-} // namespace i18n
-} // namespace env
+} // namespace env::i18n

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace env {
-namespace i18n {
+namespace env::i18n {
 
 class Resource {
 public:
@@ -32,7 +31,6 @@ private:
     std::map<std::string, std::string> m_Map;
 };
 
-} // namespace i18n
-} // namespace env
+} // namespace env::i18n
 
 #endif // ENV_RESOURCE_H

@@ -3,8 +3,7 @@
 #include "cim/adap/CimCatch.h"
 #include "env/FunctionLogger.h"
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 CimAssociationInstance::CimAssociationInstance(const CimObjectPath& path,
                                                const CimObjectPath& antecedentRef,
@@ -71,5 +70,4 @@ CimTernaryAssociationInstance::CimTernaryAssociationInstance(
 
 CimTernaryAssociationInstance::~CimTernaryAssociationInstance() = default;
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap

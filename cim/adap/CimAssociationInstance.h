@@ -19,8 +19,7 @@
 
 #include <string>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 class CimAssociationInstance : public CimInstance {
 public:
@@ -83,7 +82,6 @@ private:
     std::string m_LogicalUnitPropName;
 };
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMASSOCIATIONINSTANCE_H

@@ -19,8 +19,7 @@
 #include "env/CatchConvention.h"
 #include "env/Trace.h"
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 inline constexpr char UNEXPECTED_SYSTEM_EXCEPTION[] = "Unexpected system exception";
 
@@ -57,7 +56,6 @@ QVK_NO_THREAD_SAFETY_ANALYSIS auto cimBoundary(env::CallSite site, CimExceptionS
     }
 }
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMCATCH_H

@@ -1,7 +1,6 @@
 #include "cim/adap/CimException.h"
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 CimException::CimException(const std::string& context, int code, const std::string& message,
                            unsigned int line, const std::string& file)
@@ -17,5 +16,4 @@ CimException::CimException(int code, const env::QelaException& cause) : env::Qel
 
 CimException::~CimException() = default;
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap

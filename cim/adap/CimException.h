@@ -14,8 +14,7 @@
 
 #include <string>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 // CIM status codes (DMTF numbering); stable, never renumbered.
 constexpr int CIM_STATUS_FAILED = 1;
@@ -38,7 +37,6 @@ public:
     ~CimException() override;
 };
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMEXCEPTION_H

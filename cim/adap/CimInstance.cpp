@@ -4,8 +4,7 @@
 
 #include <utility>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 CimInstance::CimInstance(const CimObjectPath& path)
     : m_ObjectPath(path), m_Properties(path.getKeys()) {}
@@ -45,5 +44,4 @@ std::string CimInstance::toStr(const std::string& header) const {
     return text;
 }
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap

@@ -19,8 +19,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 using CimPropertyMap = std::map<std::string, CimValue>;
 
@@ -79,7 +78,6 @@ private:
     CimPropertyMap m_Properties;
 };
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMINSTANCE_H

@@ -4,8 +4,7 @@
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 template <typename Element>
 Element* OwningCollection<Element>::frontIn(const char* context) const {
@@ -25,5 +24,4 @@ CimObjectPath* CimInstanceNames::front() const {
     return frontIn(fl.name());
 }
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap

@@ -19,8 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 template <typename Element>
 class OwningCollection {
@@ -79,7 +78,6 @@ public:
 extern template class OwningCollection<CimInstance>;
 extern template class OwningCollection<CimObjectPath>;
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMINSTANCES_H

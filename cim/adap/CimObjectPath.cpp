@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 namespace {
 
@@ -352,5 +351,4 @@ std::string::size_type CimObjectPath::findLastEscQuote(const std::string& text,
     return std::string::npos;
 }
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap

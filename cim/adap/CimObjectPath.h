@@ -22,8 +22,7 @@
 #include <map>
 #include <string>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 class CimObjectPath {
 public:
@@ -94,7 +93,6 @@ private:
     std::map<std::string, CimValue> m_Keys;
 };
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMOBJECTPATH_H

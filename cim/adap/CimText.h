@@ -8,8 +8,7 @@
 
 #include <string>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 inline std::string toLowerAscii(std::string text) {
     for (char& c : text)
@@ -18,7 +17,6 @@ inline std::string toLowerAscii(std::string text) {
     return text;
 }
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMTEXT_H

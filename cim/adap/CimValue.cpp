@@ -8,8 +8,7 @@
 #include <cctype>
 #include <sstream>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 namespace {
 
@@ -223,5 +222,4 @@ void CimValue::addStringToVectorByChar(std::vector<std::string>& out, const std:
         out.push_back(std::to_string(static_cast<unsigned int>(static_cast<unsigned char>(c))));
 }
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap

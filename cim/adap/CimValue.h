@@ -26,8 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 class CimInstance;
 
@@ -149,7 +148,6 @@ private:
     std::shared_ptr<CimInstance> m_EmbeddedInstance;
 };
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMVALUE_H

@@ -1,7 +1,6 @@
 #include "cim/adap/CimomFacade.h"
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 std::atomic<CimomFacade*> CimomFacade::m_SingletonInstance{nullptr};
 std::atomic<unsigned long long> CimomFacade::m_Installations{0};
@@ -18,5 +17,4 @@ CimomFacade::~CimomFacade() {
     m_SingletonInstance.compare_exchange_strong(expected, nullptr);
 }
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap

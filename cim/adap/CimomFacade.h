@@ -26,8 +26,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace adap {
+namespace cim::adap {
 
 class CimomFacade {
 public:
@@ -70,7 +69,6 @@ private:
     std::atomic<unsigned long long> m_Installation{0};
 };
 
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap
 
 #endif // CIM_ADAP_CIMOMFACADE_H

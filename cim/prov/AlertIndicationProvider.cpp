@@ -3,8 +3,7 @@
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 AlertIndicationProvider::AlertIndicationProvider(ProviderFacade* dispatcher)
     : Provider(dispatcher) {
@@ -53,5 +52,4 @@ void AlertIndicationProvider::processChangeEvent(fwk::dtype::RepositoryObject*) 
     env::Trace::traceDebugFormat("%s:   no actions implemented at this time", fl.name());
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -20,8 +20,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class AlertIndicationProvider : public Provider, public IndicationProvider {
 public:
@@ -44,7 +43,6 @@ public:
                                    fwk::dtype::RepositoryObject* object) override = 0;
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_ALERTINDICATIONPROVIDER_H

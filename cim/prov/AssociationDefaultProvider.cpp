@@ -12,8 +12,7 @@
 #include <iterator>
 #include <utility>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
@@ -227,5 +226,4 @@ std::unique_ptr<CimInstanceNames> AssociationDefaultProvider::ReferenceNames(
                        [&]() { return namesOf(References(rootPath, assocClass, role)); });
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -20,8 +20,7 @@
 
 #include "cim/prov/AssociationProvider.h"
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class AssociationDefaultProvider : public AssociationProvider {
 public:
@@ -67,7 +66,6 @@ private:
     static AssociationDefaultProvider* m_Instance;
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_ASSOCIATIONDEFAULTPROVIDER_H

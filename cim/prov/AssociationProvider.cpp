@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimAssociationInstance;
 using cim::adap::CimExceptionStep;
@@ -508,5 +507,4 @@ std::unique_ptr<CimInstances> AssociationProvider::Associators(const CimObjectPa
     });
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -36,8 +36,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class AssociationProvider : public Provider {
 public:
@@ -188,7 +187,6 @@ protected:
     XRefTable m_XRefTable;
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_ASSOCIATIONPROVIDER_H

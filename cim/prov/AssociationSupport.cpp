@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 bool verbose = false;
 bool verbose1 = false;
@@ -645,5 +644,4 @@ void refuseBaseGetInstance(const char* name, const CimObjectPath& path) {
     throw QVK_EXCEPTION(name, 1, "Innvalid Superclass method called");
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

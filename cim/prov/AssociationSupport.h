@@ -31,8 +31,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 // The class word of `name`: everything up to and including its first "_" removed (a name without
 // "_" stays whole), lower-cased when `lower`.
@@ -540,7 +539,6 @@ std::unique_ptr<cim::adap::CimInstances> associatorsOf(env::CallSite site, Engin
 extern bool verbose;
 extern bool verbose1;
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_ASSOCIATIONSUPPORT_H

@@ -3,9 +3,7 @@
 #include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
 
-namespace cim {
-namespace prov {
-namespace kit {
+namespace cim::prov::kit {
 
 void AttributeTexts::read(fwk::dtype::RepositoryObject& object, int id) {
     m_Texts[id] = object.getValueAttributeStr(id);
@@ -28,6 +26,4 @@ long long AttributeTexts::number(int id) const {
     return env::System::stringToLongLong(text(id));
 }
 
-} // namespace kit
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::kit

@@ -20,15 +20,11 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace cim {
-namespace prov {
-namespace kit {
+namespace cim::prov::kit {
 
 // The texts of the attributes of one stored object that a snapshot copied.
 class AttributeTexts {
@@ -103,8 +99,6 @@ Rows<Row> rows(const std::vector<Row>& list) {
     return Rows<Row>{list.data(), list.size()};
 }
 
-} // namespace kit
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::kit
 
 #endif // CIM_PROV_ATTRIBUTEROWS_H

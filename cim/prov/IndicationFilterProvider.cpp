@@ -12,8 +12,7 @@
 
 #include <mutex>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
@@ -480,5 +479,4 @@ void IndicationFilterProvider::resetCountersForTesting() {
             counter = 0;
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 // One predefined filter: its name, its query text and its source class codes (zero-terminated).
 struct IndFltrSpec {
@@ -99,7 +98,6 @@ private:
     std::string m_SourceNamespace QVK_GUARDED_BY(m_Mutex);
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_INDICATIONFILTERPROVIDER_H

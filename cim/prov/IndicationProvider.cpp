@@ -13,8 +13,7 @@
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimException;
 using cim::adap::CimInstance;
@@ -230,5 +229,4 @@ void IndicationProvider::deliverLifecycleIndication(std::string& idText,
     IndicationQueue::push(path, indication);
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -40,14 +40,11 @@
 #include <string>
 #include <utility>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 // Property names and text parts of lifecycle indications.
 inline constexpr char PROPERTY_INDICATIONIDENTIFIER[] = "IndicationIdentifier";
@@ -128,7 +125,6 @@ public:
     }
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_INDICATIONPROVIDER_H

@@ -12,8 +12,7 @@
 #include <memory>
 #include <utility>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 namespace {
 
@@ -158,5 +157,4 @@ bool IndicationQueue::waitIdleForTesting(int seconds) {
     });
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -19,8 +19,7 @@
 
 #include <cstddef>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class IndicationQueue {
 public:
@@ -44,7 +43,6 @@ public:
     static bool waitIdleForTesting(int seconds);
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_INDICATIONQUEUE_H

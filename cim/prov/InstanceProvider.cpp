@@ -16,8 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimException;
 using cim::adap::CimExceptionStep;
@@ -358,5 +357,4 @@ std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjec
     });
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -35,14 +35,11 @@
 #include <functional>
 #include <memory>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class InstanceProvider : public Provider {
 public:
@@ -112,7 +109,6 @@ private:
                                                              const fwk::dtype::OID* system);
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_INSTANCEPROVIDER_H

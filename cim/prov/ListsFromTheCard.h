@@ -16,8 +16,7 @@
 //
 // Threads: a mark only; no state.
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class ListsFromTheCard {
 public:
@@ -29,7 +28,6 @@ protected:
     ListsFromTheCard& operator=(const ListsFromTheCard&) = default;
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_LISTSFROMTHECARD_H

@@ -5,8 +5,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimException;
 using cim::adap::CimInstance;
@@ -107,5 +106,4 @@ int Provider::deActivateFilter(const CimObjectPath&, const std::string&) { retur
 
 int Provider::isIndicationToBeGenerated(const std::string&, int) { return 0; }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -27,8 +27,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class ProviderFacade;
 
@@ -98,7 +97,6 @@ private:
     ProviderFacade* const m_Dispatcher;
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_PROVIDER_H

@@ -17,8 +17,7 @@
 #include <set>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimException;
 using cim::adap::CimExceptionStep;
@@ -567,5 +566,4 @@ void ProviderFacade::populateAssociationProviders(const ProviderTable& providers
     });
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

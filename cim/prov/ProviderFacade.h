@@ -37,8 +37,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class Provider;
 
@@ -192,7 +191,6 @@ public:
     ProviderCriticalSection& operator=(const ProviderCriticalSection&) = delete;
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_PROVIDERFACADE_H

@@ -8,9 +8,7 @@
 
 #include <cstring>
 
-namespace cim {
-namespace prov {
-namespace kit {
+namespace cim::prov::kit {
 
 using cim::adap::CimException;
 using cim::adap::CimValue;
@@ -284,6 +282,4 @@ void LifecycleHooks::populateIndicationChangeEvent(fwk::dtype::RepositoryObject*
     m_Instances.populateNonKeyAttributes(properties, previous);
 }
 
-} // namespace kit
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::kit

@@ -112,9 +112,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace kit {
+namespace cim::prov::kit {
 
 using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
 
@@ -770,8 +768,6 @@ private:
     const ListenRow m_Row;
 };
 
-} // namespace kit
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::kit
 
 #endif // CIM_PROV_PROVIDERKIT_H

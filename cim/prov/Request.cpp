@@ -1,8 +1,6 @@
 #include "cim/prov/Request.h"
 
-namespace cim {
-namespace prov {
-namespace kit {
+namespace cim::prov::kit {
 
 namespace {
 
@@ -48,6 +46,4 @@ RequestScope::~RequestScope() {
         t_Current = nullptr;
 }
 
-} // namespace kit
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::kit

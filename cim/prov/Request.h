@@ -24,9 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace kit {
+namespace cim::prov::kit {
 
 // Values one request resolves once and reuses: per stored object (as a rule a controller) a few
 // texts such as its SAS address, stored objects found by a query (a controller's inventory
@@ -124,8 +122,6 @@ inline constexpr int SLOT_SAS_ADDRESS = 0;  // text per controller
 inline constexpr int SLOT_INVENTORY = 1;    // object per SAS address: the controller's inventory object
 inline constexpr int SLOT_PROVIDER = 16;
 
-} // namespace kit
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::kit
 
 #endif // CIM_PROV_REQUEST_H

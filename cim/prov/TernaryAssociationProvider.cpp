@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
@@ -530,5 +529,4 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::Associators(const CimO
     });
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

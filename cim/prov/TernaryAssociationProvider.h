@@ -27,8 +27,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 class TernaryAssociationProvider : public Provider {
 public:
@@ -158,7 +157,6 @@ protected:
     TXRefTable m_XRefTable;
 };
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_TERNARYASSOCIATIONPROVIDER_H

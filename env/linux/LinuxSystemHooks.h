@@ -6,15 +6,13 @@
 
 struct addrinfo;
 
-namespace env {
-namespace linuxhooks {
+namespace env::linuxhooks {
 
 using GetAddrInfoFunction = int (*)(const char* node, const char* service, const addrinfo* hints,
                                     addrinfo** result);
 // Null restores the system resolver. Results are released with freeaddrinfo.
 void setGetAddrInfoForTesting(GetAddrInfoFunction function);
 
-} // namespace linuxhooks
-} // namespace env
+} // namespace env::linuxhooks
 
 #endif // ENV_LINUX_LINUXSYSTEMHOOKS_H

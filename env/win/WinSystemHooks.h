@@ -9,8 +9,7 @@
 
 #include <windows.h>
 
-namespace env {
-namespace winhooks {
+namespace env::winhooks {
 
 // The three calls of System::logEvent.
 struct EventLogApi {
@@ -30,7 +29,6 @@ void setLogonUserForTesting(LogonUserFunction function);
 // System::getTimeOffset): minutes never negative, sign '+' when local time is ahead or equal.
 void offsetBetween(const SYSTEMTIME& utc, const SYSTEMTIME& local, int& minutes, char& sign);
 
-} // namespace winhooks
-} // namespace env
+} // namespace env::winhooks
 
 #endif // ENV_WIN_WINSYSTEMHOOKS_H

@@ -14,8 +14,7 @@
 #include <atomic>
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class ValueAttribute;
 
@@ -49,7 +48,6 @@ private:
     std::atomic<bool> m_Updated;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_ATTRIBUTE_H

@@ -5,8 +5,7 @@
 
 #include <map>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 namespace {
 
@@ -73,5 +72,4 @@ int AttributeGrace::openSectionsForTesting() {
     return sections;
 }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

@@ -25,8 +25,7 @@
 // system (taken under an object's mutex and under the repository's locks); nothing is called
 // while it is held.
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class AttributeGrace {
 public:
@@ -58,7 +57,6 @@ public:
     };
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_ATTRIBUTEGRACE_H

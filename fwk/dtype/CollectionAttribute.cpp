@@ -7,8 +7,7 @@
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 CollectionAttribute::CollectionAttribute() : m_Elements(), m_Mutex(new env::Mutex(env::LockRank::ATTRIBUTE)) {}
 
@@ -92,5 +91,4 @@ ValueAttribute* CollectionIterator::nextValue() { return dynamic_cast<ValueAttri
 
 TupleAttribute* CollectionIterator::nextTuple() { return dynamic_cast<TupleAttribute*>(next()); }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

@@ -21,8 +21,7 @@ namespace env {
 class Mutex;
 }
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class CollectionIterator;
 class TupleAttribute;
@@ -83,7 +82,6 @@ private:
     CollectionAttribute::AttributeList::const_iterator m_Position;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_COLLECTIONATTRIBUTE_H

@@ -9,8 +9,7 @@
 
 #include <memory>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 // ---- Component ----
 
@@ -59,5 +58,4 @@ std::string TopLevelSystem::getSystemName() { return std::string(); }
 DevicePlaceHolder::DevicePlaceHolder(OID oid, std::type_info const& type, TopLevelSystem* system)
     : ObjectIdentity(oid), m_TopLevelSystem(system), m_Type(&type) {}
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

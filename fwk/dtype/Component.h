@@ -7,8 +7,7 @@
 
 #include "fwk/dtype/RepositoryObject.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class Component : public RepositoryObject {
 public:
@@ -32,7 +31,6 @@ protected:
     bool m_ComponentFlag;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_COMPONENT_H

@@ -8,8 +8,7 @@
 
 #include <typeinfo>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class DevicePlaceHolder : public ObjectIdentity {
 public:
@@ -22,7 +21,6 @@ protected:
     std::type_info const* m_Type;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_DEVICEPLACEHOLDER_H

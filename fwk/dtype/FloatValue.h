@@ -5,8 +5,7 @@
 
 #include "fwk/dtype/ValueAttribute.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class FloatValue : public ValueAttribute {
 public:
@@ -14,7 +13,6 @@ public:
     ~FloatValue() override;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_FLOATVALUE_H

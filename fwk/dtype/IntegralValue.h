@@ -6,8 +6,7 @@
 
 #include "fwk/dtype/ValueAttribute.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class IntegralValue : public ValueAttribute {
 public:
@@ -15,7 +14,6 @@ public:
     ~IntegralValue() override;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_INTEGRALVALUE_H

@@ -8,8 +8,7 @@
 
 #include <limits>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 // ---- MonitoredBackgroundIntf ----
 
@@ -77,5 +76,4 @@ unsigned int JobComponent::CalculateRemTime(float percent, unsigned int elapsed,
 
 void JobComponent::setJobCounterForTest(unsigned long long value) { m_JobCounter.store(value); }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

@@ -15,8 +15,7 @@
 #include <atomic>
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 // How long a finished job stays in the repository before it expires, in milliseconds (one day).
 constexpr unsigned long long TIME_BEFORE_REMOVAL = 86400000ULL;
@@ -74,7 +73,6 @@ private:
     static std::atomic<unsigned long long> m_JobCounter;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_JOBCOMPONENT_H

@@ -7,8 +7,7 @@
 //
 // Threads: constants only.
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 struct JobStates {
     enum JOB_STATE_ENUM {
@@ -21,7 +20,6 @@ struct JobStates {
     };
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_JOBSTATES_H

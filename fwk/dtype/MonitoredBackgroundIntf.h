@@ -7,8 +7,7 @@
 //
 // Threads: one thread at a time.
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class MonitoredBackgroundIntf {
 public:
@@ -31,7 +30,6 @@ protected:
     unsigned long long m_ExpirationTime;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_MONITOREDBACKGROUNDINTF_H

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 OID::OID() : m_Data(nullptr), m_DataLen(0) {}
 
@@ -74,5 +73,4 @@ std::string OID::toStr(bool hex) const {
     });
 }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

@@ -14,8 +14,7 @@
 #include <set>
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class OID {
 public:
@@ -86,7 +85,6 @@ private:
     std::set<OID> m_Members;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_OID_H

@@ -1,7 +1,6 @@
 #include "fwk/dtype/ObjectIdentity.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 ObjectIdentity::ObjectIdentity() : m_OID(), m_BeingCommitted(false) {}
 
@@ -14,5 +13,4 @@ void ObjectIdentity::setOID(OID oid) {
         m_OID = oid;
 }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

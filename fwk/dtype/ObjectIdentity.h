@@ -11,8 +11,7 @@
 
 #include <atomic>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class TopLevelSystem;
 
@@ -42,7 +41,6 @@ private:
     std::atomic<bool> m_BeingCommitted;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_OBJECTIDENTITY_H

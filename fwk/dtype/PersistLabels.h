@@ -4,8 +4,7 @@
 // Element and attribute names of repository objects in the repository file. They are part of the
 // persisted format: they must not change.
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 inline constexpr char OID_LABEL[] = "OID";
 inline constexpr char TLSOID_LABEL[] = "TopLevelSystemOID";
@@ -15,7 +14,6 @@ inline constexpr char ATTR_BYTE_ARRAY[] = "ByteArray";
 inline constexpr char ATTR_TRUE[] = "true";
 inline constexpr char ATTR_FALSE[] = "false";
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_PERSISTLABELS_H

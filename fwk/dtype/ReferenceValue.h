@@ -9,8 +9,7 @@
 
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class ReferenceValue : public ValueAttribute {
 public:
@@ -26,7 +25,6 @@ public:
     std::string toStr(int indent) const override;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_REFERENCEVALUE_H

@@ -14,8 +14,7 @@
 #include <cstring>
 #include <typeinfo>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 // ---- MapIterator ----
 
@@ -372,5 +371,4 @@ int RepositoryObject::getKeyFromTable(char const* name, char const* const* names
     return -1;
 }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

@@ -33,8 +33,7 @@
 #include <utility>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class Attribute;
 class CollectionAttribute;
@@ -195,7 +194,6 @@ private:
     std::vector<RetiredAttribute> m_Retired;  // guarded by m_Mutex: replaced attributes, owned
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_REPOSITORYOBJECT_H

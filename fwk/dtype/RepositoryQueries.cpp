@@ -11,8 +11,7 @@
 #include <list>
 #include <memory>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 void RepositoryObject::setTLS(OID systemOid) {
     if (m_TopLevelSystem != nullptr)
@@ -45,5 +44,4 @@ unsigned long long JobComponent::getJobCounter() {
     return m_JobCounter.fetch_add(1);
 }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

@@ -8,8 +8,7 @@
 
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class StringValue : public ValueAttribute {
 public:
@@ -30,7 +29,6 @@ public:
     StringValue* deepCopy() const override;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_STRINGVALUE_H

@@ -8,8 +8,7 @@
 
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class TopLevelSystem : public Component {
 public:
@@ -23,7 +22,6 @@ public:
     virtual std::string getSystemName();
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_TOPLEVELSYSTEM_H

@@ -9,8 +9,7 @@
 
 #include <cstdio>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 TupleAttribute::TupleAttribute() : m_Elements(), m_Mutex(new env::Mutex(env::LockRank::ATTRIBUTE)) {}
 
@@ -163,5 +162,4 @@ std::string TupleAttribute::toStr(int indent) const {
     });
 }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

@@ -21,8 +21,7 @@ namespace env {
 class Mutex;
 }
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class ValueAttribute;
 
@@ -73,7 +72,6 @@ private:
     std::unique_ptr<env::Mutex> m_Mutex;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_TUPLEATTRIBUTE_H

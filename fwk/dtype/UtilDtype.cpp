@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 
-namespace fwk {
-namespace utl {
+namespace fwk::utl {
 
 std::string UtilDtype::toStr(unsigned char const* data, int size, bool hex) {
     std::string result;
@@ -126,5 +125,4 @@ std::vector<std::string> UtilDtype::tokenize(std::string text, std::string delim
     return tokens;
 }
 
-} // namespace utl
-} // namespace fwk
+} // namespace fwk::utl

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace utl {
+namespace fwk::utl {
 
 class UtilDtype {
 public:
@@ -46,7 +45,6 @@ public:
     static std::vector<std::string> tokenize(std::string text, std::string delimiters);
 };
 
-} // namespace utl
-} // namespace fwk
+} // namespace fwk::utl
 
 #endif // FWK_DTYPE_UTILDTYPE_H

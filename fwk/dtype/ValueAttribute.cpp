@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 namespace {
 
@@ -327,5 +326,4 @@ OID ReferenceValue::getReferenceOID() const { return OID(getStrPointer(), getStr
 
 std::string ReferenceValue::toStr(int) const { return getReferenceOID().toStr(false); }
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype

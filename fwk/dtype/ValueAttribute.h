@@ -17,8 +17,7 @@
 
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 
 class ValueAttribute : public Attribute {
 public:
@@ -107,7 +106,6 @@ private:
     unsigned char* m_Buffer;
 };
 
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 #endif // FWK_DTYPE_VALUEATTRIBUTE_H

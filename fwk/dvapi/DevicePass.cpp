@@ -1,7 +1,6 @@
 #include "fwk/dvapi/DevicePass.h"
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 namespace {
 
@@ -30,5 +29,4 @@ unsigned long DevicePass::current() {
     return state.depth > 0 ? state.serial : 0;
 }
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi

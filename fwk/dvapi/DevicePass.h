@@ -11,8 +11,7 @@
 //
 // Threads: a scoped object of one thread; each thread has its own passes.
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 class DevicePass {
 public:
@@ -26,7 +25,6 @@ public:
     static unsigned long current();
 };
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi
 
 #endif // FWK_DVAPI_DEVICEPASS_H

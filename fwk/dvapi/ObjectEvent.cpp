@@ -5,8 +5,7 @@
 
 #include <typeinfo>
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 ObjectEvent::ObjectEvent(int eventType, fwk::dtype::RepositoryObject* repObj)
     : m_RepObj(repObj), m_RepObjOld(nullptr), m_EventType(eventType) {
@@ -44,5 +43,4 @@ std::string ObjectEvent::toStr(int /*level*/) const {
     return type + "  " + eventTypeToStr() + "  " + oid;
 }
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi

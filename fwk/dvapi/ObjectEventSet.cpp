@@ -1,7 +1,6 @@
 #include "fwk/dvapi/ObjectEventSet.h"
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 ObjectEventSet::ObjectEventSet() : m_TransactionId(), m_DiscoveryMode(false) {}
 
@@ -14,5 +13,4 @@ std::string ObjectEventSet::toStr(int /*level*/) const {
     return text;
 }
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 class ObjectEventSet {
 public:
@@ -63,7 +62,6 @@ private:
     bool m_DiscoveryMode;
 };
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi
 
 #endif // FWK_DVAPI_OBJECTEVENTSET_H

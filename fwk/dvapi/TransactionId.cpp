@@ -2,8 +2,7 @@
 
 #include "fwk/dtype/UtilDtype.h"
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 std::atomic<int> TransactionId::m_LastTransaction{0};
 
@@ -15,5 +14,4 @@ std::string TransactionId::toStr() const {
     return fwk::utl::UtilDtype::int2str(m_Id, false);
 }
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi

@@ -10,8 +10,7 @@
 #include <atomic>
 #include <string>
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 class TransactionId {
 public:
@@ -34,7 +33,6 @@ private:
     static std::atomic<int> m_LastTransaction;
 };
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi
 
 #endif // FWK_DVAPI_TRANSACTIONID_H

@@ -2,8 +2,7 @@
 
 #include "env/QelaException.h"
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 UpdateDeliveryIntf* UpdateDeliveryIntf::m_UpdateDeliveryIntf_Instance = nullptr;
 
@@ -44,5 +43,4 @@ void UpdateDeliveryIntf::deliverInformationalEvent(TransactionId id,
     instanceFor("UpdateDeliveryIntf::deliverInformatinalEvent")->deliverInformationalImpl(id, obj);
 }
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi

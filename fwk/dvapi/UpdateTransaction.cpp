@@ -3,8 +3,7 @@
 #include "env/CatchConvention.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 UpdateTransaction::UpdateTransaction()
     : m_Id(UpdateDeliveryIntf::startTransaction()), m_Open(true) {}
@@ -24,5 +23,4 @@ void UpdateTransaction::end() {
     UpdateDeliveryIntf::endTransaction(m_Id);
 }
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi

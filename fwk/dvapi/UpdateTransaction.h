@@ -16,8 +16,7 @@
 
 #include "fwk/dvapi/TransactionId.h"
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 class UpdateTransaction {
 public:
@@ -39,7 +38,6 @@ private:
     bool m_Open;
 };
 
-} // namespace dvapi
-} // namespace fwk
+} // namespace fwk::dvapi
 
 #endif // FWK_DVAPI_UPDATETRANSACTION_H

@@ -17,8 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace fwk {
-namespace job {
+namespace fwk::job {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
@@ -189,5 +188,4 @@ void BackgroundJobMonitor::checkJobsForExpiration() {
     transaction.end();
 }
 
-} // namespace job
-} // namespace fwk
+} // namespace fwk::job

@@ -26,8 +26,7 @@
 #include "env/Thread.h"
 #include "env/ThreadSafety.h"
 
-namespace fwk {
-namespace job {
+namespace fwk::job {
 
 // Passes between two expiry checks.
 constexpr int ONE_HOUR = 12;
@@ -66,7 +65,6 @@ private:
     env::Thread* m_Thread;
 };
 
-} // namespace job
-} // namespace fwk
+} // namespace fwk::job
 
 #endif // FWK_JOB_BACKGROUNDJOBMONITOR_H

@@ -10,8 +10,7 @@
 #include <fstream>
 #include <memory>
 
-namespace fwk {
-namespace persist {
+namespace fwk::persist {
 
 namespace {
 
@@ -199,5 +198,4 @@ void Document::clear() {
     out.close();
 }
 
-}  // namespace persist
-}  // namespace fwk
+}  // namespace fwk::persist

@@ -26,8 +26,7 @@
 
 #include <string>
 
-namespace fwk {
-namespace persist {
+namespace fwk::persist {
 
 // Name of the root element, and the top tag requested when loading.
 inline constexpr char DOCUMENT_ROOT[] = "RootElement";
@@ -135,7 +134,6 @@ private:
     XMLNode::XMLCharEncoding m_Encoding;
 };
 
-}  // namespace persist
-}  // namespace fwk
+}  // namespace fwk::persist
 
 #endif  // FWK_PERSIST_DOCUMENT_H

@@ -7,8 +7,7 @@
 
 #include <atomic>
 
-namespace fwk {
-namespace persist {
+namespace fwk::persist {
 
 namespace {
 
@@ -82,5 +81,4 @@ bool syncDirectoryOf(std::string const& path) {
 #endif
 }
 
-}  // namespace persist
-}  // namespace fwk
+}  // namespace fwk::persist

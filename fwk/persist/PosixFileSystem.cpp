@@ -9,8 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace fwk {
-namespace persist {
+namespace fwk::persist {
 
 int PosixFileSystem::open(char const* path, int flags, int mode) {
     int fd;
@@ -37,5 +36,4 @@ int PosixFileSystem::rename(char const* from, char const* to) { return std::rena
 
 int PosixFileSystem::unlink(char const* path) { return ::unlink(path); }
 
-}  // namespace persist
-}  // namespace fwk
+}  // namespace fwk::persist

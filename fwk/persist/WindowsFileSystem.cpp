@@ -10,8 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-namespace fwk {
-namespace persist {
+namespace fwk::persist {
 
 int WindowsFileSystem::open(char const* path, int flags, int mode) {
     // Binary: repository.xml is written byte for byte, never with its line ends translated.
@@ -54,5 +53,4 @@ int WindowsFileSystem::rename(char const* from, char const* to) {
 
 int WindowsFileSystem::unlink(char const* path) { return ::_unlink(path); }
 
-}  // namespace persist
-}  // namespace fwk
+}  // namespace fwk::persist

@@ -10,8 +10,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 namespace {
 
@@ -61,5 +60,4 @@ fwk::dtype::Attribute* copyAttribute(fwk::dtype::Attribute const* source) {
     return source->deepCopy();
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

@@ -18,8 +18,7 @@
 #include <cstdio>
 #include <set>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
@@ -584,5 +583,4 @@ std::string EventDistributor::toStrImpl(std::string options) {
     return text;
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

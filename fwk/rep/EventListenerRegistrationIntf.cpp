@@ -2,8 +2,7 @@
 
 #include "env/QelaException.h"
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 EventListenerRegistrationIntf* EventListenerRegistrationIntf::m_EventListenerRegistrationIntf_Instance =
     nullptr;
@@ -26,5 +25,4 @@ void EventListenerRegistrationIntf::unregisterRepositoryEventListener(std::strin
     m_EventListenerRegistrationIntf_Instance->unregisterRepositoryEventListenerImpl(typeName, listener);
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

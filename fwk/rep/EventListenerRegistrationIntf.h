@@ -20,8 +20,7 @@
 
 #include <string>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 class RepositoryEventListener;
 
@@ -48,7 +47,6 @@ public:
     static EventListenerRegistrationIntf* m_EventListenerRegistrationIntf_Instance;
 };
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep
 
 #endif // FWK_REP_EVENTLISTENERREGISTRATIONINTF_H

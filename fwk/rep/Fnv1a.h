@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 inline std::size_t fnv1a(unsigned char const* bytes, std::size_t length) {
     constexpr bool WIDE = sizeof(std::size_t) >= sizeof(std::uint64_t);
@@ -28,7 +27,6 @@ inline std::size_t fnv1a(unsigned char const* bytes, std::size_t length) {
     return hash;
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep
 
 #endif // FWK_REP_FNV1A_H

@@ -9,8 +9,7 @@
 #include <exception>
 #include <functional>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 namespace {
 
@@ -155,5 +154,4 @@ std::string Index::toStr(int /*level*/, std::string options) {
     });
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

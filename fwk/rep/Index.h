@@ -17,8 +17,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 class Index {
 public:
@@ -79,7 +78,6 @@ private:
     EntryLookup m_Lookup;
 };
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep
 
 #endif // FWK_REP_INDEX_H

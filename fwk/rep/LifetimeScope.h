@@ -26,8 +26,7 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 class LifetimeScope {
 public:
@@ -46,7 +45,6 @@ private:
     fwk::dtype::AttributeGrace::ReaderSection m_Section;
 };
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep
 
 #endif // FWK_REP_LIFETIMESCOPE_H

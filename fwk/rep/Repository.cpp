@@ -21,8 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
@@ -317,5 +316,4 @@ RepositoryObjectList* Repository::getAllExpiredObjectsImpl() {
     return result.release();
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

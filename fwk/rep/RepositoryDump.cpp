@@ -10,8 +10,7 @@
 
 #include <cstdio>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
@@ -73,5 +72,4 @@ std::string Repository::toStrImpl(std::string options) {
     });
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

@@ -2,8 +2,7 @@
 
 #include "env/Trace.h"
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 namespace {
 
@@ -33,5 +32,4 @@ void RepositoryEventListener::processInformationalEvent(fwk::dtype::OID, fwk::dt
     traceDefault("RepositoryEventListener::processInformationalEvent");
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

@@ -21,8 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 using fwk::dtype::Attribute;
 using fwk::dtype::OID;
@@ -316,5 +315,4 @@ void RepositoryFile::deserialize(RepositoryObject* obj, DocumentFragment& elemen
     }
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

@@ -14,8 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
@@ -156,5 +155,4 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const
     return getObjectsByAttributeImpl(value, key, std::string(type.name()));
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

@@ -16,8 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 namespace {
 
@@ -360,5 +359,4 @@ std::uint64_t RepositoryJournal::size() {
     return m_Size;
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

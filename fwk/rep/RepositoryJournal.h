@@ -33,8 +33,7 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 // CRC-32 (IEEE 802.3, reflected, as zlib's crc32) of `size` bytes.
 std::uint32_t journalCrc32(void const* data, std::size_t size);
@@ -134,7 +133,6 @@ private:
     std::uint64_t m_Abandoned QVK_GUARDED_BY(m_Mutex) = 0;
 };
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep
 
 #endif // FWK_REP_REPOSITORYJOURNAL_H

@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 namespace {
 
@@ -49,5 +48,4 @@ void RepositoryManagementIntf::runPreCleanupHooks() {
         hook();
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

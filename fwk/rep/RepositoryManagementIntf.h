@@ -13,8 +13,7 @@
 // Threads: persist() may run on any thread (writers of the file are serialised); the others run
 // on the provider's start-up or unload thread. Hooks may be registered from any thread.
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 class RepositoryManagementIntf {
 public:
@@ -40,7 +39,6 @@ public:
     static void runPreCleanupHooks();
 };
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep
 
 #endif // FWK_REP_REPOSITORYMANAGEMENTINTF_H

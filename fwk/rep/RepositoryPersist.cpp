@@ -58,8 +58,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
@@ -678,5 +677,4 @@ void Repository::cleanupRepositoryData() {
     });
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

@@ -2,8 +2,7 @@
 
 #include "env/QelaException.h"
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 RepositoryQueryIntf* RepositoryQueryIntf::m_RepositoryQueryIntf_Instance = nullptr;
 
@@ -14,5 +13,4 @@ RepositoryQueryIntf* RepositoryQueryIntf::queryInstance() {
     return RepositoryQueryIntf::m_RepositoryQueryIntf_Instance;
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

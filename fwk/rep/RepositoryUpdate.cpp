@@ -26,8 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace fwk {
-namespace rep {
+namespace fwk::rep {
 
 using fwk::dtype::Attribute;
 using fwk::dtype::OID;
@@ -435,5 +434,4 @@ void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> con
     });
 }
 
-} // namespace rep
-} // namespace fwk
+} // namespace fwk::rep

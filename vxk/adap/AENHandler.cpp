@@ -25,8 +25,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/VxkEvent.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -372,5 +371,4 @@ void AENHandler::deleteRepositoryObject(fwk::dtype::RepositoryObject* object) {
     transaction.end();
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

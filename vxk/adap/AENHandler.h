@@ -33,12 +33,10 @@
 #include "env/Semaphore.h"
 #include "env/Thread.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
 class TopLevelSystem;
-}  // namespace dtype
-}  // namespace fwk
+}  // namespace fwk::dtype
 
 namespace vxk {
 namespace dtype {

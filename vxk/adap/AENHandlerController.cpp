@@ -25,8 +25,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/serv/VexKtRepositoryIntf.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 using namespace aen;
 using vxk::dtype::Controller;
@@ -649,5 +648,4 @@ int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
     return 0;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

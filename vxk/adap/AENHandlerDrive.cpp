@@ -28,8 +28,7 @@
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/ControllerAttributes.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 void refreshControllerPorts(vxk::dtype::Controller* controller, uint32_t ctrlId, std::string const& description,
                             char const* context, char const* failure);
@@ -824,5 +823,4 @@ unsigned AENHandler::createGlobalHotSpareData(uint32_t ctrlId, Controller* contr
     return 0x800E;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

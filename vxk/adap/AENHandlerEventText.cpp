@@ -12,8 +12,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/VxkEvent.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -210,5 +209,4 @@ vxk::dtype::VxkEvent* AENHandler::toVxkEvent(_VK_EVENT_DETAIL_T const& event) {
                                     v.argType(), std::move(raw), getArgument(event));
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

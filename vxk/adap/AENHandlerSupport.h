@@ -32,8 +32,7 @@ namespace dtype {
 class Controller;
 class InternalController;
 }  // namespace dtype
-namespace adap {
-namespace aen {
+namespace adap::aen {
 
 // Event record fields by their byte offsets in the 268-byte record. Argument reads are bounded
 // by the 96-byte argument area: a field that would reach past it reads as 0.
@@ -247,8 +246,7 @@ bool startJobUnlessRecorded(VexKitFacade* facade, EventView const& report, int d
                                  [&] { return newJob<J>(std::forward<Args>(args)...); });
 }
 
-}  // namespace aen
-}  // namespace adap
+}  // namespace adap::aen
 }  // namespace vxk
 
 #endif  // VXK_ADAP_AENHANDLERSUPPORT_H

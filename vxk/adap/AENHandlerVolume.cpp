@@ -25,8 +25,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/serv/VexKtRepositoryIntf.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 using namespace aen;
 using vxk::dtype::Array;
@@ -863,5 +862,4 @@ void AENHandler::refreshPools(unsigned, Controller* controller, VirtualDisk* vol
     }
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -14,14 +14,11 @@
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class CollectionAttribute;
-}  // namespace dtype
-}  // namespace fwk
+}  // namespace fwk::dtype
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 class VexKitFacade;
 
@@ -110,7 +107,6 @@ bool collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t firs
 uint32_t notSupported(char const* loggerName, bool debug = false);
 
 }  // namespace facade
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap
 
 #endif  // VXK_ADAP_FACADESEND_H

@@ -14,8 +14,7 @@
 #include "fwk/dvapi/DevicePass.h"
 #include "vxk/adap/FacadeSend.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 env::Mutex VexKitFacade::m_repMutex{env::LockRank::FACADE_REPOSITORY};
 bool VexKitFacade::m_IsIRLoaded = false;
@@ -325,5 +324,4 @@ uint32_t VexKitFacade::getMFCManufacturingInfo(uint32_t, _QV_MFC_MFG&) { QVK_NOT
 #undef QVK_NOT_FOUND
 #undef QVK_NOT_SUPPORTED
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

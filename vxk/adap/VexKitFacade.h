@@ -50,13 +50,11 @@
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/Pool.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class JobComponent;
 class RepositoryObject;
 class TopLevelSystem;
-}  // namespace dtype
-}  // namespace fwk
+}  // namespace fwk::dtype
 
 namespace vxk {
 namespace dtype {

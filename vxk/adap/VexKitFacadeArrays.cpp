@@ -26,8 +26,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -327,5 +326,4 @@ bool VexKitFacade::matchArrayVsPool(vxk::dtype::Pool* pool, vxk::dtype::Array* a
     return match;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -24,8 +24,7 @@
 #include "vxk/dtype/Connector.h"
 #include "vxk/dtype/Controller.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -285,5 +284,4 @@ uint32_t VexKitFacadeQV::performPatrolReadOperation(uint32_t ctrlId, int action,
     return fireVexkitCommand(p, fl.name());
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -28,8 +28,7 @@
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -370,5 +369,4 @@ uint32_t VexKitFacade::getBackplaneConfig(unsigned ctrlId, unsigned short device
     return status;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -23,8 +23,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -178,5 +177,4 @@ void VexKitFacadeQV::createDefaultSelfCheckSettings() {
                             "Quorvan self-check diagnostic");
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

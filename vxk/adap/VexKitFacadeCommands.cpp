@@ -15,8 +15,7 @@
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacade.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -499,5 +498,4 @@ void traceDirectStatus(StatusColumn column, char const* loggerName, uint32_t sta
 
 }  // namespace facade
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

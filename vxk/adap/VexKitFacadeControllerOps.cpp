@@ -6,8 +6,7 @@
 #include "env/Trace.h"
 #include "vxk/adap/FacadeSend.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -49,5 +48,4 @@ uint32_t VexKitFacade::flashControllerImage(uint32_t ctrlId, uint32_t imageKind,
     return fireVexkitCommand(p, fl.name());
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

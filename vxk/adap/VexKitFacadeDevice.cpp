@@ -25,8 +25,7 @@
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -692,5 +691,4 @@ uint32_t VexKitFacade::deleteLD(uint32_t ctrlId, uint8_t targetId) {
     return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -16,8 +16,7 @@
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacade.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -205,5 +204,4 @@ uint32_t VexKitFacade::getNvdramProperties(uint32_t ctrlId, _QV_NVDRAM_PROPERTIE
     return status;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

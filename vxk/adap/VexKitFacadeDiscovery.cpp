@@ -26,8 +26,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/Pool.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -513,5 +512,4 @@ void VexKitFacade::discoverBackplaneDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& 
     updateRepositoryBackplaneExt(ctrlId, *container, tls);
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

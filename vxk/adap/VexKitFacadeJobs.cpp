@@ -24,8 +24,7 @@
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -176,5 +175,4 @@ unsigned VexKitFacade::getDeviceIdFromDescriptor(unsigned ctrlId, std::string de
     throw QVK_EXCEPTION(fl.name(), 0x2001, "");
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -17,8 +17,7 @@
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacades.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -404,5 +403,4 @@ uint32_t VexKitFacadeQV::createSpare(uint32_t ctrlId, uint16_t deviceId, std::ve
     return status;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

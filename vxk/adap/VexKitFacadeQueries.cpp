@@ -13,8 +13,7 @@
 #include "fwk/dtype/UtilDtype.h"
 #include "vxk/adap/FacadeSend.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -197,5 +196,4 @@ void VexKitFacade::initializeRepository() {
     createDefaultSelfCheckSettings();
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

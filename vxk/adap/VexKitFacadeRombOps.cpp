@@ -22,8 +22,7 @@
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/SelfCheckSettings.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -155,5 +154,4 @@ uint32_t VexKitFacadeIT3::getMFCDefaultsFunc(uint32_t ctrlId, _QV_MFC_DEFAULTS& 
     return readMfcDefaults(fl.name(), ctrlId, defaults);
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

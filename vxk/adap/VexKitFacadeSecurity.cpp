@@ -21,8 +21,7 @@
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/Controller.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -244,5 +243,4 @@ uint32_t VexKitFacadeQV::makeVDSecure(uint32_t ctrlId, uint32_t targetId) {
     return status;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

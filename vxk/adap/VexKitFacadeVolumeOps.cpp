@@ -22,8 +22,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/JobComponents.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -261,5 +260,4 @@ uint32_t VexKitFacade::formatDD(uint32_t ctrlId) {
     return fireVexkitCommand(p, fl.name());
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -27,8 +27,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/Pool.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 namespace {
 
@@ -474,5 +473,4 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
     return status;
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -14,8 +14,7 @@
 #include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/RombController.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 std::string const VexKitFacadeQV::VEXKIT = "veltolib";
 std::string const VexKitFacadeQV::PROCESSLIBCOMMANDQV = "ProcessLibCommand";
@@ -267,5 +266,4 @@ void VexKitFacadeIT1::populateRepository() { populateInitiatorTarget("VexKitFaca
 void VexKitFacadeIT::populateRepository() { populateInitiatorTarget("VexKitFacadeIT::populateRepository", true); }
 void VexKitFacadeIT3::populateRepository() { populateInitiatorTarget("VexKitFacadeIT3::populateRepository", false); }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

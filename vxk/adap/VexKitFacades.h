@@ -19,8 +19,7 @@
 
 #include "vxk/adap/VexKitFacade.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 
 class VexKitFacadeQV : public VexKitFacade {
@@ -250,7 +249,6 @@ public:
     void populateRepository() override;
 };
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap
 
 #endif  // VXK_ADAP_VEXKITFACADES_H

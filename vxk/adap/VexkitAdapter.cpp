@@ -17,8 +17,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 VexkitAdapter::FacadeMap VexkitAdapter::m_vexkitClassMap;
 env::Mutex VexkitAdapter::m_Mutex{env::LockRank::STORAGE_ADAPTER};
@@ -317,5 +316,4 @@ void VexkitAdapter::shutdown() {
     env::Trace::traceDebugFormat("%s - Map -deleted", fl.name());
 }
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap

@@ -23,8 +23,7 @@
 #include "env/Mutex.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 class AENHandler;
 class VexKitFacade;
@@ -86,7 +85,6 @@ private:
     static AENHandler* m_AENHandler;
 };
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap
 
 #endif  // VXK_ADAP_VEXKITADAPTER_H

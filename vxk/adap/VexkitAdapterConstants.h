@@ -7,13 +7,11 @@
 
 #include <string>
 
-namespace vxk {
-namespace adap {
+namespace vxk::adap {
 
 // Test duration, as decimal text, of the drive-diagnostic job that a drive self check creates.
 inline const std::string TEST_DURATION_DEFAULT_DIAGNOSTIC = "5";
 
-}  // namespace adap
-}  // namespace vxk
+}  // namespace vxk::adap
 
 #endif  // VXK_ADAP_VEXKITADAPTERCONSTANTS_H

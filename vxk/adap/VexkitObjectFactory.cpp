@@ -46,8 +46,7 @@ FactoryRow const PERSISTED_CLASSES[] = {
 
 }  // namespace
 
-namespace fwk {
-namespace dvapi {
+namespace fwk::dvapi {
 
 fwk::dtype::RepositoryObject* DeviceAdapterIntf::getObjectInstance(std::string typeName) {
     for (FactoryRow const& row : PERSISTED_CLASSES)
@@ -56,5 +55,4 @@ fwk::dtype::RepositoryObject* DeviceAdapterIntf::getObjectInstance(std::string t
     return nullptr;
 }
 
-}  // namespace dvapi
-}  // namespace fwk
+}  // namespace fwk::dvapi

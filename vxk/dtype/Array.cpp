@@ -13,8 +13,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/RecordFields.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 AttributeNameEntry const Array::attributeNames[] = {
     {0, "size"},
@@ -144,5 +143,4 @@ Array* Array::refreshArray(_VK_ARRAY_INFO_T& info) {
     return copy.release();
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -13,8 +13,7 @@
 #include "cardlib/records/DriveRecords.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class Array : public StorageComponent<Array> {
 public:
@@ -64,7 +63,6 @@ public:
     Array* refreshArray(_VK_ARRAY_INFO_T& info);
 };
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_ARRAY_H

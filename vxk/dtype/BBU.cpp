@@ -20,8 +20,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using computl::Util;
 using fwk::dtype::IntegralValue;
@@ -439,5 +438,4 @@ std::string BBU::getBbuStatus(RepositoryObject* controllerInventory) {
     return OPERATIONALSTATUS_OK;
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

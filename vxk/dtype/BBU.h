@@ -35,14 +35,11 @@
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class InternalController;
 
@@ -146,7 +143,6 @@ private:
     unsigned long long m_SwappedReading QVK_GUARDED_BY(m_Mutex) = 0;
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_BBU_H

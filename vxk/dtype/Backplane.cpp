@@ -10,8 +10,7 @@
 #include "vxk/dtype/RecordFields.h"
 #include "vxk/dtype/RecordView.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using computl::Util;
 using fwk::dtype::OID;
@@ -133,5 +132,4 @@ void Backplane::fillProductStrings(char const* context, _QV_PD_INFO const& pdInf
     addAttribute(KEY_VENDOR_SPECIFIC, text(""));
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

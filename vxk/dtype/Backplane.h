@@ -16,8 +16,7 @@
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class Backplane : public StorageComponent<Backplane> {
 public:
@@ -54,7 +53,6 @@ private:
     void fillProductStrings(char const* context, _QV_PD_INFO const& pdInfo, _VK_ENCL_CONFIG_T const& enclConfig);
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_BACKPLANE_H

@@ -6,8 +6,7 @@
 
 #include <typeinfo>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using fwk::dtype::OID;
 using fwk::dtype::TopLevelSystem;
@@ -68,5 +67,4 @@ OID CommandRequests::homeOid() {
                                   static_cast<int>(sizeof name - 1));
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

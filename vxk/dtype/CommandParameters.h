@@ -16,8 +16,7 @@
 
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class CommandParameters : public StorageComponent<CommandParameters> {
 public:
@@ -56,7 +55,6 @@ public:
     static fwk::dtype::OID homeOid();
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_COMMANDPARAMETERS_H

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <typeinfo>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using computl::Util;
 using fwk::dtype::Component;
@@ -56,5 +55,4 @@ void ComponentRelation::initializeComponentRelation(Component* first, Component*
     addAttribute(KEY_COMP_TYPE2, typeNameValue(*second));
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

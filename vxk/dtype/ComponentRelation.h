@@ -8,8 +8,7 @@
 
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class ComponentRelation : public StorageComponent<ComponentRelation> {
 public:
@@ -37,7 +36,6 @@ public:
     void initializeComponentRelation(fwk::dtype::Component* first, fwk::dtype::Component* second);
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_COMPONENTRELATION_H

@@ -15,13 +15,11 @@
 
 #include "fwk/dtype/OID.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
 class ReferenceValue;
 class StringValue;
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
 namespace computl {
 

@@ -20,8 +20,7 @@
 #include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/RombController.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -312,5 +311,4 @@ uint32_t RombController::getConfigLogData(_FW_CONFIGLOG_DATA& log) {
     });
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -6,8 +6,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/RecordFields.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using computl::Util;
 using fwk::dtype::OID;
@@ -51,5 +50,4 @@ void Connector::initializeConnector(unsigned int, _QV_SAS_CONNECTOR_INFO& entry,
     addAttribute(KEY_INDEX, new fwk::dtype::IntegralValue(static_cast<long long>(index)));
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

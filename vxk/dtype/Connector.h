@@ -10,8 +10,7 @@
 #include "cardlib/records/EnclBbuRecords.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class Connector : public StorageComponent<Connector> {
 public:
@@ -37,7 +36,6 @@ public:
     void initializeConnector(unsigned int controllerId, _QV_SAS_CONNECTOR_INFO& entry, int index);
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_CONNECTOR_H

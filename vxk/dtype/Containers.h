@@ -18,8 +18,7 @@
 #include "cardlib/records/EnclListWalk.h"
 #include "cardlib/records/EnclSesRecords.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // Owning copy of one entry of the extended enclosure list: all of its entrySize bytes, the
 // device-id list included, plus its fixed part as a record.
@@ -106,8 +105,7 @@ struct _BACKPLN_CONTAINER_EXT {
     _VK_ENCL_CONFIG_T enclConfig{};
 };
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 // The records of one battery, filled by the adapter's discovery and by the battery object's
 // refresh. Zero it (clearBbuContainer) before filling it.
@@ -122,8 +120,7 @@ struct _QV_BBU_CONTAINER {
 };
 static_assert(std::is_trivially_copyable<_QV_BBU_CONTAINER>::value, "the battery container is zeroed bytewise");
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // fwStatus bits the not-present rule touches.
 constexpr uint32_t BBU_FW_PACK_MISSING = 1u << 0;
@@ -160,7 +157,6 @@ inline void markBbuPackMissing(_QV_BBU_CONTAINER& c) {
         c.gasGaugeStatus & ~(BBU_GG_FULLY_DISCHARGED | BBU_GG_FULLY_CHARGED | BBU_GG_DISCHARGING));
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_CONTAINERS_H

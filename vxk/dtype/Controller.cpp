@@ -16,8 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using computl::Util;
 using fwk::dtype::CollectionAttribute;
@@ -857,5 +856,4 @@ int Controller::formatSASAddr(unsigned long long address, char* buffer) {
                          static_cast<unsigned>(address & 0xFFFFFFFFu));
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

@@ -20,8 +20,7 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class Controller : public StorageComponent<Controller> {
 public:
@@ -97,7 +96,6 @@ private:
     bool m_IR3Type = false;
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_CONTROLLER_H

@@ -7,9 +7,7 @@
 // these names.
 // Constants only: any thread.
 
-namespace vxk {
-namespace dtype {
-namespace ctrlattr {
+namespace vxk::dtype::ctrlattr {
 
 inline constexpr int PCI_VENDOR_ID = 0;
 inline constexpr int PCI_DEV_ID = 1;
@@ -165,8 +163,6 @@ inline constexpr int SUPPORT_PERSONALITY_CHANGE = 270;
 inline constexpr int SUPPORT_ATOMICITY = 272;
 inline constexpr int DLC_SUPPORTED = 275;
 
-} // namespace ctrlattr
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype::ctrlattr
 
 #endif // VXK_DTYPE_CONTROLLERATTRIBUTES_H

@@ -11,8 +11,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "vxk/dtype/ComponentUtil.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -81,5 +80,4 @@ DiskDefaultDiagnosticJobComponent::DiskDefaultDiagnosticJobComponent(fwk::dtype:
     addAttribute(KEY_TEST_DURATION, computl::Util::makeStringValue(testDuration.c_str()));
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -16,8 +16,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -308,5 +307,4 @@ void PdSecureEraseJobComponent::pollRunning(InternalController&, char const* con
     pollIgnoringReportedState(context);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

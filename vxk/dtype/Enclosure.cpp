@@ -21,8 +21,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using fwk::dtype::CollectionAttribute;
 using fwk::dtype::OID;
@@ -611,5 +610,4 @@ std::string Enclosure::getEnclosureESMStatus(RepositoryObject* controllerInvento
     return result;
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

@@ -21,15 +21,12 @@
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class CollectionAttribute;
 class RepositoryObject;
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class InternalController;
 class RecordView;
@@ -112,7 +109,6 @@ private:
     InternalController& owningController(char const* context);
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_ENCLOSURE_H

@@ -14,8 +14,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "vxk/dtype/Containers.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace detail {
 class SlotIdCollector {
@@ -44,7 +43,6 @@ inline fwk::dtype::CollectionAttribute* slotDeviceIds(EnclInfoExtCopy const& ent
     return ids.release();
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_ENCLOSURESLOTS_H

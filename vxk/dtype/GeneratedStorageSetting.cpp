@@ -1,7 +1,6 @@
 #include "vxk/dtype/GeneratedStorageSetting.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using fwk::dtype::OID;
 using fwk::dtype::TopLevelSystem;
@@ -58,5 +57,4 @@ bool GeneratedStorageSetting::persist() { return true; }
 
 std::vector<int> GeneratedStorageSetting::getPersistedAttributeKeys() { return std::vector<int>(); }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

@@ -11,8 +11,7 @@
 
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class GeneratedStorageSetting : public StorageComponent<GeneratedStorageSetting> {
 public:
@@ -31,7 +30,6 @@ public:
     std::vector<int> getPersistedAttributeKeys() override;
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_GENERATEDSTORAGESETTING_H

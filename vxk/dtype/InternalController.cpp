@@ -23,8 +23,7 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/RecordFields.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 AttributeNameEntry const InternalController::attributeNames[] = {
     {0, "systemId"},
@@ -337,5 +336,4 @@ uint32_t InternalController::makeVDSecure(uint32_t, VirtualDisk*, Pool*) {
     refuse("InternalController::makeVDSecure", "InternalController", __LINE__, __FILE__);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

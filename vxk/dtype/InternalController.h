@@ -45,15 +45,13 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class Attribute;
 class Component;
 class JobComponent;
 class RepositoryObject;
 class ValueAttribute;
-}  // namespace dtype
-}  // namespace fwk
+}  // namespace fwk::dtype
 
 namespace vxk {
 namespace adap {

@@ -17,8 +17,7 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -103,5 +102,4 @@ void InternalController::getBlockSizedata(fwk::dtype::RepositoryObject* object, 
     }
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

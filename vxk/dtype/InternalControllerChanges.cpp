@@ -17,8 +17,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -204,5 +203,4 @@ uint32_t InternalController::ShareHAStorageVolume(uint8_t targetId, bool share) 
     });
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

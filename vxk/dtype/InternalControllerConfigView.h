@@ -13,9 +13,7 @@
 
 #include "cardlib/records/DriveRecords.h"
 
-namespace vxk {
-namespace dtype {
-namespace ctrl {
+namespace vxk::dtype::ctrl {
 
 class ConfigView {
 public:
@@ -51,8 +49,6 @@ private:
     uint64_t m_Size;
 };
 
-}  // namespace ctrl
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype::ctrl
 
 #endif  // VXK_DTYPE_INTERNALCONTROLLERCONFIGVIEW_H

@@ -21,8 +21,7 @@
 #include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -402,5 +401,4 @@ void InternalController::getConnectorNameForDorvishMultiPathEncl(uint32_t contro
     name = nameOf(0) + " & " + nameOf(1);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

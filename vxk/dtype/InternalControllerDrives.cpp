@@ -18,8 +18,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -187,5 +186,4 @@ uint32_t InternalController::getDriveSku(uint16_t deviceId, std::string& sku) {
     });
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

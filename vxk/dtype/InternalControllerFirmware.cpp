@@ -23,8 +23,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/RawCommandBuffer.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -281,5 +280,4 @@ uint32_t InternalController::invokeRawCmdEx(uint8_t*& buffer, uint32_t length, u
     return 0;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -11,8 +11,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -273,5 +272,4 @@ uint32_t InternalController::importForeignConfiguration() {
     return status;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

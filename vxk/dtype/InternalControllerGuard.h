@@ -17,8 +17,7 @@
 #include "env/Trace.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 template <typename Body>
 auto InternalController::runGuarded(char const* name, Body&& body)
@@ -44,7 +43,6 @@ auto InternalController::runGuarded(char const* name, Body&& body)
     }
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_INTERNALCONTROLLERGUARD_H

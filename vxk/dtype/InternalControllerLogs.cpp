@@ -13,8 +13,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -252,5 +251,4 @@ uint32_t InternalController::runSelfCheckTest(std::string, std::string&) {
     refuse("InternalController::runSelfCheckTest", "InternalController", __LINE__, __FILE__);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

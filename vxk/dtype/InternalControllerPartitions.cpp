@@ -23,8 +23,7 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -238,5 +237,4 @@ void InternalController::compareAndUpdateRepository(_QV_CONFIG_DATA*& configurat
     }
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -19,17 +19,14 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/dvapi/TransactionId.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class CollectionAttribute;
 class RepositoryObject;
 class TopLevelSystem;
 class ValueAttribute;
-}  // namespace dtype
-}  // namespace fwk
+}  // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class Array;
 
@@ -90,7 +87,6 @@ void deliverSpares(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSy
                    SpareLists const& spares);
 
 }  // namespace pools
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_INTERNALCONTROLLERPOOLSUPPORT_H

@@ -32,8 +32,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/serv/VexKtRepositoryIntf.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace pools {
 
@@ -602,5 +601,4 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
     });
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

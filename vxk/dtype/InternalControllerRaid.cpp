@@ -11,8 +11,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -142,5 +141,4 @@ bool InternalController::validateRaidLevel(RAIDLevel) {
     refuse("InternalController::validateRaidLevel()", "InternalController", __LINE__, __FILE__);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

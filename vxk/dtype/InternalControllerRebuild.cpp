@@ -12,8 +12,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 uint32_t InternalController::updateOnRebuild(fwk::dtype::RepositoryObject* drive) {
     env::FunctionLogger fl("InternalController::updateOnRebuild");
@@ -54,5 +53,4 @@ uint32_t InternalController::updateOnRebuild(fwk::dtype::RepositoryObject* drive
     return 0;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -11,8 +11,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 static_assert(sizeof(InternalController::_CTRL_PROPERTIES) == 64, "controller properties are 64 bytes");
 
@@ -109,5 +108,4 @@ uint32_t InternalController::getPatrolReadStatusInfo(_QV_PR_STATUS&) {
            __FILE__);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

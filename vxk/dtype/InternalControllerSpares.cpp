@@ -21,8 +21,7 @@
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -347,5 +346,4 @@ fwk::rep::RepositoryObjectList* InternalController::modifyDrivesForPool(fwk::dty
     return result.release();
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

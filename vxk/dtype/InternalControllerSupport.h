@@ -31,9 +31,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
-namespace vxk {
-namespace dtype {
-namespace ctrl {
+namespace vxk::dtype::ctrl {
 
 // Status of an operation whose controller no facade serves (the adapter builds controller objects
 // only for controllers a facade reported, so this shows a broken set-up).
@@ -176,8 +174,6 @@ inline bool flagOf(fwk::dtype::RepositoryObject& object, int key) {
     return value != nullptr && value->getIntValue() != 0;
 }
 
-}  // namespace ctrl
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype::ctrl
 
 #endif  // VXK_DTYPE_INTERNALCONTROLLERSUPPORT_H

@@ -15,8 +15,7 @@
 #include "env/Trace.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -159,5 +158,4 @@ uint32_t InternalController::getFirmwareTimeSeconds(uint32_t&) {
     refuse("InternalController::getFirmwareTimeSeconds", "InternalController", __LINE__, __FILE__);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

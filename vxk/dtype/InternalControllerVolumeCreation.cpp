@@ -28,8 +28,7 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -261,5 +260,4 @@ VirtualDisk* InternalController::createLogicalDiskData(_QV_LD_INFO& info) {
     return new VirtualDisk(computl::Util::makeOid(getOID(), suffix.c_str()), this, info);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

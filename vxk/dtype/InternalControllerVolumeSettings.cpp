@@ -13,8 +13,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -148,5 +147,4 @@ uint32_t InternalController::disableVolumePIState(int) {
     refuse("InternalController::disableVolumePIState", "InternalController", __LINE__, __FILE__);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -10,8 +10,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -245,5 +244,4 @@ uint32_t InternalController::setBatteryProperties(int, fwk::dtype::ValueAttribut
     refuse("InternalController::setBatteryProperties", "InternalController", __LINE__, __FILE__);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -38,15 +38,12 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class CollectionAttribute;
 class ValueAttribute;
-}  // namespace dtype
-}  // namespace fwk
+}  // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // Where the firmware reports one operation's progress: the record, the active bit of byte 0 and
 // the offset of its {u16 progress (65535 = 100 %), u16 elapsed seconds} pair.
@@ -512,7 +509,6 @@ fwk::dtype::JobComponent* makeVolumeOperationJob(InternalController::VolumeJobKi
 // check, self check, patrol read, full and fast initialisation, drive diagnostic).
 void installJobFactories();
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_JOBCOMPONENTS_H

@@ -21,8 +21,7 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/RecordFields.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // Rows in their fixed order; rows 5 and 6 swap keys 5 and 6, and rows 65 to 96 carry keys out of
 // row order. Keys 71, 77 to 80, 102 and 103 are stored without a row.
@@ -578,5 +577,4 @@ bool PhysicalDrive::isAvailableForPool(std::string poolOid) {
     return true;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -19,8 +19,7 @@
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class PhysicalDrive : public StorageComponent<PhysicalDrive> {
 public:
@@ -86,7 +85,6 @@ public:
     bool isAvailableForPool(std::string poolOid);
 };
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_PHYSICALDRIVE_H

@@ -6,9 +6,7 @@
 // constants and every folder that reads the attributes take their values from these names.
 // Constants only: any thread.
 
-namespace vxk {
-namespace dtype {
-namespace pdattr {
+namespace vxk::dtype::pdattr {
 
 inline constexpr int REF_DEVICE_ID = 0;
 inline constexpr int SEQ_NUM = 1;
@@ -74,8 +72,6 @@ inline constexpr int BOOT_FLAG = 100;
 inline constexpr int SMART_SUPPORTED = 102;
 inline constexpr int DLC_SUPPORTED = 104;
 
-} // namespace pdattr
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype::pdattr
 
 #endif // VXK_DTYPE_PHYSICALDRIVEATTRIBUTES_H

@@ -19,8 +19,7 @@
 #include "vxk/dtype/RecordFields.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // Rows in their fixed order; rows 11 and 12 carry keys 12 and 11. Key 4 is never stored.
 AttributeNameEntry const Pool::attributeNames[] = {
@@ -326,5 +325,4 @@ std::string Pool::getAvailablePoolName() {
     return POOL_NAME_PREFIX + std::to_string(next);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -27,8 +27,7 @@
 #include "cardlib/records/DriveRecords.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class Array;
 class VirtualDisk;
@@ -139,7 +138,6 @@ private:
     bool m_ProviderDeletedVolume = false;
 };
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_POOL_H

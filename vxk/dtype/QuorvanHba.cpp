@@ -3,8 +3,7 @@
 #include "env/FunctionLogger.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 constexpr InternalController::RAIDLevel QV_ACCEPTED_LEVELS[] = {InternalController::RAID_0, InternalController::RAID_1, InternalController::RAID_5, InternalController::RAID_6, InternalController::RAID_10, InternalController::RAID_50, InternalController::RAID_60, InternalController::RAID_R1EC};
@@ -17,5 +16,4 @@ bool QuorvanHba::validateRaidLevel(RAIDLevel level) {
     return false;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

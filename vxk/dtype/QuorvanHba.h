@@ -9,8 +9,7 @@
 
 #include "vxk/dtype/InternalController.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class QuorvanHba : public InternalController {
 public:
@@ -102,7 +101,6 @@ public:
     uint32_t makeVDSecure(uint32_t targetId, VirtualDisk* vd, Pool* pool) override;
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_QUORVANHBA_H

@@ -12,8 +12,7 @@
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/QuorvanHba.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -227,5 +226,4 @@ uint32_t QuorvanHba::getFirmwareTimeSeconds(uint32_t& seconds) {
     return status;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

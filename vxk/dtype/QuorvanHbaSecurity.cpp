@@ -20,8 +20,7 @@
 #include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -188,5 +187,4 @@ uint32_t QuorvanHba::makeVDSecure(uint32_t targetId, VirtualDisk* vd, Pool* pool
     });
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

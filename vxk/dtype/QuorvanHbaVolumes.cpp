@@ -15,8 +15,7 @@
 #include "vxk/dtype/QuorvanHba.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -130,5 +129,4 @@ uint32_t QuorvanHba::startVolumeExpansion(int targetId, ReconstructionType type,
     });
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -45,5 +44,4 @@ RawCommandCheck readRawCommand(const uint8_t* buffer, uint32_t length, RawComman
     return RawCommandCheck::ACCEPTED;
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

@@ -19,8 +19,7 @@
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // Where the parts of an accepted buffer lie.
 struct RawCommandLayout {
@@ -52,7 +51,6 @@ inline constexpr uint32_t RAW_COMMAND_MAX_DATA_SIZE = QV_LARGEST_CONFIG_SIZE;
 // complete only for ACCEPTED.
 RawCommandCheck readRawCommand(const uint8_t* buffer, uint32_t length, RawCommandLayout& layout);
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_RAWCOMMANDBUFFER_H

@@ -28,8 +28,7 @@
 #include "fwk/dtype/TupleAttribute.h"
 #include "vxk/dtype/ComponentUtil.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 enum class FieldKind : uint8_t { U8, U16, U32, U64, BIT, BITS };
 
@@ -152,7 +151,6 @@ inline void addText(fwk::dtype::RepositoryObject& object, int key, std::string c
     object.addAttribute(key, computl::Util::makeStringValue(text.c_str()));
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_RECORDFIELDS_H

@@ -17,8 +17,7 @@
 
 #include "env/System.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class RecordView {
 public:
@@ -97,7 +96,6 @@ inline std::string fieldText(RecordView const& record, TextField const& field) {
     return field.printableOnly ? env::System::truncateNonPrintableChars(value.c_str()) : value;
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_RECORDVIEW_H

@@ -8,8 +8,7 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 constexpr InternalController::RAIDLevel ROMB_ACCEPTED_LEVELS[] = {InternalController::RAID_0, InternalController::RAID_1, InternalController::RAID_1E};
@@ -130,5 +129,4 @@ uint32_t RombController::getFirmwareTimeSeconds(uint32_t& seconds) {
     return 0;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

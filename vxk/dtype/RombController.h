@@ -9,8 +9,7 @@
 
 #include "vxk/dtype/InternalController.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class RombController : public InternalController {
 public:
@@ -46,7 +45,6 @@ public:
     uint32_t getConfigLogData(_FW_CONFIGLOG_DATA& log) override;
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_ROMBCONTROLLER_H

@@ -4,8 +4,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "vxk/dtype/ComponentUtil.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 using computl::Util;
 using fwk::dtype::OID;
@@ -42,5 +41,4 @@ void SelfCheckSettings::initializeSelfCheckSettings(std::string instanceId) {
     addAttribute(KEY_LOOP_CONTROL_PARAMETER, Util::makeStringValue(DEFAULT_LOOP_CONTROL_PARAMETER));
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

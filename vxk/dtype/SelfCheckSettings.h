@@ -11,8 +11,7 @@
 
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class SelfCheckSettings : public StorageComponent<SelfCheckSettings> {
 public:
@@ -35,7 +34,6 @@ public:
     void initializeSelfCheckSettings(std::string instanceId);
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_SELFCHECKSETTINGS_H

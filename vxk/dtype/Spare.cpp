@@ -9,8 +9,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/RecordFields.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 AttributeNameEntry const Spare::attributeNames[] = {
     {0, "deviceId"},
@@ -62,5 +61,4 @@ void Spare::initializeSpare(_QV_SPARE* record) {
         arrays->addElement(new fwk::dtype::IntegralValue(record->arrayRef[i]));
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -11,8 +11,7 @@
 #include "cardlib/records/DriveRecords.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class Spare : public StorageComponent<Spare> {
 public:
@@ -40,7 +39,6 @@ public:
     void initializeSpare(_QV_SPARE* record);
 };
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_SPARE_H

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 char const* attributeNameOf(AttributeNameEntry const* table, int count, int id) {
     for (int i = 0; i < count; ++i) {
@@ -23,5 +22,4 @@ int attributeIdOf(AttributeNameEntry const* table, int count, char const* name) 
     return -1;
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

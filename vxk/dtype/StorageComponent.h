@@ -17,8 +17,7 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // One row of a class's attribute table: the key the object stores the attribute under, and its
 // name (used in object dumps and by getAttributeByName).
@@ -65,7 +64,6 @@ protected:
     StorageComponent() = default;
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_STORAGECOMPONENT_H

@@ -28,8 +28,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -435,5 +434,4 @@ void installJobFactories() {
     adap::VexKitFacade::setJobFactory(&makeFacadeOperationJob);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

@@ -17,8 +17,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/RecordFields.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 // Rows in their fixed order; the name logicalVPDPage83 has two rows (keys 39 and 48). Keys 18 and
 // 19 are stored without a row.
@@ -319,5 +318,4 @@ std::string VirtualDisk::getVirtualDriveStatus(fwk::dtype::RepositoryObject* con
     return result;
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

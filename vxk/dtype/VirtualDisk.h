@@ -17,8 +17,7 @@
 #include "vxk/dtype/VirtualDiskAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class VirtualDisk : public StorageComponent<VirtualDisk> {
 public:
@@ -78,7 +77,6 @@ public:
     static std::string getVirtualDriveStatus(fwk::dtype::RepositoryObject* controller);
 };
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype
 
 #endif  // VXK_DTYPE_VIRTUALDISK_H

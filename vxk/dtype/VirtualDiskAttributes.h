@@ -6,9 +6,7 @@
 // reads the attributes take their values from these names.
 // Constants only: any thread.
 
-namespace vxk {
-namespace dtype {
-namespace vdattr {
+namespace vxk::dtype::vdattr {
 
 inline constexpr int TARGET_ID = 0;
 inline constexpr int REF = 2;
@@ -46,8 +44,6 @@ inline constexpr int PEER_HAS_NO_ACCESS = 56;
 inline constexpr int ENABLED_ATOMICITY_TYPE = 57;
 inline constexpr int ENABLED_DLC = 58;
 
-} // namespace vdattr
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype::vdattr
 
 #endif // VXK_DTYPE_VIRTUALDISKATTRIBUTES_H

@@ -17,8 +17,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 namespace {
 
@@ -457,5 +456,4 @@ void LdSecureEraseJobComponent::pollRunning(InternalController&, char const* con
     pollIgnoringReportedState(context);
 }
 
-}  // namespace dtype
-}  // namespace vxk
+}  // namespace vxk::dtype

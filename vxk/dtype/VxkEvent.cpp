@@ -2,8 +2,7 @@
 
 #include <utility>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 VxkEvent::VxkEvent(fwk::dtype::OID oid, long long seqNum, int code, int locale, int severity, long long timeStamp,
                    std::string description, bool nonPersistent, int ctrlId, int localeCode, int argType,
@@ -46,5 +45,4 @@ std::vector<std::string> VxkEvent::getArgsUnion() const {
     return texts;
 }
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype

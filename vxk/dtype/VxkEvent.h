@@ -15,8 +15,7 @@
 
 #include "fwk/dtype/RepositoryObject.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 
 class VxkEvent : public fwk::dtype::RepositoryObject {
 public:
@@ -70,7 +69,6 @@ protected:
     std::vector<std::string> m_SpecificArgs;
 };
 
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
 #endif // VXK_DTYPE_VXKEVENT_H

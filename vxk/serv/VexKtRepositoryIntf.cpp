@@ -14,8 +14,7 @@
 
 #include <memory>
 
-namespace vxk {
-namespace serv {
+namespace vxk::serv {
 
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
@@ -107,5 +106,4 @@ RepositoryObjectList* VexKtRepositoryIntf::getAllObjectsByControllerType(vxk::dt
     return result.release();
 }
 
-} // namespace serv
-} // namespace vxk
+} // namespace vxk::serv

@@ -13,9 +13,7 @@
 #include "env/Trace.h"
 #include "fwk/dvapi/DevicePass.h"
 
-namespace cim {
-namespace adap {
-namespace cmpi {
+namespace cim::adap::cmpi {
 
 using cim::prov::IndicationQueue;
 using cim::prov::ProviderFacade;
@@ -686,6 +684,4 @@ void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
     }
 }
 
-} // namespace cmpi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::cmpi

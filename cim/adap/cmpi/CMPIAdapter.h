@@ -32,9 +32,7 @@
 #include "cim/adap/cmpi/Cmpi.h"
 #include "env/Mutex.h"
 
-namespace cim {
-namespace adap {
-namespace cmpi {
+namespace cim::adap::cmpi {
 
 class CMPIAdapter final : public CimomFacade {
 public:
@@ -138,8 +136,6 @@ private:
     const CMPIContext* m_IndicationContext QVK_GUARDED_BY(m_FieldMutex);
 };
 
-} // namespace cmpi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::cmpi
 
 #endif // CIM_ADAP_CMPI_CMPIADAPTER_H

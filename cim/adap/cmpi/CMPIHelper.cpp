@@ -13,9 +13,7 @@
 #include <set>
 #include <sstream>
 
-namespace cim {
-namespace adap {
-namespace cmpi {
+namespace cim::adap::cmpi {
 
 namespace {
 
@@ -747,6 +745,4 @@ std::string CMPIHelper::toLower(std::string text) {
     return text;
 }
 
-} // namespace cmpi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::cmpi

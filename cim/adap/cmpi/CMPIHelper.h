@@ -27,9 +27,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace adap {
-namespace cmpi {
+namespace cim::adap::cmpi {
 
 // Message of status 4.
 inline constexpr char INVALID_PARAMETER_STRING[] = "Invalid Parameter";
@@ -97,8 +95,6 @@ public:
     static std::string toLower(std::string text);
 };
 
-} // namespace cmpi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::cmpi
 
 #endif // CIM_ADAP_CMPI_CMPIHELPER_H

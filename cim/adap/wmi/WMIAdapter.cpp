@@ -19,9 +19,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 using cim::prov::IndicationQueue;
 using cim::prov::ProviderFacade;
@@ -832,6 +830,4 @@ std::unique_ptr<CimInstances> WMIAdapter::cimomEnumInstances(const CimObjectPath
 
 std::unique_ptr<CimInstance> WMIAdapter::cimomGetInstance(const CimObjectPath&) { return nullptr; }
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi

@@ -41,9 +41,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 class WMIAdapter final : public cim::adap::CimomFacade,
                          public IWbemServices,
@@ -199,8 +197,6 @@ private:
     static std::vector<IUnknown*> m_Kept QVK_GUARDED_BY(m_FieldMutex);
 };
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi
 
 #endif // CIM_ADAP_WMI_WMIADAPTER_H

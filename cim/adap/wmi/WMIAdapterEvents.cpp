@@ -17,9 +17,7 @@
 #include <memory>
 #include <new>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 using cim::prov::ProviderFacade;
 
@@ -231,6 +229,4 @@ HRESULT WMIAdapter::checkThreadTokenAccess(PSECURITY_DESCRIPTOR descriptor, DWOR
     return result;
 }
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi

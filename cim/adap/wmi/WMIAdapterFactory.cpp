@@ -8,9 +8,7 @@
 #include <new>
 #include <string>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 const CLSID CLSID_WMIAdapter = {0x5B0D1E72, 0x94A3, 0x4C6E,
                                 {0xB1, 0xF8, 0x2D, 0x7A, 0x60, 0xC3, 0xE9, 0x15}};
@@ -127,9 +125,7 @@ STDMETHODIMP WMIAdapterFactory::LockServer(BOOL lock) {
     return S_OK;
 }
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi
 
 // ---------------------------------------------------------------- the module's entry points
 

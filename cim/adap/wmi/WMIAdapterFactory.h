@@ -16,9 +16,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 // The adapter class: {5B0D1E72-94A3-4C6E-B1F8-2D7A60C3E915}.
 extern const CLSID CLSID_WMIAdapter;
@@ -56,8 +54,6 @@ private:
     LONG m_RefCount = 0;
 };
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi
 
 #endif // CIM_ADAP_WMI_WMIADAPTERFACTORY_H

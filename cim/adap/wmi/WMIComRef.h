@@ -9,9 +9,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 template <typename T>
 class WmiRef {
@@ -63,8 +61,6 @@ private:
     BSTR m_Text;
 };
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi
 
 #endif // CIM_ADAP_WMI_WMICOMREF_H

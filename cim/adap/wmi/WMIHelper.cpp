@@ -16,9 +16,7 @@
 #include <sstream>
 #include <utility>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 namespace {
 
@@ -771,6 +769,4 @@ void WMIHelper::getPropertiesFromQelaMap(const CimPropertyMap& properties, IWbem
     });
 }
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi

@@ -31,9 +31,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 // Method parameters and instance properties by name; a name already present keeps its first value.
 using WMIParameterMap = CimPropertyMap;
@@ -126,8 +124,6 @@ int getCharFromVariant(char* buffer, std::size_t size, const char* format, ...)
 // string. The caller clears the VARIANT. A null object or name raises CimException code 1.
 VARIANT getPropertyVariant(IWbemClassObject* object, const wchar_t* name);
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi
 
 #endif // CIM_ADAP_WMI_WMIHELPER_H

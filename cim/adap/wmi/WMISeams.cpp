@@ -4,9 +4,7 @@
 
 #include <atomic>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 namespace {
 
@@ -61,6 +59,4 @@ void setWMISeamsForTesting(const WMISeams* seams) {
     wmiInstalledSeams.store(seams != nullptr ? seams : &wmiSystemSeams, std::memory_order_release);
 }
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi

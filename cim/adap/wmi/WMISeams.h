@@ -13,9 +13,7 @@
 #include <windows.h>
 #include <wbemidl.h>
 
-namespace cim {
-namespace adap {
-namespace wmi {
+namespace cim::adap::wmi {
 
 struct WMISeams {
     // CoImpersonateClient.
@@ -36,8 +34,6 @@ void setWMISeamsForTesting(const WMISeams* seams);
 // The system calls' table.
 const WMISeams& systemWMISeams();
 
-} // namespace wmi
-} // namespace adap
-} // namespace cim
+} // namespace cim::adap::wmi
 
 #endif // CIM_ADAP_WMI_WMISEAMS_H

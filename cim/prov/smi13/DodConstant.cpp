@@ -6,10 +6,7 @@
 
 #include "cim/prov/Request.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
+namespace cim::prov::smi13::dod {
 
 #define DOD_TEXT(name, value, rule) extern const std::string name = value;
 #define DOD_POINTER(name, value) extern const char* const name = value;
@@ -83,7 +80,4 @@ std::size_t dodIntegerCount() {
     return count;
 }
 
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod

@@ -23,10 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
+namespace cim::prov::smi13::dod {
 
 #define DOD_TEXT(name, value, rule) extern const std::string name;
 #define DOD_POINTER(name, value) extern const char* const name;
@@ -81,9 +78,6 @@ const std::vector<DodTextRow>& dodTextTable();
 // The number of DOD_INT rows.
 std::size_t dodIntegerCount();
 
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod
 
 #endif // CIM_PROV_SMI13_DODCONSTANT_H

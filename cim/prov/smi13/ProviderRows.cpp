@@ -12,9 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 namespace {
 
@@ -147,6 +145,4 @@ Provider* RowDispatcher::getProvider(const cim::adap::CimObjectPath& path) {
     return findProvider(m_Map, path, fl.name(), m_MissAtError);
 }
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13

@@ -22,9 +22,7 @@
 #include <cstddef>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 // Creates one provider for `dispatcher`; the caller owns the result.
 using ProviderFactory = Provider* (*)(ProviderFacade* dispatcher);
@@ -111,8 +109,6 @@ private:
     bool const m_MissAtError;
 };
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13
 
 #endif // CIM_PROV_SMI13_PROVIDERROWS_H

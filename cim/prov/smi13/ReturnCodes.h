@@ -13,10 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
+namespace cim::prov::smi13::dod {
 
 inline const std::string RETURN_JOB_COMPLETED_WITH_NO_ERROR = "0";
 inline const std::string JOB_COMPLETED_WITH_NO_ERROR = "0";
@@ -66,9 +63,6 @@ inline constexpr std::int32_t ERROR_CODE_NO_SPACE = 4100;
 inline constexpr std::int32_t ERROR_CODE_NOT_IMPLEMENTED = 4106;
 inline constexpr std::int32_t ERROR_CODE_LD_INIT_IN_PROGRESS = 4112;
 
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod
 
 #endif // CIM_PROV_SMI13_RETURNCODES_H

@@ -11,9 +11,7 @@
 #include "env/Semaphore.h"
 
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 namespace {
 
@@ -108,6 +106,4 @@ void StartupGate::stop() {
     setState(State::NOT_STARTED, "");
 }
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13

@@ -21,9 +21,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 class StartupGate {
 public:
@@ -42,8 +40,6 @@ public:
     static State state();
 };
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13
 
 #endif // CIM_PROV_SMI13_STARTUPGATE_H

@@ -8,9 +8,7 @@
 #include <iterator>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 ProviderMap VantrelExternalDispatcher::m_Providers;
 
@@ -47,6 +45,4 @@ VantrelExternalDispatcher::~VantrelExternalDispatcher() {
     deleteOwnProviders();
 }
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13

@@ -16,9 +16,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 class VantrelExternalDispatcher : public RowDispatcher {
 public:
@@ -33,8 +31,6 @@ public:
     static ProviderMap m_Providers;
 };
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13
 
 #endif // CIM_PROV_SMI13_VANTRELEXTERNALDISPATCHER_H

@@ -121,9 +121,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 ProviderMap VantrelInternalDispatcher::m_Providers;
 
@@ -444,6 +442,4 @@ VantrelInternalDispatcher::~VantrelInternalDispatcher() {
     deleteOwnProviders();
 }
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13

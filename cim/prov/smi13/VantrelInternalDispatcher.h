@@ -18,9 +18,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 class VantrelInternalDispatcher : public RowDispatcher {
 public:
@@ -47,8 +45,6 @@ public:
     static ProviderMap m_Providers;
 };
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13
 
 #endif // CIM_PROV_SMI13_VANTRELINTERNALDISPATCHER_H

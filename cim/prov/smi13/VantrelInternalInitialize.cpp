@@ -22,8 +22,7 @@
 
 #include <atomic>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::cimBoundary;
@@ -158,5 +157,4 @@ void initializeNonQelaData() {
     }
 }
 
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov

@@ -14,8 +14,7 @@
 
 #include <memory>
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 
 // Fetches the host computer systems of the OEM namespace from the CIM server and hands each to the
 // external-namespace association provider. The start-up sequence does not call it. A
@@ -37,7 +36,6 @@ void setStorageAdapterFactory(StorageAdapterFactory factory);
 StorageAdapterFactory defaultStorageAdapterFactory();
 
 } // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov
 
 #endif // CIM_PROV_SMI13_VANTRELINTERNALINITIALIZE_H

@@ -10,9 +10,7 @@
 #include <iterator>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 ProviderMap VantrelInteropDispatcher::m_Providers;
 
@@ -55,6 +53,4 @@ VantrelInteropDispatcher::~VantrelInteropDispatcher() {
     deleteOwnProviders();
 }
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13

@@ -14,9 +14,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
+namespace cim::prov::smi13 {
 
 class VantrelInteropDispatcher : public RowDispatcher {
 public:
@@ -31,8 +29,6 @@ public:
     static ProviderMap m_Providers;
 };
 
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13
 
 #endif // CIM_PROV_SMI13_VANTRELINTEROPDISPATCHER_H

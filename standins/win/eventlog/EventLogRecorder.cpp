@@ -8,8 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 namespace {
 
@@ -93,5 +92,4 @@ int EventLogRecorder::openSources() const {
     return static_cast<int>(st.sources.size());
 }
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 struct EventLogEntry {
     std::string source;  // the name the event source was registered under
@@ -40,7 +39,6 @@ public:
     int openSources() const;
 };
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win
 
 #endif // STANDINS_WIN_EVENTLOG_EVENTLOGRECORDER_H

@@ -44,8 +44,7 @@
 #include <utility>
 #include <vector>
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 // Holds one COM reference and releases it at scope end.
 template <typename Interface>
@@ -185,7 +184,6 @@ private:
 // The system properties the stand-in derives, in enumeration order.
 extern const wchar_t* const FAKE_SYSTEM_PROPERTIES[6];
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win
 
 #endif // STANDINS_WIN_WBEM_FAKEWBEMCLASSOBJECT_H

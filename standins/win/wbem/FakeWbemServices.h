@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 class FakeWbemServices final : public IWbemServices {
 public:
@@ -145,7 +144,6 @@ private:
     std::vector<FakeRef<IWbemClassObject>> m_Indicated;
 };
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win
 
 #endif // STANDINS_WIN_WBEM_FAKEWBEMSERVICES_H

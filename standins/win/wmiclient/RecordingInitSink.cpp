@@ -1,7 +1,6 @@
 #include "standins/win/wmiclient/RecordingInitSink.h"
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 HRESULT STDMETHODCALLTYPE RecordingInitSink::QueryInterface(REFIID riid, void** object) {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IWbemProviderInitSink)) {
@@ -25,5 +24,4 @@ HRESULT STDMETHODCALLTYPE RecordingInitSink::SetStatus(LONG status, LONG) {
     return WBEM_S_NO_ERROR;
 }
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win

@@ -12,8 +12,7 @@
 
 #include <vector>
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 class RecordingInitSink final : public IWbemProviderInitSink {
 public:
@@ -35,7 +34,6 @@ private:
     std::vector<LONG> m_Statuses;
 };
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win
 
 #endif // STANDINS_WIN_WMICLIENT_RECORDINGINITSINK_H

@@ -2,8 +2,7 @@
 
 #include "cim/adap/wmi/WMISeams.h"
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 FakeClient WMIClientSeams::s_Client = FakeClient::Self;
 HANDLE WMIClientSeams::s_Token = nullptr;
@@ -134,5 +133,4 @@ HANDLE restrictedTokenWithoutAdministrators() {
     return impersonation;
 }
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win

@@ -21,8 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace standins {
-namespace win {
+namespace standins::win {
 
 enum class FakeClient {
     Self,          // the process's own token, impersonation level
@@ -74,7 +73,6 @@ private:
 // disabled (deny-only); the caller closes it. Null when the system refuses.
 HANDLE restrictedTokenWithoutAdministrators();
 
-} // namespace win
-} // namespace standins
+} // namespace standins::win
 
 #endif // STANDINS_WIN_WMICLIENT_WMICLIENTSEAMS_H

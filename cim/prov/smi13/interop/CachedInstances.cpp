@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 using cim::adap::CimInstance;
 using cim::adap::CimInstanceNames;
@@ -93,7 +90,4 @@ CimObjectPath namedInstancePath(const std::string& className, const std::string&
     return path;
 }
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop

@@ -20,10 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 // InstanceID to cached instance, in byte order of the InstanceID.
 using InstanceCache = std::map<std::string, cim::adap::CimInstance>;
@@ -74,9 +71,6 @@ cim::adap::CimInstance instanceFromRows(const std::string& className, const std:
 // An instance path of `className` with the single key InstanceID.
 cim::adap::CimObjectPath instanceIdPath(const std::string& className, const std::string& instanceId);
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop
 
 #endif // CIM_PROV_SMI13_INTEROP_CACHEDINSTANCES_H

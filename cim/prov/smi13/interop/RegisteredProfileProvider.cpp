@@ -10,10 +10,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
@@ -295,7 +292,4 @@ std::unique_ptr<CimInstance> RegisteredProfileProvider::getInstance(const CimObj
     });
 }
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop

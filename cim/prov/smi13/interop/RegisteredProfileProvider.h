@@ -26,10 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 // The 14 profile names, in building order.
 extern const char* const profNameList[];
@@ -103,9 +100,6 @@ private:
     void makeStaticData();
 };
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop
 
 #endif // CIM_PROV_SMI13_INTEROP_REGISTEREDPROFILEPROVIDER_H

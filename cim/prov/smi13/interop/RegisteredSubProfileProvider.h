@@ -21,10 +21,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 // The subprofile names of the Host Hardware RAID Controller profile, and of the vendor support
 // profile, in building order.
@@ -55,9 +52,6 @@ private:
     InstanceCache m_InstanceMap;
 };
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop
 
 #endif // CIM_PROV_SMI13_INTEROP_REGISTEREDSUBPROFILEPROVIDER_H

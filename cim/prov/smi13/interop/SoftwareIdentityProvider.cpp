@@ -8,10 +8,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
@@ -111,7 +108,4 @@ std::unique_ptr<CimInstance> SoftwareIdentityProvider::getInstance(const CimObje
     });
 }
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop

@@ -18,10 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace interop {
+namespace cim::prov::smi13::interop {
 
 class SoftwareIdentityProvider : public Provider {
 public:
@@ -50,9 +47,6 @@ private:
     static cim::adap::CimInstance m_theInstance;
 };
 
-} // namespace interop
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::interop
 
 #endif // CIM_PROV_SMI13_INTEROP_SOFTWAREIDENTITYPROVIDER_H

@@ -1,18 +1,10 @@
 #include "cim/prov/smi13/dod/alarm/AlarmControllers.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace alarm {
+namespace cim::prov::smi13::dod::alarm {
 
 bool hasAlarmHardware(fwk::dtype::RepositoryObject* object, const char* step) {
     vxk::dtype::Controller* controller = base::asController(object, step, "dynamic cast on controller failed");
     return base::attrInt(controller, ALARM_HW_PRESENT) == 1;
 }
 
-} // namespace alarm
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::alarm

@@ -16,11 +16,7 @@
 #include <memory>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace alarm {
+namespace cim::prov::smi13::dod::alarm {
 
 // Controller attributes of the alarm beyond the shared table.
 inline constexpr int ALARM_HW_PRESENT = 36;        // hwPresentAlarm: 1 when the hardware has an alarm
@@ -61,10 +57,6 @@ protected:
     }
 };
 
-} // namespace alarm
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::alarm
 
 #endif // CIM_PROV_SMI13_DOD_ALARM_ALARMCONTROLLERS_H

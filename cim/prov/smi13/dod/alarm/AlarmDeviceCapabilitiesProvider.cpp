@@ -1,10 +1,6 @@
 #include "cim/prov/smi13/dod/alarm/AlarmDeviceCapabilitiesProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace alarm {
+namespace cim::prov::smi13::dod::alarm {
 
 namespace {
 
@@ -53,8 +49,4 @@ AlarmCapabilitiesView AlarmDeviceCapabilitiesProvider::snapshot(fwk::dtype::Repo
                                  base::attrInt(controller, base::cattr::OPS_ALARM_CONTROL)};
 }
 
-} // namespace alarm
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::alarm

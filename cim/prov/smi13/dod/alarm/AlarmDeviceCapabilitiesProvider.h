@@ -12,11 +12,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace alarm {
+namespace cim::prov::smi13::dod::alarm {
 
 struct AlarmCapabilitiesView {
     std::string sas;
@@ -33,10 +29,6 @@ protected:
     AlarmCapabilitiesView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace alarm
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::alarm
 
 #endif // CIM_PROV_SMI13_DOD_ALARM_ALARMDEVICECAPABILITIESPROVIDER_H

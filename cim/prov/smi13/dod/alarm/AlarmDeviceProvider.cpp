@@ -8,11 +8,7 @@
 
 #include <cstdint>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace alarm {
+namespace cim::prov::smi13::dod::alarm {
 
 using cim::adap::CimValue;
 
@@ -176,8 +172,4 @@ CimValue AlarmDeviceProvider::setAlarmIndicator(Call& call) {
                            "setAlarmIndicator");
 }
 
-} // namespace alarm
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::alarm

@@ -18,17 +18,11 @@
 #include <optional>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace alarm {
+namespace cim::prov::smi13::dod::alarm {
 
 // What an instance shows of one Controller object.
 struct AlarmView {
@@ -62,10 +56,6 @@ protected:
     AlarmView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace alarm
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::alarm
 
 #endif // CIM_PROV_SMI13_DOD_ALARM_ALARMDEVICEPROVIDER_H

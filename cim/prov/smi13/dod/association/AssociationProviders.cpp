@@ -14,11 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
@@ -410,8 +406,4 @@ void SCSIInitiatorTargetLogicalUnitPathProvider::addClassSpecificAttributes(std:
     env::FunctionLogger fl("ScsiInitiatorTargetLogicalUnitPath::addClassSpecificAttributes");
 }
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association

@@ -17,11 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 // Role and property names the members share with their rows.
 inline const std::string PROPERTY_MANAGEDELEMENT = "ManagedElement";
@@ -164,10 +160,6 @@ private:
     void populateXRefTable();
 };
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association
 
 #endif // CIM_PROV_SMI13_DOD_ASSOCIATION_ASSOCIATIONPROVIDERS_H

@@ -1,10 +1,6 @@
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 // The default association table. The order matters only among the rows of one relation, which
 // keep it; the comment is the row's number in the order of addition. Two rows hold the part at
@@ -308,8 +304,4 @@ const DefaultAssociationRow DEFAULT_ASSOCIATION_ROWS[DEFAULT_ASSOCIATION_ROW_COU
     {"packageinchassis", "BackplaneChassis", "Tag", "PhysicalDrive", "ChassisTag", "GroupComponent", "PartComponent"},  // 293
 };
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association

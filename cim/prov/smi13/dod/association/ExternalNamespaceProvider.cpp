@@ -8,11 +8,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 cim::adap::CimInstance ExternalNamespaceProvider::m_HostComputerSystem;
 
@@ -95,8 +91,4 @@ std::unique_ptr<cim::adap::CimInstances> ExternalNamespaceProvider::Associators(
     return std::make_unique<cim::adap::CimInstances>();
 }
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association

@@ -18,11 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 class ExternalNamespaceProvider : public AssociationProvider {
 public:
@@ -59,10 +55,6 @@ private:
     void populateXRefTable();
 };
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association
 
 #endif // CIM_PROV_SMI13_DOD_ASSOCIATION_EXTERNALNAMESPACEPROVIDER_H

@@ -19,11 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 using cim::adap::CimException;
 using cim::adap::CimExceptionStep;
@@ -124,8 +120,4 @@ void BasedOnProvider::addOwnProperties(CimInstance& instance, CimPropertyMap& pr
     }
 }
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association

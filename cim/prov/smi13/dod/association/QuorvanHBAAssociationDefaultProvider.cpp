@@ -2,11 +2,7 @@
 
 #include "cim/adap/CimObjectPath.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 QuorvanHBAAssociationDefaultProvider* QuorvanHBAAssociationDefaultProvider::m_Instance = nullptr;
 
@@ -33,8 +29,4 @@ void QuorvanHBAAssociationDefaultProvider::populateXRefTable() {
                        cim::adap::CimObjectPath(row.classB), row.keyB, row.roleA, row.roleB);
 }
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association

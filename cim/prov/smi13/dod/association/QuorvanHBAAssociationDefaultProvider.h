@@ -14,11 +14,7 @@
 
 #include <cstddef>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 // One row of the default table, in the order of addition: relation, end A class word, end A key,
 // end B class word, end B key, role of end A, role of end B.
@@ -54,10 +50,6 @@ private:
     static QuorvanHBAAssociationDefaultProvider* m_Instance;
 };
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association
 
 #endif // CIM_PROV_SMI13_DOD_ASSOCIATION_QUORVANHBAASSOCIATIONDEFAULTPROVIDER_H

@@ -9,11 +9,7 @@
 
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 using cim::adap::CimAssociationInstance;
 using cim::adap::CimExceptionStep;
@@ -116,8 +112,4 @@ void SpecificAssociationProvider::fetchEnds(CimInstance& instance, std::unique_p
     getAssociationInstanceData(&instance, endA, endB);
 }
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association

@@ -25,11 +25,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace association {
+namespace cim::prov::smi13::dod::association {
 
 // How a member answers GetInstance when the request fails: shape A passes a CimException on
 // unchanged (traced), shape B turns it into status 1 like any other failure.
@@ -103,10 +99,6 @@ private:
 void putProperty(cim::adap::CimPropertyMap& properties, const std::string& name, const std::string& text,
                  cim::adap::CimValueType type);
 
-} // namespace association
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::association
 
 #endif // CIM_PROV_SMI13_DOD_ASSOCIATION_SPECIFICASSOCIATIONPROVIDER_H

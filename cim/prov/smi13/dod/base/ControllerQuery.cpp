@@ -17,11 +17,7 @@
 #include <typeinfo>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimValue;
 
@@ -175,8 +171,4 @@ std::string systemClassName(bool controllerLine, bool isIT, const std::string& i
     return env::VENDOR_STRING + UNDERSCORE + word;
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

@@ -27,25 +27,18 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 class InstanceProvider;
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace smi13::dod::base {
 
 using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
 
@@ -246,10 +239,7 @@ cim::prov::kit::ListenRow controllerListenRow(const char* providerName, Controll
 // the controller line, else `itWord` when `isIT`, else "IntegratedRAID".
 std::string systemClassName(bool controllerLine, bool isIT, const std::string& itWord);
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace smi13::dod::base
+} // namespace cim::prov
 
 #endif // CIM_PROV_SMI13_DOD_BASE_CONTROLLERQUERY_H

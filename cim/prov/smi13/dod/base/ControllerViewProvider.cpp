@@ -17,11 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 namespace kit = cim::prov::kit;
 using View = ControllerViewValues;
@@ -227,8 +223,4 @@ ControllerViewValues ControllerViewProvider::snapshot(fwk::dtype::RepositoryObje
     return view;
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

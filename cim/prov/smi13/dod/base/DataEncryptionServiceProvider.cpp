@@ -16,11 +16,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
@@ -179,8 +175,4 @@ CimValue DataEncryptionServiceProvider::disable(Call& call) {
     return kit::returnCode(disableWith(call.target, call.name));
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

@@ -13,11 +13,7 @@
 
 #include <optional>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 // What a method needs of its controller, copied under the read hold.
 struct EncryptionTarget {
@@ -47,10 +43,6 @@ protected:
     cim::prov::kit::ObjectList all() override;
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif

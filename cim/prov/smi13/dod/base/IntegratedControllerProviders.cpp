@@ -21,11 +21,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
@@ -203,8 +199,4 @@ std::string IntegratedControllerSystemProvider::formatDD(vxk::dtype::InternalCon
     return RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR;
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

@@ -14,17 +14,11 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/InstanceProvider.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 extern const char METHOD_FORMAT_IR[];
 extern const char METHOD_FORMAT_IT[];
@@ -76,10 +70,6 @@ public:
     explicit InitiatorTargetControllerProvider(cim::prov::ProviderFacade* dispatcher);
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif // CIM_PROV_SMI13_DOD_BASE_INTEGRATEDCONTROLLERPROVIDERS_H

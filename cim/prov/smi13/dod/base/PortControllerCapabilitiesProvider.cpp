@@ -17,11 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimPropertyMap;
 
@@ -146,8 +142,4 @@ void PortControllerCapabilitiesProvider::readCard(PortCapabilities& caps) {
     caps.badBlockManagement = bbm != MFC_DEFAULTS_UNREADABLE && bbm <= 0xFF && bbm != 0;
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

@@ -15,11 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 // What an instance shows of its controller: copied under the read hold, completed from the card.
 struct PortCapabilities {
@@ -46,10 +42,6 @@ protected:
     void readCard(PortCapabilities& caps) override;
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif

@@ -13,11 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 // What an instance shows of its controller.
 struct OperationalCapabilities {
@@ -41,10 +37,6 @@ protected:
     void readCard(OperationalCapabilities& caps) override;
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif

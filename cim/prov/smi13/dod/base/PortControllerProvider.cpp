@@ -17,11 +17,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
@@ -317,8 +313,4 @@ int PortControllerProvider::stateChanged(fwk::dtype::RepositoryObject* previous,
     return isBadEvent(offline) ? 1 : 0;
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

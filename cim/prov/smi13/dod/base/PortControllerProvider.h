@@ -12,11 +12,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/InstanceProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 class PortControllerProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
@@ -64,10 +60,6 @@ public:
     static bool isBadEvent(int n) { return !isGoodEvent(n); }
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif // CIM_PROV_SMI13_DOD_BASE_PORTCONTROLLERPROVIDER_H

@@ -7,11 +7,7 @@
 
 #include <cstdint>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 namespace kit = cim::prov::kit;
 
@@ -121,8 +117,4 @@ void QuorvanHBAAdvanceSoftwareProvider::readCard(AdvanceSoftware& software) {
         software.personalityMode = mode;
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

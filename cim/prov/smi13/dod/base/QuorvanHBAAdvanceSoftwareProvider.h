@@ -14,11 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 // What an instance shows of its controller: copied under the read hold, completed from the card.
 struct AdvanceSoftware {
@@ -46,10 +42,6 @@ protected:
     void readCard(AdvanceSoftware& software) override;
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif // CIM_PROV_SMI13_DOD_BASE_QUORVANHBAADVANCESOFTWAREPROVIDER_H

@@ -22,11 +22,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimValue;
 using cim::adap::CimPropertyMap;
@@ -225,8 +221,4 @@ std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(con
     });
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

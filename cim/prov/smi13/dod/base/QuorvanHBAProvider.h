@@ -11,11 +11,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/InstanceProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 extern const char PROPERTY_QUORVANHBA[];
 
@@ -38,10 +34,6 @@ public:
 
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif // CIM_PROV_SMI13_DOD_BASE_QUORVANHBAPROVIDER_H

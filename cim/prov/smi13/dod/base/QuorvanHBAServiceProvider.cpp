@@ -14,11 +14,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
@@ -217,8 +213,4 @@ CimValue QuorvanHBAServiceProvider::getPreventPIImport(Call& call) {
     });
 }
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base

@@ -14,11 +14,7 @@
 
 #include <optional>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 // What a method needs of its controller, copied under the read hold.
 struct HbaServiceTarget {
@@ -49,10 +45,6 @@ public:
     cim::adap::CimValue getPreventPIImport(Call& call);
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif // CIM_PROV_SMI13_DOD_BASE_QUORVANHBASERVICEPROVIDER_H

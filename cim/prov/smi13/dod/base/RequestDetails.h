@@ -14,11 +14,7 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace base {
+namespace cim::prov::smi13::dod::base {
 
 // Deletes every object of `list` (all of them details of the request) and leaves null in their
 // places; a null list is left alone.
@@ -51,10 +47,6 @@ private:
     fwk::rep::RepositoryObjectList* m_List;
 };
 
-} // namespace base
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::base
 
 #endif // CIM_PROV_SMI13_DOD_BASE_REQUESTDETAILS_H

@@ -1,10 +1,6 @@
 #include "cim/prov/smi13/dod/battery/BatteryCapabilitiesProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
@@ -49,8 +45,4 @@ base::ControllerSas BatteryCapabilitiesProvider::snapshot(fwk::dtype::Repository
     return base::ControllerSas{base::attrText(object, base::cattr::SAS_ADDRESS)};
 }
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery

@@ -11,11 +11,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 class BatteryCapabilitiesProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
@@ -29,10 +25,6 @@ protected:
     base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery
 
 #endif // CIM_PROV_SMI13_DOD_BATTERY_BATTERYCAPABILITIESPROVIDER_H

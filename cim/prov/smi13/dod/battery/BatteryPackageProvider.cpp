@@ -3,11 +3,7 @@
 #include "cim/prov/smi13/dod/battery/BatterySupport.h"
 #include "vxk/dtype/BBU.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
@@ -82,8 +78,4 @@ BatteryPackage BatteryPackageProvider::snapshot(fwk::dtype::RepositoryObject* ob
     return p;
 }
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery

@@ -12,11 +12,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 // The CIM date of a manufacture day: four year digits (a one-digit year is read as 200y, a
 // two-digit one as 20yy), two month and two day digits, then "000000.000000+000". Empty for a
@@ -50,10 +46,6 @@ protected:
     BatteryPackage snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery
 
 #endif // CIM_PROV_SMI13_DOD_BATTERY_BATTERYPACKAGEPROVIDER_H

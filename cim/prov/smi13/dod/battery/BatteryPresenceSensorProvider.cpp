@@ -4,11 +4,7 @@
 #include "cim/prov/smi13/dod/battery/BatterySupport.h"
 #include "env/QelaException.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
@@ -66,8 +62,4 @@ PresenceReading BatteryPresenceSensorProvider::snapshot(fwk::dtype::RepositoryOb
     return r;
 }
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery

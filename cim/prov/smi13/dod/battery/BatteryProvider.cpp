@@ -9,11 +9,7 @@
 #include <initializer_list>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
@@ -266,8 +262,4 @@ BatteryView BatteryProvider::snapshot(fwk::dtype::RepositoryObject* object, kit:
     return v;
 }
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery

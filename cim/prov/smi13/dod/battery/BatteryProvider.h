@@ -24,11 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 // What an instance shows of one battery object: the keys (keySnapshot) or the stored values the
 // other properties are worked out from (snapshot).
@@ -74,10 +70,6 @@ protected:
     BatteryView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery
 
 #endif // CIM_PROV_SMI13_DOD_BATTERY_BATTERYPROVIDER_H

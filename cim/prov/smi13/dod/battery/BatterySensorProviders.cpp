@@ -8,11 +8,7 @@
 
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
@@ -113,8 +109,4 @@ template class BatterySensorProvider<TemperatureSensor>;
 template class BatterySensorProvider<CurrentSensor>;
 template class BatterySensorProvider<VoltageSensor>;
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery

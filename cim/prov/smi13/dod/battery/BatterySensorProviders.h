@@ -20,11 +20,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 // What a sensor shows: its controller's SAS address, and the reading of its battery (completed
 // outside the read lock).
@@ -93,10 +89,6 @@ public:
     using BatterySensorProvider::BatterySensorProvider;
 };
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery
 
 #endif // CIM_PROV_SMI13_DOD_BATTERY_BATTERYSENSORPROVIDERS_H

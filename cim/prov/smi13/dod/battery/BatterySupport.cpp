@@ -12,11 +12,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 using base::ownedList;
 
@@ -63,8 +59,4 @@ std::optional<long long> leadingNumber(const std::string& text) {
     return value;
 }
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery

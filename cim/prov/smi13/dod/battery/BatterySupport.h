@@ -21,17 +21,11 @@
 #include <optional>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace battery {
+namespace cim::prov::smi13::dod::battery {
 
 using kit::ObjectList;
 
@@ -108,10 +102,6 @@ std::string sasAddressOf(vxk::dtype::InternalController& system);
 // 64-bit value; nothing when the text does not begin with a number or it does not fit.
 std::optional<long long> leadingNumber(const std::string& text);
 
-} // namespace battery
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::battery
 
 #endif // CIM_PROV_SMI13_DOD_BATTERY_BATTERYSUPPORT_H

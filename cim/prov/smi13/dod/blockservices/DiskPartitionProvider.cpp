@@ -22,11 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace {
 
@@ -272,8 +268,4 @@ void DiskPartitionProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& 
 
 void DiskPartitionProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

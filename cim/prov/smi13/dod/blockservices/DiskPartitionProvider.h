@@ -18,11 +18,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 class DiskPartitionProvider : public cim::prov::InstanceProvider, public cim::prov::ListsFromTheCard {
 public:
@@ -64,10 +60,6 @@ public:
                                   const vxk::dtype::InternalController::_DiskPartitionInfo* info, long long index);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_DISKPARTITIONPROVIDER_H

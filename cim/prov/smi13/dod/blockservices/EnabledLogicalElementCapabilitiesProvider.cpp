@@ -12,11 +12,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace kit = cim::prov::kit;
 
@@ -119,8 +115,4 @@ kit::ObjectList EnabledLogicalElementCapabilitiesProvider::byKey(const kit::Pars
     return result;
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -32,11 +32,7 @@
 #include <exception>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
@@ -558,8 +554,4 @@ void traceCapabilitiesFailure(const char* step) {
     }
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -21,11 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // The phrases that tell a volume setting from a pool setting, in InstanceID and ElementName.
 inline const std::string ELEMENT_NAME_STRING = "Generated Storage Setting for Creating Storage Volumes";
@@ -105,10 +101,6 @@ public:
         bool usageDefaults = true);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_GENERATEDSTORAGESETTINGPROVIDER_H

@@ -3,11 +3,7 @@
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 #include "env/QelaException.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace kit = cim::prov::kit;
 
@@ -44,8 +40,4 @@ IntegratedConfigurationCapabilitiesProvider::IntegratedConfigurationCapabilities
 
 IntegratedConfigurationCapabilitiesProvider::~IntegratedConfigurationCapabilitiesProvider() = default;
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

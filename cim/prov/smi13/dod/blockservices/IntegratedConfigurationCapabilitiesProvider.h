@@ -11,11 +11,7 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 class IntegratedConfigurationCapabilitiesProvider : public base::ControllerSasProvider {
 public:
@@ -23,10 +19,6 @@ public:
     ~IntegratedConfigurationCapabilitiesProvider() override;
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_INTEGRATEDCONFIGURATIONCAPABILITIESPROVIDER_H

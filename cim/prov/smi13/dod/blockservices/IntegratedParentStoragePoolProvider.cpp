@@ -27,11 +27,7 @@
 #include <set>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 namespace kit = cim::prov::kit;
@@ -412,8 +408,4 @@ CimValue IntegratedParentStoragePoolProvider::getAvailableExtents(Call& call) {
     return parentPoolAnswer(RETURN_SUCCESS);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -30,11 +30,7 @@
 #include <cstring>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 namespace kit = cim::prov::kit;
@@ -486,8 +482,4 @@ CimValue IntegratedStorageConfigurationServiceProvider::createOrModifyStoragePoo
     return poolAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -19,11 +19,7 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
@@ -287,8 +283,4 @@ CimValue IntegratedStorageConfigurationServiceProvider::clearConfiguration(const
     });
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -22,20 +22,14 @@
 #include <string>
 #include <vector>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
 class PhysicalDrive;
 class Pool;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What the methods need of the service's controller, copied under one read hold.
 struct IntegratedServiceTarget {
@@ -114,10 +108,6 @@ private:
     std::string pathTextOf(const std::string& classWord, fwk::dtype::RepositoryObject* object, const char* context);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_INTEGRATEDSTORAGECONFIGURATIONSERVICEPROVIDER_H

@@ -6,11 +6,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 
@@ -41,8 +37,4 @@ std::string sasOfController(fwk::dtype::RepositoryObject* object, const char* co
     return object->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

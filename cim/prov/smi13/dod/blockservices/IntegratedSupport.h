@@ -13,11 +13,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // The controller-family code of a Controller object (attribute 248).
 inline constexpr long long FAMILY_CONTROLLER_LINE = 1;
@@ -41,10 +37,6 @@ cim::prov::kit::ObjectList controllersBySas(const std::string& sas);
 std::string sasOfController(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
 
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_INTEGRATEDSUPPORT_H

@@ -32,11 +32,7 @@
 #include <algorithm>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 namespace kit = cim::prov::kit;
@@ -442,8 +438,4 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
     });
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -27,11 +27,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
@@ -567,8 +563,4 @@ CimValue ParentStoragePoolProvider::calculatePossibleSizes(const std::vector<std
     return result;
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -18,11 +18,7 @@
 #include <list>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 class ParentStoragePoolProvider : public cim::prov::InstanceProvider {
 public:
@@ -83,10 +79,6 @@ public:
     cim::adap::CimValue calculatePossibleSizes(const std::vector<std::string>& extents, int raidLevel, int minDrives);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_PARENTSTORAGEPOOLPROVIDER_H

@@ -16,11 +16,7 @@
 #include <sstream>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
@@ -338,8 +334,4 @@ void PottedStorageSettingProvider::populateNonKeyAttributes(cim::adap::CimProper
 
 void PottedStorageSettingProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

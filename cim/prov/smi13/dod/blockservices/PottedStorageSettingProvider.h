@@ -14,17 +14,11 @@
 #include <list>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 class PottedStorageSettingProvider : public cim::prov::InstanceProvider {
 public:
@@ -69,10 +63,6 @@ public:
                                              std::list<fwk::dtype::RepositoryObject*>* list, long long level);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_POTTEDSTORAGESETTINGPROVIDER_H

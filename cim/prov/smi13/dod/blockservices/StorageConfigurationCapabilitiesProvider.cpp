@@ -7,11 +7,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 namespace kit = cim::prov::kit;
@@ -63,8 +59,4 @@ ConfigCaps StorageConfigurationCapabilitiesProvider::snapshot(fwk::dtype::Reposi
     return ConfigCaps{object->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS)};
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

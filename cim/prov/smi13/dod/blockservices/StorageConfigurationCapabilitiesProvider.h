@@ -10,11 +10,7 @@
 
 #include "cim/prov/ProviderKit.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What an instance shows of its controller.
 struct ConfigurationCapabilities {
@@ -34,10 +30,6 @@ protected:
     ConfigurationCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONCAPABILITIESPROVIDER_H

@@ -15,11 +15,7 @@
 #include <cstdio>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What a stretch does with one kind of exception.
 struct Caught {
@@ -137,10 +133,6 @@ auto converted(const char* context, const Conversion& table, Body&& body) -> dec
     }
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONCONVERSIONS_H

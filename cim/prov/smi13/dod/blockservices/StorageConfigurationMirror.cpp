@@ -30,11 +30,7 @@
 #include <sstream>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimObjectPath;
@@ -252,8 +248,4 @@ CimValue Service::enableOrDisableAtomicWrite(Call& call) {
     return mirrorAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

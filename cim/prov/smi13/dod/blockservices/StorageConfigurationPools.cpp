@@ -36,11 +36,7 @@
 #include <cstring>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 namespace kit = cim::prov::kit;
@@ -970,8 +966,4 @@ std::uint32_t Service::verifySettingForPItypeSupport(const CimObjectPath& path, 
     });
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

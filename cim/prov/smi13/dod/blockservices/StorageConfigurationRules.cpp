@@ -9,11 +9,7 @@
 #include <exception>
 #include <initializer_list>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace {
 
@@ -382,8 +378,4 @@ int expansionShareOf(long long growth, long long freeBlocks) {
     return static_cast<int>(share);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -17,11 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What a goal setting says of its layout, as the texts of its CIM properties.
 struct GoalValues {
@@ -133,10 +129,6 @@ int expansionShareOf(long long growth, long long freeBlocks);
 // A size cut down to a multiple of 2 MiB (solid-state pools of controllers with the SSD cache).
 constexpr long long roundedToSsdUnit(long long size) { return size & ~0x1FFFFFLL; }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONRULES_H

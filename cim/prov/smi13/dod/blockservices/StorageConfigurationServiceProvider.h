@@ -26,27 +26,19 @@
 #include <typeinfo>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class TopLevelSystem;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class PhysicalDrive;
 class Pool;
 class StorageJobComponent;
 class VirtualDisk;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 struct GoalValues;
 struct CacheSettings;
@@ -211,10 +203,6 @@ private:
     bool m_Registered = false;  // set and cleared on the start-up / unload thread only
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONSERVICEPROVIDER_H

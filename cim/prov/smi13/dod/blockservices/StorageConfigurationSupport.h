@@ -20,12 +20,7 @@
 #include <memory>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
-namespace cfgsupport {
+namespace cim::prov::smi13::dod::blockservices::cfgsupport {
 
 using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
@@ -74,11 +69,6 @@ inline cim::prov::InstanceProvider* poolProviderOf(cim::prov::ProviderFacade* fa
     return provider;
 }
 
-} // namespace cfgsupport
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices::cfgsupport
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONSUPPORT_H

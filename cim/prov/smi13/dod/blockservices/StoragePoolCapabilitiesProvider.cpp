@@ -35,11 +35,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
@@ -399,8 +395,4 @@ CimValue StoragePoolCapabilitiesProvider::getSupportedStripeDepths(Call& call) {
     return capResult(RETURN_SUCCESS);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -18,18 +18,12 @@
 #include <memory>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Pool;
 class VirtualDisk;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 class StoragePoolCapabilitiesProvider : public cim::prov::InstanceProvider {
 public:
@@ -76,10 +70,6 @@ private:
     std::string poolInstanceId(fwk::dtype::RepositoryObject* pool);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEPOOLCAPABILITIESPROVIDER_H

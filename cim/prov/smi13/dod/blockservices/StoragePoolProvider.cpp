@@ -30,11 +30,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
@@ -741,8 +737,4 @@ CimValue StoragePoolProvider::setHardDriveWriteCachePolicy(const cim::adap::CimO
     return CimValue(RETURN_SUCCESS, cim::adap::UINT32);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -18,20 +18,14 @@
 #include <cstdint>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
 class PhysicalDrive;
 class Pool;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 class StoragePoolProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
@@ -93,10 +87,6 @@ private:
     bool isShown(fwk::dtype::RepositoryObject* object, const char* context, std::string& why);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEPOOLPROVIDER_H

@@ -13,11 +13,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 const char* const StorageVolumeOperationalCapabilitiesProvider::STORAGE_VOLUME_OPERATIONAL_CAPABILITIES =
     "StorageVolumeOperationalCapabilities";
@@ -152,8 +148,4 @@ void StorageVolumeOperationalCapabilitiesProvider::readCard(VolumeOperations& vo
     volume.supported = std::move(supported);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -15,11 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What an instance shows of its volume: copied under the read hold, completed from the card after.
 struct VolumeOperations {
@@ -54,10 +50,6 @@ protected:
     void readCard(VolumeOperations& volume) override;
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEVOLUMEOPERATIONALCAPABILITIESPROVIDER_H

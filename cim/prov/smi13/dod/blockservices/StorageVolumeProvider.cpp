@@ -33,11 +33,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 const char* const StorageVolumeProvider::STORAGEVOLUME = "StorageVolume";
 
@@ -689,8 +685,4 @@ CimValue StorageVolumeProvider::secureEraseStop(Call& call) {
     return volumeResult(busyOrFailed(status));
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

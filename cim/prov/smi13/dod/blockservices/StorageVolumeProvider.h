@@ -25,18 +25,12 @@
 
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
 class VirtualDisk;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What a method needs of its volume, copied under the read hold.
 struct VolumeTarget {
@@ -98,10 +92,6 @@ private:
                                   vxk::dtype::InternalController* controller, long long arrayRef);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEVOLUMEPROVIDER_H

@@ -14,11 +14,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // Texts of this class only.
 namespace settingtext {
@@ -177,8 +173,4 @@ void StorageVolumeSettingProvider::populateNonKeyAttributes(cim::adap::CimProper
     put(DATAREDUNDANCYDEFAULT, "1", cim::adap::UINT16);
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

@@ -12,11 +12,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 class StorageVolumeSettingProvider : public cim::prov::InstanceProvider {
 public:
@@ -36,10 +32,6 @@ public:
     std::string getElementName(fwk::dtype::RepositoryObject* controller, fwk::dtype::RepositoryObject* volume);
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEVOLUMESETTINGPROVIDER_H

@@ -23,23 +23,15 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 // What an instance shows of one volume.
 struct VolumeViewValues {
@@ -105,10 +97,6 @@ protected:
     void readCard(VolumeViewValues& view) override;
 };
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGEVOLUMEVIEWPROVIDER_H

@@ -25,11 +25,7 @@
 #include <optional>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace cim::prov::smi13::dod::blockservices {
 
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller) {
     diskdrivelite::ObjectList records =
@@ -278,8 +274,4 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
     }
 }
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::blockservices

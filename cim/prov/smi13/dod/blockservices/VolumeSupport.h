@@ -23,27 +23,20 @@
 #include <string>
 #include <typeinfo>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
 class StorageJobComponent;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
+namespace cim::prov {
 class InstanceProvider;
 class ProviderFacade;
-namespace smi13 {
-namespace dod {
-namespace blockservices {
+namespace smi13::dod::blockservices {
 
 // Attribute ids of vxk::dtype::VirtualDisk read by the volume providers.
 namespace vdattr = vxk::dtype::vdattr;
@@ -167,10 +160,7 @@ std::uint32_t knownBlockSizeOf(vxk::dtype::InternalController* controller, fwk::
 // stored last.
 void applyBlockSize(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object);
 
-} // namespace blockservices
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace smi13::dod::blockservices
+} // namespace cim::prov
 
 #endif // CIM_PROV_SMI13_DOD_BLOCKSERVICES_VOLUMESUPPORT_H

@@ -12,11 +12,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 
@@ -171,8 +167,4 @@ void SelfCheckCompletionRecordProvider::readCard(CompletionView& view) {
     }
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

@@ -14,11 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 // What a completion record shows of its job.
 struct CompletionView : DiagRecordView {
@@ -65,10 +61,6 @@ protected:
     void readCard(CompletionView& view) override;
 };
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics
 
 #endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_COMPLETIONRECORDPROVIDERS_H

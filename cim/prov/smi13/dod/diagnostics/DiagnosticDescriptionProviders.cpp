@@ -9,11 +9,7 @@
 
 #include <cctype>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
@@ -193,8 +189,4 @@ SelfCheckIdentityProvider::SelfCheckIdentityProvider(cim::prov::ProviderFacade* 
 SelfCheckCapabilitiesProvider::SelfCheckCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
     : ConstantInstanceProvider(dispatcher, SELF_CAPABILITIES_ROWS) {}
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

@@ -20,11 +20,7 @@
 #include <string>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 // MajorVersion and MinorVersion of a version text: from its first digit on, the two characters at
 // position 3 and those at position 9; "0" and "0" for a text without a digit, for "0", and for a
@@ -102,10 +98,6 @@ public:
     explicit SelfCheckCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
 };
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics
 
 #endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_DIAGNOSTICDESCRIPTIONPROVIDERS_H

@@ -28,11 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimException;
@@ -619,8 +615,4 @@ std::string DiagnosticResultsLogProvider::recordText(const Event& event) {
            DELIMITER_STRING + LogUtilities::getLocaleStringFromEvent(event) + DELIMITER_STRING + event.description;
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

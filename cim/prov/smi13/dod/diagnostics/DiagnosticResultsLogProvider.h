@@ -42,17 +42,11 @@
 #include <string>
 #include <vector>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 // What building one job's list needs, copied under a read hold and used without it.
 struct ResultsLogSource {
@@ -191,10 +185,6 @@ private:
     std::uint64_t m_Uses QVK_GUARDED_BY(m_CacheMutex) = 0;     // iterations named so far
 };
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics
 
 #endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_DIAGNOSTICRESULTSLOGPROVIDER_H

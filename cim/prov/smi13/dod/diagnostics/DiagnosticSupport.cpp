@@ -21,11 +21,7 @@
 #include <climits>
 #include <memory>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 DiagController diagControllerOf(fwk::dtype::RepositoryObject* object, const char* context) {
     vxk::dtype::Controller* controller = base::asController(object, context, "Controller Object is NULL");
@@ -149,8 +145,4 @@ std::optional<std::string> testedDriveName(vxk::dtype::InternalController* contr
     return drives->front()->getValueAttributeStr(dl::pdattr::ENCL_DEVICE_ID) + "_" + affected;
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

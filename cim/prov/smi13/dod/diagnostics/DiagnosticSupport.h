@@ -16,25 +16,17 @@
 #include <typeinfo>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class DiskDefaultDiagnosticJobComponent;
 class StorageJobComponent;
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 // A controller-keyed diagnostic instance: the controller's SAS address and the CIM class of its
 // system ("QVK_QuorvanHBA", "QVK_IntegratedRAID" or "QVK_InitiatorTargetController").
@@ -122,10 +114,6 @@ std::optional<std::string> selfCheckTestTime(const std::string& text);
 // The frame of the diagnostic methods: every failure raised as a CimException.
 inline constexpr cim::prov::kit::FailurePolicy DIAG_METHOD_FAILURE = cim::prov::kit::RAISE_AS_CIM;
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics
 
 #endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_DIAGNOSTICSUPPORT_H

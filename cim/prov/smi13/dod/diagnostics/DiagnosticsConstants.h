@@ -10,11 +10,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 inline const std::string CREATION_TIME_STAMP = "CreationTimeStamp";
 inline const std::string DISK_DEFAULT_DIAGNOSTIC = "DiskDefaultDiagnostic";
@@ -48,10 +44,6 @@ inline constexpr const char* SELFCHECKTEST = "SelfCheckTest";
 inline constexpr const char* SELFCHECKTESTNAME = "Quorvan:SelfCheckTest";
 inline constexpr const char* TEST_DURATION_DEFAULT = "5";
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics
 
 #endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_DIAGNOSTICSCONSTANTS_H

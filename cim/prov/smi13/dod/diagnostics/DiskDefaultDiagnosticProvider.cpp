@@ -13,11 +13,7 @@
 #include <cstdint>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
@@ -105,8 +101,4 @@ CimValue DiskDefaultDiagnosticProvider::runDiagnostic(kit::MethodCall<cim::adap:
                              typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), jobId);
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

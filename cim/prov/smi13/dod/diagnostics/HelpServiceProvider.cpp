@@ -10,11 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
@@ -137,8 +133,4 @@ CimValue HelpServiceProvider::getHelp(kit::MethodCall<cim::adap::CimObjectPath>&
     return kit::returnCode(RETURN_SUCCESS);
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

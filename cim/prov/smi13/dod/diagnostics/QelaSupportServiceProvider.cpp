@@ -16,11 +16,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimException;
@@ -315,8 +311,4 @@ std::string QelaSupportServiceProvider::getOidInstance(const std::string& oidTex
     });
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

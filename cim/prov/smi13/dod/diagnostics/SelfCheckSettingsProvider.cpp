@@ -25,11 +25,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimException;
@@ -262,8 +258,4 @@ void SelfCheckSettingsProvider::deleteInstance(const cim::adap::CimObjectPath& p
     });
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

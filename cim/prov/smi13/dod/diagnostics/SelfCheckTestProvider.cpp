@@ -15,11 +15,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 namespace bs = cim::prov::smi13::dod::blockservices;
@@ -122,8 +118,4 @@ CimValue SelfCheckTestProvider::runDiagnostic(kit::MethodCall<cim::adap::CimObje
     return diagnosticStarted(getDispatcher(), call, "SelfCheckJob", typeid(vxk::dtype::SelfCheckJobComponent), jobId);
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

@@ -16,11 +16,7 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 class SelfCheckTestProvider : public base::ControllerRowProvider<DiagController> {
 public:
@@ -44,10 +40,6 @@ private:
     std::string testTimeOf(const cim::adap::CimPropertyMap& inArgs, const char* step);
 };
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics
 
 #endif // CIM_PROV_SMI13_DOD_DIAGNOSTICS_SELFCHECKTESTPROVIDER_H

@@ -13,11 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diagnostics {
+namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
 
@@ -187,8 +183,4 @@ void SelfCheckServiceRecordProvider::readCard(ServiceRecordView& view) {
     view.eventTime = vxk::dtype::InternalController::convertFirmwareTimeToDateTime(event.timeStamp);
 }
 
-} // namespace diagnostics
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diagnostics

@@ -11,11 +11,7 @@
 
 #include "cim/prov/InstanceProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 class DiskDriveOperationalCapabilitiesProvider : public cim::prov::InstanceProvider {
 public:
@@ -38,10 +34,6 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_DISKDRIVEOPERATIONALCAPABILITIESPROVIDER_H

@@ -6,11 +6,7 @@
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/JobComponents.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 template class MediaDriveProvider<DiskDriveTraits>;
 
@@ -300,8 +296,4 @@ CimValue DiskDriveProvider::formatSSD(Call& call) {
     return uint32Result(status == 0 ? RETURN_JOB_COMPLETED_WITH_NO_ERROR : RETURN_FAILED);
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

@@ -14,11 +14,7 @@
 
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // Dispatch keys (lower case) and parameter names of the disk drive's own methods.
 inline const std::string METHOD_SET_LOCATIONINDICATOR = "setlocationindicator";
@@ -80,10 +76,6 @@ protected:
                             const char* context) override;
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_DISKDRIVEPROVIDER_H

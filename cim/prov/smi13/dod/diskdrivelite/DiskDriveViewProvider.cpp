@@ -17,11 +17,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 namespace kit = cim::prov::kit;
 using View = DriveViewValues;
@@ -297,8 +293,4 @@ DriveViewValues DiskDriveViewProvider::snapshot(fwk::dtype::RepositoryObject* ob
     return view;
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

@@ -27,11 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // Texts of this class only. Qualified at every use, so that no other provider's source (they
 // share unity batches) picks "_QuorvanHBA" up in place of the header's "QuorvanHBA".
@@ -531,8 +527,4 @@ bool DiskExtentProvider::handleSpareEvent(fwk::dtype::OID oid, bool created) {
     return true;
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

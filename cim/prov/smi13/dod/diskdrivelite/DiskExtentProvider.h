@@ -17,17 +17,11 @@
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class PhysicalDrive;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 class DiskExtentProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
 public:
@@ -61,10 +55,6 @@ private:
     bool handleSpareEvent(fwk::dtype::OID oid, bool created);
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_DISKEXTENTPROVIDER_H

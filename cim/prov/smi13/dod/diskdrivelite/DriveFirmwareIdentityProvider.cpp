@@ -13,11 +13,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 using cim::adap::CimValue;
 
@@ -80,8 +76,4 @@ void DriveFirmwareIdentityProvider::populateNonKeyAttributes(cim::adap::CimPrope
     properties.emplace(DESCRIPTION, CimValue("Drive Firmware", cim::adap::STRING));
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

@@ -14,11 +14,7 @@
 
 #include <sstream>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 ObjectList ownedList(fwk::rep::RepositoryObjectList* list) {
     return ObjectList(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
@@ -281,8 +277,4 @@ bool isGoodDriveState(long long fwState) {
     return fwState == 0 || fwState == 2 || fwState == 20 || fwState == 24;
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

@@ -22,26 +22,18 @@
 #include <string>
 #include <typeinfo>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
 class TopLevelSystem;
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
 class PhysicalDrive;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 // Attribute ids of vxk::dtype::PhysicalDrive read by the drive providers.
 namespace pdattr = vxk::dtype::pdattr;
@@ -135,10 +127,6 @@ cim::adap::CimValue uint16Array(const std::string& value);
 // Firmware states the life-cycle rating counts as good: 0, 2, 20 and 24.
 bool isGoodDriveState(long long fwState);
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_DRIVESUPPORT_H

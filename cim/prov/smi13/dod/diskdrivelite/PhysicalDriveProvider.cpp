@@ -14,11 +14,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 using cim::adap::CimValue;
 
@@ -107,8 +103,4 @@ InstanceProvider::DeferredProperties PhysicalDriveProvider::deferNonKeyAttribute
     });
 }
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite

@@ -12,11 +12,7 @@
 
 #include "cim/prov/InstanceProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace diskdrivelite {
+namespace cim::prov::smi13::dod::diskdrivelite {
 
 class PhysicalDriveProvider : public cim::prov::InstanceProvider {
 public:
@@ -36,10 +32,6 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 };
 
-} // namespace diskdrivelite
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::diskdrivelite
 
 #endif // CIM_PROV_SMI13_DOD_DISKDRIVELITE_PHYSICALDRIVEPROVIDER_H

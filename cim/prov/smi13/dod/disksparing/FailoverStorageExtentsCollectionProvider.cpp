@@ -1,10 +1,6 @@
 #include "cim/prov/smi13/dod/disksparing/FailoverStorageExtentsCollectionProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace kit = cim::prov::kit;
 using base::ControllerSas;
@@ -37,8 +33,4 @@ FailoverStorageExtentsCollectionProvider::FailoverStorageExtentsCollectionProvid
 
 FailoverStorageExtentsCollectionProvider::~FailoverStorageExtentsCollectionProvider() = default;
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing

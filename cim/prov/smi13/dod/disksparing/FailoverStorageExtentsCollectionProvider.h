@@ -10,11 +10,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 class FailoverStorageExtentsCollectionProvider : public base::ControllerSasProvider {
 public:
@@ -22,10 +18,6 @@ public:
     ~FailoverStorageExtentsCollectionProvider() override;
 };
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing
 
 #endif // CIM_PROV_SMI13_DOD_DISKSPARING_FAILOVERSTORAGEEXTENTSCOLLECTIONPROVIDER_H

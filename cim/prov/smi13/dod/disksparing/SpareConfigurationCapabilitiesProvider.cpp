@@ -9,11 +9,7 @@
 
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace kit = cim::prov::kit;
 
@@ -75,8 +71,4 @@ SpareCapabilities SpareConfigurationCapabilitiesProvider::snapshot(fwk::dtype::R
     return caps;
 }
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing

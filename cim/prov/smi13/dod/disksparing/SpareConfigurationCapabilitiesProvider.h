@@ -12,11 +12,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 struct SpareCapabilities {
     std::string sas;
@@ -34,10 +30,6 @@ protected:
     SpareCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing
 
 #endif // CIM_PROV_SMI13_DOD_DISKSPARING_SPARECONFIGURATIONCAPABILITIESPROVIDER_H

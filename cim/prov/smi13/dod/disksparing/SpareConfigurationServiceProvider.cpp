@@ -32,11 +32,7 @@
 #include <cstring>
 #include <list>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
@@ -664,8 +660,4 @@ CimValue SpareConfigurationServiceProvider::unassignSpares(const SpareCall& call
     return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
 }
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing

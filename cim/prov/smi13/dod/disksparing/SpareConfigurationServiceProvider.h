@@ -23,20 +23,14 @@
 #include <typeinfo>
 #include <vector>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
 class PhysicalDrive;
 class Pool;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 // What an instance shows of its controller.
 struct SpareService {
@@ -170,10 +164,6 @@ private:
                                                vxk::dtype::Pool*& pool, cim::adap::CimValue& answer);
 };
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing
 
 #endif // CIM_PROV_SMI13_DOD_DISKSPARING_SPARECONFIGURATIONSERVICEPROVIDER_H

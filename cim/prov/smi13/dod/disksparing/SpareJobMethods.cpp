@@ -25,11 +25,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
@@ -279,8 +275,4 @@ CimValue SpareConfigurationServiceProvider::copyback(const SpareCall& call) {
     });
 }
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing

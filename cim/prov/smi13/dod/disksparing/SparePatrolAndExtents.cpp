@@ -31,11 +31,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
@@ -420,8 +416,4 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
     }
 }
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing

@@ -10,11 +10,7 @@
 
 #include <algorithm>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace pdattr = vxk::dtype::pdattr;
 namespace ctrlattr = vxk::dtype::ctrlattr;
@@ -97,8 +93,4 @@ void appendParentPoolIds(fwk::dtype::RepositoryObject* drive, std::vector<std::s
     env::Trace::traceDebugFormat("%s -  parent Pool IDs in Drive: %s.", context, listed.c_str());
 }
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing

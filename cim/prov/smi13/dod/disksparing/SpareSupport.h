@@ -13,17 +13,11 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class RepositoryObject;
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 // Controller attributes the sparing classes read that have no name of their own elsewhere.
 inline constexpr int SPARE_CTRL_DEDICATED_HOT_SPARES = 78;  // adapterOperationsDedicatedHotSpares
@@ -50,10 +44,6 @@ std::vector<std::string> kindsOfMixFlags(bool ssdHddMix, bool ssdMix, bool mix, 
 // when the drive's Controller object is missing. Caller holds the read lock.
 void appendParentPoolIds(fwk::dtype::RepositoryObject* drive, std::vector<std::string>& ids, const char* context);
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing
 
 #endif // CIM_PROV_SMI13_DOD_DISKSPARING_SPARESUPPORT_H

@@ -23,11 +23,7 @@
 
 #include <algorithm>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
@@ -266,8 +262,4 @@ kit::ObjectList StorageRedundancySetProvider::byKey(const kit::ParsedKey& key) {
     return sets;
 }
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing

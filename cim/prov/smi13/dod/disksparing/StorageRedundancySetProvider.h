@@ -16,11 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace disksparing {
+namespace cim::prov::smi13::dod::disksparing {
 
 struct RedundancySetDetails {
     std::string instanceId;
@@ -54,10 +50,6 @@ private:
     fwk::dtype::RepositoryObject* poolOfArray(fwk::dtype::RepositoryObject* array, const char* context);
 };
 
-} // namespace disksparing
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::disksparing
 
 #endif // CIM_PROV_SMI13_DOD_DISKSPARING_STORAGEREDUNDANCYSETPROVIDER_H

@@ -2,11 +2,7 @@
 
 #include "vxk/dtype/Controller.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace erasure {
+namespace cim::prov::smi13::dod::erasure {
 
 namespace {
 
@@ -51,8 +47,4 @@ ControllerSas ErasureCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject
     return base::controllerSasOf(object, "ErasureCapabilitiesProvider::populateKeyAttributes()", "Controller Object is NULL");
 }
 
-} // namespace erasure
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::erasure

@@ -11,11 +11,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace erasure {
+namespace cim::prov::smi13::dod::erasure {
 
 class ErasureCapabilitiesProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
@@ -26,10 +22,6 @@ protected:
     base::ControllerSas snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace erasure
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::erasure
 
 #endif // CIM_PROV_SMI13_DOD_ERASURE_ERASURECAPABILITIESPROVIDER_H

@@ -17,11 +17,7 @@
 #include <cstdint>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace erasure {
+namespace cim::prov::smi13::dod::erasure {
 
 using cim::adap::CimObjectPath;
 using cim::adap::CimPropertyMap;
@@ -193,8 +189,4 @@ std::string ErasureServiceProvider::erase(const CimObjectPath& path, const std::
     return RETURN_JOB_COMPLETED_WITH_NO_ERROR;
 }
 
-} // namespace erasure
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::erasure

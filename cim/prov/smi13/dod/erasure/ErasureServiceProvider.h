@@ -19,11 +19,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace erasure {
+namespace cim::prov::smi13::dod::erasure {
 
 class ErasureServiceProvider : public base::ControllerRowProvider<base::ControllerSas> {
 public:
@@ -44,10 +40,6 @@ private:
                       const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs, const char* step);
 };
 
-} // namespace erasure
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::erasure
 
 #endif // CIM_PROV_SMI13_DOD_ERASURE_ERASURESERVICEPROVIDER_H

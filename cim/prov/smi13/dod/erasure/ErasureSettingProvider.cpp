@@ -15,11 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace erasure {
+namespace cim::prov::smi13::dod::erasure {
 
 namespace {
 
@@ -173,8 +169,4 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     return list;
 }
 
-} // namespace erasure
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::erasure

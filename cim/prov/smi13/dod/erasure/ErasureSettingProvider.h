@@ -15,11 +15,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace erasure {
+namespace cim::prov::smi13::dod::erasure {
 
 // One setting.
 struct ErasureSettingView {
@@ -42,10 +38,6 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-} // namespace erasure
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::erasure
 
 #endif // CIM_PROV_SMI13_DOD_ERASURE_ERASURESETTINGPROVIDER_H

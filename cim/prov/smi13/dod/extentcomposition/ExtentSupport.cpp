@@ -12,11 +12,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 namespace {
 
@@ -110,8 +106,4 @@ VolumesByArray volumesByArray(fwk::dtype::TopLevelSystem* system) {
     return byArray;
 }
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition

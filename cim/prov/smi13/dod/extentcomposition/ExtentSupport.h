@@ -15,24 +15,16 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class CollectionAttribute;
 class TopLevelSystem;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 // "<sas>_Storage Pool_<pool OID>": a pool's InstanceID as the extents carry it.
 std::string poolInstanceId(const std::string& sas, const std::string& poolOid);
@@ -80,10 +72,6 @@ struct VolumeOnArray {
 using VolumesByArray = std::map<std::string, std::vector<VolumeOnArray>>;
 VolumesByArray volumesByArray(fwk::dtype::TopLevelSystem* system);
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition
 
 #endif // CIM_PROV_SMI13_DOD_EXTENTCOMPOSITION_EXTENTSUPPORT_H

@@ -22,11 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
@@ -322,8 +318,4 @@ FreeExtent FreeExtentProvider::snapshot(fwk::dtype::RepositoryObject* object, ki
                       "freeExtDetails Object is NULL");
 }
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition

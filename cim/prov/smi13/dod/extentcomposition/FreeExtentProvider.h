@@ -15,11 +15,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 // What one free extent shows; an empty text is a property left out.
 struct FreeExtent {
@@ -52,10 +48,6 @@ protected:
     FreeExtent snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition
 
 #endif // CIM_PROV_SMI13_DOD_EXTENTCOMPOSITION_FREEEXTENTPROVIDER_H

@@ -12,11 +12,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid, fwk::dtype::TopLevelSystem* system) {
     std::vector<FreeRegion> regions;
@@ -53,8 +49,4 @@ std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid, fwk::dtype
     return regions;
 }
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition

@@ -11,17 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class TopLevelSystem;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 // One free region of an array, as copied out of the repository; blocks of one drive.
 struct FreeRegion {
@@ -37,10 +31,6 @@ struct FreeRegion {
 // (env::QelaException).
 std::vector<FreeRegion> freeRegionsOfPool(const std::string& poolOid, fwk::dtype::TopLevelSystem* system = nullptr);
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition
 
 #endif // CIM_PROV_SMI13_DOD_EXTENTCOMPOSITION_FREEREGIONS_H

@@ -20,11 +20,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
@@ -324,8 +320,4 @@ CompositeExtent StoragePoolCompositeExtentProvider::snapshot(fwk::dtype::Reposit
     return madeValues(object, kit::stepName(COMPOSITE_PROVIDER, "populateAttributes").c_str(), "comp_ExtentDetails Object is NULL");
 }
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition

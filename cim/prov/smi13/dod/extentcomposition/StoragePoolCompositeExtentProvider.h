@@ -18,11 +18,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace extentcomposition {
+namespace cim::prov::smi13::dod::extentcomposition {
 
 // What one composite extent shows. An array that reports no drives is described by its identity
 // alone: every other text stays empty. An empty text is a property left out.
@@ -62,10 +58,6 @@ protected:
     CompositeExtent snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace extentcomposition
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::extentcomposition
 
 #endif // CIM_PROV_SMI13_DOD_EXTENTCOMPOSITION_STORAGEPOOLCOMPOSITEEXTENTPROVIDER_H

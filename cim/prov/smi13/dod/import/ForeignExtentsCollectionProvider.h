@@ -9,11 +9,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace import {
+namespace cim::prov::smi13::dod::import {
 
 // Every controller; with a key, the controller of the SAS address after "Foreign_".
 class ForeignExtentsCollectionProvider : public base::ControllerSasProvider {
@@ -22,10 +18,6 @@ public:
     ~ForeignExtentsCollectionProvider() override;
 };
 
-} // namespace import
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::import
 
 #endif

@@ -15,11 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace import {
+namespace cim::prov::smi13::dod::import {
 
 using cim::adap::CimPropertyMap;
 using namespace cim::prov::smi13::dod::base;
@@ -228,8 +224,4 @@ void ImportableConfigurationProvider::do_cleanup(fwk::rep::RepositoryObjectList*
     list->clear();
 }
 
-} // namespace import
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::import

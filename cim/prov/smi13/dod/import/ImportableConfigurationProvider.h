@@ -19,11 +19,7 @@
 #include <list>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace import {
+namespace cim::prov::smi13::dod::import {
 
 class ImportableConfigurationProvider : public cim::prov::InstanceProvider, public cim::prov::ListsFromTheCard {
 public:
@@ -63,10 +59,6 @@ public:
                                          const char* context);
 };
 
-} // namespace import
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::import
 
 #endif // CIM_PROV_SMI13_DOD_IMPORT_IMPORTABLECONFIGURATIONPROVIDER_H

@@ -11,11 +11,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace import {
+namespace cim::prov::smi13::dod::import {
 
 using cim::adap::CimPropertyMap;
 using namespace cim::prov::smi13::dod::base;
@@ -60,8 +56,4 @@ ImportableStorageCapabilitiesProvider::ImportableStorageCapabilitiesProvider(cim
 
 ImportableStorageCapabilitiesProvider::~ImportableStorageCapabilitiesProvider() = default;
 
-} // namespace import
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::import

@@ -19,11 +19,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace import {
+namespace cim::prov::smi13::dod::import {
 
 using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
@@ -182,8 +178,4 @@ CimValue ImportableStorageServiceProvider::executeMethod(const cim::adap::CimObj
     return CimValue(result, cim::adap::UINT32);
 }
 
-} // namespace import
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::import

@@ -9,11 +9,7 @@
 
 #include "cim/prov/InstanceProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace import {
+namespace cim::prov::smi13::dod::import {
 
 class ImportableStorageServiceProvider : public cim::prov::InstanceProvider {
 public:
@@ -32,10 +28,6 @@ public:
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 };
 
-} // namespace import
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::import
 
 #endif

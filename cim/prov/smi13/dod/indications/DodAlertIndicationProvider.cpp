@@ -37,11 +37,7 @@
 #include <sstream>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace indications {
+namespace cim::prov::smi13::dod::indications {
 
 namespace {
 
@@ -598,8 +594,4 @@ std::string VxkQelaEvent::uintStrArrayToStr(std::vector<std::string>& byteTexts)
     return text;
 }
 
-} // namespace indications
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::indications

@@ -52,11 +52,7 @@ namespace env {
 class Thread;
 }
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace indications {
+namespace cim::prov::smi13::dod::indications {
 
 inline const std::string CURRENT_NUMBER_OF_RECORDS_NAME = "CurrentNumberOfRecords";
 inline const std::string RECORD_LAST_CHANGED_NAME = "RecordLastChanged";
@@ -282,10 +278,6 @@ private:
     std::list<Scan> m_StartupThreads QVK_GUARDED_BY(m_ScanMutex);
 };
 
-} // namespace indications
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::indications
 
 #endif // CIM_PROV_SMI13_DOD_INDICATIONS_DODALERTINDICATIONPROVIDER_H

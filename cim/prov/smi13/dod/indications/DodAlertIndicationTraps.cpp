@@ -24,11 +24,7 @@
 #include <sstream>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace indications {
+namespace cim::prov::smi13::dod::indications {
 
 namespace {
 
@@ -574,8 +570,4 @@ int DodAlertIndicationProvider::handleSNMPTrapforIr(std::map<std::string, cim::a
     return trapHandle(properties, info, true);
 }
 
-} // namespace indications
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::indications

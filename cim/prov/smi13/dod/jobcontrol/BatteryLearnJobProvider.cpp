@@ -25,11 +25,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 using cim::adap::CimValue;
 using vxk::dtype::BBU;
@@ -317,8 +313,4 @@ std::unique_ptr<cim::adap::CimObjectPath> BatteryLearnJobProvider::updateInstanc
     }
 }
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol

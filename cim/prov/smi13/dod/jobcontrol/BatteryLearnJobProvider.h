@@ -14,17 +14,11 @@
 
 #include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class BBU;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 class BatteryLearnJobProvider : public JobProvider {
 public:
@@ -65,10 +59,6 @@ public:
     cim::adap::CimValue requestStateChange(vxk::dtype::BBU& battery, const cim::adap::CimPropertyMap& inArgs);
 };
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol
 
 #endif // CIM_PROV_SMI13_DOD_JOBCONTROL_BATTERYLEARNJOBPROVIDER_H

@@ -13,11 +13,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
@@ -167,8 +163,4 @@ void BatteryLearnConcreteJobCapabilitiesProvider::populateNonKeyAttributes(cim::
     putEditFlags(properties);
 }
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol

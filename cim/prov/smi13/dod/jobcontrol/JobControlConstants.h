@@ -3,11 +3,7 @@
 
 // Property names of the concrete-job, method-result and job-capabilities classes.
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 inline constexpr char KEY_INSTANCEID[] = "InstanceID";
 inline constexpr char PROPERTY_NAME[] = "Name";
@@ -36,10 +32,6 @@ inline constexpr char PROPERTY_POST_CALL_INDICATION[] = "PostCallIndication";
 // A job keeps its instance for one day after it ended.
 inline constexpr unsigned long long ONE_DAY_MILLIS = 86400000ULL;
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol
 
 #endif // CIM_PROV_SMI13_DOD_JOBCONTROL_JOBCONTROLCONSTANTS_H

@@ -21,11 +21,7 @@
 
 #include <cstring>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
@@ -296,8 +292,4 @@ CimValue DiskDefaultDiagnosticJobProvider::executeMethod(const cim::adap::CimObj
     return CimValue(RETURN_NOT_SUPPORTED, cim::adap::UINT32);
 }
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol

@@ -24,11 +24,7 @@
 #include <string>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 // How a kind forms its "AffectedComponent".
 enum class AffectedForm {
@@ -165,10 +161,6 @@ public:
                                       cim::adap::CimPropertyMap& outArgs) override;
 };
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol
 
 #endif // CIM_PROV_SMI13_DOD_JOBCONTROL_JOBKINDPROVIDERS_H

@@ -21,11 +21,7 @@
 
 #include <algorithm>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
@@ -275,8 +271,4 @@ void deleteJob(const cim::adap::CimObjectPath& path, const DeletionRules& rules)
     }
 }
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol

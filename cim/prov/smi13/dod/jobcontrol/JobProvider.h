@@ -20,25 +20,17 @@
 #include <memory>
 #include <string>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class JobComponent;
 class RepositoryObject;
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
 class StorageJobComponent;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 class AbstractJobProvider : public cim::prov::InstanceProvider {
 public:
@@ -131,10 +123,6 @@ struct DeletionRules {
 // as not found instead of being deleted twice. Failures leave as CimException only.
 void deleteJob(const cim::adap::CimObjectPath& path, const DeletionRules& rules);
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol
 
 #endif // CIM_PROV_SMI13_DOD_JOBCONTROL_JOBPROVIDER_H

@@ -14,11 +14,7 @@
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/JobComponents.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
@@ -161,8 +157,4 @@ std::unique_ptr<cim::adap::CimInstance> MethodResultProvider::getInstMethodCall(
     return instance;
 }
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol

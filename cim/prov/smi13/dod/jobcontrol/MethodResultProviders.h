@@ -25,17 +25,11 @@
 #include <string>
 #include <typeinfo>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class CollectionAttribute;
-}
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace jobcontrol {
+namespace cim::prov::smi13::dod::jobcontrol {
 
 // What a method-result kind is made of: its class word, its job class, and whether the calls are
 // given as their text.
@@ -137,10 +131,6 @@ public:
     using MethodResultProviderOf::MethodResultProviderOf;
 };
 
-} // namespace jobcontrol
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::jobcontrol
 
 #endif // CIM_PROV_SMI13_DOD_JOBCONTROL_METHODRESULTPROVIDERS_H

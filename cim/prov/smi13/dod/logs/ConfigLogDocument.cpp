@@ -11,11 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 namespace {
 
@@ -216,8 +212,4 @@ std::string ConfigLogProvider::HexDump(const unsigned char* data, int length) {
     return text;
 }
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs

@@ -17,11 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimException;
@@ -246,8 +242,4 @@ CimValue ConfigLogProvider::cancelIteration(Call& call) {
     return kit::returnCode(RETURN_SUCCESS);
 }
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs

@@ -23,11 +23,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 // What a configuration log instance shows of its controller.
 struct ConfigLogView {
@@ -110,10 +106,6 @@ protected:
     ConfigLogView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs
 
 #endif // CIM_PROV_SMI13_DOD_LOGS_CONFIGLOGPROVIDER_H

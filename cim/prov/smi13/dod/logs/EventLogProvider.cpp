@@ -22,11 +22,7 @@
 #include <limits>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimException;
@@ -603,8 +599,4 @@ std::string EventLogProvider::parseEventLogInfo(const Event& event) {
     });
 }
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs

@@ -31,11 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 // What an event log instance shows of its controller: copied under the read hold, then completed
 // from the card.
@@ -136,10 +132,6 @@ private:
     static std::uint32_t m_COUNT QVK_GUARDED_BY(m_Mutex);
 };
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs
 
 #endif // CIM_PROV_SMI13_DOD_LOGS_EVENTLOGPROVIDER_H

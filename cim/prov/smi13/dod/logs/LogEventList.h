@@ -17,11 +17,7 @@
 #include <string>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 class LogEventList {
 public:
@@ -45,10 +41,6 @@ private:
     Records m_EventList;
 };
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs
 
 #endif // CIM_PROV_SMI13_DOD_LOGS_LOGEVENTLIST_H

@@ -6,11 +6,7 @@
 //
 // Constants and a pure function: any thread.
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 enum class LogFamily { CONTROLLER_LINE, INITIATOR_TARGET, INTEGRATED_RAID };
 
@@ -28,10 +24,6 @@ inline const char* familyText(LogFamily family, const char* controllerLine, cons
     return integratedRaid;
 }
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs
 
 #endif // CIM_PROV_SMI13_DOD_LOGS_LOGFAMILY_H

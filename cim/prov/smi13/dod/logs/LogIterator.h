@@ -18,11 +18,7 @@
 #include <string>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 class LogIterator {
 public:
@@ -50,10 +46,6 @@ private:
     Position m_Position{};
 };
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs
 
 #endif // CIM_PROV_SMI13_DOD_LOGS_LOGITERATOR_H

@@ -10,11 +10,7 @@
 
 #include <algorithm>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 const char* const eventClassString[7] = {"DEBUG", "PROGRESS", "INFO", "WARNING", "CRITICAL", "FATAL", "DEAD"};
 const char* const eventLocaleString[9] = {"VOLUME", "DRIVE", "ENCLOSURE", "BATTERY", "SAS",
@@ -198,8 +194,4 @@ EventList LogUtilities::getEvents(const LogSource& source, std::uint32_t numberO
     });
 }
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs

@@ -22,17 +22,11 @@
 #include <optional>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace logs {
+namespace cim::prov::smi13::dod::logs {
 
 using Event = vxk::dtype::InternalController::_FW_EVT_LOG;
 using EventList = std::list<Event>;
@@ -90,10 +84,6 @@ public:
                                std::uint16_t iterationDirection, std::int32_t positionOfRecord);
 };
 
-} // namespace logs
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::logs
 
 #endif // CIM_PROV_SMI13_DOD_LOGS_LOGUTILITIES_H

@@ -2,10 +2,7 @@
 
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProviderImpl.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
+namespace cim::prov::smi13::dod {
 
 namespace diskdrivelite {
 template class MediaDriveProvider<mediaaccessdevice::CDROMDriveTraits>;
@@ -21,7 +18,4 @@ CDROMDriveProvider::CDROMDriveProvider(cim::prov::ProviderFacade* facade)
 CDROMDriveProvider::~CDROMDriveProvider() = default;
 
 } // namespace mediaaccessdevice
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod

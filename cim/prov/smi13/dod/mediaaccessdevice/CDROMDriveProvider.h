@@ -9,11 +9,7 @@
 
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace mediaaccessdevice {
+namespace cim::prov::smi13::dod::mediaaccessdevice {
 
 struct CDROMDriveTraits {
     static constexpr long long DEVICE_TYPE = 5;
@@ -40,10 +36,6 @@ public:
     ~CDROMDriveProvider() override;
 };
 
-} // namespace mediaaccessdevice
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::mediaaccessdevice
 
 #endif // CIM_PROV_SMI13_DOD_MEDIAACCESSDEVICE_CDROMDRIVEPROVIDER_H

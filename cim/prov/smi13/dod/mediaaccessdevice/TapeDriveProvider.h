@@ -9,11 +9,7 @@
 
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace mediaaccessdevice {
+namespace cim::prov::smi13::dod::mediaaccessdevice {
 
 struct TapeDriveTraits {
     static constexpr long long DEVICE_TYPE = 1;
@@ -40,10 +36,6 @@ public:
     ~TapeDriveProvider() override;
 };
 
-} // namespace mediaaccessdevice
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::mediaaccessdevice
 
 #endif // CIM_PROV_SMI13_DOD_MEDIAACCESSDEVICE_TAPEDRIVEPROVIDER_H

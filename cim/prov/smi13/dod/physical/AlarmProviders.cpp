@@ -8,11 +8,7 @@
 #include <algorithm>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 
@@ -192,8 +188,4 @@ kit::ObjectList PhysicalAlarmProvider::byKey(const kit::ParsedKey& key) {
                     alarmPackages, leadingNumber(indexPart));
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

@@ -7,11 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace {
 
@@ -93,8 +89,4 @@ std::optional<std::vector<std::string>> productNameParts(const std::string& name
     return out;
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

@@ -17,11 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 // Controller attribute ids read by the asset classes (vxk::dtype::Controller's table).
 namespace assetattr {
@@ -70,10 +66,6 @@ std::string productName(const char* classWord, const std::string& sas, std::init
 // fewer "_" than that.
 std::optional<std::vector<std::string>> productNameParts(const std::string& name, std::size_t parts);
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_ASSETSUPPORT_H

@@ -14,11 +14,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 using vxk::dtype::Backplane;
@@ -286,8 +282,4 @@ ServerDriveCageProvider::ServerDriveCageProvider(ProviderFacade* dispatcher)
                         {"ServerDriveCageProvider", BackplaneKind::PRODUCT, "internalController pointer is NULL", false,
                          false}) {}
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

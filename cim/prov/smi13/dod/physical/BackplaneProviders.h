@@ -22,11 +22,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 // What the backplane classes show of one backplane (each reads what it shows).
 struct BackplaneView {
@@ -97,10 +93,6 @@ public:
     explicit ServerDriveCageProvider(ProviderFacade* dispatcher);
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_BACKPLANEPROVIDERS_H

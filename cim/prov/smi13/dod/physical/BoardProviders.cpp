@@ -7,11 +7,7 @@
 #include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -120,8 +116,4 @@ std::optional<std::string> BoardProvider::dateOf(fwk::dtype::RepositoryObject* c
     return manufactureDate(calendarYear(stored), month, day, context);
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

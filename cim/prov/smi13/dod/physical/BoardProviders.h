@@ -18,11 +18,7 @@
 #include <optional>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 struct BoardTraits {
     const char* providerName;   // "PhysicalCardProvider": trace prefix
@@ -84,10 +80,6 @@ public:
     explicit InitiatorTargetChipProvider(ProviderFacade* dispatcher);
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_BOARDPROVIDERS_H

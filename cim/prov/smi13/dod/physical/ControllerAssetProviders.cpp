@@ -6,11 +6,7 @@
 #include "env/System.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -109,8 +105,4 @@ AssetCapabilities PhysicalAssetCapabilitiesProvider::snapshot(fwk::dtype::Reposi
     return capabilities;
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

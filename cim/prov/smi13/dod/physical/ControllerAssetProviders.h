@@ -15,11 +15,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 struct Memory {
     std::string sas;
@@ -59,10 +55,6 @@ protected:
     AssetCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_CONTROLLERASSETPROVIDERS_H

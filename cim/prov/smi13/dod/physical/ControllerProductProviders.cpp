@@ -5,11 +5,7 @@
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -109,8 +105,4 @@ ControllerProduct IntegratedProductProvider::snapshot(fwk::dtype::RepositoryObje
     return product;
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

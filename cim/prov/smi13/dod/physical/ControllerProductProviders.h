@@ -15,11 +15,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 struct ControllerProduct {
     std::string sas;
@@ -78,10 +74,6 @@ public:
     explicit InitiatorTargetProductProvider(ProviderFacade* dispatcher);
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_CONTROLLERPRODUCTPROVIDERS_H

@@ -13,11 +13,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 struct SlotView {
     std::string sas;       // the parent's controller's SAS address
@@ -39,10 +35,6 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_DRIVESLOTPROVIDER_H

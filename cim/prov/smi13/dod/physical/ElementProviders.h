@@ -21,11 +21,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/physical/EnclosureElementFrame.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 // Also a listening provider: a creation, deletion or modification of an enclosure with power
 // supplies raises the life-cycle indication of its first power supply. An indication shows the
@@ -187,10 +183,6 @@ public:
     explicit EnclosureSensorPresentProvider(ProviderFacade* dispatcher);
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_ELEMENTPROVIDERS_H

@@ -16,11 +16,7 @@
 #include <list>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
@@ -334,8 +330,4 @@ cim::adap::CimValue EnclosureChassisProvider::setLocationIndicator(kit::MethodCa
     return kit::returnCode("0");
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

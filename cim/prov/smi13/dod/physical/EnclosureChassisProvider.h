@@ -19,17 +19,11 @@
 #include <string>
 #include <vector>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 // What an instance shows of one enclosure.
 struct ChassisView {
@@ -103,10 +97,6 @@ protected:
     void readCard(ChassisView& view) override;
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_ENCLOSURECHASSISPROVIDER_H

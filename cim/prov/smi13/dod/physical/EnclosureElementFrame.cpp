@@ -10,11 +10,7 @@
 #include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace {
 
@@ -193,8 +189,4 @@ bool splitMarkedKey(const std::string& text, const std::string& marker, std::str
 
 std::string systemClassOf(const ElementView& v) { return "QVK_" + v.systemClassWord; }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

@@ -19,17 +19,11 @@
 #include <string>
 #include <vector>
 
-namespace fwk {
-namespace dtype {
+namespace fwk::dtype {
 class TupleAttribute;
-} // namespace dtype
-} // namespace fwk
+} // namespace fwk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 enum class ElementKind { POWER_SUPPLY, FAN, TEMPERATURE, ALARM, MODULE };
 
@@ -197,10 +191,6 @@ inline std::string shortIdOf(const ElementView& v) { return v.enclosureId + "_" 
 // "QVK_<word>".
 std::string systemClassOf(const ElementView& v);
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_ENCLOSUREELEMENTFRAME_H

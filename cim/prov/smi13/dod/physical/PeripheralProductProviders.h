@@ -19,11 +19,7 @@
 #include <optional>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 struct EnclosureProduct {
     std::string sas;  // the SAS address of the enclosure's controller; empty when it has none
@@ -79,10 +75,6 @@ protected:
     DiskDriveProduct keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_PERIPHERALPRODUCTPROVIDERS_H

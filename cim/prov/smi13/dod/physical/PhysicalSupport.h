@@ -13,19 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class Enclosure;
 class InternalController;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 using ObjectList = cim::prov::kit::ObjectList;
 
@@ -92,10 +86,6 @@ std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key);
 std::string firmwareName(bool controllerLine, const std::string& serial, const std::string& between,
                          const std::string& tail);
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical
 
 #endif // CIM_PROV_SMI13_DOD_PHYSICAL_PHYSICALSUPPORT_H

@@ -14,11 +14,7 @@
 #include <cstring>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 
@@ -277,8 +273,4 @@ kit::ObjectList PowerSupplyPackageCapabilitiesProvider::byKey(const kit::ParsedK
                                 psuCapabilities);
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

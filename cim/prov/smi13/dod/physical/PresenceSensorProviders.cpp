@@ -6,11 +6,7 @@
 
 #include <array>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 
@@ -125,8 +121,4 @@ ESMPresenceSensorProvider::ESMPresenceSensorProvider(ProviderFacade* dispatcher)
 EnclosureSensorPresentProvider::EnclosureSensorPresentProvider(ProviderFacade* dispatcher)
     : PresenceSensorProvider(dispatcher, {PRESENCE_TEMP_ROWS, "Enclosure Sensor Details is NULL"}, PRESENCE_TEMP_RULES) {}
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

@@ -12,11 +12,7 @@
 
 #include <cctype>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace physical {
+namespace cim::prov::smi13::dod::physical {
 
 namespace kit = cim::prov::kit;
 
@@ -242,8 +238,4 @@ kit::ObjectList PhysicalTemperatureSensorProvider::byKey(const kit::ParsedKey& k
                                 tempPackages);
 }
 
-} // namespace physical
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::physical

@@ -2,11 +2,7 @@
 
 #include "env/Trace.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 namespace {
 
@@ -66,8 +62,4 @@ kit::ObjectList ConnectivityCollectionProvider::byKey(const kit::ParsedKey& key)
     return listOf(portsNamed(traits(), key.head.substr(0, underscore), rest.substr(marker + sizeof PORT_COLLECTION - 1)));
 }
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports

@@ -11,11 +11,7 @@
 
 #include "cim/prov/smi13/dod/ports/ControllerPorts.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 class ConnectivityCollectionProvider : public ControllerPortProvider {
 public:
@@ -28,10 +24,6 @@ protected:
     kit::ObjectList byKey(const kit::ParsedKey& key) override;
 };
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_CONNECTIVITYCOLLECTIONPROVIDER_H

@@ -11,11 +11,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 namespace cattr = vxk::dtype::ctrlattr;
 
@@ -187,8 +183,4 @@ kit::ObjectList ControllerPortProvider::listOf(std::vector<ControllerPort> ports
     return list;
 }
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports

@@ -2,11 +2,7 @@
 
 #include "cim/prov/AttributeRows.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 namespace {
 
@@ -52,8 +48,4 @@ InitiatorProtocolEndpointProvider::InitiatorProtocolEndpointProvider(ProviderFac
 
 InitiatorProtocolEndpointProvider::~InitiatorProtocolEndpointProvider() = default;
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports

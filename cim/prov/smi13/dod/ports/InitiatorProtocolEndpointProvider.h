@@ -12,11 +12,7 @@
 
 #include "cim/prov/smi13/dod/ports/ControllerPorts.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 class InitiatorProtocolEndpointProvider : public ControllerPortProvider {
 public:
@@ -24,10 +20,6 @@ public:
     ~InitiatorProtocolEndpointProvider() override;
 };
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_INITIATORPROTOCOLENDPOINTPROVIDER_H

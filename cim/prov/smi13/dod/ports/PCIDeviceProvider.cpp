@@ -9,11 +9,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 namespace cattr = vxk::dtype::ctrlattr;
 
@@ -113,8 +109,4 @@ PciFunction PCIDeviceProvider::snapshot(fwk::dtype::RepositoryObject* object, ki
     return f;
 }
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports

@@ -13,11 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 // What an instance shows of its Controller object.
 struct PciFunction {
@@ -56,10 +52,6 @@ protected:
     PciFunction snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_PCIDEVICEPROVIDER_H

@@ -4,11 +4,7 @@
 #include "env/Constants.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 std::string controllerClassName(bool controllerLine, bool initiatorTarget) {
     const char* const word =
@@ -20,8 +16,4 @@ std::string sasAddressOfSystem(vxk::dtype::InternalController* system) {
     return diskdrivelite::sasAddressOf(system);
 }
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports

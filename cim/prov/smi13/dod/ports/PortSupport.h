@@ -10,17 +10,11 @@
 
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 namespace kit = cim::prov::kit;
 
@@ -33,10 +27,6 @@ std::string controllerClassName(bool controllerLine, bool initiatorTarget);
 // read lock.
 std::string sasAddressOfSystem(vxk::dtype::InternalController* system);
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_PORTSUPPORT_H

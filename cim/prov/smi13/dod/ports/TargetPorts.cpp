@@ -12,11 +12,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 namespace pdattr = vxk::dtype::pdattr;
 
@@ -135,8 +131,4 @@ void TargetPortProvider::portsOf(fwk::dtype::RepositoryObject* object, const std
     }
 }
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports

@@ -15,11 +15,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 struct TargetPortTraits {
     const char* providerName;   // "TargetSASPortProvider"
@@ -80,10 +76,6 @@ inline constexpr TargetPortTraits TARGET_SATA_PORT{"TargetSATAPortProvider", "Ta
                                                    3, false, "physicalDrive is NULL", "targetSATAPort object is NULL"};
 using TargetSATAPortProvider = cim::prov::kit::TraitsClass<TargetPortProvider, TARGET_SATA_PORT>;
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_TARGETPORTS_H

@@ -14,11 +14,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 namespace cattr = vxk::dtype::ctrlattr;
 namespace pdattr = vxk::dtype::pdattr;
@@ -175,8 +171,4 @@ std::string TargetProtocolEndpointProvider::portAddress(unsigned controllerId, i
     return result;
 }
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports

@@ -16,11 +16,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
+namespace cim::prov::smi13::dod::ports {
 
 struct TargetEndpointTraits {
     const char* providerName;          // "TargetSASProtocolEndpointProvider"
@@ -82,10 +78,6 @@ inline constexpr TargetEndpointTraits TARGET_SATA_ENDPOINT{"TargetSATAProtocolEn
                                                            vxk::dtype::pdattr::PORT_NUMBERS};
 using TargetSATAProtocolEndpointProvider = cim::prov::kit::TraitsClass<TargetProtocolEndpointProvider, TARGET_SATA_ENDPOINT>;
 
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_TARGETPROTOCOLENDPOINTS_H

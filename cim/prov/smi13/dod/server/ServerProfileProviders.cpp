@@ -10,11 +10,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace server {
+namespace cim::prov::smi13::dod::server {
 
 using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
@@ -302,8 +298,4 @@ void ObjectManagerCommunicationMechanismProvider::populateNonKeyAttributes(
     serverNumbers(properties, ADVERTISETYPES, {ADVERTISE_NOT_ADVERTISED});
 }
 
-} // namespace server
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::server

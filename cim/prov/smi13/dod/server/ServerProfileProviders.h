@@ -27,11 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace server {
+namespace cim::prov::smi13::dod::server {
 
 // ---- NameSpaceProvider ----
 inline const std::string NAMESPACE_CLASS_WORD = "NameSpace";
@@ -141,10 +137,6 @@ extern template class ServerProfileProvider<NameSpaceProvider>;
 extern template class ServerProfileProvider<ObjectManagerProvider>;
 extern template class ServerProfileProvider<ObjectManagerCommunicationMechanismProvider>;
 
-} // namespace server
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::server
 
 #endif // CIM_PROV_SMI13_DOD_SERVER_SERVERPROFILEPROVIDERS_H

@@ -5,11 +5,7 @@
 #include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -83,8 +79,4 @@ IntegratedAvailableSoftwareProvider::IntegratedAvailableSoftwareProvider(cim::pr
 InitiatorTargetAvailableSoftwareProvider::InitiatorTargetAvailableSoftwareProvider(cim::prov::ProviderFacade* dispatcher)
     : AvailableSoftwareFamilyProvider(dispatcher, INITIATOR_TARGET_AVAILABLE) {}
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software

@@ -12,11 +12,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 struct AvailableSoftware {
     std::string sas;
@@ -65,10 +61,6 @@ public:
     explicit InitiatorTargetAvailableSoftwareProvider(cim::prov::ProviderFacade* dispatcher);
 };
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software
 
 #endif // CIM_PROV_SMI13_DOD_SOFTWARE_AVAILABLESOFTWAREPROVIDER_H

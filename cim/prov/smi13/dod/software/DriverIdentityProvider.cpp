@@ -7,11 +7,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -79,8 +75,4 @@ DriverIdentity DriverIdentityProvider::snapshot(fwk::dtype::RepositoryObject* ob
     return d;
 }
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software

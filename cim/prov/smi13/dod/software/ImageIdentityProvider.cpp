@@ -11,11 +11,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -248,8 +244,4 @@ UEFIDriverIdentityProvider::UEFIDriverIdentityProvider(cim::prov::ProviderFacade
                              kit::rows(UEFI_PROPERTIES)},
                             UEFI_KIND) {}
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software

@@ -18,11 +18,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 // One image identity: the current or the pending image of one kind of one controller.
 struct ImageIdentity {
@@ -110,10 +106,6 @@ public:
     explicit UEFIDriverIdentityProvider(cim::prov::ProviderFacade* dispatcher);
 };
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software
 
 #endif // CIM_PROV_SMI13_DOD_SOFTWARE_IMAGEIDENTITYPROVIDER_H

@@ -6,11 +6,7 @@
 #include <cctype>
 #include <cstddef>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 namespace {
 
@@ -102,8 +98,4 @@ BiosVersionParts splitBiosVersion(const std::string& version, bool quorvanFamily
     return parts;
 }
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software

@@ -10,11 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 // The CIM datetime of midnight of a day ("yyyymmdd000000.000000+000"), or an empty text unless the
 // year lies in 1..9999, the month in 1..12 and the day in 1..31 (the day is not checked against
@@ -42,10 +38,6 @@ struct BiosVersionParts {
 // without "_" is the legacy version alone (none when it is empty).
 BiosVersionParts splitBiosVersion(const std::string& version, bool quorvanFamily);
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software
 
 #endif // CIM_PROV_SMI13_DOD_SOFTWARE_SOFTWAREIDENTITYRULES_H

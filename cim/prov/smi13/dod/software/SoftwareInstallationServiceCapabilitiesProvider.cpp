@@ -5,11 +5,7 @@
 #include "env/FunctionLogger.h"
 #include "vxk/dtype/Controller.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -57,8 +53,4 @@ InstallationCapabilities SoftwareInstallationServiceCapabilitiesProvider::snapsh
     return c;
 }
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software

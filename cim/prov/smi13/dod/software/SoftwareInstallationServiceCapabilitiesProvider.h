@@ -11,11 +11,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 struct InstallationCapabilities {
     std::string sas;
@@ -34,10 +30,6 @@ protected:
     InstallationCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software
 
 #endif // CIM_PROV_SMI13_DOD_SOFTWARE_SOFTWAREINSTALLATIONSERVICECAPABILITIESPROVIDER_H

@@ -21,11 +21,7 @@
 
 #include <utility>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
@@ -406,8 +402,4 @@ bool SoftwareInstallationServiceProvider::bytesOf(const std::vector<std::string>
     return true;
 }
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software

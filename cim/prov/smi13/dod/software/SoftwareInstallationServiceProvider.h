@@ -30,17 +30,11 @@
 #include <string>
 #include <vector>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace software {
+namespace cim::prov::smi13::dod::software {
 
 // The instance keys of one service: its controller's class and SAS address.
 struct InstallationService {
@@ -104,10 +98,6 @@ private:
     std::set<std::string> m_Installs QVK_GUARDED_BY(m_InstallsMutex);  // SAS addresses being installed
 };
 
-} // namespace software
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::software
 
 #endif // CIM_PROV_SMI13_DOD_SOFTWARE_SOFTWAREINSTALLATIONSERVICEPROVIDER_H

@@ -18,11 +18,7 @@
 
 #include <memory>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 namespace {
 
@@ -146,8 +142,4 @@ CimValue PinnedCacheServiceProvider::otherMethod(Call& call) {
     return kit::returnCode(RETURN_NOT_SUPPORTED);
 }
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor

@@ -15,17 +15,11 @@
 
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 // What the method needs of its controller, copied under the read hold.
 struct PinnedCacheTarget {
@@ -49,10 +43,6 @@ public:
     cim::adap::CimValue otherMethod(Call& call);
 };
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor
 
 #endif // CIM_PROV_SMI13_DOD_VENDOR_PINNEDCACHESERVICEPROVIDER_H

@@ -7,11 +7,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 namespace {
 
@@ -69,8 +65,4 @@ CapsView SupportServiceCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObje
     return view;
 }
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor

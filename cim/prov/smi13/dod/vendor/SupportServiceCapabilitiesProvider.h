@@ -14,11 +14,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 struct SupportCapabilitiesView {
     enum class Profile { AVAILABLE, UNAVAILABLE, UNSAID };
@@ -37,10 +33,6 @@ protected:
     SupportCapabilitiesView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor
 
 #endif // CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICECAPABILITIESPROVIDER_H

@@ -13,11 +13,7 @@
 
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 namespace {
 
@@ -141,8 +137,4 @@ CimValue SupportServiceProvider::otherMethod(Call& call) {
     return kit::returnCode(RETURN_NOT_SUPPORTED);
 }
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor

@@ -15,17 +15,11 @@
 
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 // What the instance shows of its controller.
 struct SupportServiceView {
@@ -59,10 +53,6 @@ protected:
     SupportServiceView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor
 
 #endif // CIM_PROV_SMI13_DOD_VENDOR_SUPPORTSERVICEPROVIDER_H

@@ -5,11 +5,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 const std::string& answerOfStatus(uint32_t status) {
     if (status == 0)
@@ -33,8 +29,4 @@ std::string controllerSystemClass(vxk::dtype::Controller& controller, const char
     return it ? "QVK_InitiatorTargetController" : "QVK_IntegratedRAIDController";
 }
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor

@@ -9,18 +9,12 @@
 #include <cstdint>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class Controller;
 class InternalController;
-} // namespace dtype
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 // The controller layer's status for an operation the controller does not support.
 inline constexpr uint32_t CONTROLLER_NOT_SUPPORTED = 4106;
@@ -43,10 +37,6 @@ vxk::dtype::InternalController& controllerRoot(vxk::dtype::Controller& controlle
 std::string controllerSystemClass(vxk::dtype::Controller& controller, const char* context, const char* message,
                                   ItRule rule);
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor
 
 #endif // CIM_PROV_SMI13_DOD_VENDOR_VENDORCONTROLLERS_H

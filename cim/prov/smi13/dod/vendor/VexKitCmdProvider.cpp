@@ -21,11 +21,7 @@
 #include <cstdio>
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 namespace {
 
@@ -343,8 +339,4 @@ void VexKitCmdProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
     }
 }
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor

@@ -22,11 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 namespace {
 
@@ -244,8 +240,4 @@ CimValue VexKitCommandServiceProvider::otherMethod(Call& call) {
     return kit::returnCode(RETURN_NOT_SUPPORTED);
 }
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor

@@ -22,17 +22,11 @@
 #include <cstdint>
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace vendor {
+namespace cim::prov::smi13::dod::vendor {
 
 struct CommandServiceView {
     std::string sas;
@@ -71,10 +65,6 @@ protected:
     CommandServiceView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace vendor
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::vendor
 
 #endif // CIM_PROV_SMI13_DOD_VENDOR_VEXKITCOMMANDSERVICEPROVIDER_H

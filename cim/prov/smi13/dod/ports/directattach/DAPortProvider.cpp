@@ -5,12 +5,7 @@
 #include "env/QelaException.h"
 #include "vxk/dtype/ControllerAttributes.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace directattach {
+namespace cim::prov::smi13::dod::ports::directattach {
 
 namespace {
 
@@ -54,9 +49,4 @@ HostSide DAPortProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Req
     return side;
 }
 
-} // namespace directattach
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::directattach

@@ -6,12 +6,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace directattach {
+namespace cim::prov::smi13::dod::ports::directattach {
 
 std::string hostEndpointName(const std::string& sas) { return sas + "_Host Endpoint"; }
 
@@ -34,9 +29,4 @@ HostSide DirectAttachProvider::common(fwk::dtype::RepositoryObject* object, cons
     return side;
 }
 
-} // namespace directattach
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::directattach

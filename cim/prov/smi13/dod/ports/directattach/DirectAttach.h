@@ -16,18 +16,11 @@
 
 #include <string>
 
-namespace vxk {
-namespace dtype {
+namespace vxk::dtype {
 class InternalController;
-}
-} // namespace vxk
+} // namespace vxk::dtype
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace directattach {
+namespace cim::prov::smi13::dod::ports::directattach {
 
 namespace kit = cim::prov::kit;
 
@@ -60,11 +53,6 @@ protected:
                            vxk::dtype::InternalController** system = nullptr);
 };
 
-} // namespace directattach
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::directattach
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_DIRECTATTACH_DIRECTATTACH_H

@@ -5,12 +5,7 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace directattach {
+namespace cim::prov::smi13::dod::ports::directattach {
 
 namespace {
 
@@ -60,9 +55,4 @@ HostSide SCSIProtocolControllerProvider::snapshot(fwk::dtype::RepositoryObject* 
     return side;
 }
 
-} // namespace directattach
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::directattach

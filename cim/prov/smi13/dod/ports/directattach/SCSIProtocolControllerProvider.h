@@ -10,12 +10,7 @@
 
 #include "cim/prov/smi13/dod/ports/directattach/DirectAttach.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace directattach {
+namespace cim::prov::smi13::dod::ports::directattach {
 
 class SCSIProtocolControllerProvider : public DirectAttachProvider, public kit::LifecycleHooks {
 public:
@@ -26,11 +21,6 @@ protected:
     HostSide snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) override;
 };
 
-} // namespace directattach
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::directattach
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_DIRECTATTACH_SCSIPROTOCOLCONTROLLERPROVIDER_H

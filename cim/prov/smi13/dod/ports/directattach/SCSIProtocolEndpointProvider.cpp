@@ -1,11 +1,6 @@
 #include "cim/prov/smi13/dod/ports/directattach/SCSIProtocolEndpointProvider.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace directattach {
+namespace cim::prov::smi13::dod::ports::directattach {
 
 namespace {
 
@@ -44,9 +39,4 @@ HostSide SCSIProtocolEndpointProvider::snapshot(fwk::dtype::RepositoryObject* ob
     return common(object, "SCSIProtocolEndpointProvider::populateKeyAttributes", "Top Level Syatem  is NULL");
 }
 
-} // namespace directattach
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::directattach

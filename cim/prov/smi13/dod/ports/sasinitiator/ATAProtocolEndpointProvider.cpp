@@ -2,12 +2,7 @@
 
 #include "cim/prov/AttributeRows.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace sasinitiator {
+namespace cim::prov::smi13::dod::ports::sasinitiator {
 
 namespace {
 
@@ -49,9 +44,4 @@ ATAProtocolEndpointProvider::ATAProtocolEndpointProvider(ProviderFacade* dispatc
 
 ATAProtocolEndpointProvider::~ATAProtocolEndpointProvider() = default;
 
-} // namespace sasinitiator
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::sasinitiator

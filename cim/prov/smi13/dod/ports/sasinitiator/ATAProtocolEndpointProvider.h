@@ -10,12 +10,7 @@
 
 #include "cim/prov/smi13/dod/ports/ControllerPorts.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace sasinitiator {
+namespace cim::prov::smi13::dod::ports::sasinitiator {
 
 class ATAProtocolEndpointProvider : public ControllerPortProvider {
 public:
@@ -23,11 +18,6 @@ public:
     ~ATAProtocolEndpointProvider() override;
 };
 
-} // namespace sasinitiator
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::sasinitiator
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_SASINITIATOR_ATAPROTOCOLENDPOINTPROVIDER_H

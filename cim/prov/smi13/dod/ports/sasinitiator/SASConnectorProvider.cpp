@@ -11,12 +11,7 @@
 
 #include <typeinfo>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace sasinitiator {
+namespace cim::prov::smi13::dod::ports::sasinitiator {
 
 namespace kit = cim::prov::kit;
 
@@ -91,9 +86,4 @@ ConnectorView SASConnectorProvider::snapshot(fwk::dtype::RepositoryObject* objec
     return view;
 }
 
-} // namespace sasinitiator
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::sasinitiator

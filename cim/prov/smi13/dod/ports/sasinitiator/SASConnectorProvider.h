@@ -11,12 +11,7 @@
 
 #include <string>
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace sasinitiator {
+namespace cim::prov::smi13::dod::ports::sasinitiator {
 
 // What an instance shows of its Connector object.
 struct ConnectorView {
@@ -41,11 +36,6 @@ protected:
     ConnectorView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
-} // namespace sasinitiator
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::sasinitiator
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_SASINITIATOR_SASCONNECTORPROVIDER_H

@@ -6,12 +6,7 @@
 #include "env/QelaException.h"
 #include "vxk/dtype/Controller.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace sasinitiator {
+namespace cim::prov::smi13::dod::ports::sasinitiator {
 
 namespace {
 
@@ -69,9 +64,4 @@ ControllerPort SASSATAPortProvider::describe(fwk::dtype::RepositoryObject* store
     return first.front();
 }
 
-} // namespace sasinitiator
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::sasinitiator

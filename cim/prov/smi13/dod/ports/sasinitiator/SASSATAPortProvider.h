@@ -12,12 +12,7 @@
 
 #include "cim/prov/smi13/dod/ports/ControllerPorts.h"
 
-namespace cim {
-namespace prov {
-namespace smi13 {
-namespace dod {
-namespace ports {
-namespace sasinitiator {
+namespace cim::prov::smi13::dod::ports::sasinitiator {
 
 class SASSATAPortProvider : public ControllerPortProvider, public kit::LifecycleHooks {
 public:
@@ -29,11 +24,6 @@ protected:
     ControllerPort describe(fwk::dtype::RepositoryObject* stored, kit::Request& request) override;
 };
 
-} // namespace sasinitiator
-} // namespace ports
-} // namespace dod
-} // namespace smi13
-} // namespace prov
-} // namespace cim
+} // namespace cim::prov::smi13::dod::ports::sasinitiator
 
 #endif // CIM_PROV_SMI13_DOD_PORTS_SASINITIATOR_SASSATAPORTPROVIDER_H
