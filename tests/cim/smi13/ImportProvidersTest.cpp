@@ -26,6 +26,29 @@ std::string importPath(const std::string& sas) {
            "Name=\"Importable Storage Service\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
 }
 
+// One service per controller, named by its controller's SAS address and system class.
+TEST_F(ControllerProviderTest, ImportServiceIsNamedByItsControllersSystemClass) {
+    struct Row {
+        const char* family;
+        uint32_t id;
+        const char* systemClass;
+    };
+    Row const rows[] = {{"controller line", 0, "QVK_QuorvanHBA"},
+                        {"integrated RAID", IR_ID, "QVK_IntegratedRAID"},
+                        {"initiator-target", IT_ID, "QVK_InitiatorTargetController"}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.family);
+        std::string const service = instanceOf("QVK_ImportableStorageService", sasOf(row.id));
+        ASSERT_NE("", service);
+        EXPECT_TRUE(contains(pathOf(service), std::string("SystemCreationClassName=\"") + row.systemClass + "\""))
+            << pathOf(service);
+        EXPECT_EQ(sasOf(row.id), prop(service, "SystemName"));
+        EXPECT_EQ("QVK_ImportableStorageService", prop(service, "CreationClassName"));
+        EXPECT_EQ("Importable Storage Service", prop(service, "Name"));
+        EXPECT_EQ("Importable Storage Service", prop(service, "ElementName"));
+    }
+}
+
 TEST_F(ControllerProviderTest, ImportAndClearTakeEveryForeignConfigurationOfTheController) {
     std::string const path = importPath(sasOf(0));
     EXPECT_EQ("0", invoke(path, "importconfiguration", {}));  // nothing foreign: nothing to do

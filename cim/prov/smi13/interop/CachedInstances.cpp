@@ -12,10 +12,14 @@ using cim::adap::CimInstanceNames;
 using cim::adap::CimInstances;
 using cim::adap::CimObjectPath;
 
+void traceInputPath(const char* loggerName, const CimObjectPath& request) {
+    env::Trace::traceDebugFormat("%s:   input path = %s", loggerName, request.toStr(false).c_str());
+}
+
 std::unique_ptr<CimInstances> copyForRequest(const std::vector<const CimInstance*>& cached,
                                              const CimObjectPath& request, ProviderFacade* facade,
                                              const char* loggerName) {
-    env::Trace::traceDebugFormat("%s:   input path = %s", loggerName, request.toStr(false).c_str());
+    traceInputPath(loggerName, request);
     auto result = std::make_unique<CimInstances>();
     std::string host = request.getHost();
     if (host.empty())

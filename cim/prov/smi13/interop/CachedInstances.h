@@ -2,17 +2,21 @@
 #define CIM_PROV_SMI13_INTEROP_CACHEDINSTANCES_H
 
 // The request side shared by the interop providers, which build their instances once at
-// construction and answer every request from copies: enumeration with the request's location,
-// the paths of an enumeration, and the exact look-up of one cached instance.
+// construction and answer every request from copies: the frame each operation runs in,
+// enumeration with the request's location, the paths of an enumeration, and the exact look-up of
+// one cached instance.
 //
 // Threads: the caches are read only after construction; these routines only read and copy them.
 
+#include "cim/adap/CimCatch.h"
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/ProviderKit.h"
+#include "env/CatchConvention.h"
+#include "env/FunctionLogger.h"
 #include "env/Trace.h"
 
 #include <map>
@@ -24,6 +28,28 @@ namespace cim::prov::smi13::interop {
 
 // InstanceID to cached instance, in byte order of the InstanceID.
 using InstanceCache = std::map<std::string, cim::adap::CimInstance>;
+
+// Where an interop provider's operations run: its class name begins each operation's logger name,
+// and its source text is where a failure that is no exception of ours is said to come from.
+struct InteropSite {
+    const char* providerClass;  // "RegisteredProfileProvider"
+    const char* source;         // "cim/prov/smi13/interop/RegisteredProfileProvider"
+};
+
+// Runs `body(loggerName)` as the operation `operation` of the provider at `site`, under a function
+// logger "<providerClass>::<operation>" (entry and exit traced), and returns what it returns. Any
+// failure leaves as CimException code 1 (a CimException too); one that is no exception of ours
+// carries the message "Unexpected system exception" and the site's source.
+template <typename Body>
+auto interopOperation(const InteropSite& site, const char* operation, Body&& body)
+    -> decltype(body(static_cast<const char*>(nullptr))) {
+    env::FunctionLogger fl(std::string(site.providerClass) + "::" + operation);
+    return cim::adap::cimBoundary(env::CallSite{fl.name(), __LINE__, site.source},
+                                  cim::adap::CimExceptionStep::CONVERT, [&]() { return body(fl.name()); });
+}
+
+// Traces the path a request names: "<loggerName>:   input path = <path>" at DEBUG.
+void traceInputPath(const char* loggerName, const cim::adap::CimObjectPath& request);
 
 // New copies of `cached`, in order, each path carrying the request's host (or the local host name
 // when it has none) and namespace (or the facade's). The caller owns the result.

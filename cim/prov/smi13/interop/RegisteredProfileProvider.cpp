@@ -1,22 +1,18 @@
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 
-#include "cim/adap/CimCatch.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
 
 namespace cim::prov::smi13::interop {
 
-using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
-using cim::adap::cimBoundary;
 
 const std::string RegisteredProfileProvider::REGISTERNAME_DIAGNOSTIC = "Diagnostics";
 const std::string RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDVERSION = "2.0.0";
@@ -182,11 +178,7 @@ const ProfileRead PROFILE_PROPERTIES[] = {
 };
 // clang-format on
 
-template <typename Body>
-auto interopBoundary(const char* name, Body&& body) -> decltype(body()) {
-    return cimBoundary(env::CallSite{name, __LINE__, "cim/prov/smi13/interop/RegisteredProfileProvider"},
-                       CimExceptionStep::CONVERT, std::forward<Body>(body));
-}
+constexpr InteropSite PROFILE_SITE{"RegisteredProfileProvider", "cim/prov/smi13/interop/RegisteredProfileProvider"};
 
 } // namespace
 
@@ -247,48 +239,44 @@ std::string RegisteredProfileProvider::getHhrcId() {
 }
 
 void RegisteredProfileProvider::makeStaticData() {
-    env::FunctionLogger fl("RegisteredProfileProvider::makeStaticData");
-    interopBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s - Creating new member Instance list", fl.name());
+    interopOperation(PROFILE_SITE, "makeStaticData", [&](const char* name) {
+        env::Trace::traceDebugFormat("%s - Creating new member Instance list", name);
         for (unsigned int i = 0; i < nProfNames; ++i) {
             ProfileFacts const facts = factsOf(profNameList[i]);
             if (facts.instanceId.empty()) {
-                env::Trace::traceErrorFormat("%s - Nul InstanceID", fl.name());
-                throw QVK_EXCEPTION(fl.name(), 1, "Nul InstanceID");
+                env::Trace::traceErrorFormat("%s - Nul InstanceID", name);
+                throw QVK_EXCEPTION(name, 1, "Nul InstanceID");
             }
             m_InstanceMap.insert({facts.instanceId, instanceFromRows(getCreationClassName(), getDispatcher()->getNameSpace(),
                                                                      kit::rows(PROFILE_KEYS), kit::rows(PROFILE_PROPERTIES),
-                                                                     facts, fl.name())});
+                                                                     facts, name)});
         }
     });
 }
 
 std::unique_ptr<cim::adap::CimInstances> RegisteredProfileProvider::enumerateInstances(
     const CimObjectPath& path) {
-    env::FunctionLogger fl("RegisteredProfileProvider::enumerateInstances");
-    return interopBoundary(fl.name(), [&]() {
-        return copyForRequest(m_InstanceMap, path, getDispatcher(), fl.name());
+    return interopOperation(PROFILE_SITE, "enumerateInstances", [&](const char* name) {
+        return copyForRequest(m_InstanceMap, path, getDispatcher(), name);
     });
 }
 
 std::unique_ptr<cim::adap::CimInstanceNames> RegisteredProfileProvider::instanceNames(
     const CimObjectPath& path) {
-    env::FunctionLogger fl("RegisteredProfileProvider::instanceNames");
-    return interopBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
-        std::unique_ptr<cim::adap::CimInstances> instances = enumerateInstances(path);
-        return pathsOf(*instances);
+    return interopOperation(PROFILE_SITE, "instanceNames", [&](const char* name) {
+        traceInputPath(name, path);
+        return pathsOf(*enumerateInstances(path));
     });
 }
 
 std::unique_ptr<CimInstance> RegisteredProfileProvider::getInstance(const CimObjectPath& path) {
-    env::FunctionLogger fl("RegisteredProfileProvider::getInstance");
-    return interopBoundary(fl.name(), [&]() -> std::unique_ptr<CimInstance> {
-        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
+    return interopOperation(PROFILE_SITE, "getInstance", [&](const char* name) {
+        traceInputPath(name, path);
+        // A missing key reads as an empty InstanceID, which names nothing.
         auto const keys = path.getKeys();
         auto const key = keys.find("InstanceID");
         std::string const instanceId = key == keys.end() ? std::string() : key->second.getValue();
-        return findCached(m_InstanceMap, instanceId, path, fl.name());
+        return findCached(m_InstanceMap, instanceId, path, name);
     });
 }
 

@@ -1,21 +1,17 @@
 #include "cim/prov/smi13/interop/RegisteredSubProfileProvider.h"
 
-#include "cim/adap/CimCatch.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/System.h"
 #include "env/Trace.h"
 
 namespace cim::prov::smi13::interop {
 
-using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
-using cim::adap::cimBoundary;
 
 const char* hhrcSubProfNameList[] = {
     "Block Services",      "Disk Drive Lite",          "Physical Asset",    "Drive Sparing",
@@ -68,11 +64,8 @@ const SubProfileRead SUBPROFILE_PROPERTIES[] = {
 };
 // clang-format on
 
-template <typename Body>
-auto subProfileBoundary(const char* name, Body&& body) -> decltype(body()) {
-    return cimBoundary(env::CallSite{name, __LINE__, "cim/prov/smi13/interop/RegisteredSubProfileProvider"},
-                       CimExceptionStep::CONVERT, std::forward<Body>(body));
-}
+constexpr InteropSite SUBPROFILE_SITE{"RegisteredSubProfileProvider",
+                                      "cim/prov/smi13/interop/RegisteredSubProfileProvider"};
 
 } // namespace
 
@@ -88,8 +81,7 @@ std::string RegisteredSubProfileProvider::getCreationClassName() {
 }
 
 void RegisteredSubProfileProvider::makeStaticData() {
-    env::FunctionLogger fl("RegisteredSubProfileProvider::makeStaticData");
-    subProfileBoundary(fl.name(), [&]() {
+    interopOperation(SUBPROFILE_SITE, "makeStaticData", [&](const char*) {
         makeStaticData(hhrcSubProfNameList, nHhrcSubProfNames, "Host Hardware RAID Controller");
         makeStaticData(vantrelSupportSubProfNameList, nvantrelSupportSubProfNames, "Morvath Support");
     });
@@ -97,14 +89,13 @@ void RegisteredSubProfileProvider::makeStaticData() {
 
 void RegisteredSubProfileProvider::makeStaticData(const char** names, unsigned int count,
                                                   std::string profileName) {
-    env::FunctionLogger fl("RegisteredSubProfileProvider::makeStaticData");
-    subProfileBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s - Creating new member Instance list", fl.name());
+    interopOperation(SUBPROFILE_SITE, "makeStaticData", [&](const char* name) {
+        env::Trace::traceDebugFormat("%s - Creating new member Instance list", name);
         for (unsigned int i = 0; i < count; ++i) {
             SubProfileFacts const facts = subProfileFactsOf(names[i], profileName);
             CimInstance instance = instanceFromRows(getCreationClassName(), getDispatcher()->getNameSpace(),
                                                     kit::rows(SUBPROFILE_KEYS), kit::rows(SUBPROFILE_PROPERTIES),
-                                                    facts, fl.name());
+                                                    facts, name);
             std::string const instanceId = instance.getObjectPath().getKey("InstanceID").getValue();
             m_InstanceMap.insert({instanceId, std::move(instance)});
         }
@@ -113,30 +104,26 @@ void RegisteredSubProfileProvider::makeStaticData(const char** names, unsigned i
 
 std::unique_ptr<cim::adap::CimInstances> RegisteredSubProfileProvider::enumerateInstances(
     const CimObjectPath& path) {
-    env::FunctionLogger fl("RegisteredSubProfileProvider::enumerateInstances");
-    return subProfileBoundary(fl.name(), [&]() {
-        return copyForRequest(m_InstanceMap, path, getDispatcher(), fl.name());
+    return interopOperation(SUBPROFILE_SITE, "enumerateInstances", [&](const char* name) {
+        return copyForRequest(m_InstanceMap, path, getDispatcher(), name);
     });
 }
 
 std::unique_ptr<cim::adap::CimInstanceNames> RegisteredSubProfileProvider::instanceNames(
     const CimObjectPath& path) {
-    env::FunctionLogger fl("RegisteredSubProfileProvider::instanceNames");
-    return subProfileBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
-        env::Trace::traceDebugFormat("%s - Creating new member Instance list", fl.name());
-        std::unique_ptr<cim::adap::CimInstances> instances = enumerateInstances(path);
-        return pathsOf(*instances);
+    return interopOperation(SUBPROFILE_SITE, "instanceNames", [&](const char* name) {
+        traceInputPath(name, path);
+        env::Trace::traceDebugFormat("%s - Creating new member Instance list", name);
+        return pathsOf(*enumerateInstances(path));
     });
 }
 
 std::unique_ptr<CimInstance> RegisteredSubProfileProvider::getInstance(const CimObjectPath& path) {
-    env::FunctionLogger fl("RegisteredSubProfileProvider::getInstance");
-    return subProfileBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
+    return interopOperation(SUBPROFILE_SITE, "getInstance", [&](const char* name) {
+        traceInputPath(name, path);
         // A missing key reads as an unset value, whose text cannot be read: the request fails.
         std::string const instanceId = path.getKey("InstanceID").getValue();
-        return findCached(m_InstanceMap, instanceId, path, fl.name());
+        return findCached(m_InstanceMap, instanceId, path, name);
     });
 }
 

@@ -1,20 +1,15 @@
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
 
-#include "cim/adap/CimCatch.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/interop/CachedInstances.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/System.h"
 #include "env/Trace.h"
 
 namespace cim::prov::smi13::interop {
 
-using cim::adap::CimExceptionStep;
 using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
-using cim::adap::CimValue;
-using cim::adap::cimBoundary;
 
 CimInstance SoftwareIdentityProvider::m_theInstance;
 
@@ -43,11 +38,7 @@ const SoftwareRead SOFTWARE_PROPERTIES[] = {
 };
 // clang-format on
 
-template <typename Body>
-auto softwareIdentityBoundary(const char* name, Body&& body) -> decltype(body()) {
-    return cimBoundary(env::CallSite{name, __LINE__, "cim/prov/smi13/interop/SoftwareIdentityProvider"},
-                       CimExceptionStep::CONVERT, std::forward<Body>(body));
-}
+constexpr InteropSite SOFTWARE_SITE{"SoftwareIdentityProvider", "cim/prov/smi13/interop/SoftwareIdentityProvider"};
 
 } // namespace
 
@@ -70,38 +61,33 @@ std::string SoftwareIdentityProvider::getCreationClassName() {
 }
 
 void SoftwareIdentityProvider::makeStaticData() {
-    env::FunctionLogger fl("SoftwareIdentityProvider::makeStaticData");
-    softwareIdentityBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s - Creating new member Instance", fl.name());
+    interopOperation(SOFTWARE_SITE, "makeStaticData", [&](const char* name) {
+        env::Trace::traceDebugFormat("%s - Creating new member Instance", name);
         m_theInstance = instanceFromRows(getCreationClassName(), getDispatcher()->getNameSpace(), kit::rows(SOFTWARE_KEYS),
-                                         kit::rows(SOFTWARE_PROPERTIES), SoftwareFacts{}, fl.name());
+                                         kit::rows(SOFTWARE_PROPERTIES), SoftwareFacts{}, name);
     });
 }
 
 std::unique_ptr<cim::adap::CimInstances> SoftwareIdentityProvider::enumerateInstances(
     const CimObjectPath& path) {
-    env::FunctionLogger fl("SoftwareIdentityProvider::enumerateInstances");
-    return softwareIdentityBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s:   m_theInstance path = %s", fl.name(),
+    return interopOperation(SOFTWARE_SITE, "enumerateInstances", [&](const char* name) {
+        env::Trace::traceDebugFormat("%s:   m_theInstance path = %s", name,
                                      m_theInstance.getObjectPath().toStr(false).c_str());
-        return copyForRequest({&m_theInstance}, path, getDispatcher(), fl.name());
+        return copyForRequest({&m_theInstance}, path, getDispatcher(), name);
     });
 }
 
 std::unique_ptr<cim::adap::CimInstanceNames> SoftwareIdentityProvider::instanceNames(
     const CimObjectPath& path) {
-    env::FunctionLogger fl("SoftwareIdentityProvider::instanceNames");
-    return softwareIdentityBoundary(fl.name(), [&]() {
-        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
-        std::unique_ptr<cim::adap::CimInstances> instances = enumerateInstances(path);
-        return pathsOf(*instances, 1);
+    return interopOperation(SOFTWARE_SITE, "instanceNames", [&](const char* name) {
+        traceInputPath(name, path);
+        return pathsOf(*enumerateInstances(path), 1);
     });
 }
 
 std::unique_ptr<CimInstance> SoftwareIdentityProvider::getInstance(const CimObjectPath& path) {
-    env::FunctionLogger fl("SoftwareIdentityProvider::getInstance");
-    return softwareIdentityBoundary(fl.name(), [&]() -> std::unique_ptr<CimInstance> {
-        env::Trace::traceDebugFormat("%s:   input path = %s", fl.name(), path.toStr(false).c_str());
+    return interopOperation(SOFTWARE_SITE, "getInstance", [&](const char* name) -> std::unique_ptr<CimInstance> {
+        traceInputPath(name, path);
         if (!(m_theInstance.getObjectPath() == path))
             return nullptr;
         return std::make_unique<CimInstance>(m_theInstance);

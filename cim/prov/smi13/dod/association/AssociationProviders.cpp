@@ -16,14 +16,6 @@
 
 namespace cim::prov::smi13::dod::association {
 
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
-using cim::adap::cimBoundary;
-
 namespace {
 
 // ---------------------------------------------------------------- rows, in order of addition
@@ -140,7 +132,7 @@ constexpr GetInstanceShape B = GetInstanceShape::B;
 template <std::size_t N>
 constexpr MemberShape member(const char* providerClass, const char* word, const DefaultAssociationRow (&rows)[N],
                              GetInstanceShape get, const char* getName) {
-    return MemberShape{providerClass, word, rows, N, get, getName, CONVERT};
+    return memberShape(providerClass, word, rows, get, getName, CONVERT);
 }
 
 constexpr MemberShape ELEMENT_CAPABILITIES = member("ElementCapabilitiesProvider", "ElementCapabilities",

@@ -22,11 +22,6 @@
 namespace cim::prov::smi13::dod::association {
 
 using cim::adap::CimException;
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::cimBoundary;
 
 namespace {
 
@@ -42,13 +37,11 @@ constexpr DefaultAssociationRow BASED_ON_ROWS[] = {
     {"", "FreeExtent", "StoragePool_InstanceID", "StoragePoolCompositeExtent", "StoragePool_InstanceID", "Antecedent", "Dependent"},
 };
 
-constexpr MemberShape ALLOCATED_FROM_STORAGE_POOL{
-    "AllocatedFromStoragePoolProvider", "AllocatedFromStoragePool", ALLOCATED_FROM_STORAGE_POOL_ROWS,
-    std::size(ALLOCATED_FROM_STORAGE_POOL_ROWS), GetInstanceShape::A, "getInstance",
-    CimExceptionStep::TRACE_AND_RETHROW};
-
-constexpr MemberShape BASED_ON{"BasedOnProvider", "BasedOn", BASED_ON_ROWS, std::size(BASED_ON_ROWS),
-                               GetInstanceShape::A, "getInstance", CimExceptionStep::TRACE_AND_RETHROW};
+constexpr MemberShape ALLOCATED_FROM_STORAGE_POOL =
+    memberShape("AllocatedFromStoragePoolProvider", "AllocatedFromStoragePool", ALLOCATED_FROM_STORAGE_POOL_ROWS,
+                GetInstanceShape::A, "getInstance", CimExceptionStep::TRACE_AND_RETHROW);
+constexpr MemberShape BASED_ON = memberShape("BasedOnProvider", "BasedOn", BASED_ON_ROWS, GetInstanceShape::A,
+                                             "getInstance", CimExceptionStep::TRACE_AND_RETHROW);
 
 unsigned long long numberOf(const CimInstance& instance, const char* property) {
     return env::System::stringToUnsignedLongLong(instance.getProperty(property).getValue());

@@ -12,13 +12,6 @@
 namespace cim::prov::smi13::dod::association {
 
 using cim::adap::CimAssociationInstance;
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
-using cim::adap::cimBoundary;
 
 void putProperty(CimPropertyMap& properties, const std::string& name, const std::string& text,
                  cim::adap::CimValueType type) {

@@ -27,6 +27,15 @@
 
 namespace cim::prov::smi13::dod::association {
 
+// The adapter's names every member of the folder writes with.
+using cim::adap::CimExceptionStep;
+using cim::adap::CimInstance;
+using cim::adap::CimInstances;
+using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
+using cim::adap::CimValue;
+using cim::adap::cimBoundary;
+
 // How a member answers GetInstance when the request fails: shape A passes a CimException on
 // unchanged (traced), shape B turns it into status 1 like any other failure.
 enum class GetInstanceShape { A, B };
@@ -42,6 +51,14 @@ struct MemberShape {
     // How addClassSpecificAttributes passes on a CimException raised beneath it.
     cim::adap::CimExceptionStep addStep;
 };
+
+// The shape of a member that files `rows`; the row count is the table's.
+template <std::size_t N>
+constexpr MemberShape memberShape(const char* providerClass, const char* classWord,
+                                  const DefaultAssociationRow (&rows)[N], GetInstanceShape getShape,
+                                  const char* getLoggerOperation, cim::adap::CimExceptionStep addStep) {
+    return MemberShape{providerClass, classWord, rows, N, getShape, getLoggerOperation, addStep};
+}
 
 class SpecificAssociationProvider : public AssociationProvider {
 public:

@@ -199,6 +199,14 @@ inline constexpr cim::prov::kit::FailurePolicy SERVICE_FRAME_FAILURE{
 std::vector<cim::prov::kit::PropertyRow<ControllerSas>> lineServiceKeys(const char* classWord);
 // The SAS address attribute of Controller `object`; a non-controller fails with `message`.
 ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
+// A `Snapshot` holding only its key, the `sas` of controllerSasOf(object): a class's key snapshot
+// when its instance is named by the controller's SAS address alone.
+template <typename Snapshot>
+Snapshot controllerSasKeyOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
+    Snapshot snapshot;
+    snapshot.sas = controllerSasOf(object, context, message).sas;
+    return snapshot;
+}
 
 // What a ControllerSas snapshot names when its object is not a controller: the step and the
 // check's message (each class's own texts).

@@ -90,11 +90,8 @@ PortControllerCapabilitiesProvider::PortControllerCapabilitiesProvider(cim::prov
 PortControllerCapabilitiesProvider::~PortControllerCapabilitiesProvider() = default;
 
 PortCapabilities PortControllerCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* c =
-        asController(object, "PortControllerCapabilitiesProvider::populateKeyAttributes", "Controller Object is NULL");
-    PortCapabilities caps;
-    caps.sas = attrText(c, cattr::SAS_ADDRESS);
-    return caps;
+    return controllerSasKeyOf<PortCapabilities>(object, "PortControllerCapabilitiesProvider::populateKeyAttributes",
+                                                "Controller Object is NULL");
 }
 
 PortCapabilities PortControllerCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -71,11 +71,8 @@ QuorvanHBAAdvanceSoftwareProvider::QuorvanHBAAdvanceSoftwareProvider(cim::prov::
 QuorvanHBAAdvanceSoftwareProvider::~QuorvanHBAAdvanceSoftwareProvider() = default;
 
 AdvanceSoftware QuorvanHBAAdvanceSoftwareProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* c =
-        asController(object, "QuorvanHBAAdvanceSoftwareProvider::populateKeyAttributes", "Controller Object is NULL");
-    AdvanceSoftware software;
-    software.sas = attrText(c, cattr::SAS_ADDRESS);
-    return software;
+    return controllerSasKeyOf<AdvanceSoftware>(object, "QuorvanHBAAdvanceSoftwareProvider::populateKeyAttributes",
+                                               "Controller Object is NULL");
 }
 
 AdvanceSoftware QuorvanHBAAdvanceSoftwareProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -556,11 +556,9 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
             }
             // A local set is told by the InstanceID as given, also on an integrated-RAID
             // controller, whose set identity is its SAS address alone.
-            std::string::size_type const marker = setId.find(LOCAL_REDUNDANCY_SET);
-            if (marker != std::string::npos) {
+            if (std::optional<long long> const local = localSetArrayRef(setId)) {
                 dedicated = true;
-                arrayRef = static_cast<long long>(
-                    env::System::stringToUnsignedLongLong(setId.substr(marker + LOCAL_REDUNDANCY_SET.size())));
+                arrayRef = *local;
                 arrays = getArrayListFromArrayRef(arrayRef, sasPart, fl.name());
             }
             if (integrated)

@@ -299,11 +299,9 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                     env::Trace::traceDebugFormat("%s: sas address's are different", fl.name());
                     return spareReturn(RETURN_INVALID_PARAMETER);
                 }
-                std::string::size_type const marker = instanceId.find(LOCAL_REDUNDANCY_SET);
-                if (marker != std::string::npos) {
+                if (std::optional<long long> const local = localSetArrayRef(instanceId)) {
                     localSet = true;
-                    arrayRef = static_cast<long long>(
-                        env::System::stringToUnsignedLongLong(instanceId.substr(marker + LOCAL_REDUNDANCY_SET.size())));
+                    arrayRef = *local;
                     setArrays = getArrayObjFromArrayRef(arrayRef, sasPart, fl.name());
                 }
                 if (system->isQVController()) {

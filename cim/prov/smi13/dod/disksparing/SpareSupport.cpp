@@ -4,6 +4,7 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/QelaException.h"
+#include "env/System.h"
 #include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -91,6 +92,14 @@ void appendParentPoolIds(fwk::dtype::RepositoryObject* drive, std::vector<std::s
     for (std::string const& id : ids)
         listed += ", " + id;
     env::Trace::traceDebugFormat("%s -  parent Pool IDs in Drive: %s.", context, listed.c_str());
+}
+
+std::optional<long long> localSetArrayRef(const std::string& instanceId) {
+    std::string::size_type const marker = instanceId.find(LOCAL_REDUNDANCY_SET);
+    if (marker == std::string::npos)
+        return std::nullopt;
+    return static_cast<long long>(
+        env::System::stringToUnsignedLongLong(instanceId.substr(marker + LOCAL_REDUNDANCY_SET.size())));
 }
 
 } // namespace cim::prov::smi13::dod::disksparing

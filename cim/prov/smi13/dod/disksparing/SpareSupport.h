@@ -10,6 +10,7 @@
 
 #include "cim/adap/CimValue.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ std::vector<std::string> kindsOfMixFlags(bool ssdHddMix, bool ssdMix, bool mix, 
 // each enabled kind the drive is of, in the fixed order, on the controller line. Appends nothing
 // when the drive's Controller object is missing. Caller holds the read lock.
 void appendParentPoolIds(fwk::dtype::RepositoryObject* drive, std::vector<std::string>& ids, const char* context);
+
+// The drive group (array reference) a local redundancy set's InstanceID names: the number after
+// its "_Local Redundancy Set_" marker, read unsigned and stored in a long long as the methods take
+// it; nothing for an InstanceID without the marker (a global set).
+std::optional<long long> localSetArrayRef(const std::string& instanceId);
 
 } // namespace cim::prov::smi13::dod::disksparing
 

@@ -38,6 +38,30 @@ constexpr std::size_t FOREIGN_KEY_MAX = 32;
 // The import status that means the configuration's minimum is not met.
 constexpr uint32_t STATUS_MINIMUM_NOT_MET = 59;
 
+namespace kit = cim::prov::kit;
+
+// The key is read as the class always read it: a path without it fails as reading a null value
+// fails.
+const kit::KeyCodec IMPORT_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
+                                       {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<ImportService> IMPORT_SERVICE_KEYS[] = {
+    {"CreationClassName",       cim::adap::STRING, [](const ImportService&) -> kit::Value {
+         return kit::creationClassName(IMPORTABLESTORAGESERVICE); }},
+    {"SystemCreationClassName", cim::adap::STRING, [](const ImportService& s) -> kit::Value { return s.systemClass; }},
+    {"SystemName",              cim::adap::STRING, [](const ImportService& s) -> kit::Value { return s.sas; }},
+    {"Name",                    cim::adap::STRING, kit::constant(IMPORTABLE_STORAGE_SERVICE)},
+};
+const kit::PropertyRow<ImportService> IMPORT_SERVICE_PROPERTIES[] = {
+    {"ElementName",             cim::adap::STRING, kit::constant(IMPORTABLE_STORAGE_SERVICE)},
+};
+// clang-format on
+
+const kit::ClassRows<ImportService> IMPORT_SERVICE_ROWS{"ImportableStorageServiceProvider", IMPORTABLESTORAGESERVICE,
+                                                        IMPORT_SERVICE_KEY, kit::rows(IMPORT_SERVICE_KEYS),
+                                                        kit::rows(IMPORT_SERVICE_PROPERTIES)};
+
 enum class Action { IMPORT, CLEAR };
 
 // Import and clear: every foreign configuration of the path's controller.
@@ -119,35 +143,22 @@ std::string setForeignSecurityKey(const cim::adap::CimObjectPath& path, const Ci
 } // namespace
 
 ImportableStorageServiceProvider::ImportableStorageServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : ControllerRowProvider(dispatcher, IMPORT_SERVICE_ROWS) {}
 
 ImportableStorageServiceProvider::~ImportableStorageServiceProvider() = default;
 
-std::string ImportableStorageServiceProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + IMPORTABLESTORAGESERVICE;
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableStorageServiceProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    return path == nullptr ? allControllers() : controllersBySasAddress(keyText(*path, SYSTEMNAME));
-}
-
-void ImportableStorageServiceProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                             fwk::dtype::RepositoryObject* object) {
+ImportService ImportableStorageServiceProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("ImportableStorageServiceProvider::populateKeyAttributes");
     vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
     vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "Top Level Syatem  is NULL");
-    properties.emplace(CREATIONCLASSNAME, single(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(SYSTEMCREATIONCLASSNAME,
-                       single(systemClassName(root->isQVController(), root->isITCtrlTLS(), INITIATORTARGETCONTROLLER),
-                              cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, single(attrText(c, cattr::SAS_ADDRESS), cim::adap::STRING));
-    properties.emplace(NAME, single(IMPORTABLE_STORAGE_SERVICE, cim::adap::STRING));
+    ImportService service;
+    service.systemClass = systemClassName(root->isQVController(), root->isITCtrlTLS(), INITIATORTARGETCONTROLLER);
+    service.sas = attrText(c, cattr::SAS_ADDRESS);
+    return service;
 }
 
-void ImportableStorageServiceProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                                fwk::dtype::RepositoryObject*) {
-    properties.emplace(ELEMENTNAME, single(IMPORTABLE_STORAGE_SERVICE, cim::adap::STRING));
+ImportService ImportableStorageServiceProvider::snapshot(fwk::dtype::RepositoryObject*, kit::Request&) {
+    return ImportService{};
 }
 
 CimValue ImportableStorageServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,

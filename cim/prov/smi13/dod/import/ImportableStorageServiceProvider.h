@@ -7,11 +7,20 @@
 //
 // Threads: stateless; safe for concurrent use.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+#include <string>
 
 namespace cim::prov::smi13::dod::import {
 
-class ImportableStorageServiceProvider : public cim::prov::InstanceProvider {
+// What an instance shows of its controller.
+struct ImportService {
+    std::string sas;          // SystemName
+    std::string systemClass;  // SystemCreationClassName: the controller's system class
+};
+
+class ImportableStorageServiceProvider : public base::ControllerRowProvider<ImportService> {
 public:
     explicit ImportableStorageServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~ImportableStorageServiceProvider() override;
@@ -22,10 +31,11 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+protected:
+    ImportService keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The one non-key property is a constant: nothing of the object is read.
+    ImportService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace cim::prov::smi13::dod::import

@@ -61,9 +61,7 @@ PhysicalMemoryProvider::~PhysicalMemoryProvider() = default;
 
 Memory PhysicalMemoryProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PhysicalMemoryProvider::populateKeyAttributes");
-    Memory memory;
-    memory.sas = base::controllerSasOf(object, fl.name(), "Controller Object is NULL").sas;
-    return memory;
+    return base::controllerSasKeyOf<Memory>(object, fl.name(), "Controller Object is NULL");
 }
 
 Memory PhysicalMemoryProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
@@ -85,9 +83,7 @@ PhysicalAssetCapabilitiesProvider::~PhysicalAssetCapabilitiesProvider() = defaul
 
 AssetCapabilities PhysicalAssetCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl("PhysicalAssetCapabilitiesProvider::populateKeyAttributes");
-    AssetCapabilities capabilities;
-    capabilities.sas = base::controllerSasOf(object, fl.name(), "Controller Object is NULL").sas;
-    return capabilities;
+    return base::controllerSasKeyOf<AssetCapabilities>(object, fl.name(), "Controller Object is NULL");
 }
 
 AssetCapabilities PhysicalAssetCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -209,18 +209,25 @@ auto esmEnclosureNamed(const std::string& deviceId) {
 
 } // namespace
 
+ESMModuleProvider::ESMModuleProvider(ProviderFacade* dispatcher, kit::ClassRows<ModuleView> rows, const char* notDetail)
+    : DetailProvider(dispatcher, rows, notDetail) {}
+
+template <typename Collect>
+kit::ObjectList ESMModuleProvider::everyEnclosure(Collect&& collect) const {
+    std::string const step = kit::stepName(classRows().providerName, "getMappedObjectList");
+    return detailsOf(*allEnclosures(), [&](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
+        collect(asEnclosure(object, step.c_str(), "Enclosure Object is NULL"), step.c_str(), out);
+    });
+}
+
 // ---- QVK_ESMComponent ----
 
 ESMComponentProvider::ESMComponentProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, COMPONENT_ROWS, "ESMComponentDetails Object is NULL") {}
+    : ESMModuleProvider(dispatcher, COMPONENT_ROWS, "ESMComponentDetails Object is NULL") {}
 
 kit::ObjectList ESMComponentProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
-        fwk::dtype::RepositoryObject* enclosure =
-            asEnclosure(object, "ESMComponentProvider::getMappedObjectList", "Enclosure Object is NULL");
-        componentModules(enclosure, sasOf(controllerOf(enclosure, "ESMComponentProvider::getMappedObjectList",
-                                                       "QuorvanHBA Object is NULL")),
-                         ALL, out);
+    return everyEnclosure([](vxk::dtype::Enclosure* enclosure, const char* step, std::vector<ModuleView>& out) {
+        componentModules(enclosure, sasOf(controllerOf(enclosure, step, "QuorvanHBA Object is NULL")), ALL, out);
     });
 }
 
@@ -252,12 +259,10 @@ kit::ObjectList ESMComponentProvider::byKey(const kit::ParsedKey& key) {
 // ---- QVK_ESMController ----
 
 ESMControllerProvider::ESMControllerProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, CONTROLLER_ROWS, "ESMControllerDetails Object is NULL") {}
+    : ESMModuleProvider(dispatcher, CONTROLLER_ROWS, "ESMControllerDetails Object is NULL") {}
 
 kit::ObjectList ESMControllerProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
-        char const* const step = "ESMControllerProvider::getMappedObjectList";
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step, "Enclosure Object is NULL");
+    return everyEnclosure([](vxk::dtype::Enclosure* enclosure, const char* step, std::vector<ModuleView>& out) {
         controllerModules(enclosure, controllerOf(enclosure, step, "Top Level System is NULL"), ALL, out);
     });
 }
@@ -294,12 +299,10 @@ kit::ObjectList ESMControllerProvider::byKey(const kit::ParsedKey& key) {
 // ---- QVK_ESMComponentCapabilities ----
 
 ESMComponentCapabilitiesProvider::ESMComponentCapabilitiesProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, MODULE_CAPABILITIES_ROWS, "ESMComponentCapabilitiesDetails Object is NULL") {}
+    : ESMModuleProvider(dispatcher, MODULE_CAPABILITIES_ROWS, "ESMComponentCapabilitiesDetails Object is NULL") {}
 
 kit::ObjectList ESMComponentCapabilitiesProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
-        char const* const step = "ESMComponentCapabilitiesProvider::getMappedObjectList";
-        fwk::dtype::RepositoryObject* enclosure = asEnclosure(object, step, "Enclosure Object is NULL");
+    return everyEnclosure([](vxk::dtype::Enclosure* enclosure, const char* step, std::vector<ModuleView>& out) {
         capabilityModules(enclosure, sasOf(controllerOf(enclosure, step, "internalController Object is NULL")), ALL,
                           out);
     });
@@ -329,12 +332,11 @@ kit::ObjectList ESMComponentCapabilitiesProvider::byKey(const kit::ParsedKey& ke
 // ---- QVK_ESMFirmwareIdentity ----
 
 ESMFirmwareIdentityProvider::ESMFirmwareIdentityProvider(ProviderFacade* dispatcher)
-    : DetailProvider(dispatcher, FIRMWARE_ROWS, "ESMFirmwareIdentityDetails Object is NULL") {}
+    : ESMModuleProvider(dispatcher, FIRMWARE_ROWS, "ESMFirmwareIdentityDetails Object is NULL") {}
 
 kit::ObjectList ESMFirmwareIdentityProvider::all() {
-    return detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<ModuleView>& out) {
-        firmwareModules(
-            asEnclosure(object, "ESMFirmwareIdentityProvider::getMappedObjectList", "Enclosure Object is NULL"), ALL, out);
+    return everyEnclosure([](vxk::dtype::Enclosure* enclosure, const char*, std::vector<ModuleView>& out) {
+        firmwareModules(enclosure, ALL, out);
     });
 }
 

@@ -35,40 +35,51 @@ struct ModuleView {
     std::string name;         // firmware identity: display name
 };
 
-class ESMComponentProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+// What the four classes share: Details of modules, and an enclosure that cannot be described left
+// out of a collection.
+class ESMModuleProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+public:
+    ESMModuleProvider(ProviderFacade* dispatcher, cim::prov::kit::ClassRows<ModuleView> rows, const char* notDetail);
+    bool skipsUnfillableObjects() const override { return true; }
+
+protected:
+    // The modules collect(enclosure, step, views) appends for each stored enclosure; each stored
+    // object is checked to be an enclosure under the class's "<provider>::getMappedObjectList"
+    // step, which collect is given for its own checks.
+    template <typename Collect>
+    cim::prov::kit::ObjectList everyEnclosure(Collect&& collect) const;
+};
+
+class ESMComponentProvider : public ESMModuleProvider {
 public:
     explicit ESMComponentProvider(ProviderFacade* dispatcher);
-    bool skipsUnfillableObjects() const override { return true; }
 
 protected:
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class ESMControllerProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+class ESMControllerProvider : public ESMModuleProvider {
 public:
     explicit ESMControllerProvider(ProviderFacade* dispatcher);
-    bool skipsUnfillableObjects() const override { return true; }
 
 protected:
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class ESMComponentCapabilitiesProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+class ESMComponentCapabilitiesProvider : public ESMModuleProvider {
 public:
     explicit ESMComponentCapabilitiesProvider(ProviderFacade* dispatcher);
-    bool skipsUnfillableObjects() const override { return true; }
 
 protected:
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
-class ESMFirmwareIdentityProvider : public cim::prov::kit::DetailProvider<ModuleView> {
+class ESMFirmwareIdentityProvider : public ESMModuleProvider {
 public:
     explicit ESMFirmwareIdentityProvider(ProviderFacade* dispatcher);
-    bool skipsUnfillableObjects() const override { return true; }
 
 protected:
     cim::prov::kit::ObjectList all() override;

@@ -252,7 +252,7 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureChassisProvider::updateInstan
     const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance) {
     env::FunctionLogger fl(kit::stepName(PROVIDER, "updateInstance"));
     kit::RequestScope scope;
-    try {
+    return physicalUpdate(fl.name(), [&]() -> std::unique_ptr<cim::adap::CimObjectPath> {
         ChassisTarget target;
         {
             fwk::rep::RepositoryReadLock hold;
@@ -283,12 +283,7 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureChassisProvider::updateInstan
                                           __LINE__, __FILE__);
         }
         return std::make_unique<cim::adap::CimObjectPath>(path);
-    } catch (cim::adap::CimException&) {
-        throw;
-    } catch (env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
-        throw cim::adap::CimException(cim::adap::CIM_STATUS_FAILED, e);
-    }
+    });
 }
 
 ChassisTarget EnclosureChassisProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {

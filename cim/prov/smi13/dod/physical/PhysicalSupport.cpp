@@ -1,10 +1,12 @@
 #include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
 
+#include "cim/adap/CimException.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/System.h"
+#include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -113,6 +115,18 @@ std::string firmwareName(bool controllerLine, const std::string& serial, const s
     if (serial != "none")
         name += serial + between;
     return name + tail;
+}
+
+std::unique_ptr<cim::adap::CimObjectPath> physicalUpdate(
+    const char* step, const std::function<std::unique_ptr<cim::adap::CimObjectPath>()>& body) {
+    try {
+        return body();
+    } catch (env::QelaException& e) {
+        if (dynamic_cast<cim::adap::CimException*>(&e) != nullptr)
+            throw;  // already a CIM answer
+        env::Trace::traceErrorFormat("%s: Exception: %s", step, e.getErrorString().c_str());
+        throw cim::adap::CimException(cim::adap::CIM_STATUS_FAILED, e);
+    }
 }
 
 } // namespace cim::prov::smi13::dod::physical

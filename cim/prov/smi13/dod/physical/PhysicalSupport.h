@@ -7,9 +7,12 @@
 //
 // Threads: plain functions; the queries run under the caller's read hold.
 
+#include "cim/adap/CimObjectPath.h"
 #include "cim/prov/ProviderKit.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,12 @@ class InternalController;
 namespace cim::prov::smi13::dod::physical {
 
 using ObjectList = cim::prov::kit::ObjectList;
+
+// Runs the body of an update request and returns the path it answers. A CimException passes on
+// unchanged; an env::QelaException is traced at ERROR ("<step>: Exception: <its text>") and leaves
+// as CimException code 1 keeping its texts; anything else passes on unchanged.
+std::unique_ptr<cim::adap::CimObjectPath> physicalUpdate(
+    const char* step, const std::function<std::unique_ptr<cim::adap::CimObjectPath>()>& body);
 
 // Enclosure attributes read by number (Enclosure.h names only some of them).
 namespace enclattr {

@@ -172,7 +172,7 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::up
     const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance) {
     env::FunctionLogger fl("EnclosureTemperatureSensorProvider::updateInstance");
     kit::RequestScope scope;
-    try {
+    return physicalUpdate(fl.name(), [&]() -> std::unique_ptr<cim::adap::CimObjectPath> {
         std::string const deviceId = keyText(path, "DeviceID");
         std::string const systemName = keyText(path, "SystemName");
         std::string::size_type const underscore = deviceId.find('_');
@@ -215,12 +215,7 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::up
             transaction.end();
         }
         return std::make_unique<cim::adap::CimObjectPath>(path);
-    } catch (cim::adap::CimException&) {
-        throw;
-    } catch (env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s: Exception: %s", fl.name(), e.getErrorString().c_str());
-        throw cim::adap::CimException(cim::adap::CIM_STATUS_FAILED, e);
-    }
+    });
 }
 
 // ---- QVK_PhysicalTemperatureSensor ----
