@@ -227,6 +227,9 @@ struct PropertyRow {
     Reader<Snapshot> read;
 };
 
+// The CIM boolean text of `value` ("TRUE" or "FALSE").
+inline Value boolean(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
+
 // A reader that answers `text` whatever the snapshot; and one that answers a constant list.
 inline auto constant(std::string text) {
     return [text = std::move(text)](const auto&) -> Value { return text; };

@@ -103,7 +103,7 @@ const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
 
 // A flag attribute as a CIM boolean; `inverted` shows the attribute's sense reversed.
 kit::Value booleanOf(const View& v, int id, bool inverted = false) {
-    return (flag(v, id) != inverted) ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
+    return kit::boolean(flag(v, id) != inverted);
 }
 
 const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {

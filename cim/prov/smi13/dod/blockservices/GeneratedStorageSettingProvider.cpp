@@ -6,6 +6,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -234,17 +235,6 @@ cim::adap::CimObjectPath GeneratedStorageSettingProvider::storeMadeSetting(
                                     env::VENDOR_STRING + "_GeneratedStorageSetting", keys);
 }
 
-std::string GeneratedStorageSettingProvider::sasAddressUnlocked(fwk::dtype::TopLevelSystem* system) {
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(system);
-    if (controller == nullptr)
-        return "";
-    dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(),
-                                                    dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
-    if (inventories->empty() || dynamic_cast<vxk::dtype::Controller*>(inventories->front()) == nullptr)
-        return "";
-    return inventories->front()->getValueAttributeStr(dl::ctrlattr::SAS_ADDRESS);
-}
-
 std::string GeneratedStorageSettingProvider::getCreationClassName() {
     return env::VENDOR_STRING + UNDERSCORE + "GeneratedStorageSetting";
 }
@@ -309,7 +299,7 @@ void GeneratedStorageSettingProvider::populateNonKeyAttributes(cim::adap::CimPro
         putOptionalText(properties, "PIType", s, gattr::PI_TYPE, cim::adap::UINT32);
     }
     // The SAS address read with a plain query: this runs under the template's read lock.
-    properties.emplace(SYSTEMNAME, CimValue(sasAddressUnlocked(controller), cim::adap::STRING));
+    properties.emplace(SYSTEMNAME, CimValue(inventorySasAddress(controller), cim::adap::STRING));
     putText(properties, "DataRedundancyDefault", s, gattr::DATA_MIN, UINT16);
     properties.emplace(PARITYLAYOUT, CimValue(ROTATED_PARITY, UINT16));
     putText(properties, "IsSpan", s, gattr::IS_SPAN, cim::adap::BOOLEAN);

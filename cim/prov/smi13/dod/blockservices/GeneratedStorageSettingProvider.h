@@ -99,9 +99,6 @@ public:
         const std::string& settingType, const std::string& nameSpace,
         const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill,
         bool usageDefaults = true);
-    // The controller's SAS address read with plain queries, so that it may run under a read lock
-    // the caller holds; "" when no Controller object has its controller id.
-    static std::string sasAddressUnlocked(fwk::dtype::TopLevelSystem* controller);
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

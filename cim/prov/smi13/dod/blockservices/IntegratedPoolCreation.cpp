@@ -9,6 +9,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationConversions.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -66,6 +67,13 @@ std::string poolPropertyText(const cim::adap::CimInstance& instance, const char*
 }
 
 // A stored text attribute, `absent` when the object has none.
+// The request checks of pool creation: a CimException passes, any other failure becomes code 1
+// with the caught text ("Unknown Error" for what is no env::QelaException).
+// clang-format off
+const Conversion IR_POOL_CHECKS{
+    caughtCim(KEEP_CODE, nullptr), caughtQela(1, CAUGHT_TEXT), caughtOther(1, "Unknown Error")};
+// clang-format on
+
 std::string poolTextOr(fwk::dtype::RepositoryObject& object, int key, const std::string& absent) {
     auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
     return value == nullptr ? absent : value->getStrValue(false);
@@ -87,7 +95,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
     std::vector<std::string>& extentPaths, cim::adap::CimObjectPath& goalPath) {
     env::FunctionLogger fl(std::string(IR_POOL_STEP) + "verifyInputParamsForCreateOrModifyPool");
     const char* const name = fl.name();
-    try {
+    return converted(name, IR_POOL_CHECKS, [&]() -> int {
         // 1. The name, unique over the pools of every controller whatever its letter case.
         auto const element = in.find(ELEMENTNAME);
         if (element != in.end()) {
@@ -201,16 +209,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             return 4097;
         }
         return 0;
-    } catch (const cim::adap::CimException& e) {
-        env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
-        throw;
-    } catch (const env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-        throw cim::adap::CimException(name, 1, e.toStr(), __LINE__, __FILE__);
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", name);
-        throw cim::adap::CimException(name, 1, "Unknown Error", __LINE__, __FILE__);
-    }
+    });
 }
 
 void IntegratedStorageConfigurationServiceProvider::getDriveObjectFromPath(vxk::dtype::PhysicalDrive*& drive,
@@ -219,7 +218,7 @@ void IntegratedStorageConfigurationServiceProvider::getDriveObjectFromPath(vxk::
     drive = nullptr;
     if (path.isEmpty())
         return;
-    try {
+    converted(fl.name(), PATH_RESOLVED, [&]() {
         env::Trace::traceDebugFormat("%s: Got class name...%s", fl.name(), path.getClassName().c_str());
         kit::ObjectList found = mappedBy(path, fl.name(), "InstanceProvider is null");
         if (found->empty()) {
@@ -230,20 +229,14 @@ void IntegratedStorageConfigurationServiceProvider::getDriveObjectFromPath(vxk::
         drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
         QVK_VERIFY(drive != nullptr, fl.name(), "PhysicalDrive object is not found");
         env::Trace::traceDebugFormat("%s -  Got PhysicalDrive object", fl.name());
-    } catch (const cim::adap::CimException& e) {
-        env::Trace::traceDebugFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(fl.name(), e.getErrorCode(), "caught CimException", __LINE__, __FILE__);
-    } catch (const env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", fl.name(), e.toStr().c_str());
-        throw cim::adap::CimException(fl.name(), 1, "caught QelaException", __LINE__, __FILE__);
-    }
+    });
 }
 
 int IntegratedStorageConfigurationServiceProvider::verifySettingForPItypeSupport(
     const Target& target, const cim::adap::CimPropertyMap& in, const std::vector<std::string>& extentPaths) {
     env::FunctionLogger fl(std::string(IR_POOL_STEP) + "verifySettingForPItypeSupport");
     const char* const name = fl.name();
-    try {
+    return converted(name, CAUGHT_TEXT_RAISED, [&]() -> int {
         QVK_VERIFY(target.controller != nullptr, name, "dynamic cast on Controller object is failed");
         QVK_VERIFY(target.system != nullptr, name, "tls is null");
         // 2-3. What the controller supports: protection information from the IR2 family on.
@@ -352,16 +345,7 @@ int IntegratedStorageConfigurationServiceProvider::verifySettingForPItypeSupport
             return 5;
         }
         return 0;
-    } catch (const cim::adap::CimException& e) {
-        env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
-        throw cim::adap::CimException(name, 1, e.toStr(), __LINE__, __FILE__);
-    } catch (const env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-        throw cim::adap::CimException(name, 1, e.toStr(), __LINE__, __FILE__);
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", name);
-        throw cim::adap::CimException(name, 1, "Unknown Error", __LINE__, __FILE__);
-    }
+    });
 }
 
 void IntegratedStorageConfigurationServiceProvider::getPITypeFromGeneratedSetting(const cim::adap::CimObjectPath& goalPath,

@@ -5,6 +5,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationConversions.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "env/Constants.h"
@@ -156,27 +157,11 @@ CimValue IntegratedStorageConfigurationServiceProvider::executeMethod(const cim:
 
 namespace {
 
-// Whatever a removal step throws leaves as the CIM failure `text` (code 1, or the caught code).
-template <typename Body>
-CimValue removalStep(const char* name, bool cimUnchanged, bool keepCode, const char* qelaText, const char* otherText,
-                     Body&& body) {
-    try {
-        return body();
-    } catch (const cim::adap::CimException& e) {
-        if (cimUnchanged) {
-            env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
-            throw;
-        }
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-        throw cim::adap::CimException(name, keepCode ? e.getErrorCode() : 1, qelaText, __LINE__, __FILE__);
-    } catch (const env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-        throw cim::adap::CimException(name, keepCode ? e.getErrorCode() : 1, qelaText, __LINE__, __FILE__);
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", name);
-        throw cim::adap::CimException(name, 1, otherText, __LINE__, __FILE__);
-    }
-}
+// clang-format off
+// ClearConfiguration: a CimException passes, any other env::QelaException keeps its code.
+const Conversion IR_CLEAR_CONVERSION{
+    caughtCim(KEEP_CODE, nullptr), caughtQela(KEEP_CODE, "caught QELA Exception"), caughtOther(1, "caught unexpected exception")};
+// clang-format on
 
 } // namespace
 
@@ -185,7 +170,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::returnToStoragePool(cons
                                                                             cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::returnToStoragePool");
     const char* const name = fl.name();
-    return removalStep(name, false, false, "DeleteVolume failed", "DeleteVolume failed", [&]() -> CimValue {
+    return converted(name, failedCommand("DeleteVolume failed"), [&]() -> CimValue {
         cim::adap::CimObjectPath path;
         if (!referenceOf(in, "TheElement", path)) {
             env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is not found", name);
@@ -235,7 +220,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::deleteStoragePool(const 
                                                                           cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::deleteStoragePool");
     const char* const name = fl.name();
-    return removalStep(name, true, false, "caught QelaException", "unexpected exception", [&]() -> CimValue {
+    return converted(name, CIM_PASSES_ELSE_UNEXPECTED, [&]() -> CimValue {
         cim::adap::CimObjectPath path;
         if (!referenceOf(in, POOL.c_str(), path)) {
             env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", name);
@@ -285,7 +270,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::clearConfiguration(const
                                                                            cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::clearConfiguration");
     const char* const name = fl.name();
-    return removalStep(name, true, true, "caught QELA Exception", "caught unexpected exception", [&]() -> CimValue {
+    return converted(name, IR_CLEAR_CONVERSION, [&]() -> CimValue {
         if (!in.empty()) {
             env::Trace::traceErrorFormat("%s -clearConfiguration with input parameters is not supported", name);
             return serviceAnswer(RETURN_INVALID_PARAMETER);

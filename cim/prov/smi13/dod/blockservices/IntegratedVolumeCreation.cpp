@@ -10,6 +10,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationConversions.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -124,7 +125,7 @@ int IntegratedStorageConfigurationServiceProvider::validateGoalParameter(const c
                                                                          Pool* pool, std::uint32_t& stripeDepth) {
     env::FunctionLogger fl(std::string(IR_VOLUME_STEP) + "validateGoalParameter");
     const char* const name = fl.name();
-    try {
+    return converted(name, CIM_PASSES_ELSE_UNKNOWN, [&]() -> int {
         cim::prov::InstanceProvider* capabilitiesProvider = instanceProviderFor(
             getDispatcher(), env::VENDOR_STRING + "_StoragePoolCapabilities", name, "InstanceProvider is null");
         cim::prov::InstanceProvider* settingProvider =
@@ -206,16 +207,7 @@ int IntegratedStorageConfigurationServiceProvider::validateGoalParameter(const c
             env::Trace::traceDebugFormat("%s: Using Pool PIType to create the volume", name);
         }
         return 0;
-    } catch (const cim::adap::CimException& e) {
-        env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
-        throw;
-    } catch (const env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-        throw cim::adap::CimException(name, 1, "caught QelaException", __LINE__, __FILE__);
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", name);
-        throw cim::adap::CimException(name, 1, "Unknown Error", __LINE__, __FILE__);
-    }
+    });
 }
 
 int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVolume(
@@ -390,11 +382,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
         piType = poolPIType(*pool);
     }
     // Only the two block sizes the drives report are known; no size is guessed for another.
-    std::uint32_t blockSize = 0;
-    if (userBlockSize == "0" || userBlockSize == "512")
-        blockSize = 512;
-    else if (userBlockSize == "4096")
-        blockSize = 4096;
+    std::uint32_t const blockSize = knownBlockSize(userBlockSize);
     if (blockSize == 0) {
         env::Trace::traceErrorFormat("%s - unknown block size of the pool's drives: %s", name, userBlockSize.c_str());
         return volumeAnswer(RETURN_FAILED);
@@ -405,7 +393,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
     request.piType = env::System::stringToUnsignedInt(piType.c_str());
     env::Trace::traceErrorFormat("%s pitype: %d", name, static_cast<int>(request.piType));
     request.typeOfVolume = 0;
-    try {
+    return converted(name, failedCommand("CreateVolume failed"), [&]() -> CimValue {
         int volumeId = 0;
         std::string jobId;
         std::uint32_t const status = controller->createVolume(poolOid, request, volumeId, jobId);
@@ -447,13 +435,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
         out.emplace("Job", CimValue(jobPath, cim::adap::REF));
         recordMethodCall(job, methodName, in, out, RETURN_METHOD_PARAMETERS_CHECKED);
         return volumeAnswer(RETURN_METHOD_PARAMETERS_CHECKED);
-    } catch (const env::QelaException& e) {
-        env::Trace::traceDebugFormat("%s: caught QelaException: %s", name, e.toStr().c_str());
-        throw cim::adap::CimException(name, 1, "CreateVolume failed", __LINE__, __FILE__);
-    } catch (...) {
-        env::Trace::traceDebugFormat("%s: caught unexpected exception", name);
-        throw cim::adap::CimException(name, 1, "CreateVolume failed", __LINE__, __FILE__);
-    }
+    });
 }
 
 } // namespace cim::prov::smi13::dod::blockservices

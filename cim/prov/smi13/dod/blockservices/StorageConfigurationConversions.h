@@ -41,6 +41,12 @@ constexpr Caught caughtOther(int code, const char* message, bool error = false) 
     return Caught{true, error, "%s: caught unexpected exception", code, message};
 }
 
+// A CimException caught and traced as "<context>: caught QelaException: <text>" (the stretches
+// that catch every env::QelaException alike).
+constexpr Caught caughtCimAsQela(int code, const char* message, bool error = false) {
+    return Caught{true, error, "%s: caught QelaException: %s", code, message};
+}
+
 // One stretch: CimException, any other env::QelaException, anything else.
 struct Conversion {
     Caught cim;
@@ -48,15 +54,49 @@ struct Conversion {
     Caught other;
 };
 
+// The tables several stretches share.
+// A CimException passes (traced at ERROR); anything else becomes code 1 "caught QelaException" or
+// "Unknown Error".
+inline constexpr Conversion CIM_PASSES_ELSE_UNKNOWN{
+    caughtCim(KEEP_CODE, nullptr), caughtQela(1, "caught QelaException"), caughtOther(1, "Unknown Error")};
+// The same, with "unexpected exception" for what is no env::QelaException.
+inline constexpr Conversion CIM_PASSES_ELSE_UNEXPECTED{
+    caughtCim(KEEP_CODE, nullptr), caughtQela(1, "caught QelaException"), caughtOther(1, "unexpected exception")};
+// Every env::QelaException keeps its code, with a text naming its kind; anything else is code 1.
+inline constexpr Conversion CODES_KEPT{
+    caughtCim(KEEP_CODE, "caught CimException"), caughtQela(KEEP_CODE, "caught QELA Exception"),
+    caughtOther(1, "caught unexpected exception")};
+// Every failure becomes code 1 with the caught text ("Unknown Error" for what is no
+// env::QelaException).
+inline constexpr Conversion CAUGHT_TEXT_RAISED{
+    caughtCim(1, CAUGHT_TEXT), caughtQela(1, CAUGHT_TEXT), caughtOther(1, "Unknown Error")};
+// Resolving an object path: a CimException keeps its code (traced at DEBUG), any other
+// env::QelaException is code 1; anything else passes.
+inline constexpr Conversion PATH_RESOLVED{
+    caughtCim(KEEP_CODE, "caught CimException", false), caughtQela(1, "caught QelaException"), PASSES};
+
+// A controller call: a CimException passes, anything else becomes code 1 `message` ("<call>
+// failed"), traced at DEBUG (or at ERROR with `error`).
+constexpr Conversion failedCall(const char* message, bool error = false) {
+    return Conversion{PASSES, caughtQela(1, message, error), caughtOther(1, message, error)};
+}
+// A controller command whose every failure becomes code 1 `message`, a CimException included.
+constexpr Conversion failedCommand(const char* message, bool error = false) {
+    return Conversion{caughtCimAsQela(1, message, error), caughtQela(1, message, error), caughtOther(1, message, error)};
+}
+
 namespace conversion {
 
+// The trace line in full: a long caught text (one naming an object) is cut only where the trace
+// cuts any line.
 inline void trace(const Caught& how, const char* context, const std::string& text) {
-    char line[1024];
-    std::snprintf(line, sizeof line, how.trace, context, text.c_str());
+    int const length = std::snprintf(nullptr, 0, how.trace, context, text.c_str());
+    std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::snprintf(line.data(), line.size() + 1, how.trace, context, text.c_str());
     if (how.error)
-        env::Trace::traceErrorFormat("%s", line);
+        env::Trace::traceErrorFormat("%s", line.c_str());
     else
-        env::Trace::traceDebugFormat("%s", line);
+        env::Trace::traceDebugFormat("%s", line.c_str());
 }
 
 [[noreturn]] inline void raise(const Caught& how, const char* context, int caughtCode, const std::string& text) {

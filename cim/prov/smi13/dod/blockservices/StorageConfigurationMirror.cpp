@@ -40,51 +40,12 @@ using Service = StorageConfigurationServiceProvider;
 namespace {
 
 // clang-format off
-const Conversion MIRROR_REJOIN_TABLE{
-    {true, false, "%s: caught QelaException: %s", 1, "rejoinMirror failed"},
-    caughtQela(1, "rejoinMirror failed"),
-    caughtOther(1, "rejoinMirror failed")};
-const Conversion MIRROR_CACHE_TABLE{
-    {true, false, "%s: caught QelaException: %s", 1, "attaching the volumes to the cache failed"},
-    caughtQela(1, "attaching the volumes to the cache failed"),
-    caughtOther(1, "attaching the volumes to the cache failed")};
-const Conversion MIRROR_ATOMIC_TABLE{
-    {true, true, "%s: caught QelaException: %s", 1, "enableOrDisableAtomicWrite failed"},
-    caughtQela(1, "enableOrDisableAtomicWrite failed", true),
-    caughtOther(1, "enableOrDisableAtomicWrite failed", true)};
+const Conversion MIRROR_REJOIN_TABLE = failedCommand("rejoinMirror failed");
+const Conversion MIRROR_CACHE_TABLE = failedCommand("attaching the volumes to the cache failed");
+const Conversion MIRROR_ATOMIC_TABLE = failedCommand("enableOrDisableAtomicWrite failed", true);
 // clang-format on
 
 CimValue mirrorAnswer(const std::string& code) { return CimValue(code, cim::adap::UINT32); }
-
-// A volume a reference names: its target id and controller.
-struct MirrorVolume {
-    int targetId;
-    vxk::dtype::InternalController* controller;
-};
-
-// The volume a reference path names; none after an ERROR trace when the path is of another class
-// or names no volume. Failed checks raise env::QelaException code 1 (`castMessage` for an object
-// that is no volume).
-std::optional<MirrorVolume> mirrorVolumeOf(cim::prov::ProviderFacade* facade, const CimObjectPath& path, const char* context,
-                                           const char* castMessage) {
-    std::string const className = cim::adap::toLowerAscii(path.getClassName());
-    if (className != cim::adap::toLowerAscii(env::VENDOR_STRING + "_StorageVolume")) {
-        env::Trace::traceErrorFormat("%s -  UnSupported volume class name", context);
-        return std::nullopt;
-    }
-    fwk::rep::RepositoryReadLock hold;
-    cim::prov::InstanceProvider* volumes = instanceProviderFor(facade, className, context, "InstanceProvider is null");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&path);
-    if (list == nullptr || list->empty()) {
-        env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", context);
-        return std::nullopt;
-    }
-    auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(list->front());
-    QVK_VERIFY(volume != nullptr, context, castMessage);
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
-    QVK_VERIFY(controller != nullptr, context, "topLevelSystem Object is NULL");
-    return MirrorVolume{static_cast<int>(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID)), controller};
-}
 
 // "DiskExtent": one disk extent reference per device id, in the controller's order. A device id
 // without a drive under the controller is skipped after an ERROR trace.
@@ -173,8 +134,8 @@ CimValue Service::rejoinMirror(Call& call) {
             env::Trace::traceDebugFormat("%s: Parameter copyDataToVD is Null, setting it to zero", step);
     }
     return converted(step, MIRROR_REJOIN_TABLE, [&]() -> CimValue {
-        std::optional<MirrorVolume> volume =
-            mirrorVolumeOf(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
+        std::optional<PathVolume> volume =
+            volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
         if (!volume)
             return mirrorAnswer(RETURN_INVALID_PARAMETER);
         auto const target = static_cast<std::uint8_t>(volume->targetId);
@@ -201,7 +162,7 @@ CimValue Service::viewMirrorBreak(Call& call) {
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
     CimObjectPath const volumePath(element->getValue());
     try {
-        std::optional<MirrorVolume> volume = mirrorVolumeOf(getDispatcher(), volumePath, step, "vDisk Object is NULL");
+        std::optional<PathVolume> volume = volumeOfPath(getDispatcher(), volumePath, step, "vDisk Object is NULL");
         if (!volume)
             return mirrorAnswer(RETURN_INVALID_PARAMETER);
         std::vector<int> deviceIds;
@@ -239,8 +200,8 @@ CimValue Service::attachCacherail(Call& call) {
                 service = dynamic_cast<vxk::dtype::InternalController*>(records->front()->getTopLevelSystem());
         }
         for (std::string const& reference : references) {
-            std::optional<MirrorVolume> volume =
-                mirrorVolumeOf(getDispatcher(), CimObjectPath(reference), step, "dynamic cast on VirtualDisk is Failed");
+            std::optional<PathVolume> volume =
+                volumeOfPath(getDispatcher(), CimObjectPath(reference), step, "dynamic cast on VirtualDisk is Failed");
             if (!volume)
                 return mirrorAnswer(RETURN_INVALID_PARAMETER);
             if (volume->controller != service) {
@@ -274,8 +235,8 @@ CimValue Service::enableOrDisableAtomicWrite(Call& call) {
         env::Trace::traceErrorFormat("%s -  inputparameter \"TheLD\" is NULL", step);
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
     }
-    std::optional<MirrorVolume> volume = converted(step, MIRROR_ATOMIC_TABLE, [&]() {
-        return mirrorVolumeOf(getDispatcher(), CimObjectPath(text), step, "dynamic cast on VirtualDisk is Failed");
+    std::optional<PathVolume> volume = converted(step, MIRROR_ATOMIC_TABLE, [&]() {
+        return volumeOfPath(getDispatcher(), CimObjectPath(text), step, "dynamic cast on VirtualDisk is Failed");
     });
     if (!volume)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);

@@ -53,23 +53,11 @@ namespace {
 
 // clang-format off
 // The request checks: every failure becomes code 1 with the caught text.
-const Conversion POOL_CHECKS_TABLE{
-    {true, true, "%s: caught CimException: %s", 1, CAUGHT_TEXT},
-    {true, false, "%s: caught QelaException: %s", 1, CAUGHT_TEXT},
-    caughtOther(1, "Unknown Error")};
+const Conversion& POOL_CHECKS_TABLE = CAUGHT_TEXT_RAISED;
 // The path resolvers.
-const Conversion POOL_RESOLVE_TABLE{
-    caughtCim(KEEP_CODE, "caught CimException", false),
-    caughtQela(1, "caught QelaException"),
-    PASSES};
+const Conversion& POOL_RESOLVE_TABLE = PATH_RESOLVED;
 // Controller operations of pool creation and change, by the texts they raise.
-constexpr Conversion poolQelaBecomes(const char* message) {
-    return Conversion{PASSES, {true, false, "%s: caught QelaException: %s", 1, message}, PASSES};
-}
-constexpr Conversion poolQelaAndOtherBecome(const char* message) {
-    return Conversion{PASSES, {true, false, "%s: caught QelaException: %s", 1, message},
-                      {true, false, "%s: caught unexpected exception", 1, message}};
-}
+constexpr Conversion poolQelaBecomes(const char* message) { return Conversion{PASSES, caughtQela(1, message), PASSES}; }
 // clang-format on
 
 constexpr char POOL_DRIVE_NOT_FOUND[] = "%s -  PhysicalDrive object not found for the InputExtent: %s";
@@ -297,7 +285,7 @@ std::uint32_t Service::createPool(vxk::dtype::InternalController* controller, co
     descriptor.piType = env::System::stringToUnsignedInt(piType);
     env::Trace::traceDebugFormat("%s: PItype: %d passed to createStoragePool", fl.name(), static_cast<int>(descriptor.piType));
     env::Trace::traceDebugFormat("%s: Calling create pool command", fl.name());
-    std::uint32_t const status = converted(fl.name(), poolQelaAndOtherBecome("CreateStoragePool failed"), [&]() {
+    std::uint32_t const status = converted(fl.name(), failedCall("CreateStoragePool failed"), [&]() {
         return controller->createStoragePool(descriptor, poolId);
     });
     if (status != 0) {
@@ -495,7 +483,7 @@ std::uint32_t Service::modifyPool(const fwk::dtype::OID& poolOid, std::string& p
     }
     if (drivesAdded || level != poolLevel) {
         auto const kind = static_cast<vxk::dtype::InternalController::ReconstructionType>(drivesAdded ? 1 : 0);
-        std::uint32_t const status = converted(fl.name(), poolQelaAndOtherBecome("CreateStoragePool command failed"), [&]() {
+        std::uint32_t const status = converted(fl.name(), failedCall("CreateStoragePool command failed"), [&]() {
             return controller->startVolumeReconstruction(
                 targetId, kind, static_cast<vxk::dtype::InternalController::RAIDLevel>(level), added, jobId);
         });
@@ -701,6 +689,18 @@ PhysicalDrive* Service::driveOfExtent(const std::string& extent, const char* con
     return drive;
 }
 
+Pool* Service::poolOfReference(const CimObjectPath& path, const char* context, const char* notFound) {
+    if (!poolIsClass(path, "_StoragePool")) {
+        env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", context);
+        return nullptr;
+    }
+    Pool* pool = nullptr;
+    getPoolObjectFromPath(pool, path);
+    if (pool == nullptr)
+        env::Trace::traceDebugFormat(notFound, context, path.toStr(false).c_str());
+    return pool;
+}
+
 std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::CimPropertyMap& inArgs,
                                                               std::string& elementName, Pool*& pool,
                                                               std::list<std::string>& extents, CimObjectPath& goal,
@@ -722,25 +722,12 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
                 }
         }
         if (const CimValue* reference = poolGiven(inArgs, POOL)) {
-            CimObjectPath const path(reference->getValue());
-            if (!poolIsClass(path, "_StoragePool")) {
-                env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", fl.name());
+            pool = poolOfReference(CimObjectPath(reference->getValue()), fl.name());
+            if (pool == nullptr)
                 return 5;
-            }
-            getPoolObjectFromPath(pool, path);
-            if (pool == nullptr) {
-                env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", fl.name(),
-                                             path.toStr(false).c_str());
-                return 5;
-            }
             if (auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem())) {
-                std::string user;
-                std::string emulated;
-                controller->getBlockSizedata(pool, user, emulated);
-                if (user == "0" || user == "512")
-                    requestBlockSize = "512";
-                else if (user == "4096")
-                    requestBlockSize = "4096";
+                if (std::uint32_t const size = knownBlockSizeOf(controller, pool))
+                    requestBlockSize = std::to_string(size);
             }
             newPool = false;
         }
@@ -932,17 +919,10 @@ std::uint32_t Service::verifySettingForPItypeSupport(const CimObjectPath& path, 
         }
         if (const CimValue* reference = poolGiven(inArgs, POOL)) {
             poolType = 0;
-            CimObjectPath const poolPath(reference->getValue());
-            if (!poolIsClass(poolPath, "_StoragePool")) {
-                env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", fl.name());
+            Pool* pool = poolOfReference(CimObjectPath(reference->getValue()), fl.name(),
+                                         "%s -  poolObj repository object not found for the Goal");
+            if (pool == nullptr)
                 return 5;
-            }
-            Pool* pool = nullptr;
-            getPoolObjectFromPath(pool, poolPath);
-            if (pool == nullptr) {
-                env::Trace::traceDebugFormat("%s -  poolObj repository object not found for the Goal", fl.name());
-                return 5;
-            }
             poolType = env::System::stringToUnsignedInt(pool->getValueAttributeStr(Pool::KEY_PI_TYPE));
             env::Trace::traceDebugFormat("%s - PIType is %d in Pool parameter", fl.name(), static_cast<int>(poolType));
         }

@@ -87,18 +87,9 @@ const kit::PathMethodFrame<Service> SERVICE_FRAME(SERVICE_FRAME_ROWS, kit::rows(
 
 // ---- what each method's stretches raise ----
 // clang-format off
-const Conversion RETURN_TO_POOL_CONVERSION{
-    {true, false, "%s: caught QelaException: %s", 1, "DeleteVolume failed"},
-    caughtQela(1, "DeleteVolume failed"),
-    caughtOther(1, "DeleteVolume failed")};
-const Conversion DELETE_POOL_CONVERSION{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "unexpected exception")};
-const Conversion CLEAR_CONVERSION{
-    caughtCim(KEEP_CODE, "caught CimException"),
-    caughtQela(KEEP_CODE, "caught QELA Exception"),
-    caughtOther(1, "caught unexpected exception")};
+const Conversion RETURN_TO_POOL_CONVERSION = failedCommand("DeleteVolume failed");
+const Conversion& DELETE_POOL_CONVERSION = CIM_PASSES_ELSE_UNEXPECTED;
+const Conversion& CLEAR_CONVERSION = CODES_KEPT;
 const Conversion POOL_CHECKS_CONVERSION{
     caughtCim(4, "got exception while processing input parameters"), PASSES, PASSES};
 const Conversion MODIFY_CALL_CONVERSION{
@@ -232,28 +223,11 @@ CimValue Service::returnToStoragePool(Call& call) {
     }
     CimObjectPath const volumePath(element->second.getValue());
     return converted(step, RETURN_TO_POOL_CONVERSION, [&]() -> CimValue {
-        if (serviceLower(volumePath.getClassName()) != serviceLower(env::VENDOR_STRING + "_StorageVolume")) {
-            env::Trace::traceErrorFormat("%s -  UnSupported volume class name", step);
+        std::optional<PathVolume> const volume =
+            volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
+        if (!volume)
             return serviceAnswer(RETURN_INVALID_PARAMETER);
-        }
-        vxk::dtype::InternalController* controller = nullptr;
-        long long targetId = 0;
-        {
-            fwk::rep::RepositoryReadLock hold;
-            cim::prov::InstanceProvider* volumes =
-                instanceProviderFor(getDispatcher(), volumePath.getClassName(), step, "InstanceProvider is null");
-            std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&volumePath);
-            if (list == nullptr || list->empty()) {
-                env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", step);
-                return serviceAnswer(RETURN_INVALID_PARAMETER);
-            }
-            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(list->front());
-            QVK_VERIFY(volume != nullptr, step, "dynamic cast on VirtualDisk is Failed");
-            targetId = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
-            controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
-            QVK_VERIFY(controller != nullptr, step, "topLevelSystem Object is NULL");
-        }
-        std::uint32_t const status = controller->deleteVolume(static_cast<int>(targetId));
+        std::uint32_t const status = volume->controller->deleteVolume(volume->targetId);
         if (status == 0) {
             env::Trace::traceDebugFormat("%s -  success deleting the volume", step);
             return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);

@@ -130,6 +130,12 @@ private:
     // the context and the path).
     vxk::dtype::PhysicalDrive* driveOfExtent(const std::string& extent, const char* context, bool error,
                                              const char* notFound);
+    // The pool a pool reference names; null after a trace when the path is of another class (ERROR
+    // "Invalid input parameter \" Pool\".") or names no pool (DEBUG `notFound`, a format taking the
+    // context and the path).
+    vxk::dtype::Pool* poolOfReference(
+        const cim::adap::CimObjectPath& path, const char* context,
+        const char* notFound = "%s -  Pool object not found for the input parameter Pool: %s");
     std::uint32_t verifyInputParamsForCreateOrModifyPool(const cim::adap::CimPropertyMap& inArgs, std::string& elementName,
                                                          vxk::dtype::Pool*& pool, std::list<std::string>& extents,
                                                          cim::adap::CimObjectPath& goal, long long& size,

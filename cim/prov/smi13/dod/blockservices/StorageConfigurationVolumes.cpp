@@ -56,10 +56,7 @@ namespace {
 
 // clang-format off
 // The readers: a CimException passes, the rest becomes code 1.
-const Conversion VOLUME_POOL_READER_TABLE{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "Unknown Error")};
+const Conversion& VOLUME_POOL_READER_TABLE = CIM_PASSES_ELSE_UNKNOWN;
 const Conversion VOLUME_EXTENT_READER_TABLE{
     caughtCim(KEEP_CODE, nullptr),
     caughtQela(1, "Unknown Error"),
@@ -72,36 +69,18 @@ const Conversion VOLUME_FROM_POOL_READER{
     caughtCim(KEEP_CODE, nullptr),
     caughtQela(1, "Invalid input parameters"),
     PASSES};
-const Conversion VOLUME_FROM_POOL_CREATION{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "unexpected exception")};
+const Conversion& VOLUME_FROM_POOL_CREATION = CIM_PASSES_ELSE_UNEXPECTED;
 const Conversion VOLUME_MODIFICATION{
     caughtCim(KEEP_CODE, nullptr),
     caughtQela(1, " caught QelaException "),
     caughtOther(1, "unexpected exception")};
-const Conversion VOLUME_FROM_POOL_REST{
-    PASSES,
-    caughtQela(1, "CreateOrModifyElementFromStoragePool failed"),
-    caughtOther(1, "CreateOrModifyElementFromStoragePool failed")};
+const Conversion VOLUME_FROM_POOL_REST = failedCall("CreateOrModifyElementFromStoragePool failed");
 // CreateOrModifyElementFromElements: the reader and goal stretch, then the rest.
-const Conversion VOLUME_FROM_ELEMENTS_CHECKS{
-    caughtCim(KEEP_CODE, "caught CimException"),
-    caughtQela(KEEP_CODE, "caught QELA Exception"),
-    caughtOther(1, "caught unexpected exception")};
-const Conversion VOLUME_FROM_ELEMENTS_REST{
-    caughtCim(KEEP_CODE, nullptr),
-    caughtQela(1, "caught QelaException"),
-    caughtOther(1, "unexpected exception")};
+const Conversion& VOLUME_FROM_ELEMENTS_CHECKS = CODES_KEPT;
+const Conversion& VOLUME_FROM_ELEMENTS_REST = CIM_PASSES_ELSE_UNEXPECTED;
 // The controller calls of the placement.
-const Conversion VOLUME_SIZES_CALL{
-    PASSES,
-    caughtQela(1, "GetPossibleVolumeSizes failed"),
-    caughtOther(1, "GetPossibleVolumeSizes failed")};
-const Conversion VOLUME_CREATE_CALL{
-    PASSES,
-    caughtQela(1, "CreateVolume failed"),
-    caughtOther(1, "CreateVolume failed")};
+const Conversion VOLUME_SIZES_CALL = failedCall("GetPossibleVolumeSizes failed");
+const Conversion VOLUME_CREATE_CALL = failedCall("CreateVolume failed");
 // clang-format on
 
 constexpr unsigned int VOLUME_BEST_FIT = 0xFFFFFFFFu;
@@ -117,25 +96,6 @@ CimValue volumeAnswer(const std::string& code) { return CimValue(code, cim::adap
 
 [[noreturn]] void volumeFail(const char* context, const char* message, int line) {
     throw CimException(context, cim::adap::CIM_STATUS_FAILED, message, line, __FILE__);
-}
-
-// 512 or 4096 for the user-data block-size text of a pool's or volume's drives; 0 when the drives
-// report neither (no drive could be read).
-long long volumeBlockSizeOf(const std::string& user) {
-    if (user == "0" || user == "512")
-        return 512;
-    if (user == "4096")
-        return 4096;
-    return 0;
-}
-
-// The user-data block size of a pool's or a volume's drives, from the stored objects. The caller
-// holds the read lock.
-long long volumeBlockSizeOfObject(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object) {
-    std::string user;
-    std::string emulated;
-    controller->getBlockSizedata(object, user, emulated);
-    return volumeBlockSizeOf(user);
 }
 
 // The setting instance a goal names, or null when its class has no instance provider or the
@@ -409,14 +369,10 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     long long poolVolumes = 0;
     {
         fwk::rep::RepositoryReadLock hold;
-        cim::prov::InstanceProvider* volumes =
-            instanceProviderFor(getDispatcher(), element.getClassName(), step, "InstanceProvider is NULL");
-        std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&element);
-        if (list == nullptr || list->empty()) {
-            env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", step);
+        fwk::dtype::RepositoryObject* object = volumeMappedBy(getDispatcher(), element, step, "InstanceProvider is NULL");
+        if (object == nullptr)
             return volumeAnswer(RETURN_INVALID_PARAMETER);
-        }
-        auto* volume = dynamic_cast<VirtualDisk*>(list->front());
+        auto* volume = dynamic_cast<VirtualDisk*>(object);
         QVK_VERIFY(volume != nullptr, step, "dynamic cast on VirtualDisk object is failed");
         controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
         QVK_VERIFY(controller != nullptr, step, "Pool and volume manager not initialized");
@@ -430,7 +386,7 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
             poolVolumes = held == nullptr ? 0 : static_cast<long long>(held->size());
             freeBlocks = getconsumableBlocksFromPool(pool);
             currentBlocks = volume->getValueAttributeInt(vdattr::SIZE);
-            blockSize = volumeBlockSizeOfObject(controller, volume);
+            blockSize = knownBlockSizeOf(controller, volume);
         }
     }
     std::string const nameSpace = getDispatcher()->getNameSpace();
@@ -602,16 +558,9 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromPool(const c
                     return 5;
                 }
                 CimObjectPath const path(inPool->second.getValue());
-                if (!poolIsClass(path, "_StoragePool")) {
-                    env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", fl.name());
+                pool = poolOfReference(path, fl.name());
+                if (pool == nullptr)
                     return 5;
-                }
-                getPoolObjectFromPath(pool, path);
-                if (pool == nullptr) {
-                    env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", fl.name(),
-                                                 path.toStr(false).c_str());
-                    return 5;
-                }
                 if (isPoolDegraded(pool)) {
                     env::Trace::traceErrorFormat("%s -  Pool is degraded, can't create volume: %s", fl.name(),
                                                  path.toStr(false).c_str());
@@ -906,7 +855,7 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
         descriptor.bgi = false;
         descriptor.volName = name;
         descriptor.piType = static_cast<std::uint32_t>(env::System::stringToUnsignedLongLong(pool->getValueAttributeStr(Pool::KEY_PI_TYPE)));
-        blockSize = volumeBlockSizeOfObject(controller, pool);
+        blockSize = knownBlockSizeOf(controller, pool);
         if (blockSize == 0) {
             env::Trace::traceErrorFormat("%s -  block size of the pool's drives is unknown", fl.name());
             return 4;
@@ -1025,12 +974,7 @@ long long Service::getconsumableBlocksFromPool(Pool* pool) {
             drives += array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES);
         }
     } else {
-        std::vector<std::uint64_t> sizes;
-        controller->getPossibleVolumeSizes(pool->getValueAttributeStr(Pool::KEY_POOL_OID), sizes);
-        if (sizes.empty())
-            env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", fl.name());
-        else
-            total = sizes.front();
+        total = poolBlocksOffered(controller, pool->getValueAttributeStr(Pool::KEY_POOL_OID), fl.name());
         long long const count = volumeCountOf(pool, Pool::KEY_DRIVES);
         QVK_VERIFY(count >= 0, fl.name(), "getCollectionAttribute failed");
         drives = count;

@@ -7,6 +7,7 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -181,7 +182,7 @@ void StoragePoolCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPro
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
     // Plain queries: this runs under the template's read lock, which is not re-entrant.
-    std::string const sas = GeneratedStorageSettingProvider::sasAddressUnlocked(controller);
+    std::string const sas = inventorySasAddress(controller);
     using cim::adap::BOOLEAN;
     using cim::adap::STRING;
     using cim::adap::UINT16;
@@ -291,16 +292,10 @@ StoragePoolCapabilitiesProvider::PoolFacts StoragePoolCapabilitiesProvider::targ
     facts.controller = controller;
     facts.systemOid = capabilitiesOidTextOf(controller);
     facts.controllerLine = controller->isQVController();
-    facts.sas = GeneratedStorageSettingProvider::sasAddressUnlocked(controller);
+    facts.sas = inventorySasAddress(controller);
     dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(), dl::ctrlattr::CONTROLLER_ID,
                                                     typeid(vxk::dtype::Controller));
-    std::string user;
-    std::string emulated;
-    controller->getBlockSizedata(pool, user, emulated);
-    if (user == "0" || user == "512")
-        BLOCK_SIZE = 512;
-    else if (user == "4096")
-        BLOCK_SIZE = 4096;
+    applyBlockSize(controller, pool);
     facts.blockSize = BLOCK_SIZE;
     facts.hasInventory = !inventories->empty();
     if (facts.hasInventory) {

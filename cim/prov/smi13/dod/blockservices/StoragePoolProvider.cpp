@@ -6,6 +6,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -88,31 +89,6 @@ bool driveMatches(DiskKind kind, long long media, long long intf) {
 // Stripe bytes of a stripe-size code: 512 << code for codes 0 to 11; -1 for any other code.
 long long stripeBytes(long long code) {
     return code >= 0 && code <= 11 ? 512LL << code : -1;
-}
-
-// The block-size rule: "0" or "512" set 512 bytes, "4096" sets 4096, anything else keeps the
-// block size this request stored last.
-void applyBlockSize(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* pool) {
-    std::string user;
-    std::string emulated;
-    controller->getBlockSizedata(pool, user, emulated);
-    if (user == "0" || user == "512")
-        BLOCK_SIZE = 512;
-    else if (user == "4096")
-        BLOCK_SIZE = 4096;
-}
-
-// The SAS address of the controller's inventory object; "" when it has none. Reads the repository
-// without taking its read lock, which is not re-entrant: these operations run under the template's
-// lock, on the committing thread, or as a method whose queries each lock for themselves.
-std::string sasOf(vxk::dtype::InternalController* controller) {
-    if (controller == nullptr)
-        return "";
-    dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(),
-                                                    dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
-    if (inventories->empty() || dynamic_cast<vxk::dtype::Controller*>(inventories->front()) == nullptr)
-        return "";
-    return inventories->front()->getValueAttributeStr(dl::ctrlattr::SAS_ADDRESS);
 }
 
 vxk::dtype::InternalController* controllerOrNull(fwk::dtype::RepositoryObject* object) {
@@ -207,7 +183,7 @@ StoragePoolProvider::StoragePoolProvider(cim::prov::ProviderFacade* facade)
                                     QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, step, "pool Object is NULL");
                                     vxk::dtype::InternalController* controller = controllerOrNull(object);
                                     QVK_VERIFY(controller != nullptr, step, "icObj Object is NULL");
-                                    return sasOf(controller);
+                                    return inventorySasAddress(controller);
                                 },
                                 nullptr, nullptr}) {}
 
@@ -278,7 +254,7 @@ StoragePoolProvider::getMappedObjectList(const cim::adap::CimObjectPath* path) {
                 env::Trace::traceErrorFormat("%s: pool left out: %s", fl.name(), why.c_str());
             continue;
         }
-        if (path != nullptr && sasOf(controllerOrNull(object)) != wantedSas)
+        if (path != nullptr && inventorySasAddress(controllerOrNull(object)) != wantedSas)
             continue;
         result->push_back(object);
     }
@@ -291,7 +267,7 @@ void StoragePoolProvider::populateKeyAttributes(cim::adap::CimPropertyMap& prope
     QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "Pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(sasOf(controller) + UNDERSCORE + pooltext::STORAGE_POOL +
+    properties.emplace(INSTANCEID, CimValue(inventorySasAddress(controller) + UNDERSCORE + pooltext::STORAGE_POOL +
                                                 UNDERSCORE + object->getValueAttributeStr(Pool::KEY_POOL_OID),
                                             cim::adap::STRING));
 }
@@ -325,7 +301,7 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
     std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
-    std::string const sas = sasOf(controller);
+    std::string const sas = inventorySasAddress(controller);
     properties.emplace(STORAGEPOOLINSTANCEID,
                        CimValue(sas + UNDERSCORE + pooltext::UNASSIGNED_STORAGE_POOL, cim::adap::STRING));
 
@@ -355,12 +331,7 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
             otherInfo.addValue(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF), cim::adap::STRING);
         }
     } else {
-        std::vector<std::uint64_t> sizes;
-        controller->getPossibleVolumeSizes(poolOid, sizes);
-        if (sizes.empty())
-            env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", fl.name());
-        else
-            total = sizes.front();
+        total = poolBlocksOffered(controller, poolOid, fl.name());
         fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
         QVK_VERIFY(driveList != nullptr, fl.name(), "getCollectionAttribute failed");
         drives = static_cast<std::uint64_t>(driveList->numElements());
@@ -495,7 +466,7 @@ int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, ci
     QVK_VERIFY(dynamic_cast<Pool*>(previous) != nullptr, fl.name(), "poolObj Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(previous);
     QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
-    std::string const sas = sasOf(controller);
+    std::string const sas = inventorySasAddress(controller);
     std::string const poolOid = previous->getValueAttributeStr(Pool::KEY_POOL_OID);
     dl::ObjectList volumes =
         dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
@@ -510,7 +481,7 @@ int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, ci
                        "Dynamic_cast failed, NULL array pointer");
             vxk::dtype::InternalController* owner = controllerOrNull(array);
             QVK_VERIFY(owner != nullptr, fl.name(), "Dynamic_cast failed, NULL controller object");
-            if (sasOf(owner) == sas) {
+            if (inventorySasAddress(owner) == sas) {
                 env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", fl.name(), arrayOid.c_str());
                 taken = array;
             }

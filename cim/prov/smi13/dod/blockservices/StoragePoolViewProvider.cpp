@@ -130,8 +130,6 @@ std::string encryptionOf(Pool& pool, vxk::dtype::Controller& controller) {
     return controller.getValueAttributeInt(SUPPORT_SECURITY) != 0 ? READY : NONE;
 }
 
-kit::Value boolean(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
-
 // A reader that answers only once the instance is filled as far as `stage`.
 template <typename Read>
 auto from(View::Stage stage, Read read) {
@@ -159,8 +157,8 @@ const kit::PropertyRow<View> PROPERTY_ROWS[] = {
     {"SPPrimaryRaidLevel",     STRING,  from(View::POOL, [](const View& v) { return v.raidLevel; })},
     {"SPStripeSize",           UINT8,   from(View::POOL, [](const View& v) { return v.stripeSize; })},
     {"SPSpanDepth",            UINT8,   from(View::POOL, [](const View& v) { return v.spanDepth; })},
-    {"SPIsSpanned",            BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? boolean(v.spanned) : kit::Value(); }},
-    {"SPIsPoolOnSSD",          BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? boolean(v.onSsd) : kit::Value(); }},
+    {"SPIsSpanned",            BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? kit::boolean(v.spanned) : kit::Value(); }},
+    {"SPIsPoolOnSSD",          BOOLEAN, [](const View& v) { return v.stage >= View::POOL ? kit::boolean(v.onSsd) : kit::Value(); }},
     {"SPPoolID",               STRING,  from(View::POOL, [](const View& v) { return v.name; })},
     {"SPPrimordial",           BOOLEAN, from(View::POOL, [](const View&) { return std::string("FALSE"); })},
     {"SPParentstoragepool_InstanceID", STRING, text(View::ALL, &View::parent)},
@@ -418,12 +416,7 @@ PoolViewValues StoragePoolViewProvider::snapshot(fwk::dtype::RepositoryObject* o
             drives += array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES);
         }
     } else {
-        std::vector<std::uint64_t> sizes;
-        root->getPossibleVolumeSizes(pool->getValueAttributeStr(Pool::KEY_POOL_OID), sizes);
-        if (sizes.empty())
-            env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", CONTEXT);
-        else
-            total = sizes.front();
+        total = poolBlocksOffered(root, pool->getValueAttributeStr(Pool::KEY_POOL_OID), CONTEXT);
         fwk::dtype::CollectionAttribute* members = pool->getCollectionAttribute(Pool::KEY_DRIVES);
         QVK_VERIFY(members != nullptr, CONTEXT, "getCollectionAttribute failed");
         drives = static_cast<long long>(members->numElements());
@@ -436,14 +429,10 @@ PoolViewValues StoragePoolViewProvider::snapshot(fwk::dtype::RepositoryObject* o
     std::string userBlockSize;
     std::string emulatedBlockSize;
     root->getBlockSizedata(pool, userBlockSize, emulatedBlockSize);
-    std::uint32_t blockSize = 0;
-    if (userBlockSize == "0" || userBlockSize == "512")
-        blockSize = 512;
-    else if (userBlockSize == "4096")
-        blockSize = 4096;
-    else
+    std::uint32_t const blockSize = knownBlockSize(userBlockSize);
+    if (blockSize == 0)
         env::Trace::traceErrorFormat("%s: unknown block size \"%s\" of the pool's drives", CONTEXT, userBlockSize.c_str());
-    if (blockSize != 0)
+    else
         BLOCK_SIZE = blockSize;
     view.total = total * blockSize;
     view.consumed = used * blockSize;

@@ -24,7 +24,7 @@ namespace cim::prov::smi13::dod::blockservices {
 
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
-using View = VolumeViewValues;
+using VolumeView = VolumeViewValues;
 using cim::adap::BOOLEAN;
 using cim::adap::STRING;
 using cim::adap::UINT16;
@@ -37,8 +37,8 @@ const char* const StorageVolumeViewProvider::SHARED_PROPERTY = "SharedProperty";
 
 namespace {
 
-constexpr char KEY_CONTEXT[] = "StorageVolumeViewProvider::populateKeyAttributes";
-constexpr char CONTEXT[] = "StorageVolumeViewProvider::populateNonKeyAttributes";
+constexpr char VOLUME_VIEW_KEY_CONTEXT[] = "StorageVolumeViewProvider::populateKeyAttributes";
+constexpr char VOLUME_VIEW_CONTEXT[] = "StorageVolumeViewProvider::populateNonKeyAttributes";
 constexpr char NAME_CONTEXT[] = "StorageVolumeViewProvider::getElementName";
 constexpr RaidLevelTexts VIEW_RAID_TEXTS{"RAID_0", "RAID_1", "RAID_5", "RAID_6", "RAID_10", "RAID_50", "RAID_60", "RAID_1E"};
 
@@ -54,17 +54,16 @@ constexpr int BAD_BLOCK_TABLE_FULL = 44;
 // The request's slot of a controller's drives with a full bad-block table.
 constexpr int SLOT_FULL_BAD_BLOCK_TABLES = kit::SLOT_PROVIDER + 43;
 
-bool found(const View& v) { return v.inventoryFound; }
-bool line(const View& v) { return v.inventoryFound && v.controllerLine; }
-bool flag(const View& v, int id) { return v.attributes.number(id) != 0; }
-kit::Value boolean(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
+bool found(const VolumeView& v) { return v.inventoryFound; }
+bool line(const VolumeView& v) { return v.inventoryFound && v.controllerLine; }
+bool flag(const VolumeView& v, int id) { return v.attributes.number(id) != 0; }
 
 // The flags the rows below show as booleans or turn into other values; copied with the rows.
 constexpr int FLAGS[] = {vdattr::IS_SSCD, vdattr::IS_SSCDEC, IS_CONSISTENT, vdattr::PINNED_CACHE, vdattr::BAD_BLOCKS,
                          vdattr::DEFAULT_CACHE_POLICY};
 
 // clang-format off
-const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
+const kit::AttributeRow<VolumeView> ATTRIBUTE_ROWS[] = {
     {"SVNumberOfBlocks",     UINT64, vdattr::SIZE,                 &found},
     {"SVConsumableBlocks",   UINT64, vdattr::SIZE,                 &found},
     {"SVName",               STRING, vdattr::VPD_PAGE83,           &found},
@@ -85,56 +84,56 @@ const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
 // clang-format on
 
 template <typename Read>
-auto when(bool (*condition)(const View&), Read read) {
-    return [condition, read](const View& v) -> kit::Value { return condition(v) ? kit::Value(read(v)) : kit::Value(); };
+auto when(bool (*condition)(const VolumeView&), Read read) {
+    return [condition, read](const VolumeView& v) -> kit::Value { return condition(v) ? kit::Value(read(v)) : kit::Value(); };
 }
-auto always(std::string View::*member) {
-    return [member](const View& v) -> kit::Value { return v.*member; };
+auto always(std::string VolumeView::*member) {
+    return [member](const VolumeView& v) -> kit::Value { return v.*member; };
 }
-auto ifFound(std::string View::*member) {
-    return [member](const View& v) -> kit::Value { return found(v) ? kit::Value(v.*member) : kit::Value(); };
+auto ifFound(std::string VolumeView::*member) {
+    return [member](const VolumeView& v) -> kit::Value { return found(v) ? kit::Value(v.*member) : kit::Value(); };
 }
 auto fixed(const char* text) {
-    return [text](const View& v) -> kit::Value { return found(v) ? kit::Value(text) : kit::Value(); };
+    return [text](const VolumeView& v) -> kit::Value { return found(v) ? kit::Value(text) : kit::Value(); };
 }
 auto booleanOf(int id) {
-    return [id](const View& v) -> kit::Value { return found(v) ? boolean(flag(v, id)) : kit::Value(); };
+    return [id](const VolumeView& v) -> kit::Value { return found(v) ? kit::boolean(flag(v, id)) : kit::Value(); };
 }
-auto listOf(std::vector<std::string> View::*member) {
-    return [member](const View& v) -> kit::Value { return found(v) ? kit::Value::list(v.*member) : kit::Value(); };
+auto listOf(std::vector<std::string> VolumeView::*member) {
+    return [member](const VolumeView& v) -> kit::Value { return found(v) ? kit::Value::list(v.*member) : kit::Value(); };
 }
-std::string dataRedundancyGoal(const View& v) { return v.level == 1 || v.level == 18 ? "2" : "1"; }
-std::string packageRedundancy(const View& v) { return v.level == 0 ? "0" : v.level == 6 ? "2" : "1"; }
-long long defaultPolicy(const View& v) { return v.attributes.number(vdattr::DEFAULT_CACHE_POLICY); }
-long long currentPolicy(const View& v) { return v.attributes.number(vdattr::CURRENT_CACHE_POLICY); }
+std::string dataRedundancyGoal(const VolumeView& v) { return v.level == 1 || v.level == 18 ? "2" : "1"; }
+std::string packageRedundancy(const VolumeView& v) { return v.level == 0 ? "0" : v.level == 6 ? "2" : "1"; }
+long long defaultPolicy(const VolumeView& v) { return v.attributes.number(vdattr::DEFAULT_CACHE_POLICY); }
+long long currentPolicy(const VolumeView& v) { return v.attributes.number(vdattr::CURRENT_CACHE_POLICY); }
 
-const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
-    {"SVAffectedComponent", STRING, [](const View& v) -> kit::Value { return v.sas + v.targetId; }},
-    {"SVAffectedComponent_ForegroundInitJob", STRING, always(&View::foregroundJob)},
-    {"SVStoragePool_InstanceID", STRING, [](const View& v) -> kit::Value { return v.sas + "_Storage Pool_" + v.pool; }},
-    {"SVUserDataStripeDepth", UINT64, always(&View::stripeDepth)},
-    {"SVUserDataStripeDepthMax", UINT64, always(&View::stripeDepth)},
-    {"SVUserDataStripeDepthMin", UINT64, always(&View::stripeDepth)},
-    {"SVExtentStripeLength", UINT64, always(&View::drives)},
-    {"SVExtentStripeLengthMax", UINT16, always(&View::drives)},
-    {"SVExtentStripeLengthMin", UINT16, always(&View::drives)},
-    {"SVElementName", STRING, always(&View::elementName)},
-    {"SVOtherIdentifyingInfo", STRING, [](const View& v) { return kit::Value::list({v.targetId}); }},
+const std::vector<kit::PropertyRow<VolumeView>> COMPUTED_ROWS = {
+    {"SVAffectedComponent", STRING, [](const VolumeView& v) -> kit::Value { return v.sas + v.targetId; }},
+    {"SVAffectedComponent_ForegroundInitJob", STRING, always(&VolumeView::foregroundJob)},
+    {"SVStoragePool_InstanceID", STRING, [](const VolumeView& v) -> kit::Value { return v.sas + "_Storage Pool_" + v.pool; }},
+    {"SVUserDataStripeDepth", UINT64, always(&VolumeView::stripeDepth)},
+    {"SVUserDataStripeDepthMax", UINT64, always(&VolumeView::stripeDepth)},
+    {"SVUserDataStripeDepthMin", UINT64, always(&VolumeView::stripeDepth)},
+    {"SVExtentStripeLength", UINT64, always(&VolumeView::drives)},
+    {"SVExtentStripeLengthMax", UINT16, always(&VolumeView::drives)},
+    {"SVExtentStripeLengthMin", UINT16, always(&VolumeView::drives)},
+    {"SVElementName", STRING, always(&VolumeView::elementName)},
+    {"SVOtherIdentifyingInfo", STRING, [](const VolumeView& v) { return kit::Value::list({v.targetId}); }},
     {"SVNameFormat", UINT16, kit::constant("9")},
-    {"SVBlockSize", UINT64, always(&View::blockSize)},
-    {"SVMirrororParityInformationBlocks", UINT64, ifFound(&View::parityBlocks)},
-    {"SVIsBasedOnUnderlyingRedundancy", BOOLEAN, [](const View& v) { return found(v) ? boolean(v.level != 0) : kit::Value(); }},
-    {"SVDataRedundancy", UINT16, when([](const View& v) { return found(v) && v.state == 3; },
-                                      [](const View& v) { return std::string(v.level == 1 ? "2" : "1"); })},
+    {"SVBlockSize", UINT64, always(&VolumeView::blockSize)},
+    {"SVMirrororParityInformationBlocks", UINT64, ifFound(&VolumeView::parityBlocks)},
+    {"SVIsBasedOnUnderlyingRedundancy", BOOLEAN, [](const VolumeView& v) { return found(v) ? kit::boolean(v.level != 0) : kit::Value(); }},
+    {"SVDataRedundancy", UINT16, when([](const VolumeView& v) { return found(v) && v.state == 3; },
+                                      [](const VolumeView& v) { return std::string(v.level == 1 ? "2" : "1"); })},
     {"SVPackageRedundancy", UINT16, when(&found, packageRedundancy)},
     {"SVIsSSCD", BOOLEAN, booleanOf(vdattr::IS_SSCD)},
     {"SVIsSSCDEC", BOOLEAN, booleanOf(vdattr::IS_SSCDEC)},
     {"SVCacheEnabled", BOOLEAN, booleanOf(vdattr::CACHE_ENABLED)},
     {"SVIsLDCached", BOOLEAN, booleanOf(vdattr::IS_LD_CACHED)},
-    {"SVOperationalStatus", UINT16, listOf(&View::status)},
-    {"SVStatusDescriptions", STRING, listOf(&View::descriptions)},
-    {"SVExtentStatus", UINT16, listOf(&View::extentStatus)},
-    {"SVHealthState", UINT16, when(&found, [](const View& v) {
+    {"SVOperationalStatus", UINT16, listOf(&VolumeView::status)},
+    {"SVStatusDescriptions", STRING, listOf(&VolumeView::descriptions)},
+    {"SVExtentStatus", UINT16, listOf(&VolumeView::extentStatus)},
+    {"SVHealthState", UINT16, when(&found, [](const VolumeView& v) {
          switch (v.state) {
          case 0: return std::string("25");
          case 1: return std::string("15");
@@ -149,47 +148,47 @@ const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
     {"SVIsCachePinned", BOOLEAN, booleanOf(vdattr::PINNED_CACHE)},
     {"SVBadBlocksExist", BOOLEAN, booleanOf(vdattr::BAD_BLOCKS)},
     // The volume's storage setting.
-    {"SSPIType", UINT32, [](const View& v) { return found(v) && !v.settingPIType.empty() ? kit::Value(v.settingPIType) : kit::Value(); }},
-    {"SSElementName", STRING, ifFound(&View::settingName)},
-    {"SSNoSinglePointOfFailure", BOOLEAN, when(&found, [](const View& v) { return std::string(v.settingName == "RAID_0" ? "FALSE" : "TRUE"); })},
+    {"SSPIType", UINT32, [](const VolumeView& v) { return found(v) && !v.settingPIType.empty() ? kit::Value(v.settingPIType) : kit::Value(); }},
+    {"SSElementName", STRING, ifFound(&VolumeView::settingName)},
+    {"SSNoSinglePointOfFailure", BOOLEAN, when(&found, [](const VolumeView& v) { return std::string(v.settingName == "RAID_0" ? "FALSE" : "TRUE"); })},
     {"SSDataRedundancyGoal", UINT16, when(&found, dataRedundancyGoal)},
     {"SSDataRedundancyMax", UINT16, when(&found, dataRedundancyGoal)},
     {"SSDataRedundancyMin", UINT16, when(&found, dataRedundancyGoal)},
     {"SSPackageRedundancyGoal", UINT16, when(&found, packageRedundancy)},
     {"SSPackageRedundancyMax", UINT16, when(&found, packageRedundancy)},
     {"SSPackageRedundancyMin", UINT16, when(&found, packageRedundancy)},
-    {"SSUserDataStripeDepth", UINT64, ifFound(&View::stripeDepth)},
-    {"SSUserDataStripeDepthMax", UINT64, ifFound(&View::stripeDepth)},
-    {"SSUserDataStripeDepthMin", UINT64, ifFound(&View::stripeDepth)},
+    {"SSUserDataStripeDepth", UINT64, ifFound(&VolumeView::stripeDepth)},
+    {"SSUserDataStripeDepthMax", UINT64, ifFound(&VolumeView::stripeDepth)},
+    {"SSUserDataStripeDepthMin", UINT64, ifFound(&VolumeView::stripeDepth)},
     {"SSChangeableType", UINT16, fixed("0")},
-    {"SSExtentStripeLength", UINT16, ifFound(&View::drives)},
-    {"SSExtentStripeLengthMax", UINT16, ifFound(&View::drives)},
-    {"SSExtentStripeLengthMin", UINT16, ifFound(&View::drives)},
+    {"SSExtentStripeLength", UINT16, ifFound(&VolumeView::drives)},
+    {"SSExtentStripeLengthMax", UINT16, ifFound(&VolumeView::drives)},
+    {"SSExtentStripeLengthMin", UINT16, ifFound(&VolumeView::drives)},
     {"SSParityLayout", UINT16, fixed("2")},
     // The controller line's cache usages.
-    {"SVIOPolicy", UINT16, when(&line, [](const View& v) { return std::string(defaultPolicy(v) == 0 ? "0" : "1"); })},
-    {"SVCacheUsage", UINT16, when(&line, [](const View& v) { return cacheUsage(defaultPolicy(v)); })},
-    {"SVCurrentWriteCacheUsage", UINT16, when(&line, [](const View& v) { return writeCacheUsage(currentPolicy(v)); })},
-    {"SVDefaultWriteCacheUsage", UINT16, when(&line, [](const View& v) { return writeCacheUsage(defaultPolicy(v)); })},
-    {"SVReadCacheUsage", UINT16, when(&line, [](const View& v) { return readCacheUsage(defaultPolicy(v)); })},
+    {"SVIOPolicy", UINT16, when(&line, [](const VolumeView& v) { return std::string(defaultPolicy(v) == 0 ? "0" : "1"); })},
+    {"SVCacheUsage", UINT16, when(&line, [](const VolumeView& v) { return cacheUsage(defaultPolicy(v)); })},
+    {"SVCurrentWriteCacheUsage", UINT16, when(&line, [](const VolumeView& v) { return writeCacheUsage(currentPolicy(v)); })},
+    {"SVDefaultWriteCacheUsage", UINT16, when(&line, [](const VolumeView& v) { return writeCacheUsage(defaultPolicy(v)); })},
+    {"SVReadCacheUsage", UINT16, when(&line, [](const VolumeView& v) { return readCacheUsage(defaultPolicy(v)); })},
 };
 
-const std::vector<kit::PropertyRow<View>> PROPERTY_ROWS =
-    kit::joined(COMPUTED_ROWS, kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes));
+const std::vector<kit::PropertyRow<VolumeView>> VOLUME_VIEW_PROPERTY_ROWS =
+    kit::joined(COMPUTED_ROWS, kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &VolumeView::attributes));
 
-const kit::PropertyRow<View> KEY_ROWS[] = {
-    {"SVSystemCreationClassName", STRING, [](const View& v) { return v.systemClass.empty() ? kit::Value() : kit::Value(v.systemClass); }},
+const kit::PropertyRow<VolumeView> VOLUME_VIEW_KEY_ROWS[] = {
+    {"SVSystemCreationClassName", STRING, [](const VolumeView& v) { return v.systemClass.empty() ? kit::Value() : kit::Value(v.systemClass); }},
     {"SVCreationClassName", STRING, kit::constant("QVK_StorageVolumeView")},
-    {"SVDeviceID", STRING, [](const View& v) -> kit::Value { return v.sas + "_" + v.targetId; }},
-    {"SVSystemName", STRING, [](const View& v) -> kit::Value { return v.sas; }},
+    {"SVDeviceID", STRING, [](const VolumeView& v) -> kit::Value { return v.sas + "_" + v.targetId; }},
+    {"SVSystemName", STRING, [](const VolumeView& v) -> kit::Value { return v.sas; }},
     {"ResourceType", UINT16, kit::constant("4")},
 };
 
-const kit::KeyCodec VIEW_KEY{"SVDeviceID", kit::KeyForm::FIRST_UNDERSCORE, nullptr,
+const kit::KeyCodec VOLUME_VIEW_KEY{"SVDeviceID", kit::KeyForm::FIRST_UNDERSCORE, nullptr,
                              {nullptr, env::TRACE_OFF, true, false, kit::AbsentKey::FAILS}, "SVSystemName"};
 
-const kit::ClassRows<View> VIEW_ROWS{"StorageVolumeViewProvider", "StorageVolumeView", VIEW_KEY, kit::rows(KEY_ROWS),
-                                     kit::rows(PROPERTY_ROWS)};
+const kit::ClassRows<VolumeView> VOLUME_VIEW_ROWS{"StorageVolumeViewProvider", "StorageVolumeView", VOLUME_VIEW_KEY, kit::rows(VOLUME_VIEW_KEY_ROWS),
+                                     kit::rows(VOLUME_VIEW_PROPERTY_ROWS)};
 
 vxk::dtype::VirtualDisk* asVolume(fwk::dtype::RepositoryObject* object, const char* context) {
     auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
@@ -203,7 +202,7 @@ std::string fullBadBlockTablesOf(vxk::dtype::InternalController* root) {
         dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(root, typeid(vxk::dtype::PhysicalDrive)));
     std::map<long long, bool> full;
     for (fwk::dtype::RepositoryObject* drive : *drives) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, CONTEXT, "PhysicalDrive Object is NULL");
+        QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, VOLUME_VIEW_CONTEXT, "PhysicalDrive Object is NULL");
         full.emplace(drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID),
                      drive->getValueAttributeInt(BAD_BLOCK_TABLE_FULL) != 0);
     }
@@ -271,7 +270,7 @@ std::string cacheUsage(long long policy) {
 }
 
 StorageVolumeViewProvider::StorageVolumeViewProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, VIEW_ROWS) {}
+    : RowProvider(dispatcher, VOLUME_VIEW_ROWS) {}
 
 StorageVolumeViewProvider::~StorageVolumeViewProvider() = default;
 
@@ -302,9 +301,9 @@ kit::ObjectList StorageVolumeViewProvider::byKey(const kit::ParsedKey& key) {
 }
 
 VolumeViewValues StorageVolumeViewProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::VirtualDisk* volume = asVolume(object, KEY_CONTEXT);
-    vxk::dtype::InternalController* root = dl::controllerOf(volume, KEY_CONTEXT, "Top Level System  is NULL");
-    View view;
+    vxk::dtype::VirtualDisk* volume = asVolume(object, VOLUME_VIEW_KEY_CONTEXT);
+    vxk::dtype::InternalController* root = dl::controllerOf(volume, VOLUME_VIEW_KEY_CONTEXT, "Top Level System  is NULL");
+    VolumeView view;
     view.controllerLine = root->isQVController();
     if (view.controllerLine)
         view.systemClass = env::VENDOR_STRING + UNDERSCORE + QUORVANHBA;
@@ -316,29 +315,25 @@ VolumeViewValues StorageVolumeViewProvider::keySnapshot(fwk::dtype::RepositoryOb
 }
 
 VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
-    View view = keySnapshot(object, request);
-    vxk::dtype::VirtualDisk* volume = asVolume(object, CONTEXT);
-    vxk::dtype::InternalController* root = dl::controllerOf(volume, CONTEXT, "icObj Object is NULL");
-    env::Trace::traceDebugFormat("%s - getting the PD for the LD", CONTEXT);
+    VolumeView view = keySnapshot(object, request);
+    vxk::dtype::VirtualDisk* volume = asVolume(object, VOLUME_VIEW_CONTEXT);
+    vxk::dtype::InternalController* root = dl::controllerOf(volume, VOLUME_VIEW_CONTEXT, "icObj Object is NULL");
+    env::Trace::traceDebugFormat("%s - getting the PD for the LD", VOLUME_VIEW_CONTEXT);
 
     // The block size of the volume's first drive, read from the stored drive.
     std::string userBlockSize;
     std::string emulatedBlockSize;
     root->getBlockSizedata(volume, userBlockSize, emulatedBlockSize);
-    if (userBlockSize == "0" || userBlockSize == "512") {
-        BLOCK_SIZE = 512;
-        userBlockSize = "512";
-    } else if (userBlockSize == "4096") {
-        BLOCK_SIZE = 4096;
-    }
-    view.blockSize = userBlockSize;
+    if (std::uint32_t const size = knownBlockSize(userBlockSize))
+        BLOCK_SIZE = size;
+    view.blockSize = reportedBlockSize(userBlockSize);
 
     std::uint32_t const controllerId = root->getControllerId();
     long long const spanDepth = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);
 
     // The array of the first span (a volume without spans has none: it fails below).
     fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(vdattr::SPAN);
-    QVK_VERIFY(spans != nullptr, CONTEXT, "CollectionAttribute is NULL ");
+    QVK_VERIFY(spans != nullptr, VOLUME_VIEW_CONTEXT, "CollectionAttribute is NULL ");
     std::string arrayOid;
     {
         fwk::dtype::CollectionIterator span = spans->iterator();
@@ -350,20 +345,20 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
     fwk::dtype::RepositoryObject* array = nullptr;
     long long arrayRef = 0;
     for (fwk::dtype::RepositoryObject* candidate : *arrays) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(candidate) != nullptr, CONTEXT, "Dynamic_cast failed, NULL array pointer");
-        vxk::dtype::InternalController* owner = dl::controllerOf(candidate, CONTEXT, "icObj");
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(candidate) != nullptr, VOLUME_VIEW_CONTEXT, "Dynamic_cast failed, NULL array pointer");
+        vxk::dtype::InternalController* owner = dl::controllerOf(candidate, VOLUME_VIEW_CONTEXT, "icObj");
         array = candidate;
         arrayRef = candidate->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF);
         if (controllerSasAddress(owner) == view.sas) {
-            env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", CONTEXT,
+            env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", VOLUME_VIEW_CONTEXT,
                                          candidate->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID).c_str());
             break;
         }
     }
-    QVK_VERIFY(array != nullptr, CONTEXT, "NULL array pointer, failed to find array");
-    env::Trace::traceInfoFormat("%s: getting pool id", CONTEXT);
+    QVK_VERIFY(array != nullptr, VOLUME_VIEW_CONTEXT, "NULL array pointer, failed to find array");
+    env::Trace::traceInfoFormat("%s: getting pool id", VOLUME_VIEW_CONTEXT);
     view.pool = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
-    env::Trace::traceDebugFormat("%s: volRefId %s: spanDepth = %lld, got Pool_id = %s", CONTEXT, view.targetId.c_str(),
+    env::Trace::traceDebugFormat("%s: volRefId %s: spanDepth = %lld, got Pool_id = %s", VOLUME_VIEW_CONTEXT, view.targetId.c_str(),
                                  spanDepth, view.pool.c_str());
 
     view.foregroundJob = std::string(STORAGEVOLUME) + "_" + std::to_string(controllerId) + "_" + view.targetId;
@@ -372,9 +367,9 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
     view.elementName = view.controllerLine ? volume->getValueAttributeStr(vdattr::NAME)
                                            : std::string(STORAGEVOLUME) + "_" + view.targetId;
 
-    vxk::dtype::Controller* inventory = dl::inventoryBySas(view.sas, CONTEXT);
+    vxk::dtype::Controller* inventory = dl::inventoryBySas(view.sas, VOLUME_VIEW_CONTEXT);
     if (inventory == nullptr) {
-        env::Trace::traceErrorFormat("%s: Controller not found", CONTEXT);
+        env::Trace::traceErrorFormat("%s: Controller not found", VOLUME_VIEW_CONTEXT);
         return view;
     }
     view.inventoryFound = true;
@@ -389,7 +384,7 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
     view.attributes.readIfAny(*volume, vdattr::CACHE_ENABLED);
     view.attributes.readIfAny(*volume, vdattr::IS_LD_CACHED);
     kit::readAttributes(*volume, kit::rows(ATTRIBUTE_ROWS), view, view.attributes);
-    env::Trace::traceDebugFormat("%s: Adding SVCacheEnabled = %s & SVIsLDCached = %s", CONTEXT,
+    env::Trace::traceDebugFormat("%s: Adding SVCacheEnabled = %s & SVIsLDCached = %s", VOLUME_VIEW_CONTEXT,
                                  view.attributes.text(vdattr::CACHE_ENABLED).c_str(),
                                  view.attributes.text(vdattr::IS_LD_CACHED).c_str());
 
@@ -433,8 +428,8 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
     if (view.controllerLine || root->isIR2CtrlTLS() || root->isIR3CtrlTLS())
         view.settingPIType = volume->getValueAttributeStr(vdattr::PI_TYPE);
     if (view.controllerLine) {
-        env::Trace::traceDebugFormat("%s -   currentCachePolicy: %d", CONTEXT, static_cast<int>(currentPolicy(view)));
-        env::Trace::traceDebugFormat("%s -   defualtCachePolicy: %d", CONTEXT, static_cast<int>(defaultPolicy(view)));
+        env::Trace::traceDebugFormat("%s -   currentCachePolicy: %d", VOLUME_VIEW_CONTEXT, static_cast<int>(currentPolicy(view)));
+        env::Trace::traceDebugFormat("%s -   defualtCachePolicy: %d", VOLUME_VIEW_CONTEXT, static_cast<int>(defaultPolicy(view)));
     }
     return view;
 }
@@ -445,7 +440,7 @@ void StorageVolumeViewProvider::readCard(VolumeViewValues& view) {
     std::vector<int> deviceIds;
     auto const targetId = static_cast<std::uint8_t>(std::stoul(view.targetId));
     if (view.controller->getAssociatedPhysicalDrives(targetId, deviceIds) != 0) {
-        env::Trace::traceDebugFormat("%s getAssociatedPhysicalDrives failed", CONTEXT);
+        env::Trace::traceDebugFormat("%s getAssociatedPhysicalDrives failed", VOLUME_VIEW_CONTEXT);
         return;
     }
     for (int deviceId : deviceIds) {

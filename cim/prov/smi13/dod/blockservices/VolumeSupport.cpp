@@ -14,11 +14,16 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/VirtualDisk.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+
+#include <optional>
+#include <vector>
 
 namespace cim::prov::smi13::dod::blockservices {
 
@@ -33,6 +38,11 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
     return diskdrivelite::sasAddressOf(controller);
 }
 
+std::string inventorySasAddress(vxk::dtype::InternalController* controller) {
+    vxk::dtype::Controller* inventory = controller == nullptr ? nullptr : inventoryOf(controller);
+    return inventory == nullptr ? "" : inventory->getValueAttributeStr(diskdrivelite::ctrlattr::SAS_ADDRESS);
+}
+
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,
                                                  const char* context, const char* message) {
     cim::prov::Provider* provider =
@@ -41,6 +51,34 @@ cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* faca
     if (instances == nullptr)
         throw QVK_EXCEPTION(context, 1, message);
     return instances;
+}
+
+fwk::dtype::RepositoryObject* volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                             const char* context, const char* providerMessage) {
+    cim::prov::InstanceProvider* volumes = instanceProviderFor(facade, path.getClassName(), context, providerMessage);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&path);
+    if (list == nullptr || list->empty()) {
+        env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", context);
+        return nullptr;
+    }
+    return list->front();
+}
+
+std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                       const char* context, const char* castMessage) {
+    if (cim::adap::toLowerAscii(path.getClassName()) != cim::adap::toLowerAscii(env::VENDOR_STRING + "_StorageVolume")) {
+        env::Trace::traceErrorFormat("%s -  UnSupported volume class name", context);
+        return std::nullopt;
+    }
+    fwk::rep::RepositoryReadLock hold;
+    fwk::dtype::RepositoryObject* object = volumeMappedBy(facade, path, context, "InstanceProvider is null");
+    if (object == nullptr)
+        return std::nullopt;
+    auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+    QVK_VERIFY(volume != nullptr, context, castMessage);
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, context, "topLevelSystem Object is NULL");
+    return PathVolume{static_cast<int>(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID)), controller};
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,
@@ -154,6 +192,35 @@ int stripeCodeOfBytes(std::uint64_t bytes) {
 
 std::string reportedBlockSize(const std::string& userDataBlockSize) {
     return userDataBlockSize == "0" || userDataBlockSize == "512" ? std::string("512") : userDataBlockSize;
+}
+
+std::uint64_t poolBlocksOffered(vxk::dtype::InternalController* controller, const std::string& poolOid,
+                                const char* context) {
+    std::vector<std::uint64_t> sizes;
+    controller->getPossibleVolumeSizes(poolOid, sizes);
+    if (sizes.empty()) {
+        env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", context);
+        return 0;
+    }
+    return sizes.front();
+}
+
+std::uint32_t knownBlockSize(const std::string& userDataBlockSize) {
+    if (userDataBlockSize == "0" || userDataBlockSize == "512")
+        return 512;
+    return userDataBlockSize == "4096" ? 4096 : 0;
+}
+
+std::uint32_t knownBlockSizeOf(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object) {
+    std::string user;
+    std::string emulated;
+    controller->getBlockSizedata(object, user, emulated);
+    return knownBlockSize(user);
+}
+
+void applyBlockSize(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object) {
+    if (std::uint32_t const size = knownBlockSizeOf(controller, object))
+        BLOCK_SIZE = size;
 }
 
 std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::dtype::RepositoryObject* volume,

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -71,11 +72,33 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
 // waits for the first.
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller);
 std::string controllerSasAddress(vxk::dtype::InternalController* controller);
+// The SAS address the controller's inventory record holds; "" for a null controller or one
+// without a record. Plain queries, as inventoryOf.
+std::string inventorySasAddress(vxk::dtype::InternalController* controller);
 
 // The instance provider the namespace's dispatcher files for `className`; a missing provider, or
 // one that is no instance provider, fails with env::QelaException code 1 `message`.
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,
                                                  const char* context, const char* message);
+
+// The first object the provider of `path`'s class maps the path to; null after an ERROR trace
+// "<context> -  could not find the volume specified by the path" when it maps it to none. The
+// caller holds the read lock; a missing provider fails as instanceProviderFor with
+// `providerMessage`.
+fwk::dtype::RepositoryObject* volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                             const char* context, const char* providerMessage);
+
+// A volume a reference path names: its target id and controller.
+struct PathVolume {
+    int targetId;
+    vxk::dtype::InternalController* controller;
+};
+// The StorageVolume a reference path names, looked up under a read hold of its own. None after an
+// ERROR trace when the path is of another class ("<context> -  UnSupported volume class name") or
+// names nothing (volumeMappedBy). An object that is no volume fails with `castMessage`, one
+// without a controller with "topLevelSystem Object is NULL".
+std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                       const char* context, const char* castMessage);
 
 // A reference parameter resolved: its text parsed into a path, the path's class provider asked
 // for the objects it names. Returns that provider's list (never null), whose first object must be
@@ -120,6 +143,22 @@ int stripeCodeOfBytes(std::uint64_t bytes);
 
 // "512" for a block-size text of "0" or "512", the text itself otherwise (the empty one too).
 std::string reportedBlockSize(const std::string& userDataBlockSize);
+
+// The bytes of a block-size text: 512 for "0" or "512", 4096 for "4096", 0 for any other text
+// (no drive of the object could be read).
+std::uint32_t knownBlockSize(const std::string& userDataBlockSize);
+// The blocks a pool without arrays (one made for a configuration request) holds: the first size
+// the controller offers for a volume in the pool of OID `poolOid`; 0 after an ERROR trace
+// "<context>: vector size from getValueAttribute is zero" when it offers none.
+std::uint64_t poolBlocksOffered(vxk::dtype::InternalController* controller, const std::string& poolOid,
+                                const char* context);
+
+// The known block size of the drives of `object` (a pool or a volume of `controller`), as the
+// controller reads the stored drives.
+std::uint32_t knownBlockSizeOf(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object);
+// Stores that block size as the request's block size; an unknown one keeps the size the request
+// stored last.
+void applyBlockSize(vxk::dtype::InternalController* controller, fwk::dtype::RepositoryObject* object);
 
 } // namespace smi13::dod::blockservices
 } // namespace cim::prov

@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimValue.h"
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/extentcomposition/ExtentSupport.h"
 #include "env/FunctionLogger.h"
@@ -201,12 +202,7 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
         drives = array.getValueAttributeInt(Array::KEY_NUM_DRIVES);
         statusTexts = textsOf(*spans);
     } else {
-        std::vector<std::uint64_t> sizes;
-        controller->getPossibleVolumeSizes(poolOid, sizes);
-        if (sizes.empty())
-            env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", fl.name());
-        else
-            total = sizes.front();
+        total = blockservices::poolBlocksOffered(controller, poolOid, fl.name());
         fwk::dtype::CollectionAttribute* members = pool->getCollectionAttribute(Pool::KEY_DRIVES);
         QVK_VERIFY(members != nullptr, fl.name(), "getCollectionAttribute failed");
         statusTexts = textsOf(*members);
