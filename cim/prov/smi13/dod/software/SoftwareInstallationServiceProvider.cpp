@@ -81,6 +81,8 @@ const InstallRow INSTALL_METHODS[] = {
     {"installfrombytestream", "SoftwareInstallationServiceProvider::installFromByteStream", kit::PASS_ON,
      &SoftwareInstallationServiceProvider::installFromByteStream},
 };
+const kit::MethodFrame<SoftwareInstallationServiceProvider, InstallTarget> INSTALL_METHOD_RUNNER{
+    INSTALL_FRAME, kit::rows(INSTALL_METHODS)};
 
 // The flash statuses that have an answer of their own; any other failure answers "2".
 struct FlashStatusRow {
@@ -144,7 +146,7 @@ public:
 } // namespace
 
 SoftwareInstallationServiceProvider::SoftwareInstallationServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, INSTALL_ROWS) {}
+    : MethodService(INSTALL_METHOD_RUNNER, dispatcher, INSTALL_ROWS) {}
 
 SoftwareInstallationServiceProvider::~SoftwareInstallationServiceProvider() = default;
 
@@ -160,15 +162,6 @@ InstallationService SoftwareInstallationServiceProvider::snapshot(fwk::dtype::Re
     s.systemClass = env::VENDOR_STRING + "_" + word;
     s.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
     return s;
-}
-
-CimValue SoftwareInstallationServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,
-                                                            const std::string& methodName,
-                                                            const cim::adap::CimPropertyMap& inArgs,
-                                                            cim::adap::CimPropertyMap& outArgs) {
-    static const kit::MethodFrame<SoftwareInstallationServiceProvider, InstallTarget> frame{INSTALL_FRAME,
-                                                                                          kit::rows(INSTALL_METHODS)};
-    return frame.run(*this, path, methodName, inArgs, outArgs);
 }
 
 InstallTarget SoftwareInstallationServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {

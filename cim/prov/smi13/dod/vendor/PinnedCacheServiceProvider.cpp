@@ -71,10 +71,10 @@ const CimValue* pinnedCacheArgument(const cim::adap::CimPropertyMap& inArgs, con
 } // namespace
 
 PinnedCacheServiceProvider::PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerSasProvider(dispatcher, PINNED_CACHE_ROWS,
-                            {"PinnedCacheServiceProvider::populateKeyAttributes",
-                             "dynamic_cast on Controller Object is failed"},
-                            base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+    : MethodService(PINNED_CACHE_RUNNER, dispatcher, PINNED_CACHE_ROWS,
+                    base::SasCheck{"PinnedCacheServiceProvider::populateKeyAttributes",
+                                   "dynamic_cast on Controller Object is failed"},
+                    base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 PinnedCacheServiceProvider::~PinnedCacheServiceProvider() = default;
 
@@ -82,12 +82,6 @@ PinnedCacheTarget PinnedCacheServiceProvider::target(fwk::dtype::RepositoryObjec
     vxk::dtype::Controller* controller =
         base::asController(object, PINNED_CACHE_STEP, "dynamic cast on Controller object is failed");
     return PinnedCacheTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
-}
-
-CimValue PinnedCacheServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                                   const cim::adap::CimPropertyMap& inArgs,
-                                                   cim::adap::CimPropertyMap& outArgs) {
-    return PINNED_CACHE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
 }
 
 CimValue PinnedCacheServiceProvider::clearPinnedCache(Call& call) {

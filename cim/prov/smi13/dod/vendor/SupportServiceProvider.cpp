@@ -72,7 +72,7 @@ vxk::dtype::InternalController& supportServiceRoot(const SupportServiceProvider:
 } // namespace
 
 SupportServiceProvider::SupportServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, SUPPORT_SERVICE_ROWS) {}
+    : MethodService(SUPPORT_SERVICE_RUNNER, dispatcher, SUPPORT_SERVICE_ROWS) {}
 
 SupportServiceProvider::~SupportServiceProvider() = default;
 
@@ -89,12 +89,6 @@ SupportServiceTarget SupportServiceProvider::target(fwk::dtype::RepositoryObject
     vxk::dtype::Controller* controller =
         base::asController(object, SUPPORT_SERVICE_STEP, "dynamic cast on Controller object is failed");
     return SupportServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
-}
-
-CimValue SupportServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                               const cim::adap::CimPropertyMap& inArgs,
-                                               cim::adap::CimPropertyMap& outArgs) {
-    return SUPPORT_SERVICE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
 }
 
 CimValue SupportServiceProvider::getDeviceSupportProfile(Call& call) {

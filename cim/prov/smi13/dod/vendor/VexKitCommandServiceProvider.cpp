@@ -117,7 +117,7 @@ vxk::dtype::InternalController& commandServiceRoot(const VexKitCommandServicePro
 } // namespace
 
 VexKitCommandServiceProvider::VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, COMMAND_SERVICE_ROWS) {}
+    : MethodService(COMMAND_SERVICE_RUNNER, dispatcher, COMMAND_SERVICE_ROWS) {}
 
 VexKitCommandServiceProvider::~VexKitCommandServiceProvider() = default;
 
@@ -160,7 +160,7 @@ CimValue VexKitCommandServiceProvider::executeMethod(const cim::adap::CimObjectP
                                      methodName.c_str());
         return kit::returnCode(RETURN_NOT_SUPPORTED);
     }
-    return COMMAND_SERVICE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+    return MethodService::executeMethod(path, methodName, inArgs, outArgs);
 }
 
 CimValue VexKitCommandServiceProvider::invokeCommandEx(Call& call) {

@@ -16,7 +16,7 @@
 // under one read hold (the request scope keeps the object alive) and sends with no repository
 // lock held; each call owns its buffers.
 
-#include "cim/prov/ProviderKit.h"
+#include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <cstdint>
@@ -40,17 +40,19 @@ struct CommandServiceTarget {
     vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
 };
 
-class VexKitCommandServiceProvider : public base::ControllerRowProvider<CommandServiceView> {
+class VexKitCommandServiceProvider
+    : public cim::prov::kit::MethodService<base::ControllerRowProvider<CommandServiceView>,
+                                           VexKitCommandServiceProvider, CommandServiceTarget> {
 public:
     explicit VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~VexKitCommandServiceProvider() override;
 
+    // Refuses every method while the pass-through switch is off, then runs the frame.
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
 
-    CommandServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
-    using Call = cim::prov::kit::MethodCall<CommandServiceTarget>;
+    CommandServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue invokeCommandEx(Call& call);
     cim::adap::CimValue invokeCommand(Call& call);
     cim::adap::CimValue otherMethod(Call& call);
