@@ -63,15 +63,11 @@ const kit::ClassRows<InstallationService> INSTALL_ROWS{
     INSTALL_PROVIDER, "SoftwareInstallationService", INSTALL_KEY, kit::rows(INSTALL_KEYS),
     kit::Rows<kit::PropertyRow<InstallationService>>{nullptr, 0}};
 
-// A failure inside a method is answered "4"; anything but a CIM or QELA exception becomes a CIM
-// failure "unexpected exception".
-constexpr kit::FailurePolicy INSTALL_FAILURE{true,    env::TRACE_ERROR,       env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                             "4",     "unexpected exception", false};
 const kit::MethodFrameRows INSTALL_FRAME{"SoftwareInstallationServiceProvider::executeMethod",
                                          "Mallformed object path ",
                                          "4",
                                          "1",
-                                         INSTALL_FAILURE,
+                                         base::SERVICE_CAUSE_FAILURE,
                                          nullptr,
                                          true};
 using InstallRow = kit::MethodRow<SoftwareInstallationServiceProvider, InstallTarget>;

@@ -46,12 +46,8 @@ const kit::ClassRows<ControllerSas> PINNED_CACHE_ROWS{"PinnedCacheServiceProvide
                                                       PINNED_CACHE_KEY, kit::rows(PINNED_CACHE_KEYS),
                                                       kit::Rows<kit::PropertyRow<ControllerSas>>{nullptr, 0}};
 
-// A CIM failure (ERROR) or a repository one (DEBUG) answers "4"; anything else leaves as CIM
-// status 1 "unexpected exception".
-constexpr kit::FailurePolicy PINNED_CACHE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                  "4", "unexpected exception", false};
 const kit::MethodFrameRows PINNED_CACHE_FRAME{PINNED_CACHE_STEP, "Mallformed object path ", "4", "1",
-                                              PINNED_CACHE_FAILURE};
+                                              base::SERVICE_CAUSE_FAILURE};
 using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, PinnedCacheTarget>;
 // clang-format off
 const PinnedCacheRow PINNED_CACHE_METHODS[] = {

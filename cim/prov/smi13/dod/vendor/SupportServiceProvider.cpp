@@ -36,12 +36,8 @@ const kit::ClassRows<SupportServiceView> SUPPORT_SERVICE_ROWS{
     "SupportServiceProvider", "SupportService", SUPPORT_SERVICE_KEY, kit::rows(SUPPORT_SERVICE_KEYS),
     kit::Rows<kit::PropertyRow<SupportServiceView>>{nullptr, 0}};
 
-// A failure inside a method: a CIM failure (ERROR) or a repository one (DEBUG) answers "4";
-// anything else leaves as CIM status 1 "unexpected exception".
-constexpr kit::FailurePolicy SUPPORT_SERVICE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                     "4", "unexpected exception", false};
 const kit::MethodFrameRows SUPPORT_SERVICE_FRAME{SUPPORT_SERVICE_STEP, "Mallformed object path ", "4", "1",
-                                                 SUPPORT_SERVICE_FAILURE};
+                                                 base::SERVICE_CAUSE_FAILURE};
 
 using SupportServiceRow = kit::MethodRow<SupportServiceProvider, SupportServiceTarget>;
 // The last row takes every other name: in-parameters are refused before the name is looked at.

@@ -72,10 +72,8 @@ const kit::ClassRows<ServiceView> COMMAND_SERVICE_ROWS{"VexKitCommandServiceProv
                                                 kit::rows(COMMAND_SERVICE_PROPERTIES)};
 
 // The frame answers any failure of a method "4", traced as one text.
-constexpr kit::FailurePolicy COMMAND_SERVICE_FAILURE{
-    true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, "Caught QELA Exception....."};
 const kit::MethodFrameRows COMMAND_SERVICE_FRAME{COMMAND_SERVICE_STEP, "controller not found", "4", "1",
-                                                 COMMAND_SERVICE_FAILURE};
+                                                 base::SERVICE_FRAME_FAILURE};
 
 // "invokecommandex" traces its own failures by kind and answers "4".
 void commandServiceTraceCaught(const char* step) {
