@@ -48,14 +48,14 @@ const kit::ClassRows<ControllerSas> PINNED_CACHE_ROWS{"PinnedCacheServiceProvide
 
 const kit::MethodFrameRows PINNED_CACHE_FRAME{PINNED_CACHE_STEP, "Mallformed object path ", "4", "1",
                                               base::SERVICE_CAUSE_FAILURE};
-using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, PinnedCacheTarget>;
+using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, ControllerTarget>;
 // clang-format off
 const PinnedCacheRow PINNED_CACHE_METHODS[] = {
     {"clearpinnedcache", "PinnedCacheServiceProvider::clearPinnedCache", kit::PASS_ON, &PinnedCacheServiceProvider::clearPinnedCache},
     {nullptr,            PINNED_CACHE_STEP,                              kit::PASS_ON, &PinnedCacheServiceProvider::otherMethod},
 };
 // clang-format on
-const kit::MethodFrame<PinnedCacheServiceProvider, PinnedCacheTarget> PINNED_CACHE_RUNNER{
+const kit::MethodFrame<PinnedCacheServiceProvider, ControllerTarget> PINNED_CACHE_RUNNER{
     PINNED_CACHE_FRAME, kit::rows(PINNED_CACHE_METHODS)};
 
 // The parameter's value, or null when it is absent or null.
@@ -74,10 +74,8 @@ PinnedCacheServiceProvider::PinnedCacheServiceProvider(cim::prov::ProviderFacade
 
 PinnedCacheServiceProvider::~PinnedCacheServiceProvider() = default;
 
-PinnedCacheTarget PinnedCacheServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* controller =
-        base::asController(object, PINNED_CACHE_STEP, "dynamic cast on Controller object is failed");
-    return PinnedCacheTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
+ControllerTarget PinnedCacheServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerTargetOf(object, PINNED_CACHE_STEP, "dynamic cast on Controller object is failed");
 }
 
 CimValue PinnedCacheServiceProvider::clearPinnedCache(Call& call) {

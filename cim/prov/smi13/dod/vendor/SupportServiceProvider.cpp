@@ -39,7 +39,7 @@ const kit::ClassRows<SupportServiceView> SUPPORT_SERVICE_ROWS{
 const kit::MethodFrameRows SUPPORT_SERVICE_FRAME{SUPPORT_SERVICE_STEP, "Mallformed object path ", "4", "1",
                                                  base::SERVICE_CAUSE_FAILURE};
 
-using SupportServiceRow = kit::MethodRow<SupportServiceProvider, SupportServiceTarget>;
+using SupportServiceRow = kit::MethodRow<SupportServiceProvider, ControllerTarget>;
 // The last row takes every other name: in-parameters are refused before the name is looked at.
 // clang-format off
 const SupportServiceRow SUPPORT_SERVICE_METHODS[] = {
@@ -49,7 +49,7 @@ const SupportServiceRow SUPPORT_SERVICE_METHODS[] = {
     {nullptr,                     SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::otherMethod},
 };
 // clang-format on
-const kit::MethodFrame<SupportServiceProvider, SupportServiceTarget> SUPPORT_SERVICE_RUNNER{
+const kit::MethodFrame<SupportServiceProvider, ControllerTarget> SUPPORT_SERVICE_RUNNER{
     SUPPORT_SERVICE_FRAME, kit::rows(SUPPORT_SERVICE_METHODS)};
 
 // True (after the trace) when the call carries in-parameters, which no method takes.
@@ -81,10 +81,8 @@ SupportServiceView SupportServiceProvider::snapshot(fwk::dtype::RepositoryObject
     return view;
 }
 
-SupportServiceTarget SupportServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* controller =
-        base::asController(object, SUPPORT_SERVICE_STEP, "dynamic cast on Controller object is failed");
-    return SupportServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
+ControllerTarget SupportServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerTargetOf(object, SUPPORT_SERVICE_STEP, "dynamic cast on Controller object is failed");
 }
 
 CimValue SupportServiceProvider::getDeviceSupportProfile(Call& call) {

@@ -12,12 +12,9 @@
 
 #include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
 
 #include <string>
-
-namespace vxk::dtype {
-class InternalController;
-} // namespace vxk::dtype
 
 namespace cim::prov::smi13::dod::vendor {
 
@@ -27,20 +24,15 @@ struct SupportServiceView {
     std::string systemClass;
 };
 
-// What a method needs of its controller, copied under the read hold.
-struct SupportServiceTarget {
-    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
-};
-
 // Every controller; with a key, the controller of the SystemName's SAS address.
 class SupportServiceProvider
     : public cim::prov::kit::MethodService<base::ControllerRowProvider<SupportServiceView>, SupportServiceProvider,
-                                           SupportServiceTarget> {
+                                           ControllerTarget> {
 public:
     explicit SupportServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~SupportServiceProvider() override;
 
-    SupportServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    ControllerTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue getDeviceSupportProfile(Call& call);
     cim::adap::CimValue clearDeviceSupportProfile(Call& call);
     cim::adap::CimValue checkpointStateData(Call& call);

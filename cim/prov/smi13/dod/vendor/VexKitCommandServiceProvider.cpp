@@ -89,7 +89,7 @@ constexpr kit::FailurePolicy COMMAND_SERVICE_EX_FAILURE{true,    env::TRACE_ERRO
                                                         "4",     nullptr,          false,            nullptr,
                                                         &commandServiceTraceCaught};
 
-using CommandServiceRow = kit::MethodRow<VexKitCommandServiceProvider, CommandServiceTarget>;
+using CommandServiceRow = kit::MethodRow<VexKitCommandServiceProvider, ControllerTarget>;
 // clang-format off
 const CommandServiceRow COMMAND_SERVICE_METHODS[] = {
     {"invokecommandex", COMMAND_SERVICE_EX_STEP, COMMAND_SERVICE_EX_FAILURE, &VexKitCommandServiceProvider::invokeCommandEx},
@@ -97,7 +97,7 @@ const CommandServiceRow COMMAND_SERVICE_METHODS[] = {
     {nullptr,           COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::otherMethod},
 };
 // clang-format on
-const kit::MethodFrame<VexKitCommandServiceProvider, CommandServiceTarget> COMMAND_SERVICE_RUNNER{
+const kit::MethodFrame<VexKitCommandServiceProvider, ControllerTarget> COMMAND_SERVICE_RUNNER{
     COMMAND_SERVICE_FRAME, kit::rows(COMMAND_SERVICE_METHODS)};
 
 // The text of a parameter; empty when it is absent or null.
@@ -143,9 +143,8 @@ ServiceView VexKitCommandServiceProvider::snapshot(fwk::dtype::RepositoryObject*
     return view;
 }
 
-CommandServiceTarget VexKitCommandServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* controller = base::asController(object, COMMAND_SERVICE_STEP, "Controller Object is NULL");
-    return CommandServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
+ControllerTarget VexKitCommandServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerTargetOf(object, COMMAND_SERVICE_STEP, "Controller Object is NULL");
 }
 
 CimValue VexKitCommandServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,

@@ -18,13 +18,10 @@
 
 #include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
 
 #include <cstdint>
 #include <string>
-
-namespace vxk::dtype {
-class InternalController;
-} // namespace vxk::dtype
 
 namespace cim::prov::smi13::dod::vendor {
 
@@ -36,13 +33,9 @@ struct CommandServiceView {
     bool enabled = false;  // the pass-through switch as read for this request
 };
 
-struct CommandServiceTarget {
-    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
-};
-
 class VexKitCommandServiceProvider
     : public cim::prov::kit::MethodService<base::ControllerRowProvider<CommandServiceView>,
-                                           VexKitCommandServiceProvider, CommandServiceTarget> {
+                                           VexKitCommandServiceProvider, ControllerTarget> {
 public:
     explicit VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~VexKitCommandServiceProvider() override;
@@ -52,7 +45,7 @@ public:
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
 
-    CommandServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    ControllerTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue invokeCommandEx(Call& call);
     cim::adap::CimValue invokeCommand(Call& call);
     cim::adap::CimValue otherMethod(Call& call);
