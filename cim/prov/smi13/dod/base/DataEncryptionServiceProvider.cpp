@@ -138,8 +138,8 @@ std::string disableWith(const EncryptionTarget& target, const char* name) {
 } // namespace
 
 DataEncryptionServiceProvider::DataEncryptionServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerSasProvider(dispatcher, ENCRYPTION_ROWS,
-                            {"DataEncryptionServiceProvider::snapshot", "Controller Object is NULL"}) {}
+    : MethodService(ENCRYPTION_METHOD_RUNNER, dispatcher, ENCRYPTION_ROWS,
+                    SasCheck{"DataEncryptionServiceProvider::snapshot", "Controller Object is NULL"}) {}
 
 DataEncryptionServiceProvider::~DataEncryptionServiceProvider() = default;
 
@@ -160,11 +160,6 @@ EncryptionTarget DataEncryptionServiceProvider::target(fwk::dtype::RepositoryObj
     vxk::dtype::Controller* controller = asController(object, ENCRYPTION_STEP, "dynamic cast on controller object is failed");
     return EncryptionTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem()),
                             attrIntIfAny(controller, cattr::LOCK_KEY_ASSIGNED)};
-}
-
-CimValue DataEncryptionServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                                      const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
-    return ENCRYPTION_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
 }
 
 CimValue DataEncryptionServiceProvider::initialize(Call& call) {

@@ -8,7 +8,7 @@
 //
 // Threads: stateless; safe for concurrent use.
 
-#include "cim/prov/ProviderKit.h"
+#include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <optional>
@@ -21,19 +21,15 @@ struct EncryptionTarget {
     std::optional<long long> lockKeyAssigned;  // when the Controller says
 };
 
-class DataEncryptionServiceProvider : public ControllerSasProvider {
+// Methods "initialize" and "disable" (any case); every failure is a return code.
+class DataEncryptionServiceProvider
+    : public cim::prov::kit::MethodService<ControllerSasProvider, DataEncryptionServiceProvider, EncryptionTarget> {
 public:
     explicit DataEncryptionServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~DataEncryptionServiceProvider() override;
 
-    // "initialize" and "disable" (any case); every failure is a return code.
-    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                      const cim::adap::CimPropertyMap& inArgs,
-                                      cim::adap::CimPropertyMap& outArgs) override;
-
     // The method target of a mapped controller (under the read hold).
-    EncryptionTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
-    using Call = cim::prov::kit::MethodCall<EncryptionTarget>;
+    EncryptionTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue initialize(Call& call);
     cim::adap::CimValue disable(Call& call);
 

@@ -120,9 +120,9 @@ std::string getPiState(vxk::dtype::InternalController* root, int bit, const char
 } // namespace
 
 QuorvanHBAServiceProvider::QuorvanHBAServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerSasProvider(dispatcher, HBA_SERVICE_ROWS,
-                            {"QuorvanHBAServiceProvider::snapshot", "Controller Object is NULL"}, cattr::LIBTYPE,
-                            vxk::dtype::Controller::LIBTYPE_QV) {}
+    : MethodService(HBA_SERVICE_METHOD_RUNNER, dispatcher, HBA_SERVICE_ROWS,
+                    SasCheck{"QuorvanHBAServiceProvider::snapshot", "Controller Object is NULL"}, cattr::LIBTYPE,
+                    vxk::dtype::Controller::LIBTYPE_QV) {}
 
 QuorvanHBAServiceProvider::~QuorvanHBAServiceProvider() = default;
 
@@ -132,11 +132,6 @@ HbaServiceTarget QuorvanHBAServiceProvider::target(fwk::dtype::RepositoryObject*
     return HbaServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem()),
                             attrIntIfAny(controller, cattr::SUPPORT_POWER_STATE),
                             attrIntIfAny(controller, cattr::SPIN_DOWN_TIME)};
-}
-
-CimValue QuorvanHBAServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                                  const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
-    return HBA_SERVICE_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
 }
 
 CimValue QuorvanHBAServiceProvider::SetSpinDownTime(Call& call) {

@@ -9,7 +9,7 @@
 // Threads: stateless; safe for concurrent use. A method copies what it needs of its controller
 // under one read hold and talks to the controller without any repository lock.
 
-#include "cim/prov/ProviderKit.h"
+#include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include <optional>
@@ -24,19 +24,15 @@ struct HbaServiceTarget {
 };
 
 // The controller-line controllers; with a key, the controller of the SystemName's SAS address.
-class QuorvanHBAServiceProvider : public ControllerSasProvider {
+class QuorvanHBAServiceProvider
+    : public cim::prov::kit::MethodService<ControllerSasProvider, QuorvanHBAServiceProvider, HbaServiceTarget> {
 public:
     explicit QuorvanHBAServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~QuorvanHBAServiceProvider() override;
 
-    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                      const cim::adap::CimPropertyMap& inArgs,
-                                      cim::adap::CimPropertyMap& outArgs) override;
-
     // The method target of a mapped controller (under the read hold).
-    HbaServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
+    HbaServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // The methods, one row each (the source's HBA_SERVICE_METHODS).
-    using Call = cim::prov::kit::MethodCall<HbaServiceTarget>;
     cim::adap::CimValue SetSpinDownTime(Call& call);
     cim::adap::CimValue SetLinkSpeed(Call& call);
     cim::adap::CimValue setEnablePI(Call& call);

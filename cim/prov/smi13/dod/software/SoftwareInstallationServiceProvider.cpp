@@ -63,15 +63,11 @@ const kit::ClassRows<InstallationService> INSTALL_ROWS{
     INSTALL_PROVIDER, "SoftwareInstallationService", INSTALL_KEY, kit::rows(INSTALL_KEYS),
     kit::Rows<kit::PropertyRow<InstallationService>>{nullptr, 0}};
 
-// A failure inside a method is answered "4"; anything but a CIM or QELA exception becomes a CIM
-// failure "unexpected exception".
-constexpr kit::FailurePolicy INSTALL_FAILURE{true,    env::TRACE_ERROR,       env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                             "4",     "unexpected exception", false};
 const kit::MethodFrameRows INSTALL_FRAME{"SoftwareInstallationServiceProvider::executeMethod",
                                          "Mallformed object path ",
                                          "4",
                                          "1",
-                                         INSTALL_FAILURE,
+                                         base::SERVICE_CAUSE_FAILURE,
                                          nullptr,
                                          true};
 using InstallRow = kit::MethodRow<SoftwareInstallationServiceProvider, InstallTarget>;
@@ -81,6 +77,8 @@ const InstallRow INSTALL_METHODS[] = {
     {"installfrombytestream", "SoftwareInstallationServiceProvider::installFromByteStream", kit::PASS_ON,
      &SoftwareInstallationServiceProvider::installFromByteStream},
 };
+const kit::MethodFrame<SoftwareInstallationServiceProvider, InstallTarget> INSTALL_METHOD_RUNNER{
+    INSTALL_FRAME, kit::rows(INSTALL_METHODS)};
 
 // The flash statuses that have an answer of their own; any other failure answers "2".
 struct FlashStatusRow {
@@ -144,7 +142,7 @@ public:
 } // namespace
 
 SoftwareInstallationServiceProvider::SoftwareInstallationServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, INSTALL_ROWS) {}
+    : MethodService(INSTALL_METHOD_RUNNER, dispatcher, INSTALL_ROWS) {}
 
 SoftwareInstallationServiceProvider::~SoftwareInstallationServiceProvider() = default;
 
@@ -160,15 +158,6 @@ InstallationService SoftwareInstallationServiceProvider::snapshot(fwk::dtype::Re
     s.systemClass = env::VENDOR_STRING + "_" + word;
     s.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
     return s;
-}
-
-CimValue SoftwareInstallationServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,
-                                                            const std::string& methodName,
-                                                            const cim::adap::CimPropertyMap& inArgs,
-                                                            cim::adap::CimPropertyMap& outArgs) {
-    static const kit::MethodFrame<SoftwareInstallationServiceProvider, InstallTarget> frame{INSTALL_FRAME,
-                                                                                          kit::rows(INSTALL_METHODS)};
-    return frame.run(*this, path, methodName, inArgs, outArgs);
 }
 
 InstallTarget SoftwareInstallationServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {

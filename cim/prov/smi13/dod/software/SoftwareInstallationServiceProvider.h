@@ -18,7 +18,7 @@
 //
 // Threads: request threads, any number at a time.
 
-#include "cim/prov/ProviderKit.h"
+#include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Mutex.h"
 #include "env/ThreadSafety.h"
@@ -49,7 +49,9 @@ struct InstallTarget {
     vxk::dtype::InternalController* root = nullptr;
 };
 
-class SoftwareInstallationServiceProvider : public base::ControllerRowProvider<InstallationService> {
+class SoftwareInstallationServiceProvider
+    : public cim::prov::kit::MethodService<base::ControllerRowProvider<InstallationService>,
+                                           SoftwareInstallationServiceProvider, InstallTarget> {
 public:
     // The largest image accepted (64 MiB): far below the 4 GiB the flash command's 32-bit size can
     // carry, and above any controller image.
@@ -58,14 +60,10 @@ public:
     explicit SoftwareInstallationServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~SoftwareInstallationServiceProvider() override;
 
-    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                      const cim::adap::CimPropertyMap& inArgs,
-                                      cim::adap::CimPropertyMap& outArgs) override;
-
     // The method frame's target (under its read hold): the service's controller.
-    InstallTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
-    cim::adap::CimValue installFromURI(cim::prov::kit::MethodCall<InstallTarget>& call);
-    cim::adap::CimValue installFromByteStream(cim::prov::kit::MethodCall<InstallTarget>& call);
+    InstallTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    cim::adap::CimValue installFromURI(Call& call);
+    cim::adap::CimValue installFromByteStream(Call& call);
 
     // The whole regular file `uri` as `image`; false (after a DEBUG trace) when it cannot be
     // opened, is no regular file, is empty or larger than MAX_IMAGE_SIZE, or cannot be read whole.
@@ -84,11 +82,9 @@ protected:
 private:
     // The lower-cased class of the call's Target, empty without one; nothing (after the trace)
     // when the Target is refused: a class not among `accepted`, no controller, or another one.
-    std::optional<std::string> targetClass(cim::prov::kit::MethodCall<InstallTarget>& call,
-                                           const std::vector<std::string>& accepted);
+    std::optional<std::string> targetClass(Call& call, const std::vector<std::string>& accepted);
     // Flashes `image` into the service's controller and resets it when `reset`; the method's answer.
-    std::string install(cim::prov::kit::MethodCall<InstallTarget>& call, std::vector<std::uint8_t>& image, bool flag,
-                        bool reset);
+    std::string install(Call& call, std::vector<std::uint8_t>& image, bool flag, bool reset);
 
     // Marks the controller of `sas` as being installed; false when a call holds it already.
     bool beginInstall(const std::string& sas);

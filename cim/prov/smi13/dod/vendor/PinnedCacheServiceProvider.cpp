@@ -46,20 +46,16 @@ const kit::ClassRows<ControllerSas> PINNED_CACHE_ROWS{"PinnedCacheServiceProvide
                                                       PINNED_CACHE_KEY, kit::rows(PINNED_CACHE_KEYS),
                                                       kit::Rows<kit::PropertyRow<ControllerSas>>{nullptr, 0}};
 
-// A CIM failure (ERROR) or a repository one (DEBUG) answers "4"; anything else leaves as CIM
-// status 1 "unexpected exception".
-constexpr kit::FailurePolicy PINNED_CACHE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                  "4", "unexpected exception", false};
 const kit::MethodFrameRows PINNED_CACHE_FRAME{PINNED_CACHE_STEP, "Mallformed object path ", "4", "1",
-                                              PINNED_CACHE_FAILURE};
-using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, PinnedCacheTarget>;
+                                              base::SERVICE_CAUSE_FAILURE};
+using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, ControllerTarget>;
 // clang-format off
 const PinnedCacheRow PINNED_CACHE_METHODS[] = {
     {"clearpinnedcache", "PinnedCacheServiceProvider::clearPinnedCache", kit::PASS_ON, &PinnedCacheServiceProvider::clearPinnedCache},
     {nullptr,            PINNED_CACHE_STEP,                              kit::PASS_ON, &PinnedCacheServiceProvider::otherMethod},
 };
 // clang-format on
-const kit::MethodFrame<PinnedCacheServiceProvider, PinnedCacheTarget> PINNED_CACHE_RUNNER{
+const kit::MethodFrame<PinnedCacheServiceProvider, ControllerTarget> PINNED_CACHE_RUNNER{
     PINNED_CACHE_FRAME, kit::rows(PINNED_CACHE_METHODS)};
 
 // The parameter's value, or null when it is absent or null.
@@ -71,23 +67,15 @@ const CimValue* pinnedCacheArgument(const cim::adap::CimPropertyMap& inArgs, con
 } // namespace
 
 PinnedCacheServiceProvider::PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerSasProvider(dispatcher, PINNED_CACHE_ROWS,
-                            {"PinnedCacheServiceProvider::populateKeyAttributes",
-                             "dynamic_cast on Controller Object is failed"},
-                            base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+    : MethodService(PINNED_CACHE_RUNNER, dispatcher, PINNED_CACHE_ROWS,
+                    base::SasCheck{"PinnedCacheServiceProvider::populateKeyAttributes",
+                                   "dynamic_cast on Controller Object is failed"},
+                    base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 PinnedCacheServiceProvider::~PinnedCacheServiceProvider() = default;
 
-PinnedCacheTarget PinnedCacheServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* controller =
-        base::asController(object, PINNED_CACHE_STEP, "dynamic cast on Controller object is failed");
-    return PinnedCacheTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
-}
-
-CimValue PinnedCacheServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                                   const cim::adap::CimPropertyMap& inArgs,
-                                                   cim::adap::CimPropertyMap& outArgs) {
-    return PINNED_CACHE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+ControllerTarget PinnedCacheServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerTargetOf(object, PINNED_CACHE_STEP, "dynamic cast on Controller object is failed");
 }
 
 CimValue PinnedCacheServiceProvider::clearPinnedCache(Call& call) {

@@ -10,35 +10,23 @@
 // Threads: stateless; safe for concurrent use. The method resolves its controller and volume
 // under read holds and sends the card command with no repository lock held.
 
-#include "cim/prov/ProviderKit.h"
+#include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
 
 #include <string>
 
-namespace vxk::dtype {
-class InternalController;
-} // namespace vxk::dtype
-
 namespace cim::prov::smi13::dod::vendor {
-
-// What the method needs of its controller, copied under the read hold.
-struct PinnedCacheTarget {
-    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
-};
 
 // Lists the controller-line controllers; a key names the controller of the SystemName's SAS address
 // (of any family).
-class PinnedCacheServiceProvider : public base::ControllerSasProvider {
+class PinnedCacheServiceProvider
+    : public cim::prov::kit::MethodService<base::ControllerSasProvider, PinnedCacheServiceProvider, ControllerTarget> {
 public:
     explicit PinnedCacheServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~PinnedCacheServiceProvider() override;
 
-    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                      const cim::adap::CimPropertyMap& inArgs,
-                                      cim::adap::CimPropertyMap& outArgs) override;
-
-    PinnedCacheTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
-    using Call = cim::prov::kit::MethodCall<PinnedCacheTarget>;
+    ControllerTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue clearPinnedCache(Call& call);
     cim::adap::CimValue otherMethod(Call& call);
 };

@@ -36,14 +36,10 @@ const kit::ClassRows<SupportServiceView> SUPPORT_SERVICE_ROWS{
     "SupportServiceProvider", "SupportService", SUPPORT_SERVICE_KEY, kit::rows(SUPPORT_SERVICE_KEYS),
     kit::Rows<kit::PropertyRow<SupportServiceView>>{nullptr, 0}};
 
-// A failure inside a method: a CIM failure (ERROR) or a repository one (DEBUG) answers "4";
-// anything else leaves as CIM status 1 "unexpected exception".
-constexpr kit::FailurePolicy SUPPORT_SERVICE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                     "4", "unexpected exception", false};
 const kit::MethodFrameRows SUPPORT_SERVICE_FRAME{SUPPORT_SERVICE_STEP, "Mallformed object path ", "4", "1",
-                                                 SUPPORT_SERVICE_FAILURE};
+                                                 base::SERVICE_CAUSE_FAILURE};
 
-using SupportServiceRow = kit::MethodRow<SupportServiceProvider, SupportServiceTarget>;
+using SupportServiceRow = kit::MethodRow<SupportServiceProvider, ControllerTarget>;
 // The last row takes every other name: in-parameters are refused before the name is looked at.
 // clang-format off
 const SupportServiceRow SUPPORT_SERVICE_METHODS[] = {
@@ -53,7 +49,7 @@ const SupportServiceRow SUPPORT_SERVICE_METHODS[] = {
     {nullptr,                     SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::otherMethod},
 };
 // clang-format on
-const kit::MethodFrame<SupportServiceProvider, SupportServiceTarget> SUPPORT_SERVICE_RUNNER{
+const kit::MethodFrame<SupportServiceProvider, ControllerTarget> SUPPORT_SERVICE_RUNNER{
     SUPPORT_SERVICE_FRAME, kit::rows(SUPPORT_SERVICE_METHODS)};
 
 // True (after the trace) when the call carries in-parameters, which no method takes.
@@ -72,7 +68,7 @@ vxk::dtype::InternalController& supportServiceRoot(const SupportServiceProvider:
 } // namespace
 
 SupportServiceProvider::SupportServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, SUPPORT_SERVICE_ROWS) {}
+    : MethodService(SUPPORT_SERVICE_RUNNER, dispatcher, SUPPORT_SERVICE_ROWS) {}
 
 SupportServiceProvider::~SupportServiceProvider() = default;
 
@@ -85,16 +81,8 @@ SupportServiceView SupportServiceProvider::snapshot(fwk::dtype::RepositoryObject
     return view;
 }
 
-SupportServiceTarget SupportServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* controller =
-        base::asController(object, SUPPORT_SERVICE_STEP, "dynamic cast on Controller object is failed");
-    return SupportServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
-}
-
-CimValue SupportServiceProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                               const cim::adap::CimPropertyMap& inArgs,
-                                               cim::adap::CimPropertyMap& outArgs) {
-    return SUPPORT_SERVICE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+ControllerTarget SupportServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerTargetOf(object, SUPPORT_SERVICE_STEP, "dynamic cast on Controller object is failed");
 }
 
 CimValue SupportServiceProvider::getDeviceSupportProfile(Call& call) {

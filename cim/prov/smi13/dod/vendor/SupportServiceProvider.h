@@ -10,14 +10,11 @@
 // under one read hold (the request scope keeps the object alive) and talks to the card with no
 // repository lock held.
 
-#include "cim/prov/ProviderKit.h"
+#include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
 
 #include <string>
-
-namespace vxk::dtype {
-class InternalController;
-} // namespace vxk::dtype
 
 namespace cim::prov::smi13::dod::vendor {
 
@@ -27,23 +24,15 @@ struct SupportServiceView {
     std::string systemClass;
 };
 
-// What a method needs of its controller, copied under the read hold.
-struct SupportServiceTarget {
-    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
-};
-
 // Every controller; with a key, the controller of the SystemName's SAS address.
-class SupportServiceProvider : public base::ControllerRowProvider<SupportServiceView> {
+class SupportServiceProvider
+    : public cim::prov::kit::MethodService<base::ControllerRowProvider<SupportServiceView>, SupportServiceProvider,
+                                           ControllerTarget> {
 public:
     explicit SupportServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~SupportServiceProvider() override;
 
-    cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
-                                      const cim::adap::CimPropertyMap& inArgs,
-                                      cim::adap::CimPropertyMap& outArgs) override;
-
-    SupportServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
-    using Call = cim::prov::kit::MethodCall<SupportServiceTarget>;
+    ControllerTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue getDeviceSupportProfile(Call& call);
     cim::adap::CimValue clearDeviceSupportProfile(Call& call);
     cim::adap::CimValue checkpointStateData(Call& call);

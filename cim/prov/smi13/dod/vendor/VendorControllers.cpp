@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/vendor/VendorControllers.h"
 
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/QelaException.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -27,6 +28,11 @@ std::string controllerSystemClass(vxk::dtype::Controller& controller, const char
     if (root.isQVController())
         return "QVK_QuorvanHBA";
     return it ? "QVK_InitiatorTargetController" : "QVK_IntegratedRAIDController";
+}
+
+ControllerTarget controllerTargetOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
+    vxk::dtype::Controller* controller = base::asController(object, context, message);
+    return ControllerTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
 }
 
 } // namespace cim::prov::smi13::dod::vendor

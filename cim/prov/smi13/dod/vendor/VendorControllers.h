@@ -2,12 +2,17 @@
 #define CIM_PROV_SMI13_DOD_VENDOR_VENDORCONTROLLERS_H
 
 // What the raw command, pinned cache and support classes share about their controllers: the
-// system class a controller shows, and the return code of a controller status.
+// system class a controller shows, the return code of a controller status, and the target of
+// their methods.
 //
 // Threads: stateless; the object readers run under the caller's read hold.
 
 #include <cstdint>
 #include <string>
+
+namespace fwk::dtype {
+class RepositoryObject;
+} // namespace fwk::dtype
 
 namespace vxk::dtype {
 class Controller;
@@ -36,6 +41,15 @@ vxk::dtype::InternalController& controllerRoot(vxk::dtype::Controller& controlle
 // object fails the check (context, message).
 std::string controllerSystemClass(vxk::dtype::Controller& controller, const char* context, const char* message,
                                   ItRule rule);
+
+// What a method of these services needs of its controller, copied under the frame's read hold.
+struct ControllerTarget {
+    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
+};
+
+// The method target of the stored object `object`; an object that is no Controller fails the
+// check (context, message).
+ControllerTarget controllerTargetOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message);
 
 } // namespace cim::prov::smi13::dod::vendor
 

@@ -72,10 +72,8 @@ const kit::ClassRows<ServiceView> COMMAND_SERVICE_ROWS{"VexKitCommandServiceProv
                                                 kit::rows(COMMAND_SERVICE_PROPERTIES)};
 
 // The frame answers any failure of a method "4", traced as one text.
-constexpr kit::FailurePolicy COMMAND_SERVICE_FAILURE{
-    true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, "Caught QELA Exception....."};
 const kit::MethodFrameRows COMMAND_SERVICE_FRAME{COMMAND_SERVICE_STEP, "controller not found", "4", "1",
-                                                 COMMAND_SERVICE_FAILURE};
+                                                 base::SERVICE_FRAME_FAILURE};
 
 // "invokecommandex" traces its own failures by kind and answers "4".
 void commandServiceTraceCaught(const char* step) {
@@ -91,7 +89,7 @@ constexpr kit::FailurePolicy COMMAND_SERVICE_EX_FAILURE{true,    env::TRACE_ERRO
                                                         "4",     nullptr,          false,            nullptr,
                                                         &commandServiceTraceCaught};
 
-using CommandServiceRow = kit::MethodRow<VexKitCommandServiceProvider, CommandServiceTarget>;
+using CommandServiceRow = kit::MethodRow<VexKitCommandServiceProvider, ControllerTarget>;
 // clang-format off
 const CommandServiceRow COMMAND_SERVICE_METHODS[] = {
     {"invokecommandex", COMMAND_SERVICE_EX_STEP, COMMAND_SERVICE_EX_FAILURE, &VexKitCommandServiceProvider::invokeCommandEx},
@@ -99,7 +97,7 @@ const CommandServiceRow COMMAND_SERVICE_METHODS[] = {
     {nullptr,           COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::otherMethod},
 };
 // clang-format on
-const kit::MethodFrame<VexKitCommandServiceProvider, CommandServiceTarget> COMMAND_SERVICE_RUNNER{
+const kit::MethodFrame<VexKitCommandServiceProvider, ControllerTarget> COMMAND_SERVICE_RUNNER{
     COMMAND_SERVICE_FRAME, kit::rows(COMMAND_SERVICE_METHODS)};
 
 // The text of a parameter; empty when it is absent or null.
@@ -117,7 +115,7 @@ vxk::dtype::InternalController& commandServiceRoot(const VexKitCommandServicePro
 } // namespace
 
 VexKitCommandServiceProvider::VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, COMMAND_SERVICE_ROWS) {}
+    : MethodService(COMMAND_SERVICE_RUNNER, dispatcher, COMMAND_SERVICE_ROWS) {}
 
 VexKitCommandServiceProvider::~VexKitCommandServiceProvider() = default;
 
@@ -145,9 +143,8 @@ ServiceView VexKitCommandServiceProvider::snapshot(fwk::dtype::RepositoryObject*
     return view;
 }
 
-CommandServiceTarget VexKitCommandServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    vxk::dtype::Controller* controller = base::asController(object, COMMAND_SERVICE_STEP, "Controller Object is NULL");
-    return CommandServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem())};
+ControllerTarget VexKitCommandServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerTargetOf(object, COMMAND_SERVICE_STEP, "Controller Object is NULL");
 }
 
 CimValue VexKitCommandServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,
@@ -160,7 +157,7 @@ CimValue VexKitCommandServiceProvider::executeMethod(const cim::adap::CimObjectP
                                      methodName.c_str());
         return kit::returnCode(RETURN_NOT_SUPPORTED);
     }
-    return COMMAND_SERVICE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+    return MethodService::executeMethod(path, methodName, inArgs, outArgs);
 }
 
 CimValue VexKitCommandServiceProvider::invokeCommandEx(Call& call) {

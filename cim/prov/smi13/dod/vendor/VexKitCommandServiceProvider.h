@@ -16,15 +16,12 @@
 // under one read hold (the request scope keeps the object alive) and sends with no repository
 // lock held; each call owns its buffers.
 
-#include "cim/prov/ProviderKit.h"
+#include "cim/prov/MethodService.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/vendor/VendorControllers.h"
 
 #include <cstdint>
 #include <string>
-
-namespace vxk::dtype {
-class InternalController;
-} // namespace vxk::dtype
 
 namespace cim::prov::smi13::dod::vendor {
 
@@ -36,21 +33,19 @@ struct CommandServiceView {
     bool enabled = false;  // the pass-through switch as read for this request
 };
 
-struct CommandServiceTarget {
-    vxk::dtype::InternalController* root;  // the controller object; null when the controller has none
-};
-
-class VexKitCommandServiceProvider : public base::ControllerRowProvider<CommandServiceView> {
+class VexKitCommandServiceProvider
+    : public cim::prov::kit::MethodService<base::ControllerRowProvider<CommandServiceView>,
+                                           VexKitCommandServiceProvider, ControllerTarget> {
 public:
     explicit VexKitCommandServiceProvider(cim::prov::ProviderFacade* dispatcher);
     ~VexKitCommandServiceProvider() override;
 
+    // Refuses every method while the pass-through switch is off, then runs the frame.
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
 
-    CommandServiceTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
-    using Call = cim::prov::kit::MethodCall<CommandServiceTarget>;
+    ControllerTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue invokeCommandEx(Call& call);
     cim::adap::CimValue invokeCommand(Call& call);
     cim::adap::CimValue otherMethod(Call& call);
