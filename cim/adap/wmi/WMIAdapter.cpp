@@ -1,9 +1,9 @@
 #include "cim/adap/wmi/WMIAdapter.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/wmi/WMIAdapterFactory.h"
 #include "cim/adap/wmi/WMIComRef.h"
 #include "cim/adap/wmi/WMIHelper.h"
+#include "cim/adap/wmi/WMIObjectCount.h"
 #include "cim/adap/wmi/WMISeams.h"
 #include "cim/prov/IndicationQueue.h"
 #include "cim/prov/ProviderFacade.h"

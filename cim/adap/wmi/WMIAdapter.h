@@ -49,7 +49,7 @@ class WMIAdapter final : public cim::adap::CimomFacade,
                          public IWbemEventProvider,
                          public IWbemEventProviderSecurity {
 public:
-    // Reference count 0; counts one live object of the module (WMIAdapterFactory.h).
+    // Reference count 0; counts one live object of the module (WMIObjectCount.h).
     WMIAdapter();
     ~WMIAdapter();
 

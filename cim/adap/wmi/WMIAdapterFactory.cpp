@@ -16,7 +16,6 @@ const CLSID CLSID_WMIAdapter = {0x5B0D1E72, 0x94A3, 0x4C6E,
 namespace {
 
 std::atomic<HINSTANCE> wmiDllInstance{nullptr};
-LONG volatile wmiObjectCount = 0;
 LONG volatile wmiLockCount = 0;
 
 // Registry texts of the class's COM registration.
@@ -70,12 +69,8 @@ std::wstring wmiClassText() {
 
 HINSTANCE getDllInstance() { return wmiDllInstance.load(); }
 void setDllInstance(HINSTANCE instance) { wmiDllInstance.store(instance); }
-LONG getObjectCount() { return InterlockedCompareExchange(&wmiObjectCount, 0, 0); }
-void setObjectCount(LONG count) { InterlockedExchange(&wmiObjectCount, count); }
 LONG getLockCount() { return InterlockedCompareExchange(&wmiLockCount, 0, 0); }
 void setLockCount(LONG count) { InterlockedExchange(&wmiLockCount, count); }
-void objectCreated() { InterlockedIncrement(&wmiObjectCount); }
-void objectDestroyed() { InterlockedDecrement(&wmiObjectCount); }
 
 // ---------------------------------------------------------------- factory
 

@@ -6,12 +6,13 @@
 // (DllCanUnloadNow, DllGetClassObject, DllRegisterServer, DllUnregisterServer, ordinals 1 to 4 in
 // veltoint13wmi_32.def).
 //
-// Object count: the adapter objects alive, the internal singleton included (each construction
-// adds one, each destruction takes one away), so it is 0 exactly when the last clean-up has
-// destroyed the singleton and every adapter WMI held is gone; a CreateInstance that destroys its
-// new adapter again never brings it to 0 under live ones.
+// Object count (WMIObjectCount.h): the adapter objects alive, the internal singleton included, so
+// it is 0 exactly when the last clean-up has destroyed the singleton and every adapter WMI held is
+// gone; a CreateInstance that destroys its new adapter again never brings it to 0 under live ones.
 //
 // Threads: free-threaded ("Both"); every count changes by one atomic operation.
+
+#include "cim/adap/wmi/WMIObjectCount.h"
 
 #include <windows.h>
 #include <unknwn.h>
@@ -23,13 +24,8 @@ extern const CLSID CLSID_WMIAdapter;
 
 HINSTANCE getDllInstance();
 void setDllInstance(HINSTANCE instance);
-LONG getObjectCount();
-void setObjectCount(LONG count);
 LONG getLockCount();
 void setLockCount(LONG count);
-// One adapter object constructed / destroyed.
-void objectCreated();
-void objectDestroyed();
 
 class WMIAdapterFactory final : public IClassFactory {
 public:
