@@ -54,8 +54,6 @@ namespace kit = cim::prov::kit;
 const kit::KeyCodec PORT_CAPS_KEY{"InstanceID", kit::KeyForm::TEXT, "",
                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
 
-kit::Value portCapsBoolean(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
-
 const kit::PropertyRow<PortCapabilities> PORT_CAPS_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const PortCapabilities& c) -> kit::Value { return c.sas; }},
 };
@@ -70,9 +68,9 @@ std::vector<kit::PropertyRow<PortCapabilities>> portCapsProperties() {
     };
     for (std::size_t i = 0; i < std::size(FEATURES); ++i)
         rows.push_back({FEATURES[i].property, cim::adap::BOOLEAN,
-                        [i](const PortCapabilities& c) -> kit::Value { return portCapsBoolean(c.features[i]); }});
+                        [i](const PortCapabilities& c) -> kit::Value { return kit::boolean(c.features[i]); }});
     rows.push_back({"BadBlockManagementSupported", cim::adap::BOOLEAN, [](const PortCapabilities& c) -> kit::Value {
-                        return c.badBlockManagement ? portCapsBoolean(*c.badBlockManagement) : kit::Value();
+                        return c.badBlockManagement ? kit::boolean(*c.badBlockManagement) : kit::Value();
                     }});
     return rows;
 }

@@ -55,7 +55,7 @@ const kit::PropertyRow<PartitionDetails> PARTITION_PROPERTIES[] = {
     {"IsEmulated",              cim::adap::BOOLEAN, [](const PartitionDetails& p) -> kit::Value {
          if (p.emulationSupported != 1)
              return kit::Value();
-         return p.emulatedBlockSize > 0 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }},
+         return kit::boolean(p.emulatedBlockSize > 0); }},
     {"Bootable",                cim::adap::BOOLEAN, [](const PartitionDetails& p) -> kit::Value { return p.bootable; }},
 };
 // clang-format on

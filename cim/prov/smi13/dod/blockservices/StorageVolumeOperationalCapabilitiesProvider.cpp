@@ -66,7 +66,7 @@ const kit::PropertyRow<VolumeOperations> VOLUME_OPS_PROPERTIES[] = {
     {"SSCCacheable",                 cim::adap::BOOLEAN, [](const VolumeOperations& v) -> kit::Value {
          if (!v.operations)
              return kit::Value();
-         return bitSet(*v.operations, 14) ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }},
+         return kit::boolean(bitSet(*v.operations, 14)); }},
     {"CurrentlySupportedOperations", cim::adap::UINT16,  [](const VolumeOperations& v) -> kit::Value {
          return v.supported ? kit::Value::list(*v.supported) : kit::Value(); }},
 };

@@ -45,7 +45,7 @@ const kit::PropertyRow<PciFunction> PCI_DEVICE_PROPERTIES[] = {
     {"SelfTestEnabled",         cim::adap::BOOLEAN, [](const PciFunction& f) -> kit::Value {
                                                         if (!f.header)
                                                             return kit::Value();
-                                                        return f.selfTest ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }},
+                                                        return kit::boolean(f.selfTest); }},
     {"BaseAddress",             cim::adap::UINT32,  [](const PciFunction& f) {
                                                         return f.header ? kit::Value::list(f.baseAddresses) : kit::Value(); }},
     {"SubsystemID",             cim::adap::UINT16,  headerField(&PciFunction::subsystemId)},

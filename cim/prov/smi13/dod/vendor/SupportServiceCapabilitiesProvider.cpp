@@ -18,7 +18,7 @@ using CapsView = SupportCapabilitiesView;
 kit::Value supportCapabilitiesProfile(const CapsView& v) {
     if (v.profile == CapsView::Profile::UNSAID)
         return kit::Value();
-    return v.profile == CapsView::Profile::AVAILABLE ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
+    return kit::boolean(v.profile == CapsView::Profile::AVAILABLE);
 }
 
 const kit::KeyCodec SUPPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
