@@ -506,8 +506,7 @@ protected:
         for (fwk::dtype::RepositoryObject* source : sources) {
             std::vector<Snapshot> snapshots;
             if (this->fillOrSkip(step.c_str(), source, [&]() { make(source, snapshots); }))
-                for (Snapshot& snapshot : snapshots)
-                    add(*list, std::move(snapshot));
+                add(*list, std::move(snapshots));
         }
         return list;
     }

@@ -4,7 +4,6 @@
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
