@@ -1,6 +1,5 @@
 #include "cim/prov/smi13/dod/diagnostics/CompletionRecordProviders.h"
 
-#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
@@ -131,12 +130,12 @@ SelfCheckCompletionRecordProvider::SelfCheckCompletionRecordProvider(cim::prov::
 
 kit::ObjectList SelfCheckCompletionRecordProvider::all() {
     return completionJobsWhere(typeid(vxk::dtype::SelfCheckJobComponent),
-                               [](fwk::dtype::RepositoryObject* job) { return diagJobState(job) > 6; });
+                               [](fwk::dtype::RepositoryObject* job) { return diagJobEnded(job); });
 }
 
 kit::ObjectList SelfCheckCompletionRecordProvider::byKey(const kit::ParsedKey& key) {
     return completionJobsWhere(typeid(vxk::dtype::SelfCheckJobComponent), [&](fwk::dtype::RepositoryObject* job) {
-        return diagJobId(job) == key.head && diagJobState(job) > 6;
+        return diagJobId(job) == key.head && diagJobEnded(job);
     });
 }
 

@@ -75,6 +75,8 @@ cim::prov::kit::ObjectList diagJobs(const std::type_info& jobType);
 // A job's number, as text, and its state.
 std::string diagJobId(fwk::dtype::RepositoryObject* job);
 long long diagJobState(fwk::dtype::RepositoryObject* job);
+// Whether a job's run has ended: completed, or any later state (terminated, killed, ...).
+inline bool diagJobEnded(fwk::dtype::RepositoryObject* job) { return diagJobState(job) >= DIAG_JOB_COMPLETED; }
 
 // A record's ExpirationDate: a day from now, as a CIM interval.
 cim::prov::kit::Value diagRecordExpiry(const DiagRecordView&);

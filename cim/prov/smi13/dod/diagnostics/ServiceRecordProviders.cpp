@@ -80,7 +80,7 @@ std::vector<fwk::dtype::RepositoryObject*> serviceEndedSelfChecks(const kit::Obj
     for (fwk::dtype::RepositoryObject* object : *jobs) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::SelfCheckJobComponent*>(object) != nullptr,
                    "SelfCheckServiceRecordProvider::getMappedObjectList", "job object is NULL");
-        if (diagJobState(object) > 6)
+        if (diagJobEnded(object))
             ended.push_back(object);
     }
     return ended;
