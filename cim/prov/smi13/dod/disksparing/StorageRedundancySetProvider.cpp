@@ -194,12 +194,11 @@ void StorageRedundancySetProvider::addGlobalSets(fwk::dtype::RepositoryObject* o
 }
 
 kit::ObjectList StorageRedundancySetProvider::all() {
-    return setsOf(*dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Controller))));
+    return setsOf(*base::allControllers());
 }
 
 kit::ObjectList StorageRedundancySetProvider::allOf(fwk::dtype::TopLevelSystem* system) {
-    return setsOf(*base::controllersOfSystem(
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Controller))), system));
+    return setsOf(*base::controllersOfSystem(base::allControllers(), system));
 }
 
 kit::ObjectList StorageRedundancySetProvider::setsOf(const fwk::rep::RepositoryObjectList& controllers) {

@@ -1,8 +1,8 @@
 #include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -58,11 +58,7 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
     return controller;
 }
 
-std::string sasOf(vxk::dtype::InternalController* controller) {
-    return cim::prov::kit::Request::current().text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
-        return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
-    });
-}
+std::string sasOf(vxk::dtype::InternalController* controller) { return diskdrivelite::sasAddressOf(controller); }
 
 std::string systemClassWordOf(vxk::dtype::InternalController* controller) {
     if (controller->isQVController())
