@@ -66,7 +66,6 @@ std::string poolPropertyText(const cim::adap::CimInstance& instance, const char*
     return instance.getProperty(name).getValue();
 }
 
-// A stored text attribute, `absent` when the object has none.
 // The request checks of pool creation: a CimException passes, any other failure becomes code 1
 // with the caught text ("Unknown Error" for what is no env::QelaException).
 // clang-format off
@@ -74,6 +73,7 @@ const Conversion IR_POOL_CHECKS{
     caughtCim(KEEP_CODE, nullptr), caughtQela(1, CAUGHT_TEXT), caughtOther(1, "Unknown Error")};
 // clang-format on
 
+// A stored text attribute, `absent` when the object has none.
 std::string poolTextOr(fwk::dtype::RepositoryObject& object, int key, const std::string& absent) {
     auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
     return value == nullptr ? absent : value->getStrValue(false);

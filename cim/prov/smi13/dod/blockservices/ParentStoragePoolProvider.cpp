@@ -275,8 +275,7 @@ ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Reposi
     long long remaining = 0;
     for (fwk::dtype::RepositoryObject* drive : candidates) {
         long long const state = drive->getValueAttributeInt(dl::pdattr::FW_STATE);
-        std::string const blockText = drive->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE);
-        long long const blockSize = blockText == "0" || blockText == "512" ? 512 : 4096;
+        long long const blockSize = dl::blockSizeOf(drive->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE));
         if (state != 0 && state != 20 && state != 24)
             continue;
         long long const size = drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE) * blockSize;

@@ -6,8 +6,6 @@
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationServiceProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/CimText.h"
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -23,7 +21,6 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerRecords.h"
 #include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/VirtualDisk.h"
 
 #include <list>
 #include <optional>

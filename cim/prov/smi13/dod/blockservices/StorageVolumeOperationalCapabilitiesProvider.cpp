@@ -5,7 +5,6 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "vxk/dtype/InternalController.h"
@@ -14,9 +13,6 @@
 #include <typeinfo>
 
 namespace cim::prov::smi13::dod::blockservices {
-
-const char* const StorageVolumeOperationalCapabilitiesProvider::STORAGE_VOLUME_OPERATIONAL_CAPABILITIES =
-    "StorageVolumeOperationalCapabilities";
 
 namespace kit = cim::prov::kit;
 

@@ -35,8 +35,6 @@ public:
     explicit StorageVolumeOperationalCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~StorageVolumeOperationalCapabilitiesProvider() override;
 
-    static const char* const STORAGE_VOLUME_OPERATIONAL_CAPABILITIES;
-
 protected:
     // Every volume; with a key "<16-character SAS address><separator><target id>", the volumes of
     // that target id on the controller of that address.

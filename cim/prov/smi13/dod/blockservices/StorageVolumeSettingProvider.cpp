@@ -87,7 +87,7 @@ const kit::PropertyRow<VolumeSetting> VOLUME_SETTING_PROPERTIES[] = {
     {"PIType",                 cim::adap::UINT32,  [](const VolumeSetting& v) -> kit::Value { return v.piType; }},
     {"ElementName",            cim::adap::STRING,  settingText(&VolumeSetting::levelName)},
     {"NoSinglePointOfFailure", cim::adap::BOOLEAN, [](const VolumeSetting& v) -> kit::Value {
-         return v.levelName == settingtext::RAID_0_STRING ? cim::adap::BOOLEAN_FALSE : cim::adap::BOOLEAN_TRUE; }},
+         return kit::boolean(v.levelName != settingtext::RAID_0_STRING); }},
     {"DataRedundancyGoal",     cim::adap::UINT16,  settingText(&VolumeSetting::dataRedundancy)},
     {"DataRedundancyMax",      cim::adap::UINT16,  settingText(&VolumeSetting::dataRedundancy)},
     {"DataRedundancyMin",      cim::adap::UINT16,  settingText(&VolumeSetting::dataRedundancy)},
