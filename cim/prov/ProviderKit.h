@@ -473,14 +473,7 @@ public:
         : RowProvider<Snapshot>(dispatcher, rows), m_NotDetail(notDetail) {}
 
     // Frees the Details of `list`; stored objects in it stay the repository's.
-    void do_cleanup(fwk::rep::RepositoryObjectList* list) override {
-        if (list == nullptr)
-            return;
-        for (fwk::dtype::RepositoryObject*& object : *list) {
-            delete dynamic_cast<Detail<Snapshot>*>(object);
-            object = nullptr;
-        }
-    }
+    void do_cleanup(fwk::rep::RepositoryObjectList* list) override { freeDetails(list); }
 
 protected:
     // Appends a Detail of `value` to `list`, which the request owns from then on.
@@ -498,15 +491,20 @@ protected:
     // from each of `sources`: make(source, snapshots) appends the snapshots of one source. In the
     // collection operations of a provider that skips unfillable objects, a source `make` cannot
     // describe (env::QelaException) loses all its Details, with the template's ERROR trace, and the
-    // others are kept; otherwise the failure passes on.
+    // others are kept; otherwise the failure passes on, and the Details made so far are freed.
     template <typename Make>
     ObjectList detailsOf(const fwk::rep::RepositoryObjectList& sources, Make&& make) const {
         std::string const step = stepName(this->classRows().providerName, "getMappedObjectList");
         auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
-        for (fwk::dtype::RepositoryObject* source : sources) {
-            std::vector<Snapshot> snapshots;
-            if (this->fillOrSkip(step.c_str(), source, [&]() { make(source, snapshots); }))
-                add(*list, std::move(snapshots));
+        try {
+            for (fwk::dtype::RepositoryObject* source : sources) {
+                std::vector<Snapshot> snapshots;
+                if (this->fillOrSkip(step.c_str(), source, [&]() { make(source, snapshots); }))
+                    add(*list, std::move(snapshots));
+            }
+        } catch (...) {
+            freeDetails(list.get());
+            throw;
         }
         return list;
     }
@@ -523,6 +521,15 @@ protected:
     }
 
 private:
+    static void freeDetails(fwk::rep::RepositoryObjectList* list) {
+        if (list == nullptr)
+            return;
+        for (fwk::dtype::RepositoryObject*& object : *list) {
+            delete dynamic_cast<Detail<Snapshot>*>(object);
+            object = nullptr;
+        }
+    }
+
     const char* m_NotDetail;
 };
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -381,6 +382,58 @@ TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) 
     provider.failCard = true;
     EXPECT_THROW(provider.getInstance(*names->front()), CimException);
     EXPECT_THROW(provider.enumerateInstances(cls), CimException);
+}
+
+// A made instance that counts how many of its kind are alive.
+struct Slot {
+    static int alive;
+    Slot() { ++alive; }
+    Slot(const Slot&) { ++alive; }
+    Slot(Slot&&) noexcept { ++alive; }
+    Slot& operator=(const Slot&) = default;
+    Slot& operator=(Slot&&) = default;
+    ~Slot() { --alive; }
+};
+int Slot::alive = 0;
+
+const kit::PropertyRow<Slot> SLOT_KEYS[] = {{"DeviceID", cim::adap::STRING, kit::constant("slot")}};
+const kit::ClassRows<Slot> SLOT_ROWS{"SlotProvider", "Slot", GAUGE_KEY, kit::rows(SLOT_KEYS), {}};
+
+class SlotProvider : public kit::DetailProvider<Slot> {
+public:
+    explicit SlotProvider(cim::prov::ProviderFacade* facade) : DetailProvider(facade, SLOT_ROWS, "not a slot") {}
+    // Two slots of each source until the source `failing`, which cannot be described.
+    kit::ObjectList slotsOf(const fwk::rep::RepositoryObjectList& sources, fwk::dtype::RepositoryObject* failing) {
+        return detailsOf(sources, [failing](fwk::dtype::RepositoryObject* source, std::vector<Slot>& out) {
+            if (source == failing)
+                throw QVK_EXCEPTION("SlotProvider::slotsOf", 2, "no slots");
+            out.resize(2);
+        });
+    }
+
+protected:
+    kit::ObjectList all() override { return std::make_unique<fwk::rep::RepositoryObjectList>(); }
+    kit::ObjectList byKey(const kit::ParsedKey&) override { return all(); }
+};
+
+class ProviderKitDetails : public cimtest::CimRepositoryTest {};
+
+// A source that fails part-way through a listing passes its failure on; the Details already made
+// for the sources before it are freed with it, not left behind.
+TEST_F(ProviderKitDetails, AFailedListingFreesTheDetailsItHadMade) {
+    fwk::dtype::RepositoryObject* a = createComponent("a", 1);
+    fwk::dtype::RepositoryObject* b = createComponent("b", 2);
+    fwk::rep::RepositoryObjectList const sources{a, b};
+    SlotProvider provider(m_Dispatcher);
+    {
+        kit::ObjectList const made = provider.slotsOf(sources, nullptr);
+        EXPECT_EQ(4u, made->size());
+        EXPECT_EQ(4, Slot::alive);
+        provider.do_cleanup(made.get());
+    }
+    EXPECT_EQ(0, Slot::alive);
+    EXPECT_THROW(provider.slotsOf(sources, b), env::QelaException);
+    EXPECT_EQ(0, Slot::alive);
 }
 
 class ProviderKitRequestObjects : public cimtest::CimRepositoryTest {};
