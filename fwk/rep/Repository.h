@@ -327,9 +327,6 @@ private:
     bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
     // journalRecordOf without its failure handling: throws what serialising throws.
     std::string makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events);
-    // True when what the commit's objects certainly write would not fit the journal's room:
-    // persistCommit would fold whatever the record holds. Caller holds the read lock.
-    bool recordCannotFit(std::vector<fwk::dvapi::ObjectEvent> const& events);
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting
     // a new one, and retries a failed write once.
     void foldLocked(bool final) QVK_REQUIRES(m_PersistMutex);

@@ -538,42 +538,19 @@ std::string Repository::journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> con
     return std::string();
 }
 
-bool Repository::recordCannotFit(std::vector<fwk::dvapi::ObjectEvent> const& events) {
-    // What the commit's objects certainly write, against the room the journal has left: a commit
-    // of many objects (discovery delivers every pool and array of the server in one) goes into a
-    // fold without first writing the record it could not append. Only a sure bound decides, so a
-    // commit folds here only where its record would not have fitted either (an object refreshed
-    // in place meanwhile aside: for it both ways are sound).
-    std::uint64_t const limit = m_FoldLimit.load();
-    std::uint64_t const used = m_Journal->size();
-    if (used >= limit)
-        return true;
-    std::uint64_t const room = limit - used;
-    std::uint64_t bytes = 0;
-    std::set<OID> counted;
-    for (fwk::dvapi::ObjectEvent const& event : events) {
-        int const type = event.getEventType();
-        if (type != fwk::dvapi::OBJECT_CREATED && type != fwk::dvapi::OBJECT_DISCOVERED &&
-            type != fwk::dvapi::OBJECT_MODIFIED)
-            continue;
-        RepositoryObject* handed = event.getRepObj();
-        if (handed == nullptr || !handed->persist() || !counted.insert(handed->getOID()).second)
-            continue;
-        RepositoryObject* stored = findStored(handed->getOID());
-        if (stored == nullptr)
-            continue;
-        bytes += RepositoryFile::bytesAtLeast(stored);
-        if (bytes > room)
-            return true;
-    }
-    return false;
-}
-
 std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events) {
     env::ReadLock readLock(m_RWLock);
     fwk::dtype::AttributeGrace::ReaderSection section;
-    if (recordCannotFit(events))
+    // What the record's objects certainly write is counted against the room the journal has left
+    // as they are written: a commit of many objects (discovery delivers every pool and array of
+    // the server in one) goes into a fold as soon as its record is sure not to fit, without
+    // serializing the rest of it.
+    std::uint64_t const limit = m_FoldLimit.load();
+    std::uint64_t const used = m_Journal->size();
+    if (used >= limit)
         return std::string();
+    std::uint64_t const room = limit - used;
+    std::uint64_t bytes = 0;
     XMLNode root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
     std::set<OID> written;
     std::vector<OID> deleted;
@@ -591,6 +568,9 @@ std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> c
             RepositoryObject* stored = findStored(oid);
             if (stored == nullptr || !stored->persist())
                 break;
+            bytes += RepositoryFile::bytesAtLeast(stored);
+            if (bytes > room)
+                return std::string();
             DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
             RepositoryFile::serialize(stored, element);
             root.addChild(element.getElement());
