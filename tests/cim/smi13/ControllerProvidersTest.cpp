@@ -15,12 +15,16 @@ namespace {
 
 namespace cattr = cim::prov::smi13::dod::base::cattr;
 
-// The deepest repository read hold the test's thread was in while it sent a card command.
+// The deepest repository read hold the test's thread was in while it sent a card command, and
+// how many commands it sent while watched (so that a hold of 0 is known to have been seen).
 thread_local bool t_AdvanceWatching = false;
 int g_AdvanceDeepestHold = 0;
+int g_AdvanceWatchedCommands = 0;
 void advanceHoldHook(uint32_t, uint32_t) {
-    if (t_AdvanceWatching)
-        g_AdvanceDeepestHold = std::max(g_AdvanceDeepestHold, fwk::rep::repositoryReadDepth());
+    if (!t_AdvanceWatching)
+        return;
+    ++g_AdvanceWatchedCommands;
+    g_AdvanceDeepestHold = std::max(g_AdvanceDeepestHold, fwk::rep::repositoryReadDepth());
 }
 
 constexpr uint32_t OP_PR_STATUS = 0x01070100;
@@ -132,11 +136,13 @@ TEST_F(ControllerProviderTest, AdvanceSoftwareShowsPersonalityAndItsGroupsOnlyWh
                                 {cattr::HW_INCOMPATIBLE, 1}});
     // The personality is asked of the card once the repository's read hold is released.
     g_AdvanceDeepestHold = 0;
+    g_AdvanceWatchedCommands = 0;
     t_AdvanceWatching = true;
     adaptertest::SimCard::get().setCommandHook(advanceHoldHook);
     soft = instanceOf("QVK_QuorvanHBAAdvanceSoftware", sas);
     adaptertest::SimCard::get().setCommandHook(nullptr);
     t_AdvanceWatching = false;
+    EXPECT_GT(g_AdvanceWatchedCommands, 0);
     EXPECT_EQ(0, g_AdvanceDeepestHold);
     EXPECT_EQ(1u, dcmdCount(0, OP_PERSONALITY));
     EXPECT_NE("<absent>", prop(soft, "PersonalityMode"));
