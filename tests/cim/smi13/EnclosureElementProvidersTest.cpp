@@ -398,30 +398,42 @@ TEST_F(EnclosureElementProvidersTest, WarningThresholdsAreWrittenToTheEnclosure)
     EXPECT_EQ("45", prop(shown, "UpperThresholdWarning"));
     EXPECT_EQ("12", prop(shown, "LowerThresholdWarning"));
 
+    // Each refusal says which it was.
+    std::string const elsewhere = pathOf("QVK_EnclosureTemperatureSensor", {{"SystemName", SAS0}, {"DeviceID", "9_0"}});
+    std::string const noUnderscore = pathOf("QVK_EnclosureTemperatureSensor", {{"SystemName", SAS0}, {"DeviceID", "2521"}});
+    std::vector<std::string> const warm = {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=15"};
     struct Case {
         const char* name;
+        std::string path;
         std::vector<std::string> properties;
         int rc;
+        const char* says;
     } const cases[] = {
-        {"upper alone", {"UpperThresholdWarning:sint32=40"}, 1},
-        {"lower alone", {"LowerThresholdWarning:sint32=15"}, 1},
-        {"no number", {"UpperThresholdWarning=warm", "LowerThresholdWarning:sint32=15"}, 4},
-        {"digits then text", {"UpperThresholdWarning=40x", "LowerThresholdWarning:sint32=15"}, 4},
-        {"above what the byte holds", {"UpperThresholdWarning:sint32=236", "LowerThresholdWarning:sint32=15"}, 4},
-        {"wraps to a valid byte", {"UpperThresholdWarning:sint32=276", "LowerThresholdWarning:sint32=15"}, 4},
-        {"below what the byte holds", {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=-21"}, 4},
-        {"upper warning at the critical", {"UpperThresholdWarning:sint32=60", "LowerThresholdWarning:sint32=15"}, 1},
-        {"lower warning at the critical", {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=5"}, 1},
+        {"upper alone", sensor, {"UpperThresholdWarning:sint32=40"}, 1, "LOWER_THRESHOLD_WARNING is NULL"},
+        {"lower alone", sensor, {"LowerThresholdWarning:sint32=15"}, 1, "UPPER_THRESHOLD_WARNING is NULL"},
+        {"no number", sensor, {"UpperThresholdWarning=warm", "LowerThresholdWarning:sint32=15"}, 4, "UpperThresholdWarning is not"},
+        {"digits then text", sensor, {"UpperThresholdWarning=40x", "LowerThresholdWarning:sint32=15"}, 4, "UpperThresholdWarning is not"},
+        {"above what the byte holds", sensor, {"UpperThresholdWarning:sint32=236", "LowerThresholdWarning:sint32=15"}, 4, "UpperThresholdWarning is not"},
+        {"wraps to a valid byte", sensor, {"UpperThresholdWarning:sint32=276", "LowerThresholdWarning:sint32=15"}, 4, "UpperThresholdWarning is not"},
+        {"below what the byte holds", sensor, {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=-21"}, 4, "LowerThresholdWarning is not"},
+        // Refused before the card is asked, which would take them.
+        {"upper below lower", sensor, {"UpperThresholdWarning:sint32=20", "LowerThresholdWarning:sint32=30"}, 4,
+         "UpperThresholdWarning is below LowerThresholdWarning"},
+        {"upper warning at the critical", sensor, {"UpperThresholdWarning:sint32=60", "LowerThresholdWarning:sint32=15"}, 1, "the enclosure refused"},
+        {"lower warning at the critical", sensor, {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=5"}, 1, "the enclosure refused"},
+        {"a path that names no enclosure with temperature sensors", elsewhere, warm, 1, "names no enclosure with temperature sensors"},
+        {"a DeviceID without \"_\"", noUnderscore, warm, 1, "has no \"_\""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.rc, m_Host->modifyInstance(sensor, c.properties).rc);
+        cimhost::Answer const a = m_Host->modifyInstance(c.path, c.properties);
+        EXPECT_EQ(c.rc, a.rc);
+        EXPECT_TRUE(cimtest::contains(a.message, c.says)) << a.message;
         EXPECT_EQ((std::vector<int>{before[0], 65, 32, before[3]}), cardThresholds(0, 252, 0));
     }
-    // A path that names no enclosure with temperature sensors writes nothing.
-    std::string const elsewhere = pathOf("QVK_EnclosureTemperatureSensor", {{"SystemName", SAS0}, {"DeviceID", "9_0"}});
-    EXPECT_EQ(1, m_Host->modifyInstance(elsewhere, {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=15"}).rc);
-    EXPECT_EQ((std::vector<int>{before[0], 65, 32, before[3]}), cardThresholds(0, 252, 0));
+    // Equal warnings are no inversion.
+    EXPECT_EQ(0, m_Host->modifyInstance(sensor, {"UpperThresholdWarning:sint32=30", "LowerThresholdWarning:sint32=30"}).rc);
+    EXPECT_EQ((std::vector<int>{before[0], 50, 50, before[3]}), cardThresholds(0, 252, 0));
 }
 
 } // namespace
@@ -580,9 +592,10 @@ TEST_F(EnclosureElementProvidersTest, AnEnclosureAbove255IsNotAskedOfTheCard) {
     ASSERT_NE("", sensor);
     EXPECT_EQ("30", prop(sensor, "CurrentReading"));
     EXPECT_EQ("<absent>", prop(sensor, "UpperThresholdWarning"));
-    EXPECT_EQ(1, m_Host->modifyInstance(pathOf("QVK_EnclosureTemperatureSensor", device("508_0")),
-                                        {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=15"})
-                     .rc);
+    cimhost::Answer const refused = m_Host->modifyInstance(pathOf("QVK_EnclosureTemperatureSensor", device("508_0")),
+                                                           {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=15"});
+    EXPECT_EQ(1, refused.rc);
+    EXPECT_TRUE(cimtest::contains(refused.message, "device id is above 255")) << refused.message;
 }
 
 } // namespace

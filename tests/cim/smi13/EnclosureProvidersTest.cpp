@@ -345,7 +345,9 @@ TEST_F(EnclosureProvidersTest, AssetWriteReachesTheEnclosureAndReadsBack) {
     EXPECT_EQ("ABCDEFGHIJ", prop(last, "ServiceTag"));
     EXPECT_EQ(std::string(32, 'n'), prop(last, "Name"));
     // Another kind of enclosure is not written.
-    EXPECT_NE(0, m_Host->modifyInstance(chassis("500605B000000000_252"), {"AssetTag=X"}).rc);
+    cimhost::Answer const other = m_Host->modifyInstance(chassis("500605B000000000_252"), {"AssetTag=X"});
+    EXPECT_EQ(1, other.rc);
+    EXPECT_TRUE(contains(other.message, "Enclosure type is not BALMOTH")) << other.message;
     EXPECT_EQ("<absent>", prop(get("QVK_EnclosureChassis", "Tag", "500605B000000000_252"), "AssetTag"));
 }
 

@@ -257,18 +257,14 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureChassisProvider::updateInstan
         {
             fwk::rep::RepositoryReadLock hold;
             ObjectList const list = getMappedObjectList(&path);
-            if (list == nullptr || list->empty()) {
-                env::Trace::traceErrorFormat("%s - Enclosure Chassis instance not found", fl.name());
-                return nullptr;
-            }
+            if (list == nullptr || list->empty())
+                refuseUpdate(fl.name(), "Enclosure Chassis instance not found");
             QVK_VERIFY(dynamic_cast<vxk::dtype::Enclosure*>(list->front()) != nullptr, fl.name(),
                        "enclosure object is null");
             target = this->target(list->front(), scope.request());
         }
-        if (!target.balmoth) {
-            env::Trace::traceDebugFormat("%s: Enclosure type is not BALMOTH. Cannot modify it.", fl.name());
-            return nullptr;
-        }
+        if (!target.balmoth)
+            refuseUpdate(fl.name(), "Enclosure type is not BALMOTH. Cannot modify it.");
         std::string assetName = givenText(instance, "Name", fl.name(), "ASSETNAME is NULL");
         std::string assetTag = givenText(instance, "AssetTag", fl.name(), "ASSETTAG is NULL");
         std::string serviceTag = givenText(instance, "ServiceTag", fl.name(), "SERVICE_TAG is NULL");

@@ -113,6 +113,11 @@ std::string firmwareName(bool controllerLine, const std::string& serial, const s
     return name + tail;
 }
 
+void refuseUpdate(const char* step, const std::string& why) {
+    env::Trace::traceErrorFormat("%s: %s", step, why.c_str());
+    throw cim::adap::CimException(step, cim::adap::CIM_STATUS_FAILED, why, __LINE__, __FILE__);
+}
+
 std::unique_ptr<cim::adap::CimObjectPath> physicalUpdate(
     const char* step, const std::function<std::unique_ptr<cim::adap::CimObjectPath>()>& body) {
     try {

@@ -32,6 +32,10 @@ using ObjectList = cim::prov::kit::ObjectList;
 std::unique_ptr<cim::adap::CimObjectPath> physicalUpdate(
     const char* step, const std::function<std::unique_ptr<cim::adap::CimObjectPath>()>& body);
 
+// A refused modification: an ERROR trace "<step>: <why>" and a CimException code 1 with `why` as
+// its message, so that the client sees which refusal it was.
+[[noreturn]] void refuseUpdate(const char* step, const std::string& why);
+
 // Enclosure attributes read by number (Enclosure.h names only some of them).
 namespace enclattr {
 inline constexpr int DEVICE_ID = 0;

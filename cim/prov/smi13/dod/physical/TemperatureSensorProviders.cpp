@@ -177,25 +177,31 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::up
         std::string const systemName = keyText(path, "SystemName");
         std::string::size_type const underscore = deviceId.find('_');
         if (underscore == std::string::npos)
-            return nullptr;
+            refuseUpdate(fl.name(), "DeviceID \"" + deviceId + "\" has no \"_\": it names no temperature sensor");
         std::optional<TempTarget> target;
         {
             fwk::rep::RepositoryReadLock hold;
             target = tempTargetOf(deviceId.substr(0, underscore), systemName, fl.name());
         }
+        if (!target)
+            refuseUpdate(fl.name(), "the path names no enclosure with temperature sensors");
         // The card is asked with one byte for the enclosure: a larger device id would name another.
-        if (!target || target->enclosureNumber < 0 || target->enclosureNumber > 255)
-            return nullptr;
+        if (target->enclosureNumber < 0 || target->enclosureNumber > 255)
+            refuseUpdate(fl.name(), "the enclosure's device id is above 255: its thresholds cannot be written");
         unsigned char thresholds[2] = {};  // lower, upper
         const char* const names[2] = {"LowerThresholdWarning", "UpperThresholdWarning"};
-        const char* const missing[2] = {"%s: LOWER_THRESHOLD_WARNING is NULL", "%s: UPPER_THRESHOLD_WARNING is NULL"};
+        const char* const missing[2] = {"LOWER_THRESHOLD_WARNING is NULL", "UPPER_THRESHOLD_WARNING is NULL"};
         for (int i = 0; i < 2; ++i) {
             cim::adap::CimValue const value = instance.getProperty(names[i]);
-            if (value.getType() == cim::adap::NUL) {
-                env::Trace::traceErrorFormat(missing[i], fl.name());
-                return nullptr;
-            }
+            if (value.getType() == cim::adap::NUL)
+                refuseUpdate(fl.name(), missing[i]);
             thresholds[i] = tempThresholdByte(value.getValue(), names[i], fl.name());
+        }
+        // An upper warning below the lower one leaves no temperature unwarned: refused unsent.
+        if (thresholds[1] < thresholds[0]) {
+            env::Trace::traceErrorFormat("%s: UpperThresholdWarning is below LowerThresholdWarning", fl.name());
+            throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_INVALID_PARAMETER,
+                                          "UpperThresholdWarning is below LowerThresholdWarning", __LINE__, __FILE__);
         }
         vxk::dtype::InternalController::_ENCL_ELEM_DATA_SET record{};
         record.data[0] = thresholds[1];
@@ -203,10 +209,8 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::up
         // No repository lock is held: the enclosure's overall thresholds are written, checked by
         // the card against those of its first sensor.
         if (target->controller->setEnclElemData(static_cast<unsigned char>(target->enclosureNumber), TEMP_SENSOR_KIND,
-                                                record) != 0) {
-            env::Trace::traceDebugFormat("%s- setEnclElemData failed", fl.name());
-            return nullptr;
-        }
+                                                record) != 0)
+            refuseUpdate(fl.name(), "the enclosure refused the warning thresholds (setEnclElemData failed)");
         auto* stored = kit::resolveAgain<vxk::dtype::Enclosure>(target->oid);
         if (stored != nullptr) {
             fwk::dvapi::UpdateTransaction transaction;
