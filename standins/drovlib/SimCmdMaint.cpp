@@ -121,22 +121,36 @@ uint8_t maintClearBadBlocks(DcmdContext& ctx) {
     return status;
 }
 
-// The simulated card breaks no mirror by itself: a RAID 1 logical drive counts as broken, so
-// it can be viewed (the configuration as it stands) and rejoined; any other level has no mirror.
-// The test control sets a logical drive's mirror broken or whole; a rejoin makes it whole.
+// The simulated card breaks no mirror by itself: the test control sets a logical drive's mirror
+// broken or whole. The view answers only for a broken mirror (a RAID 1 logical drive the control
+// broke) and holds that logical drive with its own arrays, as a card's view of the split-off
+// mirror does; any other level has no mirror. A rejoin takes any RAID 1 logical drive not known
+// to be whole, and makes it whole.
 uint8_t maintMirror(DcmdContext& ctx, bool view) {
     uint8_t status;
     LogicalDrive* ld = maintReferencedLd(ctx, status);
     if (ld == nullptr) return status;
     std::map<uint8_t, bool>& broken = cmdState(ctx.ctrl).mirrorBroken;
     auto const set = broken.find(ld->targetId);
+    if (view) {
+        if (ld->raidLevel != 1) return FW_RAID_NO_MIRROR;
+        if (set == broken.end() || !set->second) return FW_MIRROR_NOT_BROKEN;
+        Controller mirror = ctx.ctrl;
+        mirror.lds = {*ld};
+        mirror.spares.clear();
+        mirror.arrays.erase(std::remove_if(mirror.arrays.begin(), mirror.arrays.end(),
+                                           [&](const Array& a) {
+                                               return std::find(ld->arrays.begin(), ld->arrays.end(), a.ref) ==
+                                                      ld->arrays.end();
+                                           }),
+                            mirror.arrays.end());
+        const std::vector<uint8_t> cfg = buildConfig(mirror);
+        ctx.replyBytes(cfg.data(), cfg.size());
+        return FW_OK;
+    }
     if (set == broken.end() && ld->raidLevel != 1) return FW_RAID_NO_MIRROR;
     if (set != broken.end() && !set->second) return FW_MIRROR_NOT_BROKEN;
-    if (!view && set != broken.end()) set->second = false;
-    if (view) {
-        const std::vector<uint8_t> cfg = buildConfig(ctx.ctrl);
-        ctx.replyBytes(cfg.data(), cfg.size());
-    }
+    if (set != broken.end()) set->second = false;
     return FW_OK;
 }
 uint8_t maintMirrorView(DcmdContext& ctx) { return maintMirror(ctx, true); }

@@ -3,6 +3,7 @@
 // logical drive, enclosure status and strings, the connector names behind an enclosure, the
 // controller's personality, a split mirror's drives and the manufacturing defaults.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -251,9 +252,22 @@ uint32_t InternalController::getMirrorView(uint32_t controllerId, uint32_t targe
         raw, [](_QV_CONFIG_DATA* p) { std::free(p); });
     if (status != 0 || !view) return status;
     ctrl::ConfigView const config(view.get(), view->size);
+    // The drives of the broken mirror's own arrays: those its logical drive spans when the view
+    // holds it, else every array of the view (a view of the split-off half alone).
+    std::vector<uint16_t> spanned;
+    for (uint32_t l = 0; l < config.ldCount(); ++l) {
+        _QV_LD_CONFIG const* ld = config.ld(l);
+        if (ld == nullptr) break;
+        if (ld->properties.targetId != targetId) continue;
+        // A span depth of 0 still names the first array.
+        uint32_t const spans = ld->spanDepth == 0 ? 1 : ld->spanDepth < QV_MAX_SPANS ? ld->spanDepth : QV_MAX_SPANS;
+        for (uint32_t k = 0; k < spans; ++k) spanned.push_back(ld->span[k].arrayRef);
+    }
+    bool const ldFound = !spanned.empty();
     for (uint32_t a = 0; a < config.arrayCount(); ++a) {
         _QV_ARRAY const* array = config.array(a);
         if (array == nullptr) break;
+        if (ldFound && std::find(spanned.begin(), spanned.end(), array->arrayRef) == spanned.end()) continue;
         uint32_t const rows = array->numDrives < QV_MAX_ARRAY_DRIVES ? array->numDrives : QV_MAX_ARRAY_DRIVES;
         for (uint32_t r = 0; r < rows; ++r)
             if (array->drives[r].deviceId != 0xFFFF) deviceIds.push_back(array->drives[r].deviceId);

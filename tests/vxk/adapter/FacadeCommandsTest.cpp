@@ -200,12 +200,21 @@ TEST_F(FacadeCommands, MirrorViewHandsOverAFreeAllocatedBuffer) {
     uint32_t const size = config->size;
     delete[] reinterpret_cast<uint8_t*>(config);
 
+    // The view of a whole mirror is refused; a broken one answers into a buffer of the
+    // configuration's size, holding the mirror alone (its logical drive and its one array).
     _QV_CONFIG_DATA* view = nullptr;
+    EXPECT_EQ(50u, m_Qv->viewMirrorBreak(0, 2, view));
+    std::free(view);
+    ASSERT_EQ(0, SIM(DrovSimCmdSetMirrorBroken)(0, 2, 1));
+    view = nullptr;
     ASSERT_EQ(0u, m_Qv->viewMirrorBreak(0, 2, view));
     ASSERT_NE(nullptr, view);
-    EXPECT_EQ(size, view->size);
     EXPECT_EQ(size, lastRequest(0x03110200).length);
     EXPECT_EQ(2, lastRequest(0x03110200).mbox[0]);
+    EXPECT_EQ(1, view->ldCount);
+    EXPECT_EQ(1, view->arrayCount);
+    EXPECT_EQ(0, view->spareCount);
+    EXPECT_LT(view->size, size);
     std::free(view);
 
     // A failed command still hands the buffer over.
@@ -412,6 +421,7 @@ TEST_F(FacadeCommands, EachFailingCommandEndsTheOperationCleanly) {
         {"dedicated hot spare", [](auto& f) { return f.createDedicatedHotspare(0, 11, {0, 1}); }},
         {"mirror view",
          [](auto& f) {
+             EXPECT_EQ(0, SIM(DrovSimCmdSetMirrorBroken)(0, 2, 1));
              _QV_CONFIG_DATA* view = nullptr;
              uint32_t const status = f.viewMirrorBreak(0, 2, view);
              std::free(view);
