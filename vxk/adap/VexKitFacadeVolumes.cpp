@@ -282,6 +282,7 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
     // 8-9. The array records of the new configuration, in span order. Each holds at most 32
     // drives and a logical drive spans at most 8 arrays: larger requests are refused, never cut.
     std::vector<_QV_ARRAY> arrays;
+    std::vector<uint64_t> spanFree;  // per array: the free blocks per drive the span lies in
     try {
         if (facts.listed == 0) {
             if (d.freeSpaceIndex != 0) return STATUS_FREE_SPACE_INDEX;
@@ -321,6 +322,7 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
                     array.drives[row].fwState = ROW_STATE_ONLINE;
                 }
                 arrays.push_back(array);
+                spanFree.push_back(sizePerDrive);
             }
         } else {
             if (d.volName.size() > VOLUME_NAME_MAX) return STATUS_NAME_TOO_LONG;
@@ -353,6 +355,7 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
                 }
                 if (record == nullptr) return STATUS_ARRAY_UNREADABLE;
                 arrays.push_back(*record);
+                spanFree.push_back(extent.numBlocks);
                 uint32_t const drives =
                     record->numDrives < QV_MAX_ARRAY_DRIVES ? record->numDrives : QV_MAX_ARRAY_DRIVES;
                 if (d.volSize / count > extent.numBlocks * drives) {
@@ -388,7 +391,10 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
         // A spanned array with fewer drives than the rule's parity cannot hold data.
         if (dataDrives <= 0) return STATUS_DRIVE_COUNT;
         uint64_t blocks = static_cast<uint64_t>(double(d.volSize) / dataDrives) / spans;
-        blocks = (blocks + stripeBlocks - 1) / stripeBlocks * stripeBlocks;
+        // Whole stripes: rounded up, unless that passes the free space the span lies in (a volume
+        // of all the free space), where it is rounded down as the free extents are.
+        uint64_t const up = (blocks + stripeBlocks - 1) / stripeBlocks * stripeBlocks;
+        blocks = up > spanFree[k] && blocks >= stripeBlocks ? blocks / stripeBlocks * stripeBlocks : up;
         uint64_t start = startBlock;
         if (d.typeOfVolume != 0) {
             if (blocks > arrays[k].size) return STATUS_SIZE_NOT_AVAILABLE;
