@@ -179,6 +179,32 @@ TEST_F(DiskSparingTest, AssignSparesAnswersItsRulesInOrder) {
     EXPECT_EQ("{" + LINE_A + "_Global Redundancy Set7}", prop(get(set(LINE_A + "_Global")), "OtherInstanceId"));
 }
 
+TEST_F(DiskSparingTest, OneDriveNamedTwiceOrAPoolOfAnotherControllerIsRefusedBeforeAnythingIsSent) {
+    std::string const spares = "{" + LINE_A + "_Global Redundancy Set7}";
+    std::string const otherPool = "InPool:ref=root/qvk:QVK_ParentStoragePool.InstanceID=\"" + LINE_B + "_SASHDD\"";
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {
+        {"a drive made a spare twice", "AssignSpares", {extentsArg({extent(LINE_A, "252_10"), extent(LINE_A, "252_10")})}},
+        {"a drive of the controller and one of another",
+         "AssignSpares", {extentsArg({extent(LINE_A, "252_10"), extent(LINE_B, "65535_0")})}},
+        {"a spare removed twice", "UnassignSpares", {extentsArg({extent(LINE_A, "252_7"), extent(LINE_A, "252_7")})}},
+        {"a primordial pool of another controller", "UnassignSpares", {extentsArg({extent(LINE_A, "252_7")}), otherPool}},
+    };
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t const sent = card.commandTotal(0);
+        EXPECT_EQ("5", invoke(service(LINE_A), row.method, row.args));
+        EXPECT_EQ(sent, card.commandTotal(0));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        EXPECT_EQ(spares, prop(get(set(LINE_A + "_Global")), "OtherInstanceId"));
+    }
+}
+
 TEST_F(DiskSparingTest, AGlobalSpareJoinsItsSetsAndLeavesThemAgain) {
     std::string const before = get(set(LINE_B + "_Global"));
     EXPECT_EQ("4", prop(before, "RedundancyStatus"));
@@ -413,11 +439,21 @@ TEST_F(DiskSparingTest, PatrolReadModeIsReadAndSetOnTheNamedController) {
     std::vector<std::string> out;
     EXPECT_EQ("0", invoke(service(LINE_A), "GetPROperationMode", {target}, &out));
     EXPECT_EQ("2", outOf(out, "OperationMode"));
-    // The target may be another controller than the service's own: its mode is set.
-    EXPECT_EQ("0", invoke(service(LINE_A), "SetPatrolReadOperationMode",
-                          {"OperationMode:uint16=0", "TargetElement:ref=" + controllerPath(LINE_B)}));
-    EXPECT_EQ("0", invoke(service(LINE_A), "GetPROperationMode", {"TargetElement:ref=" + controllerPath(LINE_B)}, &out));
-    EXPECT_EQ("0", outOf(out, "OperationMode"));
+    // A target of another controller than the service's own is refused for each of the three
+    // methods, and that controller's mode stays as it was.
+    std::string const other = "TargetElement:ref=" + controllerPath(LINE_B);
+    ASSERT_EQ("0", invoke(service(LINE_B), "GetPROperationMode", {other}, &out));
+    std::string const before = outOf(out, "OperationMode");
+    ASSERT_NE("<absent>", before);
+    std::string const mode = before == "0" ? "1" : "0";
+    std::vector<std::string> refused;
+    EXPECT_EQ("5", invoke(service(LINE_A), "SetPatrolReadOperationMode", {"OperationMode:uint16=" + mode, other}));
+    EXPECT_EQ("5", invoke(service(LINE_A), "GetPROperationMode", {other}, &refused));
+    EXPECT_EQ("<absent>", outOf(refused, "OperationMode"));
+    EXPECT_EQ("5", invoke(service(LINE_A), "CheckStorageElement", {"CheckType:uint16=3", "CheckMode:uint16=1", other}));
+    EXPECT_EQ(0u, ctrltest::dcmdCount(1, 0x01070400)) << "no patrol read started on the other controller";
+    ASSERT_EQ("0", invoke(service(LINE_B), "GetPROperationMode", {other}, &out));
+    EXPECT_EQ(before, outOf(out, "OperationMode"));
     EXPECT_EQ("1", invoke(service(LINE_A), "GetPROperationMode", {}));
 }
 

@@ -5,6 +5,7 @@
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
 
 #include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolProvider.h"
+#include "vxk/dtype/ControllerAttributes.h"
 
 #include <cctype>
 
@@ -375,6 +376,40 @@ TEST_F(IntegratedRaidTest, PoolRequestsThatAreRefused) {
     ASSERT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool", {"ElementName=Data", "Goal:ref=" + goal, drives}));
     // Two pools are the controller's limit: the third is not offered, whatever its parameters.
     EXPECT_EQ("1", invoke(service(IR_SAS), "CreateOrModifyStoragePool", {"Pool:ref=" + parentPool(IR_SAS)}));
+}
+
+TEST_F(IntegratedRaidTest, ADriveNamedTwiceOrTakenAndAnotherControllersPoolAreRefused) {
+    std::vector<std::string> const extents = availableExtents(IR_SAS);
+    ASSERT_EQ(3u, extents.size());
+    std::string const goal = "Goal:ref=" + createGoal(IR_SAS);
+    // Room for more pools than the controller's two: only the drives decide here.
+    vxk::dtype::Controller* record = nullptr;
+    for (vxk::dtype::Controller* c : cimtest::objectsOf<vxk::dtype::Controller>())
+        if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == IR_ID)
+            record = c;
+    ASSERT_NE(nullptr, record);
+    cimtest::modifyInts(record, {{vxk::dtype::ctrlattr::MAX_ARRAYS, 8}});
+    ASSERT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
+                          {"ElementName=Held", goal, "InExtents:ref[]=" + joined({extents[1], extents[2]})}));
+    std::size_t const pools = storedOf(typeid(vxk::dtype::Pool));
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {
+        {"one drive twice for a mirror", {goal, "InExtents:ref[]=" + joined({extents[0], extents[0]})}},
+        {"a drive a pool without volumes holds", {goal, "InExtents:ref[]=" + joined({extents[0], extents[1]})}},
+        {"the initiator-target controller's parent pool",
+         {goal, "InExtents:ref[]=" + joined({extents[0], extents[1]}), "InPools:ref[]=" + parentPool(IT_SAS)}},
+        {"InExtents as one reference", {goal, "InExtents:ref=" + extents[0]}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> out;
+        EXPECT_EQ("5", invoke(service(IR_SAS), "CreateOrModifyStoragePool", row.args, &out));
+        EXPECT_EQ("<absent>", outOf(out, "Pool"));
+        EXPECT_EQ(pools, storedOf(typeid(vxk::dtype::Pool)));
+    }
 }
 
 } // namespace

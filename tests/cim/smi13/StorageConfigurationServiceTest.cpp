@@ -1059,4 +1059,180 @@ TEST_F(StorageConfigurationVolumeTest, SolidStatePoolsOfAControllerWithTheSsdCac
     EXPECT_EQ(jobs, objectsOf<vxk::dtype::LdInitializationJobComponent>().size());
 }
 
+// ---- elements of other controllers, repeated and taken drives, unclear refusals ----
+
+// Every stored pool and volume, of every controller.
+std::size_t storedPoolsAndVolumes() { return objectsOf<Pool>().size() + objectsOf<VirtualDisk>().size(); }
+
+TEST_F(StorageConfigurationVolumeTest, EveryMethodRefusesAnElementOfAnotherControllerAndSendsNothing) {
+    Pool* raid5 = poolOfVolume(0, 0);
+    Pool* mirror = poolOfVolume(0, 2);
+    ASSERT_NE(nullptr, raid5);
+    ASSERT_NE(nullptr, mirror);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
+    ASSERT_FALSE(holes.empty());
+    std::string const integratedVolume = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID="
+                                         "\"500605B0000A0000_0\",SystemCreationClassName=\"QVK_IntegratedRAID\","
+                                         "SystemName=\"500605B0000A0000\"";
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 1)));
+    struct Row {
+        const char* name;
+        std::string sas;  // the service's controller
+        const char* method;
+        std::vector<std::string> args;
+    };
+    std::vector<Row> const rows = {
+        {"a volume in a pool of controller 0", SAS1, "CreateOrModifyElementFromStoragePool",
+         {"InPool:ref=" + poolPath(SAS0, raid5), "ElementType:uint16=2", "Size:uint64=1073741824"}},
+        {"a volume of controller 0 renamed", SAS1, "CreateOrModifyElementFromStoragePool",
+         {"TheElement:ref=" + volumePath(SAS0, 2), "ElementType:uint16=2", "Size:uint64=1", "ElementName=taken"}},
+        {"a volume in a free extent of controller 0", SAS1, "CreateOrModifyElementFromElements",
+         {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2"}},
+        {"a volume of controller 0 returned", SAS1, "ReturnToStoragePool", {"TheElement:ref=" + volumePath(SAS0, 1)}},
+        {"an integrated-RAID volume returned", SAS0, "ReturnToStoragePool", {"TheElement:ref=" + integratedVolume}},
+        {"a pool of controller 0 deleted", SAS1, "DeleteStoragePool", {"Pool:ref=" + poolPath(SAS0, raid5)}},
+        {"a pool of controller 0 grown by its drive", SAS1, "CreateOrModifyStoragePool",
+         {"Pool:ref=" + poolPath(SAS0, mirror), "InExtents:ref[]=" + extent(SAS0, "252_10")}},
+        {"a parent pool of controller 0", SAS1, "CreateOrModifyStoragePool",
+         {"Goal:ref=" + pottedGoal(SAS1, "1"),
+          "InPools:ref[]=root/qvk:QVK_ParentStoragePool.InstanceID=\"" + std::string(SAS0) + "_SASHDD\"",
+          "InExtents:ref[]=" + refs({extent(SAS1, "65535_0"), extent(SAS1, "65535_1")})}},
+        {"a mirror of controller 0 rejoined", SAS1, "RejoinMirror", {"TheElement:ref=" + volumePath(SAS0, 2)}},
+        {"a mirror of controller 0 viewed", SAS1, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)}},
+        {"the write atomicity of a volume of controller 0", SAS1, "EnableOrDisableAtomicWrite",
+         {"Atomicity=1", "theLD:ref=" + volumePath(SAS0, 0)}},
+        // The service answers for a controller of another family, but clears none of its volumes.
+        {"the integrated-RAID controller cleared", "500605B0000A0000", "ClearConfiguration", {}},
+    };
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::size_t const stored = storedPoolsAndVolumes();
+        uint32_t const sent0 = card.commandTotal(0);
+        uint32_t const sent1 = card.commandTotal(1);
+        cimhost::Answer const a = invoke(row.sas, row.method, row.args);
+        EXPECT_EQ("return = 5", code(a));
+        EXPECT_EQ(1u, a.items.size()) << ::testing::PrintToString(a.items);
+        EXPECT_EQ(sent0, card.commandTotal(0)) << "nothing sent to controller 0";
+        EXPECT_EQ(sent1, card.commandTotal(1)) << "nothing sent to controller 1";
+        EXPECT_EQ(stored, storedPoolsAndVolumes());
+    }
+    // The mirror is still broken, its name unchanged, and its own service answers its drives.
+    cimhost::Answer const view = invoke(SAS0, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)});
+    ASSERT_EQ("return = 0", code(view)) << ::testing::PrintToString(view.items);
+    EXPECT_EQ("boot", propertyOf(m_Host->getInstance(volumePath(SAS0, 2)).items.at(0), "ElementName"));
+}
+
+// The disk extents an answer's "DiskExtent" lists, as "<DeviceID> <SystemName>" each, in order.
+std::vector<std::string> extentsListed(const std::string& references) {
+    std::vector<std::string> listed;
+    for (std::size_t at = references.find("DeviceID=\""); at != std::string::npos;
+         at = references.find("DeviceID=\"", at + 1)) {
+        std::size_t const from = at + 10;
+        std::string const deviceId = references.substr(from, references.find('"', from) - from);
+        std::size_t const system = references.find("SystemName=\"", at);
+        std::string const systemName = system == std::string::npos ? std::string()
+                                                                  : references.substr(system + 12, 16);
+        listed.push_back(deviceId + " " + systemName);
+    }
+    return listed;
+}
+
+TEST_F(StorageConfigurationVolumeTest, TheMirrorBreakViewListsTheBrokenMirrorsOwnDrives) {
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 1)));
+    cimhost::Answer const view = invoke(SAS0, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)});
+    ASSERT_EQ("return = 0", code(view)) << ::testing::PrintToString(view.items);
+    std::string const self = std::string(" ") + SAS0;
+    EXPECT_EQ((std::vector<std::string>{"252_4" + self, "252_5" + self}), extentsListed(out(view, "DiskExtent")));
+    cimhost::Answer const rejoined = invoke(SAS0, "RejoinMirror", {"TheElement:ref=" + volumePath(SAS0, 2)});
+    ASSERT_EQ("return = 4096", code(rejoined)) << ::testing::PrintToString(rejoined.items);
+    EXPECT_EQ((std::vector<std::string>{"252_4" + self, "252_5" + self}), extentsListed(out(rejoined, "DiskExtent")));
+}
+
+TEST_F(StorageConfigurationVolumeTest, AVolumeOfAllThePoolsRemainingSpaceIsAccepted) {
+    // The RAID 5 pool's free space is no whole number of stripes per drive, the RAID 1 pool's is.
+    for (long long targetId : {0LL, 2LL}) {
+        SCOPED_TRACE(targetId);
+        std::string const pool = poolPath(SAS0, poolOfVolume(0, targetId));
+        long long const free = std::stoll(remainingOf(pool));
+        ASSERT_GT(free, 0);
+        std::size_t const volumes = volumesOf(0);
+        cimhost::Answer const made =
+            fromPool({"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=" + std::to_string(free)});
+        ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+        EXPECT_EQ(volumes + 1, volumesOf(0));
+        // At most what was free, and short of it by less than one stripe (64 KiB) per drive.
+        long long const size = std::stoll(out(made, "Size"));
+        EXPECT_LE(size, free);
+        EXPECT_GT(size, free - 4 * 65536);
+    }
+}
+
+TEST_F(StorageConfigurationServiceTest, ADriveNamedTwiceOrTakenByAPoolIsRefusedBeforeAnythingIsSent) {
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
+    std::string const raid1 = "Goal:ref=" + pottedGoal(SAS1, "1");
+    ASSERT_EQ("return = 0", code(createOnController1({"65535_0", "65535_1"}, {raid1, "ElementName=Held"})));
+    Pool* held = poolNamed("Held");
+    ASSERT_NE(nullptr, held);
+    std::string const heldPath = poolPath(SAS1, held);
+    std::string const space = out(invoke(SAS1, "CreateOrModifyStoragePool", {"Pool:ref=" + heldPath, raid1}), "Size");
+    ASSERT_NE("", space);
+    struct Row {
+        const char* name;
+        std::string sas;
+        std::vector<std::string> args;
+    };
+    std::vector<Row> const rows = {
+        {"one drive three times for a RAID 5 pool", SAS1,
+         {"Goal:ref=" + pottedGoal(SAS1, "5"),
+          "InExtents:ref[]=" + refs({extent(SAS1, "65535_2"), extent(SAS1, "65535_2"), extent(SAS1, "65535_2")})}},
+        {"one drive twice for a RAID 1 pool", SAS1,
+         {raid1, "InExtents:ref[]=" + refs({extent(SAS1, "65535_3"), extent(SAS1, "65535_3")})}},
+        {"a drive of a pool without arrays for a second pool", SAS1,
+         {raid1, "InExtents:ref[]=" + refs({extent(SAS1, "65535_1"), extent(SAS1, "65535_2")})}},
+        {"a drive of the pool added to it again", SAS1, {"Pool:ref=" + heldPath, "InExtents:ref[]=" + extent(SAS1, "65535_0")}},
+        {"a drive of an array for a new pool", SAS0,
+         {"Goal:ref=" + pottedGoal(SAS0, "1"), "InExtents:ref[]=" + refs({extent(SAS0, "252_4"), extent(SAS0, "252_10")})}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::size_t const pools = objectsOf<Pool>().size();
+        uint32_t const sent0 = card.commandTotal(0);
+        uint32_t const sent1 = card.commandTotal(1);
+        cimhost::Answer const a = invoke(row.sas, "CreateOrModifyStoragePool", row.args);
+        EXPECT_EQ("return = 5", code(a)) << ::testing::PrintToString(a.items);
+        EXPECT_EQ(pools, objectsOf<Pool>().size());
+        EXPECT_EQ(sent0, card.commandTotal(0));
+        EXPECT_EQ(sent1, card.commandTotal(1));
+    }
+    // The pool holds what it held.
+    EXPECT_EQ(space, out(invoke(SAS1, "CreateOrModifyStoragePool", {"Pool:ref=" + heldPath, raid1}), "Size"));
+}
+
+TEST_F(StorageConfigurationVolumeTest, UnclearRefusalsNameTheParameterAtFault) {
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+        const char* parameter;
+    };
+    std::vector<Row> const rows = {
+        {"a NULL pool", "DeleteStoragePool", {"Pool:null="}, "\"Pool\""},
+        {"InExtents as one reference", "CreateOrModifyStoragePool",
+         {"Goal:ref=" + pottedGoal(SAS0, "0"), "InExtents:ref=" + extent(SAS0, "252_10")}, "\"InExtents\""},
+        {"a predefined RAID 5 goal without cache usages", "CreateOrModifyElementFromStoragePool",
+         {"InPool:ref=" + poolPath(SAS0, poolOfVolume(0, 0)), "ElementType:uint16=2", "Size:uint64=1073741824",
+          "Goal:ref=" + pottedGoal(SAS0, "5")},
+         "\"Goal\""},
+    };
+    std::size_t const stored = storedPoolsAndVolumes();
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        cimhost::Answer const a = m_Host->invokeMethod(service(SAS0), row.method, row.args);
+        EXPECT_EQ(4, a.rc) << a.message;
+        EXPECT_TRUE(contains(a.message, std::string("Invalid parameter ") + row.parameter)) << a.message;
+    }
+    EXPECT_EQ(stored, storedPoolsAndVolumes());
+}
+
 } // namespace

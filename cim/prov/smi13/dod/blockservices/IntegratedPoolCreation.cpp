@@ -155,8 +155,15 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             }
         }
         // 6. The drives.
-        if (poolArgPresent(in, INEXTENTS))
+        if (poolArgPresent(in, INEXTENTS)) {
+            if (!in.at(INEXTENTS).isCollection()) {
+                env::Trace::traceErrorFormat(
+                    "%s -  Invalid parameter \"InExtents\": a single reference where an array of references is expected",
+                    name);
+                return 5;
+            }
             extentPaths = in.at(INEXTENTS).getValueCollection();
+        }
         if (extentPaths.empty()) {
             env::Trace::traceDebugFormat("%s -  Parameter \"InExtents\" is not found", name);
             return 5;
@@ -191,6 +198,14 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
                                              extent.toStr(false).c_str());
                 return 5;
             }
+            // A pool is recorded without a card command, so a drive of a pool without volumes is
+            // still unconfigured: only the stored pools tell that it is taken.
+            if (vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR),
+                                                  drive->getTopLevelSystem()) != nullptr) {
+                env::Trace::traceErrorFormat("%s -  InExtents names a drive a pool already holds: %s", name,
+                                             extent.toStr(false).c_str());
+                return 5;
+            }
             blockSize = dl::blockSizeOf(drive->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE));
             BLOCK_SIZE = blockSize;
             std::string const blockText = std::to_string(blockSize);
@@ -202,6 +217,10 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             }
             drives.push_back(drive);
             capacity += drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE);
+        }
+        if (holdsRepeated(std::vector<fwk::dtype::RepositoryObject*>(drives.begin(), drives.end()))) {
+            env::Trace::traceErrorFormat("%s -  InExtents names one drive twice", name);
+            return 5;
         }
         // 8. Capacity.
         if (requested > capacity * static_cast<long long>(blockSize)) {
@@ -393,10 +412,15 @@ CimValue IntegratedStorageConfigurationServiceProvider::createOrModifyStoragePoo
         env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", name);
         return poolAnswer(checked == 4097 ? RETURN_SIZE_NOT_SUPPORTED : RETURN_INVALID_PARAMETER);
     }
-    if (verifySettingForPItypeSupport(target, in, extents) == 5) {
-        env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", name);
-        return poolAnswer(RETURN_INVALID_PARAMETER);
-    }
+    // The input pool, when given, must be this controller's too.
+    if (poolArgPresent(in, INPOOLS))
+        for (std::string const& text : in.at(INPOOLS).getValueCollection()) {
+            kit::ObjectList const parent = mappedBy(cim::adap::CimObjectPath(text), name, "Provider not found ");
+            fwk::rep::RepositoryReadLock hold;
+            if (!ofController(parent->empty() ? nullptr : parent->front()->getTopLevelSystem(),
+                              target.controller->getTopLevelSystem(), name, "InPools", text))
+                return poolAnswer(RETURN_INVALID_PARAMETER);
+        }
     // 5-6. The request's drives, each of this controller.
     vxk::dtype::InternalController::PoolDescriptor request{};
     request.poolName = poolName.empty() ? vxk::dtype::Pool::POOL_NAME_DEFAULT : poolName;
@@ -411,6 +435,11 @@ CimValue IntegratedStorageConfigurationServiceProvider::createOrModifyStoragePoo
             }
             request.drives.push_back(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR));
         }
+    }
+    // Only a request of this controller's elements reads the controller's protection support.
+    if (verifySettingForPItypeSupport(target, in, extents) == 5) {
+        env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", name);
+        return poolAnswer(RETURN_INVALID_PARAMETER);
     }
     // 7-8. RAID level and stripe from the goal.
     std::uint32_t stripeDepth = DEFAULT_STRIPE_DEPTH;

@@ -44,11 +44,11 @@ const Conversion MIRROR_ATOMIC_TABLE = failedCommand("enableOrDisableAtomicWrite
 
 CimValue mirrorAnswer(const std::string& code) { return CimValue(code, cim::adap::UINT32); }
 
-// "DiskExtent": one disk extent reference per device id, in the controller's order. A device id
-// without a drive under the controller is skipped after an ERROR trace.
-void mirrorDiskExtents(cim::prov::ProviderFacade* facade, const CimObjectPath& service,
-                       vxk::dtype::InternalController* controller, const std::vector<int>& deviceIds, const char* context,
-                       cim::adap::CimPropertyMap& outArgs) {
+// "DiskExtent": one disk extent reference per device id, in the controller's order, each naming
+// the drive's own controller. A device id without a drive under the controller is skipped after an
+// ERROR trace.
+void mirrorDiskExtents(cim::prov::ProviderFacade* facade, vxk::dtype::InternalController* controller,
+                       const std::vector<int>& deviceIds, const char* context, cim::adap::CimPropertyMap& outArgs) {
     std::vector<std::string> references;
     std::string const host = env::System::getHostName();
     std::string const nameSpace = facade->getNameSpace();
@@ -64,17 +64,15 @@ void mirrorDiskExtents(cim::prov::ProviderFacade* facade, const CimObjectPath& s
             }
             auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
             QVK_VERIFY(drive != nullptr, context, "PD list is NULL");
-            CimValue const system = service.getKey(SYSTEMNAME);
-            QVK_VERIFY(!system.isNul(), context, "SystemName key not found");
-            QVK_VERIFY(dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem()) != nullptr, context,
-                       "top level system  is NULL");
+            auto* owner = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+            QVK_VERIFY(owner != nullptr, context, "top level system  is NULL");
             cim::adap::CimPropertyMap keys;
             keys.emplace(SYSTEMCREATIONCLASSNAME, CimValue(env::VENDOR_STRING + UNDERSCORE + QUORVANHBA, cim::adap::STRING));
             keys.emplace(CREATIONCLASSNAME, CimValue(extentClass, cim::adap::STRING));
             keys.emplace(DEVICEID, CimValue(drive->getValueAttributeIntStr(dl::pdattr::ENCL_DEVICE_ID) + UNDERSCORE +
                                                 drive->getValueAttributeIntStr(dl::pdattr::REF_DEVICE_ID),
                                             cim::adap::STRING));
-            keys.emplace(SYSTEMNAME, CimValue(system.getValue(), cim::adap::STRING));
+            keys.emplace(SYSTEMNAME, CimValue(controllerSasAddress(owner), cim::adap::STRING));
             references.push_back(CimObjectPath(host, nameSpace, extentClass, keys).toStr(false));
         }
     }
@@ -135,6 +133,8 @@ CimValue Service::rejoinMirror(Call& call) {
             volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
         if (!volume)
             return mirrorAnswer(RETURN_INVALID_PARAMETER);
+        if (!ofController(volume->controller, serviceController(call.target), step, "TheElement", volumePath.toStr(false)))
+            return mirrorAnswer(RETURN_INVALID_PARAMETER);
         auto const target = static_cast<std::uint8_t>(volume->targetId);
         if (volume->controller->rejoinMirror(target, copy) != 0) {
             env::Trace::traceDebugFormat("%s: error in rejoinMirror", step);
@@ -146,7 +146,7 @@ CimValue Service::rejoinMirror(Call& call) {
         std::vector<int> deviceIds;
         if (volume->controller->getAssociatedPhysicalDrives(target, deviceIds) == 0) {
             env::Trace::traceDebugFormat("%s - getAssociatedPhysicalDrives successful", step);
-            mirrorDiskExtents(getDispatcher(), call.target, volume->controller, deviceIds, step, call.outArgs);
+            mirrorDiskExtents(getDispatcher(), volume->controller, deviceIds, step, call.outArgs);
         }
         return mirrorAnswer(RETURN_METHOD_PARAMETERS_CHECKED);
     });
@@ -162,6 +162,8 @@ CimValue Service::viewMirrorBreak(Call& call) {
         std::optional<PathVolume> volume = volumeOfPath(getDispatcher(), volumePath, step, "vDisk Object is NULL");
         if (!volume)
             return mirrorAnswer(RETURN_INVALID_PARAMETER);
+        if (!ofController(volume->controller, serviceController(call.target), step, "TheElement", volumePath.toStr(false)))
+            return mirrorAnswer(RETURN_INVALID_PARAMETER);
         std::vector<int> deviceIds;
         std::uint32_t const controllerId = volume->controller->getControllerId();
         if (volume->controller->getMirrorView(controllerId, static_cast<std::uint32_t>(volume->targetId), deviceIds) != 0) {
@@ -169,7 +171,7 @@ CimValue Service::viewMirrorBreak(Call& call) {
             return mirrorAnswer(RETURN_FAILED);
         }
         cim::adap::CimPropertyMap extents;
-        mirrorDiskExtents(getDispatcher(), call.target, volume->controller, deviceIds, step, extents);
+        mirrorDiskExtents(getDispatcher(), volume->controller, deviceIds, step, extents);
         call.outArgs.insert(extents.begin(), extents.end());
         return mirrorAnswer(RETURN_SUCCESS);
     } catch (...) {
@@ -236,6 +238,8 @@ CimValue Service::enableOrDisableAtomicWrite(Call& call) {
         return volumeOfPath(getDispatcher(), CimObjectPath(text), step, "dynamic cast on VirtualDisk is Failed");
     });
     if (!volume)
+        return mirrorAnswer(RETURN_INVALID_PARAMETER);
+    if (!ofController(volume->controller, serviceController(call.target), step, "theLD", text))
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
     if (volume->controller->enableOrDisableAtomicWrite(volume->targetId, static_cast<_QV_ATOMICITY_TYPE>(atomicity)) != 0) {
         env::Trace::traceErrorFormat("%s -  failed setting write atomicity on volume", step);

@@ -13,6 +13,7 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationConversions.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationSupport.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -33,6 +34,7 @@
 
 #include <optional>
 #include <typeinfo>
+#include <vector>
 
 namespace cim::prov::smi13::dod::blockservices {
 
@@ -192,6 +194,17 @@ std::unique_ptr<cim::adap::CimInstance> Service::getInstance(const CimObjectPath
     });
 }
 
+vxk::dtype::InternalController* Service::serviceController(const CimObjectPath& path) {
+    CimValue const name = path.getKey("Name");
+    std::optional<kit::ParsedKey> const key = name.isNul() ? std::nullopt : SERVICE_KEY.split(name.getValue());
+    if (!key)
+        return nullptr;
+    fwk::rep::RepositoryReadLock hold;
+    kit::ObjectList const controllers = byKey(*key);
+    return controllers->empty() ? nullptr
+                                : dynamic_cast<vxk::dtype::InternalController*>(controllers->front()->getTopLevelSystem());
+}
+
 // ---- dispatch ----
 
 CimValue Service::executeMethod(const CimObjectPath& path, const std::string& methodName,
@@ -204,6 +217,18 @@ CimValue Service::executeMethod(const CimObjectPath& path, const std::string& me
     if (!known) {
         env::Trace::traceDebug("StorageConfigurationService executeMethod - method not supported", "", env::INTERNAL);
         return serviceAnswer(RETURN_NOT_SUPPORTED);
+    }
+    // The service's instance answers for a controller of any family, but its methods work on the
+    // card-library family's: another family's controller has a service of its own.
+    if (vxk::dtype::InternalController* controller = serviceController(path)) {
+        fwk::rep::RepositoryReadLock hold;
+        vxk::dtype::Controller* record = inventoryOf(controller);
+        if (record != nullptr && record->getValueAttributeInt(vxk::dtype::Controller::KEY_LIBTYPE) != 0) {
+            env::Trace::traceErrorFormat("%s: the controller %s is not of the card-library family",
+                                         "StorageConfigurationServiceProvider::executeMethod",
+                                         record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS).c_str());
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        }
     }
     return SERVICE_FRAME.run(*this, path, methodName, inArgs, outArgs);
 }
@@ -227,6 +252,8 @@ CimValue Service::returnToStoragePool(Call& call) {
             volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
         if (!volume)
             return serviceAnswer(RETURN_INVALID_PARAMETER);
+        if (!ofController(volume->controller, serviceController(call.target), step, "TheElement", volumePath.toStr(false)))
+            return serviceAnswer(RETURN_INVALID_PARAMETER);
         std::uint32_t const status = volume->controller->deleteVolume(volume->targetId);
         if (status == 0) {
             env::Trace::traceDebugFormat("%s -  success deleting the volume", step);
@@ -249,6 +276,9 @@ CimValue Service::deleteStoragePool(Call& call) {
             env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", step);
             return serviceAnswer(RETURN_INVALID_PARAMETER);
         }
+        if (reference->second.isNul())
+            refuseParameter(step, "Pool", "NULL");
+        vxk::dtype::InternalController* const service = serviceController(call.target);
         CimObjectPath poolPath(reference->second.getValue());
         poolPath.setNameSpace(getDispatcher()->getNameSpace());
         vxk::dtype::InternalController* controller = nullptr;
@@ -269,6 +299,8 @@ CimValue Service::deleteStoragePool(Call& call) {
             poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
             controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
             QVK_VERIFY(controller != nullptr, step, "topLevelSystem is NULL");
+            if (!ofController(controller, service, step, "Pool", poolPath.toStr(false)))
+                return serviceAnswer(RETURN_INVALID_PARAMETER);
         }
         if (controller->deleteStoragePool(poolOid, true) == 0)
             return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
@@ -317,6 +349,9 @@ std::string serviceCodeOfChecks(std::uint32_t checks) {
 
 CimValue Service::createOrModifyStoragePool(Call& call) {
     const char* const step = call.name;
+    auto const given = call.inArgs.find(INEXTENTS);
+    if (given != call.inArgs.end() && !given->second.isNul() && !given->second.isCollection())
+        refuseParameter(step, "InExtents", "a single reference where an array of references is expected");
     return converted(step, POOL_METHOD_CONVERSION, [&]() -> CimValue {
         // What the request checks hand back.
         std::string elementName;
@@ -355,14 +390,12 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                     poolOidText = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
                     poolSystem = pool->getTopLevelSystem();
                 }
-                // Every drive must be the pool's controller's (the service's for a new pool): a drive
-                // of another controller would otherwise reach this controller's commands by its
-                // device id.
-                auto* poolController = dynamic_cast<vxk::dtype::InternalController*>(poolSystem);
-                std::string const owner =
-                    pool == nullptr ? record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS)
-                    : poolController != nullptr ? controllerSasAddress(poolController)
-                                                : std::string();
+                // The pool and every drive must be the service's controller's: a drive of another
+                // controller would otherwise reach this controller's commands by its device id.
+                if (pool != nullptr && !ofController(poolSystem, record->getTopLevelSystem(), step, "Pool",
+                                                     call.inArgs.at(POOL).getValue()))
+                    return RETURN_INVALID_PARAMETER;
+                std::string const owner = record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
                 for (std::string const& extent : extents) {
                     CimValue const system = CimObjectPath(extent).getKey("SystemName");
                     if (system.isNul() || system.getValue() != owner) {
@@ -370,6 +403,38 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                                                      extent.c_str());
                         return RETURN_INVALID_PARAMETER;
                     }
+                }
+                // A drive named twice, or one a pool already holds (this one included), would give
+                // the pool a drive it cannot have: refused before any drive is spun up.
+                if (checks == 0) {
+                    std::vector<fwk::dtype::RepositoryObject*> drives;
+                    for (std::string const& extent : extents) {
+                        vxk::dtype::PhysicalDrive* drive = nullptr;
+                        getDriveObjectFromPath(drive, CimObjectPath(extent));
+                        if (drive == nullptr)
+                            continue;
+                        if (vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR),
+                                                              drive->getTopLevelSystem()) != nullptr) {
+                            env::Trace::traceErrorFormat("%s -  InExtents names a drive a pool already holds: %s", step,
+                                                         extent.c_str());
+                            return RETURN_INVALID_PARAMETER;
+                        }
+                        drives.push_back(drive);
+                    }
+                    if (holdsRepeated(drives)) {
+                        env::Trace::traceErrorFormat("%s -  InExtents names one drive twice", step);
+                        return RETURN_INVALID_PARAMETER;
+                    }
+                    if (const CimValue* parents = cfgsupport::poolGiven(call.inArgs, INPOOLS))
+                        for (std::string const& text : parents->getValueCollection()) {
+                            CimObjectPath const parent(text);
+                            cfgsupport::PoolMappedObjects const mapped(
+                                instanceProviderFor(getDispatcher(), parent.getClassName(), step, "Provider not found "),
+                                parent);
+                            if (!ofController(mapped.empty() ? nullptr : mapped.first()->getTopLevelSystem(),
+                                              record->getTopLevelSystem(), step, "InPools", text))
+                                return RETURN_INVALID_PARAMETER;
+                        }
                 }
                 // Controllers that keep unconfigured drives spun down get the named drives spun up,
                 // whatever the checks said.

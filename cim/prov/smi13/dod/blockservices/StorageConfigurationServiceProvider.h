@@ -94,6 +94,11 @@ protected:
     ConfigurationService snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
+    // The controller object of the service a method was invoked on, looked up under a read hold of
+    // its own; null when the path's Name names no controller. Every method refuses with "5" what
+    // names an element of another controller.
+    vxk::dtype::InternalController* serviceController(const cim::adap::CimObjectPath& path);
+
     // ---- pool creation and change ----
     // Both run without a read hold; results as their methods say (0, 5, 4 or a controller status).
     std::uint32_t createPool(vxk::dtype::InternalController* controller, const cim::adap::CimObjectPath& goal,

@@ -111,18 +111,19 @@ std::unique_ptr<cim::adap::CimInstance> volumeSettingOf(cim::prov::ProviderFacad
     }
 }
 
-// A goal property that must be present: its number, or a CimException "Invalid Setting Object ".
+// A goal property that must be present: its number; a setting without it (the predefined RAID 5,
+// 6 and 10 settings carry no cache usages) is the "Goal" at fault (refuseParameter).
 long long volumeRequiredNumber(const cim::adap::CimInstance& setting, const std::string& name, const char* context) {
     CimValue const value = setting.getProperty(name);
     if (value.isNul()) {
         env::Trace::traceDebugFormat("%s: property %s not found in Setting Object ", context, name.c_str());
-        volumeFail(context, "Invalid Setting Object ", __LINE__);
+        refuseParameter(context, "Goal", ("the setting has no " + name).c_str());
     }
     return env::System::stringToLongLong(value.getValue());
 }
 
 // The goal's three cache usages mapped into `cache`: 0 when accepted, else 5 after the refusal's
-// trace. A missing usage raises "Invalid Setting Object ".
+// trace. A missing usage refuses the "Goal" (refuseParameter).
 unsigned volumeCacheOfSetting(const cim::adap::CimInstance& setting, CacheSettings& cache, const char* context) {
     long long const usage = volumeRequiredNumber(setting, CACHEUSAGE, context);
     long long const read = volumeRequiredNumber(setting, READCACHEUSAGE, context);
@@ -175,6 +176,12 @@ CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
             env::Trace::traceDebugFormat("%s -   no size was provided by the client", step);
             return volumeAnswer(RETURN_INVALID_PARAMETER);
         }
+        if (element.isEmpty()) {
+            vxk::dtype::InternalController* const service = serviceController(call.target);
+            fwk::rep::RepositoryReadLock hold;
+            if (!ofController(pool->getTopLevelSystem(), service, step, "InPool", call.inArgs.at(INPOOL).getValue()))
+                return volumeAnswer(RETURN_INVALID_PARAMETER);
+        }
         CacheSettings cache;
         if (!goal.isEmpty()) {
             std::unique_ptr<cim::adap::CimInstance> setting = volumeSettingOf(getDispatcher(), goal);
@@ -185,7 +192,7 @@ CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
             // The encryption is only required here; the creation compares it with the pool's.
             if (setting->getProperty(ENCRYPTION).isNul()) {
                 env::Trace::traceDebugFormat("%s: property Encryption not found in Setting Object ", step);
-                volumeFail(step, "Invalid Setting Object ", __LINE__);
+                refuseParameter(step, "Goal", "the setting has no Encryption");
             }
             if (volumeCacheOfSetting(*setting, cache, step) != 0)
                 return volumeAnswer(RETURN_INVALID_PARAMETER);
@@ -367,6 +374,7 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     long long currentBlocks = 0;
     long long blockSize = 0;
     long long poolVolumes = 0;
+    vxk::dtype::InternalController* const service = serviceController(call.target);
     {
         fwk::rep::RepositoryReadLock hold;
         fwk::dtype::RepositoryObject* object = volumeMappedBy(getDispatcher(), element, step, "InstanceProvider is NULL");
@@ -376,6 +384,8 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
         QVK_VERIFY(volume != nullptr, step, "dynamic cast on VirtualDisk object is failed");
         controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
         QVK_VERIFY(controller != nullptr, step, "Pool and volume manager not initialized");
+        if (!ofController(controller, service, step, "TheElement", element.toStr(false)))
+            return volumeAnswer(RETURN_INVALID_PARAMETER);
         env::Trace::traceDebugFormat("%s -   got the top level system object", step);
         targetId = static_cast<int>(volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID));
         if (!goal.isEmpty()) {
@@ -457,6 +467,13 @@ CimValue Service::createOrModifyElementFromElements(Call& call) {
         if (verifyInputParamsForCreateOrModifyElementFromElements(call.inArgs, name, pool, goal, freeExtentIndex, size) != 0) {
             env::Trace::traceDebugFormat("%s -   Error while parsing input parameters, exiting", step);
             return false;
+        }
+        {
+            vxk::dtype::InternalController* const service = serviceController(call.target);
+            fwk::rep::RepositoryReadLock hold;
+            if (!ofController(pool->getTopLevelSystem(), service, step, "InElements",
+                              pool->getValueAttributeStr(Pool::KEY_POOL_OID)))
+                return false;
         }
         if (!goal.isEmpty() && validateGoalParameter(goal, pool) != 0) {
             env::Trace::traceDebugFormat("%s: Invalid Input parameter \"GOAL\" ", step);

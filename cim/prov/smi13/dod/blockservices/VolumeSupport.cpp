@@ -23,6 +23,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace cim::prov::smi13::dod::blockservices {
@@ -79,6 +80,29 @@ std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const 
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
     QVK_VERIFY(controller != nullptr, context, "topLevelSystem Object is NULL");
     return PathVolume{static_cast<int>(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID)), controller};
+}
+
+void refuseParameter(const char* context, const char* name, const char* why) {
+    std::string const message = std::string("Invalid parameter \"") + name + "\": " + why;
+    env::Trace::traceErrorFormat("%s -  %s", context, message.c_str());
+    throw cim::adap::CimException(context, cim::adap::CIM_STATUS_INVALID_PARAMETER, message, __LINE__, __FILE__);
+}
+
+bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::TopLevelSystem* controller,
+                  const char* context, const char* parameter, const std::string& reference) {
+    if (owner != nullptr && owner == controller)
+        return true;
+    env::Trace::traceErrorFormat("%s -  %s names an element of another controller: %s", context, parameter,
+                                 reference.c_str());
+    return false;
+}
+
+bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects) {
+    std::set<fwk::dtype::RepositoryObject*> seen;
+    for (fwk::dtype::RepositoryObject* object : objects)
+        if (!seen.insert(object).second)
+            return true;
+    return false;
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,

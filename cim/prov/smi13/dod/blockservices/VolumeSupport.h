@@ -22,9 +22,11 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace fwk::dtype {
 class RepositoryObject;
+class TopLevelSystem;
 } // namespace fwk::dtype
 
 namespace vxk::dtype {
@@ -99,6 +101,23 @@ struct PathVolume {
 // without a controller with "topLevelSystem Object is NULL".
 std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
                                        const char* context, const char* castMessage);
+
+// The refusal of a request parameter at fault: an ERROR trace "<context> -  Invalid parameter
+// \"<name>\": <why>" and a cim::adap::CimException code 4 (CIM_ERR_INVALID_PARAMETER) whose
+// message names the parameter the same way, so that the client sees which one it was.
+[[noreturn]] void refuseParameter(const char* context, const char* name, const char* why);
+
+// The configuration services' check that what a request names is its own controller's: true when
+// `owner` (the element's top-level system) is `controller`, else false after an ERROR trace
+// "<context> -  <parameter> names an element of another controller: <reference>". A controller
+// knows its drives and volumes by device and target id alone, so an element of another controller
+// would reach this one's namesake.
+bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::TopLevelSystem* controller,
+                  const char* context, const char* parameter, const std::string& reference);
+
+// Whether `objects` holds one stored object twice: a request that names one element twice (a
+// drive for two places of a pool, a spare made twice) is refused before anything is sent.
+bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects);
 
 // A reference parameter resolved: its text parsed into a path, the path's class provider asked
 // for the objects it names. Returns that provider's list (never null), whose first object must be

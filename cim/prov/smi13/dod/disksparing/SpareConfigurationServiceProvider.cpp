@@ -400,14 +400,6 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
         bool const integrated = target.integrated;
         QVK_VERIFY(target.system != nullptr, fl.name(), "InternalController Object is NULL");
 
-        _QV_CTRL_PROP properties;
-        _QV_CTRL_INFO information;
-        std::memset(&properties, 0, sizeof properties);
-        std::memset(&information, 0, sizeof information);
-        if (target.system->getQVCtrlPropAndInfo(properties, information) != 0)
-            env::Trace::traceError("InternalController::getControllerInfo failed ", "", env::INTERNAL);
-        bool const piCapable = (reinterpret_cast<const unsigned char*>(&information)[1956] & 0x01) != 0;
-
         long long supportPowerState = 0;
         long long powerStateForConfig = 0;
         {
@@ -475,6 +467,19 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
         std::vector<PhysicalDrive*> const drives = getPdFromExtents(texts);
         if (drives.empty()) {
             env::Trace::traceErrorFormat("%s: Pd not found", fl.name());
+            return spareReturn(RETURN_INVALID_PARAMETER);
+        }
+        // Before anything is sent: every drive of the service's controller, none named twice (the
+        // second spare command of one drive fails after the first made it a spare).
+        {
+            fwk::rep::RepositoryReadLock hold;
+            for (std::size_t i = 0; i < drives.size(); ++i)
+                if (!blockservices::ofController(drives[i]->getTopLevelSystem(), target.system, fl.name(), "InExtents",
+                                                 texts[i]))
+                    return spareReturn(RETURN_INVALID_PARAMETER);
+        }
+        if (blockservices::holdsRepeated(std::vector<fwk::dtype::RepositoryObject*>(drives.begin(), drives.end()))) {
+            env::Trace::traceErrorFormat("%s: InExtents names one drive twice", fl.name());
             return spareReturn(RETURN_INVALID_PARAMETER);
         }
 
@@ -566,6 +571,13 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
         }
 
         if (dedicated && !integrated) {
+            _QV_CTRL_PROP properties;
+            _QV_CTRL_INFO information;
+            std::memset(&properties, 0, sizeof properties);
+            std::memset(&information, 0, sizeof information);
+            if (target.system->getQVCtrlPropAndInfo(properties, information) != 0)
+                env::Trace::traceError("InternalController::getControllerInfo failed ", "", env::INTERNAL);
+            bool const piCapable = (reinterpret_cast<const unsigned char*>(&information)[1956] & 0x01) != 0;
             Pool* pool = getPoolFromArrayRef(arrayRef, sasPart, fl.name());
             QVK_VERIFY(pool != nullptr, fl.name(), "pool object is Null");
             auto* poolSystem = dynamic_cast<InternalController*>(pool->getTopLevelSystem());
@@ -638,6 +650,14 @@ CimValue SpareConfigurationServiceProvider::unassignSpares(const SpareCall& call
             env::Trace::traceErrorFormat("%s: Execute Method failed.....InPool is not a primordial pool", call.step);
             return spareReturn(RETURN_INVALID_PARAMETER);
         }
+        // A parent pool's InstanceID is its controller's SAS address, then "_" and its kind (the
+        // integrated-RAID controller's has the address alone).
+        CimValue const id = pool.getKey("InstanceID");
+        if (id.isNul() || id.getValue().substr(0, id.getValue().find('_')) != call.target.sas) {
+            env::Trace::traceErrorFormat("%s -  InPool names an element of another controller: %s", call.step,
+                                         pool.toStr(false).c_str());
+            return spareReturn(RETURN_INVALID_PARAMETER);
+        }
     }
     auto const extents = call.in.find("InExtents");
     if (extents == call.in.end()) {
@@ -647,12 +667,16 @@ CimValue SpareConfigurationServiceProvider::unassignSpares(const SpareCall& call
     std::vector<fwk::dtype::RepositoryObject*> const spares = getSparesFromExtents(extents->second.getValueCollection());
     if (spares.empty())
         return spareReturn(RETURN_INVALID_PARAMETER);
-    // The service removes only its own controller's spares.
+    // The service removes only its own controller's spares, each once.
     for (fwk::dtype::RepositoryObject* spare : spares)
         if (spare->getTopLevelSystem() != call.target.system) {
             env::Trace::traceErrorFormat("%s: spare is not part of specified controller", call.step);
             return spareReturn(RETURN_INVALID_PARAMETER);
         }
+    if (blockservices::holdsRepeated(spares)) {
+        env::Trace::traceErrorFormat("%s: InExtents names one spare twice", call.step);
+        return spareReturn(RETURN_INVALID_PARAMETER);
+    }
     if (!fireRemoveSpareOperation(spares, call.step))
         return spareReturn(RETURN_FAILED);
     return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);

@@ -8,6 +8,7 @@
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/disksparing/SpareConfigurationServiceProvider.h"
 #include "cim/prov/smi13/dod/disksparing/SpareSupport.h"
@@ -49,6 +50,13 @@ bool spareParameterText(const cim::adap::CimPropertyMap& in, const char* name, s
         return false;
     text = found->second.getValue();
     return true;
+}
+
+// Whether the patrol target is the service's own controller (after an ERROR trace when not).
+bool patrolOfService(InternalController* system, const SpareCall& call) {
+    auto const given = call.in.find("TargetElement");
+    return blockservices::ofController(system, call.target.system, call.step, "TargetElement",
+                                       given == call.in.end() ? std::string() : given->second.getValue());
 }
 
 } // namespace
@@ -96,6 +104,8 @@ CimValue SpareConfigurationServiceProvider::getPatrolReadMode(const SpareCall& c
         patrolTarget(call, "%s: getPROperationMode:TargetElement entered is not a reference to QV", "cntrlObj Object is NULL");
     if (system == nullptr)
         return spareReturn(RETURN_NOT_SUPPORTED);
+    if (!patrolOfService(system, call))
+        return spareReturn(RETURN_INVALID_PARAMETER);
     // A failed read is a failure, not a mode.
     int mode = 0;
     if (system->GetPatrolReadOpMode(mode) != 0)
@@ -116,6 +126,8 @@ CimValue SpareConfigurationServiceProvider::setPatrolReadMode(const SpareCall& c
         call, "%s: setPatrolReadOperationMode:TargetElement entered is not a reference to QV", "cntrlObj Object is NULL");
     if (system == nullptr)
         return spareReturn(RETURN_NOT_SUPPORTED);
+    if (!patrolOfService(system, call))
+        return spareReturn(RETURN_INVALID_PARAMETER);
     if (system->SetPatrolReadOpMode(text[0] - '0') != 0)
         return spareReturn(RETURN_FAILED);
     return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
@@ -142,6 +154,8 @@ CimValue SpareConfigurationServiceProvider::checkStorageElement(const SpareCall&
         call, "%s: CheckStorageElement:TargetElement entered is not a reference to QV", "Controller Object is NULL");
     if (system == nullptr)
         return spareReturn(RETURN_NOT_SUPPORTED);
+    if (!patrolOfService(system, call))
+        return spareReturn(RETURN_INVALID_PARAMETER);
     _QV_PR_STATUS status;
     std::memset(&status, 0, sizeof status);
     if (system->getPatrolReadStatusInfo(status) != 0)
