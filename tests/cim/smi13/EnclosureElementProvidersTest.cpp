@@ -7,6 +7,8 @@
 
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
+#include "env/Trace.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -528,6 +530,42 @@ TEST_F(EnclosureElementProvidersTest, PowerSuppliesOfAControllerWithoutControlle
         live += orphan ? 0 : 1;
     }
     EXPECT_EQ(3u, live);
+}
+
+// A controller without a Controller object: its fans are left out with an ERROR trace (their
+// SystemCreationClassName needs it), and the other controllers' fans answer.
+TEST_F(EnclosureElementProvidersTest, FansOfAControllerWithoutControllerObjectAreLeftOut) {
+    restartOver(ELEMENTS);
+    cimhost::Answer const all = instances("QVK_EnclosureFan");
+    ASSERT_EQ(0, all.rc) << all.message;
+    std::size_t ofSecond = 0;
+    for (std::string const& fan : all.items)
+        ofSecond += prop(fan, "SystemName") == SAS1 ? 1 : 0;
+    ASSERT_GT(ofSecond, 0u);
+    ASSERT_LT(ofSecond, all.items.size());
+    vxk::dtype::Controller* second = nullptr;
+    for (auto* c : cimtest::objectsOf<vxk::dtype::Controller>())
+        if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 1)
+            second = c;
+    ASSERT_NE(nullptr, second);
+    fwk::dtype::OID const oid = second->getOID();
+    fwk::dtype::TopLevelSystem* system = second->getTopLevelSystem();
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new vxk::dtype::Controller(oid, system));
+    });
+    std::size_t const logged = envtest::logLines().size();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    cimhost::Answer const left = instances("QVK_EnclosureFan");
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    ASSERT_EQ(0, left.rc) << left.message;
+    EXPECT_EQ(all.items.size() - ofSecond, left.items.size());
+    for (std::string const& fan : left.items)
+        EXPECT_EQ(SAS0, prop(fan, "SystemName")) << fan;
+    std::vector<std::string> const lines = envtest::logLines();
+    bool traced = false;
+    for (std::size_t i = logged; i < lines.size(); ++i)
+        traced = traced || (cimtest::contains(lines[i], "ERROR") && cimtest::contains(lines[i], "fans of enclosure"));
+    EXPECT_TRUE(traced);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
+#include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
@@ -83,7 +84,8 @@ const kit::ClassRows<ElementView> FAN_SPEED_ROWS{"FanSpeedSensorProvider", "FanS
                                                  kit::rows(FAN_SPEED_KEYS), kit::rows(FAN_SPEED_PROPERTIES)};
 
 // The fans of one enclosure as QVK_EnclosureFan shows them: the controller's class word is that of
-// the Controller object with the fan's SAS address; a fan without one fails the request.
+// the Controller object with the fan's SAS address. Without one the enclosure's fans are left out
+// after an ERROR trace, so the other controllers' fans still answer.
 void fanDevices(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::vector<ElementView>& out) {
     env::FunctionLogger fl("EnclosureFanProvider::populateKeyAttributes");
     auto* owner = dynamic_cast<vxk::dtype::InternalController*>(enclosure->getTopLevelSystem());
@@ -93,9 +95,14 @@ void fanDevices(fwk::dtype::RepositoryObject* enclosure, long long wanted, std::
     if (out.size() == first)
         return;
     vxk::dtype::Controller* inventory = controllerBySas(sas, fl.name(), "controller Object is NULL");
-    QVK_VERIFY(inventory != nullptr, fl.name(), "controller Object is NULL");
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(inventory->getTopLevelSystem());
-    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
+    auto* controller =
+        inventory != nullptr ? dynamic_cast<vxk::dtype::InternalController*>(inventory->getTopLevelSystem()) : nullptr;
+    if (controller == nullptr) {
+        env::Trace::traceErrorFormat("%s: no controller for SAS address '%s': the fans of enclosure %s are left out",
+                                     fl.name(), sas.c_str(), enclosure->getValueAttributeStr(enclattr::DEVICE_ID).c_str());
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        return;
+    }
     std::string const word = controllerClassWordOf(controller);
     for (std::size_t i = first; i < out.size(); ++i)
         out[i].systemClassWord = word;
