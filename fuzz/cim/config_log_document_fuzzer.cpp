@@ -2,7 +2,7 @@
 // configuration-log record and over its first volume and drive entries, gives every count field
 // and their text fields (texts without their terminating zero included); the other entries stay
 // zero. Whatever the record holds, both documents stay within their room, start with the XML
-// declaration and, unless cut, end with the controller's closing tag.
+// declaration and end with the controller's closing tag, cut or not.
 
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
 #include "fuzz/env/FuzzPaths.h"
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             ConfigLogProvider::writeConfigLogRombControllerXML(text, *record);
         check(text.text().size() <= ConfigLogProvider::MAX_LOG_SIZE - 1);
         check(text.text().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CONTROLLER>", 0) == 0);
-        check(text.cut() || text.text().compare(text.text().size() - 13, 13, "</CONTROLLER>") == 0);
+        // Cut or whole, the document ends with its closed root.
+        check(text.text().compare(text.text().size() - 13, 13, "</CONTROLLER>") == 0);
     }
     return 0;
 }

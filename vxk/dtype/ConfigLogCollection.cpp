@@ -222,17 +222,24 @@ uint32_t collectEntries(InternalController& controller, adap::VexKitFacade& faca
         return status;
     }
     ctrl::ConfigView const view(config.get(), config ? config->size : 0);
-    uint32_t const drives = smaller<uint32_t>(smaller<uint32_t>(list->header.count, 256),
-                                              InternalController::CONFIGLOG_MAX_PDS);
-    for (uint32_t j = 0; j < drives; ++j) {
+    // The list holds the enclosures too, the disk count of the head only the disks: an entry per
+    // disk, in the list's order.
+    uint32_t const listed = smaller<uint32_t>(list->header.count, 256);
+    uint32_t written = 0;
+    for (uint32_t j = 0; j < listed && written < InternalController::CONFIGLOG_MAX_PDS; ++j) {
         uint16_t const deviceId = list->entries[j].deviceId;
-        PdEntry& entry = log.pdData[j];
-        writeArrayOfDrive(entry, deviceId, view);
+        PdEntry& entry = log.pdData[written];
         status = controller.getConfigLogPdData(deviceId, entry);
+        if (status == InternalController::CONFIGLOG_NOT_A_DISK) {
+            status = 0;
+            continue;
+        }
         if (status != 0) {
             env::Trace::traceErrorFormat("%s - getConfigLogPdData failed", name);
             break;
         }
+        writeArrayOfDrive(entry, deviceId, view);
+        ++written;
     }
     return status;
 }

@@ -432,7 +432,10 @@ public:
     static constexpr uint32_t MAX_EVENTS_PER_READ = 512;
     virtual uint32_t getConfigLogData(_FW_CONFIGLOG_DATA& data);
     virtual uint32_t getConfigLogLdData(uint16_t targetId, _FW_CONFIGLOG_LD_DATA& data);
+    // The entry of a drive; CONFIGLOG_NOT_A_DISK (the entry untouched) for a device of the drive
+    // list that is no disk, an enclosure among them.
     virtual uint32_t getConfigLogPdData(uint16_t deviceId, _FW_CONFIGLOG_PD_DATA& data);
+    static constexpr uint32_t CONFIGLOG_NOT_A_DISK = 4114;
     virtual uint32_t getStripeSizeFromMFCDefaults();
     virtual uint32_t runSelfCheckTest(std::string testDuration, std::string& jobId);
     virtual uint32_t getFirmwareTimeSeconds(uint32_t& seconds);

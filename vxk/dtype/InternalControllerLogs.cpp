@@ -223,6 +223,8 @@ uint32_t InternalController::getConfigLogPdData(uint16_t deviceId, _FW_CONFIGLOG
                                      static_cast<int>(status));
         return status;
     }
+    // The controller's disk count is of disks only: the list's enclosures are no entries.
+    if (info->scsiDevType != 0) return CONFIGLOG_NOT_A_DISK;
     std::memcpy(data.inquiryData, info->inquiryData, sizeof(data.inquiryData));
     std::memcpy(data.vpdPage83, info->vpdPage83, sizeof(data.vpdPage83));
     data.deviceId = info->deviceId;

@@ -3,12 +3,14 @@
 // whose document does not fit its room.
 
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
+#include "tests/cim/smi13/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,12 +40,7 @@ std::string reduced(const Record& r) {
     return text.text();
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
+using logtest::occurrences;
 
 // One volume and one drive, each field set, in both variants.
 TEST(ConfigLogDocumentTest, ElementsInOrderInBothVariants) {
@@ -199,9 +196,35 @@ TEST(ConfigLogDocumentTest, CountsAboveEveryCapacityWriteTheEntriesUpToIt) {
     EXPECT_NE(std::string::npos, doc.find("<CACHE_POLICY>seventh</CACHE_POLICY><DISK_COUNT>"));
 }
 
-// A document larger than its room ends with the last element that fitted and says so; the room
-// is never exceeded.
-TEST(ConfigLogDocumentTest, ADocumentLargerThanItsRoomIsCutAtAnElement) {
+// Whether every element of a document (its values hold no "<") is closed, in order, and the
+// document is one CONTROLLER element after the declaration.
+bool wellFormed(const std::string& document) {
+    std::string const head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (document.rfind(head, 0) != 0)
+        return false;
+    std::vector<std::string> open;
+    for (std::size_t at = document.find('<', head.size()); at != std::string::npos; at = document.find('<', at + 1)) {
+        std::size_t const end = document.find('>', at);
+        if (end == std::string::npos)
+            return false;
+        bool const closing = document[at + 1] == '/';
+        std::string const name = document.substr(at + (closing ? 2 : 1), end - at - (closing ? 2 : 1));
+        if (!closing) {
+            if (open.empty() && at != head.size())
+                return false;  // a second root
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            return false;
+        } else {
+            open.pop_back();
+        }
+    }
+    return open.empty();
+}
+
+// A document larger than its room ends with the last element that fitted, the elements then open
+// closed after it, and says so; the room is never exceeded, at whatever piece the room ends.
+TEST(ConfigLogDocumentTest, ADocumentLargerThanItsRoomIsCutAtAnElementAndStaysWellFormed) {
     auto r = emptyRecord();
     r->pdCount = 200;  // about 700 bytes a drive
     ConfigLogText text(ConfigLogProvider::MAX_LOG_SIZE - 1);
@@ -209,9 +232,19 @@ TEST(ConfigLogDocumentTest, ADocumentLargerThanItsRoomIsCutAtAnElement) {
     EXPECT_TRUE(text.cut());
     EXPECT_LE(text.text().size(), ConfigLogProvider::MAX_LOG_SIZE - 1);
     EXPECT_GT(text.text().size(), ConfigLogProvider::MAX_LOG_SIZE - 1000);
-    EXPECT_EQ(0u, text.text().rfind("<?xml", 0));
-    EXPECT_EQ('>', text.text().back());
-    EXPECT_EQ(std::string::npos, text.text().find("</CONTROLLER>"));
+    EXPECT_TRUE(wellFormed(text.text())) << text.text().substr(text.text().size() - 300);
+    EXPECT_EQ("</PHYSICAL_DRIVE></CONTROLLER>", text.text().substr(text.text().size() - 30));
+    // Every room from the declaration's to the whole document's.
+    std::size_t const whole = full(*r).size();
+    for (std::size_t room : {std::size_t(60), std::size_t(64), std::size_t(200), std::size_t(777), std::size_t(1500),
+                             whole - 14, whole - 13, whole - 1}) {
+        SCOPED_TRACE(room);
+        ConfigLogText cut(room);
+        ConfigLogProvider::writeConfigLogQVXML(cut, *r);
+        EXPECT_TRUE(cut.cut());
+        EXPECT_LE(cut.text().size(), room);
+        EXPECT_TRUE(wellFormed(cut.text())) << cut.text();
+    }
 
     r->pdCount = 80;
     ConfigLogText fits(ConfigLogProvider::MAX_LOG_SIZE - 1);

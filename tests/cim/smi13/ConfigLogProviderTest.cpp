@@ -31,11 +31,12 @@ constexpr uint32_t OP_BBU_STATUS = 0x05010000;
 constexpr uint32_t IR_ID = 0x02000000;
 constexpr uint32_t IT_ID = 0x02000001;
 
-// Controller 0: a battery, two directly attached drives mirrored in one 1 GiB logical drive.
+// Controller 0: a battery, two directly attached drives mirrored in one 1 GiB logical drive, and
+// an enclosure (its device is listed among the drives, but it is no drive of the log).
 // Controller 1: no battery, one unconfigured drive.
 const char SMALL_CARD[] = R"({"controllers":[
  {"productName":"Sim RAID 8i","serialNo":"SIM00000001","sasAddress":"0x500605B000000000",
-  "battery":{"type":1,"temperature":28},
+  "battery":{"type":1,"temperature":28},"enclosures":[{"deviceId":252,"slots":8}],
   "drives":[{"deviceId":0,"sizeGiB":1,"serial":"D0","sasAddress":"0x5000C50000000000"},
             {"deviceId":1,"sizeGiB":1,"serial":"D1","sasAddress":"0x5000C50000000001"}],
   "arrays":[{"ref":0,"drives":[0,1]}],
@@ -299,10 +300,12 @@ TEST_F(ConfigLogProviderTest, ADocumentAboveItsSizeIsCutAndAnswersFailed) {
     std::string const text = logtest::bytesText(out.at("RecordData"));
     EXPECT_LE(text.size(), 65535u);
     EXPECT_GT(text.size(), 64000u);
-    // It ends with a whole element.
-    EXPECT_EQ('>', text.back());
-    EXPECT_EQ('/', text.at(text.rfind('<') + 1));
-    EXPECT_EQ(std::string::npos, text.find("</CONTROLLER>"));
+    // It stays a well-formed document: the elements open at the cut are closed.
+    EXPECT_EQ("</PHYSICAL_DRIVE></CONTROLLER>", text.substr(text.size() - 30));
+    EXPECT_EQ(logtest::occurrences(text, "<PHYSICAL_DRIVE>"), logtest::occurrences(text, "</PHYSICAL_DRIVE>"));
+    // The drives are the disks of the list, without its four enclosures.
+    EXPECT_EQ(std::string::npos, text.find("<ID>250</ID>")) << "an enclosure listed as a drive";
+    EXPECT_NE(std::string::npos, text.find("<PHYSICAL_DRIVE><INQUIRY>Vendor ID: SIMDISK")) << text.substr(0, 4000);
 }
 
 TEST_F(ConfigLogProviderTest, EightyDrivesStillFit) {
@@ -311,6 +314,12 @@ TEST_F(ConfigLogProviderTest, EightyDrivesStillFit) {
     std::string const text = document("SIM00000001");
     EXPECT_EQ("</CONTROLLER>", text.substr(text.size() - 13));
     EXPECT_EQ(0u, text.rfind("<?xml", 0));
+    // PD_COUNT and the drive elements agree: the last drive is there, no enclosure is.
+    EXPECT_NE(std::string::npos, text.find("<PD_COUNT>80</PD_COUNT>"));
+    EXPECT_EQ(80u, logtest::occurrences(text, "<PHYSICAL_DRIVE>"));
+    EXPECT_NE(std::string::npos, text.find("<ID>79</ID>"));
+    for (const char* enclosure : {"<ID>250</ID>", "<ID>251</ID>"})
+        EXPECT_EQ(std::string::npos, text.find(enclosure)) << enclosure;
 }
 
 } // namespace

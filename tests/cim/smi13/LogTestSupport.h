@@ -110,6 +110,14 @@ inline std::string bytesText(const std::string& array) {
     return text;
 }
 
+// How often `part` occurs in `text`, occurrences not overlapping.
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 // The first `n` elements of a UINT8 array value, as "60,63,120".
 inline std::string firstElements(const std::string& array, int n) {
     std::string::size_type end = 1;

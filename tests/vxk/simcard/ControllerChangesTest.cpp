@@ -329,14 +329,13 @@ TEST_F(ControllerChangesTest, ConfigurationLogOfTheDefaultController) {
     EXPECT_EQ("database", FIELD(log->ldData[0].name));
     EXPECT_EQ(0x5A, static_cast<uint8_t>(log->ldData[3].hotSpare[0]));
 
-    // Every device of the library's list in its order (the enclosure first, then drives 0-11); the
-    // array field only for drives in an array.
-    EXPECT_EQ(252, log->pdData[0].deviceId);
-    for (int d = 0; d < 12; ++d) EXPECT_EQ(d, log->pdData[d + 1].deviceId) << d;
-    EXPECT_EQ("0", FIELD(log->pdData[1 + 0].arrayText));
-    EXPECT_EQ("1", FIELD(log->pdData[1 + 4].arrayText));
-    EXPECT_EQ(0x5A, static_cast<uint8_t>(log->pdData[1 + 7].arrayText[0]));  // the spare
-    EXPECT_EQ(0x5A, static_cast<uint8_t>(log->pdData[13].state[0]));
+    // Every disk of the library's list in its order (drives 0-11: the enclosure the list names
+    // first is no entry), as many as the disk count; the array field only for drives in an array.
+    for (int d = 0; d < 12; ++d) EXPECT_EQ(d, log->pdData[d].deviceId) << d;
+    EXPECT_EQ("0", FIELD(log->pdData[0].arrayText));
+    EXPECT_EQ("1", FIELD(log->pdData[4].arrayText));
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(log->pdData[7].arrayText[0]));  // the spare
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(log->pdData[12].state[0]));
     EXPECT_TRUE(transactionsFree());
 }
 
@@ -345,10 +344,11 @@ TEST_F(ControllerChangesTest, ConfigurationLogStopsAtAFailingDriveEntry) {
     ctrl->failStatus = 0x800C;
     auto log = newLog(0);
     EXPECT_EQ(0x800Cu, ctrl->getConfigLogData(*log));
+    // The enclosure, drive 0, then the failing drive 1.
     EXPECT_EQ(3, ctrl->pdEntries);
-    EXPECT_EQ(252, log->pdData[0].deviceId);
-    EXPECT_EQ(0, log->pdData[1].deviceId);
-    EXPECT_EQ("", FIELD(log->pdData[3].state));
+    EXPECT_EQ(0, log->pdData[0].deviceId);
+    EXPECT_EQ("ONLINE", FIELD(log->pdData[0].state));
+    EXPECT_EQ("", FIELD(log->pdData[1].state));
 }
 
 TEST_F(ControllerChangesTest, ConfigurationLogKeepsGoingPastFailedHeadReadsButNotPastTheConfiguration) {
@@ -358,7 +358,8 @@ TEST_F(ControllerChangesTest, ConfigurationLogKeepsGoingPastFailedHeadReadsButNo
     EXPECT_EQ(0u, ctrl->getConfigLogData(*log));
     EXPECT_EQ(0x11, static_cast<uint8_t>(log->productName[0]));
     EXPECT_EQ("ENABLED", FIELD(log->reconstructionState));
-    EXPECT_EQ(252, log->pdData[0].deviceId);
+    EXPECT_EQ(0, log->pdData[0].deviceId);
+    EXPECT_EQ("ONLINE", FIELD(log->pdData[0].state));
 
     // A failed configuration read ends it with that status, before any entry is filled.
     sim().injectStatus(0, 0x04010000, 0x03, 1);

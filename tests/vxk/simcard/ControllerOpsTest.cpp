@@ -575,6 +575,10 @@ TEST_F(ControllerOpsTest, ConfigurationLogOfADrive) {
     std::memset(&data, 0x5A, sizeof data);
     EXPECT_NE(0u, ctrl->getConfigLogPdData(200, data));
     EXPECT_EQ(0x5A, static_cast<uint8_t>(data.state[0]));
+    // The enclosure of the drive list is no drive of the log: its entry stays as it was.
+    EXPECT_EQ(InternalController::CONFIGLOG_NOT_A_DISK, ctrl->getConfigLogPdData(252, data));
+    EXPECT_EQ(0x5A, static_cast<uint8_t>(data.state[0]));
+    EXPECT_EQ(0x5A5A, data.deviceId);
 
 }
 

@@ -43,8 +43,8 @@ struct DocumentLayout {
     bool full;         // controller line: every element; otherwise the reduced document
 };
 
-void openElement(ConfigLogText& out, const char* element) { out.append(std::string("<") + element + ">"); }
-void closeElement(ConfigLogText& out, const char* element) { out.append(std::string("</") + element + ">"); }
+void openElement(ConfigLogText& out, const char* element) { out.open(element); }
+void closeElement(ConfigLogText& out, const char*) { out.close(); }
 
 void writeImageElement(ConfigLogText& out, const InternalController::_FW_CONFIGLOG_IMAGE& image, const DocumentLayout& layout) {
     openElement(out, "IMAGE");
@@ -145,15 +145,41 @@ void writeConfigDocument(ConfigLogText& out, const DocRecord& r, const DocumentL
 
 void ConfigLogText::append(const std::string& piece) { appendElement(nullptr, piece); }
 
-void ConfigLogText::appendElement(const char* name, const std::string& text) {
+bool ConfigLogText::fits(std::size_t size) {
     if (m_Cut)
+        return false;
+    if (size <= m_Room - m_Text.size() - m_Closing)
+        return true;
+    m_Cut = true;
+    for (auto open = m_Open.rbegin(); open != m_Open.rend(); ++open)
+        m_Text.append("</").append(*open).append(">");
+    m_Open.clear();
+    m_Closing = 0;
+    return false;
+}
+
+void ConfigLogText::open(const char* name) {
+    std::size_t const nameLength = std::strlen(name);
+    if (!fits(2 * nameLength + 5))
         return;
+    m_Text.append("<").append(name, nameLength).append(">");
+    m_Open.emplace_back(name, nameLength);
+    m_Closing += nameLength + 3;
+}
+
+void ConfigLogText::close() {
+    if (m_Cut || m_Open.empty())
+        return;
+    m_Closing -= m_Open.back().size() + 3;
+    m_Text.append("</").append(m_Open.back()).append(">");
+    m_Open.pop_back();
+}
+
+void ConfigLogText::appendElement(const char* name, const std::string& text) {
     std::size_t const nameLength = name != nullptr ? std::strlen(name) : 0;
     std::size_t const size = text.size() + (name != nullptr ? 2 * nameLength + 5 : 0);
-    if (size > m_Room - m_Text.size()) {
-        m_Cut = true;
+    if (!fits(size))
         return;
-    }
     if (name == nullptr) {
         m_Text += text;
         return;

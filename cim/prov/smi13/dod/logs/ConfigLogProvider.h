@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::logs {
 
@@ -34,8 +35,9 @@ struct ConfigLogView {
 
 // The record text of a configuration log: written piece by piece into a fixed room. A piece that
 // does not fit is left out, and so is everything after it: the text then holds the document up
-// to the last piece that fitted and says it was cut. Never grows past its room.
-// One thread at a time.
+// to the last piece that fitted, the elements still open closed after it (their closing tags are
+// kept room for as each opens, so a cut text stays well-formed XML), and says it was cut. Never
+// grows past its room. One thread at a time.
 class ConfigLogText {
 public:
     explicit ConfigLogText(std::size_t room) : m_Room(room) { m_Text.reserve(room < 4096 ? room : 4096); }
@@ -44,12 +46,22 @@ public:
     void append(const std::string& piece);
     // Appends "<name>text</name>" the same way (a null name: the text alone).
     void appendElement(const char* name, const std::string& text);
+    // Opens element `name` ("<name>") the same way; its "</name>" is written by close(), or by the
+    // cut.
+    void open(const char* name);
+    // Closes the element opened last (nothing once the text was cut).
+    void close();
     const std::string& text() const { return m_Text; }
     bool cut() const { return m_Cut; }
 
 private:
+    // Whether `size` more bytes fit beside the closing tags kept room for; else the text is cut.
+    bool fits(std::size_t size);
+
     std::string m_Text;
     std::size_t m_Room;
+    std::vector<std::string> m_Open;  // the open elements, innermost last
+    std::size_t m_Closing = 0;        // bytes their closing tags take
     bool m_Cut = false;
 };
 
