@@ -6,7 +6,8 @@
 //
 // A key counts only where the line, after leading blanks, begins with it: a key found elsewhere in
 // a line ("PARITYLEVEL=raid5" holds "LEVEL") must not set another key's value. A trailing carriage
-// return (files edited on Windows) is not part of any value.
+// return (files edited on Windows) is not part of a value where a reader strips it; the Linux
+// reader of the trace properties switches keeps it, so that a switch opens only on its exact word.
 
 #include <string>
 

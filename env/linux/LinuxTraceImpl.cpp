@@ -44,8 +44,10 @@ void noDataDirectory(const char* who) {
                       "", INTERNAL);
 }
 
-// Reads one switch of the properties file. Must not be called with the trace mutex's order
-// reversed: it takes m_Mutex, and traces only after releasing it.
+// Reads one switch of the properties file. A trailing carriage return stays in the value, so a
+// line "DIRECTCMD=true" with a Windows line end reads "true\r", which opens no switch that needs
+// "true". Must not be called with the trace mutex's order reversed: it takes m_Mutex, and traces
+// only after releasing it.
 std::string readSwitch(const char* who, const std::string& key, const std::string& fallback,
                        const char* accepted1, const char* accepted2) {
     std::string result = fallback;
@@ -59,7 +61,6 @@ std::string readSwitch(const char* who, const std::string& key, const std::strin
             std::ifstream in(TraceImpl::getPropertiesFile());
             std::string line;
             while (in && std::getline(in, line)) {
-                config::stripCarriageReturn(line);
                 if (config::isComment(line) || !config::hasKey(line, key))
                     continue;
                 const std::string value = config::valueOf(line);

@@ -121,7 +121,8 @@ TEST_F(ConfigTest, SwitchesOfThePropertiesFile) {
         {"contains the word", "DIRECTCMD=untrue\n", "untrue", "true", "raid5"},
         {"empty value keeps default", "PERSIST=\nPERSIST=false\n", "false", "true", "raid5"},
         {"other word keeps default", "PARITYLEVEL=raid1\nDIRECTCMD=yes\n", "false", "true", "raid5"},
-        {"carriage return stripped", "DIRECTCMD=true\r\n", "true", "true", "raid5"},
+        // The carriage return stays in the value: "true\r" opens no switch that needs "true".
+        {"carriage return kept", "DIRECTCMD=true\r\nPERSIST=false\r\n", "true\r", "false\r", "raid5"},
         {"comment and embedded key ignored", "#DIRECTCMD=true\nXPERSIST=false\n", "false", "true",
          "raid5"},
     };
