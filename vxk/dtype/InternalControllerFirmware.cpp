@@ -3,7 +3,8 @@
 // Raw commands come from CIM clients, so nothing a client sends may reach the library as a
 // pointer, a system command or another controller: the system class (0) carries callbacks and
 // pointers, sets the library's debug directory and closes the library; a direct firmware command
-// carries its data pointer inside its record, which is rebuilt here from the caller's buffer.
+// carries its data pointer inside its record, which is rebuilt here from the caller's buffer or
+// from the stored request's data.
 
 #include <cstring>
 #include <memory>
@@ -53,13 +54,8 @@ constexpr int KEY_CONFIG_GUID_INDEX = 12;
 constexpr int KEY_GENERIC_REF = 13;
 constexpr int KEY_CMD_PARAM = 14;
 
-// True for the commands a stored request may send: not the system class, and not the direct
-// firmware command, whose record in the request's data would carry the client's pointer (a raw
-// command buffer has its record rebuilt instead, see RawCommandBuffer.h).
-bool storedCommandAllowed(uint8_t type, uint8_t cmd) {
-    if (type == CMD_TYPE_SYSTEM) return false;
-    return !(type == CMD_TYPE_PASSTHRU && cmd == CMD_DCMD);
-}
+// True for the commands a stored request may send: not the system class.
+bool storedCommandAllowed(uint8_t type) { return type != CMD_TYPE_SYSTEM; }
 
 long long intOr0(fwk::dtype::RepositoryObject& object, int key) {
     fwk::dtype::ValueAttribute* value = dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
@@ -180,7 +176,7 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
         env::Trace::traceErrorFormat("%s command PARAMETERS object not found", fl.name());
         return 1;
     }
-    if (!storedCommandAllowed(request.packet.cmdType, request.packet.cmd)) {
+    if (!storedCommandAllowed(request.packet.cmdType)) {
         env::Trace::traceErrorFormat("%s refused command %u/%u", fl.name(), request.packet.cmdType, request.packet.cmd);
         return 1;
     }
@@ -194,14 +190,36 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
         env::Trace::traceDebugFormat("%s Buffer size of command buffer is inadequate", fl.name());
         return 1;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(request.dataSize), 0);
-    for (size_t i = 0; i < request.data.size(); ++i) buffer[i] = static_cast<uint8_t>(request.data[i]);
-    request.packet.dataSize = static_cast<uint32_t>(buffer.size());
-    request.packet.pData = buffer.data();
+    // The request's data behind the packet's first 32 bytes: the layout of a raw command buffer,
+    // read by its one reader. A direct firmware command's data is then its record's first 28
+    // bytes and the firmware data; the record is rebuilt from them, its pointer made here.
+    request.packet.dataSize = static_cast<uint32_t>(request.dataSize);
+    std::vector<uint8_t> raw(RAW_PACKET_SIZE + static_cast<size_t>(request.dataSize), 0);
+    std::memcpy(raw.data(), &request.packet, RAW_PACKET_SIZE);
+    for (size_t i = 0; i < request.data.size(); ++i) raw[RAW_PACKET_SIZE + i] = static_cast<uint8_t>(request.data[i]);
+    RawCommandLayout layout;
+    if (readRawCommand(raw.data(), static_cast<uint32_t>(raw.size()), layout) != RawCommandCheck::ACCEPTED) {
+        env::Trace::traceDebugFormat("%s inconsistent DCMD command, data size: %lld", fl.name(),
+                                     request.dataSize);
+        return 1;
+    }
+    _VK_DCMD_INPUT_T record = layout.record;
+    if (layout.directCommand) {
+        record.pData = layout.dataLength != 0 ? raw.data() + layout.dataOffset : nullptr;
+        // The library reads exactly one firmware record from the packet's data.
+        request.packet.dataSize = sizeof record;
+        request.packet.pData = &record;
+    } else {
+        request.packet.pData = raw.data() + RAW_PACKET_SIZE;
+    }
 
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return 1;
     uint32_t const status = facade->fireVexkitCommand(request.packet, fl.name());
+    // The record as the command left it (its length updated after a read) goes back before the
+    // data, without its pointer.
+    if (layout.directCommand) std::memcpy(raw.data() + RAW_PACKET_SIZE, &record, RAW_DCMD_SIZE);
+    std::vector<uint8_t> const buffer(raw.begin() + RAW_PACKET_SIZE, raw.end());
 
     // The answer carries the request's system: the repository refuses an object without one, and
     // the answer would be lost with the whole transaction.

@@ -304,16 +304,14 @@ TEST_F(RawCommandProvidersTest, StoredRequestsRunOnTheServicesControllerAndCarry
     EXPECT_TRUE(contains(data, "83,105,109,32,82,65,73,68,32,56,105"));  // "Sim RAID 8i"
     EXPECT_EQ("1", property(answered, "CmdType"));  // the request itself stays
 
-    // Refused with nothing sent: a direct command (its record would carry the client's pointer),
-    // a system command, sizes of 2^32 and beyond (a 32-bit size would wrap); a request that does
-    // not exist, and a call without a request.
+    // Refused with nothing sent: a system command, sizes of 2^32 and beyond (a 32-bit size would
+    // wrap); a request that does not exist, and a call without a request.
     struct Row {
         const char* name;
         std::vector<std::string> properties;
         const char* answer;
     };
     Row const rows[] = {
-        {"direct command", {"CmdType=6", "Cmd=3", "DataSize=36"}, "4"},
         {"system command", {"CmdType=0", "Cmd=4", "DataSize=15"}, "4"},
         {"size 2^32", {"CmdType=6", "Cmd=7", "DataSize=4294967296"}, "4"},
         {"size 2^32 + 8", {"CmdType=6", "Cmd=7", "DataSize=4294967304"}, "4"},
@@ -360,6 +358,96 @@ TEST_F(RawCommandProvidersTest, StoredRequestsRunOnTheServicesControllerAndCarry
     ASSERT_EQ(0, create(" padded ", {"CmdType=1", "Cmd=0", "DataSize=16"}).rc);
     EXPECT_EQ("0", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath(" padded ")})));
     EXPECT_EQ("16", property(request(" padded "), "DataSize"));
+}
+
+// "PData:uint8[]=b0|b1|..." of a byte list.
+std::string pdataOf(const Bytes& bytes) {
+    std::string text = "PData:uint8[]=";
+    for (size_t i = 0; i < bytes.size(); ++i)
+        text += (i == 0 ? "" : "|") + std::to_string(bytes[i]);
+    return text;
+}
+
+// The bytes of a "PData = {b0,b1,...}" property text.
+Bytes bytesOf(const std::string& text) {
+    Bytes bytes;
+    std::string number;
+    for (char c : text + ",") {
+        if (c >= '0' && c <= '9') {
+            number += c;
+        } else if (!number.empty()) {
+            bytes.push_back(static_cast<uint8_t>(std::stoul(number)));
+            number.clear();
+        }
+    }
+    return bytes;
+}
+
+// A stored direct firmware command holds its firmware record's first 28 bytes and then the
+// firmware data, as a raw command buffer holds them behind its packet: the record is rebuilt from
+// them, its data pointer made by the provider, never read from the request.
+TEST_F(RawCommandProvidersTest, AStoredDirectFirmwareCommandIsSentWithItsRecordRebuiltFromItsData) {
+    properties("DIRECTCMD=true");
+    setTtyLog(Bytes{'h', 'e', 'l', 'l', 'o'});
+    // The TTY log read into 64 bytes behind the record; 4 bytes more that the command leaves.
+    Bytes read(28 + 64 + 4, 0);
+    putLe32(read, 0, 64);
+    putLe32(read, 4, OP_TTY_READ);
+    read[12] = 2;  // from the device
+    for (size_t i = 92; i < read.size(); ++i)
+        read[i] = 0xA5;
+    ASSERT_EQ(0, create("tty", {"CmdType=6", "Cmd=3", "DataSize=" + std::to_string(read.size()), pdataOf(read)}).rc);
+    uint32_t const reads = sent(OP_TTY_READ);
+    EXPECT_EQ("0", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath("tty")})));
+    EXPECT_EQ(reads + 1, sent(OP_TTY_READ));
+    std::string const answered = request("tty");
+    EXPECT_EQ("0", property(answered, "ReturnCode"));
+    EXPECT_EQ(std::to_string(read.size()), property(answered, "DataSize"));
+    Bytes const back = bytesOf(property(answered, "PData"));
+    ASSERT_EQ(read.size(), back.size());
+    EXPECT_EQ(8u + 5u, le32(back, 0));  // the transfer length as returned
+    EXPECT_EQ(OP_TTY_READ, le32(back, 4));
+    EXPECT_EQ(5u, le32(back, 32));      // the reply's byte count
+    EXPECT_EQ("hello", std::string(back.begin() + 36, back.begin() + 41));
+    EXPECT_EQ(Bytes(4, 0xA5), Bytes(back.end() - 4, back.end()));
+
+    // The 36-byte record of a client, pointer bytes and all: those eight bytes are the data area
+    // of an 8-byte read, written by the card, never followed.
+    Bytes record(36, 0);
+    putLe32(record, 0, 8);
+    putLe32(record, 4, OP_TTY_READ);
+    record[12] = 2;
+    for (size_t i = 28; i < 36; ++i)
+        record[i] = 0x41;
+    ASSERT_EQ(0, create("record", {"CmdType=6", "Cmd=3", "DataSize=36", pdataOf(record)}).rc);
+    EXPECT_EQ("0", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath("record")})));
+    Bytes const head = bytesOf(property(request("record"), "PData"));
+    ASSERT_EQ(36u, head.size());
+    EXPECT_EQ(0u, le32(head, 28));  // the reply's offset
+    EXPECT_EQ(5u, le32(head, 32));  // and its byte count
+
+    // Refused with nothing sent: a record cut short, and a transfer length beyond the data.
+    Bytes beyond(28 + 63, 0);
+    putLe32(beyond, 0, 64);
+    putLe32(beyond, 4, OP_TTY_READ);
+    struct Row {
+        const char* name;
+        std::vector<std::string> properties;
+    };
+    Row const rows[] = {
+        {"27 bytes of record", {"CmdType=6", "Cmd=3", "DataSize=27"}},
+        {"64 bytes announced, 63 behind the record", {"CmdType=6", "Cmd=3", "DataSize=91", pdataOf(beyond)}},
+    };
+    int n = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const id = "short" + std::to_string(n++);
+        ASSERT_EQ(0, create(id, row.properties).rc);
+        uint32_t const before = adaptertest::SimCard::get().commandTotal(0);
+        EXPECT_EQ("4", returned(m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {"cmd=" + requestPath(id)})));
+        EXPECT_EQ(before, adaptertest::SimCard::get().commandTotal(0));
+        EXPECT_EQ("0", property(request(id), "ReturnCode"));  // no answer written back
+    }
 }
 
 // ---- stored command requests ----

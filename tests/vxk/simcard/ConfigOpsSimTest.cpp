@@ -283,10 +283,12 @@ TEST_F(ConfigOpsSimTest, RawCommandObjectCarriesTheAnswer) {
         commitCreation(params);
         return oid;
     };
-    // Refused: more data bytes than the size, a direct command (its record would carry the
-    // client's pointer), the system class, a size of 0.
+    // Refused: more data bytes than the size, a direct command whose data holds less than its
+    // record's 28 bytes or less than the record's transfer length behind them (0x07070707), the
+    // system class, a size of 0.
     EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-a", 1, 1, 4, 5)));
-    EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-b", 6, 3, 36, 0)));
+    EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-b", 6, 3, 27, 0)));
+    EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-b2", 6, 3, 36, 4)));
     EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-c", 0, 6, 16, 0)));
     EXPECT_EQ(1u, controller->invokeRawCmd(request("raw-d", 1, 1, 0, 0)));
     EXPECT_EQ(1u, controller->invokeRawCmd(computl::Util::makeOid(nullptr, "raw-none")));

@@ -8,9 +8,10 @@
 //
 // The methods run only while the trace properties file reads exactly "DIRECTCMD=true" (read on
 // every call); otherwise every call answers "1" and nothing is sent. The client's bytes are
-// outside input: the controller object checks the buffer's lengths, refuses the library's system
-// commands and any command whose data would carry a client's pointer, builds every pointer
-// itself and sends to this service's controller whatever controller id the buffer names.
+// outside input: the controller object checks the buffer's lengths (a stored request's data is
+// read as the bytes behind a buffer's packet), refuses the library's system commands, builds every
+// pointer itself (a direct firmware command's record is rebuilt from the bytes the client gave)
+// and sends to this service's controller whatever controller id the buffer names.
 //
 // Threads: stateless; safe for concurrent use. A method copies its controller object's pointer
 // under one read hold (the request scope keeps the object alive) and sends with no repository
