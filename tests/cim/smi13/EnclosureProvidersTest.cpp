@@ -136,6 +136,7 @@ TEST_F(EnclosureProvidersTest, DefaultCardShowsItsEnclosureModuleAndSlots) {
     ASSERT_NE("", c);
     EXPECT_EQ("3", prop(c, "PackageType"));
     EXPECT_EQ("SIM-JBOD-12", prop(c, "ElementName"));  // the product id's bytes as text, not hex
+    EXPECT_EQ(std::string(SAS0) + "_SIM-JBOD-12_0", prop(c, "ConnectorIndex"));  // the same text
     EXPECT_EQ("22", prop(c, "ChassisPackageType"));
     EXPECT_EQ("{2}", prop(c, "OperationalStatus"));
     EXPECT_EQ(SAS0, prop(c, "Name"));

@@ -192,7 +192,6 @@ ChassisView EnclosureChassisProvider::snapshot(fwk::dtype::RepositoryObject* obj
         view.firmwareVersion = text(enclattr::FIRMWARE_VERSION);
     }
     view.position = text(enclattr::POSITION);
-    view.configProductId = text(enclattr::CONFIG_PRODUCT_ID);
     view.productName = heldText(object, enclattr::CONFIG_PRODUCT_ID);
     view.type = text(enclattr::TYPE);
     view.vendor = text(enclattr::VENDOR_ID);
@@ -217,7 +216,8 @@ ChassisView EnclosureChassisProvider::snapshot(fwk::dtype::RepositoryObject* obj
             fwk::dtype::RepositoryObject* connector = connectors->front();
             QVK_VERIFY(dynamic_cast<vxk::dtype::Connector*>(connector) != nullptr, fl.name(), "connector object is null");
             view.location = connector->getValueAttributeStr(vxk::dtype::Connector::KEY_LOCATION);
-            view.connectorIndex = view.sas + "_" + view.configProductId + "_" +
+            // The configuration product id as ElementName shows it: its text, not its bytes in hex.
+            view.connectorIndex = view.sas + "_" + view.productName + "_" +
                                   connector->getValueAttributeStr(vxk::dtype::Connector::KEY_INDEX);
         }
     }

@@ -33,7 +33,7 @@ struct ChassisView {
     bool balmoth = false;
     std::string assetName, assetTag, serviceTag, backplaneType, backplanePart, firmwareVersion;
     long long mode = 0;
-    std::string position, configProductId, type, vendor, version, model, serial, sku;
+    std::string position, type, vendor, version, model, serial, sku;
     std::string productName;  // the configuration's product id as the text its bytes hold
     bool fault = false;
     bool cardLine = false;  // a controller of the card library: the card is asked
