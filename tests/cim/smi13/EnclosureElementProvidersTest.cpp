@@ -505,20 +505,28 @@ TEST_F(EnclosureElementProvidersTest, StatusChangeOfTheFirstPowerSupplyRaisesIts
 
 namespace {
 
+// Controller `controllerId` loses its Controller object (its controller object stays); false
+// when it has none.
+bool deleteControllerObject(long long controllerId) {
+    vxk::dtype::Controller* record = nullptr;
+    for (auto* c : cimtest::objectsOf<vxk::dtype::Controller>())
+        if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == controllerId)
+            record = c;
+    if (record == nullptr)
+        return false;
+    fwk::dtype::OID const oid = record->getOID();
+    fwk::dtype::TopLevelSystem* system = record->getTopLevelSystem();
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new vxk::dtype::Controller(oid, system));
+    });
+    return true;
+}
+
 // A controller without a Controller object: its power supplies are listed without an address and
 // without the card's values (it cannot be asked), and the other controller's supplies are whole.
 TEST_F(EnclosureElementProvidersTest, PowerSuppliesOfAControllerWithoutControllerObjectLoseOnlyTheirLiveValues) {
     restartOver(ELEMENTS);
-    vxk::dtype::Controller* second = nullptr;
-    for (auto* c : cimtest::objectsOf<vxk::dtype::Controller>())
-        if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 1)
-            second = c;
-    ASSERT_NE(nullptr, second);
-    fwk::dtype::OID const oid = second->getOID();
-    fwk::dtype::TopLevelSystem* system = second->getTopLevelSystem();
-    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
-        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new vxk::dtype::Controller(oid, system));
-    });
+    ASSERT_TRUE(deleteControllerObject(1));
     cimhost::Answer const supplies = instances("QVK_PowerSupply");
     ASSERT_EQ(0, supplies.rc) << supplies.message;
     ASSERT_EQ(4u, supplies.items.size());
@@ -543,16 +551,7 @@ TEST_F(EnclosureElementProvidersTest, FansOfAControllerWithoutControllerObjectAr
         ofSecond += prop(fan, "SystemName") == SAS1 ? 1 : 0;
     ASSERT_GT(ofSecond, 0u);
     ASSERT_LT(ofSecond, all.items.size());
-    vxk::dtype::Controller* second = nullptr;
-    for (auto* c : cimtest::objectsOf<vxk::dtype::Controller>())
-        if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 1)
-            second = c;
-    ASSERT_NE(nullptr, second);
-    fwk::dtype::OID const oid = second->getOID();
-    fwk::dtype::TopLevelSystem* system = second->getTopLevelSystem();
-    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
-        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new vxk::dtype::Controller(oid, system));
-    });
+    ASSERT_TRUE(deleteControllerObject(1));
     std::size_t const logged = envtest::logLines().size();
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
     cimhost::Answer const left = instances("QVK_EnclosureFan");
