@@ -28,7 +28,9 @@
 //     it resolves any object it writes again by OID (resolveAgain) instead of using a pointer
 //     taken before the command.
 //   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery;
-//     the hooks only read (no card I/O, no transaction, no CIM server up-call).
+//     the hooks only read (no card I/O, no transaction, no CIM server up-call). A class that reads
+//     the card describes its object there by the rows over its snapshot alone (readCard() does
+//     not run: its rows answer "no value").
 // What a row may do: read its snapshot; format texts; answer "no value" (the property is left
 //   out). What a row may not do: take a lock, send a card command, write the repository, keep a
 //   pointer past the request, or throw for a value that is merely absent.
@@ -304,6 +306,9 @@ private:
     std::exception_ptr m_Failure;
 };
 
+// True while the calling thread builds an indication through LifecycleHooks (see the contract).
+bool buildingIndication();
+
 // Everything the kit needs to know of a class.
 template <typename Snapshot>
 struct ClassRows {
@@ -355,7 +360,7 @@ public:
     }
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
-        if (!readsCard())
+        if (!readsCard() || buildingIndication())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
