@@ -9,6 +9,10 @@
 // initiator-target controller of the integrated-RAID stand-in. The controllers' clocks are set,
 // so that every time shown is fixed.
 //
+// A second test watches the card commands of all these requests: none is sent while the request
+// holds the repository's read hold, nor while a class builds an indication (the hooks run inside
+// a commit's delivery).
+//
 // QVK_WRITE_GOLDEN=1 in the environment writes the file from the running code instead of
 // comparing (a deliberate change of what clients see is recorded that way, and reviewed as a
 // diff of the file).
@@ -127,6 +131,25 @@ const std::pair<const char*, const char*> GOLDEN_REFUSED_PATHS[] = {
     {"QVK_QuorvanHBA", "CreationClassName=\"QVK_QuorvanHBA\""},
     {"QVK_ImportableConfiguration", "InstanceID=\"Array5\""},
 };
+
+// The card commands the watched thread sends, the deepest read hold it had open at one, and those
+// it sent while building an indication. Only the test's own thread is watched: the event thread
+// and the job monitor send their commands on their own schedule.
+thread_local bool t_GoldenWatching = false;
+thread_local bool t_GoldenInHooks = false;
+int g_GoldenCommands = 0;
+int g_GoldenDeepestHold = 0;
+int g_GoldenCommandsInHooks = 0;
+void goldenCommand() {
+    if (!t_GoldenWatching)
+        return;
+    ++g_GoldenCommands;
+    g_GoldenDeepestHold = std::max(g_GoldenDeepestHold, fwk::rep::repositoryReadDepth());
+    if (t_GoldenInHooks)
+        ++g_GoldenCommandsInHooks;
+}
+void goldenSimCardHook(uint32_t, uint32_t) { goldenCommand(); }
+void goldenStandInHook(uint8_t, uint8_t) { goldenCommand(); }
 
 std::string typed(const cim::adap::CimValue& value) { return value.toStr(true); }
 
@@ -392,7 +415,8 @@ protected:
     }
 
     // The indication a listening class builds for each object it lists (and, for the extents,
-    // each spare), and what it shows as the previous version of each.
+    // each spare), and what it shows as the previous version of each, as inside a commit's
+    // delivery.
     std::string indications(const std::string& className) {
         cim::prov::Provider* provider = dispatcher()->getProvider(classPath(className));
         auto* instances = dynamic_cast<cim::prov::InstanceProvider*>(provider);
@@ -418,11 +442,20 @@ protected:
                 cim::adap::CimObjectPath path;
                 cim::adap::CimPropertyMap properties;
                 std::string idText;
-                hooks->populateIndicationEvent(oid, path, properties, idText);
                 cim::adap::CimPropertyMap previous;
-                fwk::dtype::RepositoryObject* object = cim::prov::kit::RequestScope::resolve(oid);
-                if (object != nullptr)
-                    hooks->populateIndicationChangeEvent(object, previous);
+                // As the distributor tells its listeners: no object refreshes itself from the card.
+                fwk::rep::Repository::StoredValuesOnly const held;
+                t_GoldenInHooks = true;
+                try {
+                    hooks->populateIndicationEvent(oid, path, properties, idText);
+                    fwk::dtype::RepositoryObject* object = cim::prov::kit::RequestScope::resolve(oid);
+                    if (object != nullptr)
+                        hooks->populateIndicationChangeEvent(object, previous);
+                } catch (...) {
+                    t_GoldenInHooks = false;
+                    throw;
+                }
+                t_GoldenInHooks = false;
                 return "  " + pathText(path) + " id=" + idText + "\n" + propertiesText(properties) + "   previous\n" +
                        propertiesText(previous);
             }));
@@ -434,14 +467,19 @@ protected:
         return text;
     }
 
+    std::vector<std::pair<std::string, std::string>> allSections() {
+        std::vector<std::pair<std::string, std::string>> sections;
+        for (const char* className : GOLDEN_CLASSES)
+            sections.emplace_back(className, section(className));
+        return sections;
+    }
+
     vxk::dtype::InternalController* m_Ctrl = nullptr;
 };
 
 TEST_F(InstanceAnswersGoldenTest, EveryAnswerOfTheClassesIsTheRecordedOne) {
     std::string const file = std::string(QVK_GOLDEN_DIR) + "/instance-answers.txt";
-    std::vector<std::pair<std::string, std::string>> sections;
-    for (const char* className : GOLDEN_CLASSES)
-        sections.emplace_back(className, section(className));
+    std::vector<std::pair<std::string, std::string>> const sections = allSections();
     const char* const write = std::getenv("QVK_WRITE_GOLDEN");
     if (write != nullptr && std::string(write) == "1") {
         std::ofstream out(file, std::ios::trunc);
@@ -471,6 +509,29 @@ TEST_F(InstanceAnswersGoldenTest, EveryAnswerOfTheClassesIsTheRecordedOne) {
         SCOPED_TRACE(s.first);
         EXPECT_NE(std::string::npos, s.second.find("-- instanceNames\n  ")) << "no instance listed";
     }
+}
+
+// The same requests and indications, watched: the classes that show card values ask the card, but
+// never under the read hold, and no indication asks it.
+TEST_F(InstanceAnswersGoldenTest, NoCardCommandUnderTheReadHoldNorInsideAnIndication) {
+    void* standIn = dlopen(QVK_VELTOLIBTJ_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, standIn) << "the integrated-RAID stand-in is loaded by the adapter";
+    auto setStandInHook = reinterpret_cast<void (*)(void (*)(uint8_t, uint8_t))>(dlsym(standIn, "VeltolibTjSetCommandHook"));
+    ASSERT_NE(nullptr, setStandInHook);
+    g_GoldenCommands = 0;
+    g_GoldenDeepestHold = 0;
+    g_GoldenCommandsInHooks = 0;
+    adaptertest::SimCard::get().setCommandHook(goldenSimCardHook);
+    setStandInHook(goldenStandInHook);
+    t_GoldenWatching = true;
+    allSections();
+    t_GoldenWatching = false;
+    setStandInHook(nullptr);
+    adaptertest::SimCard::get().setCommandHook(nullptr);
+    dlclose(standIn);
+    EXPECT_GT(g_GoldenCommands, 0) << "the hooks saw the watched thread's card commands";
+    EXPECT_EQ(0, g_GoldenDeepestHold);
+    EXPECT_EQ(0, g_GoldenCommandsInHooks);
 }
 
 } // namespace

@@ -146,7 +146,8 @@ BatteryLearnJobProvider::~BatteryLearnJobProvider() = default;
 
 kit::ObjectList BatteryLearnJobProvider::all() {
     char const* const step = "BatteryLearnJobProvider::getMappedObjectList";
-    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries = allOfType(typeid(BBU));
+    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries =
+        heldValuesUnderTheHold([]() { return allOfType(typeid(BBU)); });
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *batteries) {
         asBattery(object, step, "BBU object is NULL");
@@ -163,7 +164,8 @@ kit::ObjectList BatteryLearnJobProvider::all() {
 
 kit::ObjectList BatteryLearnJobProvider::byKey(const kit::ParsedKey& key) {
     char const* const step = "BatteryLearnJobProvider::getMappedObjectList";
-    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries = allOfType(typeid(BBU));
+    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries =
+        heldValuesUnderTheHold([]() { return allOfType(typeid(BBU)); });
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *batteries) {
         asBattery(object, step, "BBU object is NULL");

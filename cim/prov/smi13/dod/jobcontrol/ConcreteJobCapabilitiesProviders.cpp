@@ -132,11 +132,13 @@ BatteryLearnConcreteJobCapabilitiesProvider::BatteryLearnConcreteJobCapabilities
 
 BatteryLearnConcreteJobCapabilitiesProvider::~BatteryLearnConcreteJobCapabilitiesProvider() = default;
 
-kit::ObjectList BatteryLearnConcreteJobCapabilitiesProvider::all() { return allOfType(typeid(vxk::dtype::BBU)); }
+kit::ObjectList BatteryLearnConcreteJobCapabilitiesProvider::all() {
+    return heldValuesUnderTheHold([]() { return allOfType(typeid(vxk::dtype::BBU)); });
+}
 
 kit::ObjectList BatteryLearnConcreteJobCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     std::string const name = kit::stepName(BATTERY_LEARN_CAPABILITIES, "getMappedObjectList");
-    kit::ObjectList batteries = allOfType(typeid(vxk::dtype::BBU));
+    kit::ObjectList batteries = heldValuesUnderTheHold([]() { return allOfType(typeid(vxk::dtype::BBU)); });
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *batteries) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::BBU*>(object) != nullptr, name.c_str(), "BBU object is NULL");

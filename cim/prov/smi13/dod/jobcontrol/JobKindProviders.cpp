@@ -120,7 +120,8 @@ std::string JobKindProvider::context(const char* operation) const {
 
 cim::prov::kit::ObjectList JobKindProvider::all() {
     std::string const name = context("getMappedObjectList");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = allOfType(*m_Kind.jobType);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list =
+        heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); });
     for (fwk::dtype::RepositoryObject* object : *list)
         QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
     return list;
@@ -128,16 +129,17 @@ cim::prov::kit::ObjectList JobKindProvider::all() {
 
 cim::prov::kit::ObjectList JobKindProvider::byKey(const cim::prov::kit::ParsedKey& key) {
     std::string const name = context("getMappedObjectList");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = jobsById(*m_Kind.jobType, key.head);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list =
+        heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); });
     for (fwk::dtype::RepositoryObject* object : *list)
         QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
     return list;
 }
 
-JobView JobKindProvider::snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) {
+JobView JobKindProvider::describe(fwk::dtype::RepositoryObject* object) {
     std::string const name = context("populateNonKeyAttributes");
     StorageJobComponent* job = asStorageJob(object, name.c_str(), " Job Component  Object is NULL");
-    JobView view = JobProvider::snapshot(job, request);
+    JobView view = JobProvider::describe(job);
     describeKind(view, job);
     return view;
 }
@@ -212,7 +214,7 @@ void JobKindProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
 CheckConsistencyJobProvider::CheckConsistencyJobProvider(cim::prov::ProviderFacade* dispatcher)
     : JobKindProvider(dispatcher, CHECK_CONSISTENCY_KIND) {}
 
-JobView CheckConsistencyJobProvider::snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request&) {
+JobView CheckConsistencyJobProvider::describe(fwk::dtype::RepositoryObject* object) {
     char const* const step = "CheckConsistencyJobProvider::populateNonKeyAttributes";
     StorageJobComponent* job = asStorageJob(object, step, "CheckConsistencyDetails Object is NULL");
     const vxk::dtype::JobTraits& keys = job->traits();
@@ -252,11 +254,14 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> DiskDefaultDiagnosticJobProvider
     return JobKindProvider::getMappedObjectList(path);
 }
 
-cim::prov::kit::ObjectList DiskDefaultDiagnosticJobProvider::all() { return allOfType(*kind().jobType); }
+cim::prov::kit::ObjectList DiskDefaultDiagnosticJobProvider::all() {
+    return heldValuesUnderTheHold([this]() { return allOfType(*kind().jobType); });
+}
 
 cim::prov::kit::ObjectList DiskDefaultDiagnosticJobProvider::byKey(const cim::prov::kit::ParsedKey& key) {
     char const* const step = "DiskDefaultDiagnosticJobProvider::getMappedObjectList";
-    std::unique_ptr<fwk::rep::RepositoryObjectList> all = allOfType(*kind().jobType);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> all =
+        heldValuesUnderTheHold([this]() { return allOfType(*kind().jobType); });
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *all) {
         auto* job = dynamic_cast<vxk::dtype::DiskDefaultDiagnosticJobComponent*>(object);

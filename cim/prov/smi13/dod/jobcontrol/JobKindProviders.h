@@ -74,7 +74,7 @@ protected:
     // The kind's job whose number is the path's "InstanceID".
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // The base's properties, then the kind's.
-    JobView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    JobView describe(fwk::dtype::RepositoryObject* object) override;
     // Copies the kind's additions after the base's properties.
     virtual void describeKind(JobView& view, vxk::dtype::StorageJobComponent* job);
 
@@ -156,7 +156,7 @@ public:
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
 
 protected:
-    JobView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    JobView describe(fwk::dtype::RepositoryObject* object) override;
 };
 
 // The drive default diagnostic: its path match is exact (no blanks dropped) and a path without

@@ -15,12 +15,15 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeRecords.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
 #include <algorithm>
+#include <optional>
+#include <typeinfo>
 #include <cstring>
 
 namespace cim::prov::smi13::dod::jobcontrol {
@@ -149,6 +152,15 @@ JobView JobProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Requ
 }
 
 JobView JobProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    if (object == nullptr || !object->isVolatile() || kit::buildingIndication())
+        return describe(object);
+    JobView view;
+    view.job = object;
+    view.jobId = object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
+    return view;
+}
+
+JobView JobProvider::describe(fwk::dtype::RepositoryObject* object) {
     JobView view = commonOf(object);
     view.submitted = true;
     return view;
@@ -183,6 +195,15 @@ JobView JobProvider::commonOf(fwk::dtype::RepositoryObject* object) {
 // The controller's clock may not be readable: an integrated-RAID controller may not answer, and
 // that must cost the client one property, not the request.
 void JobProvider::readCard(JobView& view) {
+    if (view.job != nullptr) {
+        // Listed again with no lock held, which refreshes the job from the firmware; a job deleted
+        // meanwhile is described as it was (the request keeps it).
+        jobsById(typeid(*view.job), view.jobId);
+        fwk::dtype::RepositoryObject* current = kit::RequestScope::resolve(view.job->getOID());
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly const held;
+        view = describe(current != nullptr ? current : view.job);
+    }
     if (!view.clockAsked && !view.patrolReadAsked)
         return;
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(kit::RequestScope::resolve(view.controller));
@@ -287,6 +308,14 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> jobsById(const std::type_info& t
     std::unique_ptr<fwk::rep::RepositoryObjectList> list(
         fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, StorageJobComponent::KEY_JOB_ID, type));
     return list != nullptr ? std::move(list) : std::make_unique<fwk::rep::RepositoryObjectList>();
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> heldValuesUnderTheHold(
+    const std::function<std::unique_ptr<fwk::rep::RepositoryObjectList>()>& list) {
+    std::optional<fwk::rep::Repository::StoredValuesOnly> held;
+    if (fwk::rep::repositoryReadDepth() > 0)
+        held.emplace();
+    return list();
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> allOfType(const std::type_info& type) {

@@ -6,8 +6,11 @@
 // RequestStateChange (kill, terminate, suspend, resume) mapped onto the job object's cancelJob /
 // suspendResumeJob, the key "InstanceID" (the job number), the nine common properties, and the
 // refusal of ModifyInstance (status 7: a job's properties are the controller's, nothing a client
-// may set). A job's elapsed time while it runs is the controller's clock, which is read once the
-// read hold is released (readCard); an indication, built by the stored values alone, has none.
+// may set). A job object refreshes itself from the firmware whenever it is listed: an instance
+// request lists its jobs with the values they hold under the read hold, then, once the hold is
+// released, lists each again (which refreshes it) and copies it under a hold of its own; the
+// elapsed time of a job that has not ended is the controller's clock, read after that (readCard).
+// An indication describes the values the job holds, and has no elapsed time while it runs.
 //
 // Also here: the pieces of a job instance that several kinds share (the status rows, the remaining
 // time, the controller's SAS address), so that each kind only names what it adds.
@@ -20,6 +23,7 @@
 #include "fwk/dtype/OID.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -49,6 +53,8 @@ struct BatteryLearnValues {
 // What a job instance shows, copied under the read hold and completed from the card.
 struct JobView {
     std::string jobId;  // the key (the battery learn job's "<SAS>_BatteryLearn")
+    // A job to describe once refreshed after the hold (borrowed for the request).
+    fwk::dtype::RepositoryObject* job = nullptr;
     // The common properties.
     std::string name, percentComplete, startTime, cardName;
     bool submitted = false;                  // LocalOrUtcTime and TimeSubmitted are shown
@@ -113,13 +119,16 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // "InstanceID" = the job number (attribute 0).
     JobView keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
-    // Name, DeleteOnCompletion, PercentComplete, TimeBeforeRemoval, StartTime, ElapsedTime,
-    // CardName, LocalOrUtcTime, TimeSubmitted.
+    // The job to refresh after the hold; for an indication, or an object that does not refresh
+    // itself, describe().
     JobView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // Name, DeleteOnCompletion, PercentComplete, TimeBeforeRemoval, StartTime, ElapsedTime,
+    // CardName, LocalOrUtcTime, TimeSubmitted (under a read hold).
+    virtual JobView describe(fwk::dtype::RepositoryObject* object);
     // The common properties but LocalOrUtcTime and TimeSubmitted.
     JobView commonOf(fwk::dtype::RepositoryObject* object);
-    // The controller's clock for the elapsed time of a job that has not ended, the patrol-read
-    // status for a kind that shows it.
+    // The job refreshed and described, then the controller's clock for the elapsed time of a job
+    // that has not ended and the patrol-read status for a kind that shows it.
     bool readsCard() const override { return true; }
     void readCard(JobView& view) override;
 };
@@ -162,6 +171,11 @@ JobStatusRow statusRowOf(const std::string& jobState, long long errorCode);
 std::unique_ptr<fwk::rep::RepositoryObjectList> jobsById(const std::type_info& type, const std::string& jobId);
 // Every object of `type`. Never null.
 std::unique_ptr<fwk::rep::RepositoryObjectList> allOfType(const std::type_info& type);
+// `list()`, which lists objects that refresh themselves (jobs, batteries): under a read hold of
+// the calling thread with the values they hold (a refresh reads the card, which must not wait
+// under the hold), otherwise refreshed as every listing refreshes them.
+std::unique_ptr<fwk::rep::RepositoryObjectList> heldValuesUnderTheHold(
+    const std::function<std::unique_ptr<fwk::rep::RepositoryObjectList>()>& list);
 
 // Rules of a job deletion.
 struct DeletionRules {
