@@ -14,10 +14,7 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
-#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/VirtualDisk.h"
 
 #include <typeinfo>
 
@@ -145,13 +142,7 @@ ControllerSystemView IntegratedControllerSystemProvider::snapshot(fwk::dtype::Re
                            ? 0u
                            : static_cast<uint32_t>(controllersWhere(cattr::LIBTYPE, attrInt(c, cattr::LIBTYPE))->size());
     view.number = std::to_string(n + a + b);
-    view.operationalStatus = rollUp({vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c),
-                                     vxk::dtype::VirtualDisk::getVirtualDriveStatus(c),
-                                     vxk::dtype::Enclosure::getEnclosureFanStatus(c),
-                                     vxk::dtype::Enclosure::getEnclosurePowerSupplyStatus(c),
-                                     vxk::dtype::Enclosure::getEnclosureAlarmstatus(c),
-                                     vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c),
-                                     vxk::dtype::Enclosure::getEnclosureESMStatus(c)});
+    view.operationalStatus = rolledPartsStatus(c, false);
     env::Trace::traceDebugFormat("%s - isTidelane : %d", step.c_str(), view.tidelane ? 1 : 0);
     kit::readAttributes(*c, kit::rows(CONTROLLER_SYSTEM_ATTRIBUTES), view, view.texts);
     if (!view.tidelane)

@@ -13,12 +13,8 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/adap/FacadeRecords.h"
-#include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
-#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/VirtualDisk.h"
 
 #include <typeinfo>
 
@@ -131,13 +127,7 @@ QuorvanHBAView QuorvanHBAProvider::snapshot(fwk::dtype::RepositoryObject* object
         attrInt(c, cattr::HW_TEMP_SENSOR_CTRL) == 1 ? attrText(c, cattr::TEMPERATURE_CTRL) : std::string();
     view.controllerId = attrText(c, cattr::CONTROLLER_ID);
 
-    std::string const rolled = rollUp({vxk::dtype::BBU::getBbuStatus(c), vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c),
-                                       vxk::dtype::VirtualDisk::getVirtualDriveStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureFanStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosurePowerSupplyStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureAlarmstatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureESMStatus(c)});
+    std::string const rolled = rolledPartsStatus(c, true);
     view.operationalStatus = {rolled};
     if (attrInt(c, cattr::CACHE_PINNED) != 0)
         view.operationalStatus.push_back("32768");

@@ -146,35 +146,18 @@ BatteryLearnJobProvider::~BatteryLearnJobProvider() = default;
 
 kit::ObjectList BatteryLearnJobProvider::all() {
     char const* const step = "BatteryLearnJobProvider::getMappedObjectList";
-    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries =
-        heldValuesUnderTheHold([]() { return allOfType(typeid(BBU)); });
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (fwk::dtype::RepositoryObject* object : *batteries) {
-        asBattery(object, step, "BBU object is NULL");
+    return batteriesWhere(step, false, [step](fwk::dtype::RepositoryObject* object) {
         vxk::dtype::InternalController* controller = jobController(object, step, "internalController pointer is NULL");
         fwk::dtype::IntegralValue const id(controller->getControllerId());
         std::unique_ptr<fwk::rep::RepositoryObjectList> inventory(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
             id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
         QVK_VERIFY(inventory != nullptr && !inventory->empty(), step, "controller object is null");
-        if (inventory->front()->getValueAttributeInt(vxk::dtype::ctrlattr::HW_PRESENT_BBU) != 0)
-            result->push_back(object);
-    }
-    return result;
+        return inventory->front()->getValueAttributeInt(vxk::dtype::ctrlattr::HW_PRESENT_BBU) != 0;
+    });
 }
 
 kit::ObjectList BatteryLearnJobProvider::byKey(const kit::ParsedKey& key) {
-    char const* const step = "BatteryLearnJobProvider::getMappedObjectList";
-    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries =
-        heldValuesUnderTheHold([]() { return allOfType(typeid(BBU)); });
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (fwk::dtype::RepositoryObject* object : *batteries) {
-        asBattery(object, step, "BBU object is NULL");
-        if (sasAddressOf(jobController(object, step, "QuorvanHBA pointer is NULL")) == key.head) {
-            result->push_back(object);
-            break;
-        }
-    }
-    return result;
+    return batteryOfSas(key.head, "BatteryLearnJobProvider::getMappedObjectList", "QuorvanHBA pointer is NULL");
 }
 
 JobView BatteryLearnJobProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

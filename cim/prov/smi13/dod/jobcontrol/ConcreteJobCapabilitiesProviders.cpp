@@ -138,16 +138,7 @@ kit::ObjectList BatteryLearnConcreteJobCapabilitiesProvider::all() {
 
 kit::ObjectList BatteryLearnConcreteJobCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     std::string const name = kit::stepName(BATTERY_LEARN_CAPABILITIES, "getMappedObjectList");
-    kit::ObjectList batteries = heldValuesUnderTheHold([]() { return allOfType(typeid(vxk::dtype::BBU)); });
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (fwk::dtype::RepositoryObject* object : *batteries) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::BBU*>(object) != nullptr, name.c_str(), "BBU object is NULL");
-        if (sasAddressOf(jobController(object, name.c_str(), "topLevelSystem pointer is NULL")) == key.head) {
-            result->push_back(object);
-            break;
-        }
-    }
-    return result;
+    return batteryOfSas(key.head, name.c_str(), "topLevelSystem pointer is NULL");
 }
 
 JobCapabilities BatteryLearnConcreteJobCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object,

@@ -18,6 +18,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/BBU.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
@@ -316,6 +317,29 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> heldValuesUnderTheHold(
     if (fwk::rep::repositoryReadDepth() > 0)
         held.emplace();
     return list();
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> batteriesWhere(
+    const char* context, bool firstOnly, const std::function<bool(fwk::dtype::RepositoryObject*)>& keep) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries =
+        heldValuesUnderTheHold([]() { return allOfType(typeid(vxk::dtype::BBU)); });
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::RepositoryObject* object : *batteries) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::BBU*>(object) != nullptr, context, "BBU object is NULL");
+        if (!keep(object))
+            continue;
+        result->push_back(object);
+        if (firstOnly)
+            break;
+    }
+    return result;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> batteryOfSas(const std::string& sas, const char* context,
+                                                             const char* noController) {
+    return batteriesWhere(context, true, [&](fwk::dtype::RepositoryObject* battery) {
+        return sasAddressOf(jobController(battery, context, noController)) == sas;
+    });
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> allOfType(const std::type_info& type) {

@@ -177,6 +177,16 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> allOfType(const std::type_info& 
 std::unique_ptr<fwk::rep::RepositoryObjectList> heldValuesUnderTheHold(
     const std::function<std::unique_ptr<fwk::rep::RepositoryObjectList>()>& list);
 
+// The batteries `keep` takes, in their listing order (the listing as heldValuesUnderTheHold
+// says); with `firstOnly` the first only. A listed object that is not a battery fails the check
+// "BBU object is NULL" under `context`.
+std::unique_ptr<fwk::rep::RepositoryObjectList> batteriesWhere(
+    const char* context, bool firstOnly, const std::function<bool(fwk::dtype::RepositoryObject*)>& keep);
+// The first battery whose controller's SAS address is `sas`; its controller's check fails with
+// `noController`.
+std::unique_ptr<fwk::rep::RepositoryObjectList> batteryOfSas(const std::string& sas, const char* context,
+                                                             const char* noController);
+
 // Rules of a job deletion.
 struct DeletionRules {
     const char* loggerName;      // "<provider>::deleteInstance"
