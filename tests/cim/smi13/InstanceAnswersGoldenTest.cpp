@@ -40,8 +40,6 @@
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
-#include "vxk/dtype/QuorvanHba.h"
-#include "vxk/dtype/RombController.h"
 #include "vxk/dtype/Spare.h"
 
 #include <gtest/gtest.h>
@@ -221,9 +219,9 @@ protected:
         ASSERT_EQ(0, m_Host->createMIs().rc);
         ASSERT_TRUE(adaptertest::settleControllerEvents(0));
         ASSERT_TRUE(adaptertest::settleControllerEvents(1));
-        for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
-            if (hba->getControllerId() == 0)
-                m_Ctrl = hba;
+        // The controller object of the loaded topology's controller 0: the one its drives belong to
+        // (the built-in topology's, found at the fixture's start, stays in the repository).
+        m_Ctrl = systemOfDrive(0, 0);
         ASSERT_NE(nullptr, m_Ctrl);
         switchFeaturesOn();
         storeJobs();
@@ -266,6 +264,11 @@ protected:
                 return drive;
         }
         return nullptr;
+    }
+    // The controller object the drive `deviceId` of controller `ctrlId` belongs to.
+    static vxk::dtype::InternalController* systemOfDrive(uint32_t ctrlId, long long deviceId) {
+        vxk::dtype::PhysicalDrive* drive = storedDrive(ctrlId, deviceId);
+        return drive == nullptr ? nullptr : dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
     }
     static void setDrive(uint32_t ctrlId, long long deviceId, const std::vector<std::pair<int, long long>>& changes) {
         vxk::dtype::PhysicalDrive* drive = storedDrive(ctrlId, deviceId);
@@ -339,10 +342,7 @@ protected:
             long long const* e = endings[ending++ % 5];
             ended(store(make(++n)), e[0], e[1], e[0] == 5 ? 0 : CLOCK_0 - 50);
         }
-        InternalController* ir = nullptr;
-        for (auto* controller : cimtest::objectsOf<RombController>())
-            if (controller->getControllerId() == ctrltest::IR_ID)
-                ir = controller;
+        InternalController* ir = systemOfDrive(ctrltest::IR_ID, 0);
         ASSERT_NE(nullptr, ir);
         // The stand-in's clock is the host's: the job has ended, its times set.
         ++n;

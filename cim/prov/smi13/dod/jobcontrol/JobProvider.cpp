@@ -23,9 +23,9 @@
 #include "vxk/dtype/JobComponents.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <typeinfo>
-#include <cstring>
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
