@@ -328,7 +328,8 @@ std::string stepName(const char* providerName, const char* operation);
 // writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
 // two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
 // class that reads the card, the other rows once readCard() completed the snapshot outside the
-// read hold); the concrete provider writes the three handlers. Instance operations run inside a
+// read hold, and in an indication the other rows over the snapshot alone); the concrete provider
+// writes the three handlers. Instance operations run inside a
 // RequestScope.
 template <typename Snapshot>
 class RowProvider : public InstanceProvider {
