@@ -28,7 +28,9 @@
 //     it resolves any object it writes again by OID (resolveAgain) instead of using a pointer
 //     taken before the command.
 //   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery;
-//     the hooks only read (no card I/O, no transaction, no CIM server up-call).
+//     the hooks only read (no card I/O, no transaction, no CIM server up-call). A class that reads
+//     the card describes its object there by the rows over its snapshot alone (readCard() does
+//     not run: its rows answer "no value").
 // What a row may do: read its snapshot; format texts; answer "no value" (the property is left
 //   out). What a row may not do: take a lock, send a card command, write the repository, keep a
 //   pointer past the request, or throw for a value that is merely absent.
@@ -304,6 +306,9 @@ private:
     std::exception_ptr m_Failure;
 };
 
+// True while the calling thread builds an indication through LifecycleHooks (see the contract).
+bool buildingIndication();
+
 // Everything the kit needs to know of a class.
 template <typename Snapshot>
 struct ClassRows {
@@ -323,7 +328,8 @@ std::string stepName(const char* providerName, const char* operation);
 // writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
 // two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
 // class that reads the card, the other rows once readCard() completed the snapshot outside the
-// read hold); the concrete provider writes the three handlers. Instance operations run inside a
+// read hold, and in an indication the other rows over the snapshot alone); the concrete provider
+// writes the three handlers. Instance operations run inside a
 // RequestScope.
 template <typename Snapshot>
 class RowProvider : public InstanceProvider {
@@ -355,7 +361,7 @@ public:
     }
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
-        if (!readsCard())
+        if (!readsCard() || buildingIndication())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()

@@ -384,6 +384,55 @@ TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) 
     EXPECT_THROW(provider.enumerateInstances(cls), CimException);
 }
 
+// The gauges as a listening class: its indications describe the stored values, and ask no card.
+class ListeningGaugeProvider : public GaugeProvider, public kit::LifecycleHooks {
+public:
+    explicit ListeningGaugeProvider(cim::prov::ProviderFacade* facade)
+        : GaugeProvider(facade),
+          LifecycleHooks(*this, kit::ListenRow{"ListeningGaugeProvider", &typeid(reptest::TestComponent), "gauges",
+                                               [](fwk::dtype::RepositoryObject*, const char*) { return "id"; },
+                                               nullptr, nullptr}) {}
+};
+
+TEST_F(ProviderKitCardReads, AnIndicationOfAClassThatReadsTheCardShowsItsStoredRowsAndAsksNoCard) {
+    createComponent("a", 7);
+    ListeningGaugeProvider provider(m_Dispatcher);
+    std::vector<fwk::dtype::OID> oids;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.getMappedObjectList(nullptr);
+        ASSERT_NE(nullptr, list);
+        for (auto* object : *list)
+            oids.push_back(object->getOID());
+    }
+    ASSERT_EQ(1u, oids.size());
+    cim::adap::CimObjectPath path;
+    cim::adap::CimPropertyMap properties;
+    std::string idText;
+    provider.populateIndicationEvent(oids.front(), path, properties, idText);
+    EXPECT_EQ(oids.front().toStr(false), properties.at("DeviceID").getValue());
+    EXPECT_EQ("7", properties.at("Stored").getValue());
+    // The card's rows read the snapshot as the hold copied it: readCard did not run.
+    EXPECT_EQ("-1", properties.at("HoldsAtRead").getValue());
+    cim::adap::CimPropertyMap previous;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        provider.populateIndicationChangeEvent(fwk::rep::RepositoryQueryIntf::getInstance(oids.front(), false),
+                                               previous);
+    }
+    EXPECT_EQ("7", previous.at("Stored").getValue());
+    EXPECT_EQ(0, provider.cardReads.load());
+    EXPECT_FALSE(kit::buildingIndication());
+
+    // An instance request still reads the card, after the hold.
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    auto const all = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, all);
+    ASSERT_EQ(1u, all->size());
+    EXPECT_EQ("70", all->front()->getProperties()->at("Live").getValue());
+    EXPECT_EQ(1, provider.cardReads.load());
+}
+
 // A made instance that counts how many of its kind are alive.
 struct Slot {
     static int alive;

@@ -261,8 +261,9 @@ TEST(ImportableConfigurationRecords, AnArrayWithoutDrivesLeavesDriveRefNul) {
     details.sasAddress = "S";
     details.configId = "7";
     details.missingExtentCount = "2";
+    cim::prov::kit::Detail<ImportableConfigurationProvider::ImportableConfigurationDetails> detail(details);
     cim::adap::CimPropertyMap properties;
-    provider.populateNonKeyAttributes(properties, &details);
+    provider.populateNonKeyAttributes(properties, &detail);
     EXPECT_EQ("<nul>", text(properties, "DriveRef"));
     EXPECT_EQ("Foreign Configuration: 7", text(properties, "ElementName"));
 }

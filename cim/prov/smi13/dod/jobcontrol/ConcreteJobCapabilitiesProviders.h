@@ -5,12 +5,11 @@
 // one read-only instance keyed like the job that tells which state changes a client may request
 // of it (RequestedStatesSupported), that DeleteOnCompletion and TimeBeforeRemoval cannot be
 // edited, and a display name. The job kinds differ only in data (one descriptor each); the battery
-// learn member maps batteries and is written out. The kinds are written on the provider kit: one
-// set of rows over a snapshot of the job.
+// learn member maps batteries. All are written on the provider kit: one set of rows over a
+// snapshot of the job (of the battery), the battery learn member with a key of its own.
 //
 // Threads: no state; requests run under the template's repository read lock.
 
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
 
 #include <vector>
@@ -118,16 +117,22 @@ public:
 };
 
 // One instance per battery, keyed by its controller's SAS address, "_" and "BatteryLearn"; never
-// offers a requested state.
-class BatteryLearnConcreteJobCapabilitiesProvider : public cim::prov::InstanceProvider {
+// offers a requested state (RequestedStatesSupported is the null value). The kinds' rows over a
+// key of its own.
+class BatteryLearnConcreteJobCapabilitiesProvider : public cim::prov::kit::RowProvider<JobCapabilities> {
 public:
-    explicit BatteryLearnConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-        : InstanceProvider(dispatcher) {}
+    explicit BatteryLearnConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~BatteryLearnConcreteJobCapabilitiesProvider() override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+protected:
+    // Every battery.
+    cim::prov::kit::ObjectList all() override;
+    // The first battery whose controller's SAS address is the text before the key's first "_" (a
+    // key without one is refused, ERROR trace).
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    JobCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The battery's controller's SAS address only.
+    JobCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace cim::prov::smi13::dod::jobcontrol
