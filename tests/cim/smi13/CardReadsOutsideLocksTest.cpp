@@ -128,12 +128,14 @@ protected:
     // Installed once the host has started: discovery runs before, and is not a request.
     void SetUp() override {
         m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-        if (GetParam().allFeatures)
+        if (GetParam().allFeatures) {
             ASSERT_TRUE(cimtest::shapeAllFeaturesCard());
+        }
         startHost();
         ASSERT_FALSE(HasFatalFailure());
-        if (GetParam().allFeatures)
+        if (GetParam().allFeatures) {
             cimtest::storeJobsOfEveryKind(*m_Host);
+        }
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(env::LockRanks::checking()) << "the test builds check the lock order";
         ASSERT_EQ(vxk::adap::CardFunnel::Answer::FAIL, vxk::adap::CardFunnel::answer())
