@@ -125,6 +125,8 @@ void CardFunnel::check(const _VK_LIB_CMD_PARAM_T& packet, const char* sender) {
     const char* const why = breach();
     if (why == nullptr)
         return;
+    if (sender == nullptr)
+        sender = "an unnamed routine";
     const char* const caller = Caller::current();
     std::string const report = reportOf(packet, sender, caller, why);
     if (answer() == Answer::FAIL) {
