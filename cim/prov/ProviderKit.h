@@ -27,10 +27,11 @@
 //     card commands and open update transactions (through their guard); (4) after a card command
 //     it resolves any object it writes again by OID (resolveAgain) instead of using a pointer
 //     taken before the command.
-//   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery;
-//     the hooks only read (no card I/O, no transaction, no CIM server up-call). A class that reads
-//     the card describes its object there by the rows over its snapshot alone (readCard() does
-//     not run: its rows answer "no value").
+//   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery,
+//     and only while indications are on; the hooks only read the repository (no card I/O, no
+//     transaction, no CIM server up-call). A class that reads the card describes its object there
+//     by the rows over its snapshot alone: readCard() does not run, its rows answer "no value". A
+//     card command sent there is a contract fault of the card funnel.
 // What a row may do: read its snapshot; format texts; answer "no value" (the property is left
 //   out). What a row may not do: take a lock, send a card command, write the repository, keep a
 //   pointer past the request, or throw for a value that is merely absent.

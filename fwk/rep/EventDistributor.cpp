@@ -243,6 +243,15 @@ void EventDistributor::disableDiscoveryModeImpl(TransactionId id) {
 
 // ---- commit ----
 
+namespace {
+// Open CommitDelivery scopes of the calling thread (plain data: no destructor at thread exit).
+thread_local int t_CommitDeliveries = 0;
+} // namespace
+
+CommitDelivery::CommitDelivery() { ++t_CommitDeliveries; }
+CommitDelivery::~CommitDelivery() { --t_CommitDeliveries; }
+bool CommitDelivery::active() { return t_CommitDeliveries > 0; }
+
 std::map<int, std::string> EventDistributor::processReadyTransactions() {
     std::map<int, std::string> failures;
     while (!m_ReadyTransactions.empty()) {
@@ -274,6 +283,7 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
         // The listeners describe the committed values: no card read while the commit holds its
         // locks (a slow card would stall every commit and the event thread).
         Repository::StoredValuesOnly const noCardReads;
+        CommitDelivery const delivering;
         processTransactionToListeners(set);
     } catch (...) {
         // Traced where it arose; the commit happens all the same.

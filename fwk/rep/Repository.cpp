@@ -294,21 +294,30 @@ RepositoryObjectList* Repository::getJobsImpl(TopLevelSystem* system) {
 RepositoryObjectList* Repository::getAllExpiredObjectsImpl() {
     env::FunctionLogger fl("Repository::getAllExpiredObjectsImpl");
     std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
-    env::Lock lock(&m_MapMutex);
-    for (InstanceMap::value_type const& entry : m_InstanceMap) {
-        RepositoryObject* obj = dynamic_cast<RepositoryObject*>(entry.second);
-        if (obj == nullptr || obj->isDeleted())
-            continue;
+    // A job asks its controller's clock whether it expired: asked after the map mutex, in a
+    // reader section that keeps the objects alive meanwhile (as a refresh is).
+    fwk::dtype::AttributeGrace::ReaderSection section;
+    std::vector<RepositoryObject*> held;
+    {
+        env::Lock lock(&m_MapMutex);
+        held.reserve(m_InstanceMap.size());
+        for (InstanceMap::value_type const& entry : m_InstanceMap) {
+            RepositoryObject* obj = dynamic_cast<RepositoryObject*>(entry.second);
+            if (obj != nullptr && !obj->isDeleted())
+                held.push_back(obj);
+        }
+    }
+    for (RepositoryObject* obj : held) {
         // An object that cannot tell whether it expired stays: it is asked again next time.
         bool expired = false;
         try {
             expired = obj->isExpired();
         } catch (env::QelaException& e) {
             env::Trace::traceErrorFormat("%s: expiry check of %s failed: %s", fl.name(),
-                                         entry.first.toStr(true).c_str(), e.toStr().c_str());
+                                         obj->getOID().toStr(true).c_str(), e.toStr().c_str());
         } catch (...) {
             env::Trace::traceErrorFormat("%s: expiry check of %s failed", fl.name(),
-                                         entry.first.toStr(true).c_str());
+                                         obj->getOID().toStr(true).c_str());
         }
         if (expired)
             result->push_back(obj);

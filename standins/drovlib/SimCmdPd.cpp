@@ -143,6 +143,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     r.mediaType = d->mediaType;
     r.temperature = d->temperature;
     r.emulatedBlockSize = d->emulatedBlockSize;
+    if (c.dlc) r.capabilityBits |= 0x80;  // the drive supports DLC
     r.blockSize = d->blockSize == 512 ? 0 : d->blockSize;
     ctx.replyBytes(&r, sizeof r);
     return FW_OK;

@@ -71,6 +71,7 @@ std::vector<Controller>& Model::controllers() {
 void Model::replace(std::vector<Controller> controllers) {
     for (Controller& c : controllers) {
         if (c.props.seqNum == 0) c.props = defaultProps();
+        if (c.dlc) c.props.propFlags3 |= 0x80;  // the controller supports DLC
         recomputeLdStates(c);
     }
     m_controllers = std::move(controllers);
@@ -252,6 +253,10 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.adapterOperations9 = c.extLdSupport ? QV_ADAPTER_OPS9_EXT_LD : 0;
     info.adapterOperations5 = c.piSupport ? 0x01 : 0;  // bit 0: protection information
     info.adapterOperations7 = c.emulatedDrives ? 0x02 : 0;  // bit 1: emulated drives
+    info.maxHANodes = c.haNodes;
+    info.adapterOperations9 = static_cast<uint8_t>(info.adapterOperations9 | (c.personalityChange & 0x03));
+    if (c.security) info.adapterOperations4 |= 0x04;
+    if (c.controllerEncryption) info.ldOperations2 |= 0x01;
 }
 
 }  // namespace drovsim

@@ -197,6 +197,12 @@ struct Controller {
     bool ssdCache = false;        // controller information: the SSD cache (byte 1457, bit 4)
     bool writeAtomicity = false;  // controller information: write atomicity (ldOperations3 bit 6), and
                                   // the atomicity change among a logical drive's allowed operations
+    uint8_t haNodes = 0;            // controller information: high-availability nodes (byte 1496)
+    uint8_t personalityChange = 0;  // controller information: personality change (adapterOperations9 bits 0-1)
+    bool security = false;          // controller information: drive security (adapterOperations4 bit 2)
+    bool controllerEncryption = false;  // controller information: controller encryption (ldOperations2 bit 0)
+    bool dlc = false;  // DLC: the controller properties' bit (propFlags3 bit 7), the drives' capability bit
+                       // (capabilityBits bit 7) and on in the logical drives' properties (atomicBits bit 2)
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;

@@ -172,6 +172,12 @@ Controller parseController(const json& jc, size_t index) {
     c.alarmHardware = jc.value("alarm", true);
     c.alarmControl = jc.value("alarmControl", true);
     c.multipath = jc.value("multipath", false);
+    c.haNodes = number<uint8_t>(jc, "haNodes", 0);
+    c.personalityChange = number<uint8_t>(jc, "personalityChange", 0);
+    if (c.personalityChange > 3) fail("personalityChange must fit its two bits");
+    c.security = jc.value("security", false);
+    c.controllerEncryption = jc.value("controllerEncryption", false);
+    c.dlc = jc.value("dlc", false);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
     if (jc.contains("battery") && !jc["battery"].is_null()) {

@@ -79,6 +79,22 @@ TEST_F(IndicationProviderTest, DisabledIndicationsDeliverNothingButCreationsSpen
               "C2_LifecycleIndication_3");
 }
 
+TEST_F(IndicationProviderTest, NothingIsDescribedWhileIndicationsAreOff) {
+    // Describing an object costs the commit that tells the listeners (a provider may read more than
+    // the repository): off, no event reaches the provider's populate hooks.
+    createComponent("C1", 5);
+    modifyComponent("C1", 6);
+    deleteComponent("C1");
+    EXPECT_TRUE(m_Provider->oldObjectsSeen.empty());
+    EXPECT_EQ(0, m_Provider->nonKeyCalls.load());
+    ProviderFacade::setIsIndicationsEnabled(true);
+    createComponent("C2", 1);
+    modifyComponent("C2", 2);
+    EXPECT_EQ(2u, m_Provider->oldObjectsSeen.size());  // the creation's and the change's current instance
+    EXPECT_EQ(2, m_Provider->nonKeyCalls.load());
+    EXPECT_EQ(2u, m_Cimom->delivered().size());
+}
+
 TEST_F(IndicationProviderTest, DeletionAndModificationIndications) {
     createComponent("C1", 5);
     ProviderFacade::setIsIndicationsEnabled(true);

@@ -36,8 +36,8 @@ env::Mutex& instanceMutex() {
     static env::Mutex* const mutex = new env::Mutex(env::LockRank::EVENT_HANDLER_INSTANCE);
     return *mutex;
 }
-AENHandler* g_Instance = nullptr;
-VexKitFacade* g_Facade = nullptr;
+AENHandler* g_Instance QVK_GUARDED_BY(instanceMutex()) = nullptr;
+VexKitFacade* g_Facade QVK_GUARDED_BY(instanceMutex()) = nullptr;
 
 // Locale bits and their handlers, in the order they are tested.
 constexpr uint16_t LOCALE_CONTROLLER = 0x20;

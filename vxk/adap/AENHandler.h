@@ -32,6 +32,7 @@
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
 #include "env/Thread.h"
+#include "env/ThreadSafety.h"
 
 namespace fwk::dtype {
 class RepositoryObject;
@@ -145,14 +146,15 @@ protected:
 private:
     void processEventQueue();
 
-    env::Mutex m_Mutex{env::LockRank::EVENT_QUEUE};  // guards m_Queue, m_Run, m_Processed and m_Busy
+    env::Mutex m_Mutex{env::LockRank::EVENT_QUEUE};
     env::Semaphore m_Wake;         // the event thread waits on it for events or the stop
     env::Semaphore m_Idle;         // waitIdle waits on it
-    std::deque<_VK_EVENT_DETAIL_T> m_Queue;
-    bool m_Run;
-    bool m_Busy = false;           // an event is being processed
-    std::size_t m_Processed = 0;
-    std::map<uint32_t, uint32_t> m_LastSequence;  // controller id -> highest processed sequence number
+    std::deque<_VK_EVENT_DETAIL_T> m_Queue QVK_GUARDED_BY(m_Mutex);
+    bool m_Run QVK_GUARDED_BY(m_Mutex);
+    bool m_Busy QVK_GUARDED_BY(m_Mutex) = false;  // an event is being processed
+    std::size_t m_Processed QVK_GUARDED_BY(m_Mutex) = 0;
+    // controller id -> highest processed sequence number
+    std::map<uint32_t, uint32_t> m_LastSequence QVK_GUARDED_BY(m_Mutex);
     std::unique_ptr<env::Thread> m_Thread;
 };
 

@@ -28,8 +28,8 @@ namespace {
 
 // The registered job maker and the waits; written at start-up or by tests, read by operations.
 env::Mutex g_SettingsMutex{env::LockRank::FACADE_SETTINGS};
-VexKitFacade::JobFactory g_JobFactory = nullptr;       // guarded by g_SettingsMutex
-VexKitFacade::WaitTimes g_WaitTimes;                   // guarded by g_SettingsMutex
+VexKitFacade::JobFactory g_JobFactory QVK_GUARDED_BY(g_SettingsMutex) = nullptr;
+VexKitFacade::WaitTimes g_WaitTimes QVK_GUARDED_BY(g_SettingsMutex);
 
 template <class Job>
 fwk::dtype::JobComponent* bareJob(VexKitFacade::JobRequest const& request) {
@@ -146,10 +146,9 @@ fwk::dtype::TopLevelSystem* VexKitFacade::controllerSystem(uint32_t ctrlId, char
     return system;
 }
 
-env::Mutex& VexKitFacade::jobRecordMutex() {
-    static env::Mutex mutex{env::LockRank::JOB_RECORDS};
-    return mutex;
-}
+env::Mutex VexKitFacade::m_JobRecordMutex{env::LockRank::JOB_RECORDS};
+
+env::Mutex& VexKitFacade::jobRecordMutex() { return m_JobRecordMutex; }
 
 void VexKitFacade::recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId) {
     std::string const number = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);

@@ -22,6 +22,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "vxk/adap/CardFunnel.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalControllerSupport.h"
@@ -340,6 +341,8 @@ std::string StorageJobComponent::vanishedElement(std::string const&) { return st
 fwk::dtype::RepositoryObject* StorageJobComponent::refresh() {
     std::string const context = contextFor("refresh");
     env::FunctionLogger fl(context);
+    // The job's card reads (progress, clock) are reported as the refresh's.
+    adap::CardFunnel::Caller const caller(fl.name());
     updateJobCounter(env::System::stringToInt(getValueAttributeStr(KEY_JOB_ID)));
     InternalController& ctrl = controller(fl.name(), m_Traits->refreshCastMessage);
     auto trace = [&](char const* format) {

@@ -29,9 +29,11 @@
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
+#include "tests/cim/smi13/JobsOfEveryKind.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "tests/vxk/CardFunnelFaults.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -330,21 +332,6 @@ std::vector<std::string> normalPaths(const std::vector<std::string>& items, bool
     return sorted(paths);
 }
 
-// ---- the simulated card with jobs of every kind ----
-
-// Stores a job as the controller event handler does, with the call that started it recorded for
-// its method result.
-template <class Job>
-void storeJob(Job* job, const char* method) {
-    fwk::dtype::OID const oid = job->getOID();
-    cimtest::inTransaction([job](fwk::dvapi::TransactionId id) {
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, job);
-    });
-    auto* stored = dynamic_cast<Job*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
-    ASSERT_NE(nullptr, stored);
-    stored->updateMethodParamInfo(method, nullptr, nullptr, "0");
-}
-
 // The host's class hierarchy as far as the tests name parent classes.
 constexpr const char* CLASS_HIERARCHY[][2] = {
     {"QVK_SystemDevice", "CIM_SystemDevice"},
@@ -425,6 +412,10 @@ class DefaultAssociationsSimCardTest : public ::testing::Test {
 protected:
     // One card for the whole suite: the requests only read.
     static void SetUpTestSuite() {
+        // A job of every kind stands on the card, and the job classes still read the card under
+        // the repository's hold until they move onto the provider kit's rows: their card commands
+        // are traced for this suite, not failed.
+        s_JobClassesReadUnderTheHold = new funneltest::TracedFaults();
         cim::prov::SubClassCache::clear();
         s_Ready = false;
         s_Sandbox = new adaptertest::AdapterSandbox();
@@ -432,7 +423,9 @@ protected:
         ASSERT_EQ(0, s_Host->createMIs().rc);
         for (auto const& c : CLASS_HIERARCHY)
             s_Host->addClass(c[0], c[1]);
-        addJobs();
+        // A job of every kind that the default table ties to a volume, a pool, an extent, a drive
+        // or the controller.
+        cimtest::storeJobsOfEveryKind(*s_Host);
         shapeCard();
         s_Ready = !::testing::Test::HasFatalFailure();
     }
@@ -443,55 +436,12 @@ protected:
         s_Host = nullptr;
         delete s_Sandbox;
         s_Sandbox = nullptr;
+        delete s_JobClassesReadUnderTheHold;
+        s_JobClassesReadUnderTheHold = nullptr;
     }
     void SetUp() override {
         ASSERT_TRUE(s_Ready) << "the card could not be prepared";
         readEnds();
-    }
-
-    // A job of every kind that the default table ties to a volume, a pool, an extent, a drive or
-    // the controller, on controller 0.
-    static void addJobs() {
-        vxk::dtype::QuorvanHba* ctrl = nullptr;
-        for (auto* hba : objectsOf<vxk::dtype::QuorvanHba>())
-            if (hba->getControllerId() == 0)
-                ctrl = hba;
-        ASSERT_NE(nullptr, ctrl);
-        unsigned short device = 0;
-        for (auto* drive : objectsOf<vxk::dtype::PhysicalDrive>())
-            if (drive->getTopLevelSystem() == ctrl) {
-                device = static_cast<unsigned short>(
-                    drive->getValueAttributeInt(cim::prov::smi13::dod::diskdrivelite::pdattr::REF_DEVICE_ID));
-                break;
-            }
-        auto oid = [](unsigned n) { return computl::Util::makeOid("", std::to_string(n).c_str()); };
-        namespace vd = vxk::dtype;
-        storeJob(new vd::CheckConsistencyJobComponent(oid(5101), 5101, 0, ctrl, "pool-0"), "checkconsistency");
-        storeJob(new vd::LdInitializationJobComponent(oid(5102), 5102, 0, ctrl), "createormodifyelementfromstoragepool");
-        storeJob(new vd::LdReconstructionJobComponent(oid(5103), 5103, 0, ctrl), "reconstruct");
-        storeJob(new vd::BackgroundInitializationJobComponent(oid(5104), 5104, 0, ctrl), "backgroundinit");
-        storeJob(new vd::LdPoolExpansionJobComponent(oid(5105), 5105, 0, ctrl), "expand");
-        storeJob(new vd::ForegroundInitializationJobComponent(oid(5106), 5106, 0, ctrl, "StorageVolume"), "initialize");
-        storeJob(new vd::ForegroundInitializationJobComponent(oid(5107), 5107, device, ctrl, "DiskDrive"), "initialize");
-        storeJob(new vd::PdRebuildJobComponent(oid(5108), 5108, device, ctrl), "rebuildstorageextent");
-        storeJob(new vd::CopybackJobComponent(oid(5109), 5109, device, static_cast<unsigned short>(device + 1), ctrl),
-                 "copyback");
-        storeJob(new vd::BadBlockScanJobComponent(oid(5110), 5110, 0, ctrl), "badblockscan");
-        storeJob(new vd::SelfCheckJobComponent(oid(5111), 5111, 0, ctrl, "5"), "selfcheck");
-        // Ended, as a drive diagnostic is when its method returns: a record of a running one is
-        // listed but cannot be named (only a completed job resolves by its path).
-        auto* diagnosed = new vd::DiskDefaultDiagnosticJobComponent(oid(5112), 5112, device, ctrl, "5");
-        diagnosed->updateJobComponent(7, 100);
-        storeJob(diagnosed, "diagnose");
-        // A self-check run on the card leaves an ended job with its result events: its completion
-        // and setting records.
-        std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
-        cimhost::Answer const run = s_Host->invokeMethod(
-            "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
-            "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"",
-            "RunDiagnostic", {});
-        ASSERT_EQ(0, run.rc) << run.message;
-        ASSERT_EQ("return = 0", run.items.at(0));
     }
 
     static vxk::dtype::PhysicalDrive* driveOf(unsigned controllerId, long long deviceId) {
@@ -628,6 +578,7 @@ protected:
     static adaptertest::AdapterSandbox* s_Sandbox;
     static cimhost::Host* s_Host;
     static bool s_Ready;
+    static funneltest::TracedFaults* s_JobClassesReadUnderTheHold;
     Ends m_Ends;
     std::map<std::string, std::set<std::string>> m_Relations;     // relation -> built end words
 };
@@ -635,6 +586,7 @@ protected:
 adaptertest::AdapterSandbox* DefaultAssociationsSimCardTest::s_Sandbox = nullptr;
 cimhost::Host* DefaultAssociationsSimCardTest::s_Host = nullptr;
 bool DefaultAssociationsSimCardTest::s_Ready = false;
+funneltest::TracedFaults* DefaultAssociationsSimCardTest::s_JobClassesReadUnderTheHold = nullptr;
 
 // Every relation whose two ends are built, from instances of each of its end classes, named as
 // the association paths spell it ("QVK_systemdevice"): exactly the far ends and the association

@@ -554,6 +554,7 @@ TEST(DriveSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
     // The job the reference names is in the repository, for drive 10.
     std::string const id = job.substr(job.find("InstanceID=\"") + 12, job.size() - job.find("InstanceID=\"") - 13);
     fwk::rep::RepositoryReadLock lock;
+    fwk::rep::Repository::StoredValuesOnly const stored;  // the job as stored, not asked the card
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
         fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PdSecureEraseJobComponent)));
     ASSERT_TRUE(jobs != nullptr);

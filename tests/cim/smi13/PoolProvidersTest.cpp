@@ -504,7 +504,7 @@ TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
     std::vector<long long> blocks;
     for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
-        fwk::rep::RepositoryReadLock lock;
+        // Without the read hold: the check reads the drive's partitions from the card.
         if (controller->isQVController() && controller->getControllerId() == 0 && drive->isAvailableForPool("")) {
             freeDrives.push_back("252_" + drive->getValueAttributeStr(dl::pdattr::REF_DEVICE_ID));
             blocks.push_back(drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE));

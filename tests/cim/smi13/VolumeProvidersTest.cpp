@@ -73,6 +73,7 @@ std::string sasOf(unsigned controllerId) { return vxk::dtype::InternalController
 
 std::size_t countJobs(const std::type_info& type) {
     fwk::rep::RepositoryReadLock lock;
+    fwk::rep::Repository::StoredValuesOnly const counted;  // no refresh from the card under the hold
     std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
     return list == nullptr ? 0 : list->size();
 }
@@ -543,6 +544,7 @@ TEST(VolumeSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
     EXPECT_TRUE(contains(job, "/root/qvk:QVK_LdSecureEraseJob.InstanceID=\"")) << job;
     std::string const id = job.substr(job.find("InstanceID=\"") + 12, job.size() - job.find("InstanceID=\"") - 13);
     fwk::rep::RepositoryReadLock lock;
+    fwk::rep::Repository::StoredValuesOnly const stored;  // the job as stored, not asked the card
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
         fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::LdSecureEraseJobComponent)));
     ASSERT_TRUE(jobs != nullptr);

@@ -3,6 +3,7 @@
 // pointer a reader got inside its read lock stays valid until it releases the lock, and what the
 // refreshes replace is reclaimed once no reader can hold it.
 
+#include "tests/vxk/CardFunnelFaults.h"
 #include "tests/vxk/NoDriveReadsFacade.h"
 #include "tests/vxk/VxkTestSupport.h"
 
@@ -89,6 +90,9 @@ protected:
 };
 
 TEST_F(JobRefreshRaceTest, ReadersKeepTheirPointersWhileTheJobRefreshes) {
+    // The readers refresh the job under their read lock, as the job classes' instance requests do
+    // until those move onto the provider kit's rows: the refresh's card commands are traced here.
+    funneltest::TracedFaults const refreshedUnderTheHold;
     std::atomic<bool> start(false);
     std::atomic<int> bad(0);
     std::atomic<std::size_t> maxRetired(0);

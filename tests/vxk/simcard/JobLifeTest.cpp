@@ -204,9 +204,10 @@ protected:
     static fwk::dtype::OID oidOf(unsigned number) {
         return computl::Util::makeOid("", std::to_string(number).c_str());
     }
-    // A refresh as the job monitor runs it: under the repository's read lock.
+    // A refresh as the job monitor runs it: in a reader section, not under the read lock (the
+    // refresh asks the card).
     static void refresh(fwk::dtype::RepositoryObject* job) {
-        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::AttributeGrace::ReaderSection section;
         job->refresh();
     }
     static long long num(fwk::dtype::RepositoryObject* job, int key) { return job->getValueAttributeInt(key); }
@@ -790,8 +791,9 @@ TEST_F(JobLifeTest, RefreshingForLongKeepsMemoryBounded) {
     for (int i = 0; i < 2000; ++i) {
         m_Firmware.ld[2] = progressRecord<_QV_LD_PROGRESS>(0x01, 4, static_cast<uint16_t>(i * 31), 600 + i);
         {
-            // A reader that holds the attributes the refresh is about to replace.
-            fwk::rep::RepositoryReadLock lock;
+            // A reader that holds the attributes the refresh is about to replace (a reader
+            // section, as the job monitor refreshes in: the refresh asks the card).
+            fwk::dtype::AttributeGrace::ReaderSection section;
             ASSERT_NE(nullptr, job->getAttribute(3));
             ASSERT_NE(nullptr, job->getAttribute(12));
             job->refresh();

@@ -423,6 +423,8 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
         std::string jobPath;
         {
             fwk::rep::RepositoryReadLock hold;
+            // The job's path only: its stored values, not asked the card under the hold.
+            fwk::rep::Repository::StoredValuesOnly const storedValues;
             dl::ObjectList jobs = dl::objectsWithText(nullptr, jobId, 0, typeid(vxk::dtype::LdInitializationJobComponent));
             if (jobs->empty()) {
                 env::Trace::traceErrorFormat("%s -  job object is NULL, Job ID: %s", name, jobId.c_str());

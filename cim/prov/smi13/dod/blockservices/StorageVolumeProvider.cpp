@@ -280,7 +280,7 @@ cim::prov::InstanceProvider::DeferredProperties StorageVolumeProvider::deferNonK
     vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
     vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
     if (controller->isQVController())
-        return DeferredProperties();
+        return lineCardReads(volume, controller);
     // Copied under the hold: whether the bad-block table of each drive of the controller is full
     // (the first drive of a device id; nothing when the drive lacks the attribute).
     std::map<int, std::optional<long long>> badBlockFull;
@@ -317,11 +317,54 @@ cim::prov::InstanceProvider::DeferredProperties StorageVolumeProvider::deferNonK
     });
 }
 
+cim::prov::InstanceProvider::DeferredProperties StorageVolumeProvider::lineCardReads(
+    vxk::dtype::VirtualDisk* volume, vxk::dtype::InternalController* controller) {
+    // Copied under the hold from the inventory records of the controller's id, as
+    // populateStatusAttributes reads them: the node count of the first, the atomicity of the last.
+    std::uint32_t const controllerId = controller->getControllerId();
+    ObjectList records = diskdrivelite::objectsWithInt(nullptr, controllerId, diskdrivelite::ctrlattr::CONTROLLER_ID,
+                                                       typeid(vxk::dtype::Controller));
+    std::optional<long long> nodes;
+    bool atomicity = false;
+    for (fwk::dtype::RepositoryObject* record : *records) {
+        if (record->getValueAttributeInt(diskdrivelite::ctrlattr::CONTROLLER_ID) != static_cast<long long>(controllerId))
+            continue;
+        if (!nodes)
+            nodes = record->getValueAttributeInt(vctrlattr::MAX_HA_NODES);
+        fwk::dtype::ValueAttribute* flag = record->getValueAttributePermissive(vctrlattr::SUPPORT_ATOMICITY);
+        atomicity = flag != nullptr && flag->getIntValue() != 0;
+    }
+    bool const guid = nodes.value_or(0) > 1;
+    if (!guid && !atomicity)
+        return DeferredProperties();
+    auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
+    return base::afterTheHold(controller->getOID(), [targetId, guid, atomicity](vxk::dtype::InternalController& card,
+                                                                                cim::adap::CimPropertyMap& properties) {
+        const char* const context = "StorageVolumeProvider::populateNonKeyAttributes";
+        if (guid) {
+            std::string text;
+            if (card.getAssociatedGUID(targetId, text) == 0) {
+                env::Trace::traceDebugFormat("%s getAssociatedGUID Passed for volumeId : %d", context,
+                                             static_cast<int>(targetId));
+                properties.emplace("GUID", CimValue(text, cim::adap::STRING));
+            }
+        }
+        if (atomicity) {
+            _QV_LD_SMART_INFO smart;
+            std::memset(&smart, 0, sizeof smart);
+            if (card.getLDSmartInfo(targetId, smart) == 0) {
+                env::Trace::traceDebugFormat("%s getLDSmartInfo passed. HostWrittenData : %llu", context,
+                                             static_cast<unsigned long long>(smart.hostWrittenInGB));
+                properties.emplace("HostWrittenData", CimValue(std::to_string(smart.hostWrittenInGB), cim::adap::UINT64));
+            }
+        }
+    });
+}
+
 void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& properties,
                                                      vxk::dtype::VirtualDisk* volume,
                                                      vxk::dtype::InternalController* controller, long long arrayRef) {
     env::FunctionLogger fl("StorageVolumeProvider::populateNonKeyAttributes");
-    auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
     long long const state = volume->getValueAttributeInt(vdattr::STATE);
 
     // A state the controller does not report reads as unknown.
@@ -419,12 +462,9 @@ void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& 
     QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(first) != nullptr, fl.name(), "Controller Object is NULL");
     if (first->getValueAttributeInt(vctrlattr::EXCLUSIVE_LD_NOT_SUPPORTED) == 1)
         properties.emplace("NonShareVD", CimValue("1", cim::adap::UINT8));
+    // The GUID (more than one node) and the host-written data (write atomicity) are the card's:
+    // deferNonKeyAttributes reads them once the hold is released.
     if (nodes > 1) {
-        std::string guid;
-        if (controller->getAssociatedGUID(targetId, guid) == 0) {
-            env::Trace::traceDebugFormat("%s getAssociatedGUID Passed for volumeId : %d", fl.name(), static_cast<int>(targetId));
-            properties.emplace("GUID", CimValue(guid, cim::adap::STRING));
-        }
         properties.emplace("NonShareVD", CimValue(volume->getValueAttributeStr(vdattr::NON_SHARED), cim::adap::UINT8));
         properties.emplace("IsVDOwned", CimValue(volume->getValueAttributeStr(vdattr::IS_VD_OWNED), cim::adap::UINT8));
         properties.emplace("HostAccessPolicy",
@@ -443,18 +483,9 @@ void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& 
         fwk::dtype::ValueAttribute* flag = own == nullptr ? nullptr : own->getValueAttributePermissive(key);
         return flag != nullptr && flag->getIntValue() != 0;
     };
-    if (supports(vctrlattr::SUPPORT_ATOMICITY)) {
+    if (supports(vctrlattr::SUPPORT_ATOMICITY))
         properties.emplace("AtomicityType",
                            CimValue(volume->getValueAttributeStr(vdattr::ENABLED_ATOMICITY_TYPE), cim::adap::UINT8));
-        _QV_LD_SMART_INFO smart;
-        std::memset(&smart, 0, sizeof smart);
-        if (controller->getLDSmartInfo(targetId, smart) == 0) {
-            env::Trace::traceDebugFormat("%s getLDSmartInfo passed. HostWrittenData : %llu", fl.name(),
-                                         static_cast<unsigned long long>(smart.hostWrittenInGB));
-            properties.emplace("HostWrittenData",
-                               CimValue(std::to_string(smart.hostWrittenInGB), cim::adap::UINT64));
-        }
-    }
     if (supports(vctrlattr::DLC_SUPPORTED))
         properties.emplace("DLCEnabled", CimValue(volume->getValueAttributeStr(vdattr::ENABLED_DLC), cim::adap::UINT8));
 }

@@ -57,7 +57,8 @@ public:
                                   fwk::dtype::RepositoryObject* object) override;
     // A volume of a family other than the controller line: the card names its drives once the read
     // hold is released, and a drive whose bad-block table is full adds "7" ("NonRecoverableError")
-    // to the status populateNonKeyAttributes wrote.
+    // to the status populateNonKeyAttributes wrote. A volume of the controller line: the card's
+    // GUID (more than one HA node) and host-written data (write atomicity), read after the hold.
     DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 
@@ -87,6 +88,8 @@ public:
     cim::adap::CimValue secureEraseStop(Call& call);
 
 private:
+    // The deferred card reads of a controller-line volume (none when its controller shows neither).
+    DeferredProperties lineCardReads(vxk::dtype::VirtualDisk* volume, vxk::dtype::InternalController* controller);
     // The status, high-availability and feature properties (after the cache flags).
     void populateStatusAttributes(cim::adap::CimPropertyMap& properties, vxk::dtype::VirtualDisk* volume,
                                   vxk::dtype::InternalController* controller, long long arrayRef);

@@ -128,6 +128,9 @@ std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& c
     // Compared as text: the controller files the job id as a number, and an attribute query with
     // a text value on a numeric attribute finds nothing.
     fwk::dtype::RepositoryObject* found = nullptr;
+    // Only the jobs' numbers are read: their stored values, without asking the card (the caller
+    // may hold the read hold).
+    fwk::rep::Repository::StoredValuesOnly const storedValues;
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
     if (jobs != nullptr)
         for (fwk::dtype::RepositoryObject* candidate : *jobs)
@@ -155,6 +158,7 @@ std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& c
 }
 
 vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, const std::string& jobId) {
+    fwk::rep::Repository::StoredValuesOnly const storedValues;  // found by its number, not asked the card
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
     if (jobs != nullptr)
         for (fwk::dtype::RepositoryObject* job : *jobs)
