@@ -266,7 +266,7 @@ void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::Cim
     env::Trace::traceDebugFormat("%s - Populated Key Attributes", fl.name());
     path = cim::adap::CimObjectPath(env::System::getHostName(), m_Instances.getDispatcher()->getNameSpace(),
                                     m_Instances.getCreationClassName(), properties);
-    m_Instances.populateNonKeyAttributes(properties, object);
+    populateStored(properties, object);
     env::Trace::traceDebugFormat("%s - Populated Non Key Attributes", fl.name());
     idText = m_Row.idText(object, fl.name());
     env::Trace::traceDebugFormat("%s - SAS Address: %s", fl.name(), idText.c_str());
@@ -279,7 +279,14 @@ void LifecycleHooks::populateIndicationChangeEvent(fwk::dtype::RepositoryObject*
     // An empty map sends nothing.
     if (m_Row.concerns && !m_Row.concerns(previous))
         return;
-    m_Instances.populateNonKeyAttributes(properties, previous);
+    populateStored(properties, previous);
+}
+
+void LifecycleHooks::populateStored(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
+    if (auto* stored = dynamic_cast<StoredAttributes*>(&m_Instances))
+        stored->populateStoredAttributes(properties, object);
+    else
+        m_Instances.populateNonKeyAttributes(properties, object);
 }
 
 } // namespace cim::prov::kit

@@ -28,7 +28,8 @@
 //     it resolves any object it writes again by OID (resolveAgain) instead of using a pointer
 //     taken before the command.
 //   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery;
-//     the hooks only read (no card I/O, no transaction, no CIM server up-call).
+//     the hooks only read (no card I/O, no transaction, no CIM server up-call): a class that
+//     reads the card shows its rows over the stored values alone there (StoredAttributes).
 // What a row may do: read its snapshot; format texts; answer "no value" (the property is left
 //   out). What a row may not do: take a lock, send a card command, write the repository, keep a
 //   pointer past the request, or throw for a value that is merely absent.
@@ -319,6 +320,16 @@ std::string creationClassName(const char* classWord);
 // "<provider>::<operation>", the function-logger name of a step.
 std::string stepName(const char* providerName, const char* operation);
 
+// What a lifecycle indication shows of an object beside its keys: its values as the repository
+// holds them, with no card command (the hooks run inside a commit's delivery). LifecycleHooks
+// asks an instance provider that offers this; any other for its non-key properties.
+class StoredAttributes {
+public:
+    virtual ~StoredAttributes() = default;
+    virtual void populateStoredAttributes(cim::adap::CimPropertyMap& properties,
+                                          fwk::dtype::RepositoryObject* object) = 0;
+};
+
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
 // writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
 // two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
@@ -326,7 +337,7 @@ std::string stepName(const char* providerName, const char* operation);
 // read hold); the concrete provider writes the three handlers. Instance operations run inside a
 // RequestScope.
 template <typename Snapshot>
-class RowProvider : public InstanceProvider {
+class RowProvider : public InstanceProvider, public StoredAttributes {
 public:
     // The rows are copied (their arrays and key codec stay borrowed).
     RowProvider(ProviderFacade* dispatcher, ClassRows<Snapshot> rows) : InstanceProvider(dispatcher), m_Rows(rows) {}
@@ -357,6 +368,11 @@ public:
                                   fwk::dtype::RepositoryObject* object) override {
         if (!readsCard())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
+    }
+    // The property rows over snapshot() alone, never completed by readCard(): the rows of values
+    // only the card tells answer "no value" here.
+    void populateStoredAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override {
+        addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
     // once the hold is released, then the rows.
@@ -754,9 +770,10 @@ struct ListenRow {
 
 // The default lifecycle hooks of a listening instance provider: an indication describes the
 // object by the provider's own populate hooks (keys, the path on the local host and the
-// dispatcher's namespace, the other properties) and carries the row's idText; a change describes
-// the previous version by the non-key hook. An object the row's concerns() refuses raises
-// nothing. Derive a provider from its instance base and LifecycleHooks, handing both to it.
+// dispatcher's namespace, the other properties as StoredAttributes says) and carries the row's
+// idText; a change describes the previous version the same way. An object the row's concerns()
+// refuses raises nothing. Derive a provider from its instance base and LifecycleHooks, handing
+// both to it.
 class LifecycleHooks : public IndicationProvider {
 public:
     // `instances` is the provider itself (its instance side), borrowed for the provider's life;
@@ -770,6 +787,9 @@ public:
                                        cim::adap::CimPropertyMap& properties) override;
 
 private:
+    // The object's properties beside its keys, as StoredAttributes says.
+    void populateStored(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object);
+
     InstanceProvider& m_Instances;
     const ListenRow m_Row;
 };

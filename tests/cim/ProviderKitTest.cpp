@@ -384,6 +384,36 @@ TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) 
     EXPECT_THROW(provider.enumerateInstances(cls), CimException);
 }
 
+// The gauge as a listening class: its lifecycle hooks run inside a commit's delivery.
+class ListeningGauge : public GaugeProvider, public kit::LifecycleHooks {
+public:
+    explicit ListeningGauge(cim::prov::ProviderFacade* facade)
+        : GaugeProvider(facade),
+          LifecycleHooks(*this, kit::ListenRow{"GaugeProvider", nullptr, "",
+                                               [](fwk::dtype::RepositoryObject*, const char*) { return std::string("g"); },
+                                               nullptr, nullptr}) {}
+};
+
+// An indication about an object of a class that reads the card shows the rows over its stored
+// values, for the object now and for its previous version, and never asks the card.
+TEST_F(ProviderKitCardReads, AnIndicationShowsTheStoredRowsWithoutReadingTheCard) {
+    fwk::dtype::RepositoryObject* a = createComponent("a", 4);
+    ListeningGauge provider(m_Dispatcher);
+    cim::adap::CimObjectPath path;
+    cim::adap::CimPropertyMap now;
+    std::string idText;
+    provider.populateIndicationEvent(a->getOID(), path, now, idText);
+    EXPECT_EQ("QVK_Gauge", path.getClassName());
+    ASSERT_EQ(1u, now.count("Stored"));
+    EXPECT_EQ("4", now.at("Stored").getValue());
+    EXPECT_EQ("-1", now.at("HoldsAtRead").getValue()) << "the card was not asked";
+    cim::adap::CimPropertyMap previous;
+    provider.populateIndicationChangeEvent(a, previous);
+    ASSERT_EQ(1u, previous.count("Stored"));
+    EXPECT_EQ("4", previous.at("Stored").getValue());
+    EXPECT_EQ(0, provider.cardReads.load());
+}
+
 // A made instance that counts how many of its kind are alive.
 struct Slot {
     static int alive;
