@@ -8,6 +8,10 @@
 // BlockServicesGolden.txt: a change of any value, type, array shape, presence or order shows as
 // a difference. When they differ the test writes what it saw to BlockServicesGolden.actual.txt in
 // its build directory.
+//
+// And the volume's card reads: the firmware commands behind the written-data figure and the GUID
+// go to the card only after the repository's read hold is released, and never from inside a
+// commit's delivery of a volume change.
 
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
@@ -17,6 +21,7 @@
 #include "env/System.h"
 #include "fwk/rep/Repository.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
@@ -24,14 +29,17 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +48,11 @@ using cimtest::objectsOf;
 using cimtest::pathOf;
 
 namespace cattr = vxk::dtype::ctrlattr;
+
+// Firmware opcodes of the volume's card reads: its SMART page (the host's written data) and the
+// GUID list.
+constexpr uint32_t OP_LD_SMART = 0x03040060;
+constexpr uint32_t OP_LD_GUID_LIST = 0x03010200;
 
 // A control of the simulated card's command families (SimCmdControl.h).
 template <typename Fn>
@@ -287,6 +300,117 @@ TEST_F(BlockServicesGoldenTest, EveryInstanceAndMethodAnswerIsAsBefore) {
             }
         }
     }
+}
+
+// ---- the volume's card reads ----
+
+// The commands the test's own thread sent, with the read holds it had open then (the event thread
+// and the job monitor send theirs on their own schedule).
+thread_local bool t_Recording = false;
+std::mutex g_SentMutex;
+std::vector<std::pair<uint32_t, int>> g_Sent;  // guarded by g_SentMutex: (key, read holds)
+
+void recordCommand(uint32_t, uint32_t key) {
+    if (!t_Recording)
+        return;
+    std::lock_guard<std::mutex> lock(g_SentMutex);
+    g_Sent.emplace_back(key, fwk::rep::repositoryReadDepth());
+}
+
+class VolumeCardReadsTest : public BlockServicesTest {
+protected:
+    void SetUp() override {
+        BlockServicesTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        adaptertest::SimCard::get().setCommandHook(recordCommand);
+    }
+    void TearDown() override {
+        adaptertest::SimCard::get().setCommandHook(nullptr);
+        t_Recording = false;
+        BlockServicesTest::TearDown();
+    }
+    // The commands `run` sent from this thread: key and read holds.
+    template <typename Run>
+    std::vector<std::pair<uint32_t, int>> sentBy(Run&& run) {
+        {
+            std::lock_guard<std::mutex> lock(g_SentMutex);
+            g_Sent.clear();
+        }
+        t_Recording = true;
+        run();
+        t_Recording = false;
+        std::lock_guard<std::mutex> lock(g_SentMutex);
+        return g_Sent;
+    }
+    static std::size_t countOf(const std::vector<std::pair<uint32_t, int>>& sent, uint32_t key) {
+        std::size_t n = 0;
+        for (auto const& command : sent)
+            n += command.first == key ? 1 : 0;
+        return n;
+    }
+    std::string volumePath(uint32_t controllerId, int targetId) {
+        std::string const sas = sasOf(controllerId);
+        return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+               std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+    }
+};
+
+TEST_F(VolumeCardReadsTest, WrittenDataAndGuidAreAskedOfTheCardAfterTheReadHold) {
+    cimhost::Answer got;
+    auto const sent = sentBy([&]() { got = m_Host->getInstance(volumePath(0, 0)); });
+    ASSERT_EQ(0, got.rc) << got.message;
+    ASSERT_EQ(1u, got.items.size());
+    EXPECT_EQ(1u, countOf(sent, OP_LD_SMART));
+    EXPECT_EQ(1u, countOf(sent, OP_LD_GUID_LIST));
+    for (auto const& command : sent)
+        EXPECT_EQ(0, command.second) << "command " << std::hex << command.first << " under a read hold";
+    EXPECT_NE(std::string::npos, got.items[0].find("\n  HostWrittenData = 1000\n")) << got.items[0];
+    EXPECT_NE(std::string::npos, got.items[0].find("\n  GUID = ")) << got.items[0];
+
+    // An enumeration asks once per volume of the controllers that have the features, all after
+    // the hold.
+    cimhost::Answer all;
+    auto const listed = sentBy([&]() { all = m_Host->enumerateInstances("root/qvk:QVK_StorageVolume"); });
+    ASSERT_EQ(0, all.rc) << all.message;
+    std::size_t withGuid = 0;
+    std::size_t withData = 0;
+    for (std::string const& volume : all.items) {
+        withGuid += volume.find("\n  GUID = ") != std::string::npos ? 1 : 0;
+        withData += volume.find("\n  HostWrittenData = ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(withData, 0u);
+    EXPECT_GT(withGuid, withData) << "both controllers have several nodes, one has write atomicity";
+    EXPECT_EQ(withData, countOf(listed, OP_LD_SMART));
+    EXPECT_EQ(withGuid, countOf(listed, OP_LD_GUID_LIST));
+    for (auto const& command : listed)
+        EXPECT_EQ(0, command.second) << "command " << std::hex << command.first << " under a read hold";
+}
+
+TEST_F(VolumeCardReadsTest, AVolumeChangeIndicationShowsTheStoredValuesWithoutAskingTheCard) {
+    for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
+        ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
+    ASSERT_EQ(0, m_Host->enableIndications().rc);
+    std::size_t const before = cimtest::deliveredIndications(*m_Host).size();
+    vxk::dtype::VirtualDisk* volume = nullptr;
+    for (vxk::dtype::VirtualDisk* candidate : objectsOf<vxk::dtype::VirtualDisk>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(candidate->getTopLevelSystem());
+        if (controller->getControllerId() == 0 && candidate->getValueAttributeInt(vxk::dtype::vdattr::TARGET_ID) == 0)
+            volume = candidate;
+    }
+    ASSERT_NE(nullptr, volume);
+    auto const sent = sentBy([&]() { cimtest::modifyInts(volume, {{vxk::dtype::vdattr::STATE, 1}}); });
+    EXPECT_EQ(0u, countOf(sent, OP_LD_SMART));
+    EXPECT_EQ(0u, countOf(sent, OP_LD_GUID_LIST));
+    std::vector<std::string> const delivered = cimtest::deliveredIndications(*m_Host);
+    std::string indication;
+    for (std::size_t i = before; i < delivered.size(); ++i)
+        if (delivered[i].find("QVK_StorageVolume.") != std::string::npos &&
+            delivered[i].find(":QVK_InstModification") != std::string::npos)
+            indication = delivered[i];
+    ASSERT_NE("", indication) << ::testing::PrintToString(delivered);
+    EXPECT_NE(std::string::npos, indication.find("AtomicityType")) << indication;
+    EXPECT_NE(std::string::npos, indication.find("IsVDOwned")) << indication;
+    EXPECT_EQ(std::string::npos, indication.find("HostWrittenData")) << indication;
 }
 
 } // namespace
