@@ -196,22 +196,23 @@ struct KeyCodec {
 class Value {
 public:
     Value() = default;
-    Value(std::string text) : m_Texts{std::move(text)}, m_Present(true) {}  // NOLINT: implicit on purpose
-    Value(const char* text) : Value(std::string(text)) {}                  // NOLINT
-    Value(std::optional<std::string> text)                                 // NOLINT
-        : m_Texts(text ? std::vector<std::string>{std::move(*text)} : std::vector<std::string>{}),
-          m_Present(text.has_value()) {}
+    Value(std::string text) : m_Text(std::move(text)), m_Present(true) {}  // NOLINT: implicit on purpose
+    Value(const char* text) : Value(std::string(text)) {}                 // NOLINT
+    Value(std::optional<std::string> text)                                // NOLINT
+        : m_Text(text ? std::move(*text) : std::string()), m_Present(text.has_value()) {}
     static Value list(std::vector<std::string> texts);
     // A value built already (an embedded instance): the row's type is not applied to it.
     static Value built(cim::adap::CimValue value);
 
     bool present() const { return m_Present; }
     // The CIM value of `type`: scalar for one text, an array for a list; an empty list is the null
-    // value (as a list that never had a value added).
-    cim::adap::CimValue toCim(cim::adap::CimValueType type) const;
+    // value (as a list that never had a value added). The second form takes the texts over.
+    cim::adap::CimValue toCim(cim::adap::CimValueType type) const&;
+    cim::adap::CimValue toCim(cim::adap::CimValueType type) &&;
 
 private:
-    std::vector<std::string> m_Texts;
+    std::string m_Text;                // one text (a value is read for every property shown)
+    std::vector<std::string> m_Texts;  // a list's
     bool m_Present = false;
     bool m_List = false;
     std::optional<cim::adap::CimValue> m_Built;
@@ -272,9 +273,9 @@ template <typename Snapshot>
 void addProperties(cim::adap::CimPropertyMap& properties, Rows<PropertyRow<Snapshot>> rows,
                    const Snapshot& snapshot) {
     for (PropertyRow<Snapshot> const& row : rows) {
-        Value const value = row.read(snapshot);
+        Value value = row.read(snapshot);
         if (value.present())
-            properties.emplace(row.name, value.toCim(row.type));
+            properties.emplace(row.name, std::move(value).toCim(row.type));
     }
 }
 
