@@ -187,7 +187,7 @@ void readStatus(VolumeValues& v, vxk::dtype::VirtualDisk* volume, vxk::dtype::In
         v.highAvailability = true;
         v.nonShared = volume->getValueAttributeStr(vdattr::NON_SHARED);
         v.owned = volume->getValueAttributeStr(vdattr::IS_VD_OWNED);
-        v.hostAccess = volume->getValueAttributeInt(vdattr::ENABLE_HA_SHARE) != 0 ? "Yes" : "No";
+        v.haShared = volume->getValueAttributeInt(vdattr::ENABLE_HA_SHARE) != 0;
         v.peerNoAccess = volume->getValueAttributeStr(vdattr::PEER_HAS_NO_ACCESS);
     }
     // The controller's atomic-write and DLC support are the flags of its inventory record (the
@@ -276,7 +276,7 @@ const kit::PropertyRow<Volume> VOLUME_PROPERTIES[] = {
     {"MirrororParityInformationBlocks",     UINT64,   foundText(&Volume::parityBlocks)},
     {"Name",                                STRING,   foundText(&Volume::vpdName)},
     {"IsBasedOnUnderlyingRedundancy",       BOOLEAN,  [](const Volume& v) { return found(v) ? kit::boolean(v.level != "0") : kit::Value(); }},
-    {"DataRedundancy",                      UINT16,   [](const Volume& v) { return found(v) && v.state == "3" ? kit::Value(v.level == "1" ? "2" : "1") : kit::Value(); }},
+    {"DataRedundancy",                      UINT16,   [](const Volume& v) { return found(v) && v.optimal ? kit::Value(v.level == "1" ? "2" : "1") : kit::Value(); }},
     {"PackageRedundancy",                   UINT16,   [](const Volume& v) { return found(v) ? kit::Value(v.level == "6" ? "2" : v.level == "0" ? "0" : "1") : kit::Value(); }},
     {"IsSSCD",                              BOOLEAN,  foundFlag(&Volume::ssdCache)},
     {"IsSSCDEC",                            BOOLEAN,  foundFlag(&Volume::ssdCacheSecond)},
@@ -299,7 +299,8 @@ const kit::PropertyRow<Volume> VOLUME_PROPERTIES[] = {
                                          : v.highAvailability ? kit::Value(v.nonShared) : kit::Value(); }},
     {"GUID",                                STRING,   cardText(&Volume::guid)},
     {"IsVDOwned",                           UINT8,    textWhen(&Volume::highAvailability, &Volume::owned)},
-    {"HostAccessPolicy",                    STRING,   textWhen(&Volume::highAvailability, &Volume::hostAccess)},
+    {"HostAccessPolicy",                    STRING,   [](const Volume& v) {
+         return found(v) && v.highAvailability ? kit::Value(v.haShared ? "Yes" : "No") : kit::Value(); }},
     {"PeerHasNoAccess",                     UINT8,    textWhen(&Volume::highAvailability, &Volume::peerNoAccess)},
     {"AtomicityType",                       UINT8,    textWhen(&Volume::atomicity, &Volume::atomicityType)},
     {"HostWrittenData",                     UINT64,   cardText(&Volume::hostWritten)},
@@ -436,7 +437,7 @@ VolumeValues StorageVolumeProvider::snapshot(fwk::dtype::RepositoryObject* objec
     v.emulated = v.emulation && env::System::stringToInt(emulatedBlockSize) >= 1;
     v.size = volume->getValueAttributeStr(vdattr::SIZE);
     v.level = volume->getValueAttributeStr(vdattr::PRL);
-    v.state = volume->getValueAttributeStr(vdattr::STATE);
+    v.optimal = volume->getValueAttributeStr(vdattr::STATE) == "3";
     v.parityBlocks =
         parityBlocks(v.level, volume->getValueAttributeInt(vdattr::SIZE), volume->getValueAttributeInt(vdattr::NUM_DRIVES));
     v.vpdName = volume->getValueAttributeStr(vdattr::VPD_PAGE83);

@@ -39,7 +39,7 @@ class VirtualDisk;
 namespace cim::prov::smi13::dod::blockservices {
 
 // What an instance shows of one volume, copied under the read hold; the card's answers are added
-// after it.
+// after it. Kept small: every listed volume keeps one until its instance is built.
 struct VolumeValues {
     // Keys.
     std::string systemClass;  // empty for an initiator-target controller
@@ -59,7 +59,7 @@ struct VolumeValues {
     bool emulated = false;
     std::string size;
     std::string level;  // primary RAID level
-    std::string state;
+    bool optimal = false;  // state 3
     std::string parityBlocks;  // empty for a level without
     std::string vpdName;
     bool ssdCache = false;
@@ -75,7 +75,7 @@ struct VolumeValues {
     bool highAvailability = false;       // more than one HA node
     std::string nonShared;
     std::string owned;
-    std::string hostAccess;
+    bool haShared = false;  // HostAccessPolicy "Yes", else "No"
     std::string peerNoAccess;
     bool atomicity = false;
     std::string atomicityType;
