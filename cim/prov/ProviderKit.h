@@ -240,6 +240,11 @@ inline auto constantList(std::initializer_list<const char*> texts) {
     std::vector<std::string> values(texts.begin(), texts.end());
     return [values = std::move(values)](const auto&) -> Value { return Value::list(values); };
 }
+// A reader of a text member of the snapshot, shown as it is (an empty text too).
+template <typename Snapshot>
+auto text(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value { return s.*member; };
+}
 // A reader of a text member of the snapshot that leaves the property out when the text is empty
 // (a class whose rule leaves a value empty shows no property rather than ""); and one that answers
 // the text as a one-element list.

@@ -134,21 +134,18 @@ constexpr char PARENT_LIST_CONTEXT[] = "ParentStoragePoolProvider::getMappedObje
 const kit::KeyCodec PARENT_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
                                {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
 
-kit::Reader<ParentPool> parentText(std::string ParentPool::*member) {
-    return [member](const ParentPool& p) -> kit::Value { return p.*member; };
-}
 
 // clang-format off
 const kit::PropertyRow<ParentPool> PARENT_KEYS[] = {
-    {"InstanceID", cim::adap::STRING, parentText(&ParentPool::instanceId)},
+    {"InstanceID", cim::adap::STRING, kit::text(&ParentPool::instanceId)},
 };
 const kit::PropertyRow<ParentPool> PARENT_PROPERTIES[] = {
-    {"ElementName",           cim::adap::STRING,  parentText(&ParentPool::elementName)},
-    {"ComputerSystem_Name",   cim::adap::STRING,  parentText(&ParentPool::computerSystemName)},
-    {"PoolID",                cim::adap::STRING,  parentText(&ParentPool::poolId)},
+    {"ElementName",           cim::adap::STRING,  kit::text(&ParentPool::elementName)},
+    {"ComputerSystem_Name",   cim::adap::STRING,  kit::text(&ParentPool::computerSystemName)},
+    {"PoolID",                cim::adap::STRING,  kit::text(&ParentPool::poolId)},
     {"Primordial",            cim::adap::BOOLEAN, kit::constant("TRUE")},
-    {"TotalManagedSpace",     cim::adap::UINT64,  parentText(&ParentPool::totalManagedSpace)},
-    {"RemainingManagedSpace", cim::adap::UINT64,  parentText(&ParentPool::remainingManagedSpace)},
+    {"TotalManagedSpace",     cim::adap::UINT64,  kit::text(&ParentPool::totalManagedSpace)},
+    {"RemainingManagedSpace", cim::adap::UINT64,  kit::text(&ParentPool::remainingManagedSpace)},
     {"OperationalStatus",     cim::adap::UINT16,  kit::constantList({"2"})},
     {"Usage",                 cim::adap::UINT16,  kit::constant("2")},
 };

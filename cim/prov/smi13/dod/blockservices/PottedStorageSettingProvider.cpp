@@ -170,9 +170,6 @@ constexpr char POTTED_LIST_CONTEXT[] = "PottedStorageSettingProvider::getMappedO
 const kit::KeyCodec POTTED_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, " Default Storage Setting",
                                {"Parsing of ObjectPath Failed", env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
 
-kit::Reader<Potted> pottedText(std::string Potted::*member) {
-    return [member](const Potted& p) -> kit::Value { return p.*member; };
-}
 // Element `i` of a triple; `ifSet`: left out when empty.
 template <std::size_t N>
 kit::Reader<Potted> pottedOf(std::string (Potted::*member)[N], std::size_t i, bool ifSet = false) {
@@ -184,11 +181,11 @@ kit::Reader<Potted> pottedOf(std::string (Potted::*member)[N], std::size_t i, bo
 
 // clang-format off
 const kit::PropertyRow<Potted> POTTED_KEYS[] = {
-    {"InstanceID", STRING, pottedText(&Potted::instanceId)},
+    {"InstanceID", STRING, kit::text(&Potted::instanceId)},
 };
 const kit::PropertyRow<Potted> POTTED_PROPERTIES[] = {
-    {"ElementName",                    STRING,  pottedText(&Potted::elementName)},
-    {"NoSinglePointOfFailure",         BOOLEAN, pottedText(&Potted::noSinglePointOfFailure)},
+    {"ElementName",                    STRING,  kit::text(&Potted::elementName)},
+    {"NoSinglePointOfFailure",         BOOLEAN, kit::text(&Potted::noSinglePointOfFailure)},
     {"DataRedundancyGoal",             UINT16,  pottedOf(&Potted::dataRedundancy, 0)},
     {"DataRedundancyMax",              UINT16,  pottedOf(&Potted::dataRedundancy, 1)},
     {"DataRedundancyMin",              UINT16,  pottedOf(&Potted::dataRedundancy, 2)},
@@ -198,7 +195,7 @@ const kit::PropertyRow<Potted> POTTED_PROPERTIES[] = {
     {"DeltaReservationGoal",           UINT8,   pottedOf(&Potted::deltaReservation, 0, true)},
     {"DeltaReservationMax",            UINT8,   pottedOf(&Potted::deltaReservation, 1, true)},
     {"DeltaReservationMin",            UINT8,   pottedOf(&Potted::deltaReservation, 2, true)},
-    {"ChangeableType",                 UINT16,  pottedText(&Potted::changeableType)},
+    {"ChangeableType",                 UINT16,  kit::text(&Potted::changeableType)},
     {"ExtentStripeLength",             UINT16,  pottedOf(&Potted::extentStripeLength, 0)},
     {"ExtentStripeLengthMax",          UINT16,  pottedOf(&Potted::extentStripeLength, 2)},
     {"ExtentStripeLengthMin",          UINT16,  pottedOf(&Potted::extentStripeLength, 1)},
@@ -213,9 +210,9 @@ const kit::PropertyRow<Potted> POTTED_PROPERTIES[] = {
     {"CacheUsage",                     UINT16,  pottedOf(&Potted::cacheUsage, 0, true)},
     {"ReadCacheUsage",                 UINT16,  pottedOf(&Potted::cacheUsage, 1, true)},
     {"WriteCacheUsage",                UINT16,  pottedOf(&Potted::cacheUsage, 2, true)},
-    {"SystemName",                     STRING,  pottedText(&Potted::sasAddress)},
-    {"Encryption",                     UINT16,  pottedText(&Potted::encryption)},
-    {"Description",                    STRING,  pottedText(&Potted::description)},
+    {"SystemName",                     STRING,  kit::text(&Potted::sasAddress)},
+    {"Encryption",                     UINT16,  kit::text(&Potted::encryption)},
+    {"Description",                    STRING,  kit::text(&Potted::description)},
     {"ParityLayout",                   UINT16,  kit::constant("2")},
     {"DataRedundancyDefault",          UINT16,  pottedOf(&Potted::dataRedundancy, 2)},
 };

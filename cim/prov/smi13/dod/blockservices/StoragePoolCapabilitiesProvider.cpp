@@ -135,9 +135,7 @@ constexpr char CAPABILITIES_CONTEXT[] = "StoragePoolCapabilitiesProvider::popula
 const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Storage Capabilities",
                                      {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
 
-kit::Reader<Capabilities> capabilitiesText(std::string Capabilities::*member) {
-    return [member](const Capabilities& c) -> kit::Value { return c.*member; };
-}
+// A text the controller line shows; a policy as a one-element list.
 kit::Reader<Capabilities> lineText(std::string Capabilities::*member) {
     return [member](const Capabilities& c) -> kit::Value { return c.controllerLine ? kit::Value(c.*member) : kit::Value(); };
 }
@@ -150,21 +148,21 @@ const kit::PropertyRow<Capabilities> CAPABILITIES_KEYS[] = {
     {"InstanceID", STRING, [](const Capabilities& c) -> kit::Value { return c.poolId + "_Storage Capabilities"; }},
 };
 const kit::PropertyRow<Capabilities> CAPABILITIES_PROPERTIES[] = {
-    {"StorageSetting_InstanceID",             STRING,  capabilitiesText(&Capabilities::settingId)},
+    {"StorageSetting_InstanceID",             STRING,  kit::text(&Capabilities::settingId)},
     {"PottedSettingCapabilities_InstanceID ", STRING,  kit::constant("")},
-    {"StoragePool_InstanceID",                STRING,  capabilitiesText(&Capabilities::poolId)},
+    {"StoragePool_InstanceID",                STRING,  kit::text(&Capabilities::poolId)},
     {"ElementName",                           STRING,  kit::constant("Storage Capabilities")},
     {"Caption",                               STRING,  kit::constant("Storage Capabilities")},
     {"Description",                           STRING,  kit::constant("Storage Capabilities")},
-    {"NoSinglePointOfFailure",                BOOLEAN, capabilitiesText(&Capabilities::noSpof)},
+    {"NoSinglePointOfFailure",                BOOLEAN, kit::text(&Capabilities::noSpof)},
     {"NoSinglePointOfFailureDefault",         BOOLEAN, kit::constant("FALSE")},
-    {"DataRedundancyMax",                     UINT16,  capabilitiesText(&Capabilities::data)},
-    {"DataRedundancyMin",                     UINT16,  capabilitiesText(&Capabilities::data)},
-    {"DataRedundancyDefault",                 UINT16,  capabilitiesText(&Capabilities::data)},
-    {"PackageRedundancyMax",                  UINT16,  capabilitiesText(&Capabilities::package)},
-    {"PackageRedundancyMin",                  UINT16,  capabilitiesText(&Capabilities::package)},
-    {"PackageRedundancyDefault",              UINT16,  capabilitiesText(&Capabilities::package)},
-    {"ExtentStripeLengthDefault",             UINT16,  capabilitiesText(&Capabilities::stripeLength)},
+    {"DataRedundancyMax",                     UINT16,  kit::text(&Capabilities::data)},
+    {"DataRedundancyMin",                     UINT16,  kit::text(&Capabilities::data)},
+    {"DataRedundancyDefault",                 UINT16,  kit::text(&Capabilities::data)},
+    {"PackageRedundancyMax",                  UINT16,  kit::text(&Capabilities::package)},
+    {"PackageRedundancyMin",                  UINT16,  kit::text(&Capabilities::package)},
+    {"PackageRedundancyDefault",              UINT16,  kit::text(&Capabilities::package)},
+    {"ExtentStripeLengthDefault",             UINT16,  kit::text(&Capabilities::stripeLength)},
     {"UserDataStripeDepthDefault",            UINT64,  kit::constant("65536")},
     {"ParityLayoutDefault",                   UINT16,  [](const Capabilities& c) { return c.controllerLine ? kit::Value("2") : kit::Value(); }},
     {"Encryption",                            UINT16,  lineText(&Capabilities::encryption)},

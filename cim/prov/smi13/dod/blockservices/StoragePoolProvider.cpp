@@ -185,9 +185,6 @@ constexpr char POOL_LIST_CONTEXT[] = "StoragePoolProvider::getMappedObjectList";
 const kit::KeyCodec POOL_KEY{"InstanceID", kit::KeyForm::TEXT, "",
                              {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
 
-kit::Reader<PoolValues> poolText(std::string PoolValues::*member) {
-    return [member](const PoolValues& p) -> kit::Value { return p.*member; };
-}
 // A value shown once the pool's disk type is known (its Controller object found).
 kit::Reader<PoolValues> typedText(std::string PoolValues::*member) {
     return [member](const PoolValues& p) -> kit::Value { return p.diskTypeKnown ? kit::Value(p.*member) : kit::Value(); };
@@ -199,11 +196,11 @@ const kit::PropertyRow<PoolValues> POOL_KEYS[] = {
 };
 const kit::PropertyRow<PoolValues> POOL_PROPERTIES[] = {
     {"StoragePool_InstanceID",       STRING,  [](const PoolValues& p) -> kit::Value { return p.sas + "_Unassigned Storage Pool"; }},
-    {"ComputerSystem_Name",          STRING,  poolText(&PoolValues::sas)},
-    {"ElementName",                  STRING,  poolText(&PoolValues::name)},
-    {"Caption",                      STRING,  poolText(&PoolValues::name)},
-    {"Description",                  STRING,  poolText(&PoolValues::name)},
-    {"PoolID",                       STRING,  poolText(&PoolValues::name)},
+    {"ComputerSystem_Name",          STRING,  kit::text(&PoolValues::sas)},
+    {"ElementName",                  STRING,  kit::text(&PoolValues::name)},
+    {"Caption",                      STRING,  kit::text(&PoolValues::name)},
+    {"Description",                  STRING,  kit::text(&PoolValues::name)},
+    {"PoolID",                       STRING,  kit::text(&PoolValues::name)},
     {"Primordial",                   BOOLEAN, kit::constant("FALSE")},
     {"Parentstoragepool_InstanceID", STRING,  [](const PoolValues& p) { return p.diskTypeKnown ? kit::Value(p.sas + "_" + p.diskType) : kit::Value(); }},
     {"TotalManagedSpace",            UINT64,  typedText(&PoolValues::totalSpace)},

@@ -222,10 +222,7 @@ using Volume = VolumeValues;
 
 bool found(const Volume& v) { return v.inventoryFound; }
 
-// A text shown always; one shown once the Controller object was found.
-kit::Reader<Volume> text(std::string Volume::*member) {
-    return [member](const Volume& v) -> kit::Value { return v.*member; };
-}
+// A text, a flag, a list and a fixed text shown once the Controller object was found.
 kit::Reader<Volume> foundText(std::string Volume::*member) {
     return [member](const Volume& v) -> kit::Value { return found(v) ? kit::Value(v.*member) : kit::Value(); };
 }
@@ -253,23 +250,23 @@ const kit::PropertyRow<Volume> VOLUME_KEYS[] = {
     {"SystemCreationClassName", STRING, [](const Volume& v) { return v.systemClass.empty() ? kit::Value() : kit::Value(v.systemClass); }},
     {"CreationClassName",       STRING, kit::constant("QVK_StorageVolume")},
     {"DeviceID",                STRING, [](const Volume& v) -> kit::Value { return v.sas + "_" + v.targetId; }},
-    {"SystemName",              STRING, text(&Volume::sas)},
+    {"SystemName",              STRING, kit::text(&Volume::sas)},
 };
 const kit::PropertyRow<Volume> VOLUME_PROPERTIES[] = {
-    {"TimeOfVdCreation",                    DATETIME, text(&Volume::creationTime)},
+    {"TimeOfVdCreation",                    DATETIME, kit::text(&Volume::creationTime)},
     {"AffectedComponent",                   STRING,   [](const Volume& v) -> kit::Value { return v.sas + v.targetId; }},
-    {"AffectedComponent_ForegroundInitJob", STRING,   text(&Volume::foregroundJob)},
+    {"AffectedComponent_ForegroundInitJob", STRING,   kit::text(&Volume::foregroundJob)},
     {"StoragePool_InstanceID",              STRING,   [](const Volume& v) -> kit::Value { return v.sas + "_Storage Pool_" + v.pool; }},
-    {"UserDataStripeDepth",                 UINT64,   text(&Volume::stripeDepth)},
-    {"UserDataStripeDepthMax",              UINT64,   text(&Volume::stripeDepth)},
-    {"UserDataStripeDepthMin",              UINT64,   text(&Volume::stripeDepth)},
-    {"ExtentStripeLength",                  UINT64,   text(&Volume::drives)},
-    {"ExtentStripeLengthMax",               UINT16,   text(&Volume::drives)},
-    {"ExtentStripeLengthMin",               UINT16,   text(&Volume::drives)},
-    {"ElementName",                         STRING,   text(&Volume::elementName)},
+    {"UserDataStripeDepth",                 UINT64,   kit::text(&Volume::stripeDepth)},
+    {"UserDataStripeDepthMax",              UINT64,   kit::text(&Volume::stripeDepth)},
+    {"UserDataStripeDepthMin",              UINT64,   kit::text(&Volume::stripeDepth)},
+    {"ExtentStripeLength",                  UINT64,   kit::text(&Volume::drives)},
+    {"ExtentStripeLengthMax",               UINT16,   kit::text(&Volume::drives)},
+    {"ExtentStripeLengthMin",               UINT16,   kit::text(&Volume::drives)},
+    {"ElementName",                         STRING,   kit::text(&Volume::elementName)},
     {"OtherIdentifyingInfo",                STRING,   [](const Volume& v) { return kit::Value::list({v.targetId}); }},
     {"NameFormat",                          UINT16,   kit::constant("9")},
-    {"BlockSize",                           UINT64,   text(&Volume::blockSize)},
+    {"BlockSize",                           UINT64,   kit::text(&Volume::blockSize)},
     {"IsEmulated",                          BOOLEAN,  [](const Volume& v) { return found(v) && v.emulation ? kit::boolean(v.emulated) : kit::Value(); }},
     {"NumberOfBlocks",                      UINT64,   foundText(&Volume::size)},
     {"ConsumableBlocks",                    UINT64,   foundText(&Volume::size)},
