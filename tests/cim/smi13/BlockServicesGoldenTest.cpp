@@ -11,7 +11,8 @@
 //
 // And the volume's card reads: the firmware commands behind the written-data figure and the GUID
 // go to the card only after the repository's read hold is released, and never from inside a
-// commit's delivery of a volume change.
+// commit's delivery of a volume change; off the controller line the card names a volume's drives,
+// and one with a full bad-block table marks the volume.
 
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
@@ -29,6 +30,8 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
@@ -411,6 +414,71 @@ TEST_F(VolumeCardReadsTest, AVolumeChangeIndicationShowsTheStoredValuesWithoutAs
     EXPECT_NE(std::string::npos, indication.find("AtomicityType")) << indication;
     EXPECT_NE(std::string::npos, indication.find("IsVDOwned")) << indication;
     EXPECT_EQ(std::string::npos, indication.find("HostWrittenData")) << indication;
+}
+
+// The stored object of class T of controller `ctrlId` whose attribute `key` is `value`.
+template <typename T>
+T* storedOf(uint32_t ctrlId, int key, long long value) {
+    for (T* object : objectsOf<T>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+        if (controller != nullptr && controller->getControllerId() == ctrlId && object->getValueAttributeInt(key) == value)
+            return object;
+    }
+    return nullptr;
+}
+
+// The listed volume whose DeviceID is "<sas>_<target id>".
+std::string listedVolume(const cimhost::Answer& all, const std::string& sas, int targetId) {
+    std::string const key = "DeviceID=\"" + sas + "_" + std::to_string(targetId) + "\"";
+    for (std::string const& volume : all.items)
+        if (volume.find(key) != std::string::npos)
+            return volume;
+    return "";
+}
+
+TEST_F(VolumeCardReadsTest, ADriveWithAFullBadBlockTableMarksItsVolumeOffTheControllerLine) {
+    constexpr uint32_t IR_ID = 0x02000000;  // the integrated-RAID stand-in's controller
+    namespace pdattr = vxk::dtype::pdattr;
+    // A drive of the integrated-RAID mirror with a full bad-block table, the mirror degraded; a
+    // full table on the controller line is not looked at.
+    vxk::dtype::PhysicalDrive* drive = storedOf<vxk::dtype::PhysicalDrive>(IR_ID, pdattr::REF_DEVICE_ID, 1);
+    vxk::dtype::VirtualDisk* mirror = storedOf<vxk::dtype::VirtualDisk>(IR_ID, vxk::dtype::vdattr::TARGET_ID, 0);
+    vxk::dtype::PhysicalDrive* lineDrive = storedOf<vxk::dtype::PhysicalDrive>(0, pdattr::REF_DEVICE_ID, 0);
+    ASSERT_NE(nullptr, drive);
+    ASSERT_NE(nullptr, mirror);
+    ASSERT_NE(nullptr, lineDrive);
+    cimtest::modifyInts(drive, {{pdattr::BAD_BLOCK_FULL, 1}});
+    cimtest::modifyInts(mirror, {{vxk::dtype::vdattr::STATE, 2}});
+    cimtest::modifyInts(lineDrive, {{pdattr::BAD_BLOCK_FULL, 1}});
+    std::string const irSas = sasOf(IR_ID);
+    cimhost::Answer const all = m_Host->enumerateInstances("root/qvk:QVK_StorageVolume");
+    ASSERT_EQ(0, all.rc) << all.message;
+    std::string const marked = listedVolume(all, irSas, 0);
+    ASSERT_NE("", marked) << ::testing::PrintToString(all.items);
+    EXPECT_NE(std::string::npos, marked.find("\n  OperationalStatus = {3,7}\n")) << marked;
+    EXPECT_NE(std::string::npos, marked.find("\n  StatusDescriptions = {Degraded,NonRecoverableError}\n")) << marked;
+    std::string const line = listedVolume(all, sasOf(0), 0);
+    EXPECT_NE(std::string::npos, line.find("\n  OperationalStatus = {2}\n")) << line;
+    cimhost::Answer const got = m_Host->getInstance(pathOf(marked));
+    ASSERT_EQ(0, got.rc) << got.message;
+    EXPECT_EQ(marked, got.items.at(0));
+
+    // Without its Controller object the volume shows no status to mark: it is listed with its
+    // first properties, and so is every other volume.
+    vxk::dtype::Controller* inventory = inventoryOf(IR_ID);
+    ASSERT_NE(nullptr, inventory);
+    fwk::dtype::OID const oid = inventory->getOID();
+    fwk::dtype::TopLevelSystem* system = inventory->getTopLevelSystem();
+    cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new vxk::dtype::Controller(oid, system));
+    });
+    cimhost::Answer const after = m_Host->enumerateInstances("root/qvk:QVK_StorageVolume");
+    ASSERT_EQ(0, after.rc) << after.message;
+    EXPECT_EQ(all.items.size(), after.items.size());
+    std::string const bare = listedVolume(after, "", 0);
+    ASSERT_NE("", bare) << ::testing::PrintToString(after.items);
+    EXPECT_EQ(std::string::npos, bare.find("OperationalStatus")) << bare;
+    EXPECT_NE(std::string::npos, bare.find("\n  ElementName = StorageVolume_0\n")) << bare;
 }
 
 } // namespace
