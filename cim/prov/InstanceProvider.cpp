@@ -311,6 +311,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                 if (entry.deferred)
                     entry.deferred(entry.properties);
             });
+            entry.deferred = nullptr;  // what it copied under the hold goes as soon as it ran
             if (filled)
                 result->push_back(std::make_unique<CimInstance>(std::move(entry.path), std::move(entry.properties)));
         }

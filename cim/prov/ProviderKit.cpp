@@ -165,12 +165,20 @@ Value Value::built(CimValue built) {
     return value;
 }
 
-CimValue Value::toCim(cim::adap::CimValueType type) const {
+CimValue Value::toCim(cim::adap::CimValueType type) const& {
     if (m_Built)
         return *m_Built;
     if (m_List)
         return m_Texts.empty() ? CimValue() : CimValue(m_Texts, type);
-    return CimValue(m_Texts.empty() ? std::string() : m_Texts.front(), type);
+    return CimValue(m_Text, type);
+}
+
+CimValue Value::toCim(cim::adap::CimValueType type) && {
+    if (m_Built)
+        return std::move(*m_Built);
+    if (m_List)
+        return m_Texts.empty() ? CimValue() : CimValue(std::move(m_Texts), type);
+    return CimValue(std::move(m_Text), type);
 }
 
 std::string creationClassName(const char* classWord) { return env::VENDOR_STRING + UNDERSCORE + classWord; }

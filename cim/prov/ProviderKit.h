@@ -198,22 +198,23 @@ struct KeyCodec {
 class Value {
 public:
     Value() = default;
-    Value(std::string text) : m_Texts{std::move(text)}, m_Present(true) {}  // NOLINT: implicit on purpose
-    Value(const char* text) : Value(std::string(text)) {}                  // NOLINT
-    Value(std::optional<std::string> text)                                 // NOLINT
-        : m_Texts(text ? std::vector<std::string>{std::move(*text)} : std::vector<std::string>{}),
-          m_Present(text.has_value()) {}
+    Value(std::string text) : m_Text(std::move(text)), m_Present(true) {}  // NOLINT: implicit on purpose
+    Value(const char* text) : Value(std::string(text)) {}                 // NOLINT
+    Value(std::optional<std::string> text)                                // NOLINT
+        : m_Text(text ? std::move(*text) : std::string()), m_Present(text.has_value()) {}
     static Value list(std::vector<std::string> texts);
     // A value built already (an embedded instance): the row's type is not applied to it.
     static Value built(cim::adap::CimValue value);
 
     bool present() const { return m_Present; }
     // The CIM value of `type`: scalar for one text, an array for a list; an empty list is the null
-    // value (as a list that never had a value added).
-    cim::adap::CimValue toCim(cim::adap::CimValueType type) const;
+    // value (as a list that never had a value added). The second form takes the texts over.
+    cim::adap::CimValue toCim(cim::adap::CimValueType type) const&;
+    cim::adap::CimValue toCim(cim::adap::CimValueType type) &&;
 
 private:
-    std::vector<std::string> m_Texts;
+    std::string m_Text;                // one text (a value is read for every property shown)
+    std::vector<std::string> m_Texts;  // a list's
     bool m_Present = false;
     bool m_List = false;
     std::optional<cim::adap::CimValue> m_Built;
@@ -240,6 +241,11 @@ inline auto constant(std::string text) {
 inline auto constantList(std::initializer_list<const char*> texts) {
     std::vector<std::string> values(texts.begin(), texts.end());
     return [values = std::move(values)](const auto&) -> Value { return Value::list(values); };
+}
+// A reader of a text member of the snapshot, shown as it is (an empty text too).
+template <typename Snapshot>
+auto text(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value { return s.*member; };
 }
 // A reader of a text member of the snapshot that leaves the property out when the text is empty
 // (a class whose rule leaves a value empty shows no property rather than ""); and one that answers
@@ -274,9 +280,9 @@ template <typename Snapshot>
 void addProperties(cim::adap::CimPropertyMap& properties, Rows<PropertyRow<Snapshot>> rows,
                    const Snapshot& snapshot) {
     for (PropertyRow<Snapshot> const& row : rows) {
-        Value const value = row.read(snapshot);
+        Value value = row.read(snapshot);
         if (value.present())
-            properties.emplace(row.name, value.toCim(row.type));
+            properties.emplace(row.name, std::move(value).toCim(row.type));
     }
 }
 
@@ -761,9 +767,10 @@ struct ListenRow {
 
 // The default lifecycle hooks of a listening instance provider: an indication describes the
 // object by the provider's own populate hooks (keys, the path on the local host and the
-// dispatcher's namespace, the other properties) and carries the row's idText; a change describes
-// the previous version by the non-key hook. An object the row's concerns() refuses raises
-// nothing. Derive a provider from its instance base and LifecycleHooks, handing both to it.
+// dispatcher's namespace, the other properties over the stored values alone, as the contract says) and carries the row's
+// idText; a change describes the previous version the same way. An object the row's concerns()
+// refuses raises nothing. Derive a provider from its instance base and LifecycleHooks, handing
+// both to it.
 class LifecycleHooks : public IndicationProvider {
 public:
     // `instances` is the provider itself (its instance side), borrowed for the provider's life;

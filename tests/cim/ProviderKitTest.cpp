@@ -410,6 +410,7 @@ TEST_F(ProviderKitCardReads, AnIndicationOfAClassThatReadsTheCardShowsItsStoredR
     cim::adap::CimPropertyMap properties;
     std::string idText;
     provider.populateIndicationEvent(oids.front(), path, properties, idText);
+    EXPECT_EQ("QVK_Gauge", path.getClassName());
     EXPECT_EQ(oids.front().toStr(false), properties.at("DeviceID").getValue());
     EXPECT_EQ("7", properties.at("Stored").getValue());
     // The card's rows read the snapshot as the hold copied it: readCard did not run.
