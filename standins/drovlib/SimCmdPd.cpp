@@ -137,6 +137,11 @@ uint8_t pdInfo(DcmdContext& ctx) {
         r.progress[2 * i] = running[i]->progress;
         r.progress[2 * i + 1] = running[i]->elapsed;
     }
+    if (ops.copyback.active) {  // bit 3, in the rebuild's pair
+        active = static_cast<uint8_t>(active | 0x08);
+        r.progress[0] = ops.copyback.progress;
+        r.progress[1] = ops.copyback.elapsed;
+    }
     r.progressActive = active;
     r.enclPosition = d->enclPosition;
     r.partnerDeviceId = NO_DEVICE;
@@ -230,7 +235,8 @@ uint8_t pdRebuildStop(DcmdContext& ctx) {
 }
 
 // _QV_PD_PROGRESS: active bits at 0; rebuild, patrol read and clear progress / elapsed pairs at
-// 4, 8 and 12. Each read moves the drive's running operations one step.
+// 4, 8 and 12, a copyback (bit 3) in the rebuild's pair. Each read moves the drive's running
+// operations one step.
 uint8_t pdProgress(DcmdContext& ctx) {
     const uint16_t id = mboxDevice(ctx);
     if (findDrive(ctx.ctrl, id) == nullptr) return FW_DEVICE_NOT_FOUND;
@@ -243,6 +249,11 @@ uint8_t pdProgress(DcmdContext& ctx) {
         r[0] = static_cast<uint8_t>(r[0] | (1u << i));
         qvSetLe16(r, 4 + 4 * i, list[i]->progress);
         qvSetLe16(r, 6 + 4 * i, list[i]->elapsed);
+    }
+    if (ops.copyback.active) {
+        r[0] = static_cast<uint8_t>(r[0] | 0x08);
+        qvSetLe16(r, 4, ops.copyback.progress);
+        qvSetLe16(r, 6, ops.copyback.elapsed);
     }
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
