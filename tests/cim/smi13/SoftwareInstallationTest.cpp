@@ -126,8 +126,9 @@ TEST_F(SoftwareInstallationTest, MethodCalls) {
 }
 
 // An image too short for a header of the integrated-RAID family's option ROM has no type: it is
-// refused before anything is sent ("4097"). A longer one reaches the stand-in, which has no flash
-// ("2"). A Target of the initiator-target class is accepted by the file form.
+// refused before anything is sent ("4097"). A longer one reaches the library, which refuses an
+// image that names no version as not meant for the controller ("4097" too). A Target of the
+// initiator-target class is accepted by the file form.
 TEST_F(SoftwareInstallationTest, ImagesOnTheIntegratedFamily) {
     std::string const values = "InstallOptionsValues:string[]=0";
     std::string const itTarget = "Target:ref=root/qvk:QVK_InitiatorTargetController.CreationClassName="
@@ -138,8 +139,8 @@ TEST_F(SoftwareInstallationTest, ImagesOnTheIntegratedFamily) {
     EXPECT_EQ("4097", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
                              {"URI=" + writeFile("short", "U"), values, itTarget}));
     EXPECT_EQ(flashes, tjPacketCount(1, 3));
-    EXPECT_EQ("2", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
-                          {"URI=" + writeFile("long", pattern(512)), values, itTarget}));
+    EXPECT_EQ("4097", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
+                             {"URI=" + writeFile("long", pattern(512)), values, itTarget}));
     EXPECT_EQ(flashes + 1, tjPacketCount(1, 3));
 }
 
