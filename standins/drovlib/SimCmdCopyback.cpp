@@ -30,7 +30,8 @@ void moveState(Controller& c, Drive& d, uint16_t to) {
     qvSetLe32(c.events.back().args, 4, from);
 }
 
-// The pair event: destination first, then the source (the destination again when none is known).
+// The pair event: destination first, then the source (the destination again when none is known),
+// and a drive state.
 void logPairEvent(Controller& c, uint16_t code, int8_t cls, uint16_t destination, uint16_t source, uint32_t state,
                   const std::string& text) {
     logEvent(c, code, LOCALE_PD, cls, text);
@@ -69,7 +70,8 @@ uint8_t startCopyback(Controller& c, uint16_t destination, uint16_t source) {
     if (!sourceServes) return FW_INVALID_PARAMETER;
     if (array != nullptr && to->coercedBlocks < arrayUsable(c, *array)) return FW_INVALID_PARAMETER;
     CmdState& s = cmdState(c);
-    if (s.pdOps[source].copyback.active) return FW_INVALID_PARAMETER;
+    for (const auto& [device, ops] : s.pdOps)  // one copyback at a time out of a drive
+        if (ops.copyback.active && ops.copybackSource == source) return FW_INVALID_PARAMETER;
     if (array != nullptr) s.arrayUsable[array->ref] = arrayUsable(c, *array);  // the array keeps its size
     // A hot spare taken as destination stops being one.
     if (to->fwState == QV_PD_STATE_HOT_SPARE) {
@@ -115,7 +117,11 @@ void finishCopyback(Controller& c, uint16_t destination) {
     moveState(c, *to, finalState);
     if (from != nullptr) moveState(c, *from, QV_PD_STATE_UNCONFIGURED_GOOD);
     recomputeLdStates(c);
-    logPairEvent(c, evt::COPYBACK_DONE, CLASS_INFO, destination, source, finalState,
+    // The end names the state its device (the source, or the destination when none is known) is
+    // left in.
+    const Drive* second = source == NO_DEVICE ? nullptr : findDrive(c, source);
+    logPairEvent(c, evt::COPYBACK_DONE, CLASS_INFO, destination, source,
+                 second != nullptr ? second->fwState : finalState,
                  "Copyback complete on " + pairText(destination, source));
 }
 
