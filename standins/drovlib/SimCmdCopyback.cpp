@@ -10,26 +10,6 @@
 namespace drovsim {
 namespace {
 
-const char* copybackStateName(uint16_t s) {
-    switch (s) {
-        case QV_PD_STATE_UNCONFIGURED_GOOD: return "UNCONFIGURED_GOOD";
-        case QV_PD_STATE_HOT_SPARE: return "HOT SPARE";
-        case QV_PD_STATE_OFFLINE: return "OFFLINE";
-        case QV_PD_STATE_ONLINE: return "ONLINE";
-        case QV_PD_STATE_COPYBACK: return "COPYBACK";
-        default: return "UNKNOWN";
-    }
-}
-
-void moveState(Controller& c, Drive& d, uint16_t to) {
-    const uint16_t from = d.fwState;
-    d.fwState = to;
-    logPdEvent(c, evt::PD_STATE_CHANGE, d.deviceId, CLASS_INFO,
-               "State change on PD " + std::to_string(d.deviceId) + " from " + copybackStateName(from) + " to " +
-                   copybackStateName(to));
-    qvSetLe32(c.events.back().args, 4, from);
-}
-
 // The pair event: destination first, then the source (the destination again when none is known),
 // and a drive state.
 void logPairEvent(Controller& c, uint16_t code, int8_t cls, uint16_t destination, uint16_t source, uint32_t state,
@@ -87,7 +67,7 @@ uint8_t startCopyback(Controller& c, uint16_t destination, uint16_t source) {
     PdOps& ops = s.pdOps[destination];
     ops.copyback = OpProgress{true, 0, 0};
     ops.copybackSource = source;
-    moveState(c, *to, QV_PD_STATE_COPYBACK);
+    changePdState(c, *to, QV_PD_STATE_COPYBACK);
     logPairEvent(c, evt::COPYBACK_START, CLASS_INFO, destination, source, QV_PD_STATE_COPYBACK,
                  "Copyback started on " + pairText(destination, source));
     return FW_OK;
@@ -114,9 +94,8 @@ void finishCopyback(Controller& c, uint16_t destination) {
     } else {
         finalState = QV_PD_STATE_UNCONFIGURED_GOOD;  // the source is gone: nothing to take over
     }
-    moveState(c, *to, finalState);
-    if (from != nullptr) moveState(c, *from, QV_PD_STATE_UNCONFIGURED_GOOD);
-    recomputeLdStates(c);
+    changePdState(c, *to, finalState);
+    if (from != nullptr) changePdState(c, *from, QV_PD_STATE_UNCONFIGURED_GOOD);
     // The end names the state its device (the source, or the destination when none is known) is
     // left in.
     const Drive* second = source == NO_DEVICE ? nullptr : findDrive(c, source);
@@ -136,8 +115,7 @@ uint8_t abortCopyback(Controller& c, uint16_t deviceId) {
     // A destination that already stands in an array (the topology's copyback) holds part of the
     // data only: it goes offline there. Any other goes back to unconfigured good.
     const uint16_t to = arrayOfDrive(c, deviceId) != nullptr ? QV_PD_STATE_OFFLINE : QV_PD_STATE_UNCONFIGURED_GOOD;
-    moveState(c, *d, to);
-    recomputeLdStates(c);
+    changePdState(c, *d, to);
     logPairEvent(c, evt::COPYBACK_ABORT_BY_USER, CLASS_WARNING, deviceId, source, to,
                  "Copyback aborted by user on " + pairText(deviceId, source));
     return FW_OK;

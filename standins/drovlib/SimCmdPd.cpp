@@ -31,30 +31,6 @@ Drive* addressedDrive(DcmdContext& ctx, uint8_t& status) {
     return d;
 }
 
-const char* stateName(uint16_t s) {
-    switch (s) {
-        case QV_PD_STATE_UNCONFIGURED_GOOD: return "UNCONFIGURED_GOOD";
-        case QV_PD_STATE_UNCONFIGURED_BAD: return "UNCONFIGURED_BAD";
-        case QV_PD_STATE_HOT_SPARE: return "HOT SPARE";
-        case QV_PD_STATE_OFFLINE: return "OFFLINE";
-        case QV_PD_STATE_FAILED: return "FAILED";
-        case QV_PD_STATE_REBUILD: return "REBUILD";
-        case QV_PD_STATE_ONLINE: return "ONLINE";
-        case QV_PD_STATE_COPYBACK: return "COPYBACK";
-        default: return "UNKNOWN";
-    }
-}
-
-void changeState(Controller& c, Drive& d, uint16_t to) {
-    const uint16_t from = d.fwState;
-    d.fwState = to;
-    recomputeLdStates(c);
-    logPdEvent(c, evt::PD_STATE_CHANGE, d.deviceId, to == QV_PD_STATE_FAILED ? CLASS_CRITICAL : CLASS_INFO,
-               "State change on PD " + std::to_string(d.deviceId) + " from " + stateName(from) + " to " +
-                   stateName(to));
-    qvSetLe32(c.events.back().args, 4, from);
-}
-
 void fillEnclosureDevice(const Controller& c, const Enclosure& e, _QV_PD_INFO& r) {
     r.deviceId = e.deviceId;
     r.seqNum = 1;
@@ -172,7 +148,7 @@ uint8_t pdSetState(DcmdContext& ctx) {
     const uint16_t to = qvLe16(ctx.mbox, 4);
     if (to == d->fwState) return FW_OK;
     if (!allowedTransition(d->fwState, to, arrayOfDrive(ctx.ctrl, d->deviceId) != nullptr)) return FW_INVALID_PARAMETER;
-    changeState(ctx.ctrl, *d, to);
+    changePdState(ctx.ctrl, *d, to);
     return FW_OK;
 }
 
@@ -184,7 +160,7 @@ uint8_t pdMarkMissing(DcmdContext& ctx) {
     if (a == nullptr || (d->fwState != QV_PD_STATE_OFFLINE && d->fwState != QV_PD_STATE_FAILED))
         return FW_INVALID_PARAMETER;
     std::replace(a->drives.begin(), a->drives.end(), d->deviceId, NO_DEVICE);
-    changeState(ctx.ctrl, *d, d->fwState == QV_PD_STATE_FAILED ? QV_PD_STATE_UNCONFIGURED_BAD
+    changePdState(ctx.ctrl, *d, d->fwState == QV_PD_STATE_FAILED ? QV_PD_STATE_UNCONFIGURED_BAD
                                                                : QV_PD_STATE_UNCONFIGURED_GOOD);
     return FW_OK;
 }
@@ -201,7 +177,7 @@ uint8_t pdReplaceMissing(DcmdContext& ctx) {
     }
     cmdState(ctx.ctrl).arrayUsable[a->ref] = arrayUsable(ctx.ctrl, *a);  // keep the array's size
     a->drives[row] = d->deviceId;
-    changeState(ctx.ctrl, *d, QV_PD_STATE_OFFLINE);
+    changePdState(ctx.ctrl, *d, QV_PD_STATE_OFFLINE);
     return FW_OK;
 }
 
@@ -372,4 +348,29 @@ const DcmdRow PD_ROWS[] = {
 const DcmdRegistrar pdRegistrar(PD_ROWS);
 
 }  // namespace
+
+const char* pdStateName(uint16_t s) {
+    switch (s) {
+        case QV_PD_STATE_UNCONFIGURED_GOOD: return "UNCONFIGURED_GOOD";
+        case QV_PD_STATE_UNCONFIGURED_BAD: return "UNCONFIGURED_BAD";
+        case QV_PD_STATE_HOT_SPARE: return "HOT SPARE";
+        case QV_PD_STATE_OFFLINE: return "OFFLINE";
+        case QV_PD_STATE_FAILED: return "FAILED";
+        case QV_PD_STATE_REBUILD: return "REBUILD";
+        case QV_PD_STATE_ONLINE: return "ONLINE";
+        case QV_PD_STATE_COPYBACK: return "COPYBACK";
+        default: return "UNKNOWN";
+    }
+}
+
+void changePdState(Controller& c, Drive& d, uint16_t to) {
+    const uint16_t from = d.fwState;
+    d.fwState = to;
+    recomputeLdStates(c);
+    logPdEvent(c, evt::PD_STATE_CHANGE, d.deviceId, to == QV_PD_STATE_FAILED ? CLASS_CRITICAL : CLASS_INFO,
+               "State change on PD " + std::to_string(d.deviceId) + " from " + pdStateName(from) + " to " +
+                   pdStateName(to));
+    qvSetLe32(c.events.back().args, 4, from);
+}
+
 }  // namespace drovsim

@@ -201,6 +201,12 @@ constexpr uint16_t COPYBACK_ABORT_BY_USER = 293;
 // 0, u16 device id (its source) at 4, enclosure index 6, slot 7, u32 state at 8.
 constexpr uint8_t ARGS_PD_PAIR = 32;
 
+// A drive state's name in the firmware's texts, and a drive's change of state (SimCmdPd.cpp): the
+// state is set, the logical drives' states follow and the change is logged (its previous state
+// in the arguments).
+const char* pdStateName(uint16_t state);
+void changePdState(Controller& c, Drive& d, uint16_t to);
+
 void logCtrlEvent(Controller& c, uint16_t code, uint16_t locale, const std::string& text);
 void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, const std::string& text);
 void logLdEvent(Controller& c, uint16_t code, uint8_t targetId, int8_t cls, const std::string& text);
