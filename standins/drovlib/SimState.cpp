@@ -7,7 +7,7 @@
 //                   the configuration, every field the commands change
 //   props, imagePending, nextEventSeq, events
 //                   controller properties (hex of the 64-byte record), a flashed image waiting,
-//                   the event log
+//                   the event log (its newest 1024 events)
 //   ldOps, pdOps, ldProps, arrayUsable, patrolRead, bbuProps, bootEventSeq, clearEventSeq
 //                   the command families' state: running operations with their progress, stored
 //                   logical-drive properties, array sizes, patrol read, battery properties
@@ -28,6 +28,9 @@ namespace {
 using nlohmann::json;
 
 constexpr char HEX[] = "0123456789abcdef";
+// The newest events the file keeps of a controller's log: the next process finds the log as a card
+// whose log wrapped would show it, its sequence numbers going on.
+constexpr size_t KEPT_EVENTS = 1024;
 
 std::string hexOf(const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -86,9 +89,12 @@ json controllerState(const Controller& c) {
     j["imagePending"] = c.imagePending;
     j["nextEventSeq"] = c.nextEventSeq;
     json events = json::array();
-    for (const Event& e : c.events)
+    const size_t from = c.events.size() > KEPT_EVENTS ? c.events.size() - KEPT_EVENTS : 0;
+    for (size_t i = from; i < c.events.size(); ++i) {
+        const Event& e = c.events[i];
         events.push_back({e.seqNum, e.timeStamp, e.code, e.locale, e.eventClass, e.description, e.argType,
                           hexOf(e.args, sizeof e.args)});
+    }
     j["events"] = events;
     if (!c.cmdState) return j;
     const CmdState& s = *c.cmdState;
