@@ -1099,7 +1099,8 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd
     return it->second.count;
 }
 
-// Test control: every controller back to its starting configuration and drives.
+// Test control: every controller back to its starting configuration and drives, as a new process
+// finds them (so, with VELTOLIBTJ_STATE set, to the state that file holds).
 extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
     tj::models().clear();
