@@ -310,6 +310,7 @@ void stepPdOps(Controller& c, uint16_t deviceId) {
         logPdEvent(c, evt::PD_CLEAR_SUCCESSFUL, deviceId, CLASS_INFO, "Clear complete on PD " + std::to_string(deviceId));
     }
     step(ops.patrol);
+    if (step(ops.copyback)) finishCopyback(c, deviceId);
 }
 
 void stepLdOps(Controller& c, uint8_t targetId) {

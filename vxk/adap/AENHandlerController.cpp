@@ -219,11 +219,11 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
             env::Trace::traceDebugFormat("%s - Updating FirmwarePackageIdentity Attributes", fl.name());
             setStr(copy.get(), C_PACKAGE_VERSION, field(info->packageVersion, sizeof info->packageVersion));
             setImageComponents(copy.get(), info->imageComponent, info->imageComponentCount, ACTIVE_BIOS, ACTIVE_APP);
-            if (code == 22) {
-                setInt(copy.get(), C_PENDING_COUNT, info->pendingImageComponentCount);
-                setImageComponents(copy.get(), info->pendingImageComponent, info->pendingImageComponentCount,
-                                   PENDING_BIOS, PENDING_APP);
-            }
+            // After a reset the controller has taken its pending images: the pending count and
+            // components it reports then (none) replace the ones the flash left behind.
+            setInt(copy.get(), C_PENDING_COUNT, info->pendingImageComponentCount);
+            setImageComponents(copy.get(), info->pendingImageComponent, info->pendingImageComponentCount,
+                               PENDING_BIOS, PENDING_APP);
             return modifyOnly();
         }
         case 303: {

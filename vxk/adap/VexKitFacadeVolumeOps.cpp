@@ -38,25 +38,9 @@ fwk::dtype::JobComponent* bareJob(VexKitFacade::JobRequest const& request) {
     return job;
 }
 
-// Reconstruction record sent with 3/12. Firmware layout: must not change.
-#pragma pack(push, 1)
-struct ReconDrive {
-    uint16_t deviceId;
-    uint16_t seqNum;
-};
-struct ReconstructionRecord {
-    uint8_t targetId;
-    uint8_t reserved1;
-    uint16_t seqNum;
-    uint8_t type;
-    uint8_t raidLevel;
-    uint8_t driveCount;
-    uint8_t expansion;
-    ReconDrive drives[32];
-};
-#pragma pack(pop)
-static_assert(sizeof(ReconstructionRecord) == 136, "reconstruction record is 136 bytes");
-static_assert(offsetof(ReconstructionRecord, drives) == 8, "reconstruction record layout");
+// Reconstruction record sent with 3/12 (cardlib/records/DriveRecords.h).
+using ReconDrive = _QV_RECON_DRIVE;
+using ReconstructionRecord = _QV_RECON_PARAMS;
 
 constexpr uint32_t STATUS_LEVEL_MISMATCH = 0x1006;
 

@@ -461,7 +461,7 @@ TEST(ManufactureDate, TheStoredYearCountsFrom1980AndImpossibleDatesGiveNothing) 
 // another model of the same vendor behind the second.
 const char ENCLOSURE_TOPOLOGY[] = R"({"controllers":[
   {"sasAddress":"0x500605B000000000","enclosures":[{"deviceId":252,"slots":4,"vendor":"KLX","product":"QDA3308",
-    "sku":"FRU-4711","serialNo":"ESMSN-0001","zoning":"ZONED"}],
+    "sku":"FRU-4711","serialNo":"ESM-01","zoning":"ZN4A"}],
    "drives":[{"deviceId":0,"enclosure":252,"slot":0},{"deviceId":1,"enclosure":252,"slot":1}]},
   {"sasAddress":"0x500605B000010000","enclosures":[{"deviceId":252,"slots":4,"vendor":"KLX","product":"QDA3324"}],
    "drives":[{"deviceId":0,"enclosure":252,"slot":0}]}
@@ -472,6 +472,11 @@ TEST_F(AssetProvidersTest, ProductNamesFindTheirEnclosureOrDriveOfTheirControlle
     std::string const oem = one("QVK_EnclosureProduct", "Name", "QVK EnclosureProduct_500605B000000000_252");
     for (const char* property : {"FRUPartNumber", "SerialNumber", "Zoning"})
         EXPECT_NE("<absent>", prop(oem, property)) << property << "\n" << oem;
+    // The module's texts where a KLX module keeps them in its pages: the FRU number in bytes 8-15
+    // and the six-character serial number in bytes 26-31 of page 01h, the zoning in page C3h.
+    EXPECT_EQ("FRU-4711", prop(oem, "FRUPartNumber"));
+    EXPECT_EQ("ESM-01", prop(oem, "SerialNumber"));
+    EXPECT_EQ("ZN4A", prop(oem, "Zoning"));
     EXPECT_EQ("QDA3308", prop(oem, "IdentifyingNumber"));
     std::string const other = one("QVK_EnclosureProduct", "Name", "QVK EnclosureProduct_500605B000010000_252");
     for (const char* property : {"FRUPartNumber", "SerialNumber", "Zoning"})

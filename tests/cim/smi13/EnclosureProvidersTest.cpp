@@ -361,6 +361,19 @@ TEST_F(EnclosureProvidersTest, TheDefaultCardHasNoBackplane) {
     }
 }
 
+// A backplane on one of the controller's SAS connectors shows that connector: its name, the
+// location the controller reports for it and the index text of the backplane's connector.
+TEST_F(EnclosureProvidersTest, ABackplaneOnAConnectorShowsIt) {
+    restartOver(R"({"controllers": [{"sasAddress": "0x500605B000000000", "enclosures": [
+        {"deviceId": 20, "backplane": true, "connector": 1, "slots": 4, "product": "BACKPLANE"}],
+        "drives": [{"deviceId": 3, "enclosure": 20, "slot": 1}]}]})");
+    std::string const c = get("QVK_BackplaneChassis", "Tag", "500605B000000000_20");
+    ASSERT_NE("", c);
+    EXPECT_EQ("Port 4 - 7", prop(c, "ConnectorName"));
+    EXPECT_EQ("1", prop(c, "Location"));
+    EXPECT_EQ("500605B000000000_Backplane_20_1", prop(c, "ConnectorIndex"));
+}
+
 TEST_F(EnclosureProvidersTest, BackplaneShowsItsChassisFirmwareControllerCardAndCage) {
     restartOver(TOPOLOGY);
     std::string const tag = "500605B000000000_20";

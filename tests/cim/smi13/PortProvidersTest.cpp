@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,31 @@ TEST_F(PortProvidersTest, DefaultCardShowsItsFirstPortEndpointsAndHostSide) {
     EXPECT_EQ(prop(daPort, "SCSIProtocolEndpoint_Name"), prop(endpoint, "Name"));
     EXPECT_EQ(prop(protocolController, "SCSIProtocolEndpoint_Name"), prop(endpoint, "Name"));
     EXPECT_EQ("HostEndpoint", prop(endpoint, "NameFormat"));
+}
+
+// The phy tables as the cards report them list the address each phy is attached to (the simulated
+// card's first controller: its enclosure's expander on phys 0-3), never the phy's own: each initiator
+// endpoint then shows its phy by its place, one PhyIndex per phy, on the integrated families' too,
+// which report no phy table.
+TEST_F(PortProvidersTest, InitiatorEndpointsOfTheCardsShowOnePhyIndexPerPhy) {
+    struct Case {
+        uint32_t ctrlId;
+        std::size_t phys;
+    } const cases[] = {{0, 8}, {IR_ID, 2}, {IT_ID, 8}};
+    for (Case const& c : cases) {
+        std::string const sas = sasOf(c.ctrlId);
+        SCOPED_TRACE(sas);
+        std::map<std::string, std::string> byName;
+        for (auto const& item : all("QVK_InitiatorProtocolEndpoint"))
+            if (prop(item, "SystemName") == sas)
+                byName[prop(item, "Name")] = prop(item, "PhyIndex");
+        ASSERT_EQ(c.phys, byName.size());
+        for (std::size_t phy = 0; phy < c.phys; ++phy) {
+            char name[32];
+            std::snprintf(name, sizeof name, "0x%llX", std::stoull(sas, nullptr, 16) + phy);
+            EXPECT_EQ(std::to_string(phy), byName[name]) << name;
+        }
+    }
 }
 
 // The texts by which the default association table pairs the classes, character for character.
