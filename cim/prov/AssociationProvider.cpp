@@ -1,6 +1,7 @@
 #include "cim/prov/AssociationProvider.h"
 
 #include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/ProviderFacade.h"
@@ -384,6 +385,43 @@ void AssociationProvider::getAssociationInstanceData(CimInstance* instance,
         }
         lookUpPairEnds(fl.name(), getDispatcher(), antePath, depPath, antecedent, dependent);
     });
+}
+
+bool AssociationProvider::endGone(const CimInstance& instance, const char* name) {
+    CimObjectPath ends[2];
+    if (auto const* assoc = dynamic_cast<const CimAssociationInstance*>(&instance)) {
+        ends[0] = assoc->getAntecedentRef();
+        ends[1] = assoc->getDependentRef();
+    } else {
+        try {
+            getAssociationPathData(const_cast<CimInstance*>(&instance), ends[0], ends[1]);
+        } catch (env::QelaException&) {
+            return false;
+        }
+    }
+    for (CimObjectPath const& end : ends) {
+        bool gone = false;
+        try {
+            gone = getDispatcher()->getInstance(end) == nullptr;
+        } catch (cim::adap::CimException& e) {
+            gone = e.getErrorCode() == cim::adap::CIM_STATUS_NOT_FOUND;
+        } catch (env::QelaException&) {
+            gone = false;
+        }
+        if (gone) {
+            env::Trace::traceInfoFormat("%s: %s was deleted while the request ran; its association is left out",
+                                        name, pathText(end).c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssociationProvider::associationGone(const char* name, const CimObjectPath& path) {
+    env::Trace::traceInfoFormat("%s: %s names no association (an end is gone or no longer related)", name,
+                                pathText(path).c_str());
+    throw cim::adap::CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                                  __LINE__, __FILE__);
 }
 
 void AssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimInstance>&) {

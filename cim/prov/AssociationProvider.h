@@ -184,6 +184,15 @@ protected:
     std::unique_ptr<cim::adap::CimInstances> instancesKeyedFromRoot(const cim::adap::CimObjectPath& rootPath,
                                                                     const cim::adap::CimObjectPath& assocClass);
 
+    // Whether an end of the association instance `instance` is gone: its provider no longer has
+    // it (CIM status 6 or nothing), the object having been deleted while the request ran. Traces
+    // (INFO, in `name`) the end that is gone. Asked only after completing the instance failed, so
+    // that such an instance is left out of an answer instead of failing it.
+    bool endGone(const cim::adap::CimInstance& instance, const char* name);
+    // The answer of a get whose association no longer holds (an end deleted, or the pair no
+    // longer associated): CIM status 6 "Object Path could not be resolved", traced.
+    [[noreturn]] static void associationGone(const char* name, const cim::adap::CimObjectPath& path);
+
     XRefTable m_XRefTable;
 };
 
