@@ -123,6 +123,8 @@ void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContex
             env::System::startup();
             if (broker != nullptr && context != nullptr)
                 self->record(broker, context);
+            // The server tells which indication classes its filters select: only those are queued.
+            IndicationQueue::checkFilters(true);
             // The failure is kept by the gate and answered to the requests.
             StartupGate::start();
         }
@@ -174,6 +176,7 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating) {
         // What the providers queued is delivered for a bounded time, then discarded: an up-call
         // that blocks does not hold the unload.
         bool const deliveriesEnded = IndicationQueue::stop(UNLOAD_DELIVERY_WAIT_SECONDS);
+        IndicationQueue::checkFilters(false);
         env::Lock lock(&m_Mutex);
         if (m_InitCounter == 0 && m_Instance != nullptr) {
             CimomFacade::setCimom(nullptr);
@@ -240,6 +243,7 @@ CMPIStatus CMPIAdapter::activateFilter(const void* mi, const CMPIContext* ctx,
     if (!mi || !ctx || !filter || !className || !classPath || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
     record(broker, ctx);
+    IndicationQueue::filterActivated(className);
     const CMPIContext* prepared = broker->bft->prepareAttachThread(broker, ctx);
     env::Lock lock(&m_FieldMutex);
     m_IndicationContext = prepared != nullptr ? prepared : ctx;
@@ -255,6 +259,7 @@ CMPIStatus CMPIAdapter::deactivateFilter(const void* mi, const CMPIContext* ctx,
     if (!mi || !ctx || !filter || !className || !classPath || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
     record(broker, ctx);
+    IndicationQueue::filterDeactivated(className);
     return CMPIStatus{CMPI_RC_OK, nullptr};
 }
 

@@ -15,7 +15,9 @@
 // Start-up failures: the factory still returns its MI; the request that follows, and every later
 // one until a new start-up succeeds, answers status 1 with the failure's text.
 //
-// Indications: deliverIndication is called by the indication queue's one thread
+// Indications: the classes the server's filters select (activateFilter, deactivateFilter) are
+// told to the indication queue, which queues only indications of those classes. deliverIndication
+// is called by the indication queue's one thread
 // (cim::prov::IndicationQueue), never inside a commit. The unload gives the queue a bounded time
 // to drain and then discards it; when an up-call still blocks, the adapter object is left for it
 // instead of being freed under it.
