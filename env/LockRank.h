@@ -67,6 +67,7 @@ enum class LockRank : int {
     WMI_DELIVERY,
     CMPI_FIELDS,
     WMI_FIELDS,
+    CMPI_REQUESTS,
     // ---- fwk leaves ----
     CLEANUP_HOOKS,
     ATTRIBUTE_GRACE,
@@ -178,6 +179,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the recorded broker and contexts"),
     QVK_RANK_ROW(WMI_FIELDS, "WMIAdapter::m_FieldMutex",
                  "the replaced WMI namespaces and event sinks kept until the last clean-up"),
+    QVK_RANK_ROW(CMPI_REQUESTS, "CMPIAdapter requests mutex",
+                 "the count of requests under way and whether an unload refuses new ones"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",
                  "the repository's pre-clean-up hooks"),
     QVK_RANK_ROW(ATTRIBUTE_GRACE, "AttributeGrace mutex",
