@@ -25,6 +25,8 @@ struct HeldLocks {
     int count;
 };
 [[maybe_unused]] thread_local HeldLocks t_Held;  // read only where the order is checked
+// The env locks the calling thread holds, counted in every build.
+thread_local int t_HeldCount = 0;
 
 void defaultHandler(const char* report) {
     std::fprintf(stderr, "%s\n", report);
@@ -46,7 +48,10 @@ bool LockRanks::checking() {
 #endif
 }
 
+int LockRanks::heldByThisThread() { return t_HeldCount; }
+
 void LockRanks::acquiring(const void* lock, LockRank rank) {
+    ++t_HeldCount;
 #ifdef QVK_LOCK_RANK_CHECK
     bool again = false;
     const Held* worst = nullptr;
@@ -68,6 +73,8 @@ void LockRanks::acquiring(const void* lock, LockRank rank) {
 }
 
 void LockRanks::released(const void* lock) {
+    if (t_HeldCount > 0)
+        --t_HeldCount;
 #ifdef QVK_LOCK_RANK_CHECK
     for (int i = t_Held.count - 1; i >= 0; --i) {
         if (t_Held.entries[i].lock == lock) {

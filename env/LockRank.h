@@ -69,6 +69,7 @@ enum class LockRank : int {
     WMI_FIELDS,
     CMPI_REQUESTS,
     // ---- fwk leaves ----
+    DEFERRED_CHANGES,
     CLEANUP_HOOKS,
     ATTRIBUTE_GRACE,
     // ---- tests ----
@@ -181,6 +182,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the replaced WMI namespaces and event sinks kept until the last clean-up"),
     QVK_RANK_ROW(CMPI_REQUESTS, "CMPIAdapter requests mutex",
                  "the count of requests under way and whether an unload refuses new ones"),
+    QVK_RANK_ROW(DEFERRED_CHANGES, "DeferredChanges mutex",
+                 "changes found where no commit could be made, until a thread commits them"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",
                  "the repository's pre-clean-up hooks"),
     QVK_RANK_ROW(ATTRIBUTE_GRACE, "AttributeGrace mutex",
@@ -241,6 +244,9 @@ public:
     // Called after `lock` was released: forgets this thread's latest hold of it. A release of a
     // lock this thread does not hold is ignored.
     static void released(const void* lock);
+    // How many env locks the calling thread holds now, in every build (a recursive re-lock counts
+    // again): a thread that holds none may take any lock, a transaction's included.
+    static int heldByThisThread();
 
     // What happens on a violation: by default the report goes to standard error (not the trace,
     // whose own mutex may be the one involved) and the process aborts. A test may install its own handler (null restores

@@ -10,6 +10,7 @@
 #include "fwk/dvapi/DevicePass.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -145,13 +146,18 @@ void BackgroundJobMonitor::refreshJobs() {
     for (std::vector<OID> const& jobs : jobsPerSystem) {
         for (OID const& oid : jobs) {
             try {
-                // Found again under the read lock: a job deleted meanwhile is not touched, and
-                // none is freed while it refreshes.
-                fwk::rep::RepositoryReadLock readLock;
-                RepositoryObject* job = RepositoryQueryIntf::getInstance(oid, false);
-                if (job != nullptr && !job->isDeleted() &&
-                    dynamic_cast<fwk::dtype::JobComponent*>(job) != nullptr)
-                    job->refresh();
+                {
+                    // Found again under the read lock: a job deleted meanwhile is not touched, and
+                    // none is freed while it refreshes.
+                    fwk::rep::RepositoryReadLock readLock;
+                    RepositoryObject* job = RepositoryQueryIntf::getInstance(oid, false);
+                    if (job != nullptr && !job->isDeleted() &&
+                        dynamic_cast<fwk::dtype::JobComponent*>(job) != nullptr)
+                        job->refresh();
+                }
+                // What the refresh found ended (a job that completed) is committed now, outside
+                // the read lock.
+                fwk::rep::DeferredChanges::flush();
             } catch (env::QelaException& e) {
                 traceFailure(fl.name(), ("refresh of job " + oid.toStr(true) + " failed").c_str(), &e);
             } catch (...) {

@@ -13,6 +13,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dvapi/DevicePass.h"
+#include "fwk/rep/DeferredChanges.h"
 
 #include <ctime>
 
@@ -453,6 +454,9 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
         st = fromException(broker, name, failureFormat, e);
         done = false;
     }
+    // What the request's refreshes found ended (a job that completed) but could not commit under
+    // their read holds is committed before the request answers.
+    fwk::rep::DeferredChanges::flush();
     if (done)
         rslt->ft->returnDone(rslt);
     return st;
