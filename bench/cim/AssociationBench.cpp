@@ -14,7 +14,7 @@
 // heap in use and peak resident memory (getrusage) before and after, and the most answers kept.
 //
 // The full-server cases ask the same of the first controller of 1 and of 8 controllers of 240
-// drives each (bench/ServerTopology.h).
+// drives each (bench/ServerTopology.h), and enumerate the spared association of such a server.
 //
 // Run in a Release build without sanitizers.
 
@@ -149,6 +149,27 @@ BENCHMARK_CAPTURE(associatorsOfAServerController, every_relation, nullptr)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(associatorsOfAServerController, system_device, "QVK_SystemDevice")
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// EnumerateInstances of the spared association (a row whose two ends are the disk extents) over a
+// full server of 1 and 8 controllers: the extents pair by their pool ids through an index, not each
+// with every other, so the time grows with the extents, not with their square. Counters: the
+// instances one request returns (none: no drive stands in for another) and the extents.
+void enumerateSpared(benchmark::State& state) {
+    ServerHost& s = ServerHost::over(static_cast<int>(state.range(0)));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        cimhost::Answer const a = s.host().enumerateInstances("root/qvk:QVK_Spared");
+        if (a.rc != 0) {
+            state.SkipWithError(("request failed: " + a.message).c_str());
+            return;
+        }
+        found = a.items.size();
+        benchmark::DoNotOptimize(a.items.data());
+    }
+    state.counters["instances"] = static_cast<double>(found);
+    state.counters["extents"] = static_cast<double>(s.host().enumerateInstanceNames("root/qvk:QVK_DiskExtent").items.size());
+}
+BENCHMARK(enumerateSpared)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
