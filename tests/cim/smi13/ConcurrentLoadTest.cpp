@@ -1,8 +1,9 @@
 // Readers and writers at once, through the CMPI binding in the CIM host stand-in, against the
 // simulated card behind the real storage adapter, for a bounded time: two clients create, read
 // back, rename, read back and delete volumes in the two pools of controller 0, one assigns and
-// unassigns a spare of controller 1 in a loop, and four enumerate and read what the others
-// change (volumes, pools, extents, settings and the associations between them). Afterwards:
+// unassigns a spare of controller 1 in a loop, one runs self-checks of controller 1, and four
+// enumerate and read what the others change (volumes, pools, extents, settings and the
+// associations between them). Afterwards:
 //   - every method answered success, and a read right after it saw what it did;
 //   - no enumeration or association request failed (an object deleted during a request is left
 //     out of its answer), and a read of a listed object answered it or NOT_FOUND;
@@ -22,9 +23,10 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/cim/DeliveredIndications.h"
-#include "tests/env/EnvSandbox.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
@@ -142,6 +144,16 @@ protected:
             n += contains(name, "DeviceID=\"" + SAS0 + "_") ? 1 : 0;
         return n;
     }
+    // The logical drives the card reports for controller `ctrlId`.
+    std::size_t volumesOnTheCard(uint32_t ctrlId) {
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrlId);
+        if (facade == nullptr)
+            return 0;
+        _QV_CONFIG_DATA* raw = nullptr;
+        uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
+        std::unique_ptr<uint8_t[]> owned(reinterpret_cast<uint8_t*>(raw));
+        return status == 0 && raw != nullptr ? raw->ldCount : 0;
+    }
     std::string remaining(const std::string& pool) {
         cimhost::Answer const a = m_Host->getInstance(pool);
         return a.rc != 0 || a.items.empty() ? "<rc " + std::to_string(a.rc) + ">" : prop(a.items[0], "RemainingManagedSpace");
@@ -182,6 +194,7 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     std::atomic<long> created{0};
     std::atomic<long> deleted{0};
     std::atomic<long> spareCycles{0};
+    std::atomic<long> selfChecks{0};
     Faults faults;
     std::mutex namesMutex;
     std::set<std::string> madeNames;     // ElementName at creation
@@ -265,6 +278,21 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
         }
     };
 
+    // Self-checks of controller 1, each answering with its job, a few a second.
+    std::string const selfCheck = "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\","
+                                  "Name=\"Quorvan:SelfCheckTest\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                                  SAS1 + "\"";
+    auto selfCheckWriter = [&]() {
+        while (!stop.load()) {
+            cimhost::Answer const ran = ask([&] { return m_Host->invokeMethod(selfCheck, "RunDiagnostic", {}); });
+            if (returned(ran) != "0" || !contains(out(ran, "Job"), "QVK_SelfCheckJob"))
+                faults.note("self-check failed", returned(ran) + " " + ran.message);
+            else
+                ++selfChecks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    };
+
     // Enumerations and associations over what the writers change, and reads of what they list.
     auto reader = [&](int which) {
         char const* const classes[] = {"QVK_StorageVolume",         "QVK_StoragePool",  "QVK_ElementSettingData",
@@ -297,6 +325,7 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     threads.emplace_back(volumeWriter, 0, pools[0]);
     threads.emplace_back(volumeWriter, 1, pools[1]);
     threads.emplace_back(spareWriter);
+    threads.emplace_back(selfCheckWriter);
     for (int r = 0; r < 4; ++r)
         threads.emplace_back(reader, r);
     std::this_thread::sleep_for(std::chrono::seconds(loadSeconds()));
@@ -312,13 +341,11 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     std::vector<std::string> const delivered = cimtest::deliveredIndications(*m_Host);
 
     EXPECT_EQ(0u, faults.total()) << faults.report();
-    if (std::getenv("QVK_LOAD_LOG") != nullptr)
-        for (std::string const& line : envtest::logLines())
-            if (contains(line, "Object Path could not be resolved") || contains(line, "caught"))
-                std::printf("%s\n", line.c_str());
     EXPECT_GT(created.load(), 0);
     EXPECT_GT(spareCycles.load(), 0);
+    EXPECT_GT(selfChecks.load(), 0);
     EXPECT_EQ(volumesAtStart, volumesOf0());
+    EXPECT_EQ(volumesAtStart, volumesOnTheCard(0)) << "the card holds what the repository shows";
     for (std::string const& pool : pools)
         EXPECT_EQ(freeAtStart[pool], remaining(pool)) << pool;
 
@@ -363,15 +390,17 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     EXPECT_EQ(0u, creationFaults) << madeNames.size() << " made, " << creations.size() << " announced";
     EXPECT_EQ(0u, deletionFaults) << deletedNames.size() << " deleted, " << deletions.size() << " announced";
 
-    std::printf("load: %.1f s, %ld requests, %zu faults, %ld volumes made and %ld deleted, %ld spare cycles;\n"
-                "      indications: %zu delivered (%zu volume creations, %zu volume deletions), "
-                "%llu queued, %llu dropped;\n"
+    cim::prov::IndicationQueue::Counts const queue = cim::prov::IndicationQueue::counts();
+    std::printf("load: %.1f s, %ld requests, %zu faults, %ld volumes made and %ld deleted, %ld spare cycles, "
+                "%ld self-checks;\n"
+                "      indications: %llu queued, %llu delivered, %zu received (%zu volume creations, %zu volume "
+                "deletions), %llu dropped, %llu not asked for, longest wait %llu ms;\n"
                 "      heap in use %ld kB at the start, %ld kB at the end\n",
                 seconds, requests.load(), faults.total(), created.load(), deleted.load(), spareCycles.load(),
-                delivered.size(), creations.size(), deletions.size(),
-                static_cast<unsigned long long>(cim::prov::IndicationQueue::counts().queued),
-                static_cast<unsigned long long>(cim::prov::IndicationQueue::counts().dropped), heapAtStart,
-                heapInUseKb());
+                selfChecks.load(), static_cast<unsigned long long>(queue.queued),
+                static_cast<unsigned long long>(queue.delivered), delivered.size(), creations.size(), deletions.size(),
+                static_cast<unsigned long long>(queue.dropped), static_cast<unsigned long long>(queue.unwanted),
+                static_cast<unsigned long long>(queue.longestWaitMs), heapAtStart, heapInUseKb());
 }
 
 // The controller object of controller `ctrlId`.
