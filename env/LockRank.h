@@ -241,12 +241,13 @@ public:
     // violation when this thread holds a lock that ranks after `rank` (other than `lock` itself),
     // then notes `lock` as held. Does nothing where the check is off.
     static void acquiring(const void* lock, LockRank rank);
-    // Called after `lock` was released: forgets this thread's latest hold of it. A release of a
-    // lock this thread does not hold is ignored.
-    static void released(const void* lock);
-    // How many env locks the calling thread holds now, in every build (a recursive re-lock counts
-    // again): a thread that holds none may take any lock, a transaction's included.
-    static int heldByThisThread();
+    // Called after `lock` (of `rank`) was released: forgets this thread's latest hold of it. A
+    // release of a lock this thread does not hold is ignored.
+    static void released(const void* lock, LockRank rank);
+    // Whether the calling thread holds a lock of `rank` or of a rank after it, in every build:
+    // while it does, taking a lock of `rank` would break the order (a commit, say, which takes the
+    // transaction lock, under a facade's job mutex).
+    static bool holdsFrom(LockRank rank);
 
     // What happens on a violation: by default the report goes to standard error (not the trace,
     // whose own mutex may be the one involved) and the process aborts. A test may install its own handler (null restores

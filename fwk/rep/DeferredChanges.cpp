@@ -59,10 +59,10 @@ void commit(std::vector<Kept>& changes) {
 } // namespace
 
 bool DeferredChanges::canCommitHere() {
-    // A thread that holds any lock may hold one the transaction ranks before (a facade's job
-    // mutex, say): it keeps the change for a thread that holds none.
+    // A thread that holds a lock ranked at or after the transaction's (a read hold, a facade's job
+    // mutex) keeps the change for a thread that holds none.
     return Repository::m_Instance != nullptr && EventDistributor::m_Instance != nullptr &&
-           env::LockRanks::heldByThisThread() == 0 && repositoryReadDepth() == 0 &&
+           !env::LockRanks::holdsFrom(env::LockRank::TRANSACTION) && repositoryReadDepth() == 0 &&
            !EventDistributor::transactionOpenOnThisThread() && !Repository::storedValuesOnly();
 }
 

@@ -6,8 +6,9 @@
 // changes) hands the change here instead of writing the stored job in place, so that the change
 // reaches the journal like any other commit and no reader sees a state the journal does not hold.
 //
-// A change is committed at once when the calling thread can commit (no lock held, so no read hold
-// either, no transaction of its own open, not inside a commit's delivery), else kept and committed by the next flush()
+// A change is committed at once when the calling thread can commit (no lock held that ranks at or
+// after the transaction lock, so no read hold either; no transaction of its own open; not inside a
+// commit's delivery), else kept and committed by the next flush()
 // on a thread that can: the end of a CIM request, each event the event thread handles, each job
 // the job monitor refreshes. A change carries the test it must still pass when it is committed
 // (the stored object as it was when the change was found), so that a change overtaken by another
