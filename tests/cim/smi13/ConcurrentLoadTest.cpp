@@ -24,6 +24,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/IntegratedRaidFixture.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -90,11 +91,7 @@ std::string returned(const cimhost::Answer& a) {
 }
 
 std::string out(const cimhost::Answer& a, const std::string& name) {
-    std::string const head = "out " + name + " = ";
-    for (std::string const& item : a.items)
-        if (item.compare(0, head.size(), head) == 0)
-            return item.substr(head.size());
-    return "";
+    return ctrltest::integrated::outOf(a.items, name);
 }
 
 // What went wrong, kept for the report (the first few of each kind) and counted.
