@@ -272,6 +272,16 @@ TEST_F(AssociationProvidersTest, AnEndDeletedWhileTheRequestRunsIsLeftOutOfTheAn
         cimhost::Answer const one = m_Host->getInstance(get.path);
         EXPECT_EQ(6, one.rc) << one.message;
     }
+
+    // An end deleted after the get checked it (it answers its first two looks, then no more):
+    // when the member completes the instance from its ends, the get answers NOT_FOUND.
+    std::string late = pathOf(pairWith(instances("QVK_ElementSettingData").items, "SV0", ""));
+    for (std::string::size_type at = late.find("V0"); at != std::string::npos; at = late.find("V0", at))
+        late.replace(at, 2, "V2");
+    assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "V2"}, {"SystemName", "500605B0"}}, {{"FailGetAfter", "2"}});
+    assoctest::addEnd("QVK_StorageVolumeSetting", {{"InstanceID", "SV2"}}, {{"StorageVolume_DeviceID", "V2"}});
+    cimhost::Answer const one = m_Host->getInstance(late);
+    EXPECT_EQ(6, one.rc) << one.message;
 }
 
 TEST_F(AssociationProvidersTest, BasedOnTiesTheCompositionAndGetInstanceAnswersOnlyPairs) {

@@ -335,7 +335,7 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     // Everything the card reported has been handled and every indication delivered.
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     ASSERT_TRUE(adaptertest::settleControllerEvents(1));
-    std::vector<std::string> const delivered = cimtest::deliveredIndications(*m_Host);
+    std::vector<std::string> delivered = cimtest::deliveredIndications(*m_Host);
 
     EXPECT_EQ(0u, faults.total()) << faults.report();
     EXPECT_GT(created.load(), 0);
@@ -388,6 +388,11 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     EXPECT_EQ(0u, deletionFaults) << deletedNames.size() << " deleted, " << deletions.size() << " announced";
 
     cim::prov::IndicationQueue::Counts const queue = cim::prov::IndicationQueue::counts();
+    // The heap in use of the provider at the end: without the texts the recording server and the
+    // test kept of every indication.
+    std::size_t const received = delivered.size();
+    std::vector<std::string>().swap(delivered);
+    m_Host->forgetIndications();
     std::printf("load: %.1f s, %ld requests, %zu faults, %ld volumes made and %ld deleted, %ld spare cycles, "
                 "%ld self-checks;\n"
                 "      indications: %llu queued, %llu delivered, %zu received (%zu volume creations, %zu volume "
@@ -395,7 +400,7 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
                 "      heap in use %ld kB at the start, %ld kB at the end\n",
                 seconds, requests.load(), faults.total(), created.load(), deleted.load(), spareCycles.load(),
                 selfChecks.load(), static_cast<unsigned long long>(queue.queued),
-                static_cast<unsigned long long>(queue.delivered), delivered.size(), creations.size(), deletions.size(),
+                static_cast<unsigned long long>(queue.delivered), received, creations.size(), deletions.size(),
                 static_cast<unsigned long long>(queue.dropped), static_cast<unsigned long long>(queue.unwanted),
                 static_cast<unsigned long long>(queue.longestWaitMs), heapAtStart, heapInUseKb());
 }

@@ -97,7 +97,14 @@ std::unique_ptr<CimInstance> SpecificAssociationProvider::associationOf(const Ci
     if (!isInstancePairAssociated("", endA.get(), endB.get()))
         associationGone(name, path);
     std::unique_ptr<CimInstance> result = std::move(assoc);
-    addClassSpecificAttributes(result);
+    try {
+        addClassSpecificAttributes(result);
+    } catch (cim::adap::CimException&) {
+        // An end deleted since it was looked up: the path names no association any more.
+        if (result != nullptr && endGone(*result, name))
+            associationGone(name, path);
+        throw;
+    }
     return result;
 }
 
