@@ -391,18 +391,26 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     // The heap in use of the provider at the end: without the texts the recording server and the
     // test kept of every indication.
     std::size_t const received = delivered.size();
+    std::size_t jobsHeld = 0;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
+        for (fwk::dtype::RepositoryObject* system : *systems)
+            if (auto* root = dynamic_cast<fwk::dtype::TopLevelSystem*>(system))
+                jobsHeld += std::unique_ptr<fwk::rep::RepositoryObjectList>(fwk::rep::RepositoryQueryIntf::getJobs(root))->size();
+    }
     std::vector<std::string>().swap(delivered);
     m_Host->forgetIndications();
     std::printf("load: %.1f s, %ld requests, %zu faults, %ld volumes made and %ld deleted, %ld spare cycles, "
                 "%ld self-checks;\n"
                 "      indications: %llu queued, %llu delivered, %zu received (%zu volume creations, %zu volume "
                 "deletions), %llu dropped, %llu not asked for, longest wait %llu ms;\n"
-                "      heap in use %ld kB at the start, %ld kB at the end\n",
+                "      heap in use %ld kB at the start, %ld kB at the end (%zu jobs held)\n",
                 seconds, requests.load(), faults.total(), created.load(), deleted.load(), spareCycles.load(),
                 selfChecks.load(), static_cast<unsigned long long>(queue.queued),
                 static_cast<unsigned long long>(queue.delivered), received, creations.size(), deletions.size(),
                 static_cast<unsigned long long>(queue.dropped), static_cast<unsigned long long>(queue.unwanted),
-                static_cast<unsigned long long>(queue.longestWaitMs), heapAtStart, heapInUseKb());
+                static_cast<unsigned long long>(queue.longestWaitMs), heapAtStart, heapInUseKb(), jobsHeld);
 }
 
 // The controller object of controller `ctrlId`.
