@@ -11,6 +11,7 @@
 #include "fwk/dvapi/DevicePass.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -154,6 +155,9 @@ void BackgroundJobMonitor::refreshJobs() {
                 if (job != nullptr && !job->isDeleted() &&
                     dynamic_cast<fwk::dtype::JobComponent*>(job) != nullptr)
                     job->refresh();
+                // What the refresh found ended (a job that completed) is committed by now; one kept
+                // by a thread that could not commit is committed here.
+                fwk::rep::DeferredChanges::flush();
             } catch (env::QelaException& e) {
                 traceFailure(fl.name(), ("refresh of job " + oid.toStr(true) + " failed").c_str(), &e);
             } catch (...) {

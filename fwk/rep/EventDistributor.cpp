@@ -28,6 +28,13 @@ using fwk::dvapi::TransactionId;
 
 EventDistributor* EventDistributor::m_Instance = nullptr;
 
+namespace {
+// Whether this thread holds the transaction lock (set and cleared by the owner thread itself).
+thread_local bool t_TransactionOpen = false;
+} // namespace
+
+bool EventDistributor::transactionOpenOnThisThread() { return t_TransactionOpen; }
+
 EventDistributor::EventDistributor()
     : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0), m_RemovalsWaiting(0) {}
 
@@ -90,6 +97,7 @@ TransactionId EventDistributor::startTransactionImpl() {
         std::unique_ptr<env::WriteLock> hold(new env::WriteLock(m_TransactionLock));
         env::Lock lock(&m_Mutex);
         m_TransactionHold = std::move(hold);
+        t_TransactionOpen = true;
         m_LockHeld = true;
         m_LockHolder = self;
         m_LockHolderId = id.getId();
@@ -100,6 +108,7 @@ TransactionId EventDistributor::startTransactionImpl() {
 int EventDistributor::transactionsQueuedForTesting() { return m_TransactionLock.writersForTesting(); }
 
 void EventDistributor::releaseTransactionLock() {
+    t_TransactionOpen = false;
     m_LockHeld = false;
     m_LockHolder = std::thread::id();
     m_LockHolderId = 0;
@@ -321,8 +330,11 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
         Repository* repository = Repository::Instance();
         // A volatile object is refreshed before its modification is merged, so that the old-state
         // copy is current. The refresh reads the card: it runs before the write lock (the
-        // transaction lock keeps every other commit out meanwhile).
+        // transaction lock keeps every other commit out meanwhile). A commit made with stored
+        // values only (a change a refresh has just found) reads nothing.
         for (ObjectEvent& event : set.events()) {
+            if (Repository::storedValuesOnly())
+                break;
             if (event.getEventType() != fwk::dvapi::OBJECT_MODIFIED || event.getRepObj() == nullptr)
                 continue;
             RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID());

@@ -111,6 +111,10 @@ public:
     void updateOldRepositoryObjectFlags(fwk::dtype::RepositoryObject* newObject,
                                         fwk::dtype::RepositoryObject* oldObject);
 
+    // Whether the calling thread has a transaction open (also while its commit tells the
+    // listeners): such a thread cannot commit another.
+    static bool transactionOpenOnThisThread();
+
     // Test hook: threads whose transaction is open or that wait in startTransaction.
     int transactionsQueuedForTesting();
     // Test hook: listener removals waiting for a commit that notifies on another thread (counted

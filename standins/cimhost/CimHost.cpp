@@ -1321,6 +1321,11 @@ std::vector<std::string> Host::indications() {
     return m_Impl->indications;
 }
 
+void Host::forgetIndications() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::vector<std::string>().swap(m_Impl->indications);
+}
+
 bool Host::waitForIndications(std::size_t count, int milliseconds) {
     std::unique_lock<std::mutex> lock(m_Impl->mutex);
     return m_Impl->delivered.wait_for(lock, std::chrono::milliseconds(milliseconds),

@@ -133,6 +133,8 @@ public:
     // Indications delivered so far (text form, namespace first), and a wait for at least `count`
     // of them within `milliseconds`.
     std::vector<std::string> indications();
+    // Forgets the indications delivered so far (a long run's texts would otherwise pile up here).
+    void forgetIndications();
     bool waitForIndications(std::size_t count, int milliseconds);
     // While held, every indication up-call waits inside the server (as one that hands the
     // indication to another process may); releasing lets them finish. A wait for an up-call that

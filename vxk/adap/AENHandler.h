@@ -42,6 +42,7 @@ class TopLevelSystem;
 namespace vxk {
 namespace dtype {
 class Controller;
+class PhysicalDrive;
 class Pool;
 class VirtualDisk;
 class VxkEvent;
@@ -128,7 +129,12 @@ protected:
     unsigned createPhysicalDiskData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId);
     void updateDriveSlotData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId,
                              uint32_t enclIndex);
-    unsigned createGlobalHotSpareData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId);
+    // A spare event's change: the drive and its Spare object as the card reports them now (a
+    // spare record for the drive, or none). The event's own code is not trusted, since the event
+    // may be handled after a later command changed the drive again. A drive or configuration that
+    // cannot be read drops the event (its status is returned).
+    unsigned refreshSpareData(uint32_t ctrlId, vxk::dtype::Controller* controller, vxk::dtype::PhysicalDrive* drive,
+                              uint16_t deviceId);
 
     // Volumes and the arrays, pools and dedicated spares behind them.
     int createVirtualDiskData(unsigned ctrlId, vxk::dtype::Controller* controller, unsigned char targetId);
