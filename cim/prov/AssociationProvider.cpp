@@ -383,6 +383,8 @@ void AssociationProvider::getAssociationInstanceData(CimInstance* instance,
             getAssociationPathData(instance, antePath, depPath);
         }
         lookUpPairEnds(fl.name(), getDispatcher(), antePath, depPath, antecedent, dependent);
+        carryOwnEnd(*instance, antePath, antecedent.get());
+        carryOwnEnd(*instance, depPath, dependent.get());
     });
 }
 

@@ -259,21 +259,32 @@ CimException pathNotResolved(const char* name, const CimObjectPath& path) {
                         __LINE__, __FILE__);
 }
 
-// Whether every key the request names is a key of the class's instances (names in any case):
-// asked of the provider's own instance names, only after its getInstance failed. A request that
-// leaves a key out is not refused here (the provider's own failure stands), nor is any request
-// on a class that lists no instance: nothing is learnt of its keys.
-bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
+// Whether the request could name an instance the class lists, asked of the provider's own instance
+// names only after its getInstance failed. Every key the request names must be a key of the listed
+// instances (names in any case); for an association, whose instances are its pairs, the request
+// must name one of them by value too (CimObjectPath::keysName: a reference to an end that is not
+// there names none). A class that lists nothing, or whose listing fails, tells nothing (true: the
+// provider's failure stands), except an association that lists no pair at all.
+bool namesAListedInstance(Provider& provider, const CimObjectPath& path) {
+    bool const byValue = provider.isAssociationProvider();
     std::unique_ptr<CimInstanceNames> names;
     try {
         names = provider.instanceNames(path);
     } catch (CimException&) {
-        return true;  // nothing learnt: the first failure stands
-    }
-    if (names == nullptr || names->size() == 0 || *names->begin() == nullptr)
         return true;
-    std::map<std::string, CimValue> const own = (*names->begin())->getKeys();
-    for (auto const& key : path.getKeys()) {
+    }
+    if (names == nullptr)
+        return true;
+    if (byValue) {
+        for (auto const& name : *names)
+            if (name != nullptr && path.keysName(name->keyMap()))
+                return true;
+        return false;
+    }
+    if (names->size() == 0 || *names->begin() == nullptr)
+        return true;
+    std::map<std::string, CimValue> const& own = (*names->begin())->keyMap();
+    for (auto const& key : path.keyMap()) {
         bool known = false;
         for (auto const& mine : own)
             known = known || sameName(key.first, mine.first);
@@ -283,36 +294,51 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     return true;
 }
 
-// The answer of a getInstance as the server receives it: every key of the request is a property
-// of the instance (else the path named no instance: code 6), and the answer's path carries only
-// keys that are properties of the instance, so that nothing the request made up is echoed.
+// The answer of a getInstance as the server receives it: the object answers only to its own keys.
+// Its own value of a key is its property of that name (names in any case), else its path's key;
+// every key of the request must name it (CimObjectPath::keysName), else the path named no
+// instance (code 6). The answer's path keeps only keys that are properties of the instance, each
+// with the property's value, so that nothing the request gave is echoed, in the type the instance
+// shows it.
 std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& path,
                                        std::unique_ptr<CimInstance> instance) {
     // Names as the instance spells them are found in place; only another spelling has the
-    // properties copied once and compared in any case.
-    std::unique_ptr<CimPropertyMap> properties;
-    auto isProperty = [&](const std::string& key) {
-        if (instance->findProperty(key) != nullptr)
-            return true;
-        if (properties == nullptr)
-            properties = instance->getProperties();
-        for (auto const& property : *properties)
+    // properties searched in any case.
+    auto propertyOf = [&](const std::string& key) -> const CimValue* {
+        if (const CimValue* exact = instance->findProperty(key))
+            return exact;
+        for (auto const& property : instance->propertyMap())
             if (sameName(property.first, key))
-                return true;
-        return false;
+                return &property.second;
+        return nullptr;
     };
-    for (auto const& key : path.getKeys())
-        if (!isProperty(key.first))
+    CimObjectPath const& answer = instance->objectPath();
+    std::map<std::string, CimValue> own;
+    for (auto const& key : path.keyMap()) {
+        const CimValue* property = propertyOf(key.first);
+        if (property == nullptr)
             throw pathNotResolved(name, path);
-    CimObjectPath answer = instance->getObjectPath();
-    std::map<std::string, CimValue> keys;
-    for (auto const& key : answer.getKeys())
-        if (isProperty(key.first))
-            keys.insert(key);
-    if (keys.size() != answer.getKeys().size()) {
-        answer.setKeys(keys);
-        instance->setObjectPath(answer);
+        own.emplace(key.first, property->isNul() ? answer.getKey(key.first) : *property);
     }
+    std::string refused;
+    if (!path.keysName(own, &refused)) {
+        env::Trace::traceErrorFormat("%s: key %s names another instance", name, refused.c_str());
+        throw pathNotResolved(name, path);
+    }
+    std::map<std::string, CimValue> keys;
+    bool changed = false;
+    for (auto const& key : answer.keyMap()) {
+        const CimValue* property = propertyOf(key.first);
+        if (property == nullptr) {
+            changed = true;
+            continue;
+        }
+        bool const fromProperty = !property->isNul() && !(*property == key.second);
+        changed = changed || fromProperty;
+        keys.emplace(key.first, fromProperty ? *property : key.second);
+    }
+    if (changed)
+        instance->setObjectPath(CimObjectPath(answer.host(), answer.nameSpace(), answer.className(), keys));
     return instance;
 }
 
@@ -332,17 +358,16 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjec
         try {
             instance = provider->getInstance(path);
         } catch (CimException& e) {
-            // A path with keys the class does not have ("Extra" alone) names no instance, however
+            // A path that names a key the class does not have ("Extra" alone), or an association
+            // path naming none of its pairs (an end that is not there), names no instance, however
             // the provider failed on it.
-            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND && !keysOfTheClass(*provider, path))
+            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND && !namesAListedInstance(*provider, path))
                 throw pathNotResolved(fl.name(), path);
             throw;
         }
-        if (instance == nullptr) {
-            if (!keysOfTheClass(*provider, path))
-                throw pathNotResolved(fl.name(), path);
-            return instance;
-        }
+        // A provider that answers no instance for the path: the path names none.
+        if (instance == nullptr)
+            throw pathNotResolved(fl.name(), path);
         return onOwnKeys(fl.name(), path, std::move(instance));
     });
 }

@@ -397,6 +397,9 @@ void TernaryAssociationProvider::getAssociationInstanceData(CimInstance* instanc
         env::Trace::traceDebugFormat("The loginst is called");
         logicalUnit = lookUpEnd(fl.name(), getDispatcher(), logPath, "logicalunit",
                                 "logicalunitpath  instance lookup failed");
+        carryOwnEnd(*instance, antePath, antecedent.get());
+        carryOwnEnd(*instance, depPath, dependent.get());
+        carryOwnEnd(*instance, logPath, logicalUnit.get());
     });
 }
 

@@ -257,12 +257,14 @@ TEST_F(AssetProvidersTest, FamilyFiltersHoldInEnumerationsAndNotInGets) {
         std::string keys;
         int rc;
     } const keys[] = {
-        {"blanks, a tab and a newline around the address", "Tag=\" \t500605B000000000\n \"", 0},
-        {"another class named in CreationClassName", "CreationClassName=\"QVK_Other\",Tag=\"500605B000000000\"", 0},
+        // The look-up trims the blanks, but the instance answers only to its own key.
+        {"blanks, a tab and a newline around the address", "Tag=\" \t500605B000000000\n \"", 6},
+        {"another class named in CreationClassName", "CreationClassName=\"QVK_Other\",Tag=\"500605B000000000\"", 6},
         {"an unknown address", "Tag=\"500605B0000C0000\"", 6},
-        {"the key spelled in lower case", "tag=\"500605B000000000\"", 1},
+        // CIM names compare without regard to case.
+        {"the key spelled in lower case", "tag=\"500605B000000000\"", 0},
     };
-    // The instance answers on the request's path; its other properties show what was found.
+    // The instance answers with its own keys; its other properties show what was found.
     struct Found {
         const char* className;
         const char* property;
@@ -279,8 +281,8 @@ TEST_F(AssetProvidersTest, FamilyFiltersHoldInEnumerationsAndNotInGets) {
             }
         }
     }
-    EXPECT_EQ(0, get("QVK_PhysicalAssetCapabilities", "InstanceID=\" 500605B0000B0000 \"").rc);
-    EXPECT_EQ(1, get("QVK_PhysicalAssetCapabilities", "instanceid=\"500605B0000B0000\"").rc);
+    EXPECT_EQ(6, get("QVK_PhysicalAssetCapabilities", "InstanceID=\" 500605B0000B0000 \"").rc);
+    EXPECT_EQ(0, get("QVK_PhysicalAssetCapabilities", "instanceid=\"500605B0000B0000\"").rc);
 }
 
 // ---- the card's edge cases, from the controllers' records ----
@@ -486,8 +488,8 @@ TEST_F(AssetProvidersTest, ProductNamesFindTheirEnclosureOrDriveOfTheirControlle
     } const rows[] = {
         {"the second controller's enclosure", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000010000_252",
          "500605B000010000"},
-        {"digits then letters read as the digits", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000000000_252x",
-         "500605B000000000"},
+        {"digits then letters: found by the digits, but not the product's own name", "QVK_EnclosureProduct",
+         "QVK EnclosureProduct_500605B000000000_252x", nullptr},
         {"no number reads as device 0", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000000000_x", nullptr},
         {"one underscore too few", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000000000", nullptr},
         {"no such controller", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B0000F0000_252", nullptr},
@@ -512,7 +514,8 @@ TEST_F(AssetProvidersTest, ProductNamesFindTheirEnclosureOrDriveOfTheirControlle
         bool const enclosure = std::string(r.className) == "QVK_EnclosureProduct";
         EXPECT_EQ(r.description, prop(got.items.at(0), enclosure ? "Description" : "ElementName"));
     }
-    EXPECT_EQ(1, get("QVK_EnclosureProduct", "name=\"QVK EnclosureProduct_500605B000000000_252\"").rc);
+    // CIM names compare without regard to case: the key spelled in lower case names the product.
+    EXPECT_EQ(0, get("QVK_EnclosureProduct", "name=\"QVK EnclosureProduct_500605B000000000_252\"").rc);
 }
 
 // ---- enclosure indications ----

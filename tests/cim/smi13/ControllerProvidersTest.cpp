@@ -277,16 +277,23 @@ TEST_F(ControllerProviderTest, OperationalCapabilitiesListAllowedOperationsLiveA
 
 TEST_F(ControllerProviderTest, ServiceAndCollectionKeysNameTheControllerBySasAddress) {
     std::string const sas = sasOf(1);
-    cimhost::Answer const service = m_Host->getInstance(
-        "root/qvk:QVK_QuorvanHBAService.CreationClassName=\"x\",Name=\"y\",SystemCreationClassName=\"z\",SystemName=\"" +
-        sas + "\"");
+    // The SystemName finds the service; the other keys, when named, must be its own.
+    cimhost::Answer const service =
+        m_Host->getInstance("root/qvk:QVK_QuorvanHBAService.SystemName=\"" + sas + "\"");
     ASSERT_EQ(0, service.rc) << service.message;
     EXPECT_EQ("QuorvanHBAService", prop(service.items[0], "ElementName"));
-    // The collection's prefix is not checked; without "_" the whole text is the address.
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_QuorvanHBAService.CreationClassName=\"x\",Name=\"y\","
+                                     "SystemCreationClassName=\"z\",SystemName=\"" + sas + "\"").rc);
+    // The collection's look-up does not check the prefix (without "_" the whole text is the
+    // address), but the collection answers only to its own InstanceID.
     for (std::string const& id : {"Foreign_" + sas, "Anything_" + sas, sas}) {
         SCOPED_TRACE(id);
         cimhost::Answer const one =
             m_Host->getInstance("root/qvk:QVK_ForeignExtentsCollection.InstanceID=\"" + id + "\"");
+        if (id != "Foreign_" + sas) {
+            EXPECT_EQ(6, one.rc) << one.message;
+            continue;
+        }
         ASSERT_EQ(0, one.rc) << one.message;
         EXPECT_EQ(sas, prop(one.items[0], "SystemName"));
     }

@@ -189,6 +189,8 @@ TEST_F(EnclosureProvidersTest, SetLocationIndicatorSwitchesTheCardsIndicatorOn) 
 }
 
 // The second card: the keys each class reads, as tables of paths and whether they name an instance.
+// A look-up may read a key leniently (numbers by their digits, any slot), but an instance answers
+// only to its own key: the lenient texts name none.
 TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
     restartOver(TOPOLOGY);
     struct Case {
@@ -198,29 +200,31 @@ TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
         bool found;
     } const cases[] = {
         {"QVK_EnclosureChassis", "Tag", "500605B000000000_252", true},
-        {"QVK_EnclosureChassis", "Tag", "500605B000000000_10abc", true},  // characters after the digits
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000_10", true},
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000_10abc", false},  // characters after the digits
         {"QVK_EnclosureChassis", "Tag", "500605B000000000", false},       // no "_"
         {"QVK_EnclosureChassis", "Tag", "500605b000000000_252", false},   // the address is exact
         {"QVK_EnclosureChassis", "Tag", "500605B000000000_20", false},    // a backplane is no enclosure
-        {"QVK_ESMComponent", "Tag", "500605B000000000_0252_ESMController_1", true},  // numbers
+        {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_1", true},
+        {"QVK_ESMComponent", "Tag", "500605B000000000_0252_ESMController_1", false},  // read as numbers
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_0", false},  // module 0 is critical
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_-1", false},
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_2", false},  // past the last
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMControler_1", false},
         {"QVK_ESMController", "DeviceID", "500605B000000000_252_ESMController_0", true},  // every module
-        {"QVK_ESMController", "DeviceID", "500605B000000000_0252_ESMController_1", true},
+        {"QVK_ESMController", "DeviceID", "500605B000000000_0252_ESMController_1", false},
         {"QVK_ESMController", "DeviceID", "500605B000000000_252", false},
         {"QVK_ESMController", "DeviceID", "500605B000010000_252_ESMController_1", false},
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252_1", true},
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_0252_1", false},  // text compare
-        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000010000_252_x", true},    // "x" reads 0
+        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000010000_252_x", false},   // "x" reads 0
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252", false},
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252_-1", false},
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_2", true},
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_0", false},  // not installed
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_010_1", false},
         {"QVK_DriveSlot", "Tag", "500605B000000000_252_1", true},
-        {"QVK_DriveSlot", "Tag", "500605B000000000_252_-1", true},  // every slot, the first answers
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_-1", false},  // every slot, the first found
         {"QVK_DriveSlot", "Tag", "500605B000000000_252_2", false},  // two drives: slots 0 and 1
         {"QVK_DriveSlot", "Tag", "500605B000000000_252", false},
         {"QVK_DriveSlot", "Tag", "500605B000000000_20_0", true},    // a backplane's slot
@@ -236,8 +240,6 @@ TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
         SCOPED_TRACE(className);
         EXPECT_EQ(6, m_Host->getInstance(path(className, {{"Other", "x"}})).rc);
     }
-    EXPECT_EQ(SAS0, prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Chassis_Tag").substr(0, 16));
-    EXPECT_EQ("0", prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Number"));
 }
 
 TEST_F(EnclosureProvidersTest, TwoControllersWithOneEnclosureIdAreToldApartByTheirAddress) {
@@ -487,11 +489,13 @@ TEST_F(EnclosureProvidersTest, EachBackplaneClassPresentsItsKindOnly) {
         std::string value;
         bool found;
     } const keys[] = {
-        {"QVK_ServerDriveCage", "Tag", std::string(SAS0) + "_33abc", true},  // letters after the number
+        // Read by the number's digits, but an instance answers only to its own key.
+        {"QVK_ServerDriveCage", "Tag", std::string(SAS0) + "_33", true},
+        {"QVK_ServerDriveCage", "Tag", std::string(SAS0) + "_33abc", false},  // letters after the number
         {"QVK_ServerDriveCage", "Tag", std::string(SAS0), false},            // no "_"
         {"QVK_ServerBackplaneCard", "Tag", "500605b000000000_33", false},    // the address is exact
         {"QVK_BackplaneChassis", "Tag", std::string(SAS0) + "_x", false},    // device id 0: none
-        {"QVK_BackplaneAppFirmwareIdentity", "InstanceID", std::string(SAS0) + "_033", true},
+        {"QVK_BackplaneAppFirmwareIdentity", "InstanceID", std::string(SAS0) + "_033", false},
     };
     for (KeyCase const& k : keys) {
         SCOPED_TRACE(std::string(k.className) + " " + k.value);

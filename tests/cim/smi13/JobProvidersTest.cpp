@@ -576,8 +576,10 @@ TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
     EXPECT_EQ(sasOf(0), prop(instance, "SystemName"));
     EXPECT_EQ("00000000000000.000000:000", prop(instance, "TimeBeforeRemoval"));
     EXPECT_EQ("BatteryLearn Job Capabilities", prop(get("QVK_BatteryLearnConcreteJobCapabilities", id), "ElementName"));
-    // Any text after the first "_" names the same battery.
-    EXPECT_EQ(prop(instance, "SystemName"), prop(get("QVK_BatteryLearnJob", sasOf(0) + "_anything"), "SystemName"));
+    // The look-up takes any text after the first "_", but the job answers only to its own key.
+    int rc = 0;
+    get("QVK_BatteryLearnJob", sasOf(0) + "_anything", &rc);
+    EXPECT_EQ(6, rc);
 
     auto invoke = [&](std::vector<std::string> args) {
         cimhost::Answer const a = m_Host->invokeMethod(jobPath("QVK_BatteryLearnJob", id), "RequestStateChange", args);

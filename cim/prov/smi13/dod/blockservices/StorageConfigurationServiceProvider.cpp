@@ -172,18 +172,26 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> Service::getMappedObjectList(con
     kit::ObjectList controllers = byKey(*key);
     QVK_VERIFY(!controllers->empty() && dynamic_cast<vxk::dtype::Controller*>(controllers->front()) != nullptr, fl.name(),
                "controller Object is NULL");
-    return controllers;
+    return namedOnly(std::move(controllers), *path);
 }
 
 std::unique_ptr<cim::adap::CimInstance> Service::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("StorageConfigurationServiceProvider::getInstance");
     kit::RequestScope scope;
-    return cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::CONVERT, [&]() {
+    return cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         cim::adap::CimPropertyMap keys;
         {
             fwk::rep::RepositoryReadLock hold;
-            std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
-            auto* controller = list == nullptr || list->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(list->front());
+            // A Name of no controller, or keys of another service, name no instance.
+            CimValue const name = path.getKey("Name");
+            std::optional<kit::ParsedKey> key = name.isNul() || name.isCollection() || name.isEmbeddedInstance()
+                                                    ? std::nullopt
+                                                    : SERVICE_KEY.split(name.text());
+            kit::ObjectList list = key ? namedOnly(byKey(*key), path) : nullptr;
+            if (list == nullptr || list->empty())
+                throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                                   __LINE__, __FILE__);
+            auto* controller = dynamic_cast<vxk::dtype::Controller*>(list->front());
             QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on Controller is failed");
             populateKeyAttributes(keys, controller);
         }
