@@ -518,7 +518,7 @@ TEST_F(DiagnosticProvidersTest, AResultEventTheCardNoLongerHoldsLeavesOnlyItsOwn
     }
     EXPECT_EQ(before.items.size() + 1, names("QVK_SelfCheckServiceRecord").items.size());
     cimhost::Answer const gone = m_Host->getInstance("root/qvk:QVK_SelfCheckServiceRecord.InstanceID=\"" + sasOf(0) + "_4000000000\"");
-    EXPECT_EQ(1, gone.rc);
+    EXPECT_EQ(6, gone.rc);
     EXPECT_TRUE(contains(gone.message, "event is not available")) << gone.message;
 }
 
