@@ -339,7 +339,8 @@ TEST_F(DiagnosticProvidersTest, EachEndedRunHasACompletionRecordPairedByItsContr
     EXPECT_EQ(selfJob + "_", selfKey.substr(0, selfJob.size() + 1)) << self;
     EXPECT_EQ(sasOf(0), prop(self, "SystemName"));  // the InstanceID of the controller's logs
     EXPECT_EQ(selfJob, prop(self, "Job"));
-    EXPECT_EQ("ok", prop(self, "CompletionState"));
+    // The uint16 of the DMTF class, as the disk default record: 2 for a run that completed.
+    EXPECT_EQ("2", prop(self, "CompletionState"));
     EXPECT_EQ("{217}", prop(self, "ErrorCode"));
     EXPECT_EQ("{0}", prop(self, "ErrorCount"));
     EXPECT_EQ("QVK_QuorvanHBA", prop(self, "ManagedElementName"));
@@ -350,6 +351,22 @@ TEST_F(DiagnosticProvidersTest, EachEndedRunHasACompletionRecordPairedByItsContr
     // own key.
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"" + selfJob + "_x\"").rc);
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"_" + selfJob + "\"").rc);
+    // A run that ended in error (state 10) is listed with the failed state, 5.
+    {
+        vxk::dtype::QuorvanHba* controller = controllerObject(0);
+        ASSERT_NE(nullptr, controller);
+        std::string const number = madeUpJobNumber();
+        auto* failed = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()),
+                                                             std::stoul(number), 0, controller, "5");
+        auto* numbers = new fwk::dtype::CollectionAttribute();
+        numbers->addElement(computl::Util::makeStringValue("4000000000"));
+        failed->updateJobSeqNum(numbers);
+        failed->updateJobComponent(10, 100);
+        cimtest::inTransaction(
+            [failed](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, failed); });
+        std::string const record = itemWith(instances("QVK_SelfCheckCompletionRecord").items, "Job = " + number + "\n");
+        EXPECT_EQ("5", prop(record, "CompletionState")) << record;
+    }
 
     cimhost::Answer const diskRecords = instances("QVK_DiskDefaultCompletionRecord");
     ASSERT_EQ(0, diskRecords.rc) << diskRecords.message;
