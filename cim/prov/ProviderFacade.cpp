@@ -14,6 +14,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -259,29 +260,18 @@ CimException pathNotResolved(const char* name, const CimObjectPath& path) {
                         __LINE__, __FILE__);
 }
 
-// Whether the request could name an instance the class lists, asked of the provider's own instance
-// names only after its getInstance failed. Every key the request names must be a key of the listed
-// instances (names in any case); for an association, whose instances are its pairs, the request
-// must name one of them by value too (CimObjectPath::keysName: a reference to an end that is not
-// there names none). A class that lists nothing, or whose listing fails, tells nothing (true: the
-// provider's failure stands), except an association that lists no pair at all.
-bool namesAListedInstance(Provider& provider, const CimObjectPath& path) {
-    bool const byValue = provider.isAssociationProvider();
+// Whether every key the request names is a key of the class's instances (names in any case):
+// asked of the provider's own instance names, only after its getInstance failed. A request that
+// leaves a key out is not refused here (the provider's own failure stands), nor is any request
+// on a class that lists no instance: nothing is learnt of its keys.
+bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     std::unique_ptr<CimInstanceNames> names;
     try {
         names = provider.instanceNames(path);
     } catch (CimException&) {
-        return true;
+        return true;  // nothing learnt: the first failure stands
     }
-    if (names == nullptr)
-        return true;
-    if (byValue) {
-        for (auto const& name : *names)
-            if (name != nullptr && path.keysName(name->keyMap()))
-                return true;
-        return false;
-    }
-    if (names->size() == 0 || *names->begin() == nullptr)
+    if (names == nullptr || names->size() == 0 || *names->begin() == nullptr)
         return true;
     std::map<std::string, CimValue> const& own = (*names->begin())->keyMap();
     for (auto const& key : path.keyMap()) {
@@ -290,6 +280,35 @@ bool namesAListedInstance(Provider& provider, const CimObjectPath& path) {
             known = known || sameName(key.first, mine.first);
         if (!known)
             return false;
+    }
+    return true;
+}
+
+// Whether every reference an association path names resolves to an object of this system, asked
+// only after the association's getInstance failed: a reference that is not a path, names a class
+// no dispatcher serves, or names no instance of it (by the key rule) means the association
+// instance does not exist. An end's own failure other than "not found" tells nothing (true: the
+// first failure stands). Costs one look-up per end, whatever the size of the system.
+bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
+    for (auto const& key : path.keyMap()) {
+        std::optional<CimObjectPath> const end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsResolve");
+        if (!end || end->className().empty())
+            return false;
+        Provider* provider = facade.getProvider(CimObjectPath("", facade.getNameSpace(), end->className(), {}));
+        if (provider == nullptr) {
+            ProviderFacade* other = ProviderFacade::findDispatcher(trimClassNamePrefix(end->className(), false));
+            if (other != nullptr)
+                provider = other->getProvider(CimObjectPath("", other->getNameSpace(), end->className(), {}));
+        }
+        if (provider == nullptr)
+            return false;
+        try {
+            if (provider->getInstance(*end) == nullptr)
+                return false;
+        } catch (CimException& e) {
+            if (e.getErrorCode() == cim::adap::CIM_STATUS_NOT_FOUND)
+                return false;
+        }
     }
     return true;
 }
@@ -359,9 +378,11 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjec
             instance = provider->getInstance(path);
         } catch (CimException& e) {
             // A path that names a key the class does not have ("Extra" alone), or an association
-            // path naming none of its pairs (an end that is not there), names no instance, however
-            // the provider failed on it.
-            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND && !namesAListedInstance(*provider, path))
+            // path with an end that is not there, names no instance, however the provider failed
+            // on it.
+            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND &&
+                (!keysOfTheClass(*provider, path) ||
+                 (provider->isAssociationProvider() && !endsResolve(*this, path))))
                 throw pathNotResolved(fl.name(), path);
             throw;
         }
