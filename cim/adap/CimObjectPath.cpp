@@ -373,6 +373,11 @@ std::optional<CimObjectPath> CimObjectPath::ofReference(const CimValue& value, c
     return path;
 }
 
+CimObjectPath CimObjectPath::referenceOrNone(const CimValue& value, const char* context) {
+    std::optional<CimObjectPath> path = ofReference(value, context);
+    return path ? std::move(*path) : CimObjectPath();
+}
+
 std::string CimObjectPath::toStr(bool verbose) const {
     std::string text;
     if (!m_Host.empty())

@@ -98,6 +98,10 @@ public:
     // as a path. Nothing for a NUL value, an array, an embedded instance or a text that is not a
     // path (traced at ERROR with `context`): a method answers it as a path that names no object.
     static std::optional<CimObjectPath> ofReference(const CimValue& value, const char* context);
+    // ofReference, or the empty path (of no class, which names no object) for what is not a path:
+    // for a method whose checks refuse a path of another class the way they refuse one naming no
+    // object, so that a text that does not parse is answered as the latter.
+    static CimObjectPath referenceOrNone(const CimValue& value, const char* context);
 
     // Replaces this path's fields with those parsed from `text`; on failure throws CimException
     // code 1 and leaves this path unchanged.

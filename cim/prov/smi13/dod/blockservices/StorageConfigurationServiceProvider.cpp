@@ -229,7 +229,7 @@ CimValue Service::returnToStoragePool(Call& call) {
         env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is NULL", step);
         return serviceAnswer(RETURN_INVALID_PARAMETER);
     }
-    CimObjectPath const volumePath(element->second.getValue());
+    CimObjectPath const volumePath = CimObjectPath::referenceOrNone(element->second, step);
     return converted(step, RETURN_TO_POOL_CONVERSION, [&]() -> CimValue {
         std::optional<PathVolume> const volume =
             volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
@@ -257,7 +257,7 @@ CimValue Service::deleteStoragePool(Call& call) {
             env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", step);
             return serviceAnswer(RETURN_INVALID_PARAMETER);
         }
-        CimObjectPath poolPath(reference->second.getValue());
+        CimObjectPath poolPath = CimObjectPath::referenceOrNone(reference->second, step);
         poolPath.setNameSpace(getDispatcher()->getNameSpace());
         vxk::dtype::InternalController* controller = nullptr;
         std::string poolOid;
