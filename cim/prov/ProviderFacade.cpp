@@ -5,6 +5,8 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/Provider.h"
 #include "cim/prov/Request.h"
 #include "env/Constants.h"
@@ -13,6 +15,7 @@
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/rep/Repository.h"
 
 #include <optional>
 #include <set>
@@ -284,6 +287,15 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     return true;
 }
 
+// The provider of the end class `className` (this dispatcher's, else the one serving its class
+// word), or null.
+Provider* endProvider(ProviderFacade& facade, const std::string& className) {
+    if (Provider* own = facade.getProvider(CimObjectPath("", facade.getNameSpace(), className, {})))
+        return own;
+    ProviderFacade* other = ProviderFacade::findDispatcher(trimClassNamePrefix(className, false));
+    return other != nullptr ? other->getProvider(CimObjectPath("", other->getNameSpace(), className, {})) : nullptr;
+}
+
 // Whether every reference an association path names resolves to an object of this system, asked
 // only after the association's getInstance failed: a reference that is not a path, names a class
 // no dispatcher serves, or names no instance of it (by the key rule) means the association
@@ -294,12 +306,7 @@ bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
         std::optional<CimObjectPath> const end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsResolve");
         if (!end || end->className().empty())
             return false;
-        Provider* provider = facade.getProvider(CimObjectPath("", facade.getNameSpace(), end->className(), {}));
-        if (provider == nullptr) {
-            ProviderFacade* other = ProviderFacade::findDispatcher(trimClassNamePrefix(end->className(), false));
-            if (other != nullptr)
-                provider = other->getProvider(CimObjectPath("", other->getNameSpace(), end->className(), {}));
-        }
+        Provider* provider = endProvider(facade, end->className());
         if (provider == nullptr)
             return false;
         try {
@@ -309,6 +316,33 @@ bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
             if (e.getErrorCode() == cim::adap::CIM_STATUS_NOT_FOUND)
                 return false;
         }
+    }
+    return true;
+}
+
+// Whether the references of an association path may name objects, asked before the association
+// provider fetches its ends in full (their card reads included): every reference must be a path
+// of a class, and an end an instance provider serves must name one of its objects by the key
+// rule (looked up under a read hold, as a method's target is; a provider that lists from the card
+// is not asked). False names no association instance.
+bool endsMayBeNamed(ProviderFacade& facade, const CimObjectPath& path) {
+    std::vector<CimObjectPath> ends;
+    for (auto const& key : path.keyMap()) {
+        std::optional<CimObjectPath> end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsMayBeNamed");
+        if (!end || end->className().empty())
+            return false;
+        ends.push_back(std::move(*end));
+    }
+    for (CimObjectPath const& end : ends) {
+        auto* instances = dynamic_cast<InstanceProvider*>(endProvider(facade, end.className()));
+        if (instances == nullptr || dynamic_cast<ListsFromTheCard*>(instances) != nullptr)
+            continue;
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> named = instances->objectsNamedBy(end);
+        bool const found = named != nullptr && !named->empty();
+        instances->do_cleanup(named.get());
+        if (!found)
+            return false;
     }
     return true;
 }
@@ -373,6 +407,10 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjec
     env::FunctionLogger fl("ProviderFacade::getInstanceOnOwnKeys");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
                            [&](Provider* provider) -> std::unique_ptr<CimInstance> {
+        // An association whose reference is not a path, or names no object, names no pair: said
+        // before its provider reads its ends.
+        if (provider->isAssociationProvider() && !endsMayBeNamed(*this, path))
+            throw pathNotResolved(fl.name(), path);
         std::unique_ptr<CimInstance> instance;
         try {
             instance = provider->getInstance(path);

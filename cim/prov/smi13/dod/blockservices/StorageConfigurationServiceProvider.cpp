@@ -372,7 +372,8 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                     : poolController != nullptr ? controllerSasAddress(poolController)
                                                 : std::string();
                 for (std::string const& extent : extents) {
-                    CimValue const system = CimObjectPath(extent).getKey("SystemName");
+                    CimValue const system =
+                        CimObjectPath::referenceOrNone(CimValue(extent, cim::adap::REF), step).getKey("SystemName");
                     if (system.isNul() || system.getValue() != owner) {
                         env::Trace::traceErrorFormat("%s -  InExtents names a drive of another controller: %s", step,
                                                      extent.c_str());
@@ -390,7 +391,7 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                         QVK_VERIFY(spinning != nullptr, step, "topLevelSystem Object is NULL");
                         for (std::string const& extent : extents) {
                             vxk::dtype::PhysicalDrive* drive = nullptr;
-                            getDriveObjectFromPath(drive, CimObjectPath(extent));
+                            getDriveObjectFromPath(drive, CimObjectPath::referenceOrNone(CimValue(extent, cim::adap::REF), step));
                             if (drive != nullptr)
                                 deviceIds.push_back(static_cast<int>(drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID)));
                         }
