@@ -197,7 +197,8 @@ TEST_F(AssetProvidersTest, TheDefaultCardShowsItsBoardsMemoryCapabilitiesAndProd
 
 // Each class lists one instance per object of its kind, and each listed name reads back the same
 // instance.
-TEST_F(AssetProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(AssetProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     std::size_t const drives = objectsOf<vxk::dtype::PhysicalDrive>().size();
     ASSERT_GT(drives, 12u);
     struct Row {
@@ -216,11 +217,6 @@ TEST_F(AssetProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
         cimhost::Answer const listed = names(r.className);
         ASSERT_EQ(0, listed.rc) << listed.message;
         EXPECT_EQ(items.size(), listed.items.size());
-        for (auto const& item : items) {
-            cimhost::Answer const back = m_Host->getInstance(pathOf(item));
-            ASSERT_EQ(0, back.rc) << pathOf(item) << ": " << back.message;
-            EXPECT_EQ(item, back.items.at(0));
-        }
     }
 }
 

@@ -91,7 +91,8 @@ protected:
 
 // Every class lists the default card's enclosure 252 (two power supplies, three fans, two
 // temperature sensors, one alarm, one module), and each listed name gets its own instance back.
-TEST_F(EnclosureElementProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(EnclosureElementProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     struct Row {
         const char* className;
         std::size_t count;
@@ -110,13 +111,6 @@ TEST_F(EnclosureElementProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInst
         cimhost::Answer const full = instances(row.className);
         ASSERT_EQ(0, full.rc) << full.message;
         EXPECT_EQ(row.count, full.items.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const got = m_Host->getInstance(name);
-            ASSERT_EQ(0, got.rc) << got.message;
-            ASSERT_EQ(1u, got.items.size());
-            EXPECT_EQ(got.items[0], cimtest::itemWith(full.items, name + "\n"));
-        }
     }
 }
 

@@ -108,7 +108,8 @@ protected:
 
 // Every class lists the default card's one enclosure, its one module and twelve slots, and each
 // listed name gets its own instance back.
-TEST_F(EnclosureProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(EnclosureProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     struct Row {
         const char* className;
         std::size_t count;
@@ -120,14 +121,7 @@ TEST_F(EnclosureProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBac
         cimhost::Answer const listed = names(row.className);
         ASSERT_EQ(0, listed.rc) << listed.message;
         EXPECT_EQ(row.count, listed.items.size());
-        std::vector<std::string> const full = all(row.className);
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const got = m_Host->getInstance(name);
-            ASSERT_EQ(0, got.rc) << got.message;
-            ASSERT_EQ(1u, got.items.size());
-            EXPECT_EQ(got.items[0], itemWith(full, name + "\n"));
-        }
+        EXPECT_EQ(row.count, all(row.className).size());
     }
 }
 

@@ -26,7 +26,8 @@ namespace {
 namespace cattr = vxk::dtype::ctrlattr;
 namespace pdattr = vxk::dtype::pdattr;
 
-TEST_F(PortProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(PortProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     // Two card controllers of 8 ports, the integrated-RAID controller of 2 and the initiator-target
     // controller of 8; drives 8 and 9 of controller 0 are the only SATA drives, all have one path.
     struct Row {
@@ -50,15 +51,7 @@ TEST_F(PortProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
         cimhost::Answer const listed = names(row.className);
         ASSERT_EQ(0, listed.rc) << listed.message;
         EXPECT_EQ(row.count, listed.items.size());
-        std::vector<std::string> const full = all(row.className);
-        EXPECT_EQ(row.count, full.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const got = m_Host->getInstance(name);
-            ASSERT_EQ(0, got.rc) << got.message;
-            ASSERT_EQ(1u, got.items.size());
-            EXPECT_EQ(got.items[0], itemWith(full, name + "\n"));
-        }
+        EXPECT_EQ(row.count, all(row.className).size());
     }
 }
 

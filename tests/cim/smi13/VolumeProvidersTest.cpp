@@ -156,7 +156,8 @@ protected:
     std::string m_Sas;
 };
 
-TEST_F(VolumeProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(VolumeProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     std::size_t const volumes = objectsOf<VirtualDisk>().size();
     std::size_t const controllers = objectsOf<vxk::dtype::Controller>().size();
     ASSERT_GE(volumes, 3u);
@@ -176,14 +177,6 @@ TEST_F(VolumeProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) 
         cimhost::Answer const full = instances(row.className);
         ASSERT_EQ(0, full.rc) << full.message;
         EXPECT_EQ(row.count, full.items.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const one = m_Host->getInstance(name);
-            ASSERT_EQ(0, one.rc) << one.message;
-            ASSERT_EQ(1u, one.items.size());
-            EXPECT_EQ(name, pathOf(one.items[0]));
-            EXPECT_NE("", itemWith(full.items, name + "\n"));
-        }
     }
     // No host disk presents a volume or drive of the simulated card: no partitions, and no error.
     cimhost::Answer const partitions = instances("QVK_DiskPartition");
