@@ -356,6 +356,14 @@ TEST_F(ClassConformanceTest, EveryClassAnswersOnItsOwnKeysOnly) {
             }
         }
     }
+    // The views' ResourceType is the uint16 of their classes, in path and instance alike.
+    for (const char* view : {"QVK_ControllerView", "QVK_DiskDriveView", "QVK_StoragePoolView", "QVK_StorageVolumeView"}) {
+        SCOPED_TRACE(view);
+        cimhost::Answer const listed = s_Host->enumerateInstances(std::string("root/qvk:") + view);
+        ASSERT_FALSE(listed.items.empty());
+        for (std::string const& types : listed.keyTypes)
+            EXPECT_EQ("uint16/uint16", typesOf(types).at("ResourceType"));
+    }
     // Every row of the table names a class the dispatchers serve.
     for (WithoutInstances const& w : WITHOUT_INSTANCES)
         EXPECT_EQ(1u, reasoned.count(toLowerAscii(w.key))) << w.key;
