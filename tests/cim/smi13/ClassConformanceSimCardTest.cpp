@@ -270,6 +270,24 @@ protected:
                 [job](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, job); });
     }
 
+    // The first listed instance of every class that lists any: its class, path and key types.
+    struct First {
+        ServedClass served;
+        std::string name;
+        CimObjectPath path;
+        std::map<std::string, std::string> types;
+    };
+    static std::vector<First> firstInstances() {
+        std::vector<First> firsts;
+        for (ServedClass const& served : servedClasses()) {
+            cimhost::Answer const names = s_Host->enumerateInstanceNames(served.path);
+            if (names.rc == 0 && !names.items.empty())
+                firsts.push_back({served, names.items.front(), CimObjectPath(names.items.front()),
+                                  typesOf(names.keyTypes.front())});
+        }
+        return firsts;
+    }
+
     static std::string reason(const std::string& key) {
         for (WithoutInstances const& w : WITHOUT_INSTANCES)
             if (toLowerAscii(key) == toLowerAscii(w.key))
@@ -380,13 +398,10 @@ TEST_F(ClassConformanceTest, MalformedKeysNameNoInstanceAndSendNothingToTheCard)
     while (huge.size() < 522240)
         huge += "\xc3\xa9";  // 261120 times a non-ASCII letter in UTF-8
     std::size_t tried = 0;
-    for (ServedClass const& served : servedClasses()) {
-        cimhost::Answer const names = s_Host->enumerateInstanceNames(served.path);
-        if (names.rc != 0 || names.items.empty())
-            continue;
-        SCOPED_TRACE(names.items.front());
-        CimObjectPath const path(names.items.front());
-        std::map<std::string, std::string> const types = typesOf(names.keyTypes.front());
+    for (First const& first : firstInstances()) {
+        SCOPED_TRACE(first.name);
+        CimObjectPath const& path = first.path;
+        std::map<std::string, std::string> const& types = first.types;
         for (auto const& key : path.keyMap()) {
             std::string const own = key.second.getValue();
             std::vector<std::pair<const char*, std::string>> cases;
@@ -418,7 +433,7 @@ TEST_F(ClassConformanceTest, MalformedKeysNameNoInstanceAndSendNothingToTheCard)
                 if (refused.rc == 0 && pathOf(refused.items.at(0)) == other.toStr(false))
                     continue;
                 EXPECT_EQ(6, refused.rc) << refused.message;
-                if (!refreshesAJob(served.key)) {
+                if (!refreshesAJob(first.served.key)) {
                     EXPECT_EQ(0, commands.sent());
                 }
             }
@@ -429,7 +444,7 @@ TEST_F(ClassConformanceTest, MalformedKeysNameNoInstanceAndSendNothingToTheCard)
             cimhost::Answer const found = s_Host->getInstance(spelled.toStr(false));
             EXPECT_EQ(0, found.rc) << key.first << " in lower case: " << found.message;
             if (found.rc == 0) {
-                EXPECT_EQ(names.items.front(), pathOf(found.items.at(0)));
+                EXPECT_EQ(first.name, pathOf(found.items.at(0)));
             }
         }
     }
@@ -442,13 +457,10 @@ TEST_F(ClassConformanceTest, MalformedKeysNameNoInstanceAndSendNothingToTheCard)
 // its own key in its own type; another one names none.
 TEST_F(ClassConformanceTest, AKeyOfAnotherTypeIsComparedNeverCopied) {
     std::size_t tried = 0;
-    for (ServedClass const& served : servedClasses()) {
-        cimhost::Answer const names = s_Host->enumerateInstanceNames(served.path);
-        if (names.rc != 0 || names.items.empty())
-            continue;
-        SCOPED_TRACE(names.items.front());
-        CimObjectPath const path(names.items.front());
-        std::map<std::string, std::string> const types = typesOf(names.keyTypes.front());
+    for (First const& first : firstInstances()) {
+        SCOPED_TRACE(first.name);
+        CimObjectPath const& path = first.path;
+        std::map<std::string, std::string> const& types = first.types;
         cim::prov::ProviderFacade* dispatcher = cim::prov::ProviderFacade::getDispatcher(path);
         ASSERT_NE(nullptr, dispatcher);
         std::unique_ptr<cim::adap::CimInstance> own;
