@@ -320,7 +320,9 @@ std::string creationClassName(const char* classWord);
 std::string stepName(const char* providerName, const char* operation);
 
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
-// writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
+// writes getMappedObjectList (all() without a path, the key codec and byKey() with one, whose first
+// object is kept only when it answers to every key the path names: the key rule of
+// InstanceProvider, for every caller of the look-up) and the
 // two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
 // class that reads the card, the other rows once readCard() completed the snapshot outside the
 // read hold); the concrete provider writes the three handlers. Instance operations run inside a
