@@ -436,10 +436,14 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         if (rows->empty())
             return nullptr;
         AssociationXRef const& row = rows->begin()->second;
-        std::size_t const ante = keyNames[0] == row.m_roleA ? 0 : 1;
+        std::size_t const ante = toLowerAscii(keyNames[0]) == toLowerAscii(row.m_roleA) ? 0 : 1;
         std::size_t const dep = 1 - ante;
-        return std::make_unique<CimAssociationInstance>(path, ends[ante], ends[dep], keyNames[ante],
-                                                        keyNames[dep]);
+        // The instance's path and references are named by the row's roles, never in the
+        // request's spelling (CIM names compare in any case).
+        CimObjectPath const own(path.getHost(), path.getNameSpace(), path.getClassName(),
+                                {{row.m_roleA, cim::adap::CimValue(ends[ante].toStr(false), cim::adap::REF)},
+                                 {row.m_roleB, cim::adap::CimValue(ends[dep].toStr(false), cim::adap::REF)}});
+        return std::make_unique<CimAssociationInstance>(own, ends[ante], ends[dep], row.m_roleA, row.m_roleB);
     });
 }
 
@@ -474,6 +478,8 @@ void AssociationProvider::getAssociationInstanceData(CimInstance* instance,
             getAssociationPathData(instance, antePath, depPath);
         }
         lookUpPairEnds(fl.name(), getDispatcher(), antePath, depPath, antecedent, dependent);
+        carryOwnEnd(*instance, antePath, antecedent.get());
+        carryOwnEnd(*instance, depPath, dependent.get());
     });
 }
 

@@ -131,7 +131,8 @@ public:
                                         cim::adap::CimObjectPath& antecedent,
                                         cim::adap::CimObjectPath& dependent);
     // Fresh copies of the two ends an association instance refers to; the antecedent is stored
-    // before the dependent is looked up. Both out-parameters are the caller's.
+    // before the dependent is looked up. Both out-parameters are the caller's. The instance's
+    // references then carry the ends' own paths (carryOwnEnd).
     virtual void getAssociationInstanceData(cim::adap::CimInstance* instance,
                                             std::unique_ptr<cim::adap::CimInstance>& antecedent,
                                             std::unique_ptr<cim::adap::CimInstance>& dependent);

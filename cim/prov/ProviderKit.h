@@ -332,7 +332,9 @@ std::string creationClassName(const char* classWord);
 std::string stepName(const char* providerName, const char* operation);
 
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
-// writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
+// writes getMappedObjectList (all() without a path, the key codec and byKey() with one, whose first
+// object is kept only when it answers to every key the path names: the key rule of
+// InstanceProvider, for every caller of the look-up) and the
 // two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
 // class that reads the card, the other rows once readCard() completed the snapshot outside the
 // read hold, and in an indication the other rows over the snapshot alone); the concrete provider
@@ -355,7 +357,14 @@ public:
         if (!key)
             return m_Rows.key.refused();
         key->path = path;
-        return byKey(*key);
+        // Whoever resolves a path through the kit (an instance request, a method's target or
+        // argument, an association's end) gets the object only when it answers to every key the
+        // path names.
+        return this->namedOnly(byKey(*key), *path);
+    }
+    // The kit's look-up applies the key rule itself.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> objectsNamedBy(const cim::adap::CimObjectPath& path) override {
+        return getMappedObjectList(&path);
     }
     // An enumeration within one system lists allOf() that system (all() when it is gone).
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override {
@@ -639,7 +648,8 @@ const cim::adap::CimValue* requiredParameter(const cim::adap::CimPropertyMap& in
 // `Target target(fwk::dtype::RepositoryObject* object, Request& request)` (run under the read
 // hold; throws env::QelaException when the object cannot be a target) and the handlers its rows
 // name.
-//   1. under one read hold: P::getMappedObjectList(path), the first object's target(object);
+//   1. under one read hold: P::objectsNamedBy(path) (the key rule: an object of other keys is no
+//      target), the first object's target(object);
 //   2. the hold released, the row whose name is the lower-cased method name runs its handler
 //      under its row's FailurePolicy, the whole under the frame's policy.
 // A path that names nothing answers missingAnswer before the method name is looked at.
@@ -658,7 +668,7 @@ public:
             std::optional<Target> target;
             {
                 fwk::rep::RepositoryReadLock hold;
-                std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.getMappedObjectList(&path);
+                std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.objectsNamedBy(path);
                 if (list != nullptr && !list->empty())
                     target.emplace(provider.target(list->front(), scope.request()));
             }

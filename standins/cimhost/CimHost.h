@@ -66,6 +66,10 @@ struct Answer {
     int rc = 0;
     std::string message;
     std::vector<std::string> items;
+    // Per item, the CMPI types of its path's keys, in name order: "name=pathType" and, for an
+    // instance, "/propertyType" of its property of that name ("-" when it has none), joined by
+    // ";" (e.g. "DeviceID=string/string;ResourceType=uint16/uint16"); "" for other data.
+    std::vector<std::string> keyTypes;
     bool done = false;  // the provider called returnDone
 };
 

@@ -613,8 +613,9 @@ TEST_F(AssociationProvidersTest, ExternalNamespaceAnswersTheHeldHostComputerSyst
         ASSERT_EQ(1u, held.items.size());
         EXPECT_TRUE(contains(held.items[0], "RegisteredProfile_InstanceID = QVK:Host Hardware RAID_1.2.0"));
         EXPECT_TRUE(contains(held.items[0], "Name = host1"));
-        // GetInstance compares the class exactly and the keys not at all.
-        cimhost::Answer const exact = m_Host->getInstance(std::string(space) + ":RODAZU_ComputerSystem.Name=\"x\"");
+        // GetInstance compares the class exactly, and the instance answers only to its own Name.
+        EXPECT_EQ(6, m_Host->getInstance(std::string(space) + ":RODAZU_ComputerSystem.Name=\"x\"").rc);
+        cimhost::Answer const exact = m_Host->getInstance(std::string(space) + ":RODAZU_ComputerSystem.Name=\"host1\"");
         ASSERT_EQ(0, exact.rc) << exact.message;
         EXPECT_TRUE(contains(exact.items.at(0), "Name = host1"));
         EXPECT_NE(0, m_Host->getInstance(std::string(space) + ":rodazu_computersystem.Name=\"host1\"").rc);

@@ -14,12 +14,12 @@
 // drive), a global and a dedicated spare, an unconfigured-bad drive and logged events.
 // Controller 1: a cache backup module, one enclosure and free drives. Controller 2: no battery,
 // no alarm, directly attached drives only. The integrated-RAID stand-in adds its controllers.
-// AllFeaturesHostTest adds a job of every kind on controller 0 (tests/cim/smi13/JobsOfEveryKind.h).
+// AllFeaturesHostTest adds a job of every kind on controller 0 (tests/cim/smi13/ShapedCard.h).
 //
 // Threads: the test's thread.
 
 #include "tests/cim/SimCardHostTest.h"
-#include "tests/cim/smi13/JobsOfEveryKind.h"
+#include "tests/cim/smi13/ShapedCard.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ protected:
         ASSERT_TRUE(shapeAllFeaturesCard());
         startHost();
         ASSERT_FALSE(HasFatalFailure());
-        storeJobsOfEveryKind(*m_Host);
+        cardtest::addJobsOfEveryKind(*m_Host);
     }
 };
 

@@ -134,7 +134,7 @@ protected:
         startHost();
         ASSERT_FALSE(HasFatalFailure());
         if (GetParam().allFeatures) {
-            cimtest::storeJobsOfEveryKind(*m_Host);
+            cardtest::addJobsOfEveryKind(*m_Host);
         }
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(env::LockRanks::checking()) << "the test builds check the lock order";

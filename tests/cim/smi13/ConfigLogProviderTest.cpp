@@ -183,7 +183,8 @@ TEST_F(ConfigLogProviderTest, EveryControllerHasOneConfigurationLog) {
         int rc;
     } const paths[] = {
         {"exact", logPath("SIM00000001"), 0},
-        {"text before the vendor code", "root/qvk:QVK_ConfigLog.Name=\"xQVK_ConfigLog_SIM00000001\"", 0},
+        // The look-up reads from the vendor code on; the log answers only to its own Name.
+        {"text before the vendor code", "root/qvk:QVK_ConfigLog.Name=\"xQVK_ConfigLog_SIM00000001\"", 6},
         {"no vendor code", "root/qvk:QVK_ConfigLog.Name=\"_ConfigLog_SIM00000001\"", 6},
         {"an unknown serial number", logPath("SIM99999999"), 6},
     };

@@ -29,7 +29,7 @@
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
-#include "tests/cim/smi13/JobsOfEveryKind.h"
+#include "tests/cim/smi13/ShapedCard.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -332,6 +332,9 @@ std::vector<std::string> normalPaths(const std::vector<std::string>& items, bool
     return sorted(paths);
 }
 
+// ---- the simulated card with jobs of every kind ----
+
+
 // The host's class hierarchy as far as the tests name parent classes.
 constexpr const char* CLASS_HIERARCHY[][2] = {
     {"QVK_SystemDevice", "CIM_SystemDevice"},
@@ -380,11 +383,6 @@ bool derivesFrom(std::string word, const std::string& parent) {
     return false;
 }
 
-// The controller attribute that says whether the controller supports security.
-constexpr int SUPPORT_SECURITY = 180;
-// The controller attribute that counts the image components waiting for activation (controller 0
-// gets one, so that its pending software identities and its available software show).
-constexpr int PENDING_IMAGE_COMPONENTS = 23;
 
 // Built end classes the simulated card shows no instance of: no host disk presents a volume or
 // drive of the card (partitions), and the card's foreign configurations add nothing to its own
@@ -423,10 +421,8 @@ protected:
         ASSERT_EQ(0, s_Host->createMIs().rc);
         for (auto const& c : CLASS_HIERARCHY)
             s_Host->addClass(c[0], c[1]);
-        // A job of every kind that the default table ties to a volume, a pool, an extent, a drive
-        // or the controller.
-        cimtest::storeJobsOfEveryKind(*s_Host);
-        shapeCard();
+        cardtest::addJobsOfEveryKind(*s_Host);
+        cardtest::shapeCard(*s_Host);
         s_Ready = !::testing::Test::HasFatalFailure();
     }
     static void TearDownTestSuite() {
@@ -444,70 +440,6 @@ protected:
         readEnds();
     }
 
-    static vxk::dtype::PhysicalDrive* driveOf(unsigned controllerId, long long deviceId) {
-        namespace pdattr = cim::prov::smi13::dod::diskdrivelite::pdattr;
-        for (auto* drive : objectsOf<vxk::dtype::PhysicalDrive>())
-            if (dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem())->getControllerId() ==
-                    controllerId &&
-                drive->getValueAttributeInt(pdattr::REF_DEVICE_ID) == deviceId)
-                return drive;
-        return nullptr;
-    }
-
-    // The ends the built-in topology lacks, made as discovery and the event handler make them:
-    // drives 10 and 11 of controller 0 shown as a CD-ROM and a tape drive (SCSI device types 5
-    // and 1); drive 8 foreign; a drive of a pool rebuilding and drive 9 naming that pool its
-    // offline pool (a spare pair); controller 0 supporting security; a setting generated from its
-    // primordial pool's capabilities.
-    static void shapeCard() {
-        namespace pdattr = cim::prov::smi13::dod::diskdrivelite::pdattr;
-        ASSERT_NE(nullptr, driveOf(0, 11));
-        ASSERT_NE(nullptr, driveOf(0, 10));
-        cimtest::modifyInts(driveOf(0, 11), {{pdattr::SCSI_DEV_TYPE, 1}});
-        cimtest::modifyInts(driveOf(0, 10), {{pdattr::SCSI_DEV_TYPE, 5}});
-        ASSERT_NE(nullptr, driveOf(0, 8));
-        cimtest::modifyInts(driveOf(0, 8), {{pdattr::STATE_DDF_IS_FOREIGN, 1}});
-        vxk::dtype::PhysicalDrive* rebuilding = nullptr;
-        std::string poolOid;
-        for (long long device = 0; device < 9 && rebuilding == nullptr; ++device) {
-            vxk::dtype::PhysicalDrive* drive = driveOf(0, device);
-            if (drive == nullptr)
-                continue;
-            if (auto* pool = vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(pdattr::DRIVE_DESCRIPTOR))) {
-                rebuilding = drive;
-                poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
-            }
-        }
-        ASSERT_NE(nullptr, rebuilding);
-        // A free drive of a media kind no parent pool takes (3): in no array, pool or parent pool.
-        vxk::dtype::PhysicalDrive* unpooled = nullptr;
-        for (long long device = 0; device < 8 && unpooled == nullptr; ++device) {
-            vxk::dtype::PhysicalDrive* drive = driveOf(0, device);
-            if (drive != nullptr && drive->getValueAttributeInt(pdattr::FW_STATE) == 0 &&
-                vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(pdattr::DRIVE_DESCRIPTOR)) == nullptr)
-                unpooled = drive;
-        }
-        ASSERT_NE(nullptr, unpooled);
-        cimtest::modifyInts(unpooled, {{pdattr::MEDIA_TYPE, 3}});
-        cimtest::modifyInts(rebuilding, {{pdattr::FW_STATE, 20}});
-        vxk::dtype::PhysicalDrive* offline = driveOf(0, 9);
-        ASSERT_NE(nullptr, offline);
-        cimtest::inTransaction([&](fwk::dvapi::TransactionId id) {
-            auto* change = new vxk::dtype::PhysicalDrive(offline->getOID(), offline->getTopLevelSystem());
-            change->addAttribute(pdattr::OFFLINE_POOL_ID, new fwk::dtype::StringValue(poolOid.c_str()));
-            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-        });
-        for (auto* controller : objectsOf<vxk::dtype::Controller>())
-            if (controller->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 0)
-                cimtest::modifyInts(controller, {{SUPPORT_SECURITY, 1}, {PENDING_IMAGE_COMPONENTS, 1}});
-        std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
-        cimhost::Answer const made = s_Host->invokeMethod(
-            "root/qvk:QVK_ParentStoragePoolCapabilities.InstanceID=\"" + sas + "_Unassigned Storage Capabilities\"",
-            "CreateSetting", {"SettingType:uint16=2"});
-        ASSERT_EQ(0, made.rc) << made.message;
-        ASSERT_FALSE(made.items.empty());
-        EXPECT_EQ("return = 0", made.items[0]);
-    }
 
     // The instances of every built end class of a relation of the table, by class word.
     void readEnds() {

@@ -120,10 +120,12 @@ TEST_F(DiskSparingTest, OneServicePerControllerOfEveryFamily) {
         EXPECT_EQ(row.systemClass, prop(instance, "SystemCreationClassName"));
         EXPECT_EQ("Spare Configuration Service", prop(instance, "Name"));
     }
-    // Only SystemName resolves a path: a wrong Name still finds the controller's service.
+    // Only SystemName resolves a path, but the service answers only to its own keys: a wrong Name
+    // names none.
+    EXPECT_TRUE(contains(get(service(LINE_A)), LINE_A));
     std::string wrongName = service(LINE_A);
     wrongName.replace(wrongName.find("Name=\"Spare"), 11, "Name=\"Other");
-    EXPECT_TRUE(contains(get(wrongName), LINE_A));
+    EXPECT_EQ(6, m_Host->getInstance(wrongName).rc);
 }
 
 TEST_F(DiskSparingTest, TheFrameRefusesWhatAFamilyHasNot) {
@@ -270,14 +272,15 @@ TEST_F(DiskSparingTest, RedundancySetsOfAControllerInTheirOrder) {
     EXPECT_EQ("2", prop(global, "RedundancyStatus"));
     EXPECT_EQ("{5}", prop(global, "TypeOfSet"));
     EXPECT_EQ("Global Redundancy Set", prop(global, "ElementName"));
-    // The initiator-target controller has one set; a kind this controller does not list is
-    // answered all the same; another letter case or no "_" names nothing; an unknown SAS fails.
-    EXPECT_EQ("Global Redundancy Set", prop(get(set(IT + "_Anything")), "ElementName"));
+    // The initiator-target controller has one set, which answers only to its own key (the look-up
+    // takes any kind for it); another letter case or no "_" names nothing, nor does an unknown SAS.
+    EXPECT_EQ("Global Redundancy Set", prop(get(set(IT + "_Global")), "ElementName"));
+    EXPECT_EQ("<none>", get(set(IT + "_Anything")));
     EXPECT_TRUE(contains(get(set(LINE_A + "_HDD")), "Global Rotational Redundancy Set"));
     EXPECT_EQ("<none>", get(set(LINE_A + "_hdd")));
     EXPECT_EQ("<none>", get(set(LINE_A)));
     cimhost::Answer const unknown = m_Host->getInstance(set("0000000000000000_Global"));
-    EXPECT_EQ(1, unknown.rc) << unknown.message;
+    EXPECT_EQ(6, unknown.rc) << unknown.message;
 }
 
 TEST_F(DiskSparingTest, CapabilitiesAndFailoverCollectionPerController) {

@@ -95,7 +95,8 @@ TEST_F(ImageIdentityProvidersTest, CurrentAndPendingIdentitiesOfEachClass) {
             int rc;
         } const keys[] = {
             {"current", current, 0},
-            {"both kinds: current", pending + "_Current" + c.kind, 0},
+            // The look-up takes the current identity, which answers only to its own key.
+            {"both kinds: current", pending + "_Current" + c.kind, 6},
             {"no kind", card + "_Other", 6},
             {"no underscore", card, 6},
             {"unknown controller", "0000000000000001_Current" + std::string(c.kind), 6},

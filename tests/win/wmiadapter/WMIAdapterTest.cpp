@@ -10,6 +10,7 @@
 #include "cim/adap/wmi/WMIAdapterFactory.h"
 #include "cim/adap/wmi/WMIHelper.h"
 #include "cim/prov/ProviderFacade.h"
+#include "env/System.h"
 #include "standins/win/wbem/FakeWbemClassObject.h"
 #include "standins/win/wbem/FakeWbemServices.h"
 #include "standins/win/wmiclient/RecordingInitSink.h"
@@ -159,12 +160,15 @@ TEST_F(WMIAdapterTest, NameSpacesComeInteropFirstThroughOneConnectionToTheIntern
 }
 
 TEST_F(WMIAdapterTest, ObjectManagerIsFoundByItsPath) {
+    // Its own keys: the SystemName is this host's name.
+    std::string const host = env::System::getHostName();
+    std::wstring const keys =
+        L"\\\\TESTHOST\\root\\qvk:QVK_ObjectManager.CreationClassName=\"QVK_ObjectManager\","
+        L"Name=\"Vantrel : Quorvan ObjectManager\",SystemCreationClassName=\"QVK_ComputerSystem\",SystemName=\"";
+    FakeRef<RecordingObjectSink> const other(RecordingObjectSink::create());
+    EXPECT_EQ(NOT_FOUND, get((keys + L"another host\"").c_str(), other.get()));
     FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
-    EXPECT_EQ(WBEM_S_NO_ERROR,
-              get(L"\\\\TESTHOST\\root\\qvk:QVK_ObjectManager.CreationClassName=\"QVK_ObjectManager\","
-                  L"Name=\"Vantrel : Quorvan ObjectManager\",SystemCreationClassName=\"QVK_ComputerSystem\","
-                  L"SystemName=\"TESTHOST\"",
-                  sink.get()));
+    EXPECT_EQ(WBEM_S_NO_ERROR, get((keys + std::wstring(host.begin(), host.end()) + L"\"").c_str(), sink.get()));
     ASSERT_EQ(1u, sink->indicated().size());
     EXPECT_EQ(L"Vantrel : Quorvan ObjectManager Version Alpha1",
               textOf(sink->indicated()[0].get(), L"Description"));

@@ -330,7 +330,7 @@ CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath
         int level = -1;
         auto const goal = in.find("Goal");
         if (goal != in.end() && !goal->second.isNul()) {
-            level = getRaidLevelForGoal(cim::adap::CimObjectPath(goal->second.getValue()), sas);
+            level = getRaidLevelForGoal(cim::adap::CimObjectPath::referenceOrNone(goal->second, fl.name()), sas);
             if (level == -1) {
                 env::Trace::traceInfoFormat("%s: Execute Method failed.....Invalid Optional Parameter", fl.name());
                 return answer(RETURN_INVALID_PARAMETER);

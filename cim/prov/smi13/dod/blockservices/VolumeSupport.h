@@ -120,8 +120,9 @@ bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::Top
 bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects);
 
 // A reference parameter resolved: its text parsed into a path, the path's class provider asked
-// for the objects it names. Returns that provider's list (never null), whose first object must be
-// of `expected` to count; an empty list when it is not. Provider failures as instanceProviderFor.
+// for the objects it names (by the key rule). Returns that provider's list (never null), whose
+// first object must be of `expected` to count; an empty list when it is not, or when the text is
+// not a path. Provider failures as instanceProviderFor.
 std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,
                                                                  const std::string& reference,
                                                                  const std::type_info& expected, const char* context);
