@@ -11,21 +11,11 @@
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Opcodes.h"
 
 namespace __QVK_VELTOLIB__ {
 
 namespace {
-
-constexpr uint32_t OP_CFG_READ = 0x04010000;
-constexpr uint32_t OP_CFG_ADD = 0x04020000;
-constexpr uint32_t OP_CFG_CLEAR = 0x04030000;
-constexpr uint32_t OP_FOREIGN_SCAN = 0x04060100;
-constexpr uint32_t OP_FOREIGN_READ = 0x04060200;
-constexpr uint32_t OP_FOREIGN_READ_AFTER_IMPORT = 0x04060300;
-constexpr uint32_t OP_FOREIGN_IMPORT = 0x04060400;
-constexpr uint32_t OP_FOREIGN_CLEAR = 0x04060500;
-constexpr uint32_t OP_CFG_ALLOWED_OPS = 0x04070000;
-constexpr uint32_t OP_ARRAY_RESIZE = 0x04060000;
 
 constexpr int EXPOSE_OP_ADD = 1;
 constexpr int EXPOSE_OP_REMOVE_ALL = 2;
@@ -48,13 +38,13 @@ uint32_t foreignRead(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
 
 uint32_t GetConfigSize(uint32_t ctrlId, uint32_t* size) {
     uint8_t probe[QV_CONFIG_PROBE_SIZE] = {};
-    const uint32_t status = SendFwCmd(ctrlId, OP_CFG_READ, DIR_READ, probe, sizeof probe);
+    const uint32_t status = SendFwCmd(ctrlId, QV_DCMD_CFG_READ, DIR_READ, probe, sizeof probe);
     if (size != nullptr) *size = QV_LOAD_FIELD(probe, _QV_CONFIG_DATA, size);
     return status;
 }
 
 uint32_t GetConfig(uint32_t ctrlId, uint32_t size, uint8_t* buffer) {
-    return SendFwCmd(ctrlId, OP_CFG_READ, DIR_READ, buffer, size);
+    return SendFwCmd(ctrlId, QV_DCMD_CFG_READ, DIR_READ, buffer, size);
 }
 
 uint32_t GetPDRbldList(const uint8_t* config, size_t configLength, uint8_t* list, size_t listBytes) {
@@ -187,11 +177,11 @@ uint32_t IsSpaceAvailableInArrays(uint32_t ctrlId, int* found) {
 }
 
 uint32_t ReadConfig(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_CFG_READ, DIR_READ, p->pData, p->dataSize);
+    return SendFwCmd(p->ctrlId, QV_DCMD_CFG_READ, DIR_READ, p->pData, p->dataSize);
 }
 
 uint32_t AddConfig(_VK_LIB_CMD_PARAM_T* p) {
-    const uint32_t status = SendFwCmd(p->ctrlId, OP_CFG_ADD, DIR_WRITE, p->pData, p->dataSize);
+    const uint32_t status = SendFwCmd(p->ctrlId, QV_DCMD_CFG_ADD, DIR_WRITE, p->pData, p->dataSize);
     if (status != 0) return status;
     return ExposeLdsToOs(p->ctrlId, 0, EXPOSE_OP_ADD);
 }
@@ -200,20 +190,20 @@ uint32_t ClearConfig(_VK_LIB_CMD_PARAM_T* p) {
     // As for a single delete: disks withdrawn for a clear the firmware refuses are given back.
     WithdrawnLds withdrawn;
     WithdrawLdsFromOs(p->ctrlId, 0, EXPOSE_OP_REMOVE_ALL, &withdrawn);
-    const uint32_t status = SendFwCmd(p->ctrlId, OP_CFG_CLEAR, DIR_NONE, nullptr, 0);
+    const uint32_t status = SendFwCmd(p->ctrlId, QV_DCMD_CFG_CLEAR, DIR_NONE, nullptr, 0);
     if (status != 0) RestoreWithdrawnLds(withdrawn);
     return status;
 }
 
 uint32_t ScanForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_FOREIGN_SCAN, DIR_READ, p->pData, p->dataSize);
+    return SendFwCmd(p->ctrlId, QV_DCMD_CFG_FOREIGN_SCAN, DIR_READ, p->pData, p->dataSize);
 }
 
-uint32_t ReadForeignConfig(_VK_LIB_CMD_PARAM_T* p) { return foreignRead(p, OP_FOREIGN_READ); }
-uint32_t ReadConfigAfterImport(_VK_LIB_CMD_PARAM_T* p) { return foreignRead(p, OP_FOREIGN_READ_AFTER_IMPORT); }
+uint32_t ReadForeignConfig(_VK_LIB_CMD_PARAM_T* p) { return foreignRead(p, QV_DCMD_CFG_FOREIGN_READ); }
+uint32_t ReadConfigAfterImport(_VK_LIB_CMD_PARAM_T* p) { return foreignRead(p, QV_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT); }
 
 uint32_t ImportForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
-    uint32_t status = SendFwCmd(p->ctrlId, OP_FOREIGN_IMPORT, DIR_NONE, nullptr, 0,
+    uint32_t status = SendFwCmd(p->ctrlId, QV_DCMD_CFG_FOREIGN_IMPORT, DIR_NONE, nullptr, 0,
                                 Mbox().u8(0, p->devRef.foreign.configGuidIndex));
     if (status != 0) return status;
     std::vector<uint8_t> list(QV_LD_LIST_SIZE, 0);
@@ -230,7 +220,7 @@ uint32_t ImportForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t ClearForeignConfig(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_FOREIGN_CLEAR, DIR_NONE, nullptr, 0,
+    return SendFwCmd(p->ctrlId, QV_DCMD_CFG_FOREIGN_CLEAR, DIR_NONE, nullptr, 0,
                      Mbox().u8(0, p->devRef.foreign.configGuidIndex));
 }
 
@@ -242,7 +232,7 @@ uint32_t GetArrayInfo(_VK_LIB_CMD_PARAM_T* p) {
 uint32_t GetConfigAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     uint8_t* out = packetData(p);
     std::memset(out, 0, 4);
-    uint32_t status = SendFwCmd(p->ctrlId, OP_CFG_ALLOWED_OPS, DIR_READ, out, p->dataSize);
+    uint32_t status = SendFwCmd(p->ctrlId, QV_DCMD_CFG_ALLOWED_OPS, DIR_READ, out, p->dataSize);
     if (status == 0) {
         DebugLog("GetConfigAllowedOperation: ConfigAllowedOps : %X", qvLe32(out, 0));
         return 0;
@@ -281,7 +271,7 @@ uint32_t GetConfigAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t ResizeArray(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_ARRAY_RESIZE, DIR_WRITE, p->pData, p->dataSize);
+    return SendFwCmd(p->ctrlId, QV_DCMD_CFG_ARRAY_RESIZE, DIR_WRITE, p->pData, p->dataSize);
 }
 
 }  // namespace __QVK_VELTOLIB__

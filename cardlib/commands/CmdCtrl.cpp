@@ -7,31 +7,11 @@
 #include "cardlib/commands/CmdUtil.h"
 #include "cardlib/core/VkSystem.h"
 #include "cardlib/records/CmdRecords.h"
+#include "cardlib/records/Opcodes.h"
 
 namespace __QVK_VELTOLIB__ {
 
 namespace {
-
-constexpr uint32_t OP_CTRL_INFO = 0x01010000;
-constexpr uint32_t OP_CTRL_PROP_GET = 0x01020100;
-constexpr uint32_t OP_CTRL_PROP_SET = 0x01020200;
-constexpr uint32_t OP_FLASH_OPEN = 0x010F0100;
-constexpr uint32_t OP_FLASH_DOWNLOAD = 0x010F0200;
-constexpr uint32_t OP_FLASH_FLASH = 0x010F0300;
-constexpr uint32_t OP_FLASH_CLOSE = 0x010F0400;
-constexpr uint32_t OP_ENCL_LIST = 0x09010000;
-constexpr uint32_t OP_ALARM_GET = 0x01030100;
-constexpr uint32_t OP_ALARM_ENABLE = 0x01030200;
-constexpr uint32_t OP_ALARM_DISABLE = 0x01030300;
-constexpr uint32_t OP_ALARM_SILENCE = 0x01030400;
-constexpr uint32_t OP_LD_LIST = 0x03010000;
-constexpr uint32_t OP_PR_STATUS = 0x01070100;
-constexpr uint32_t OP_PR_PROP_GET = 0x01070200;
-constexpr uint32_t OP_PR_PROP_SET = 0x01070300;
-constexpr uint32_t OP_PR_START = 0x01070400;
-constexpr uint32_t OP_PR_STOP = 0x01070500;
-constexpr uint32_t OP_SELF_CHECK = 0x01120100;
-constexpr uint32_t OP_ALL_LD_OPS = 0x030B0100;
 
 constexpr uint32_t FLASH_PIECE_SIZE = 32768;
 constexpr uint32_t VK_MIN_DIAG_BUFFER_LENGTH = 204800;
@@ -65,7 +45,7 @@ uint32_t writeFromCaller(_VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
 }
 
 uint32_t closeFlash(uint32_t ctrlId) {
-    const uint32_t status = SendFwCmd(ctrlId, OP_FLASH_CLOSE, DIR_NONE, nullptr, 0);
+    const uint32_t status = SendFwCmd(ctrlId, QV_DCMD_FLASH_CLOSE, DIR_NONE, nullptr, 0);
     if (status != 0) DebugLog("FlashCtrlFirmware: CloseFlash failed! ret val %X", status);
     return status;
 }
@@ -77,7 +57,7 @@ uint32_t downloadFlash(uint32_t ctrlId, uint8_t* image, uint32_t size) {
         const uint32_t left = size - offset;
         const uint32_t length = left < FLASH_PIECE_SIZE ? left : FLASH_PIECE_SIZE;
         DebugLog("DownloadFlash: FW piece %d of %d", static_cast<int>(i + 1), static_cast<int>(pieces));
-        const uint32_t status = SendFwCmd(ctrlId, OP_FLASH_DOWNLOAD, DIR_WRITE,
+        const uint32_t status = SendFwCmd(ctrlId, QV_DCMD_FLASH_DOWNLOAD, DIR_WRITE,
                                           image == nullptr ? nullptr : image + offset, length,
                                           Mbox().u32(0, offset));
         if (status != 0) return status;
@@ -101,7 +81,7 @@ constexpr size_t ELEM_HEALTH_SIM = offsetof(_VK_ENCL_HEALTH_T, sim);
 }  // namespace
 
 uint32_t GetCtrlInfoFunc(uint32_t ctrlId, _QV_CTRL_INFO* record) {
-    const uint32_t status = SendFwCmd(ctrlId, OP_CTRL_INFO, DIR_READ, record, CTRL_INFO_SIZE,
+    const uint32_t status = SendFwCmd(ctrlId, QV_DCMD_CTRL_GET_INFO, DIR_READ, record, CTRL_INFO_SIZE,
                                       Mbox().u8(0, 1));
     if (status != 0 || record == nullptr) return status;
     if (record->maxLdsPerArray == 0) {
@@ -119,23 +99,23 @@ uint32_t GetLDListFunc(uint32_t ctrlId, _QV_LD_LIST* record) {
     if (record == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* list = reinterpret_cast<uint8_t*>(record);
     std::memset(list, 0, QV_LD_LIST_SIZE);
-    return SendFwCmd(ctrlId, OP_LD_LIST, DIR_READ, list, QV_LD_LIST_SIZE);
+    return SendFwCmd(ctrlId, QV_DCMD_LD_GET_LIST, DIR_READ, list, QV_LD_LIST_SIZE);
 }
 
 uint32_t GetPDListFunc(uint32_t ctrlId, uint32_t size, uint8_t* list) {
-    return SendFwCmd(ctrlId, OP_PD_LIST, DIR_READ, list, size);
+    return SendFwCmd(ctrlId, QV_DCMD_PD_LIST, DIR_READ, list, size);
 }
 
 uint32_t GetEnclListFunc(uint32_t ctrlId, uint8_t* list) {
-    return SendFwCmd(ctrlId, OP_ENCL_LIST, DIR_READ, list, QV_ENCL_LIST_SIZE);
+    return SendFwCmd(ctrlId, QV_DCMD_ENCL_LIST, DIR_READ, list, QV_ENCL_LIST_SIZE);
 }
 
 uint32_t GetCtrlInfo(_VK_LIB_CMD_PARAM_T* p) {
     return readCtrlInfo(p->ctrlId, packetData(p));
 }
 
-uint32_t GetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_CTRL_PROP_GET); }
-uint32_t SetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, OP_CTRL_PROP_SET); }
+uint32_t GetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, QV_DCMD_CTRL_GET_PROP); }
+uint32_t SetCtrlProp(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, QV_DCMD_CTRL_SET_PROP); }
 
 uint32_t FlashCtrlFirmware(_VK_LIB_CMD_PARAM_T* p) {
     const uint32_t ctrlId = p->ctrlId;
@@ -144,7 +124,7 @@ uint32_t FlashCtrlFirmware(_VK_LIB_CMD_PARAM_T* p) {
     // An image size without an image was refused by the dispatcher before a flash session is
     // touched; an empty image (size 0) opens and flashes without a download.
     closeFlash(ctrlId);
-    uint32_t status = SendFwCmd(ctrlId, OP_FLASH_OPEN, DIR_NONE, nullptr, 0, Mbox().u32(0, size));
+    uint32_t status = SendFwCmd(ctrlId, QV_DCMD_FLASH_OPEN, DIR_NONE, nullptr, 0, Mbox().u32(0, size));
     if (status != 0) {
         DebugLog("FlashCtrlFirmware: OpenFlash failed! ret val %X", status);
         return status;
@@ -155,7 +135,7 @@ uint32_t FlashCtrlFirmware(_VK_LIB_CMD_PARAM_T* p) {
         closeFlash(ctrlId);
         return status;
     }
-    status = SendFwCmd(ctrlId, OP_FLASH_FLASH, DIR_NONE, nullptr, 0, Mbox().u8(0, option));
+    status = SendFwCmd(ctrlId, QV_DCMD_FLASH_FLASH, DIR_NONE, nullptr, 0, Mbox().u8(0, option));
     if (status != 0) {
         DebugLog("FlashCtrlFirmware: ActualFlash failed! ret val %X", status);
         closeFlash(ctrlId);
@@ -172,29 +152,29 @@ uint32_t GetEnclList(_VK_LIB_CMD_PARAM_T* p) {
     return GetEnclListFunc(p->ctrlId, packetData(p));
 }
 
-uint32_t GetAlarm(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_ALARM_GET); }
+uint32_t GetAlarm(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, QV_DCMD_CTRL_ALARM_GET); }
 uint32_t EnableAlarm(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_ALARM_ENABLE, DIR_NONE, nullptr, 0);
+    return SendFwCmd(p->ctrlId, QV_DCMD_CTRL_ALARM_ENABLE, DIR_NONE, nullptr, 0);
 }
 uint32_t DisableAlarm(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_ALARM_DISABLE, DIR_NONE, nullptr, 0);
+    return SendFwCmd(p->ctrlId, QV_DCMD_CTRL_ALARM_DISABLE, DIR_NONE, nullptr, 0);
 }
 uint32_t SilenceAlarm(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_ALARM_SILENCE, DIR_NONE, nullptr, 0);
+    return SendFwCmd(p->ctrlId, QV_DCMD_CTRL_ALARM_SILENCE, DIR_NONE, nullptr, 0);
 }
 
 uint32_t GetLDList(_VK_LIB_CMD_PARAM_T* p) {
     return readLdList(p->ctrlId, packetData(p));
 }
 
-uint32_t GetPatrolReadStatusInfo(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_PR_STATUS); }
-uint32_t GetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, OP_PR_PROP_GET); }
-uint32_t SetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, OP_PR_PROP_SET); }
+uint32_t GetPatrolReadStatusInfo(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, QV_DCMD_PR_GET_STATUS); }
+uint32_t GetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return readIntoCaller(p, QV_DCMD_PR_GET_PROP); }
+uint32_t SetPatrolReadProperties(_VK_LIB_CMD_PARAM_T* p) { return writeFromCaller(p, QV_DCMD_PR_SET_PROP); }
 uint32_t StartPatrolReadOperation(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_PR_START, DIR_NONE, nullptr, 0);
+    return SendFwCmd(p->ctrlId, QV_DCMD_PR_START, DIR_NONE, nullptr, 0);
 }
 uint32_t StopPatrolReadOperation(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_PR_STOP, DIR_NONE, nullptr, 0);
+    return SendFwCmd(p->ctrlId, QV_DCMD_PR_STOP, DIR_NONE, nullptr, 0);
 }
 
 uint32_t GetCtrlHealth(uint32_t ctrlId, uint8_t* health) {
@@ -318,7 +298,7 @@ uint32_t SelfCheckDiagnostic(_VK_LIB_CMD_PARAM_T* p) {
     } catch (const std::bad_alloc&) {
         return VK_ERR_OUT_OF_MEMORY;
     }
-    return SendFwCmd(p->ctrlId, OP_SELF_CHECK, DIR_NONE, buffer.data(), VK_MIN_DIAG_BUFFER_LENGTH,
+    return SendFwCmd(p->ctrlId, QV_DCMD_CTRL_SELF_CHECK, DIR_NONE, buffer.data(), VK_MIN_DIAG_BUFFER_LENGTH,
                      Mbox().u32(0, paramU32(p)));
 }
 
@@ -364,7 +344,7 @@ uint32_t GetAllLDsAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     uint32_t status = readLdList(p->ctrlId, list.data());
     if (status != 0) return status;
     std::vector<uint8_t> reply(FW_ALL_LD_OPS_SIZE, 0);
-    status = SendFwCmd(p->ctrlId, OP_ALL_LD_OPS, DIR_READ, reply.data(), FW_ALL_LD_OPS_SIZE);
+    status = SendFwCmd(p->ctrlId, QV_DCMD_LD_ALL_ALLOWED_OPS, DIR_READ, reply.data(), FW_ALL_LD_OPS_SIZE);
     if (status == 0) {
         const size_t count = ldListCount(list.data());
         for (size_t i = 0; i < count; ++i) {

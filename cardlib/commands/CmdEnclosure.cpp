@@ -7,13 +7,13 @@
 #include "cardlib/commands/CmdEnclosure.h"
 #include "cardlib/commands/CmdUtil.h"
 #include "cardlib/records/CmdRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/transport/Passthru.h"
 
 namespace __QVK_VELTOLIB__ {
 
 namespace {
 
-constexpr uint32_t OP_ENCL_LOCATE = 0x09020000;
 constexpr uint16_t SES_TIMEOUT_SECONDS = 180;
 constexpr uint8_t SEND_DIAG_PAGE_FORMAT = 0x10;
 
@@ -357,7 +357,7 @@ uint32_t GetEnclStatusEx(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t LocateEncl(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_ENCL_LOCATE, DIR_NONE, nullptr, 0, Mbox().u16(0, p->devRef.encl.enclDeviceId));
+    return SendFwCmd(p->ctrlId, QV_DCMD_ENCL_LOCATE, DIR_NONE, nullptr, 0, Mbox().u16(0, p->devRef.encl.enclDeviceId));
 }
 
 uint32_t GetEnclElement(_VK_LIB_CMD_PARAM_T* p) {

@@ -8,25 +8,11 @@
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Opcodes.h"
 
 namespace __QVK_VELTOLIB__ {
 
 namespace {
-
-constexpr uint32_t OP_LD_INFO = 0x03020000;
-constexpr uint32_t OP_LD_PROP_GET = 0x03030000;
-constexpr uint32_t OP_LD_PROP_SET = 0x03040000;
-constexpr uint32_t OP_LD_DELETE = 0x03090000;
-constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
-constexpr uint32_t OP_LD_LOCATE_STOP = 0x030A0200;
-constexpr uint32_t OP_LD_CC_START = 0x03050100;
-constexpr uint32_t OP_LD_CC_STOP = 0x03050200;
-constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
-constexpr uint32_t OP_LD_INIT_START = 0x03060100;
-constexpr uint32_t OP_LD_INIT_STOP = 0x03060200;
-constexpr uint32_t OP_LD_RECON_START = 0x03070100;
-constexpr uint32_t OP_LD_RECON_INFO = 0x03070200;
-constexpr uint32_t OP_LD_ALLOWED_OPS = 0x030B0000;
 
 constexpr int EXPOSE_OP_REMOVE_ONE = 3;
 
@@ -71,11 +57,11 @@ uint32_t GetLDInfoFunc(uint32_t ctrlId, uint8_t targetId, _QV_LD_INFO* record) {
     if (record == nullptr) return VK_ERR_NULL_POINTER;
     uint8_t* info = reinterpret_cast<uint8_t*>(record);
     std::memset(info, 0, LD_INFO_SIZE);
-    return SendFwCmd(ctrlId, OP_LD_INFO, DIR_READ, info, LD_INFO_SIZE, Mbox().u8(0, targetId));
+    return SendFwCmd(ctrlId, QV_DCMD_LD_GET_INFO, DIR_READ, info, LD_INFO_SIZE, Mbox().u8(0, targetId));
 }
 
 uint32_t GetLDProgressFunc(uint32_t ctrlId, uint8_t targetId, uint8_t* progress) {
-    return SendFwCmd(ctrlId, OP_LD_PROGRESS, DIR_READ, progress, LD_PROGRESS_SIZE, Mbox().u8(0, targetId));
+    return SendFwCmd(ctrlId, QV_DCMD_LD_GET_PROGRESS, DIR_READ, progress, LD_PROGRESS_SIZE, Mbox().u8(0, targetId));
 }
 
 uint32_t GetPDInLDFunc(uint32_t ctrlId, uint8_t targetId, uint8_t* out) {
@@ -257,11 +243,11 @@ uint32_t GetLDInfo(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t GetLDProperties(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_LD_PROP_GET, DIR_READ, p->pData, p->dataSize, Mbox().u8(0, target(p)));
+    return SendFwCmd(p->ctrlId, QV_DCMD_LD_GET_PROPERTIES, DIR_READ, p->pData, p->dataSize, Mbox().u8(0, target(p)));
 }
 
 uint32_t SetLDProperties(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_LD_PROP_SET, DIR_WRITE, p->pData, p->dataSize, ldRef(p));
+    return SendFwCmd(p->ctrlId, QV_DCMD_LD_SET_PROPERTIES, DIR_WRITE, p->pData, p->dataSize, ldRef(p));
 }
 
 uint32_t DeleteLD(_VK_LIB_CMD_PARAM_T* p) {
@@ -269,43 +255,43 @@ uint32_t DeleteLD(_VK_LIB_CMD_PARAM_T* p) {
     // delete, the disk is given back so that it does not vanish from a host still using it.
     WithdrawnLds withdrawn;
     WithdrawLdsFromOs(p->ctrlId, target(p), EXPOSE_OP_REMOVE_ONE, &withdrawn);
-    const uint32_t status = ldCmd(p, OP_LD_DELETE, ldRef(p));
+    const uint32_t status = ldCmd(p, QV_DCMD_LD_DELETE, ldRef(p));
     if (status != 0) RestoreWithdrawnLds(withdrawn);
     return status;
 }
 
 uint32_t StartLocateLD(_VK_LIB_CMD_PARAM_T* p) {
-    return ldCmd(p, OP_LD_LOCATE_START, Mbox().u8(0, target(p)).u16(2, paramByte(p, 0)));
+    return ldCmd(p, QV_DCMD_LD_LOCATE_START, Mbox().u8(0, target(p)).u16(2, paramByte(p, 0)));
 }
-uint32_t StopLocateLD(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, OP_LD_LOCATE_STOP, Mbox().u8(0, target(p))); }
-uint32_t StartCC(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, OP_LD_CC_START, ldRef(p)); }
-uint32_t CancelCC(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, OP_LD_CC_STOP, ldRef(p)); }
+uint32_t StopLocateLD(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, QV_DCMD_LD_LOCATE_STOP, Mbox().u8(0, target(p))); }
+uint32_t StartCC(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, QV_DCMD_LD_CC_START, ldRef(p)); }
+uint32_t CancelCC(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, QV_DCMD_LD_CC_STOP, ldRef(p)); }
 
 uint32_t GetLDProgress(_VK_LIB_CMD_PARAM_T* p) {
     return GetLDProgressFunc(p->ctrlId, target(p), packetData(p));
 }
 
 uint32_t StartInit(_VK_LIB_CMD_PARAM_T* p) {
-    return ldCmd(p, OP_LD_INIT_START, ldRef(p).u8(4, paramByte(p, 0)));
+    return ldCmd(p, QV_DCMD_LD_INIT_START, ldRef(p).u8(4, paramByte(p, 0)));
 }
-uint32_t CancelInit(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, OP_LD_INIT_STOP, ldRef(p)); }
+uint32_t CancelInit(_VK_LIB_CMD_PARAM_T* p) { return ldCmd(p, QV_DCMD_LD_INIT_STOP, ldRef(p)); }
 
 uint32_t GetPDInLD(_VK_LIB_CMD_PARAM_T* p) {
     return GetPDInLDFunc(p->ctrlId, target(p), packetData(p));
 }
 
 uint32_t StartRecon(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_LD_RECON_START, DIR_WRITE, p->pData, p->dataSize, ldRef(p));
+    return SendFwCmd(p->ctrlId, QV_DCMD_LD_RECON_START, DIR_WRITE, p->pData, p->dataSize, ldRef(p));
 }
 
 uint32_t GetReconInfo(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_LD_RECON_INFO, DIR_READ, p->pData, p->dataSize, Mbox().u8(0, target(p)));
+    return SendFwCmd(p->ctrlId, QV_DCMD_LD_RECON_INFO, DIR_READ, p->pData, p->dataSize, Mbox().u8(0, target(p)));
 }
 
 uint32_t GetLDAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     uint8_t* out = packetData(p);
     std::memset(out, 0, 4);
-    const uint32_t status = SendFwCmd(p->ctrlId, OP_LD_ALLOWED_OPS, DIR_READ, out, 4, Mbox().u8(0, target(p)));
+    const uint32_t status = SendFwCmd(p->ctrlId, QV_DCMD_LD_ALLOWED_OPS, DIR_READ, out, 4, Mbox().u8(0, target(p)));
     if (status == 0) {
         DebugLog("GetLDAllowedOperation: Exit (LDAllowedOpsFW), ctrlId = %d, AllowedOpsFWValue = %X",
                  p->ctrlId, qvLe32(out, 0));

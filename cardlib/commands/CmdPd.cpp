@@ -6,27 +6,11 @@
 #include "cardlib/commands/CmdUtil.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Opcodes.h"
 
 namespace __QVK_VELTOLIB__ {
 
 namespace {
-
-constexpr uint32_t OP_PD_INFO = 0x02020000;
-constexpr uint32_t OP_PD_STATE = 0x02030100;
-constexpr uint32_t OP_PD_MARK_MISSING = 0x02080100;
-constexpr uint32_t OP_PD_REPLACE_MISSING = 0x02080200;
-constexpr uint32_t OP_PD_REBUILD_START = 0x02040100;
-constexpr uint32_t OP_PD_REBUILD_STOP = 0x02040200;
-constexpr uint32_t OP_PD_PROGRESS = 0x02060000;
-constexpr uint32_t OP_PD_LOCATE_START = 0x02070100;
-constexpr uint32_t OP_PD_LOCATE_STOP = 0x02070200;
-constexpr uint32_t OP_SPARE_MAKE = 0x04040000;
-constexpr uint32_t OP_SPARE_REMOVE = 0x04050000;
-constexpr uint32_t OP_PD_PREPARE_REMOVAL = 0x02090100;
-constexpr uint32_t OP_PD_UNDO_REMOVAL = 0x02090200;
-constexpr uint32_t OP_PD_FORMAT = 0x02050100;
-constexpr uint32_t OP_PD_FORMAT_ABORT = 0x02050200;
-constexpr uint32_t OP_PD_ALLOWED_OPS = 0x020A0000;
 
 // Mailbox of the commands that address a drive by device id and sequence number.
 Mbox driveRef(const _VK_LIB_CMD_PARAM_T* p) {
@@ -38,7 +22,7 @@ uint32_t driveCmd(const _VK_LIB_CMD_PARAM_T* p, uint32_t opcode) {
 }
 
 uint32_t sendSpare(uint32_t ctrlId, uint8_t* record) {
-    return SendFwCmd(ctrlId, OP_SPARE_MAKE, DIR_WRITE, record, QV_CONFIG_SPARE_STRIDE);
+    return SendFwCmd(ctrlId, QV_DCMD_CFG_MAKE_SPARE, DIR_WRITE, record, QV_CONFIG_SPARE_STRIDE);
 }
 
 bool isOfflineOrFailed(uint16_t s) { return s == QV_PD_STATE_OFFLINE || s == QV_PD_STATE_FAILED; }
@@ -50,7 +34,7 @@ uint32_t GetPDInfoFunc(uint32_t ctrlId, uint16_t deviceId, _QV_PD_INFO* record) 
     uint8_t* info = reinterpret_cast<uint8_t*>(record);
     std::memset(info, 0, PD_INFO_SIZE);
     DebugLog("GetPDInfoFunc: mbox Device Id %d", deviceId);
-    return SendFwCmd(ctrlId, OP_PD_INFO, DIR_READ, info, PD_INFO_SIZE, Mbox().u16(0, deviceId));
+    return SendFwCmd(ctrlId, QV_DCMD_PD_GET_INFO, DIR_READ, info, PD_INFO_SIZE, Mbox().u16(0, deviceId));
 }
 
 uint16_t GetArrayRefForPD(uint16_t deviceId, const ConfigView& cfg) {
@@ -197,30 +181,30 @@ uint32_t GetPDInfo(_VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t SetPDState(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_PD_STATE, DIR_NONE, nullptr, 0, driveRef(p).u16(4, paramByte(p, 0)));
+    return SendFwCmd(p->ctrlId, QV_DCMD_PD_SET_STATE, DIR_NONE, nullptr, 0, driveRef(p).u16(4, paramByte(p, 0)));
 }
 
 uint32_t ReplaceMissingPD(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_PD_REPLACE_MISSING, DIR_NONE, nullptr, 0,
+    return SendFwCmd(p->ctrlId, QV_DCMD_PD_REPLACE_MISSING, DIR_NONE, nullptr, 0,
                      driveRef(p).u16(4, paramU16(p)).u8(6, paramByte(p, 2)));
 }
 
-uint32_t MarkPDMissing(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_MARK_MISSING); }
-uint32_t StartRebuild(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_REBUILD_START); }
-uint32_t CancelRebuild(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_REBUILD_STOP); }
+uint32_t MarkPDMissing(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_PD_MARK_MISSING); }
+uint32_t StartRebuild(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_PD_REBUILD_START); }
+uint32_t CancelRebuild(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_PD_REBUILD_STOP); }
 
 uint32_t GetPDProgress(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_PD_PROGRESS, DIR_READ, p->pData, p->dataSize,
+    return SendFwCmd(p->ctrlId, QV_DCMD_PD_GET_PROGRESS, DIR_READ, p->pData, p->dataSize,
                      Mbox().u16(0, p->devRef.pd.pdDeviceId));
 }
 
 uint32_t StartLocatePD(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_PD_LOCATE_START, DIR_NONE, nullptr, 0,
+    return SendFwCmd(p->ctrlId, QV_DCMD_PD_LOCATE_START, DIR_NONE, nullptr, 0,
                      Mbox().u16(0, p->devRef.pd.pdDeviceId).u16(2, paramByte(p, 0)));
 }
 
 uint32_t StopLocatePD(_VK_LIB_CMD_PARAM_T* p) {
-    return SendFwCmd(p->ctrlId, OP_PD_LOCATE_STOP, DIR_NONE, nullptr, 0,
+    return SendFwCmd(p->ctrlId, QV_DCMD_PD_LOCATE_STOP, DIR_NONE, nullptr, 0,
                      Mbox().u16(0, p->devRef.pd.pdDeviceId));
 }
 
@@ -272,11 +256,11 @@ uint32_t GetDedicatedHotspareInfo(_VK_LIB_CMD_PARAM_T* p) {
     return VK_ERR_INVALID_PARAM;
 }
 
-uint32_t RemoveHotspare(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_SPARE_REMOVE); }
-uint32_t PreparePDForRemoval(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_PREPARE_REMOVAL); }
-uint32_t UndoPreparePDForRemoval(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_UNDO_REMOVAL); }
-uint32_t FormatPD(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_FORMAT); }
-uint32_t AbortFormatPD(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, OP_PD_FORMAT_ABORT); }
+uint32_t RemoveHotspare(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_CFG_REMOVE_SPARE); }
+uint32_t PreparePDForRemoval(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_PD_PREPARE_REMOVAL); }
+uint32_t UndoPreparePDForRemoval(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_PD_UNDO_REMOVAL); }
+uint32_t FormatPD(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_PD_FORMAT); }
+uint32_t AbortFormatPD(_VK_LIB_CMD_PARAM_T* p) { return driveCmd(p, QV_DCMD_PD_FORMAT_ABORT); }
 
 uint32_t GetLDOfPD(_VK_LIB_CMD_PARAM_T* p) {
     return GetLDOfPDFunc(p->ctrlId, p->devRef.pd.pdDeviceId, packetData(p));
@@ -285,7 +269,7 @@ uint32_t GetLDOfPD(_VK_LIB_CMD_PARAM_T* p) {
 uint32_t GetPDAllowedOperation(_VK_LIB_CMD_PARAM_T* p) {
     uint8_t* out = packetData(p);
     std::memset(out, 0, 4);
-    const uint32_t status = SendFwCmd(p->ctrlId, OP_PD_ALLOWED_OPS, DIR_READ, out, 4,
+    const uint32_t status = SendFwCmd(p->ctrlId, QV_DCMD_PD_ALLOWED_OPS, DIR_READ, out, 4,
                                       Mbox().u16(0, p->devRef.pd.pdDeviceId));
     if (status == 0) {
         DebugLog("GetPDAllowedOperation: Exit, ctrlId = %d, PDAllowedOPFW = %X", p->ctrlId, qvLe32(out, 0));

@@ -4,13 +4,13 @@
 
 #include "cardlib/commands/CmdUtil.h"
 #include "cardlib/records/CmdRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/transport/Passthru.h"
 
 namespace __QVK_VELTOLIB__ {
 
 namespace {
 
-constexpr uint32_t OP_SAS_PHY_CONNECTIONS = 0x07010000;
 constexpr uint32_t SMP_RESPONSE_ROOM = 1032;
 constexpr uint8_t SMP_FRAME_TYPE_REQUEST = 0x40;
 constexpr uint8_t SMP_REPORT_GENERAL = 0x00;
@@ -63,7 +63,7 @@ CTopologyDiscovery::CTopologyDiscovery(_VK_LIB_CMD_PARAM_T* packet) : m_ctrlId(p
         DebugLog("CTopologyDiscovery::CTopologyDiscovery: Memory Alloc failed");
         return;
     }
-    const uint32_t status = SendFwCmd(m_ctrlId, OP_PD_LIST, DIR_READ, m_pdList.data(), QV_PD_LIST_BUF_SIZE);
+    const uint32_t status = SendFwCmd(m_ctrlId, QV_DCMD_PD_LIST, DIR_READ, m_pdList.data(), QV_PD_LIST_BUF_SIZE);
     if (status != 0) {
         DebugLog("GetTopologyInfo: Get PD List failed! rval %X", status);
         m_pdList.clear();
@@ -292,7 +292,7 @@ uint32_t CTopologyDiscovery::VisitExpander(uint32_t node) {
 
 uint32_t CTopologyDiscovery::GetTopologyInfo(_VK_LIB_CMD_PARAM_T* packet) {
     uint8_t table[SAS_PHY_CONN_SIZE] = {};
-    uint32_t status = SendFwCmd(m_ctrlId, OP_SAS_PHY_CONNECTIONS, DIR_READ, table, sizeof table);
+    uint32_t status = SendFwCmd(m_ctrlId, QV_DCMD_SAS_PHY_CONNECTIONS, DIR_READ, table, sizeof table);
     if (status != 0) {
         DebugLog("GetTopologyInfo: Send Dcmd IOC FAILED! rval %X", status);
         return status;

@@ -29,7 +29,7 @@ uint8_t GetDeviceTypePhyConn(const uint8_t* connection);
 
 class CTopologyDiscovery {
 public:
-    // Stores the controller id and reads the drive list (0x02010000, 6152 bytes). A failed read
+    // Stores the controller id and reads the drive list (QV_DCMD_PD_LIST, 6152 bytes). A failed read
     // is logged; the walk then runs without the list (every end device gets id 0xFFFF).
     explicit CTopologyDiscovery(_VK_LIB_CMD_PARAM_T* packet);
     CTopologyDiscovery(const CTopologyDiscovery&) = delete;

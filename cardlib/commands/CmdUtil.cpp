@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cardlib/core/ConfigPass.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/transport/VkTransport.h"
 
 namespace __QVK_VELTOLIB__ {
@@ -54,9 +55,6 @@ ConfigView::ConfigView(const uint8_t* data, size_t length) : m_data(data) {
 
 namespace {
 
-// The configuration read (CmdConfig.cpp's GetConfigSize and GetConfig send it).
-constexpr uint32_t CONFIG_READ_OPCODE = 0x04010000;
-
 // Bytes a whole read of a configuration of `size` bytes asks for: a header-only configuration is
 // 32 bytes, and the read needs at least 16.
 uint32_t wholeReadLength(uint32_t size) { return size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : size; }
@@ -66,7 +64,7 @@ uint32_t wholeReadLength(uint32_t size) { return size < QV_CONFIG_HEADER_SIZE ? 
 uint32_t ReadWholeConfigShared(uint32_t ctrlId, std::shared_ptr<const std::vector<uint8_t>>& config) {
     config.reset();
     _VK_DCMD_INPUT_T probe{};
-    probe.opcode = CONFIG_READ_OPCODE;
+    probe.opcode = QV_DCMD_CFG_READ;
     PrepareMbox(ctrlId, &probe);
     std::shared_ptr<const std::vector<uint8_t>> kept = SharePassConfig(ctrlId, probe.mbox, &wholeReadLength);
     if (kept && kept->size() <= CFG_MAX_SIZE) {
@@ -87,7 +85,7 @@ uint32_t ReadWholeConfig(uint32_t ctrlId, std::vector<uint8_t>& config) {
     config.clear();
     // The configuration the caller's pass has read already, as the two reads below would give it.
     _VK_DCMD_INPUT_T probe{};
-    probe.opcode = CONFIG_READ_OPCODE;
+    probe.opcode = QV_DCMD_CFG_READ;
     PrepareMbox(ctrlId, &probe);
     if (CopyPassConfig(ctrlId, probe.mbox, config, &wholeReadLength)) {
         if (config.size() <= CFG_MAX_SIZE) return VK_SUCCESS;

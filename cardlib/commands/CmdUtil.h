@@ -30,8 +30,7 @@ constexpr uint8_t DIR_NONE = 0;
 constexpr uint8_t DIR_WRITE = VK_DIR_TO_DEVICE;
 constexpr uint8_t DIR_READ = VK_DIR_FROM_DEVICE;
 
-// Opcode and status that several command families use.
-constexpr uint32_t OP_PD_LIST = 0x02010000;
+// Status that several command families use.
 constexpr uint32_t FW_STATUS_NOT_SUPPORTED = 12;  // the firmware knows the query but refuses it
 
 // The 12 mailbox bytes of a firmware command, built field by field.

@@ -8,47 +8,47 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 
 namespace __QVK_VELTOLIB__ {
 
 namespace {
 
-// The configuration read (whole or its first bytes) and the only direct commands known to read
-// without changing the configuration; any other direct command may change it.
-constexpr uint32_t OP_CONFIG_READ = 0x04010000;
+// The only direct commands known to read without changing the configuration (the configuration
+// read among them, whole or its first bytes); any other direct command may change it.
 constexpr uint32_t READ_ONLY_OPCODES[] = {
-    0x01010000,  // controller information
-    0x01040100,  // event log information
-    0x01040300,  // one event
-    0x010E0201,  // manufacturing defaults
-    0x010E0301,  // manufacturing record
-    0x010E0302,  // battery field-replaceable unit record
-    0x01150301,  // security key id
-    0x011E0100,  // non-volatile cache properties
-    0x02010000,  // drive list
-    0x02020000,  // drive information
-    0x02020100,  // drive SMART summary
-    0x02060000,  // drive progress
-    0x020A0000,  // drive allowed operations
-    0x03010000,  // logical drive list
-    0x03020000,  // logical drive information
-    0x03010200,  // logical drive GUID list
-    0x03030000,  // logical drive properties
-    0x03040060,  // logical drive SMART
-    0x03070200,  // reconstruction information
-    0x03080000,  // logical drive progress
-    0x030B0000,  // logical drive allowed operations
-    0x030B0100,  // allowed operations of every logical drive
-    0x03100200,  // logical drives of the SSD cache
-    0x04010000,  // configuration
-    0x04060100,  // foreign configuration scan
-    0x04070000,  // configuration allowed operations
-    0x05010000,  // battery status
-    0x07010000,  // SAS phy connections
-    0x07030000,  // SAS connector table
-    0x09010000,  // enclosure list
-    0xF0010100,  // the driver's version (simulation mode)
+    QV_DCMD_CTRL_GET_INFO,        // controller information
+    QV_DCMD_EVT_LOG_INFO,         // event log information
+    QV_DCMD_EVT_GET,              // one event
+    QV_DCMD_CTRL_MFC_DEFAULTS,    // manufacturing defaults
+    QV_DCMD_CTRL_MFC_MFG,         // manufacturing record
+    QV_DCMD_CTRL_MFC_BBU_FRU,     // battery field-replaceable unit record
+    QV_DCMD_SEC_GET_KEY_ID,       // security key id
+    QV_DCMD_CTRL_NVDRAM_PROP,     // non-volatile cache properties
+    QV_DCMD_PD_LIST,              // drive list
+    QV_DCMD_PD_GET_INFO,          // drive information
+    QV_DCMD_PD_GET_SMART,         // drive SMART summary
+    QV_DCMD_PD_GET_PROGRESS,      // drive progress
+    QV_DCMD_PD_ALLOWED_OPS,       // drive allowed operations
+    QV_DCMD_LD_GET_LIST,          // logical drive list
+    QV_DCMD_LD_GET_INFO,          // logical drive information
+    QV_DCMD_LD_GUID_LIST,         // logical drive GUID list
+    QV_DCMD_LD_GET_PROPERTIES,    // logical drive properties
+    QV_DCMD_LD_GET_SMART,         // logical drive SMART
+    QV_DCMD_LD_RECON_INFO,        // reconstruction information
+    QV_DCMD_LD_GET_PROGRESS,      // logical drive progress
+    QV_DCMD_LD_ALLOWED_OPS,       // logical drive allowed operations
+    QV_DCMD_LD_ALL_ALLOWED_OPS,   // allowed operations of every logical drive
+    QV_DCMD_LD_SSCD_GET_LDS,      // logical drives of the SSD cache
+    QV_DCMD_CFG_READ,             // configuration
+    QV_DCMD_CFG_FOREIGN_SCAN,     // foreign configuration scan
+    QV_DCMD_CFG_ALLOWED_OPS,      // configuration allowed operations
+    QV_DCMD_BBU_GET_STATUS,       // battery status
+    QV_DCMD_SAS_PHY_CONNECTIONS,  // SAS phy connections
+    QV_DCMD_SAS_CONNECTORS,       // SAS connector table
+    QV_DCMD_ENCL_LIST,            // enclosure list
+    QV_DCMD_SIM_DRIVER_VERSION,   // the driver's version (simulation mode)
 };
 
 bool readsOnly(uint32_t opcode, uint8_t flags) {
@@ -83,7 +83,8 @@ std::atomic<uint64_t> g_passes{0};
 // The records a pass reads once: the configuration, and the information records the
 // allowed-operation computations and the builders read again and again (controller, drive and
 // logical-drive information and the drive and logical-drive lists).
-constexpr uint32_t PASS_RECORDS[] = {OP_CONFIG_READ, 0x01010000, 0x02010000, 0x02020000, 0x03010000, 0x03020000};
+constexpr uint32_t PASS_RECORDS[] = {QV_DCMD_CFG_READ,    QV_DCMD_CTRL_GET_INFO, QV_DCMD_PD_LIST,
+                                     QV_DCMD_PD_GET_INFO, QV_DCMD_LD_GET_LIST,   QV_DCMD_LD_GET_INFO};
 
 bool keptByPass(uint32_t opcode) {
     for (uint32_t op : PASS_RECORDS)
@@ -210,7 +211,7 @@ namespace {
 // CopyPassConfig), or null. The caller holds g_keptMutex.
 Kept* keptWholeConfig(uint32_t ctrlId, const uint8_t* mbox, uint32_t (*length)(uint32_t size), uint32_t& wanted) {
     if (t_mark == VK_PACKET_PASS_NONE) return nullptr;
-    auto it = g_kept.find(keyOf(ctrlId, OP_CONFIG_READ, mbox));
+    auto it = g_kept.find(keyOf(ctrlId, QV_DCMD_CFG_READ, mbox));
     if (it == g_kept.end()) return nullptr;
     Kept& kept = it->second;
     const std::vector<uint8_t>& bytes = *kept.bytes;

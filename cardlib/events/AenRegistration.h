@@ -22,6 +22,7 @@
 #include "cardlib/core/VkStatus.h"
 #include "cardlib/core/VkSync.h"
 #include "cardlib/records/AenRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkPacket.h"
 
 namespace __QVK_VELTOLIB__ {
@@ -32,7 +33,6 @@ constexpr uint32_t VK_MAX_EVENTS_TO_RETRIEVE = 512;
 constexpr uint32_t VK_MAX_REGISTRATIONS = 64;
 // Firmware status: no such events.
 constexpr uint32_t QFI_STAT_NOT_FOUND = 0x23;
-constexpr uint32_t QV_DCMD_EVT_GET = 0x01040300;
 
 // One registration.
 class CAenProcessor {
@@ -115,7 +115,7 @@ uint32_t RegisterAEN(const _VK_REG_AEN_INPUT_T* input, _VK_REG_AEN_OUTPUT_T* out
 // The new-event routine (monitor thread; handed to the simulator).
 void RetrieveNewAens();
 
-// Firmware command 0x01040300 into list (size bytes); the firmware or library status.
+// Firmware command QV_DCMD_EVT_GET into list (size bytes); the firmware or library status.
 uint32_t GetEvents(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale, int size, uint8_t* list);
 // Events from oldSeq to newSeq inclusive; callers take the result as signed.
 uint32_t GetEvtCount(uint32_t newSeq, uint32_t oldSeq);

@@ -18,6 +18,7 @@
 
 #include "cardlib/core/CoreAccess.h"
 #include "cardlib/os/OsSeams.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/transport/OsPort.h"
 #include "cardlib/transport/VkTransport.h"
 
@@ -32,8 +33,6 @@ constexpr unsigned int DEVICE_NODE_MODE = 0400;
 constexpr size_t PROC_NAME_LEN = 32;
 // _QV_CTRL_INFO byte 2024 bit 5: the extended logical-drive mailbox layout.
 constexpr uint8_t CTRL_INFO_EXT_LD = 0x20;
-constexpr uint32_t DCMD_SIM_DRIVER_VERSION = 0xF0010100;
-constexpr uint32_t DCMD_SIM_DRIVER_VERSION_WORD2 = 0xF0010000;
 
 // Reads the host number and PCI address from a resolved "<...>/<domain:bus:dev.fn>/hostN" path.
 bool parseHostPath(const std::string& resolved, VK_ADAPTER_MAP& entry)
@@ -294,8 +293,8 @@ uint32_t GetDriverVersion(_VK_LIB_CMD_PARAM_T* packet)
 {
     if (SystemSimulationMode()) {
         _VK_DCMD_INPUT_T dcmd{};
-        dcmd.opcode = DCMD_SIM_DRIVER_VERSION;
-        dcmd.commandWord2 = DCMD_SIM_DRIVER_VERSION_WORD2;
+        dcmd.opcode = QV_DCMD_SIM_DRIVER_VERSION;
+        dcmd.commandWord2 = QV_DCMD_SIM_DRIVER_VERSION_WORD2;
         dcmd.flags = VK_DIR_FROM_DEVICE;
         dcmd.dataTransferlength = packet->dataSize;
         dcmd.pData = packet->pData;

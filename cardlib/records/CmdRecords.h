@@ -81,7 +81,7 @@ constexpr size_t SYSTEM_HEALTH_SIZE = sizeof(_VK_SYSTEM_HEALTH_T);
 // _VK_ALL_LD_ALLOWED_OPS_T: u32 count, 256 x {u32 target id, u32 allowed operations}.
 constexpr size_t ALL_LD_ALLOWED_OPS_SIZE = 4 + 256 * 8;
 static_assert(ALL_LD_ALLOWED_OPS_SIZE == 2052, "all-LD allowed operations record is 2052 bytes");
-// Firmware answer of 0x030B0100: one u32 bit set per target id from byte 8.
+// Firmware answer of QV_DCMD_LD_ALL_ALLOWED_OPS: one u32 bit set per target id from byte 8.
 constexpr size_t FW_ALL_LD_OPS_SIZE = 1032;
 
 // _VK_PD_LIST_T: u32 count, u16 device id[256].
@@ -110,10 +110,10 @@ constexpr size_t LD_PROGRESS_SIZE = 36;
 constexpr size_t BBU_STATUS_SIZE = sizeof(_QV_BBU_STATUS);
 constexpr size_t EVT_LOG_INFO_SIZE = QV_EVT_LOG_INFO_SIZE;
 constexpr size_t REBUILD_LIST_BYTES = 512;  // 256 u16 device ids, ended by 0xFFFF
-constexpr size_t PD_PROGRESS_SIZE = 32;      // drive progress (0x02060000)
-constexpr size_t PR_STATUS_SIZE = 16;        // patrol read status (0x01070100)
-constexpr size_t PR_PROPERTIES_SIZE = 208;   // patrol read properties (0x01070300)
-constexpr size_t FOREIGN_SCAN_SIZE = 196;    // foreign configuration scan (0x04060100)
+constexpr size_t PD_PROGRESS_SIZE = 32;      // drive progress (QV_DCMD_PD_GET_PROGRESS)
+constexpr size_t PR_STATUS_SIZE = 16;        // patrol read status (QV_DCMD_PR_GET_STATUS)
+constexpr size_t PR_PROPERTIES_SIZE = 208;   // patrol read properties (QV_DCMD_PR_SET_PROP)
+constexpr size_t FOREIGN_SCAN_SIZE = 196;    // foreign configuration scan (QV_DCMD_CFG_FOREIGN_SCAN)
 // The configuration commands need at least the start of _QV_CONFIG_DATA: size and counts.
 constexpr size_t CONFIG_READ_MIN_SIZE = 16;
 // Input of 2/11 (dedicated spare): u8 array count, then the spare record's array references.

@@ -28,7 +28,7 @@ QVK_PIN(_QV_SAS_PHY_CONNECTION, deviceType, 12);
 
 constexpr uint32_t QV_MAX_SAS_PHY_CONNECTIONS = 16;
 
-// The controller's PHY connection table, 264 bytes (firmware 0x07010000, read).
+// The controller's PHY connection table, 264 bytes (firmware QV_DCMD_SAS_PHY_CONNECTIONS, read).
 struct _QV_SAS_PHY_CONNECTIONS {
     uint32_t count;  // number of PHYs as the firmware reports it; entries hold at most 16
     uint8_t reserved4[4];

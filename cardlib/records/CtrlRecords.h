@@ -9,11 +9,12 @@
 
 #include <cstdint>
 
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/RecordPin.h"
 
 #pragma pack(push, 1)
 
-// Controller properties, 64 bytes (firmware 0x01020100 read, 0x01020200 write).
+// Controller properties, 64 bytes (firmware QV_DCMD_CTRL_GET_PROP read, QV_DCMD_CTRL_SET_PROP write).
 struct _QV_CTRL_PROP {
     uint16_t seqNum;
     uint16_t predFailPollInterval;
@@ -67,7 +68,7 @@ static_assert(sizeof(_QV_IMAGE_COMPONENT) == 72, "image component is 72 bytes");
 
 constexpr uint32_t QV_MAX_IMAGE_COMPONENTS = 8;
 
-// Controller information block, 2048 bytes (firmware 0x01010000, read).
+// Controller information block, 2048 bytes (firmware QV_DCMD_CTRL_GET_INFO, read).
 struct _QV_CTRL_INFO {
     uint16_t pciVendorId;
     uint16_t pciDevId;
@@ -227,7 +228,7 @@ constexpr uint8_t QV_DEFAULT_MAX_LDS_PER_ARRAY = 16;
 constexpr uint8_t QV_HW_PRESENT_BATTERY = 0x01;
 constexpr uint8_t QV_ADAPTER_OPS9_EXT_LD = 0x20;
 
-// Manufacturing record, 32 bytes (firmware 0x010E0301, read).
+// Manufacturing record, 32 bytes (firmware QV_DCMD_CTRL_MFC_MFG, read).
 struct _QV_MFC_MFG {
     uint16_t mfgDate;  // bits 0-4 day, 5-8 month, 9-15 year
     uint8_t reserved2[18];
@@ -237,9 +238,3 @@ static_assert(sizeof(_QV_MFC_MFG) == 32, "manufacturing record is 32 bytes");
 QVK_PIN(_QV_MFC_MFG, boardVersion, 20);
 
 #pragma pack(pop)
-
-// Firmware opcodes of the records above.
-constexpr uint32_t QV_DCMD_CTRL_GET_INFO = 0x01010000;
-constexpr uint32_t QV_DCMD_CTRL_GET_PROP = 0x01020100;
-constexpr uint32_t QV_DCMD_CTRL_SET_PROP = 0x01020200;
-constexpr uint32_t QV_DCMD_CTRL_MFC_MFG = 0x010E0301;

@@ -12,7 +12,7 @@
 
 #pragma pack(push, 1)
 
-// Physical drive information, 512 bytes (firmware 0x02020000, device id in the mailbox).
+// Physical drive information, 512 bytes (firmware QV_DCMD_PD_GET_INFO, device id in the mailbox).
 struct _QV_PD_INFO {
     uint16_t deviceId;
     uint16_t seqNum;
@@ -117,7 +117,7 @@ constexpr uint16_t QV_PD_STATE_REBUILD = 0x14;
 constexpr uint16_t QV_PD_STATE_ONLINE = 0x18;
 constexpr uint16_t QV_PD_STATE_COPYBACK = 0x20;
 
-// Drive SMART summary, 32 bytes (pass-through firmware 0x02020100).
+// Drive SMART summary, 32 bytes (pass-through firmware QV_DCMD_PD_GET_SMART).
 struct _QV_PD_SMART_INFO {
     uint8_t reserved0[8];
     uint8_t flashType;
@@ -153,7 +153,7 @@ static_assert(sizeof(_VK_ZH_SSD_INFO_T) == 20, "flash module record is 20 bytes"
 QVK_PIN(_VK_ZH_SSD_INFO_T, lifeLeft, 8);
 QVK_PIN(_VK_ZH_SSD_INFO_T, tempErrorThreshold, 16);
 
-// Logical drive properties, 32 bytes (0x03030000 read, 0x03040000 write).
+// Logical drive properties, 32 bytes (QV_DCMD_LD_GET_PROPERTIES read, QV_DCMD_LD_SET_PROPERTIES write).
 struct _QV_LD_PROPERTIES {
     uint8_t targetId;
     uint8_t reserved1;
@@ -229,7 +229,7 @@ constexpr uint8_t QV_LD_STATE_PARTIALLY_DEGRADED = 1;
 constexpr uint8_t QV_LD_STATE_DEGRADED = 2;
 constexpr uint8_t QV_LD_STATE_OPTIMAL = 3;
 
-// Logical drive information, 384 bytes (0x03020000, target id in mailbox byte 0).
+// Logical drive information, 384 bytes (QV_DCMD_LD_GET_INFO, target id in mailbox byte 0).
 struct _QV_LD_INFO {
     _QV_LD_CONFIG ldConfig;
     uint64_t size;  // blocks
@@ -296,7 +296,7 @@ QVK_PIN(_QV_SPARE, spareType, 4);
 QVK_PIN(_QV_SPARE, arrayCount, 7);
 QVK_PIN(_QV_SPARE, arrayRef, 8);
 
-// Header of the configuration (0x04010000), 32 bytes; the sections follow it.
+// Header of the configuration (QV_DCMD_CFG_READ), 32 bytes; the sections follow it.
 struct _QV_CONFIG_DATA {
     uint32_t size;  // total bytes
     uint16_t arrayCount;
@@ -336,7 +336,7 @@ inline uint64_t qvConfigSpareOffset(const _QV_CONFIG_DATA& c) {
            uint64_t(c.ldSize) * c.ldCount;
 }
 
-// Drive list (0x02010000): header, then count entries of 24 bytes.
+// Drive list (QV_DCMD_PD_LIST): header, then count entries of 24 bytes.
 struct _QV_PD_LIST_HEADER {
     uint32_t size;
     uint32_t count;
@@ -354,7 +354,7 @@ static_assert(sizeof(_QV_PD_LIST_ENTRY) == 24, "drive list entry is 24 bytes");
 QVK_PIN(_QV_PD_LIST_ENTRY, enclPosition, 4);
 QVK_PIN(_QV_PD_LIST_ENTRY, sasAddr, 8);
 
-// Logical drive list (0x03010000), 4104 bytes.
+// Logical drive list (QV_DCMD_LD_GET_LIST), 4104 bytes.
 constexpr uint32_t QV_MAX_LD_LIST_ENTRIES = 256;
 struct _QV_LD_LIST_ENTRY {
     uint8_t targetId;
@@ -369,7 +369,7 @@ static_assert(sizeof(_QV_LD_LIST_ENTRY) == 16, "logical drive list entry is 16 b
 static_assert(sizeof(_QV_LD_LIST) == 4104, "logical drive list is 4104 bytes");
 QVK_PIN(_QV_LD_LIST, entries, 8);
 
-// Reconstruction of a logical drive (firmware 0x03070100, written; the data of library command
+// Reconstruction of a logical drive (firmware QV_DCMD_LD_RECON_START, written; the data of library command
 // 3/12), 136 bytes: the new RAID level, the drives added (at most 32) or, with none, the share of
 // the array's free space in per cent that the logical drive grows by.
 constexpr uint32_t QV_MAX_RECON_DRIVES = 32;

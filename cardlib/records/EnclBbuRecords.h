@@ -45,7 +45,7 @@ QVK_PIN(_QV_ENCL_INFO, connectorIndex, 13);
 QVK_PIN(_QV_ENCL_INFO, pdCount, 15);
 QVK_PIN(_QV_ENCL_INFO, pdDeviceIds, 16);
 
-// The legacy enclosure list, 4616 bytes (firmware 0x09010000).
+// The legacy enclosure list, 4616 bytes (firmware QV_DCMD_ENCL_LIST).
 struct _QV_ENCL_LIST {
     uint32_t enclCount;  // at most 32
     uint8_t reserved4[4];
@@ -103,7 +103,7 @@ static_assert(sizeof(_QV_SAS_CONNECTOR_INFO) == 20, "connector entry is 20 bytes
 
 constexpr uint32_t QV_MAX_SAS_CONNECTORS = 8;
 
-// The SAS connector table, 168 bytes (firmware 0x07030000).
+// The SAS connector table, 168 bytes (firmware QV_DCMD_SAS_CONNECTORS).
 struct _QV_SAS_CONNECTORS {
     uint32_t connectorCount;  // at most 8
     uint8_t reserved4[4];
@@ -111,7 +111,7 @@ struct _QV_SAS_CONNECTORS {
 };
 static_assert(sizeof(_QV_SAS_CONNECTORS) == 168, "connector table is 168 bytes");
 
-// Battery status, 64 bytes (firmware 0x05010000).
+// Battery status, 64 bytes (firmware QV_DCMD_BBU_GET_STATUS).
 struct _QV_BBU_STATUS {
     uint8_t batteryType;  // type 6 uses bytes 32, 33 and 35 differently
     uint8_t reserved1;
@@ -148,7 +148,7 @@ QVK_PIN(_QV_BBU_STATUS, gasGaugeStatus, 32);
 QVK_PIN(_QV_BBU_STATUS, detail, 34);
 QVK_PIN(_QV_BBU_STATUS, reserved47, 47);
 
-// Battery capacity, 48 bytes (firmware 0x05020000).
+// Battery capacity, 48 bytes (firmware QV_DCMD_BBU_GET_CAPACITY).
 struct _QV_BBU_CAPACITY_INFO {
     uint16_t relChargeState;
     uint16_t absoluteChargeState;
@@ -166,7 +166,7 @@ struct _QV_BBU_CAPACITY_INFO {
 static_assert(sizeof(_QV_BBU_CAPACITY_INFO) == 48, "battery capacity is 48 bytes");
 QVK_PIN(_QV_BBU_CAPACITY_INFO, remainingTimeAlarm, 20);
 
-// Battery design, 64 bytes (firmware 0x05030000).
+// Battery design, 64 bytes (firmware QV_DCMD_BBU_GET_DESIGN).
 struct _QV_BBU_DESIGN_INFO {
     uint32_t mfgDate;  // bits 0-4 day, 5-8 month, 9-24 year
     uint16_t designCapacity;
@@ -186,7 +186,7 @@ QVK_PIN(_QV_BBU_DESIGN_INFO, deviceName, 26);
 QVK_PIN(_QV_BBU_DESIGN_INFO, deviceChemistry, 34);
 QVK_PIN(_QV_BBU_DESIGN_INFO, mfgData, 39);
 
-// Battery properties, 32 bytes (0x05050100 read, 0x05050200 write).
+// Battery properties, 32 bytes (QV_DCMD_BBU_GET_PROP read, QV_DCMD_BBU_SET_PROP write).
 struct _QV_BBU_PROPERTIES {
     uint32_t autoLearnPeriod;
     uint32_t nextLearnPeriod;

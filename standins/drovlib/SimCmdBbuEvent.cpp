@@ -4,6 +4,7 @@
 
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/EnclBbuRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -176,10 +177,10 @@ uint8_t eventClear(DcmdContext& ctx) {
 }
 
 const DcmdRow BBU_EVENT_ROWS[] = {
-    {0x05010000, &bbuStatus},   {0x05020000, &bbuCapacity}, {0x05030000, &bbuDesign},
-    {0x05040000, &bbuLearn},    {0x05050100, &bbuPropsGet}, {0x05050200, &bbuPropsSet},
-    {0x05060100, &bbuSleep},    {0x01040100, &eventLogInfo}, {0x01040300, &eventList},
-    {0x01040200, &eventClear},
+    {QV_DCMD_BBU_GET_STATUS, &bbuStatus},   {QV_DCMD_BBU_GET_CAPACITY, &bbuCapacity}, {QV_DCMD_BBU_GET_DESIGN, &bbuDesign},
+    {QV_DCMD_BBU_LEARN, &bbuLearn},    {QV_DCMD_BBU_GET_PROP, &bbuPropsGet}, {QV_DCMD_BBU_SET_PROP, &bbuPropsSet},
+    {QV_DCMD_BBU_SLEEP, &bbuSleep},    {QV_DCMD_EVT_LOG_INFO, &eventLogInfo}, {QV_DCMD_EVT_GET, &eventList},
+    {QV_DCMD_EVT_CLEAR, &eventClear},
 };
 const DcmdRegistrar bbuEventRegistrar(BBU_EVENT_ROWS);
 

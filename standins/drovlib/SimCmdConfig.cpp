@@ -7,6 +7,7 @@
 
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/DrovLib.h"
 #include "standins/drovlib/SimCmdState.h"
@@ -358,10 +359,10 @@ uint8_t resizeArray(DcmdContext& ctx) {
 }
 
 const DcmdRow CONFIG_ROWS[] = {
-    {0x04010000, &readConfig},  {0x04020000, &addConfig},   {0x04030000, &clearConfig},
-    {0x04060100, &foreignScan}, {0x04060200, &foreignReadAlone}, {0x04060300, &foreignReadAfterImport},
-    {0x04060400, &foreignImport}, {0x04060500, &foreignClear}, {0x04070000, &configAllowedOps},
-    {0x04060000, &resizeArray}, {0x03010100, &ldListQuery},
+    {QV_DCMD_CFG_READ, &readConfig},  {QV_DCMD_CFG_ADD, &addConfig},   {QV_DCMD_CFG_CLEAR, &clearConfig},
+    {QV_DCMD_CFG_FOREIGN_SCAN, &foreignScan}, {QV_DCMD_CFG_FOREIGN_READ, &foreignReadAlone}, {QV_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, &foreignReadAfterImport},
+    {QV_DCMD_CFG_FOREIGN_IMPORT, &foreignImport}, {QV_DCMD_CFG_FOREIGN_CLEAR, &foreignClear}, {QV_DCMD_CFG_ALLOWED_OPS, &configAllowedOps},
+    {QV_DCMD_CFG_ARRAY_RESIZE, &resizeArray}, {QV_DCMD_LD_LIST_QUERY, &ldListQuery},
 };
 const DcmdRegistrar configRegistrar(CONFIG_ROWS);
 

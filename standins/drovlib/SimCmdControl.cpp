@@ -1,3 +1,4 @@
+#include "cardlib/records/Opcodes.h"
 #include "standins/drovlib/SimCmdControl.h"
 
 #include <cstring>
@@ -222,7 +223,7 @@ int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, in
 
 int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* deviceIds, uint32_t count) {
     if (deviceIds == nullptr || count == 0 || count > QV_MAX_ARRAY_DRIVES) return -1;
-    drovsim::DcmdHandler const add = drovsim::findDcmd(0x04020000);
+    drovsim::DcmdHandler const add = drovsim::findDcmd(QV_DCMD_CFG_ADD);
     if (add == nullptr) return -1;
     // One new array of the drives (a reference no array has: the firmware hands out its own) and
     // one logical drive over all of it.
@@ -253,7 +254,7 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     uint8_t mbox[12] = {};
-    drovsim::DcmdContext ctx{*c, ctrlId, 0x04020000, 0, mbox, VK_DIR_TO_DEVICE,
+    drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_CFG_ADD, 0, mbox, VK_DIR_TO_DEVICE,
                              drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
                              static_cast<uint32_t>(record.size())};
     if (add(ctx) != drovsim::FW_OK) return -1;
@@ -262,7 +263,7 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
 }
 
 int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
-    drovsim::DcmdHandler const remove = drovsim::findDcmd(0x03090000);
+    drovsim::DcmdHandler const remove = drovsim::findDcmd(QV_DCMD_LD_DELETE);
     if (remove == nullptr) return -1;
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
@@ -273,7 +274,7 @@ int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
     uint8_t mbox[12] = {};
     mbox[0] = targetId;
     qvSetLe16(mbox, 2, ld->seqNum);
-    drovsim::DcmdContext ctx{*c, ctrlId, 0x03090000, 0, mbox, 0, drovsim::Span{}, 0};
+    drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_LD_DELETE, 0, mbox, 0, drovsim::Span{}, 0};
     if (remove(ctx) != drovsim::FW_OK) return -1;
     model.saveState();
     return 0;

@@ -8,8 +8,8 @@
 
 extern "C" {
 
-// The firmware answers the allowed-operation queries (0x020A0000, 0x030B0000, 0x030B0100,
-// 0x04070000) itself when `on` is non-zero; otherwise it refuses them as unknown commands and
+// The firmware answers the allowed-operation queries (QV_DCMD_PD_ALLOWED_OPS, QV_DCMD_LD_ALLOWED_OPS, QV_DCMD_LD_ALL_ALLOWED_OPS,
+// QV_DCMD_CFG_ALLOWED_OPS) itself when `on` is non-zero; otherwise it refuses them as unknown commands and
 // the library computes the answers. 0, or -1 for an unknown controller.
 DROV_EXPORT int DrovSimCmdSetFwAllowedOps(uint32_t ctrlId, int on);
 // Size, byte sum and count of the firmware images flashed so far; 0, or -1.

@@ -5,6 +5,7 @@
 
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/EnclBbuRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -211,12 +212,12 @@ uint8_t flashClose(DcmdContext& ctx) {
 }
 
 const DcmdRow CTRL_CMD_ROWS[] = {
-    {0x02010000, &pdList},       {0x09010000, &enclList},      {0x03010000, &ldList},
-    {0x01030100, &alarmGet},     {0x01030200, &alarmEnable},   {0x01030300, &alarmDisable},
-    {0x01030400, &alarmSilence}, {0x01070100, &prStatus},      {0x01070200, &prPropsGet},
-    {0x01070300, &prPropsSet},   {0x01070400, &prStart},       {0x01070500, &prStop},
-    {0x01120100, &selfCheck},    {0x010F0100, &flashOpen},     {0x010F0200, &flashDownload},
-    {0x010F0300, &flashFlash},   {0x010F0400, &flashClose},
+    {QV_DCMD_PD_LIST, &pdList},       {QV_DCMD_ENCL_LIST, &enclList},      {QV_DCMD_LD_GET_LIST, &ldList},
+    {QV_DCMD_CTRL_ALARM_GET, &alarmGet},     {QV_DCMD_CTRL_ALARM_ENABLE, &alarmEnable},   {QV_DCMD_CTRL_ALARM_DISABLE, &alarmDisable},
+    {QV_DCMD_CTRL_ALARM_SILENCE, &alarmSilence}, {QV_DCMD_PR_GET_STATUS, &prStatus},      {QV_DCMD_PR_GET_PROP, &prPropsGet},
+    {QV_DCMD_PR_SET_PROP, &prPropsSet},   {QV_DCMD_PR_START, &prStart},       {QV_DCMD_PR_STOP, &prStop},
+    {QV_DCMD_CTRL_SELF_CHECK, &selfCheck},    {QV_DCMD_FLASH_OPEN, &flashOpen},     {QV_DCMD_FLASH_DOWNLOAD, &flashDownload},
+    {QV_DCMD_FLASH_FLASH, &flashFlash},   {QV_DCMD_FLASH_CLOSE, &flashClose},
 };
 const DcmdRegistrar ctrlCmdRegistrar(CTRL_CMD_ROWS);
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "cardlib/records/CtrlRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimRegistry.h"
 
 namespace drovsim {
 namespace {
 
-constexpr uint32_t DCMD_DRIVER_VERSION = 0xF0010100;
 constexpr size_t DRIVER_VERSION_SIZE = 112;
 
 void put(uint8_t* record, size_t offset, size_t width, const char* text) {
@@ -64,7 +64,7 @@ const DcmdRow CTRL_ROWS[] = {
     {QV_DCMD_CTRL_GET_PROP, &getCtrlProp},
     {QV_DCMD_CTRL_SET_PROP, &setCtrlProp},
     {QV_DCMD_CTRL_MFC_MFG, &getMfg},
-    {DCMD_DRIVER_VERSION, &getDriverVersion},
+    {QV_DCMD_SIM_DRIVER_VERSION, &getDriverVersion},
 };
 const DcmdRegistrar ctrlRegistrar(CTRL_ROWS);
 

@@ -10,6 +10,7 @@
 
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/Opcodes.h"
 #include "standins/drovlib/SimCmdState.h"
 
 namespace drovsim {
@@ -188,15 +189,15 @@ uint8_t directConnectors(DcmdContext& ctx) {
 }
 
 const DcmdRow DIRECT_ROWS[] = {
-    {0x01150100, &directCreateKey},       {0x01150700, &directAccepted},       {0x01150800, &directAccepted},
-    {0x01150900, &directDisableSecurity}, {0x01150301, &directKeyId},          {0x020C0300, &directDriveCommand},
-    {0x020C0100, &directDriveCommand},    {0x020F0100, &directDriveCommand},   {0x020F0200, &directDriveCommand},
-    {0x03130100, &directLdCommand},       {0x03130200, &directLdCommand},      {0x030C0000, &directLdCommand},
-    {0x020B0100, &directCopyback},        {0x03010200, &directGuidList},       {0x03100200, &directSscdGet},
-    {0x03100100, &directSscdSet},         {0x03120200, &directLdSuspendResume}, {0x03120100, &directLdSuspendResume},
-    {0x020E0100, &directPdSuspendResume}, {0x020E0200, &directPdSuspendResume}, {0x01070600, &directAccepted},
-    {0x020D0200, &directSpinUp},          {0x03040060, &directLdSmart},        {0x011E0100, &directNvdram},
-    {0x02020100, &directPdSmart},         {0x010E0302, &directBbuFru},         {0x07030000, &directConnectors},
+    {QV_DCMD_SEC_CREATE_KEY, &directCreateKey},       {QV_DCMD_SEC_REPLACE_KEY, &directAccepted},       {QV_DCMD_SEC_FOREIGN_KEY, &directAccepted},
+    {QV_DCMD_SEC_DISABLE, &directDisableSecurity}, {QV_DCMD_SEC_GET_KEY_ID, &directKeyId},          {QV_DCMD_PD_BREAK_LOCK, &directDriveCommand},
+    {QV_DCMD_PD_BREAK_LOCK_ERASE, &directDriveCommand},    {QV_DCMD_PD_ERASE_START, &directDriveCommand},   {QV_DCMD_PD_ERASE_STOP, &directDriveCommand},
+    {QV_DCMD_LD_ERASE_START, &directLdCommand},       {QV_DCMD_LD_ERASE_STOP, &directLdCommand},      {QV_DCMD_LD_MAKE_SECURE, &directLdCommand},
+    {QV_DCMD_PD_COPYBACK_START, &directCopyback},        {QV_DCMD_LD_GUID_LIST, &directGuidList},       {QV_DCMD_LD_SSCD_GET_LDS, &directSscdGet},
+    {QV_DCMD_LD_SSCD_SET_LDS, &directSscdSet},         {QV_DCMD_LD_CC_SUSPEND_RESUME, &directLdSuspendResume}, {QV_DCMD_LD_RECON_SUSPEND_RESUME, &directLdSuspendResume},
+    {QV_DCMD_PD_REBUILD_SUSPEND_RESUME, &directPdSuspendResume}, {QV_DCMD_PD_COPYBACK_SUSPEND_RESUME, &directPdSuspendResume}, {QV_DCMD_PR_SUSPEND_RESUME, &directAccepted},
+    {QV_DCMD_PD_POWER_STATE, &directSpinUp},          {QV_DCMD_LD_GET_SMART, &directLdSmart},        {QV_DCMD_CTRL_NVDRAM_PROP, &directNvdram},
+    {QV_DCMD_PD_GET_SMART, &directPdSmart},         {QV_DCMD_CTRL_MFC_BBU_FRU, &directBbuFru},         {QV_DCMD_SAS_CONNECTORS, &directConnectors},
 };
 const DcmdRegistrar directRegistrar(DIRECT_ROWS);
 

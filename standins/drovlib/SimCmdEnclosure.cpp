@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -311,7 +312,7 @@ uint8_t locateEnclosure(DcmdContext& ctx) {
 
 const ScsiRow ENCL_SCSI_ROWS[] = {{SCSI_RECEIVE_DIAGNOSTIC, &receiveDiagnostic}, {SCSI_SEND_DIAGNOSTIC, &sendDiagnostic}};
 const ScsiRegistrar enclScsiRegistrar(ENCL_SCSI_ROWS);
-const DcmdRow ENCL_ROWS[] = {{0x09020000, &locateEnclosure}};
+const DcmdRow ENCL_ROWS[] = {{QV_DCMD_ENCL_LOCATE, &locateEnclosure}};
 const DcmdRegistrar enclRegistrar(ENCL_ROWS);
 
 }  // namespace

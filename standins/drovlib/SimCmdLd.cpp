@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -236,7 +237,7 @@ uint8_t reconInfo(DcmdContext& ctx) {
     return FW_OK;
 }
 
-// The firmware's allowed operations of one logical drive (0x030B0000) and of all (0x030B0100),
+// The firmware's allowed operations of one logical drive (QV_DCMD_LD_ALLOWED_OPS) and of all (QV_DCMD_LD_ALL_ALLOWED_OPS),
 // when the simulated firmware offers them.
 uint32_t fwLdOps(Controller& c, const LogicalDrive& ld) {
     const LdOps& ops = cmdState(c).ldOps[ld.targetId];
@@ -270,10 +271,10 @@ uint8_t allLdAllowedOps(DcmdContext& ctx) {
 }
 
 const DcmdRow LD_ROWS[] = {
-    {0x03020000, &ldInfo},    {0x03030000, &ldPropsGet},   {0x03040000, &ldPropsSet},    {0x03090000, &ldDelete},
-    {0x030A0100, &ldLocateStart}, {0x030A0200, &ldLocateStop}, {0x03050100, &ccStart},   {0x03050200, &ccStop},
-    {0x03080000, &ldProgress}, {0x03060100, &initStart},   {0x03060200, &initStop},      {0x03070100, &reconStart},
-    {0x03070200, &reconInfo},  {0x030B0000, &ldAllowedOps}, {0x030B0100, &allLdAllowedOps},
+    {QV_DCMD_LD_GET_INFO, &ldInfo},    {QV_DCMD_LD_GET_PROPERTIES, &ldPropsGet},   {QV_DCMD_LD_SET_PROPERTIES, &ldPropsSet},    {QV_DCMD_LD_DELETE, &ldDelete},
+    {QV_DCMD_LD_LOCATE_START, &ldLocateStart}, {QV_DCMD_LD_LOCATE_STOP, &ldLocateStop}, {QV_DCMD_LD_CC_START, &ccStart},   {QV_DCMD_LD_CC_STOP, &ccStop},
+    {QV_DCMD_LD_GET_PROGRESS, &ldProgress}, {QV_DCMD_LD_INIT_START, &initStart},   {QV_DCMD_LD_INIT_STOP, &initStop},      {QV_DCMD_LD_RECON_START, &reconStart},
+    {QV_DCMD_LD_RECON_INFO, &reconInfo},  {QV_DCMD_LD_ALLOWED_OPS, &ldAllowedOps}, {QV_DCMD_LD_ALL_ALLOWED_OPS, &allLdAllowedOps},
 };
 const DcmdRegistrar ldRegistrar(LD_ROWS);
 

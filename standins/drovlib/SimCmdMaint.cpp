@@ -6,6 +6,7 @@
 
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -168,11 +169,11 @@ uint8_t maintLinkSpeed(DcmdContext& ctx) {
 }
 
 const DcmdRow MAINT_ROWS[] = {
-    {0x010E0201, &maintMfcDefaults},  {0x01080201, &maintFirmwareTime}, {0x01101000, &maintFlush},
-    {0x011C0100, &maintPersonality},  {0x01090200, &maintTtyRead},      {0x01090100, &maintTtyClear},
-    {0x030D0000, &maintPinnedList},   {0x030D0100, &maintPinnedClear},  {0x03040010, &maintAccessPolicy},
-    {0x030E0000, &maintClearBadBlocks}, {0x03140100, &maintDisablePi},  {0x020B0200, &maintAbortCopyback},
-    {0x07050000, &maintLinkSpeed},    {0x03110200, &maintMirrorView},   {0x03110300, &maintMirrorJoin},
+    {QV_DCMD_CTRL_MFC_DEFAULTS, &maintMfcDefaults},  {QV_DCMD_CTRL_FIRMWARE_TIME, &maintFirmwareTime}, {QV_DCMD_CTRL_FLUSH_CACHE, &maintFlush},
+    {QV_DCMD_CTRL_PERSONALITY, &maintPersonality},  {QV_DCMD_CTRL_TTY_READ, &maintTtyRead},      {QV_DCMD_CTRL_TTY_CLEAR, &maintTtyClear},
+    {QV_DCMD_LD_PINNED_LIST, &maintPinnedList},   {QV_DCMD_LD_PINNED_CLEAR, &maintPinnedClear},  {QV_DCMD_LD_ACCESS_POLICY_CLEAR, &maintAccessPolicy},
+    {QV_DCMD_LD_CLEAR_BAD_BLOCKS, &maintClearBadBlocks}, {QV_DCMD_LD_DISABLE_PI, &maintDisablePi},  {QV_DCMD_PD_COPYBACK_ABORT, &maintAbortCopyback},
+    {QV_DCMD_SAS_LINK_SPEED, &maintLinkSpeed},    {QV_DCMD_LD_MIRROR_VIEW, &maintMirrorView},   {QV_DCMD_LD_MIRROR_JOIN, &maintMirrorJoin},
 };
 const DcmdRegistrar maintRegistrar(MAINT_ROWS);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -130,7 +131,7 @@ uint8_t pdInfo(DcmdContext& ctx) {
     return FW_OK;
 }
 
-// State changes the firmware allows through 0x02030100.
+// State changes the firmware allows through QV_DCMD_PD_SET_STATE.
 bool allowedTransition(uint16_t from, uint16_t to, bool inArray) {
     switch (to) {
         case QV_PD_STATE_UNCONFIGURED_GOOD: return from == QV_PD_STATE_UNCONFIGURED_BAD;
@@ -339,12 +340,12 @@ uint8_t pdAllowedOps(DcmdContext& ctx) {
 }
 
 const DcmdRow PD_ROWS[] = {
-    {0x02020000, &pdInfo},          {0x02030100, &pdSetState},      {0x02080100, &pdMarkMissing},
-    {0x02080200, &pdReplaceMissing}, {0x02040100, &pdRebuildStart}, {0x02040200, &pdRebuildStop},
-    {0x02060000, &pdProgress},      {0x02070100, &pdLocateStart},   {0x02070200, &pdLocateStop},
-    {0x04040000, &makeSpare},       {0x04050000, &removeSpare},     {0x02090100, &pdPrepareRemoval},
-    {0x02090200, &pdUndoRemoval},   {0x02050100, &pdFormat},        {0x02050200, &pdFormatAbort},
-    {0x020A0000, &pdAllowedOps},
+    {QV_DCMD_PD_GET_INFO, &pdInfo},          {QV_DCMD_PD_SET_STATE, &pdSetState},      {QV_DCMD_PD_MARK_MISSING, &pdMarkMissing},
+    {QV_DCMD_PD_REPLACE_MISSING, &pdReplaceMissing}, {QV_DCMD_PD_REBUILD_START, &pdRebuildStart}, {QV_DCMD_PD_REBUILD_STOP, &pdRebuildStop},
+    {QV_DCMD_PD_GET_PROGRESS, &pdProgress},      {QV_DCMD_PD_LOCATE_START, &pdLocateStart},   {QV_DCMD_PD_LOCATE_STOP, &pdLocateStop},
+    {QV_DCMD_CFG_MAKE_SPARE, &makeSpare},       {QV_DCMD_CFG_REMOVE_SPARE, &removeSpare},     {QV_DCMD_PD_PREPARE_REMOVAL, &pdPrepareRemoval},
+    {QV_DCMD_PD_UNDO_REMOVAL, &pdUndoRemoval},   {QV_DCMD_PD_FORMAT, &pdFormat},        {QV_DCMD_PD_FORMAT_ABORT, &pdFormatAbort},
+    {QV_DCMD_PD_ALLOWED_OPS, &pdAllowedOps},
 };
 const DcmdRegistrar pdRegistrar(PD_ROWS);
 

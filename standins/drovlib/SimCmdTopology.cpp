@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
 
@@ -84,7 +85,7 @@ uint8_t discover(SmpContext& ctx) {
     return FW_OK;
 }
 
-const DcmdRow TOPOLOGY_ROWS[] = {{0x07010000, &phyConnections}};
+const DcmdRow TOPOLOGY_ROWS[] = {{QV_DCMD_SAS_PHY_CONNECTIONS, &phyConnections}};
 const DcmdRegistrar topologyRegistrar(TOPOLOGY_ROWS);
 const SmpRow TOPOLOGY_SMP_ROWS[] = {{SMP_DISCOVER, &discover}};
 const SmpRegistrar topologySmpRegistrar(TOPOLOGY_SMP_ROWS);

@@ -2,7 +2,7 @@
 // opcode, SCSI operation code, SMP function and ATA command, filled by the command families'
 // files (SimCmd<Family>.cpp) at load time:
 //
-//   static const drovsim::DcmdRow CTRL_ROWS[] = {{0x01010000, &getCtrlInfo}, ...};
+//   static const drovsim::DcmdRow CTRL_ROWS[] = {{QV_DCMD_CTRL_GET_INFO, &getCtrlInfo}, ...};
 //   static const drovsim::DcmdRegistrar ctrlRegistrar(CTRL_ROWS);
 //
 // The names carry the family: the library is compiled in unity batches, where the files of one

@@ -34,7 +34,7 @@
 //   drive limits, stripe sizes from 4 KiB to 64 KiB, at most two arrays of one logical drive each,
 //   and protection-information support. It lists the mirror's drives (3/11), starts a consistency
 //   check (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
-//   0x010E0201). It reports 256 MiB of memory.
+//   QV_DCMD_CTRL_MFC_DEFAULTS). It reports 256 MiB of memory.
 // - drives: their states change (2/1 online, 2/2 offline, 2/19 either), a drive of an array
 //   that is offline or failed rebuilds (2/5 starts it, event 106; 2/6 cancels it, event 98; each
 //   progress read 2/7 moves it a quarter of the way, and the last one brings it online with
@@ -82,6 +82,7 @@
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 #include "standins/veltolibtj/TjModel.h"
@@ -165,7 +166,6 @@ struct Received {
 std::map<uint16_t, Received> g_received;  // by type << 8 | command
 constexpr uint16_t DEFAULT_PCI_DEVICE_ID = 0x72;
 std::map<uint32_t, uint16_t> g_pciDeviceIds;  // by controller id, where a test set one
-constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
 
 Controller const* find(uint32_t id) {
     for (Controller const& c : CONTROLLERS)
@@ -940,7 +940,7 @@ uint32_t direct(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr)
         return NO_DATA;
     auto* input = static_cast<_VK_DCMD_INPUT_T*>(p->pData);
-    if (input->opcode != OP_MFC_DEFAULTS)
+    if (input->opcode != QV_DCMD_CTRL_MFC_DEFAULTS)
         return NOT_SUPPORTED;
     if (input->pData == nullptr || input->dataTransferlength < 72)
         return TOO_SMALL;

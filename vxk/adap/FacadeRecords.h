@@ -20,7 +20,7 @@
 
 #pragma pack(push, 1)
 
-// Manufacturing defaults of a controller (firmware command 0x010E0201).
+// Manufacturing defaults of a controller (firmware command QV_DCMD_CTRL_MFC_DEFAULTS).
 struct _QV_MFC_DEFAULTS {
     uint64_t sasAddress;  // the controller's SAS address
     uint8_t reserved8[2];
@@ -44,7 +44,7 @@ static_assert(offsetof(_QV_MFC_DEFAULTS, ldBbm) == 48, "manufacturing defaults l
 static_assert(offsetof(_QV_MFC_DEFAULTS, treatR1EAsR10) == 50, "manufacturing defaults layout");
 static_assert(offsetof(_QV_MFC_DEFAULTS, flags64) == 64, "manufacturing defaults layout");
 
-// The battery pack's manufacturing data (firmware command 0x010E0302), read whole.
+// The battery pack's manufacturing data (firmware command QV_DCMD_CTRL_MFC_BBU_FRU), read whole.
 struct _QV_MFC_MFG_2 {
     char data[32];
 };
@@ -72,7 +72,7 @@ struct _QV_PR_STATUS {
 };
 static_assert(sizeof(_QV_PR_STATUS) == 16, "patrol-read status is 16 bytes");
 
-// Controller personality (firmware command 0x011C0100): byte 0 is 1 RAID, 2 HBA, 0 undefined.
+// Controller personality (firmware command QV_DCMD_CTRL_PERSONALITY): byte 0 is 1 RAID, 2 HBA, 0 undefined.
 struct _QV_CTRL_PERSONALITY_INFO {
     uint8_t personality;
     uint8_t reserved[31];
@@ -161,7 +161,7 @@ struct _QV_FOREIGN_CFG_GUIDS {
 };
 static_assert(sizeof(_QV_FOREIGN_CFG_GUIDS) == 196, "foreign configuration list is 196 bytes");
 
-// SMART summary of a logical drive (firmware command 0x03040060).
+// SMART summary of a logical drive (firmware command QV_DCMD_LD_GET_SMART).
 struct _QV_LD_SMART_INFO {
     uint8_t reserved0[4];
     uint8_t isNonRotationalMediaType;  // 4: every drive of it is solid state
@@ -172,7 +172,7 @@ struct _QV_LD_SMART_INFO {
 static_assert(sizeof(_QV_LD_SMART_INFO) == 128, "logical-drive SMART record is 128 bytes");
 static_assert(offsetof(_QV_LD_SMART_INFO, hostWrittenInGB) == 16, "logical-drive SMART layout");
 
-// Non-volatile DRAM sizes of the controller (firmware command 0x011E0100), in MB.
+// Non-volatile DRAM sizes of the controller (firmware command QV_DCMD_CTRL_NVDRAM_PROP), in MB.
 struct _QV_NVDRAM_PROPERTIES {
     uint32_t reserved0;
     uint32_t maxConfigureableSizeInMB;        // 4

@@ -231,7 +231,7 @@ public:
     virtual uint32_t getPDAllowedOperations(uint32_t ctrlId, uint16_t deviceId, uint32_t& operations);
     virtual uint32_t getLDAllowedOperations(uint32_t ctrlId, uint8_t targetId, uint32_t& operations);
     virtual uint32_t getZHSSDInfo(uint32_t ctrlId, uint8_t moduleIndex, _VK_ZH_SSD_INFO_T& info);
-    // The drive's SMART summary (direct firmware command 0x02020100).
+    // The drive's SMART summary (direct firmware command QV_DCMD_PD_GET_SMART).
     virtual uint32_t getPdSmartInfo(uint32_t ctrlId, uint8_t deviceId, _QV_PD_SMART_INFO& info);
     // The drive's ATA identify data by SCSI pass-through, byte pairs swapped so ATA texts read in
     // order; 1 when no drive object exists or the size returned differs.
@@ -361,7 +361,7 @@ public:
     // 8/1: allocates (calloc, caller frees) the 1024-byte status block before sending.
     uint32_t getEnclosureStatus(uint32_t ctrlId, uint16_t enclDeviceId, _VK_ENCL_STATUS_T*& status);
     uint32_t getEnclosureConfig(uint32_t ctrlId, uint16_t enclDeviceId, _VK_ENCL_CONFIG_T& config);
-    // Direct command 0x09010000 read twice: allocates (malloc, caller frees) the whole list, or a
+    // Direct command QV_DCMD_ENCL_LIST read twice: allocates (malloc, caller frees) the whole list, or a
     // list with no entries when the read fails.
     uint32_t getEnclosureListExt(uint32_t ctrlId, _QV_ENCL_LIST_EXT*& list);
     uint32_t getInquiryData(uint32_t ctrlId, uint16_t deviceId, uint8_t* buffer);

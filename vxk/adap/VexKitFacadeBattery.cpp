@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cardlib/records/Opcodes.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
@@ -23,17 +24,14 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Connector.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/ControllerAttributes.h"
 
 namespace vxk::adap {
 
 namespace {
 
-constexpr uint32_t OP_BBU_FRU = 0x010E0302;
-constexpr uint32_t OP_SAS_CONNECTORS = 0x07030000;
-constexpr uint32_t OP_SAS_PHY_CONNECTIONS = 0x07010000;
 constexpr uint32_t BBU_NOT_PRESENT = 0x22;
 constexpr uint8_t BBU_TYPE_WITHOUT_CAPACITY = 6;
-constexpr int KEY_SUPPORT_MAX_EXT_LDS = 265;
 
 // Patrol-read operating modes of the firmware (byte 0 of the properties).
 constexpr uint8_t PR_MODE_AUTO = 0;
@@ -66,7 +64,7 @@ void traceMaxExtLds(uint32_t ctrlId, char const* name) {
     std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
         wanted, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
     if (!found || found->empty()) return;
-    fwk::dtype::ValueAttribute* value = found->front()->getValueAttributePermissive(KEY_SUPPORT_MAX_EXT_LDS);
+    fwk::dtype::ValueAttribute* value = found->front()->getValueAttributePermissive(dtype::ctrlattr::SUPPORT_MAX_EXT_LDS);
     std::string const text = value == nullptr ? std::string() : value->getStrValue(false);
     env::Trace::traceDebugFormat("%s SupportMaxExtLDs = %s ", name, text.c_str());
 }
@@ -122,7 +120,7 @@ uint32_t VexKitFacadeQV::startBBUSleep(uint32_t ctrlId) {
 uint32_t VexKitFacadeQV::getBBUFRUInfo(uint32_t ctrlId, _QV_MFC_MFG_2& fru) {
     env::FunctionLogger fl("VexKitFacadeQV::getBBUFRUInfo");
     std::memset(&fru, 0, sizeof fru);
-    _VK_DCMD_INPUT_T input = facade::directCommand(OP_BBU_FRU, VK_DIR_FROM_DEVICE, &fru, sizeof fru);
+    _VK_DCMD_INPUT_T input = facade::directCommand(QV_DCMD_CTRL_MFC_BBU_FRU, VK_DIR_FROM_DEVICE, &fru, sizeof fru);
     return fireDirectAs(*this, ctrlId, input, fl.name());
 }
 
@@ -130,7 +128,7 @@ uint32_t VexKitFacadeQV::getConnectorInfo(uint32_t ctrlId, _QV_SAS_CONNECTORS& c
     env::FunctionLogger fl("VexKitFacadeQV::getConnectorInfo");
     std::memset(&connectors, 0, sizeof connectors);
     _VK_DCMD_INPUT_T input =
-        facade::directCommand(OP_SAS_CONNECTORS, VK_DIR_FROM_DEVICE, &connectors, sizeof connectors);
+        facade::directCommand(QV_DCMD_SAS_CONNECTORS, VK_DIR_FROM_DEVICE, &connectors, sizeof connectors);
     return fireDirectAs(*this, ctrlId, input, fl.name());
 }
 
@@ -138,7 +136,7 @@ uint32_t VexKitFacadeQV::getSASPHYConnections(uint32_t ctrlId, _QV_SAS_PHY_CONNE
     env::FunctionLogger fl("VexKitFacadeQV::getConnectorInfo");
     std::memset(&connections, 0, sizeof connections);
     _VK_DCMD_INPUT_T input =
-        facade::directCommand(OP_SAS_PHY_CONNECTIONS, VK_DIR_FROM_DEVICE, &connections, sizeof connections);
+        facade::directCommand(QV_DCMD_SAS_PHY_CONNECTIONS, VK_DIR_FROM_DEVICE, &connections, sizeof connections);
     return fireDirectAs(*this, ctrlId, input, fl.name());
 }
 

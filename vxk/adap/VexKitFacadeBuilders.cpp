@@ -22,6 +22,7 @@
 #include "vxk/dtype/Backplane.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -34,9 +35,6 @@ namespace {
 
 using fwk::rep::RepositoryObjectList;
 
-// Controller attributes the builders set besides the constructor's.
-constexpr int KEY_TREAT_R1E_AS_R10 = 188;
-constexpr int KEY_ENABLE_VOSKER_STATE = 204;
 // Enclosure attributes the builders set.
 constexpr int KEY_CHASSIS_SERIAL = 74;
 constexpr int KEY_CHASSIS_SKU = 75;
@@ -192,8 +190,8 @@ void VexKitFacade::updateRepositoryController(unsigned ctrlId, _QV_CTRL_INFO& in
     _QV_MFC_DEFAULTS defaults;
     std::memset(&defaults, 0, sizeof defaults);
     getMFCDefaultsFunc(ctrlId, defaults);
-    controller->addAttribute(KEY_TREAT_R1E_AS_R10, new fwk::dtype::IntegralValue(defaults.treatR1EAsR10));
-    controller->addAttribute(KEY_ENABLE_VOSKER_STATE, new fwk::dtype::IntegralValue((defaults.flags64 >> 7) & 1));
+    controller->addAttribute(dtype::ctrlattr::TREAT_R1E_AS_R10, new fwk::dtype::IntegralValue(defaults.treatR1EAsR10));
+    controller->addAttribute(dtype::ctrlattr::ENABLE_VOSKER_STATE, new fwk::dtype::IntegralValue((defaults.flags64 >> 7) & 1));
     env::Trace::traceDebugFormat("%s - Updating repository with new controller", fl.name());
     deliver(*this, controller.release());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "cardlib/records/Opcodes.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -27,8 +28,6 @@ namespace vxk::adap {
 
 namespace {
 
-constexpr uint32_t OP_START_COPYBACK = 0x020B0100;
-constexpr uint32_t OP_SELF_CHECK = 0x01120100;
 // The self check's work buffer, bytes.
 constexpr uint32_t SELF_CHECK_BUFFER_SIZE = 204800;
 // Attribute of the self-check job that lists the sequence numbers of its result events.
@@ -86,7 +85,7 @@ uint32_t VexKitFacadeQV::startCheckConsistency(uint32_t ctrlId, uint8_t targetId
 
 uint32_t VexKitFacadeQV::startCopyback(uint32_t ctrlId, uint32_t sourceRef, uint32_t destinationRef, std::string&) {
     env::FunctionLogger fl("VexKitFacadeQV::startCopyback");
-    _VK_DCMD_INPUT_T input = facade::directCommand(OP_START_COPYBACK);
+    _VK_DCMD_INPUT_T input = facade::directCommand(QV_DCMD_PD_COPYBACK_START);
     facade::putLe(input.mbox, destinationRef, 4);
     facade::putLe(input.mbox + 4, sourceRef, 4);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
@@ -107,7 +106,7 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
     env::Trace::traceInfo("VexKitFacade::runSelfCheckTest() - to build command.", "", env::INTERNAL);
     std::vector<uint8_t> buffer(SELF_CHECK_BUFFER_SIZE, 0);
     _VK_DCMD_INPUT_T input =
-        facade::directCommand(OP_SELF_CHECK, 0, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        facade::directCommand(QV_DCMD_CTRL_SELF_CHECK, 0, buffer.data(), static_cast<uint32_t>(buffer.size()));
     facade::putLe(input.mbox, durationOf(testDuration), 4);
     _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
     env::Trace::traceInfoFormat("%s - to create a job.", fl.name());

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cardlib/records/Opcodes.h"
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
 #include "vxk/adap/FacadeSend.h"
@@ -33,17 +34,8 @@ constexpr int PD_STATES[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x14, 0x18, 0x40};
 constexpr size_t SSCD_LIST_SIZE = 76;
 constexpr size_t SSCD_LIST_HEAD = 11;
 constexpr size_t SSCD_LIST_PLACES = SSCD_LIST_SIZE - SSCD_LIST_HEAD;
-constexpr uint32_t OP_SSCD_GET_LDS = 0x03100200;
-constexpr uint32_t OP_SSCD_SET_LDS = 0x03100100;
 constexpr uint32_t SSCD_ALL = 0xFF;
 constexpr uint32_t SSCD_LIST_FULL = 0x8019;  // the library's "invalid input parameter"
-
-// Suspend and resume commands.
-constexpr uint32_t OP_LD_CC_SUSPEND_RESUME = 0x03120200;
-constexpr uint32_t OP_LD_RECON_SUSPEND_RESUME = 0x03120100;
-constexpr uint32_t OP_PD_REBUILD_SUSPEND_RESUME = 0x020E0100;
-constexpr uint32_t OP_PD_COPYBACK_SUSPEND_RESUME = 0x020E0200;
-constexpr uint32_t OP_PATROL_SUSPEND_RESUME = 0x01070600;
 
 // Index of all foreign configurations.
 constexpr uint8_t ALL_FOREIGN = 255;
@@ -232,7 +224,7 @@ uint32_t VexKitFacade::stopInitialization(uint32_t ctrlId, uint8_t targetId) {
 uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) {
     env::FunctionLogger fl("VexKitFacade::assignLD");
     uint8_t list[SSCD_LIST_SIZE] = {};
-    _VK_DCMD_INPUT_T input = directCommand(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, list, sizeof list);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_LD_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, list, sizeof list);
     putLe(input.mbox, SSCD_ALL, 4);
     uint32_t status = fireDCMDPassthru(ctrlId, input);
     if (status != 0) {
@@ -255,7 +247,7 @@ uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) 
     }
     putLe(list, count + SSCD_LIST_HEAD, 4);
     putLe(list + 4, count, 4);
-    input = directCommand(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, list, static_cast<uint32_t>(count + SSCD_LIST_HEAD));
+    input = directCommand(QV_DCMD_LD_SSCD_SET_LDS, VK_DIR_TO_DEVICE, list, static_cast<uint32_t>(count + SSCD_LIST_HEAD));
     putLe(input.mbox, SSCD_ALL, 4);
     status = fireDCMDPassthru(ctrlId, input);
     facade::traceDirectStatus(facade::StatusColumn::SSD_CACHE_WRITE, fl.name(), status);
@@ -265,7 +257,7 @@ uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) 
 uint32_t VexKitFacade::getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds) {
     env::FunctionLogger fl("VexKitFacade::getCacheRailLDs");
     uint8_t current[SSCD_LIST_SIZE] = {};
-    _VK_DCMD_INPUT_T input = directCommand(OP_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, current, sizeof current);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_LD_SSCD_GET_LDS, VK_DIR_FROM_DEVICE, current, sizeof current);
     putLe(input.mbox, targetIds.empty() ? 0 : static_cast<uint32_t>(targetIds.front()), 4);
     uint32_t status = fireDCMDPassthru(ctrlId, input);
     if (status == 0) {
@@ -279,7 +271,7 @@ uint32_t VexKitFacade::getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds
         }
         putLe(kept, copied + SSCD_LIST_HEAD, 4);
         putLe(kept + 4, copied, 4);
-        input = directCommand(OP_SSCD_SET_LDS, VK_DIR_TO_DEVICE, kept, static_cast<uint32_t>(copied + SSCD_LIST_HEAD));
+        input = directCommand(QV_DCMD_LD_SSCD_SET_LDS, VK_DIR_TO_DEVICE, kept, static_cast<uint32_t>(copied + SSCD_LIST_HEAD));
         putLe(input.mbox, SSCD_ALL, 4);
         status = fireDCMDPassthru(ctrlId, input);
         facade::traceDirectStatus(facade::StatusColumn::SSD_CACHE_WRITE, fl.name(), status);
@@ -338,13 +330,13 @@ uint32_t suspendResume(Facade& facade, char const* name, uint32_t ctrlId, uint32
 
 uint32_t VexKitFacade::suspendResumeCheckConsistency(uint32_t ctrlId, uint8_t targetId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeCheckConsistency");
-    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state,
+    return suspendResume(*this, fl.name(), ctrlId, QV_DCMD_LD_CC_SUSPEND_RESUME, false, targetId, state,
                          facade::StatusColumn::LD_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeBadBlockScan(uint32_t ctrlId, uint8_t, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeBadBlockScan");
-    _VK_DCMD_INPUT_T input = directCommand(OP_PATROL_SUSPEND_RESUME, 0, nullptr, 0);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_PR_SUSPEND_RESUME, 0, nullptr, 0);
     input.mbox[0] = resumeFlag(state);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     facade::traceDirectStatus(facade::StatusColumn::PATROL_READ, fl.name(), status);
@@ -353,25 +345,25 @@ uint32_t VexKitFacade::suspendResumeBadBlockScan(uint32_t ctrlId, uint8_t, std::
 
 uint32_t VexKitFacade::suspendResumePdRebuild(uint32_t ctrlId, uint8_t deviceId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumePdRebuild");
-    return suspendResume(*this, fl.name(), ctrlId, OP_PD_REBUILD_SUSPEND_RESUME, true, deviceId, state,
+    return suspendResume(*this, fl.name(), ctrlId, QV_DCMD_PD_REBUILD_SUSPEND_RESUME, true, deviceId, state,
                          facade::StatusColumn::DRIVE_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeLdReconstruction(uint32_t ctrlId, uint8_t targetId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeLdReconstruction");
-    return suspendResume(*this, fl.name(), ctrlId, OP_LD_RECON_SUSPEND_RESUME, false, targetId, state,
+    return suspendResume(*this, fl.name(), ctrlId, QV_DCMD_LD_RECON_SUSPEND_RESUME, false, targetId, state,
                          facade::StatusColumn::DRIVE_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeCopyback(uint32_t ctrlId, uint8_t deviceId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeCopyback");
-    return suspendResume(*this, fl.name(), ctrlId, OP_PD_COPYBACK_SUSPEND_RESUME, true, deviceId, state,
+    return suspendResume(*this, fl.name(), ctrlId, QV_DCMD_PD_COPYBACK_SUSPEND_RESUME, true, deviceId, state,
                          facade::StatusColumn::DRIVE_OPERATION);
 }
 
 uint32_t VexKitFacade::suspendResumeBackgroundInit(uint32_t ctrlId, uint8_t targetId, std::string state) {
     env::FunctionLogger fl("VexKitFacade::suspendResumeBackgroundInit");
-    return suspendResume(*this, fl.name(), ctrlId, OP_LD_CC_SUSPEND_RESUME, false, targetId, state,
+    return suspendResume(*this, fl.name(), ctrlId, QV_DCMD_LD_CC_SUSPEND_RESUME, false, targetId, state,
                          facade::StatusColumn::LD_OPERATION);
 }
 

@@ -1,6 +1,7 @@
 // Enclosure reads, SCSI pass-through reads of drives and enclosures, and the drive reads the
 // storage objects make while they fill themselves.
 
+#include "cardlib/records/Opcodes.h"
 #include "vxk/adap/VexKitFacade.h"
 
 #include <cstdio>
@@ -159,7 +160,7 @@ uint32_t VexKitFacade::getEnclosureListExt(uint32_t ctrlId, _QV_ENCL_LIST_EXT*& 
     std::memset(list, 0, HEADER);
     _VK_DCMD_INPUT_T input;
     std::memset(&input, 0, sizeof input);
-    input.opcode = 0x09010000;
+    input.opcode = QV_DCMD_ENCL_LIST;
     input.flags = VK_DIR_FROM_DEVICE;
     input.dataTransferlength = HEADER;
     input.mbox[0] = 1;
@@ -187,7 +188,7 @@ uint32_t VexKitFacade::getEnclosureListExt(uint32_t ctrlId, _QV_ENCL_LIST_EXT*& 
     QVK_VERIFY(list != nullptr, fl.name(), "Memory allocation failure");
     std::memset(list, 0, total);
     std::memset(&input, 0, sizeof input);
-    input.opcode = 0x09010000;
+    input.opcode = QV_DCMD_ENCL_LIST;
     input.flags = VK_DIR_FROM_DEVICE;
     input.dataTransferlength = total;
     input.mbox[0] = 1;
@@ -351,7 +352,7 @@ uint32_t VexKitFacade::getSataDriveInfoUsingSCSI(uint32_t ctrlId, uint8_t device
 uint32_t VexKitFacade::getPdSmartInfo(uint32_t ctrlId, uint8_t deviceId, _QV_PD_SMART_INFO& info) {
     env::FunctionLogger fl("VexKitFacade::getPdSmartInfo");
     std::memset(&info, 0, sizeof info);
-    _VK_DCMD_INPUT_T input = facade::directCommand(0x02020100, VK_DIR_FROM_DEVICE, &info, sizeof info);
+    _VK_DCMD_INPUT_T input = facade::directCommand(QV_DCMD_PD_GET_SMART, VK_DIR_FROM_DEVICE, &info, sizeof info);
     qvSetLe16(input.mbox, 0, deviceId);
     // The pass-through packet names the drive as well.
     _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/Opcodes.h"
 #include "env/FunctionLogger.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -19,14 +20,6 @@
 namespace vxk::adap {
 
 namespace {
-
-constexpr uint32_t OP_LD_GUID_LIST = 0x03010200;
-constexpr uint32_t OP_BGI_ABORT = 0x03050200;
-constexpr uint32_t OP_PD_POWER_STATE = 0x020D0200;
-constexpr uint32_t OP_LD_PROPERTIES_GET = 0x03030000;
-constexpr uint32_t OP_LD_PROPERTIES_SET = 0x03040000;
-constexpr uint32_t OP_LD_SMART = 0x03040060;
-constexpr uint32_t OP_NVDRAM_PROPERTIES = 0x011E0100;
 
 // GUID list of the logical drives: u32 count at 4, then up to 64 entries of 32 bytes (target id
 // at 0, the GUID's 24 bytes from 4). Firmware layout: must not change.
@@ -57,7 +50,7 @@ constexpr uint8_t LD_PROPERTY_HA_SHARED = 0x04;
 uint32_t VexKitFacade::getLDGUIDList(uint32_t ctrlId, uint8_t targetId, std::string& guid) {
     env::FunctionLogger fl("VexKitFacade::getLDGUIDList");
     uint8_t list[GUID_LIST_SIZE] = {};
-    _VK_DCMD_INPUT_T input = facade::directCommand(OP_LD_GUID_LIST, VK_DIR_FROM_DEVICE, list, sizeof list);
+    _VK_DCMD_INPUT_T input = facade::directCommand(QV_DCMD_LD_GUID_LIST, VK_DIR_FROM_DEVICE, list, sizeof list);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     if (status != 0) {
         facade::traceDirectStatus(facade::StatusColumn::GUID_LIST, fl.name(), status);
@@ -84,7 +77,7 @@ uint32_t VexKitFacade::getLDGUIDList(uint32_t ctrlId, uint8_t targetId, std::str
 
 uint32_t VexKitFacade::abortBackgroundInitialization(uint32_t ctrlId, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacade::abortBackgroundInitialization");
-    _VK_DCMD_INPUT_T input = facade::directCommand(OP_BGI_ABORT);
+    _VK_DCMD_INPUT_T input = facade::directCommand(QV_DCMD_LD_CC_STOP);
     facade::putLe(input.mbox, targetId, 4);
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -115,7 +108,7 @@ uint32_t VexKitFacade::spinUpDrives(_QV_PD_POWER_STATE state, std::list<int> dev
         size_t place = 0;
         for (int id : deviceIds) facade::putLe(list + POWER_LIST_HEAD + 2 * place++, static_cast<uint32_t>(id), 2);
         _VK_DCMD_INPUT_T input =
-            facade::directCommand(OP_PD_POWER_STATE, VK_DIR_TO_DEVICE | VK_DIR_FROM_DEVICE, list, sizeof list);
+            facade::directCommand(QV_DCMD_PD_POWER_STATE, VK_DIR_TO_DEVICE | VK_DIR_FROM_DEVICE, list, sizeof list);
         input.mbox[0] = state;
         status = fireDCMDPassthru(ctrlId, input);
         for (uint32_t final : SPIN_UP_FINAL_STATUSES)
@@ -143,7 +136,7 @@ uint32_t VexKitFacade::ShareHAVD(uint32_t ctrlId, bool share, uint8_t targetId) 
     _QV_LD_PROPERTIES properties;
     std::memset(&properties, 0, sizeof properties);
     _VK_DCMD_INPUT_T input =
-        facade::directCommand(OP_LD_PROPERTIES_GET, VK_DIR_FROM_DEVICE, &properties, sizeof properties);
+        facade::directCommand(QV_DCMD_LD_GET_PROPERTIES, VK_DIR_FROM_DEVICE, &properties, sizeof properties);
     input.mbox[0] = targetId;
     uint32_t status = fireDCMDPassthru(ctrlId, input);
     if (status != 0) {
@@ -159,7 +152,7 @@ uint32_t VexKitFacade::ShareHAVD(uint32_t ctrlId, bool share, uint8_t targetId) 
         env::Trace::traceErrorFormat("%s - %s", fl.name(), facade::failedReadText("GetLDSequenceNumber", status).c_str());
         return status;
     }
-    input = facade::directCommand(OP_LD_PROPERTIES_SET, VK_DIR_TO_DEVICE, &properties, sizeof properties);
+    input = facade::directCommand(QV_DCMD_LD_SET_PROPERTIES, VK_DIR_TO_DEVICE, &properties, sizeof properties);
     input.mbox[0] = targetId;
     facade::putLe(input.mbox + 2, sequence, 2);
     status = fireDCMDPassthru(ctrlId, input);
@@ -173,7 +166,7 @@ uint32_t VexKitFacade::ShareHAVD(uint32_t ctrlId, bool share, uint8_t targetId) 
 uint32_t VexKitFacade::getLDSmartInfo(uint32_t ctrlId, uint32_t targetId, _QV_LD_SMART_INFO& info) {
     env::FunctionLogger fl("VexKitFacade::getLDSmartInfo");
     std::memset(&info, 0, sizeof info);
-    _VK_DCMD_INPUT_T input = facade::directCommand(OP_LD_SMART, VK_DIR_FROM_DEVICE, &info, sizeof info);
+    _VK_DCMD_INPUT_T input = facade::directCommand(QV_DCMD_LD_GET_SMART, VK_DIR_FROM_DEVICE, &info, sizeof info);
     input.mbox[0] = static_cast<uint8_t>(targetId);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     if (status == 0)
@@ -189,7 +182,7 @@ uint32_t VexKitFacade::getNvdramProperties(uint32_t ctrlId, _QV_NVDRAM_PROPERTIE
     env::FunctionLogger fl("VexKitFacade::getNvdramProperties");
     std::memset(&properties, 0, sizeof properties);
     _VK_DCMD_INPUT_T input =
-        facade::directCommand(OP_NVDRAM_PROPERTIES, VK_DIR_FROM_DEVICE, &properties, sizeof properties);
+        facade::directCommand(QV_DCMD_CTRL_NVDRAM_PROP, VK_DIR_FROM_DEVICE, &properties, sizeof properties);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     if (status == 0)
         env::Trace::traceDebugFormat(

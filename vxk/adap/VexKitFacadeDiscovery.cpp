@@ -276,7 +276,7 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
             }
             auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
             QVK_VERIFY(controller != nullptr, loggerName, "repCtrl dynamic_cast failed");
-            fwk::dtype::ValueAttribute* ext = controller->getValueAttributePermissive(262);
+            fwk::dtype::ValueAttribute* ext = controller->getValueAttributePermissive(dtype::ctrlattr::SUPPORT_EXT_ENCL_DRV_COUNT);
             extended = ext != nullptr && ext->getIntValue() != 0;
         }
 

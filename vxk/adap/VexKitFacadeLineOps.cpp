@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -20,26 +21,6 @@
 namespace vxk::adap {
 
 namespace {
-
-constexpr uint32_t LINE_OP_FIRMWARE_TIME = 0x01080201;
-constexpr uint32_t LINE_OP_FLUSH_CACHE = 0x01101000;
-constexpr uint32_t LINE_OP_MFC_DEFAULTS = 0x010E0201;
-constexpr uint32_t LINE_OP_MFC_MFG = 0x010E0301;
-constexpr uint32_t LINE_OP_PERSONALITY = 0x011C0100;
-constexpr uint32_t LINE_OP_TTY_READ = 0x01090200;
-constexpr uint32_t LINE_OP_TTY_CLEAR = 0x01090100;
-constexpr uint32_t LINE_OP_PINNED_LIST = 0x030D0000;
-constexpr uint32_t LINE_OP_PINNED_CLEAR = 0x030D0100;
-constexpr uint32_t LINE_OP_ACCESS_POLICY_CLEAR = 0x03040010;
-constexpr uint32_t LINE_OP_CLEAR_CONFIG = 0x04030000;
-constexpr uint32_t LINE_OP_DELETE_LD = 0x03090000;
-constexpr uint32_t LINE_OP_CLEAR_BAD_BLOCKS = 0x030E0000;
-constexpr uint32_t LINE_OP_DISABLE_PI = 0x03140100;
-constexpr uint32_t LINE_OP_ABORT_COPYBACK = 0x020B0200;
-constexpr uint32_t LINE_OP_LINK_SPEED = 0x07050000;
-constexpr uint32_t LINE_OP_MIRROR_JOIN = 0x03110300;
-constexpr uint32_t LINE_OP_MIRROR_VIEW = 0x03110200;
-constexpr uint32_t LINE_OP_MAKE_SPARE = 0x04040000;
 
 // The TTY log read: u32 offset, u32 byte count, then at most TTY_DATA bytes.
 constexpr uint32_t TTY_BUFFER = 32768;
@@ -148,28 +129,28 @@ uint32_t VexKitFacadeQV::fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& inp
 
 uint32_t VexKitFacadeQV::getFirmwareTimeSeconds(uint32_t ctrlId, uint32_t& seconds) {
     env::FunctionLogger fl("VexKitFacadeQV::getFirmwareTimeSeconds");
-    return lineRead(*this, ctrlId, LINE_OP_FIRMWARE_TIME, seconds);
+    return lineRead(*this, ctrlId, QV_DCMD_CTRL_FIRMWARE_TIME, seconds);
 }
 
 uint32_t VexKitFacadeQV::flushCache(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacadeQV::flushCache");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_FLUSH_CACHE);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_CTRL_FLUSH_CACHE);
     return fireDCMDPassthru(ctrlId, input);
 }
 
 uint32_t VexKitFacadeQV::getMFCDefaultsFunc(uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults) {
     env::FunctionLogger fl("VexKitFacadeQV::getMFCDefaultsFunc");
-    return lineRead(*this, ctrlId, LINE_OP_MFC_DEFAULTS, defaults);
+    return lineRead(*this, ctrlId, QV_DCMD_CTRL_MFC_DEFAULTS, defaults);
 }
 
 uint32_t VexKitFacadeQV::getMFCManufacturingInfo(uint32_t ctrlId, _QV_MFC_MFG& info) {
     env::FunctionLogger fl("VexKitFacadeQV::getMFCManufacturingInfo");
-    return lineRead(*this, ctrlId, LINE_OP_MFC_MFG, info);
+    return lineRead(*this, ctrlId, QV_DCMD_CTRL_MFC_MFG, info);
 }
 
 uint32_t VexKitFacadeQV::getPersonalityMode(uint32_t ctrlId, _QV_CTRL_PERSONALITY_INFO& info) {
     env::FunctionLogger fl("VexKitFacadeQV::getPersonalityMode");
-    return lineRead(*this, ctrlId, LINE_OP_PERSONALITY, info);
+    return lineRead(*this, ctrlId, QV_DCMD_CTRL_PERSONALITY, info);
 }
 
 uint32_t VexKitFacadeQV::getTTYLog(uint32_t ctrlId, std::string& log) {
@@ -177,7 +158,7 @@ uint32_t VexKitFacadeQV::getTTYLog(uint32_t ctrlId, std::string& log) {
     log.clear();
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[TTY_BUFFER]());
     QVK_VERIFY(buffer != nullptr, fl.name(), "memory allocation failed for ttyLogData, bytes 32768");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_TTY_READ, VK_DIR_FROM_DEVICE, buffer.get(), TTY_BUFFER);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_CTRL_TTY_READ, VK_DIR_FROM_DEVICE, buffer.get(), TTY_BUFFER);
     uint32_t offset = 0;
     uint16_t round = 0;
     uint32_t status = 0;
@@ -216,19 +197,19 @@ uint32_t VexKitFacadeQV::getTTYLog(uint32_t ctrlId, std::string& log) {
 
 uint32_t VexKitFacadeQV::clearTTYLog(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacadeQV::clearTTYLog");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_TTY_CLEAR);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_CTRL_TTY_CLEAR);
     return fireDCMDPassthru(ctrlId, input);
 }
 
 uint32_t VexKitFacadeQV::getPinnedCacheList(uint32_t ctrlId, uint64_t& list) {
     env::FunctionLogger fl("VexKitFacadeQV::getPinnedCacheList");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_PINNED_LIST, VK_DIR_FROM_DEVICE, &list, sizeof list);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_PINNED_LIST, VK_DIR_FROM_DEVICE, &list, sizeof list);
     return fireDCMDPassthru(ctrlId, input);
 }
 
 uint32_t VexKitFacadeQV::clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacadeQV::clearPinnedCache");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_PINNED_CLEAR);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_PINNED_CLEAR);
     switch (mode) {
     case 0: input.mbox[0] = 0xFF; input.mbox[1] = 1; break;
     case 1: input.mbox[0] = 0xFF; input.mbox[1] = 0; break;
@@ -240,14 +221,14 @@ uint32_t VexKitFacadeQV::clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32
 
 uint32_t VexKitFacadeQV::clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacadeQV::clearCurrentAccessPolicy");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_ACCESS_POLICY_CLEAR);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_ACCESS_POLICY_CLEAR);
     input.mbox[0] = static_cast<uint8_t>(targetId);
     return fireDCMDPassthru(ctrlId, input);
 }
 
 uint32_t VexKitFacadeQV::clearConfiguration(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacade::clearConfiguration");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_CLEAR_CONFIG);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_CFG_CLEAR);
     input.mbox[0] = 1;
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -270,19 +251,19 @@ uint32_t VexKitFacadeQV::sendWithLdReference(uint32_t ctrlId, uint8_t targetId, 
 
 uint32_t VexKitFacadeQV::deleteLD(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::deleteLD");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_DELETE_LD);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_DELETE);
     return sendWithLdReference(ctrlId, targetId, input, fl.name(), "GetLDSequenceNumber");
 }
 
 uint32_t VexKitFacadeQV::clearBadBlocks(uint32_t ctrlId, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacadeQV::clearBadBlocks ");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_CLEAR_BAD_BLOCKS);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_CLEAR_BAD_BLOCKS);
     return sendWithLdReference(ctrlId, static_cast<uint8_t>(targetId), input, fl.name(), "getLDSequenceNumber");
 }
 
 uint32_t VexKitFacadeQV::rejoinMirrorDCMD(uint32_t ctrlId, uint8_t targetId, uint32_t copyData) {
     env::FunctionLogger fl("VexKitFacadeQV::rejoinMirrorDCMD");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_MIRROR_JOIN);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_MIRROR_JOIN);
     input.mbox[4] = copyData != 0 ? 1 : 0;
     uint32_t const status = sendWithLdReference(ctrlId, targetId, input, fl.name(), "GetLDSequenceNumber");
     traceMirror(fl.name(), status, false);
@@ -299,7 +280,7 @@ uint32_t VexKitFacadeQV::viewMirrorBreak(uint32_t ctrlId, uint32_t targetId, _QV
     configOwner.reset();
     view = static_cast<_QV_CONFIG_DATA*>(std::calloc(1, size));
     QVK_VERIFY(view != nullptr, fl.name(), "memory allocation failed for the mirror view");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_MIRROR_VIEW, VK_DIR_FROM_DEVICE, view, size);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_MIRROR_VIEW, VK_DIR_FROM_DEVICE, view, size);
     status = sendWithLdReference(ctrlId, static_cast<uint8_t>(targetId), input, fl.name(), nullptr);
     traceMirror(fl.name(), status, true);
     return status;
@@ -324,14 +305,14 @@ uint32_t VexKitFacadeQV::disableLdPIState(uint32_t ctrlId, uint32_t targetId) {
         env::Trace::traceError("Disable PI is not allowed for this Controller! ", "", env::INTERNAL);
         return LINE_PI_NOT_ALLOWED;
     }
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_DISABLE_PI);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_LD_DISABLE_PI);
     input.mbox[0] = static_cast<uint8_t>(targetId);
     return fireDCMDPassthru(ctrlId, input);
 }
 
 uint32_t VexKitFacadeQV::abortCopyback(uint32_t ctrlId, uint32_t driveRef) {
     env::FunctionLogger fl("VexKitFacadeQV::abortCopyback");
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_ABORT_COPYBACK);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_PD_COPYBACK_ABORT);
     qvSetLe32(input.mbox, 0, driveRef);
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -340,7 +321,7 @@ uint32_t VexKitFacadeQV::setLinkSpeed(uint32_t ctrlId, uint32_t phy, uint32_t sp
     env::FunctionLogger fl("VexKitFacadeQV::setLinkSpeed");
     int const code = linkSpeedCode(speed);
     if (code < 0) return LINE_INVALID_PARAMETER;
-    _VK_DCMD_INPUT_T input = lineCommand(LINE_OP_LINK_SPEED);
+    _VK_DCMD_INPUT_T input = lineCommand(QV_DCMD_SAS_LINK_SPEED);
     input.mbox[0] = static_cast<uint8_t>(phy);
     input.mbox[1] = static_cast<uint8_t>(code);
     return fireDCMDPassthru(ctrlId, input);
@@ -368,7 +349,7 @@ uint32_t VexKitFacadeQV::createSpare(uint32_t ctrlId, uint16_t deviceId, std::ve
     _QV_SPARE spare;
     std::memset(&spare, 0, sizeof spare);
     _VK_DCMD_INPUT_T input =
-        lineCommand(LINE_OP_MAKE_SPARE, VK_DIR_TO_DEVICE | VK_DIR_FROM_DEVICE, &spare, sizeof spare);
+        lineCommand(QV_DCMD_CFG_MAKE_SPARE, VK_DIR_TO_DEVICE | VK_DIR_FROM_DEVICE, &spare, sizeof spare);
     if (!arrayRefs.empty()) {
         for (size_t i = 0; i < arrayRefs.size(); ++i) spare.arrayRef[i] = static_cast<uint16_t>(arrayRefs[i]);
         spare.arrayCount = static_cast<uint8_t>(arrayRefs.size());

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "cardlib/records/Opcodes.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -26,7 +27,6 @@ namespace vxk::adap {
 
 namespace {
 
-constexpr uint32_t ROMB_OP_MFC_DEFAULTS = 0x010E0201;
 constexpr long long LIBTYPE_IR2 = 0x02000000;
 constexpr long long LIBTYPE_IR3 = 0x04000000;
 constexpr uint32_t ROMB_CONTROLLER_NOT_FOUND = 1;
@@ -93,7 +93,7 @@ uint32_t VexKitFacadeRomb::readMfcDefaults(char const* loggerName, uint32_t ctrl
     _VK_DCMD_INPUT_T input;
     std::memset(&input, 0, sizeof input);
     input.dataTransferlength = sizeof defaults;
-    input.opcode = ROMB_OP_MFC_DEFAULTS;
+    input.opcode = QV_DCMD_CTRL_MFC_DEFAULTS;
     input.flags = VK_DIR_FROM_DEVICE;
     input.pData = &defaults;
     _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);

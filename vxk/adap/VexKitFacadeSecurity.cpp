@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -53,19 +54,6 @@ static_assert(offsetof(KeyCreationRecord, passPhrase) == 36, "key-creation recor
 static_assert(offsetof(KeyCreationRecord, keyId) == 108, "key-creation record layout");
 static_assert(sizeof(LockKeyRecord) == 104, "lock-key record is 104 bytes");
 
-constexpr uint32_t OP_CREATE_KEY = 0x01150100;
-constexpr uint32_t OP_GET_KEY_ID = 0x01150301;
-constexpr uint32_t OP_REPLACE_KEY = 0x01150700;
-constexpr uint32_t OP_FOREIGN_KEY = 0x01150800;
-constexpr uint32_t OP_DISABLE_SECURITY = 0x01150900;
-constexpr uint32_t OP_BREAK_LOCK = 0x020C0300;        // drive action 9
-constexpr uint32_t OP_BREAK_LOCK_ERASE = 0x020C0100;  // drive action 10
-constexpr uint32_t OP_ERASE_PD_START = 0x020F0100;
-constexpr uint32_t OP_ERASE_PD_STOP = 0x020F0200;
-constexpr uint32_t OP_ERASE_LD_START = 0x03130100;
-constexpr uint32_t OP_ERASE_LD_STOP = 0x03130200;
-constexpr uint32_t OP_MAKE_VD_SECURE = 0x030C0000;
-
 constexpr uint32_t INVALID_DRIVE_ACTION = 50;
 constexpr uint32_t REFUSED = 0xFFFFFFFF;
 constexpr size_t FOREIGN_KEY_MAX = 32;
@@ -101,14 +89,14 @@ uint32_t VexKitFacadeQV::initiateSecurity(uint32_t ctrlId, std::string& newKey, 
         env::Trace::traceErrorFormat("%s - security text longer than its field", fl.name());
         return REFUSED;
     }
-    _VK_DCMD_INPUT_T create = directCommand(OP_CREATE_KEY, VK_DIR_TO_DEVICE, &creation.get(), sizeof(KeyCreationRecord));
+    _VK_DCMD_INPUT_T create = directCommand(QV_DCMD_SEC_CREATE_KEY, VK_DIR_TO_DEVICE, &creation.get(), sizeof(KeyCreationRecord));
     create.mbox[0] = replace ? 4 : 0;
     uint32_t status = fireDCMDPassthru(ctrlId, create);
     env::Trace::traceDebugFormat("%s : return value after create key is executed= %d", fl.name(),
                                  static_cast<int>(status));
     if (status != 0) return status;
     if (replace) {
-        _VK_DCMD_INPUT_T swap = directCommand(OP_REPLACE_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
+        _VK_DCMD_INPUT_T swap = directCommand(QV_DCMD_SEC_REPLACE_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
         status = fireDCMDPassthru(ctrlId, swap);
         if (status != 0) {
             env::Trace::traceDebugFormat("%s - failed to replace the lock key no need to update repository", fl.name());
@@ -121,7 +109,7 @@ uint32_t VexKitFacadeQV::initiateSecurity(uint32_t ctrlId, std::string& newKey, 
 
 uint32_t VexKitFacadeQV::disableSecurity(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacadeQV::disableSecurity");
-    _VK_DCMD_INPUT_T input = directCommand(OP_DISABLE_SECURITY);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_SEC_DISABLE);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     if (status == 0) markLockKey(ctrlId, 0, fl.name());
     return status;
@@ -148,9 +136,9 @@ uint32_t VexKitFacadeQV::breakDriveLock(uint32_t ctrlId, uint32_t deviceId, int 
     env::Trace::traceDebugFormat("%s - DriveAction: %d", fl.name(), action);
     uint32_t opcode = 0;
     if (action == vxk::dtype::InternalController::DRIVE_BREAK_LOCK)
-        opcode = OP_BREAK_LOCK;
+        opcode = QV_DCMD_PD_BREAK_LOCK;
     else if (action == vxk::dtype::InternalController::DRIVE_BREAK_LOCK_ERASE)
-        opcode = OP_BREAK_LOCK_ERASE;
+        opcode = QV_DCMD_PD_BREAK_LOCK_ERASE;
     else {
         env::Trace::traceDebugFormat("%s - Invalid DriveAction", fl.name());
         return INVALID_DRIVE_ACTION;
@@ -163,7 +151,7 @@ uint32_t VexKitFacadeQV::breakDriveLock(uint32_t ctrlId, uint32_t deviceId, int 
 uint32_t VexKitFacadeQV::secureEraseStartPD(uint32_t ctrlId, uint32_t deviceId, uint8_t patternA, uint8_t patternB,
                                             uint32_t eraseType) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStartPD");
-    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_PD_START);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_PD_ERASE_START);
     putU32(input.mbox, deviceId);
     input.mbox[4] = static_cast<uint8_t>(eraseType);
     input.mbox[5] = patternA;
@@ -173,7 +161,7 @@ uint32_t VexKitFacadeQV::secureEraseStartPD(uint32_t ctrlId, uint32_t deviceId, 
 
 uint32_t VexKitFacadeQV::secureEraseStopPD(uint32_t ctrlId, uint32_t deviceId) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStopPD");
-    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_PD_STOP);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_PD_ERASE_STOP);
     putU32(input.mbox, deviceId);
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -181,7 +169,7 @@ uint32_t VexKitFacadeQV::secureEraseStopPD(uint32_t ctrlId, uint32_t deviceId) {
 uint32_t VexKitFacadeQV::secureEraseStartLD(uint32_t ctrlId, uint32_t targetId, uint8_t patternA, uint8_t patternB,
                                             uint32_t eraseType, int deleteFlag) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStartLD");
-    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_LD_START);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_LD_ERASE_START);
     putU32(input.mbox, targetId);
     input.mbox[4] = static_cast<uint8_t>(eraseType);
     input.mbox[5] = patternA;
@@ -192,7 +180,7 @@ uint32_t VexKitFacadeQV::secureEraseStartLD(uint32_t ctrlId, uint32_t targetId, 
 
 uint32_t VexKitFacadeQV::secureEraseStopLD(uint32_t ctrlId, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacadeQV::secureEraseStopLD");
-    _VK_DCMD_INPUT_T input = directCommand(OP_ERASE_LD_STOP);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_LD_ERASE_STOP);
     putU32(input.mbox, targetId);
     return fireDCMDPassthru(ctrlId, input);
 }
@@ -200,7 +188,7 @@ uint32_t VexKitFacadeQV::secureEraseStopLD(uint32_t ctrlId, uint32_t targetId) {
 uint32_t VexKitFacadeQV::getSecurityKeyId(uint32_t ctrlId, uint16_t, std::string& keyId) {
     env::FunctionLogger fl("VexKitFacadeQV::getSecurityKeyId");
     env::WipedRecord<KeyIdBuffer> buffer;
-    _VK_DCMD_INPUT_T input = directCommand(OP_GET_KEY_ID, VK_DIR_FROM_DEVICE, &buffer.get(), sizeof(KeyIdBuffer));
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_SEC_GET_KEY_ID, VK_DIR_FROM_DEVICE, &buffer.get(), sizeof(KeyIdBuffer));
     input.mbox[0] = 1;
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     if (status == 0) keyId.assign(buffer->text, strnlen(buffer->text, sizeof buffer->text));
@@ -214,13 +202,13 @@ uint32_t VexKitFacadeQV::setForeignSecurityKey(uint32_t ctrlId, std::string cons
         env::Trace::traceErrorFormat("%s - securityKey not supported", fl.name());
         return REFUSED;
     }
-    _VK_DCMD_INPUT_T input = directCommand(OP_FOREIGN_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_SEC_FOREIGN_KEY, VK_DIR_TO_DEVICE, &lockKey.get(), sizeof(LockKeyRecord));
     return fireDCMDPassthru(ctrlId, input);
 }
 
 uint32_t VexKitFacadeQV::makeVDSecure(uint32_t ctrlId, uint32_t targetId) {
     env::FunctionLogger fl("VexKitFacadeQV::makeVDSecure");
-    _VK_DCMD_INPUT_T input = directCommand(OP_MAKE_VD_SECURE);
+    _VK_DCMD_INPUT_T input = directCommand(QV_DCMD_LD_MAKE_SECURE);
     input.mbox[0] = static_cast<uint8_t>(targetId);
     uint32_t const status = fireDCMDPassthru(ctrlId, input);
     switch (status) {

@@ -4,6 +4,7 @@
 // Nothing is sent to the controller before the whole record is built: every refusal, and every
 // exception raised while the arrays are gathered, leaves the controller unchanged.
 
+#include "cardlib/records/Opcodes.h"
 #include "vxk/adap/VexKitFacade.h"
 
 #include <cstring>
@@ -53,7 +54,6 @@ constexpr int DESCRIPTOR_WITHOUT_DRIVE = 0x2001;
 constexpr int ID_LIMIT = 256;
 // The logical-drive list query: its answer holds the count at byte 4 and the used target ids as
 // bytes from byte 11, in a 76-byte buffer (so at most 65 ids).
-constexpr uint32_t LD_LIST_OPCODE = 0x03010100;
 constexpr uint32_t LD_LIST_SIZE = 76;
 constexpr uint32_t LD_LIST_COUNT_OFFSET = 4;
 constexpr uint32_t LD_LIST_IDS_OFFSET = 11;
@@ -190,7 +190,7 @@ uint32_t VexKitFacade::getAvailableVolumeIds(unsigned ctrlId, std::vector<int>& 
     _VK_DCMD_INPUT_T input;
     std::memset(&input, 0, sizeof input);
     input.dataTransferlength = LD_LIST_SIZE;
-    input.opcode = LD_LIST_OPCODE;
+    input.opcode = QV_DCMD_LD_LIST_QUERY;
     input.flags = VK_DIR_FROM_DEVICE;
     input.mbox[0] = 2;
     input.pData = answer;

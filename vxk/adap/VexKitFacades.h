@@ -174,7 +174,7 @@ protected:
     };
     explicit VexKitFacadeRomb(Binding const& binding);
     std::string sasAddressTrace(uint32_t ctrlId, char const* loggerName);
-    // The 72-byte manufacturing defaults as a direct command (0x010E0201) sent under `loggerName`.
+    // The 72-byte manufacturing defaults as a direct command (QV_DCMD_CTRL_MFC_DEFAULTS) sent under `loggerName`.
     uint32_t readMfcDefaults(char const* loggerName, uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults);
     // Initiator-target discovery: no configuration, legacy enclosure list; `withBattery` runs the
     // battery step before the connector step.

@@ -11,6 +11,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/BatteryAttributes.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -152,7 +153,6 @@ constexpr FieldRow DESIGN_ROWS[] = {
     u16Field(20, QVK_G(specificationInfo)),
     u16Field(BBU::KEY_SERIAL_NO, QVK_G(serialNo)),
 };
-constexpr int KEY_MFG_YEAR = 17;
 constexpr unsigned MFG_YEAR_SHIFT = 9;
 constexpr uint32_t MFG_YEAR_MASK = 0xFFFF;
 
@@ -293,7 +293,7 @@ void BBU::fillFrom(_QV_BBU_CONTAINER const& c) {
     addFields(*this, c.properties, BBU_PROPERTY_ROWS);
     addFields(*this, c.capacityInfo, CAPACITY_ROWS);
     addFields(*this, c.designInfo, DESIGN_ROWS);
-    addAttribute(KEY_MFG_YEAR, integer((c.designInfo.mfgDate >> MFG_YEAR_SHIFT) & MFG_YEAR_MASK));
+    addAttribute(bbuattr::MFG_YEAR, integer((c.designInfo.mfgDate >> MFG_YEAR_SHIFT) & MFG_YEAR_MASK));
     RecordView const design = RecordView::of(c.designInfo);
     for (TextField const& field : DESIGN_TEXTS)
         addAttribute(field.key, Util::makeStringValue(fieldText(design, field).c_str()));

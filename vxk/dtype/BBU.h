@@ -33,6 +33,7 @@
 
 #include "env/ThreadSafety.h"
 #include "vxk/dtype/Containers.h"
+#include "vxk/dtype/BatteryAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace fwk::dtype {
@@ -45,36 +46,34 @@ class InternalController;
 
 class BBU : public StorageComponent<BBU> {
 public:
-    // Attribute ids read by number.
-    static constexpr int KEY_NEXT_LEARN_PERIOD = 1;
-    static constexpr int KEY_LEARN_DELAY_INTERVAL = 2;
-    static constexpr int KEY_AUTO_LEARN_MODE = 3;
-    static constexpr int KEY_REMAINING_CAPACITY = 6;
-    static constexpr int KEY_FULL_CHARGE_CAPACITY = 7;
-    static constexpr int KEY_SERIAL_NO = 21;
-    static constexpr int KEY_MFG_NAME = 23;               // first row `packStatConfig`
-    static constexpr int KEY_DEVICE_CHEMISTRY = 25;
-    static constexpr int KEY_GAS_GAUGE_DISCHARGING = 30;
-    static constexpr int KEY_PACK_MISSING = 51;
-    static constexpr int KEY_VOLTAGE_LOW = 52;
-    static constexpr int KEY_TEMPERATURE_HIGH = 53;
-    static constexpr int KEY_CHARGE_ACTIVE = 54;
-    static constexpr int KEY_LEARN_CYCLE_ACTIVE = 57;
-    static constexpr int KEY_LEARN_CYCLE_FAILED = 58;
-    static constexpr int KEY_LEARN_CYCLE_TIMEOUT = 59;
-    static constexpr int KEY_I2C_ERROR = 60;
-    static constexpr int KEY_BATTERY_TYPE = 61;
-    static constexpr int KEY_CURRENT = 63;
-    static constexpr int KEY_OWN_OID = 65;
-    static constexpr int KEY_SYSTEM_OID = 66;            // topLevelSystemOid
-    static constexpr int KEY_FW_STATUS = 69;
-    static constexpr int KEY_FRU = 70;
-    static constexpr int KEY_REPLACE_PACK = 71;           // first row `retentionTime`
-    static constexpr int KEY_ALT_REMAINING_CAPACITY = 73;  // no row
-    static constexpr int KEY_ALT_BYTE_33 = 74;             // no row
-    // The data-retention time in hours (status byte 46). No row: the row `retentionTime` labels
-    // key 71, which holds the replace-pack bit.
-    static constexpr int KEY_RETENTION_TIME = 76;
+    // Attribute ids read by number (their values: BatteryAttributes.h).
+    static constexpr int KEY_NEXT_LEARN_PERIOD = bbuattr::NEXT_LEARN_PERIOD;
+    static constexpr int KEY_LEARN_DELAY_INTERVAL = bbuattr::LEARN_DELAY_INTERVAL;
+    static constexpr int KEY_AUTO_LEARN_MODE = bbuattr::AUTO_LEARN_MODE;
+    static constexpr int KEY_REMAINING_CAPACITY = bbuattr::REMAINING_CAPACITY;
+    static constexpr int KEY_FULL_CHARGE_CAPACITY = bbuattr::FULL_CHARGE_CAPACITY;
+    static constexpr int KEY_SERIAL_NO = bbuattr::SERIAL_NO;
+    static constexpr int KEY_MFG_NAME = bbuattr::MFG_NAME;
+    static constexpr int KEY_DEVICE_CHEMISTRY = bbuattr::DEVICE_CHEMISTRY;
+    static constexpr int KEY_GAS_GAUGE_DISCHARGING = bbuattr::GAS_GAUGE_DISCHARGING;
+    static constexpr int KEY_PACK_MISSING = bbuattr::PACK_MISSING;
+    static constexpr int KEY_VOLTAGE_LOW = bbuattr::VOLTAGE_LOW;
+    static constexpr int KEY_TEMPERATURE_HIGH = bbuattr::TEMPERATURE_HIGH;
+    static constexpr int KEY_CHARGE_ACTIVE = bbuattr::CHARGE_ACTIVE;
+    static constexpr int KEY_LEARN_CYCLE_ACTIVE = bbuattr::LEARN_CYCLE_ACTIVE;
+    static constexpr int KEY_LEARN_CYCLE_FAILED = bbuattr::LEARN_CYCLE_FAILED;
+    static constexpr int KEY_LEARN_CYCLE_TIMEOUT = bbuattr::LEARN_CYCLE_TIMEOUT;
+    static constexpr int KEY_I2C_ERROR = bbuattr::I2C_ERROR;
+    static constexpr int KEY_BATTERY_TYPE = bbuattr::BATTERY_TYPE;
+    static constexpr int KEY_CURRENT = bbuattr::CURRENT;
+    static constexpr int KEY_OWN_OID = bbuattr::OWN_OID;
+    static constexpr int KEY_SYSTEM_OID = bbuattr::SYSTEM_OID;
+    static constexpr int KEY_FW_STATUS = bbuattr::FW_STATUS;
+    static constexpr int KEY_FRU = bbuattr::FRU;
+    static constexpr int KEY_REPLACE_PACK = bbuattr::REPLACE_PACK;
+    static constexpr int KEY_ALT_REMAINING_CAPACITY = bbuattr::PACK_ENERGY;
+    static constexpr int KEY_ALT_BYTE_33 = bbuattr::CAPACITANCE;
+    static constexpr int KEY_RETENTION_TIME = bbuattr::RETENTION_TIME;
 
     // Refreshes closer together than this are skipped, in milliseconds.
     static constexpr unsigned long long REFRESH_INTERVAL_MS = 30000;

@@ -702,7 +702,7 @@ void addPciAttributes(Controller& c, _QV_DRV_PCI_INFORMATION const& pci) {
         for (size_t i = 0; i < layout.rowCount; ++i)
             c.addAttribute(layout.rows[i].id, new IntegralValue(readField(&pci, sizeof pci, layout.rows[i])));
         auto* bars = new CollectionAttribute();
-        c.addAttribute(167, bars);
+        c.addAttribute(ctrlattr::PCI_BASE_ADDRESSES, bars);
         for (size_t i = 0; i < layout.barCount; ++i)
             bars->addElement(new IntegralValue(readField(&pci, sizeof pci, u32Field(0, layout.bars[i]))));
         for (size_t i = 0; i < layout.noValueCount; ++i)
@@ -747,21 +747,21 @@ void Controller::initializeController(unsigned int controllerId, _QV_CTRL_INFO& 
     addAttribute(KEY_CONTROLLER_ID, new IntegralValue(static_cast<long long>(controllerId)));
 
     addAttribute(KEY_SERIAL_NO, Util::makeStringValue(printableText(info.serialNo).c_str()));
-    addAttribute(33, fieldValue(info.productName));
+    addAttribute(ctrlattr::PRODUCT_NAME, fieldValue(info.productName));
     addFields(*this, info, HA_ROWS);
     addFields(*this, info, PCI_ID_ROWS);
     env::Trace::traceDebugFormat("%s - Adding Attributes 1", fl.name());
 
     addFields(*this, info, HOST_ROWS);
-    addAttribute(9, u64Collection(info, offsetof(_QV_CTRL_INFO, hostPortAddr),
+    addAttribute(ctrlattr::HOST_INTERFACE_PORT_ADDR, u64Collection(info, offsetof(_QV_CTRL_INFO, hostPortAddr),
                                    std::min<uint32_t>(info.hostPortCount, PORT_ADDRESSES)));
     addFields(*this, info, DEVICE_ROWS);
-    addAttribute(15, u64Collection(info, offsetof(_QV_CTRL_INFO, devicePortAddr),
+    addAttribute(ctrlattr::DEVICE_PORT_ADDR, u64Collection(info, offsetof(_QV_CTRL_INFO, devicePortAddr),
                                     std::min<uint32_t>(info.devicePortCount, PORT_ADDRESSES)));
 
     // Attached SAS addresses by PHY, for the controller line only; the count is clamped to the table.
     auto* phys = new TupleAttribute();
-    addAttribute(233, phys);
+    addAttribute(ctrlattr::PHY_CONNECTIONS, phys);
     if (family == LIBTYPE_QV) {
         uint32_t const reported = phyConnections.count;
         uint32_t const count = std::min(reported, QV_MAX_SAS_PHY_CONNECTIONS);
@@ -800,13 +800,13 @@ void Controller::initializeController(unsigned int controllerId, _QV_CTRL_INFO& 
 
     setProperties(info.properties);
 
-    addAttribute(144, fieldValue(info.packageVersion));
-    addAttribute(145, u64Collection(info, offsetof(_QV_CTRL_INFO, devicePortAddr2), PORT_ADDRESSES));
-    addAttribute(149, Util::makeStringValue(""));
+    addAttribute(ctrlattr::PACKAGE_VERSION, fieldValue(info.packageVersion));
+    addAttribute(ctrlattr::DEVICE_PORT_ADDR2, u64Collection(info, offsetof(_QV_CTRL_INFO, devicePortAddr2), PORT_ADDRESSES));
+    addAttribute(ctrlattr::EVENT_STRING, Util::makeStringValue(""));
     addFields(*this, mfg, MFG_ROWS);
     addAttribute(KEY_SAS_ADDRESS, Util::makeStringValue(sasAddress.c_str()));
-    addAttribute(172, Util::makeStringValue(printableText(mfg.boardVersion).c_str()));
-    addAttribute(154, Util::makeStringValue(
+    addAttribute(ctrlattr::MFG_BOARD_VERSION, Util::makeStringValue(printableText(mfg.boardVersion).c_str()));
+    addAttribute(ctrlattr::CONTROLLER_DRIVER_VERSION, Util::makeStringValue(
                           driverVersion != nullptr ? printableText(driverVersion->driverVersion).c_str() : ""));
     env::Trace::traceDebugFormat("%s - Adding Attributes 5", fl.name());
 
@@ -814,9 +814,9 @@ void Controller::initializeController(unsigned int controllerId, _QV_CTRL_INFO& 
     addPciAttributes(*this, pciInfo != nullptr ? *pciInfo : noPci);
 
     addFields(*this, info, STATUS_ROWS);
-    addAttribute(174, new IntegralValue(0LL));
+    addAttribute(ctrlattr::ALARM_REQUESTED_STATE, new IntegralValue(0LL));
     bool const tidelane = isTidelane();
-    addAttribute(249, new IntegralValue(tidelane ? 1LL : 0LL));
+    addAttribute(ctrlattr::TL_CONTROLLER_TYPE, new IntegralValue(tidelane ? 1LL : 0LL));
     if (tidelane)
         addFields(*this, ddInfo, ZH_DD_ROWS);
     addFields(*this, info, LAST_ROWS);
@@ -837,7 +837,7 @@ void Controller::setProperties(_QV_CTRL_PROP const& properties) {
 
 bool Controller::isTidelane() {
     env::FunctionLogger fl("Controller::isTidelane");
-    return getValueAttributeInt(KEY_LIBTYPE) == LIBTYPE_IR2 && getValueAttributeInt(1) == 126;
+    return getValueAttributeInt(KEY_LIBTYPE) == LIBTYPE_IR2 && getValueAttributeInt(ctrlattr::PCI_DEV_ID) == 126;
 }
 
 bool Controller::isVqvOrSkarvel() {

@@ -125,7 +125,7 @@ uint32_t PdRebuildJobComponent::progressQuery(int& state, float& percent, unsign
 std::string const CopybackJobComponent::COPY_BACK_JOB = "CopybackJobComponent";
 AttributeNameEntry const CopybackJobComponent::attributeNames[] = {
     {0, "jobId"},          {1, "startTime"},  {2, "completionTime"},   {3, "percentComplete"},
-    {4, "affectedElement"}, {5, "jobState"},   {6, "sourceDrive"},      {7, "destDrive"},
+    {4, "affectedElement"}, {5, "jobState"},   {KEY_SOURCE_DRIVE, "sourceDrive"}, {KEY_DEST_DRIVE, "destDrive"},
     {8, "errorCode"},      {9, "inParam"},    {10, "outParam"},        {11, "methodReturnCode"},
     {KEY_METHOD_NAME, "methodName"},          {13, "timeoflaststatechange"}, {12, "RemainingTime"},
 };
@@ -143,8 +143,8 @@ CopybackJobComponent::CopybackJobComponent(fwk::dtype::OID oid, unsigned int job
                                                                                       "InternalController")
                                            .getControllerId()) +
         "_";
-    addAttribute(6, computl::Util::makeStringValue((prefix + std::to_string(sourceDeviceId)).c_str()));
-    addAttribute(7, computl::Util::makeStringValue((prefix + std::to_string(destDeviceId)).c_str()));
+    addAttribute(KEY_SOURCE_DRIVE, computl::Util::makeStringValue((prefix + std::to_string(sourceDeviceId)).c_str()));
+    addAttribute(KEY_DEST_DRIVE, computl::Util::makeStringValue((prefix + std::to_string(destDeviceId)).c_str()));
 }
 
 unsigned int CopybackJobComponent::cancelJob(InternalController::JOB_STATE_ENUM state) {

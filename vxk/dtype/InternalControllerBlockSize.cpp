@@ -14,6 +14,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
@@ -21,15 +22,12 @@ namespace vxk::dtype {
 
 namespace {
 
-// The drive's emulated block size (its user-data block size is PhysicalDrive::KEY_USER_DATA_BLOCK_SIZE).
-constexpr int KEY_EMULATED_BLOCK_SIZE = 82;
-
 // Attributes 81 and 82 of the drive as text; the outputs change only when the drive has them.
 void blockSizesOf(fwk::dtype::RepositoryObject& drive, std::string& user, std::string& emulated) {
     fwk::dtype::ValueAttribute* userValue = drive.getValueAttributePermissive(PhysicalDrive::KEY_USER_DATA_BLOCK_SIZE);
-    fwk::dtype::ValueAttribute* emulatedValue = drive.getValueAttributePermissive(KEY_EMULATED_BLOCK_SIZE);
+    fwk::dtype::ValueAttribute* emulatedValue = drive.getValueAttributePermissive(pdattr::EMULATED_BLOCK_SIZE);
     if (userValue != nullptr) user = drive.getValueAttributeStr(PhysicalDrive::KEY_USER_DATA_BLOCK_SIZE);
-    if (emulatedValue != nullptr) emulated = drive.getValueAttributeStr(KEY_EMULATED_BLOCK_SIZE);
+    if (emulatedValue != nullptr) emulated = drive.getValueAttributeStr(pdattr::EMULATED_BLOCK_SIZE);
 }
 
 // The device id of the first drive the logical drive's spans name, in the order the card lists a

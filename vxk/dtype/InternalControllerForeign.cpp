@@ -6,6 +6,7 @@
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/InternalControllerSupport.h"
@@ -17,9 +18,6 @@ namespace {
 
 // All foreign configurations at once (controllers with enhanced import).
 constexpr uint8_t ALL_FOREIGN = 255;
-// Controller attributes read here.
-constexpr int KEY_ENH_FOREIGN_IMPORT = 89;
-constexpr int KEY_PREVENT_PI_IMPORT = 235;
 // A device id of a missing drive in an array slot.
 constexpr uint16_t MISSING_DEVICE = 0xFFFF;
 constexpr uint16_t MISSING_DEVICE_SHORT = 0x00FF;
@@ -49,8 +47,8 @@ ForeignStart foreignStart(adap::VexKitFacade& facade, uint32_t controllerId, cha
     fwk::rep::RepositoryReadLock lock;
     Controller* controller =
         ctrl::inventoryOf(controllerId, name, "Controler list is empty", "Controller Object is NULL");
-    start.enhanced = ctrl::flagOf(*controller, KEY_ENH_FOREIGN_IMPORT);
-    start.preventPiImport = ctrl::flagOf(*controller, KEY_PREVENT_PI_IMPORT);
+    start.enhanced = ctrl::flagOf(*controller, ctrlattr::ENH_FOREIGN_IMPORT);
+    start.preventPiImport = ctrl::flagOf(*controller, ctrlattr::PREVENT_PI_IMPORT);
     return start;
 }
 

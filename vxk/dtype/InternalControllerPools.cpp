@@ -439,7 +439,7 @@ uint32_t InternalController::createSpannedStoragePool(std::list<std::string> chi
     pool->addAttribute(Pool::KEY_TOP_LEVEL_SYSTEM_OID, computl::Util::makeOidStringValue(getOID()));
     pool->addAttribute(Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(raidLevel));
     pool->addAttribute(Pool::KEY_STRIPE_SIZE, new fwk::dtype::IntegralValue(stripeSize));
-    pool->addAttribute(4, pools::textCollection(std::vector<std::string>(childPoolOids.begin(), childPoolOids.end())));
+    pool->addAttribute(Pool::KEY_POOL_REF, pools::textCollection(std::vector<std::string>(childPoolOids.begin(), childPoolOids.end())));
     facade->updateRepositoryForNonPhysicalObject(pool.release());
     poolOid = computl::Util::makeOidBuf(oid);
     env::Trace::traceInfoFormat("%s: spanned pool %s created", fl.name(), poolOid.c_str());

@@ -7,6 +7,7 @@
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 
@@ -17,9 +18,6 @@ namespace {
 // The library's "no such logical drive" status, and what the volume setters report for it.
 constexpr uint32_t LD_NOT_FOUND = 12;
 
-// Controller attributes of the atomicity and DLC features.
-constexpr int KEY_SUPPORT_ATOMICITY = 272;
-constexpr int KEY_DLC_SUPPORTED = 275;
 // Bit of the logical drive's allowed operations that lets its atomicity change.
 constexpr uint32_t LD_OP_ATOMICITY = 1u << 31;
 
@@ -122,14 +120,14 @@ uint32_t InternalController::enableOrDisableAtomicWrite(int targetId, _QV_ATOMIC
 
 uint32_t InternalController::isAtomicitySupported() {
     env::FunctionLogger fl("InternalController::isAtomicitySupported");
-    return controllerFlag(getControllerId(), KEY_SUPPORT_ATOMICITY, fl.name());
+    return controllerFlag(getControllerId(), ctrlattr::SUPPORT_ATOMICITY, fl.name());
 }
 
 uint32_t InternalController::isDLCEnabled() {
     env::FunctionLogger fl("InternalController::isDLCEnabled");
     // Asked by the drive providers while they fill an instance under the request's read lock: a
     // second hold by this thread would deadlock against a waiting writer.
-    return heldControllerFlag(getControllerId(), KEY_DLC_SUPPORTED, fl.name());
+    return heldControllerFlag(getControllerId(), ctrlattr::DLC_SUPPORTED, fl.name());
 }
 
 uint32_t InternalController::assignUnassigncacheRail(std::list<int> targetIds, int assign) {

@@ -243,6 +243,8 @@ class CopybackJobComponent : public StorageJobComponent {
 public:
     // The method name moves off key 12, which the remaining time keeps as in every class.
     static constexpr int KEY_METHOD_NAME = 14;
+    static constexpr int KEY_SOURCE_DRIVE = 6;  // the source drive's DiskExtent DeviceID
+    static constexpr int KEY_DEST_DRIVE = 7;    // the destination drive's
     static std::string const COPY_BACK_JOB;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

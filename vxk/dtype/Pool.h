@@ -53,6 +53,7 @@ public:
     static constexpr int KEY_STRIPE_SIZE = 1;
     static constexpr int KEY_DRIVES = 2;
     static constexpr int KEY_ARRAY_REF = 3;
+    static constexpr int KEY_POOL_REF = 4;  // collection: the OIDs of the child pools
     static constexpr int KEY_POOL_NAME = 5;
     static constexpr int KEY_POOL_OID = 6;
     static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 7;

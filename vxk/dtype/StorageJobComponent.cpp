@@ -35,7 +35,6 @@ namespace vxk::dtype {
 namespace {
 
 // supportPointInTimeProgress of the Controller object: selects the remaining-time formula.
-constexpr int JOB_KEY_SUPPORT_POINT_IN_TIME = 246;
 // A state of 6 or less is not final: a vanished element ends it.
 constexpr long long JOB_LAST_LIVE_STATE = 6;
 // What recordAccepted answers for a job the repository no longer holds.
@@ -277,7 +276,7 @@ long long StorageJobComponent::pointInTimeOf(InternalController& controller, cha
     QVK_VERIFY(!found->empty(), context, "Controller List is NULL");
     auto* inventory = dynamic_cast<Controller*>(found->front());
     QVK_VERIFY(inventory != nullptr, context, "Controller Object is NULL");
-    return inventory->getValueAttributeInt(JOB_KEY_SUPPORT_POINT_IN_TIME);
+    return inventory->getValueAttributeInt(ctrlattr::SUPPORT_POINT_IN_TIME_PROGRESS);
 }
 
 uint32_t StorageJobComponent::queryProgress(char const* context, ProgressSource const& source, int id, int& state,

@@ -271,7 +271,7 @@ void VirtualDisk::initializeVirtualDisk(_QV_LD_INFO& info) {
     // 5. Size, progress, identifiers and flags.
     addFields(*this, info, LD_PROGRESS);
     addBytes(*this, info, LD_VPD);
-    addAttribute(42, computl::Util::makeStringValue(""));
+    addAttribute(vdattr::EVENT_STRING, computl::Util::makeStringValue(""));
     addFields(*this, info, LD_FLAGS);
 
     // 6. Cache attributes from the allowed operations.

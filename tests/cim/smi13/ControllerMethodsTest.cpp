@@ -11,7 +11,7 @@
 namespace ctrltest {
 namespace {
 
-namespace cattr = cim::prov::smi13::dod::base::cattr;
+namespace cattr = vxk::dtype::ctrlattr;
 
 constexpr uint32_t OP_GET_PROP = 0x01020100;
 constexpr uint32_t OP_SET_PROP = 0x01020200;

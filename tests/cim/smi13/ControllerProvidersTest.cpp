@@ -13,7 +13,7 @@
 namespace ctrltest {
 namespace {
 
-namespace cattr = cim::prov::smi13::dod::base::cattr;
+namespace cattr = vxk::dtype::ctrlattr;
 
 // The deepest repository read hold the test's thread was in while it sent a card command, and
 // how many commands it sent while watched (so that a hold of 0 is known to have been seen).

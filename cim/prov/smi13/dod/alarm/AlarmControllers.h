@@ -36,7 +36,7 @@ public:
 protected:
     cim::prov::kit::ObjectList all() override {
         std::string const step = cim::prov::kit::stepName(this->classRows().providerName, "getMappedObjectList");
-        base::ObjectList found = base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
+        base::ObjectList found = base::controllersWhere(base::ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
         auto kept = std::make_unique<fwk::rep::RepositoryObjectList>();
         for (fwk::dtype::RepositoryObject* object : *found) {
             bool present = false;

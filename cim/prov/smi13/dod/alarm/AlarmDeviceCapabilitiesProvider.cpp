@@ -40,13 +40,13 @@ AlarmDeviceCapabilitiesProvider::~AlarmDeviceCapabilitiesProvider() = default;
 
 AlarmCapabilitiesView AlarmDeviceCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller = base::asController(object, ALARM_CAPABILITIES_KEY_STEP, "Controller Object is NULL");
-    return AlarmCapabilitiesView{base::attrText(controller, base::cattr::SAS_ADDRESS), 0};
+    return AlarmCapabilitiesView{base::attrText(controller, base::ctrlattr::SAS_ADDRESS), 0};
 }
 
 AlarmCapabilitiesView AlarmDeviceCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller = base::asController(object, ALARM_CAPABILITIES_STEP, "Controller Object is NULL");
-    return AlarmCapabilitiesView{base::attrText(controller, base::cattr::SAS_ADDRESS),
-                                 base::attrInt(controller, base::cattr::OPS_ALARM_CONTROL)};
+    return AlarmCapabilitiesView{base::attrText(controller, base::ctrlattr::SAS_ADDRESS),
+                                 base::attrInt(controller, base::ctrlattr::OPS_ALARM_CONTROL)};
 }
 
 } // namespace cim::prov::smi13::dod::alarm

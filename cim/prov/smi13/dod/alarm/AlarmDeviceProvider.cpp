@@ -101,16 +101,16 @@ AlarmDeviceProvider::~AlarmDeviceProvider() = default;
 AlarmView AlarmDeviceProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller = base::asController(object, ALARM_DEVICE_KEY_STEP, "Controller Object is NULL");
     AlarmView v;
-    v.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    v.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     return v;
 }
 
 AlarmView AlarmDeviceProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller = base::asController(object, ALARM_DEVICE_STEP, "Controller Object is NULL");
     AlarmView v;
-    v.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    v.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     v.requested = base::attrIntIfAny(controller, ALARM_REQUESTED_STATE);
-    v.enabled = base::attrInt(controller, base::cattr::ALARM_ENABLE);
+    v.enabled = base::attrInt(controller, base::ctrlattr::ALARM_ENABLE);
     env::Trace::traceDebugFormat(v.enabled == 1 ? "%s - Alarm is Enabled, alarmState: %d"
                                                 : "%s - Alarm is Disabled, alarmState: %d",
                                  ALARM_DEVICE_STEP, static_cast<int>(v.enabled));

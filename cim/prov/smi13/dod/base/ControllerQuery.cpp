@@ -44,7 +44,7 @@ ObjectList controllersWhere(int attributeId, long long value) {
 
 ObjectList controllersBySasAddress(const std::string& sasAddress) {
     fwk::dtype::StringValue const wanted(sasAddress.c_str());
-    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, cattr::SAS_ADDRESS,
+    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, ctrlattr::SAS_ADDRESS,
                                                                           typeid(vxk::dtype::Controller)));
 }
 
@@ -113,10 +113,10 @@ CimValue boolean(bool value) {
 }
 
 std::string controllerElementName(fwk::dtype::RepositoryObject* controller) {
-    std::string product = attrText(controller, cattr::PRODUCT_NAME);
+    std::string product = attrText(controller, ctrlattr::PRODUCT_NAME);
     if (product.empty())
         product = RAIDCONTROLLER;
-    return product + "(" + attrText(controller, cattr::PCI_BUS) + "," + attrText(controller, cattr::PCI_DEVICE) +
+    return product + "(" + attrText(controller, ctrlattr::PCI_BUS) + "," + attrText(controller, ctrlattr::PCI_DEVICE) +
            ")";
 }
 
@@ -162,7 +162,7 @@ std::vector<cim::prov::kit::PropertyRow<ControllerSas>> lineServiceKeys(const ch
 }
 
 ControllerSas controllerSasOf(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
-    return ControllerSas{attrText(asController(object, context, message), cattr::SAS_ADDRESS)};
+    return ControllerSas{attrText(asController(object, context, message), ctrlattr::SAS_ADDRESS)};
 }
 
 cim::prov::kit::ListenRow controllerListenRow(const char* providerName, ControllerFamily family) {
@@ -171,12 +171,12 @@ cim::prov::kit::ListenRow controllerListenRow(const char* providerName, Controll
         concerns = [family](fwk::dtype::RepositoryObject* object) {
             auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
             bool const line = controller != nullptr &&
-                              attrInt(controller, cattr::LIBTYPE) == vxk::dtype::Controller::LIBTYPE_QV;
+                              attrInt(controller, ctrlattr::LIBTYPE) == vxk::dtype::Controller::LIBTYPE_QV;
             return controller != nullptr && line == (family == ControllerFamily::LINE);
         };
     return cim::prov::kit::ListenRow{
         providerName, &typeid(vxk::dtype::Controller), std::string(providerName) + " for controller configuration events",
-        [](fwk::dtype::RepositoryObject* controller, const char*) { return attrText(controller, cattr::SAS_ADDRESS); },
+        [](fwk::dtype::RepositoryObject* controller, const char*) { return attrText(controller, ctrlattr::SAS_ADDRESS); },
         concerns, nullptr};
 }
 

@@ -43,7 +43,7 @@ namespace smi13::dod::base {
 using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
 
 // Controller attribute ids the controller providers read (vxk::dtype::Controller's table).
-namespace cattr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 // The one message of every failed controller ModifyInstance.
 inline constexpr char UPDATE_OPERATION_FAILED[] = "update operation failed";

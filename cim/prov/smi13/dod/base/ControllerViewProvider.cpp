@@ -46,51 +46,51 @@ constexpr long long LIBTYPE_IR1 = 0x1000000;
 
 // The flags the conditions of the attribute rows ask and the boolean rows show; copied before the
 // attribute rows.
-constexpr int FLAGS[] = {cattr::HW_TEMP_SENSOR_ROC, cattr::HW_TEMP_SENSOR_CTRL, cattr::OPS_REBUILD_RATE,
-                         cattr::OPS_CC_RATE,        cattr::OPS_BGI_RATE,        cattr::OPS_RECON_RATE,
-                         cattr::OPS_PATROL_RATE,    cattr::LIBTYPE,             cattr::ALARM_ENABLE,
-                         cattr::DISABLE_BATTERY_WARNING, HW_PRESENT_ALARM,      cattr::HW_PRESENT_BBU};
+constexpr int FLAGS[] = {ctrlattr::HW_TEMP_SENSOR_ROC, ctrlattr::HW_TEMP_SENSOR_CTRL, ctrlattr::OPS_REBUILD_RATE,
+                         ctrlattr::OPS_CC_RATE,        ctrlattr::OPS_BGI_RATE,        ctrlattr::OPS_RECON_RATE,
+                         ctrlattr::OPS_PATROL_RATE,    ctrlattr::LIBTYPE,             ctrlattr::ALARM_ENABLE,
+                         ctrlattr::DISABLE_BATTERY_WARNING, HW_PRESENT_ALARM,      ctrlattr::HW_PRESENT_BBU};
 
 bool flashCard(const View& v) { return v.flashCard; }
 bool flag(const View& v, int id) { return v.attributes.number(id) != 0; }
 
 // clang-format off
 const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
-    {"CVTemperatureROC",     UINT8,  cattr::TEMPERATURE_ROC,  [](const View& v) { return v.attributes.number(cattr::HW_TEMP_SENSOR_ROC) == 1; }},
-    {"CVTemperatureCtrl",    UINT8,  cattr::TEMPERATURE_CTRL, [](const View& v) { return v.attributes.number(cattr::HW_TEMP_SENSOR_CTRL) == 1; }},
-    {"SVMetaData",           UINT16, cattr::DDF_SIZE},
-    {"SVOnlineFWUpdate",     UINT8,  cattr::SUPPORT_RESET_NOW},
-    {"SVEnablePI",           UINT8,  cattr::ENABLE_PI},
-    {"SVSupportKeelPath",    UINT8,  cattr::SUPPORT_KEEL_PATH},
-    {"SVSupportKeelPathWB",  UINT8,  cattr::SUPPORT_KEEL_PATH_WB},
-    {"SVControllerType",     UINT16, cattr::TL_CONTROLLER_TYPE,   &flashCard},
-    {"CVDDStatus",           UINT32, cattr::TL_DD_STATUS,         &flashCard},
-    {"CVAuxilaryPowerPresent",               UINT16, cattr::TL_AUX_POWER_PRESENT,  &flashCard},
-    {"CVControllerLifeCurveStatus",          UINT16, cattr::TL_LIFE_CURVE_STATUS,  &flashCard},
-    {"CVControllerSSDLifeLeft",              UINT32, cattr::TL_SSD_LIFE_LEFT,      &flashCard},
-    {"CVControllerTemperature",              UINT16, cattr::TL_TEMPERATURE,        &flashCard},
+    {"CVTemperatureROC",     UINT8,  ctrlattr::TEMPERATURE_ROC,  [](const View& v) { return v.attributes.number(ctrlattr::HW_TEMP_SENSOR_ROC) == 1; }},
+    {"CVTemperatureCtrl",    UINT8,  ctrlattr::TEMPERATURE_CTRL, [](const View& v) { return v.attributes.number(ctrlattr::HW_TEMP_SENSOR_CTRL) == 1; }},
+    {"SVMetaData",           UINT16, ctrlattr::DDF_SIZE},
+    {"SVOnlineFWUpdate",     UINT8,  ctrlattr::SUPPORT_RESET_NOW},
+    {"SVEnablePI",           UINT8,  ctrlattr::ENABLE_PI},
+    {"SVSupportKeelPath",    UINT8,  ctrlattr::SUPPORT_KEEL_PATH},
+    {"SVSupportKeelPathWB",  UINT8,  ctrlattr::SUPPORT_KEEL_PATH_WB},
+    {"SVControllerType",     UINT16, ctrlattr::TL_CONTROLLER_TYPE,   &flashCard},
+    {"CVDDStatus",           UINT32, ctrlattr::TL_DD_STATUS,         &flashCard},
+    {"CVAuxilaryPowerPresent",               UINT16, ctrlattr::TL_AUX_POWER_PRESENT,  &flashCard},
+    {"CVControllerLifeCurveStatus",          UINT16, ctrlattr::TL_LIFE_CURVE_STATUS,  &flashCard},
+    {"CVControllerSSDLifeLeft",              UINT32, ctrlattr::TL_SSD_LIFE_LEFT,      &flashCard},
+    {"CVControllerTemperature",              UINT16, ctrlattr::TL_TEMPERATURE,        &flashCard},
     {"CVControllerLifeLeftWarningThreshold", UINT16, TL_LIFE_LEFT_WARNING,         &flashCard},
     {"CVControllerLifeLeftErrorThreshold",   UINT16, TL_LIFE_LEFT_ERROR,           &flashCard},
     {"CVControllerTemperatureWarningThreshold", UINT16, TL_TEMPERATURE_WARNING,    &flashCard},
     {"CVControllerTemperatureErrorThreshold",   UINT16, TL_TEMPERATURE_ERROR,      &flashCard},
-    {"CVDeviceID",           UINT16, cattr::PCI_DEV_ID},
-    {"CVSubDeviceID",        UINT16, cattr::PCI_SUB_DEV_ID},
-    {"CVVendorID",           UINT16, cattr::PCI_VENDOR_ID},
-    {"CVSubVendorID",        UINT16, cattr::PCI_SUB_VENDOR_ID},
-    {"CVControllerID",       UINT16, cattr::CONTROLLER_ID},
-    {"CVPCIBusNumber",       UINT16, cattr::PCI_BUS},
-    {"CVPCIDeviceNumber",    UINT16, cattr::PCI_DEVICE},
-    {"CVRebuildRate",        UINT8,  cattr::REBUILD_RATE,
-     [](const View& v) { return flag(v, cattr::OPS_REBUILD_RATE) && v.attributes.number(cattr::LIBTYPE) != LIBTYPE_IR1; }},
-    {"CVCheckConsistencyRate", UINT8, cattr::CC_RATE,         [](const View& v) { return flag(v, cattr::OPS_CC_RATE); }},
-    {"CVBGIRate",            UINT8,  cattr::BGI_RATE,         [](const View& v) { return flag(v, cattr::OPS_BGI_RATE); }},
-    {"CVReconstructionRate", UINT8,  cattr::RECON_RATE,       [](const View& v) { return flag(v, cattr::OPS_RECON_RATE); }},
-    {"CVPetrolReadRate",     UINT8,  cattr::PATROL_READ_RATE, [](const View& v) { return flag(v, cattr::OPS_PATROL_RATE); }},
-    {"CVCoercionMode",       UINT32, cattr::COERCION_MODE},
-    {"CVCacheFlushInterval", UINT8,  cattr::CACHE_FLUSH_INTERVAL},
+    {"CVDeviceID",           UINT16, ctrlattr::PCI_DEV_ID},
+    {"CVSubDeviceID",        UINT16, ctrlattr::PCI_SUB_DEV_ID},
+    {"CVVendorID",           UINT16, ctrlattr::PCI_VENDOR_ID},
+    {"CVSubVendorID",        UINT16, ctrlattr::PCI_SUB_VENDOR_ID},
+    {"CVControllerID",       UINT16, ctrlattr::CONTROLLER_ID},
+    {"CVPCIBusNumber",       UINT16, ctrlattr::PCI_BUS},
+    {"CVPCIDeviceNumber",    UINT16, ctrlattr::PCI_DEVICE},
+    {"CVRebuildRate",        UINT8,  ctrlattr::REBUILD_RATE,
+     [](const View& v) { return flag(v, ctrlattr::OPS_REBUILD_RATE) && v.attributes.number(ctrlattr::LIBTYPE) != LIBTYPE_IR1; }},
+    {"CVCheckConsistencyRate", UINT8, ctrlattr::CC_RATE,         [](const View& v) { return flag(v, ctrlattr::OPS_CC_RATE); }},
+    {"CVBGIRate",            UINT8,  ctrlattr::BGI_RATE,         [](const View& v) { return flag(v, ctrlattr::OPS_BGI_RATE); }},
+    {"CVReconstructionRate", UINT8,  ctrlattr::RECON_RATE,       [](const View& v) { return flag(v, ctrlattr::OPS_RECON_RATE); }},
+    {"CVPetrolReadRate",     UINT8,  ctrlattr::PATROL_READ_RATE, [](const View& v) { return flag(v, ctrlattr::OPS_PATROL_RATE); }},
+    {"CVCoercionMode",       UINT32, ctrlattr::COERCION_MODE},
+    {"CVCacheFlushInterval", UINT8,  ctrlattr::CACHE_FLUSH_INTERVAL},
     {"SVBiosVersion",        STRING, BIOS_VERSION},
     {"SVFirmWareVesrion",    STRING, FIRMWARE_VERSION},
-    {"CVSerialNumber",       STRING, cattr::SERIAL_NO},
+    {"CVSerialNumber",       STRING, ctrlattr::SERIAL_NO},
     {"CVFlashSize",          UINT16, FLASH_SIZE},
     {"CVSeqNumber",          UINT16, SEQ_NUM},
     {"CVSupport3PassErase",  UINT8,  THREE_PASS_ERASE},
@@ -124,10 +124,10 @@ const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
     {"SVControllerType", UINT16, [](const View& v) -> kit::Value { return v.flashCard ? kit::Value() : kit::Value("2"); }},
     {"CVCoercionSize", UINT32, [](const View& v) -> kit::Value { return v.coercionSize; }},
     {"CVMemorySize", UINT64, [](const View& v) -> kit::Value { return v.memorySize; }},
-    {"CVAlarmEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, cattr::ALARM_ENABLE); }},
-    {"CVBatteryWarningEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, cattr::DISABLE_BATTERY_WARNING, true); }},
+    {"CVAlarmEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::ALARM_ENABLE); }},
+    {"CVBatteryWarningEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::DISABLE_BATTERY_WARNING, true); }},
     {"CVAlarmPresent", BOOLEAN, [](const View& v) { return booleanOf(v, HW_PRESENT_ALARM); }},
-    {"CVBBUPresent", BOOLEAN, [](const View& v) { return booleanOf(v, cattr::HW_PRESENT_BBU); }},
+    {"CVBBUPresent", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::HW_PRESENT_BBU); }},
 };
 
 const std::vector<kit::PropertyRow<View>> PROPERTY_ROWS =
@@ -167,11 +167,11 @@ ControllerViewProvider::~ControllerViewProvider() = default;
 
 kit::ObjectList ControllerViewProvider::all() {
     env::FunctionLogger fl("ControllerViewProvider::getMappedObjectList");
-    ObjectList list = controllersWhere(cattr::PERSONALITY, PERSONALITY_CONTROLLER_LINE);
+    ObjectList list = controllersWhere(ctrlattr::PERSONALITY, PERSONALITY_CONTROLLER_LINE);
     env::Trace::traceDebugFormat("%s - controllerListQV size : %d", fl.name(), static_cast<int>(list->size()));
-    ObjectList integrated = controllersWhere(cattr::PERSONALITY, PERSONALITY_INTEGRATED_RAID);
+    ObjectList integrated = controllersWhere(ctrlattr::PERSONALITY, PERSONALITY_INTEGRATED_RAID);
     env::Trace::traceDebugFormat("%s - controllerListIR size : %d", fl.name(), static_cast<int>(integrated->size()));
-    ObjectList initiatorTarget = controllersWhere(cattr::PERSONALITY, PERSONALITY_INITIATOR_TARGET);
+    ObjectList initiatorTarget = controllersWhere(ctrlattr::PERSONALITY, PERSONALITY_INITIATOR_TARGET);
     env::Trace::traceDebugFormat("%s - controllerListIT size : %d", fl.name(),
                                  static_cast<int>(initiatorTarget->size()));
     list->insert(list->end(), integrated->begin(), integrated->end());
@@ -187,7 +187,7 @@ kit::ObjectList ControllerViewProvider::byKey(const kit::ParsedKey& key) {
 ControllerViewValues ControllerViewProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller = asController(object, KEY_CONTEXT, "Controller Object is NULL");
     View view;
-    view.sas = attrText(controller, cattr::SAS_ADDRESS);
+    view.sas = attrText(controller, ctrlattr::SAS_ADDRESS);
     vxk::dtype::InternalController* root = controllerObjectOf(controller, KEY_CONTEXT, "InternalController Object is NULL");
     view.systemClass = env::VENDOR_STRING + UNDERSCORE + diskdrivelite::systemClassWord(root);
     return view;
@@ -196,15 +196,15 @@ ControllerViewValues ControllerViewProvider::keySnapshot(fwk::dtype::RepositoryO
 ControllerViewValues ControllerViewProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
     View view = keySnapshot(object, request);
     vxk::dtype::Controller* c = asController(object, CONTEXT, "Controller Object is NULL");
-    view.elementName = controllerViewElementName(attrText(c, cattr::PRODUCT_NAME), attrText(c, cattr::PCI_BUS),
-                                                 attrText(c, cattr::PCI_DEVICE));
+    view.elementName = controllerViewElementName(attrText(c, ctrlattr::PRODUCT_NAME), attrText(c, ctrlattr::PCI_BUS),
+                                                 attrText(c, ctrlattr::PCI_DEVICE));
     vxk::dtype::InternalController* root = controllerObjectOf(c, CONTEXT, "dynamic cast on icObj object is failed");
     view.rolledStatus = rolledPartsStatus(c, true);
-    view.cachePinned = attrInt(c, cattr::CACHE_PINNED) != 0;
-    view.safeModeBoot = attrInt(c, cattr::SAFE_MODE_BOOT) != 0;
+    view.cachePinned = attrInt(c, ctrlattr::CACHE_PINNED) != 0;
+    view.safeModeBoot = attrInt(c, ctrlattr::SAFE_MODE_BOOT) != 0;
     view.flashCard = c->isTidelane();
     env::Trace::traceDebugFormat("%s - isTidelane : %d", CONTEXT, view.flashCard ? 1 : 0);
-    view.coercionSize = coercionSizeOf(attrInt(c, cattr::COERCION_MODE), root->getControllerId());
+    view.coercionSize = coercionSizeOf(attrInt(c, ctrlattr::COERCION_MODE), root->getControllerId());
     view.memorySize = std::to_string(static_cast<std::uint64_t>(attrInt(c, MEMORY_SIZE)) << 20);
     for (int id : FLAGS)
         view.attributes.read(*c, id);

@@ -144,12 +144,12 @@ DataEncryptionServiceProvider::DataEncryptionServiceProvider(cim::prov::Provider
 DataEncryptionServiceProvider::~DataEncryptionServiceProvider() = default;
 
 kit::ObjectList DataEncryptionServiceProvider::all() {
-    ObjectList line = controllersWhere(cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
+    ObjectList line = controllersWhere(ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
     auto kept = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::RepositoryObject* object : *line) {
         vxk::dtype::Controller* c =
             asController(object, "DataEncryptionServiceProvider::getMappedObjectList", "Controller Object is NULL");
-        if (attrInt(c, cattr::SUPPORT_SECURITY) != 0)
+        if (attrInt(c, ctrlattr::SUPPORT_SECURITY) != 0)
             kept->push_back(c);
     }
     return kept;
@@ -159,7 +159,7 @@ kit::ObjectList DataEncryptionServiceProvider::all() {
 EncryptionTarget DataEncryptionServiceProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::Controller* controller = asController(object, ENCRYPTION_STEP, "dynamic cast on controller object is failed");
     return EncryptionTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem()),
-                            attrIntIfAny(controller, cattr::LOCK_KEY_ASSIGNED)};
+                            attrIntIfAny(controller, ctrlattr::LOCK_KEY_ASSIGNED)};
 }
 
 CimValue DataEncryptionServiceProvider::initialize(Call& call) {

@@ -49,15 +49,15 @@ const kit::PropertyRow<ControllerSystemView> CONTROLLER_SYSTEM_KEYS[] = {
 };
 // The Controller's attributes shown as they are stored; a flash card's own ones only for a flash card.
 const kit::AttributeRow<ControllerSystemView> CONTROLLER_SYSTEM_ATTRIBUTES[] = {
-    {"MetaData",                  cim::adap::UINT16, cattr::DDF_SIZE},
-    {"enablePI",                  cim::adap::UINT32, cattr::ENABLE_PI, systemShowsEnablePI},
-    {"ControllerType",            cim::adap::UINT16, cattr::TL_CONTROLLER_TYPE, systemIsTidelane},
-    {"DDStatus",                  cim::adap::UINT32, cattr::TL_DD_STATUS, systemIsTidelane},
-    {"AuxilaryPowerPresent",      cim::adap::UINT16, cattr::TL_AUX_POWER_PRESENT, systemIsTidelane},
-    {"ControllerLifeCurveStatus", cim::adap::UINT16, cattr::TL_LIFE_CURVE_STATUS, systemIsTidelane},
-    {"ControllerSSDLifeLeft",     cim::adap::UINT32, cattr::TL_SSD_LIFE_LEFT, systemIsTidelane},
-    {"ControllerTemperature",     cim::adap::UINT16, cattr::TL_TEMPERATURE, systemIsTidelane},
-    {"DLCEnabled",                cim::adap::UINT8,  cattr::DLC_SUPPORTED},
+    {"MetaData",                  cim::adap::UINT16, ctrlattr::DDF_SIZE},
+    {"enablePI",                  cim::adap::UINT32, ctrlattr::ENABLE_PI, systemShowsEnablePI},
+    {"ControllerType",            cim::adap::UINT16, ctrlattr::TL_CONTROLLER_TYPE, systemIsTidelane},
+    {"DDStatus",                  cim::adap::UINT32, ctrlattr::TL_DD_STATUS, systemIsTidelane},
+    {"AuxilaryPowerPresent",      cim::adap::UINT16, ctrlattr::TL_AUX_POWER_PRESENT, systemIsTidelane},
+    {"ControllerLifeCurveStatus", cim::adap::UINT16, ctrlattr::TL_LIFE_CURVE_STATUS, systemIsTidelane},
+    {"ControllerSSDLifeLeft",     cim::adap::UINT32, ctrlattr::TL_SSD_LIFE_LEFT, systemIsTidelane},
+    {"ControllerTemperature",     cim::adap::UINT16, ctrlattr::TL_TEMPERATURE, systemIsTidelane},
+    {"DLCEnabled",                cim::adap::UINT8,  ctrlattr::DLC_SUPPORTED},
 };
 // An NVDRAM size the card answered.
 kit::Reader<ControllerSystemView> nvdramSize(int index) {
@@ -108,7 +108,7 @@ std::string IntegratedControllerSystemProvider::logger(const char* operation) co
 kit::ObjectList IntegratedControllerSystemProvider::all() {
     if (m_Traits.traceObjectPath)
         env::Trace::traceDebugFormat("%s - objectPath is NULL", logger("getMappedObjectList").c_str());
-    return controllersWhere(cattr::PERSONALITY, m_Traits.personality);
+    return controllersWhere(ctrlattr::PERSONALITY, m_Traits.personality);
 }
 
 kit::ObjectList IntegratedControllerSystemProvider::byKey(const kit::ParsedKey& key) {
@@ -136,11 +136,11 @@ ControllerSystemView IntegratedControllerSystemProvider::snapshot(fwk::dtype::Re
 
     // The controller's number across the families: its number in its own family, after every
     // controller-line controller and the controllers of its own family.
-    uint32_t const n = static_cast<uint32_t>(attrInt(c, cattr::CONTROLLER_ID)) & 0xFFFFFFu;
-    uint32_t const a = static_cast<uint32_t>(controllersWhere(cattr::LIBTYPE, 0)->size());
-    uint32_t const b = attrInt(c, cattr::PERSONALITY) == PERSONALITY_CONTROLLER_LINE
+    uint32_t const n = static_cast<uint32_t>(attrInt(c, ctrlattr::CONTROLLER_ID)) & 0xFFFFFFu;
+    uint32_t const a = static_cast<uint32_t>(controllersWhere(ctrlattr::LIBTYPE, 0)->size());
+    uint32_t const b = attrInt(c, ctrlattr::PERSONALITY) == PERSONALITY_CONTROLLER_LINE
                            ? 0u
-                           : static_cast<uint32_t>(controllersWhere(cattr::LIBTYPE, attrInt(c, cattr::LIBTYPE))->size());
+                           : static_cast<uint32_t>(controllersWhere(ctrlattr::LIBTYPE, attrInt(c, ctrlattr::LIBTYPE))->size());
     view.number = std::to_string(n + a + b);
     view.operationalStatus = rolledPartsStatus(c, false);
     env::Trace::traceDebugFormat("%s - isTidelane : %d", step.c_str(), view.tidelane ? 1 : 0);

@@ -35,16 +35,16 @@ struct FeatureFlag {
 };
 // The booleans, in the order they are inserted.
 const FeatureFlag FEATURES[] = {
-    {"RebuildSupported", cattr::OPS_REBUILD_RATE},
-    {"CheckConsistencySupported", cattr::CC_RATE},
-    {"BackgroundInitializationSupported", cattr::BGI_RATE},
-    {"ReconstructionSupported", cattr::OPS_RECON_RATE},
-    {"PatrolReadSupported", cattr::OPS_PATROL_RATE},
-    {"AlarmControlSupported", cattr::OPS_ALARM_CONTROL},
-    {"ClusterControlSupported", cattr::OPS_CLUSTER_SUPPORTED},
-    {"AbortConsistencyCheckOnError", cattr::ABORT_CC_ON_ERROR_CAP},
-    {"MultiPathSupported", cattr::MULTIPATH_SUPPORTED},
-    {"AllowSASSATAMixInEnclosure", cattr::MIX_IN_ENCLOSURE},
+    {"RebuildSupported", ctrlattr::OPS_REBUILD_RATE},
+    {"CheckConsistencySupported", ctrlattr::CC_RATE},
+    {"BackgroundInitializationSupported", ctrlattr::BGI_RATE},
+    {"ReconstructionSupported", ctrlattr::OPS_RECON_RATE},
+    {"PatrolReadSupported", ctrlattr::OPS_PATROL_RATE},
+    {"AlarmControlSupported", ctrlattr::OPS_ALARM_CONTROL},
+    {"ClusterControlSupported", ctrlattr::OPS_CLUSTER_SUPPORTED},
+    {"AbortConsistencyCheckOnError", ctrlattr::ABORT_CC_ON_ERROR_CAP},
+    {"MultiPathSupported", ctrlattr::MULTIPATH_SUPPORTED},
+    {"AllowSASSATAMixInEnclosure", ctrlattr::MIX_IN_ENCLOSURE},
 };
 
 namespace kit = cim::prov::kit;
@@ -95,16 +95,16 @@ PortCapabilities PortControllerCapabilitiesProvider::snapshot(fwk::dtype::Reposi
     char const* const step = "PortControllerCapabilitiesProvider::populateNonKeyAttributes";
     vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
     PortCapabilities caps;
-    std::string const product = attrText(c, cattr::PRODUCT_NAME);
-    std::string const bus = attrText(c, cattr::PCI_BUS);
-    std::string const device = attrText(c, cattr::PCI_DEVICE);
+    std::string const product = attrText(c, ctrlattr::PRODUCT_NAME);
+    std::string const bus = attrText(c, ctrlattr::PCI_BUS);
+    std::string const device = attrText(c, ctrlattr::PCI_DEVICE);
     // Without a product name the two numbers follow each other without a separator.
     caps.elementName = product.empty() ? RAIDCONTROLLER + "(" + bus + device + ") Capabilities"
                                        : product + "(" + bus + "," + device + ") Capabilities";
     vxk::dtype::InternalController* root = controllerObjectOf(c, step, "topLevelSystem NULL");
     if (root->isQVController()) {
         std::string kind = NONE;
-        if (attrInt(c, cattr::ALLOW_CTRL_ENCRYPTION) != 0) {
+        if (attrInt(c, ctrlattr::ALLOW_CTRL_ENCRYPTION) != 0) {
             kind = CONTROLLER_BASED;
             ObjectList drives = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
                 root, typeid(vxk::dtype::PhysicalDrive)));
@@ -116,7 +116,7 @@ PortCapabilities PortControllerCapabilitiesProvider::snapshot(fwk::dtype::Reposi
                     break;
                 }
             }
-        } else if (attrInt(c, cattr::SUPPORT_SECURITY) != 0 && attrInt(c, cattr::USE_FDE_ONLY) != 0) {
+        } else if (attrInt(c, ctrlattr::SUPPORT_SECURITY) != 0 && attrInt(c, ctrlattr::USE_FDE_ONLY) != 0) {
             kind = DISK_BASED;
         }
         caps.encryptionKind = kind;

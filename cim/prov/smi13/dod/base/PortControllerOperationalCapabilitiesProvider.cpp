@@ -69,11 +69,11 @@ OpCaps PortControllerOperationalCapabilitiesProvider::snapshot(fwk::dtype::Repos
     };
     if (c->isITControllerType())
         caps.kind = ITCONTROLLER;
-    else if (has(cattr::SAS_3G))
+    else if (has(ctrlattr::SAS_3G))
         caps.kind = SASRAIDCONTROLLER;
-    else if (has(cattr::SATA_3G))
+    else if (has(ctrlattr::SATA_3G))
         caps.kind = SASSATARAIDCONTROLLER;
-    else if (has(cattr::SATA_15G))
+    else if (has(ctrlattr::SATA_15G))
         caps.kind = SATARAIDCONTROLLER;
     return caps;
 }

@@ -124,18 +124,18 @@ const kit::PropertyRow<PortControllerView> PORT_CONTROLLER_KEYS[] = {
 };
 // The Controller's attributes shown as they are stored.
 const kit::AttributeRow<PortControllerView> PORT_CONTROLLER_ATTRIBUTES[] = {
-    {"PCIDeviceID",                  cim::adap::UINT16, cattr::PCI_DEV_ID},
-    {"PCISubDeviceID",               cim::adap::UINT16, cattr::PCI_SUB_DEV_ID},
-    {"PCIVendorID",                  cim::adap::UINT16, cattr::PCI_VENDOR_ID},
-    {"PCISubVendorID",               cim::adap::UINT16, cattr::PCI_SUB_VENDOR_ID},
-    {"RebuildRate",                  cim::adap::UINT16, cattr::REBUILD_RATE, portRebuildRate},
-    {"CheckConsistencyRate",         cim::adap::UINT16, cattr::CC_RATE, portCcRate},
-    {"BackgroundInitializationRate", cim::adap::UINT16, cattr::BGI_RATE, portBgiRate},
-    {"ReconstructionRate",           cim::adap::UINT8,  cattr::RECON_RATE},
-    {"PatrolReadRate",               cim::adap::UINT16, cattr::PATROL_READ_RATE, portPatrolRate},
-    {"PredictiveFailurePollRate",    cim::adap::UINT16, cattr::PRED_FAIL_POLL_INTERVAL},
-    {"CacheFlushInterval",           cim::adap::UINT8,  cattr::CACHE_FLUSH_INTERVAL},
-    {"LoadBalanceSetting",           cim::adap::UINT8,  cattr::LOAD_BALANCE_MODE},
+    {"PCIDeviceID",                  cim::adap::UINT16, ctrlattr::PCI_DEV_ID},
+    {"PCISubDeviceID",               cim::adap::UINT16, ctrlattr::PCI_SUB_DEV_ID},
+    {"PCIVendorID",                  cim::adap::UINT16, ctrlattr::PCI_VENDOR_ID},
+    {"PCISubVendorID",               cim::adap::UINT16, ctrlattr::PCI_SUB_VENDOR_ID},
+    {"RebuildRate",                  cim::adap::UINT16, ctrlattr::REBUILD_RATE, portRebuildRate},
+    {"CheckConsistencyRate",         cim::adap::UINT16, ctrlattr::CC_RATE, portCcRate},
+    {"BackgroundInitializationRate", cim::adap::UINT16, ctrlattr::BGI_RATE, portBgiRate},
+    {"ReconstructionRate",           cim::adap::UINT8,  ctrlattr::RECON_RATE},
+    {"PatrolReadRate",               cim::adap::UINT16, ctrlattr::PATROL_READ_RATE, portPatrolRate},
+    {"PredictiveFailurePollRate",    cim::adap::UINT16, ctrlattr::PRED_FAIL_POLL_INTERVAL},
+    {"CacheFlushInterval",           cim::adap::UINT8,  ctrlattr::CACHE_FLUSH_INTERVAL},
+    {"LoadBalanceSetting",           cim::adap::UINT8,  ctrlattr::LOAD_BALANCE_MODE},
 };
 // clang-format on
 
@@ -146,15 +146,15 @@ struct PortSwitch {
     bool inverted;
 };
 const PortSwitch PORT_SWITCHES[] = {
-    {"EnableClusterSupport", cattr::CLUSTER_ENABLE, false},
-    {"EnableAutoRebuildSupport", cattr::DISABLE_AUTO_REBUILD, true},
-    {"EnableHotSpareRestore", cattr::RESTORE_HOT_SPARE, false},
-    {"EnableControllerAlarm", cattr::ALARM_ENABLE, false},
-    {"EnableBatteryWarning", cattr::DISABLE_BATTERY_WARNING, true},
-    {"EnableCopyBack", cattr::COPYBACK_DISABLE, true},
-    {"EnableAutoCopyBackOnError", cattr::SMART_ER_ENABLED, false},
-    {"RetainDriveFailureHistory", cattr::MAINTAIN_FAIL_HISTORY, false},
-    {"StopConsistencyCheckOnError", cattr::ABORT_CC_ON_ERROR, false},
+    {"EnableClusterSupport", ctrlattr::CLUSTER_ENABLE, false},
+    {"EnableAutoRebuildSupport", ctrlattr::DISABLE_AUTO_REBUILD, true},
+    {"EnableHotSpareRestore", ctrlattr::RESTORE_HOT_SPARE, false},
+    {"EnableControllerAlarm", ctrlattr::ALARM_ENABLE, false},
+    {"EnableBatteryWarning", ctrlattr::DISABLE_BATTERY_WARNING, true},
+    {"EnableCopyBack", ctrlattr::COPYBACK_DISABLE, true},
+    {"EnableAutoCopyBackOnError", ctrlattr::SMART_ER_ENABLED, false},
+    {"RetainDriveFailureHistory", ctrlattr::MAINTAIN_FAIL_HISTORY, false},
+    {"StopConsistencyCheckOnError", ctrlattr::ABORT_CC_ON_ERROR, false},
 };
 
 // The computed rows, the switches of PORT_SWITCHES, then the attribute rows.
@@ -219,7 +219,7 @@ PortControllerView PortControllerProvider::keySnapshot(fwk::dtype::RepositoryObj
     vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
     vxk::dtype::InternalController* root = controllerObjectOf(c, step, "Top Level System NULL");
     PortControllerView view;
-    view.sas = attrText(c, cattr::SAS_ADDRESS);
+    view.sas = attrText(c, ctrlattr::SAS_ADDRESS);
     view.systemClass = systemClassName(root->isQVController(), c->isITControllerType(), INITIATORTARGETCONTROLLER);
     return view;
 }
@@ -239,11 +239,11 @@ PortControllerView PortControllerProvider::snapshot(fwk::dtype::RepositoryObject
         const char* protocol;
         const char* description;
     };
-    const Speed speeds[] = {{cattr::SAS_12G, &GEN2, "1", "SAS 12G (Gen2)"},
-                            {cattr::SAS_6G, &GEN2, "1", "SAS 6G (Gen2)"},
-                            {cattr::SAS_3G, &SASRAIDCONTROLLER, "1", "SAS 3G"},
-                            {cattr::SATA_3G, &SASSATARAIDCONTROLLER, "48", "SATA 3G"},
-                            {cattr::SATA_15G, &SATARAIDCONTROLLER, "48", "SATA 1.5G"}};
+    const Speed speeds[] = {{ctrlattr::SAS_12G, &GEN2, "1", "SAS 12G (Gen2)"},
+                            {ctrlattr::SAS_6G, &GEN2, "1", "SAS 6G (Gen2)"},
+                            {ctrlattr::SAS_3G, &SASRAIDCONTROLLER, "1", "SAS 3G"},
+                            {ctrlattr::SATA_3G, &SASSATARAIDCONTROLLER, "48", "SATA 3G"},
+                            {ctrlattr::SATA_15G, &SATARAIDCONTROLLER, "48", "SATA 1.5G"}};
     view.protocol = "2";
     view.description = "UNKNOWN";
     for (auto const& speed : speeds) {
@@ -254,13 +254,13 @@ PortControllerView PortControllerProvider::snapshot(fwk::dtype::RepositoryObject
             break;
         }
     }
-    view.rebuildRate = flag(cattr::OPS_REBUILD_RATE) && attrInt(c, cattr::LIBTYPE) != vxk::dtype::Controller::LIBTYPE_IR;
-    view.ccRate = flag(cattr::OPS_CC_RATE);
-    view.bgiRate = flag(cattr::OPS_BGI_RATE);
-    view.patrolRate = flag(cattr::OPS_PATROL_RATE);
+    view.rebuildRate = flag(ctrlattr::OPS_REBUILD_RATE) && attrInt(c, ctrlattr::LIBTYPE) != vxk::dtype::Controller::LIBTYPE_IR;
+    view.ccRate = flag(ctrlattr::OPS_CC_RATE);
+    view.bgiRate = flag(ctrlattr::OPS_BGI_RATE);
+    view.patrolRate = flag(ctrlattr::OPS_PATROL_RATE);
     kit::readAttributes(*c, kit::rows(PORT_CONTROLLER_ATTRIBUTES), view, view.texts);
 
-    long long const mode = attrInt(c, cattr::COERCION_MODE);
+    long long const mode = attrInt(c, ctrlattr::COERCION_MODE);
     bool const family2 = (root->getControllerId() & 0xFF000000u) == 0x02000000u;
     if (mode == 0)
         view.coercion = family2 ? "1024" : "0";
@@ -268,25 +268,25 @@ PortControllerView PortControllerProvider::snapshot(fwk::dtype::RepositoryObject
         view.coercion = "128";
     else if (mode == 2 && !family2)
         view.coercion = "1024";
-    view.controllerId = attrText(c, cattr::CONTROLLER_ID);
+    view.controllerId = attrText(c, ctrlattr::CONTROLLER_ID);
     if (view.controllerLine) {
         // One coding on read and write: "1" is enabled, that is the bit set.
-        view.ssdCopyback = flag(cattr::SSD_COPYBACK_ENABLED);
-        view.ssdPatrolRead = flag(cattr::SSD_PATROL_READ_ENABLED);
+        view.ssdCopyback = flag(ctrlattr::SSD_COPYBACK_ENABLED);
+        view.ssdPatrolRead = flag(ctrlattr::SSD_PATROL_READ_ENABLED);
     }
-    view.otherType = reads1(cattr::SAS_3G) ? SAS_3G : (reads1(cattr::SAS_6G) ? SAS_6G : SAS_12G);
+    view.otherType = reads1(ctrlattr::SAS_3G) ? SAS_3G : (reads1(ctrlattr::SAS_6G) ? SAS_6G : SAS_12G);
     for (PortSwitch const& row : PORT_SWITCHES)
         view.switches.push_back(flag(row.attribute) != row.inverted);
     std::string const volumes = vxk::dtype::VirtualDisk::getVirtualDriveStatus(c);
     view.operationalStatus =
         volumes == OPERATIONALSTATUS_OK || volumes == OPERATIONALSTATUS_DEGRADED ? volumes : OPERATIONALSTATUS_ERROR;
-    if (view.controllerLine && flag(cattr::SUPPORT_SECURITY)) {
+    if (view.controllerLine && flag(ctrlattr::SUPPORT_SECURITY)) {
         view.fdeOnlyShown = true;
-        view.useFdeOnly = flag(cattr::USE_FDE_ONLY);
+        view.useFdeOnly = flag(ctrlattr::USE_FDE_ONLY);
     }
     if (view.controllerLine)
-        view.encryptionInitialized = flag(cattr::LOCK_KEY_ASSIGNED);
-    view.maxControlled = attrText(c, root->isITCtrlTLS() ? cattr::MAX_PDS : cattr::MAX_LDS);
+        view.encryptionInitialized = flag(ctrlattr::LOCK_KEY_ASSIGNED);
+    view.maxControlled = attrText(c, root->isITCtrlTLS() ? ctrlattr::MAX_PDS : ctrlattr::MAX_LDS);
     return view;
 }
 
@@ -307,7 +307,7 @@ std::unique_ptr<cim::adap::CimObjectPath> PortControllerProvider::updateInstance
             }
             vxk::dtype::Controller* controller = asController(list->front(), fl.name(), "dynamic_cast on controller failed");
             root = controllerObjectOf(controller, fl.name(), "topLevelSystem is NULL");
-            supportSecurity = attrInt(controller, cattr::SUPPORT_SECURITY) != 0;
+            supportSecurity = attrInt(controller, ctrlattr::SUPPORT_SECURITY) != 0;
         }
         Record record{};
         if (root->getControllerProperties(record) != 0)

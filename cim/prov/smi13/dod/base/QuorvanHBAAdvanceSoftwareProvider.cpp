@@ -66,7 +66,7 @@ const kit::ClassRows<AdvanceSoftware> ADVANCE_ROWS{ADVANCE_PROVIDER, "AlarmDevic
 } // namespace
 
 QuorvanHBAAdvanceSoftwareProvider::QuorvanHBAAdvanceSoftwareProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, ADVANCE_ROWS, cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+    : ControllerRowProvider(dispatcher, ADVANCE_ROWS, ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 QuorvanHBAAdvanceSoftwareProvider::~QuorvanHBAAdvanceSoftwareProvider() = default;
 
@@ -80,27 +80,27 @@ AdvanceSoftware QuorvanHBAAdvanceSoftwareProvider::snapshot(fwk::dtype::Reposito
     vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
     AdvanceSoftware s;
     s.controller = controllerObjectOf(c, step, "Top Level System was not found")->getOID();
-    s.supportPersonalityChange = attrText(c, cattr::SUPPORT_PERSONALITY_CHANGE);
-    s.personalityChangeable = attrInt(c, cattr::SUPPORT_PERSONALITY_CHANGE) != 0;
-    s.highAvailability = static_cast<int32_t>(attrInt(c, cattr::MAX_HA_NODES)) > 1;
+    s.supportPersonalityChange = attrText(c, ctrlattr::SUPPORT_PERSONALITY_CHANGE);
+    s.personalityChangeable = attrInt(c, ctrlattr::SUPPORT_PERSONALITY_CHANGE) != 0;
+    s.highAvailability = static_cast<int32_t>(attrInt(c, ctrlattr::MAX_HA_NODES)) > 1;
     if (s.highAvailability) {
-        s.maxNodes = attrText(c, cattr::MAX_HA_NODES);
-        s.fwMismatch = attrText(c, cattr::FW_VERSION_MISMATCH);
-        s.propertiesMismatch = attrText(c, cattr::CTRL_PROP_INCOMPATIBLE);
-        s.peerIncompatible = attrText(c, cattr::PEER_IS_INCOMPATIBLE);
-        s.peerPresent = attrText(c, cattr::PEER_IS_PRESENT);
-        s.keyMismatch = attrText(c, cattr::SECURITY_KEY_MISMATCH);
+        s.maxNodes = attrText(c, ctrlattr::MAX_HA_NODES);
+        s.fwMismatch = attrText(c, ctrlattr::FW_VERSION_MISMATCH);
+        s.propertiesMismatch = attrText(c, ctrlattr::CTRL_PROP_INCOMPATIBLE);
+        s.peerIncompatible = attrText(c, ctrlattr::PEER_IS_INCOMPATIBLE);
+        s.peerPresent = attrText(c, ctrlattr::PEER_IS_PRESENT);
+        s.keyMismatch = attrText(c, ctrlattr::SECURITY_KEY_MISMATCH);
     }
-    s.maxExtLds = attrText(c, cattr::SUPPORT_MAX_EXT_LDS);
-    long long const exclusive = attrInt(c, cattr::EXCLUSIVE_LD_NOT_SUPPORTED);
+    s.maxExtLds = attrText(c, ctrlattr::SUPPORT_MAX_EXT_LDS);
+    long long const exclusive = attrInt(c, ctrlattr::EXCLUSIVE_LD_NOT_SUPPORTED);
     s.exclusiveLdNotSupported = exclusive == 1;
     if (s.exclusiveLdNotSupported) {
         env::Trace::traceDebugFormat("the value of ExclusiveVdNotSupported is %d", static_cast<int>(exclusive));
-        s.clusterId = attrText(c, cattr::CLUSTER_ID);
-        s.autoBalance = attrText(c, cattr::AUTO_BALANCE_SUPPORT);
+        s.clusterId = attrText(c, ctrlattr::CLUSTER_ID);
+        s.autoBalance = attrText(c, ctrlattr::AUTO_BALANCE_SUPPORT);
     }
     if (s.highAvailability || s.exclusiveLdNotSupported)
-        s.hwIncompatible = attrText(c, cattr::HW_INCOMPATIBLE);
+        s.hwIncompatible = attrText(c, ctrlattr::HW_INCOMPATIBLE);
     return s;
 }
 

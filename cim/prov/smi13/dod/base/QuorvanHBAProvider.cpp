@@ -54,25 +54,25 @@ const kit::PropertyRow<QuorvanHBAView> QUORVANHBA_KEYS[] = {
 };
 // The Controller's attributes shown as they are stored.
 const kit::AttributeRow<QuorvanHBAView> QUORVANHBA_ATTRIBUTES[] = {
-    {"MetaData",                     cim::adap::UINT16, cattr::DDF_SIZE},
-    {"SupportVoskerState",           cim::adap::UINT32, cattr::SUPPORT_VOSKER_STATE},
-    {"OnlineFWUpdate",               cim::adap::UINT8,  cattr::SUPPORT_RESET_NOW},
-    {"SpinDownTime",                 cim::adap::UINT16, cattr::SPIN_DOWN_TIME, hbaShowsPowerStates},
-    {"DisableSpinDownHS",            cim::adap::UINT32, cattr::DISABLE_SPIN_DOWN_HS, hbaShowsPowerStates},
-    {"EnableSpinDownUG",             cim::adap::UINT32, cattr::ENABLE_SPIN_DOWN_UG, hbaShowsPowerStates},
-    {"SupportSuspendResumeBGops",    cim::adap::UINT32, cattr::SUPPORT_SUSPEND_RESUME_BGOPS},
-    {"supportPointInTimeProgress",   cim::adap::UINT32, cattr::SUPPORT_POINT_IN_TIME_PROGRESS},
-    {"EnableVoskerState",            cim::adap::UINT32, cattr::ENABLE_VOSKER_STATE},
-    {"UseGlobalSparesForEmergency",  cim::adap::UINT32, cattr::USE_GLOBAL_SPARES_FOR_EMERGENCY},
-    {"UseUnconfGoodForEmergency",    cim::adap::UINT32, cattr::USE_UNCONF_GOOD_FOR_EMERGENCY},
-    {"UseEmergencySparesforSMARTer", cim::adap::UINT32, cattr::USE_EMERGENCY_SPARES_FOR_SMART},
-    {"enablePI",                     cim::adap::UINT32, cattr::ENABLE_PI},
-    {"preventPIImport",              cim::adap::UINT32, cattr::PREVENT_PI_IMPORT},
-    {"SupportKeelPath",              cim::adap::STRING, cattr::SUPPORT_KEEL_PATH},
-    {"SupportKeelPathWB",            cim::adap::UINT32, cattr::SUPPORT_KEEL_PATH_WB},
-    {"SupportPersonalityChange",     cim::adap::UINT32, cattr::SUPPORT_PERSONALITY_CHANGE},
-    {"PeerIsPresent",                cim::adap::UINT32, cattr::PEER_IS_PRESENT},
-    {"SupportCluster",               cim::adap::UINT32, cattr::OPS_CLUSTER_SUPPORTED, hbaInCluster},
+    {"MetaData",                     cim::adap::UINT16, ctrlattr::DDF_SIZE},
+    {"SupportVoskerState",           cim::adap::UINT32, ctrlattr::SUPPORT_VOSKER_STATE},
+    {"OnlineFWUpdate",               cim::adap::UINT8,  ctrlattr::SUPPORT_RESET_NOW},
+    {"SpinDownTime",                 cim::adap::UINT16, ctrlattr::SPIN_DOWN_TIME, hbaShowsPowerStates},
+    {"DisableSpinDownHS",            cim::adap::UINT32, ctrlattr::DISABLE_SPIN_DOWN_HS, hbaShowsPowerStates},
+    {"EnableSpinDownUG",             cim::adap::UINT32, ctrlattr::ENABLE_SPIN_DOWN_UG, hbaShowsPowerStates},
+    {"SupportSuspendResumeBGops",    cim::adap::UINT32, ctrlattr::SUPPORT_SUSPEND_RESUME_BGOPS},
+    {"supportPointInTimeProgress",   cim::adap::UINT32, ctrlattr::SUPPORT_POINT_IN_TIME_PROGRESS},
+    {"EnableVoskerState",            cim::adap::UINT32, ctrlattr::ENABLE_VOSKER_STATE},
+    {"UseGlobalSparesForEmergency",  cim::adap::UINT32, ctrlattr::USE_GLOBAL_SPARES_FOR_EMERGENCY},
+    {"UseUnconfGoodForEmergency",    cim::adap::UINT32, ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY},
+    {"UseEmergencySparesforSMARTer", cim::adap::UINT32, ctrlattr::USE_EMERGENCY_SPARES_FOR_SMART},
+    {"enablePI",                     cim::adap::UINT32, ctrlattr::ENABLE_PI},
+    {"preventPIImport",              cim::adap::UINT32, ctrlattr::PREVENT_PI_IMPORT},
+    {"SupportKeelPath",              cim::adap::STRING, ctrlattr::SUPPORT_KEEL_PATH},
+    {"SupportKeelPathWB",            cim::adap::UINT32, ctrlattr::SUPPORT_KEEL_PATH_WB},
+    {"SupportPersonalityChange",     cim::adap::UINT32, ctrlattr::SUPPORT_PERSONALITY_CHANGE},
+    {"PeerIsPresent",                cim::adap::UINT32, ctrlattr::PEER_IS_PRESENT},
+    {"SupportCluster",               cim::adap::UINT32, ctrlattr::OPS_CLUSTER_SUPPORTED, hbaInCluster},
 };
 const std::vector<kit::PropertyRow<QuorvanHBAView>> QUORVANHBA_PROPERTIES = kit::joined({
     {"ElementName",             cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value { return v.elementName; }},
@@ -91,10 +91,10 @@ const std::vector<kit::PropertyRow<QuorvanHBAView>> QUORVANHBA_PROPERTIES = kit:
     {"TopologyType",            cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value {
          return v.haNodes == 0 ? "None" : v.haNodes == 1 ? "SingleServer" : "ServerStorageCluster"; }},
     {"DomainId",                cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value {
-         return hbaInCluster(v) ? kit::Value(v.texts.text(cattr::CLUSTER_ID)) : kit::Value(); }},
+         return hbaInCluster(v) ? kit::Value(v.texts.text(ctrlattr::CLUSTER_ID)) : kit::Value(); }},
     // The peer's presence again, for a controller of a cluster.
     {"ClusterActive",           cim::adap::UINT32, [](const QuorvanHBAView& v) -> kit::Value {
-         return hbaInCluster(v) ? kit::Value(v.texts.text(cattr::PEER_IS_PRESENT)) : kit::Value(); }},
+         return hbaInCluster(v) ? kit::Value(v.texts.text(ctrlattr::PEER_IS_PRESENT)) : kit::Value(); }},
     {"PatrolReadIterations",    cim::adap::UINT32, [](const QuorvanHBAView& v) -> kit::Value { return v.patrolReadIterations; }},
 }, kit::propertyRows(kit::rows(QUORVANHBA_ATTRIBUTES), &QuorvanHBAView::texts));
 // clang-format on
@@ -105,7 +105,7 @@ const kit::ClassRows<QuorvanHBAView> QUORVANHBA_ROWS{QUORVANHBA_PROVIDER, "Quorv
 } // namespace
 
 QuorvanHBAProvider::QuorvanHBAProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, QUORVANHBA_ROWS, cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV),
+    : ControllerRowProvider(dispatcher, QUORVANHBA_ROWS, ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV),
       LifecycleHooks(*this, controllerListenRow(QUORVANHBA_PROVIDER, ControllerFamily::LINE)) {}
 
 QuorvanHBAProvider::~QuorvanHBAProvider() = default;
@@ -118,18 +118,18 @@ QuorvanHBAView QuorvanHBAProvider::snapshot(fwk::dtype::RepositoryObject* object
     char const* const step = "QuorvanHBAProvider::populateNonKeyAttributes";
     vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
     QuorvanHBAView view;
-    view.powerStates = attrInt(c, cattr::SUPPORT_POWER_STATE) != 0;
-    view.haNodes = static_cast<int32_t>(attrInt(c, cattr::MAX_HA_NODES));
+    view.powerStates = attrInt(c, ctrlattr::SUPPORT_POWER_STATE) != 0;
+    view.haNodes = static_cast<int32_t>(attrInt(c, ctrlattr::MAX_HA_NODES));
     kit::readAttributes(*c, kit::rows(QUORVANHBA_ATTRIBUTES), view, view.texts);
     view.elementName = controllerElementName(c);
-    view.temperatureRoc = attrInt(c, cattr::HW_TEMP_SENSOR_ROC) == 1 ? attrText(c, cattr::TEMPERATURE_ROC) : std::string();
+    view.temperatureRoc = attrInt(c, ctrlattr::HW_TEMP_SENSOR_ROC) == 1 ? attrText(c, ctrlattr::TEMPERATURE_ROC) : std::string();
     view.temperatureCtrl =
-        attrInt(c, cattr::HW_TEMP_SENSOR_CTRL) == 1 ? attrText(c, cattr::TEMPERATURE_CTRL) : std::string();
-    view.controllerId = attrText(c, cattr::CONTROLLER_ID);
+        attrInt(c, ctrlattr::HW_TEMP_SENSOR_CTRL) == 1 ? attrText(c, ctrlattr::TEMPERATURE_CTRL) : std::string();
+    view.controllerId = attrText(c, ctrlattr::CONTROLLER_ID);
 
     std::string const rolled = rolledPartsStatus(c, true);
     view.operationalStatus = {rolled};
-    if (attrInt(c, cattr::CACHE_PINNED) != 0)
+    if (attrInt(c, ctrlattr::CACHE_PINNED) != 0)
         view.operationalStatus.push_back("32768");
     view.primaryStatus = "1";
     view.description = "OK";
@@ -143,11 +143,11 @@ QuorvanHBAView QuorvanHBAProvider::snapshot(fwk::dtype::RepositoryObject* object
         view.description = "Degraded";
         view.healthState = "10";
     }
-    if (attrInt(c, cattr::SAFE_MODE_BOOT) != 0)
+    if (attrInt(c, ctrlattr::SAFE_MODE_BOOT) != 0)
         view.healthState = "30";
     if (hbaInCluster(view)) {
-        view.texts.read(*c, cattr::CLUSTER_ID);
-        env::Trace::traceDebugFormat("%s clusterId = %s", step, view.texts.text(cattr::CLUSTER_ID).c_str());
+        view.texts.read(*c, ctrlattr::CLUSTER_ID);
+        env::Trace::traceDebugFormat("%s clusterId = %s", step, view.texts.text(ctrlattr::CLUSTER_ID).c_str());
     }
     view.root = controllerObjectOf(object, "QuorvanHBAProvider::deferNonKeyAttributes",
                                    "dynamic cast on icObj object is failed")
@@ -183,7 +183,7 @@ std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(con
                 throw fail();
             }
             vxk::dtype::Controller* controller = asController(list->front(), fl.name(), "Controller Object is NULL");
-            if (attrInt(controller, cattr::SUPPORT_POWER_STATE) == 0) {
+            if (attrInt(controller, ctrlattr::SUPPORT_POWER_STATE) == 0) {
                 env::Trace::traceDebugFormat("%s: Drowzel is Not enabled", fl.name());
                 throw fail();
             }

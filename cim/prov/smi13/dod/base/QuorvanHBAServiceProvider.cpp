@@ -121,7 +121,7 @@ std::string getPiState(vxk::dtype::InternalController* root, int bit, const char
 
 QuorvanHBAServiceProvider::QuorvanHBAServiceProvider(cim::prov::ProviderFacade* dispatcher)
     : MethodService(HBA_SERVICE_METHOD_RUNNER, dispatcher, HBA_SERVICE_ROWS,
-                    SasCheck{"QuorvanHBAServiceProvider::snapshot", "Controller Object is NULL"}, cattr::LIBTYPE,
+                    SasCheck{"QuorvanHBAServiceProvider::snapshot", "Controller Object is NULL"}, ctrlattr::LIBTYPE,
                     vxk::dtype::Controller::LIBTYPE_QV) {}
 
 QuorvanHBAServiceProvider::~QuorvanHBAServiceProvider() = default;
@@ -130,8 +130,8 @@ HbaServiceTarget QuorvanHBAServiceProvider::target(fwk::dtype::RepositoryObject*
     vxk::dtype::Controller* controller =
         asController(object, "QuorvanHBAServiceProvider::target", "dynamic cast on ctrlObj object is failed");
     return HbaServiceTarget{dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem()),
-                            attrIntIfAny(controller, cattr::SUPPORT_POWER_STATE),
-                            attrIntIfAny(controller, cattr::SPIN_DOWN_TIME)};
+                            attrIntIfAny(controller, ctrlattr::SUPPORT_POWER_STATE),
+                            attrIntIfAny(controller, ctrlattr::SPIN_DOWN_TIME)};
 }
 
 CimValue QuorvanHBAServiceProvider::SetSpinDownTime(Call& call) {

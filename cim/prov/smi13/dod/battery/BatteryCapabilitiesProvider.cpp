@@ -36,13 +36,13 @@ const kit::ClassRows<base::ControllerSas> CAPABILITIES_ROWS{"BatteryCapabilities
 } // namespace
 
 BatteryCapabilitiesProvider::BatteryCapabilitiesProvider(ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, CAPABILITIES_ROWS, base::cattr::LIBTYPE, CONTROLLER_LINE_LIBTYPE) {}
+    : ControllerRowProvider(dispatcher, CAPABILITIES_ROWS, base::ctrlattr::LIBTYPE, CONTROLLER_LINE_LIBTYPE) {}
 
 BatteryCapabilitiesProvider::~BatteryCapabilitiesProvider() = default;
 
 base::ControllerSas BatteryCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     base::asController(object, "BatteryCapabilitiesProvider::populateKeyAttributes", "Controller Object is NULL");
-    return base::ControllerSas{base::attrText(object, base::cattr::SAS_ADDRESS)};
+    return base::ControllerSas{base::attrText(object, base::ctrlattr::SAS_ADDRESS)};
 }
 
 } // namespace cim::prov::smi13::dod::battery

@@ -9,7 +9,6 @@ namespace {
 
 using cim::adap::DATETIME;
 using cim::adap::STRING;
-namespace a = bbuattr;
 
 const kit::KeyCodec PACKAGE_KEY{"Tag", kit::KeyForm::TEXT, "",
                                 {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
@@ -61,7 +60,7 @@ kit::ObjectList BatteryPackageProvider::byKey(const kit::ParsedKey& key) {
 BatteryPackage BatteryPackageProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     vxk::dtype::BBU* battery = asBattery(object, "BatteryPackageProvider::populateKeyAttributes", "BBU Object is NULL");
     BatteryPackage p;
-    p.tag = battery->getValueAttributeStr(a::SERIAL_NO);
+    p.tag = battery->getValueAttributeStr(bbuattr::SERIAL_NO);
     return p;
 }
 
@@ -69,12 +68,12 @@ BatteryPackage BatteryPackageProvider::snapshot(fwk::dtype::RepositoryObject* ob
     vxk::dtype::BBU* battery =
         asBattery(object, "BatteryPackageProvider::populateNonKeyAttributes", "BBU Object is NULL");
     BatteryPackage p;
-    p.manufacturer = battery->getValueAttributeStr(a::MFG_NAME);
-    p.model = battery->getValueAttributeStr(a::DEVICE_NAME);
+    p.manufacturer = battery->getValueAttributeStr(bbuattr::MFG_NAME);
+    p.model = battery->getValueAttributeStr(bbuattr::DEVICE_NAME);
     // Each part passed as a 32-bit integer, as the firmware's date word holds it.
-    p.date = batteryManufactureDate(static_cast<int>(battery->getValueAttributeInt(a::MFG_YEAR)),
-                                    static_cast<int>(battery->getValueAttributeInt(a::MFG_MONTH)),
-                                    static_cast<int>(battery->getValueAttributeInt(a::MFG_DAY)));
+    p.date = batteryManufactureDate(static_cast<int>(battery->getValueAttributeInt(bbuattr::MFG_YEAR)),
+                                    static_cast<int>(battery->getValueAttributeInt(bbuattr::MFG_MONTH)),
+                                    static_cast<int>(battery->getValueAttributeInt(bbuattr::MFG_DAY)));
     return p;
 }
 

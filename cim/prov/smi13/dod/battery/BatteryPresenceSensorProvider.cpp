@@ -40,13 +40,13 @@ const kit::ClassRows<PresenceReading> PRESENCE_ROWS{"BatteryPresenceSensorProvid
 } // namespace
 
 BatteryPresenceSensorProvider::BatteryPresenceSensorProvider(ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, PRESENCE_ROWS, base::cattr::HW_PRESENT_BBU, BATTERY_HARDWARE_PRESENT) {}
+    : ControllerRowProvider(dispatcher, PRESENCE_ROWS, base::ctrlattr::HW_PRESENT_BBU, BATTERY_HARDWARE_PRESENT) {}
 
 BatteryPresenceSensorProvider::~BatteryPresenceSensorProvider() = default;
 
 PresenceReading BatteryPresenceSensorProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     base::asController(object, "BatteryPresenceSensorProvider::populateKeyAttributes", "controller Object is NULL");
-    return PresenceReading{base::attrText(object, base::cattr::SAS_ADDRESS), false};
+    return PresenceReading{base::attrText(object, base::ctrlattr::SAS_ADDRESS), false};
 }
 
 PresenceReading BatteryPresenceSensorProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -18,26 +18,29 @@ using cim::adap::UINT16;
 using cim::adap::UINT32;
 using cim::adap::UINT64;
 using cim::adap::UINT8;
-namespace a = bbuattr;
 
 constexpr char KEY_STEP[] = "BatteryProvider::populateKeyAttributes";
 constexpr char NON_KEY_STEP[] = "BatteryProvider::populateNonKeyAttributes";
 constexpr char LOOKUP_STEP[] = "BatteryProvider::getMappedObjectList()";
 
 // Integer attributes every battery object is read for, and those of one kind only.
-constexpr int COMMON_VALUES[] = {a::REMAINING_CAPACITY, a::FULL_CHARGE_CAPACITY, a::DESIGN_CAPACITY,
-                                 a::DESIGN_VOLTAGE,      a::PACK_MISSING,         a::VOLTAGE_LOW,
-                                 a::TEMPERATURE_HIGH,    a::CHARGE_ACTIVE,        a::DISCHARGE_ACTIVE,
-                                 a::LEARN_CYCLE_REQUESTED, a::LEARN_CYCLE_ACTIVE, a::LEARN_CYCLE_FAILED,
-                                 a::LEARN_CYCLE_TIMEOUT, a::I2C_ERROR,            a::BATTERY_TYPE,
-                                 a::FW_STATUS,           a::REPLACE_PACK,         a::PREDICTIVE_FAILURE,
-                                 a::PACK_ENERGY,         a::CAPACITANCE};
-constexpr int BATTERY_VALUES[] = {a::REL_CHARGE_STATE,           a::AVG_TIME_TO_EMPTY,
-                                  a::AVG_TIME_TO_FULL,           a::CYCLE_COUNT,
-                                  a::GAS_GAUGE_FULLY_DISCHARGED, a::GAS_GAUGE_FULLY_CHARGED,
-                                  a::GAS_GAUGE_DISCHARGING,      a::GAS_GAUGE_OVER_TEMPERATURE,
-                                  a::GAS_GAUGE_OVERCHARGED,      a::RETENTION_TIME};
-constexpr int MODULE_VALUES[] = {a::TRANSPARENT_LEARN};
+constexpr int COMMON_VALUES[] = {bbuattr::REMAINING_CAPACITY, bbuattr::FULL_CHARGE_CAPACITY,
+                                 bbuattr::DESIGN_CAPACITY, bbuattr::DESIGN_VOLTAGE,
+                                 bbuattr::PACK_MISSING, bbuattr::VOLTAGE_LOW,
+                                 bbuattr::TEMPERATURE_HIGH, bbuattr::CHARGE_ACTIVE,
+                                 bbuattr::DISCHARGE_ACTIVE, bbuattr::LEARN_CYCLE_REQUESTED,
+                                 bbuattr::LEARN_CYCLE_ACTIVE, bbuattr::LEARN_CYCLE_FAILED,
+                                 bbuattr::LEARN_CYCLE_TIMEOUT, bbuattr::I2C_ERROR,
+                                 bbuattr::BATTERY_TYPE, bbuattr::FW_STATUS, bbuattr::REPLACE_PACK,
+                                 bbuattr::PREDICTIVE_FAILURE, bbuattr::PACK_ENERGY,
+                                 bbuattr::CAPACITANCE};
+constexpr int BATTERY_VALUES[] = {bbuattr::REL_CHARGE_STATE, bbuattr::AVG_TIME_TO_EMPTY,
+                                  bbuattr::AVG_TIME_TO_FULL, bbuattr::CYCLE_COUNT,
+                                  bbuattr::GAS_GAUGE_FULLY_DISCHARGED,
+                                  bbuattr::GAS_GAUGE_FULLY_CHARGED, bbuattr::GAS_GAUGE_DISCHARGING,
+                                  bbuattr::GAS_GAUGE_OVER_TEMPERATURE,
+                                  bbuattr::GAS_GAUGE_OVERCHARGED, bbuattr::RETENTION_TIME};
+constexpr int MODULE_VALUES[] = {bbuattr::TRANSPARENT_LEARN};
 
 // Firmware status bits that make a battery "Disabled", by type code; and the module's.
 constexpr std::uint32_t BATTERY_FAULT_MASK = 0xC73;        // types 1, 4 and 5
@@ -79,22 +82,22 @@ const kit::PropertyRow<BatteryView> BATTERY_PROPERTIES[] = {
     {"OperationalStatus",        UINT16, [](const BatteryView& v) { return kit::Value::list(batteryOperationalStatus(v)); }},
     {"RequestedState",           UINT16, kit::constant("12")},
     {"Chemistry",                UINT16, [](const BatteryView& v) -> kit::Value { return chemistryCode(v.chemistry); }},
-    {"RemainingCapacity",        UINT32, number(a::REMAINING_CAPACITY)},
-    {"PackEnergy",               UINT32, number(a::PACK_ENERGY)},
-    {"Capacitance",              UINT32, number(a::CAPACITANCE)},
-    {"BatteryType",              UINT8,  number(a::BATTERY_TYPE)},
-    {"ReplacePack",              UINT32, number(a::REPLACE_PACK)},
-    {"PredictiveFailure",        UINT32, number(a::PREDICTIVE_FAILURE)},
-    {"FullChargeCapacity",       UINT32, number(a::FULL_CHARGE_CAPACITY)},
-    {"DesignCapacity",           UINT32, number(a::DESIGN_CAPACITY)},
-    {"DesignVoltage",            UINT64, number(a::DESIGN_VOLTAGE)},
+    {"RemainingCapacity",        UINT32, number(bbuattr::REMAINING_CAPACITY)},
+    {"PackEnergy",               UINT32, number(bbuattr::PACK_ENERGY)},
+    {"Capacitance",              UINT32, number(bbuattr::CAPACITANCE)},
+    {"BatteryType",              UINT8,  number(bbuattr::BATTERY_TYPE)},
+    {"ReplacePack",              UINT32, number(bbuattr::REPLACE_PACK)},
+    {"PredictiveFailure",        UINT32, number(bbuattr::PREDICTIVE_FAILURE)},
+    {"FullChargeCapacity",       UINT32, number(bbuattr::FULL_CHARGE_CAPACITY)},
+    {"DesignCapacity",           UINT32, number(bbuattr::DESIGN_CAPACITY)},
+    {"DesignVoltage",            UINT64, number(bbuattr::DESIGN_VOLTAGE)},
     {"BatteryFRU",               STRING, [](const BatteryView& v) -> kit::Value { return v.fru; }},
-    {"EstimatedChargeRemaining", UINT16, batteryNumber(a::REL_CHARGE_STATE)},
-    {"EstimatedRunTime",         UINT32, batteryNumber(a::AVG_TIME_TO_EMPTY)},
-    {"RechargeCount",            UINT32, batteryNumber(a::CYCLE_COUNT)},
+    {"EstimatedChargeRemaining", UINT16, batteryNumber(bbuattr::REL_CHARGE_STATE)},
+    {"EstimatedRunTime",         UINT32, batteryNumber(bbuattr::AVG_TIME_TO_EMPTY)},
+    {"RechargeCount",            UINT32, batteryNumber(bbuattr::CYCLE_COUNT)},
     {"RetentionTime",            STRING, [](const BatteryView& v) -> kit::Value {
-                                             return v.isModule() ? kit::Value() : kit::Value(retentionText(v.value(a::RETENTION_TIME))); }},
-    {"TimeToFullCharge",         UINT32, batteryNumber(a::AVG_TIME_TO_FULL)},
+                                             return v.isModule() ? kit::Value() : kit::Value(retentionText(v.value(bbuattr::RETENTION_TIME))); }},
+    {"TimeToFullCharge",         UINT32, batteryNumber(bbuattr::AVG_TIME_TO_FULL)},
     {"EnabledState",             UINT16, [](const BatteryView& v) -> kit::Value { return batteryEnabledState(v); }},
     {"BatteryStatus",            UINT16, [](const BatteryView& v) -> kit::Value { return batteryStatusAndHealth(v).first; }},
     {"HealthState",              UINT16, [](const BatteryView& v) -> kit::Value { return batteryStatusAndHealth(v).second; }},
@@ -124,25 +127,25 @@ long long BatteryView::value(int id) const {
     return found != values.end() ? found->second : 0;
 }
 
-bool BatteryView::isModule() const { return value(a::BATTERY_TYPE) == MODULE_TYPE; }
+bool BatteryView::isModule() const { return value(bbuattr::BATTERY_TYPE) == MODULE_TYPE; }
 
 std::vector<std::string> batteryOperationalStatus(const BatteryView& v) {
     bool flagged = false;
-    for (int id = a::PACK_MISSING; id <= a::I2C_ERROR; ++id)
+    for (int id = bbuattr::PACK_MISSING; id <= bbuattr::I2C_ERROR; ++id)
         flagged = flagged || v.isSet(id);
     if (!flagged)
         return {"2"};
     // A missing pack says all there is to say.
-    if (v.isSet(a::PACK_MISSING))
+    if (v.isSet(bbuattr::PACK_MISSING))
         return {"12"};
     std::vector<std::string> codes;
-    if (v.isSet(a::VOLTAGE_LOW))
+    if (v.isSet(bbuattr::VOLTAGE_LOW))
         codes.push_back("3");
-    if (v.isSet(a::TEMPERATURE_HIGH))
+    if (v.isSet(bbuattr::TEMPERATURE_HIGH))
         codes.push_back("4");
-    if (anySet(v, {a::CHARGE_ACTIVE, a::DISCHARGE_ACTIVE, a::LEARN_CYCLE_REQUESTED, a::LEARN_CYCLE_ACTIVE}))
+    if (anySet(v, {bbuattr::CHARGE_ACTIVE, bbuattr::DISCHARGE_ACTIVE, bbuattr::LEARN_CYCLE_REQUESTED, bbuattr::LEARN_CYCLE_ACTIVE}))
         codes.push_back("11");
-    if (anySet(v, {a::LEARN_CYCLE_FAILED, a::LEARN_CYCLE_TIMEOUT, a::I2C_ERROR}))
+    if (anySet(v, {bbuattr::LEARN_CYCLE_FAILED, bbuattr::LEARN_CYCLE_TIMEOUT, bbuattr::I2C_ERROR}))
         codes.push_back("6");
     return codes;
 }
@@ -160,36 +163,36 @@ std::pair<std::string, std::string> batteryStatusAndHealth(const BatteryView& v)
     if (v.isModule()) {
         // Failures first, then a learn cycle the firmware does not hide, then the charge state
         // (the charge tests cover every case, so nothing after them would ever be reached).
-        if (v.isSet(a::PREDICTIVE_FAILURE))
+        if (v.isSet(bbuattr::PREDICTIVE_FAILURE))
             return {"5", "25"};
-        if (v.isSet(a::REPLACE_PACK))
+        if (v.isSet(bbuattr::REPLACE_PACK))
             return {"5", "20"};
-        if (v.isSet(a::LEARN_CYCLE_ACTIVE) && !v.isSet(a::TRANSPARENT_LEARN))
+        if (v.isSet(bbuattr::LEARN_CYCLE_ACTIVE) && !v.isSet(bbuattr::TRANSPARENT_LEARN))
             return {"12", "5"};
-        if (!v.isSet(a::CHARGE_ACTIVE) && !v.isSet(a::DISCHARGE_ACTIVE))
+        if (!v.isSet(bbuattr::CHARGE_ACTIVE) && !v.isSet(bbuattr::DISCHARGE_ACTIVE))
             return {"3", "5"};
-        if (v.isSet(a::CHARGE_ACTIVE))
+        if (v.isSet(bbuattr::CHARGE_ACTIVE))
             return {"6", "5"};
         return {"5", "10"};
     }
-    if (v.isSet(a::GAS_GAUGE_FULLY_CHARGED))
+    if (v.isSet(bbuattr::GAS_GAUGE_FULLY_CHARGED))
         return {"3", "5"};
-    if (v.isSet(a::CHARGE_ACTIVE))
+    if (v.isSet(bbuattr::CHARGE_ACTIVE))
         return {"6", "5"};
-    if (v.isSet(a::GAS_GAUGE_FULLY_DISCHARGED))
+    if (v.isSet(bbuattr::GAS_GAUGE_FULLY_DISCHARGED))
         return {"5", "10"};
-    if (v.isSet(a::GAS_GAUGE_DISCHARGING))
+    if (v.isSet(bbuattr::GAS_GAUGE_DISCHARGING))
         return {"11", "10"};
-    if (anySet(v, {a::PREDICTIVE_FAILURE, a::GAS_GAUGE_OVERCHARGED, a::GAS_GAUGE_OVER_TEMPERATURE}))
+    if (anySet(v, {bbuattr::PREDICTIVE_FAILURE, bbuattr::GAS_GAUGE_OVERCHARGED, bbuattr::GAS_GAUGE_OVER_TEMPERATURE}))
         return {"5", "25"};
-    if (v.isSet(a::REPLACE_PACK))
+    if (v.isSet(bbuattr::REPLACE_PACK))
         return {"5", "20"};
     return {"2", "0"};
 }
 
 std::string batteryEnabledText(const BatteryView& v) {
-    std::uint32_t const word = static_cast<std::uint32_t>(v.value(a::FW_STATUS));
-    long long const type = v.value(a::BATTERY_TYPE);
+    std::uint32_t const word = static_cast<std::uint32_t>(v.value(bbuattr::FW_STATUS));
+    long long const type = v.value(bbuattr::BATTERY_TYPE);
     std::uint32_t mask = 0;
     if (type == MODULE_TYPE)
         mask = MODULE_FAULT_MASK;
@@ -203,8 +206,8 @@ std::string batteryEnabledText(const BatteryView& v) {
 }
 
 std::string batteryEnabledState(const BatteryView& v) {
-    int const stopping = v.isModule() ? a::DISCHARGE_ACTIVE : a::GAS_GAUGE_FULLY_DISCHARGED;
-    return anySet(v, {a::PACK_MISSING, stopping, a::LEARN_CYCLE_ACTIVE}) ? "3" : "2";
+    int const stopping = v.isModule() ? bbuattr::DISCHARGE_ACTIVE : bbuattr::GAS_GAUGE_FULLY_DISCHARGED;
+    return anySet(v, {bbuattr::PACK_MISSING, stopping, bbuattr::LEARN_CYCLE_ACTIVE}) ? "3" : "2";
 }
 
 std::string retentionText(long long hours) {
@@ -241,7 +244,7 @@ BatteryView BatteryProvider::keySnapshot(fwk::dtype::RepositoryObject* object, k
     vxk::dtype::BBU* battery = asBattery(object, KEY_STEP, "BBU Object is NULL");
     BatteryView v;
     v.sas = sasAddressOf(*batterySystem<vxk::dtype::QuorvanHba>(battery, KEY_STEP, "QuorvanHba Object is NULL"));
-    v.serial = battery->getValueAttributeStr(a::SERIAL_NO);
+    v.serial = battery->getValueAttributeStr(bbuattr::SERIAL_NO);
     return v;
 }
 
@@ -250,8 +253,8 @@ BatteryView BatteryProvider::snapshot(fwk::dtype::RepositoryObject* object, kit:
     BatteryView v;
     for (int id : COMMON_VALUES)
         v.values[id] = battery->getValueAttributeInt(id);
-    v.chemistry = battery->getValueAttributeStr(a::DEVICE_CHEMISTRY);
-    v.fru = battery->getValueAttributeStr(a::FRU);
+    v.chemistry = battery->getValueAttributeStr(bbuattr::DEVICE_CHEMISTRY);
+    v.fru = battery->getValueAttributeStr(bbuattr::FRU);
     if (v.isModule()) {
         for (int id : MODULE_VALUES)
             v.values[id] = battery->getValueAttributeInt(id);

@@ -30,50 +30,7 @@ namespace cim::prov::smi13::dod::battery {
 using kit::ObjectList;
 
 // Battery attribute ids the providers read (vxk::dtype::BBU's table).
-namespace bbuattr {
-inline constexpr int REL_CHARGE_STATE = 4;
-inline constexpr int REMAINING_CAPACITY = 6;
-inline constexpr int FULL_CHARGE_CAPACITY = 7;
-inline constexpr int AVG_TIME_TO_EMPTY = 9;
-inline constexpr int AVG_TIME_TO_FULL = 10;
-inline constexpr int CYCLE_COUNT = 11;
-inline constexpr int MFG_DAY = 15;
-inline constexpr int MFG_MONTH = 16;
-inline constexpr int MFG_YEAR = 17;
-inline constexpr int DESIGN_CAPACITY = 18;
-inline constexpr int DESIGN_VOLTAGE = 19;
-inline constexpr int SERIAL_NO = 21;
-inline constexpr int MFG_NAME = 23;
-inline constexpr int DEVICE_NAME = 24;
-inline constexpr int DEVICE_CHEMISTRY = 25;
-inline constexpr int GAS_GAUGE_FULLY_DISCHARGED = 28;
-inline constexpr int GAS_GAUGE_FULLY_CHARGED = 29;
-inline constexpr int GAS_GAUGE_DISCHARGING = 30;
-inline constexpr int GAS_GAUGE_OVER_TEMPERATURE = 35;
-inline constexpr int GAS_GAUGE_OVERCHARGED = 37;
-inline constexpr int PACK_MISSING = 51;  // 51 to 60: bits 0 to 9 of the firmware status word
-inline constexpr int VOLTAGE_LOW = 52;
-inline constexpr int TEMPERATURE_HIGH = 53;
-inline constexpr int CHARGE_ACTIVE = 54;
-inline constexpr int DISCHARGE_ACTIVE = 55;
-inline constexpr int LEARN_CYCLE_REQUESTED = 56;
-inline constexpr int LEARN_CYCLE_ACTIVE = 57;
-inline constexpr int LEARN_CYCLE_FAILED = 58;
-inline constexpr int LEARN_CYCLE_TIMEOUT = 59;
-inline constexpr int I2C_ERROR = 60;
-inline constexpr int BATTERY_TYPE = 61;
-inline constexpr int VOLTAGE = 62;
-inline constexpr int CURRENT = 63;
-inline constexpr int TEMPERATURE = 64;
-inline constexpr int FW_STATUS = 69;
-inline constexpr int FRU = 70;
-inline constexpr int REPLACE_PACK = 71;
-inline constexpr int PREDICTIVE_FAILURE = 72;
-inline constexpr int PACK_ENERGY = 73;
-inline constexpr int CAPACITANCE = 74;
-inline constexpr int TRANSPARENT_LEARN = 75;
-inline constexpr int RETENTION_TIME = vxk::dtype::BBU::KEY_RETENTION_TIME;
-} // namespace bbuattr
+namespace bbuattr = vxk::dtype::bbuattr;
 
 // The type code of the cache backup module; every other code is a battery proper.
 inline constexpr long long MODULE_TYPE = 6;

@@ -23,6 +23,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/GeneratedStorageSettingAttributes.h"
 #include "vxk/dtype/InternalController.h"
 
 #include <cctype>
@@ -42,15 +43,7 @@ using vxk::dtype::GeneratedStorageSetting;
 namespace {
 
 // Attribute ids of a generated setting.
-namespace gattr {
-constexpr int INSTANCE_ID = 0, RAID_LEVEL = 3, OWN_OID = 5, SYSTEM_OID = 6;
-constexpr int NO_SPOF = 8, DATA_GOAL = 9, DATA_MAX = 10, DATA_MIN = 11;
-constexpr int PACKAGE_GOAL = 12, PACKAGE_MAX = 13, PACKAGE_MIN = 14;
-constexpr int DELTA_GOAL = 15, DELTA_MAX = 16, DELTA_MIN = 17, CHANGEABLE = 18;
-constexpr int STRIPE_LENGTH = 19, STRIPE_LENGTH_MAX = 20, STRIPE_LENGTH_MIN = 21, PARITY = 22;
-constexpr int DEPTH = 23, DEPTH_MIN = 24, DEPTH_MAX = 25, CACHE = 26, READ_CACHE = 27, WRITE_CACHE = 28;
-constexpr int ENCRYPTION = 29, PI_TYPE = 30, IS_SPAN = 31;
-} // namespace gattr
+namespace gattr = vxk::dtype::gattr;
 
 // The properties a client writes, in the order they are read, with their attribute and what a
 // creation stores when the property is not given.
@@ -584,9 +577,9 @@ void writeMadeSettingOrigin(fwk::dtype::RepositoryObject& setting, const std::fu
                             const std::string& owner, long long drives, long long raidLevel, long long spanned,
                             const std::string& systemOid) {
     text(1, owner);
-    setting.addAttribute(2, new fwk::dtype::IntegralValue(drives));
-    setting.addAttribute(3, new fwk::dtype::IntegralValue(raidLevel));
-    setting.addAttribute(4, new fwk::dtype::IntegralValue(spanned));
+    setting.addAttribute(gattr::POOL_NUM_DRIVES, new fwk::dtype::IntegralValue(drives));
+    setting.addAttribute(gattr::RAID_LEVEL, new fwk::dtype::IntegralValue(raidLevel));
+    setting.addAttribute(gattr::POOL_IS_SPANNED, new fwk::dtype::IntegralValue(spanned));
     text(6, systemOid);
 }
 

@@ -18,6 +18,7 @@
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/GeneratedStorageSettingAttributes.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -271,7 +272,7 @@ int IntegratedParentStoragePoolProvider::getRaidLevelForGoal(const cim::adap::Ci
             return -1;
         env::QelaException::verify(dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(settings->front()) != nullptr,
                                    fl.name(), "generatedStorageSetting object is NULL", __LINE__, SOURCE);
-        long long const stored = settings->front()->getValueAttributeInt(3);
+        long long const stored = settings->front()->getValueAttributeInt(vxk::dtype::gattr::RAID_LEVEL);
         level = stored == RAID_1E_RULE_CODE ? RAID_1E : static_cast<int>(stored);
     } else if (className == cim::adap::toLowerAscii(env::VENDOR_STRING + "_PottedStorageSetting")) {
         Provider* provider = const_cast<IntegratedParentStoragePoolProvider*>(this)->getDispatcher()->getProvider(

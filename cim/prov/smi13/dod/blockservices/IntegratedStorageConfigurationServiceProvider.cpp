@@ -122,7 +122,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::executeMethod(const cim:
             target.sas = target.controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
             target.controllerId =
                 static_cast<std::uint32_t>(target.controller->getValueAttributeInt(Controller::KEY_CONTROLLER_ID));
-            target.maxArrays = target.controller->getValueAttributeInt(vctrlattr::MAX_ARRAYS);
+            target.maxArrays = target.controller->getValueAttributeInt(ctrlattr::MAX_ARRAYS);
             target.libtype = target.controller->getValueAttributeInt(Controller::KEY_LIBTYPE);
             target.withPI = target.controller->isIR2ControllerType() || target.controller->isIR3ControllerType();
         }

@@ -38,7 +38,7 @@ namespace {
 const char* const UNASSIGNED_CAPABILITIES_SUFFIX = "_Unassigned Storage Capabilities";
 
 // Controller attributes read here.
-namespace pcapattr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 namespace kit = cim::prov::kit;
 
@@ -139,9 +139,9 @@ ParentCapabilities ParentStoragePoolCapabilitiesProvider::snapshot(fwk::dtype::R
     Controller* controller =
         capabilitiesControllerOf(object, "ParentStoragePoolCapabilitiesProvider::populateNonKeyAttributes");
     auto policy = [&](int key) { return std::to_string(static_cast<std::int32_t>(controller->getValueAttributeInt(key))); };
-    return ParentCapabilities{controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS), policy(pcapattr::READ_POLICY),
-                              policy(pcapattr::WRITE_POLICY), policy(pcapattr::ACCESS_POLICY),
-                              controller->getValueAttributeInt(pcapattr::SUPPORT_SECURITY) != 0};
+    return ParentCapabilities{controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS), policy(ctrlattr::READ_POLICY),
+                              policy(ctrlattr::WRITE_POLICY), policy(ctrlattr::ACCESS_POLICY),
+                              controller->getValueAttributeInt(ctrlattr::SUPPORT_SECURITY) != 0};
 }
 
 int ParentStoragePoolCapabilitiesProvider::getDriveCount(fwk::dtype::TopLevelSystem* system) const {
@@ -167,10 +167,10 @@ ParentCapabilitiesTarget ParentStoragePoolCapabilitiesProvider::target(fwk::dtyp
     Controller* controller = capabilitiesControllerOf(object, "ParentStoragePoolCapabilitiesProvider::executeMethod");
     ParentCapabilitiesTarget facts;
     facts.sas = controller->getValueAttributeStr(Controller::KEY_SAS_ADDRESS);
-    facts.maxArms = controller->getValueAttributeInt(pcapattr::MAX_ARMS);
-    facts.maxSpans = controller->getValueAttributeInt(pcapattr::MAX_SPANS);
-    facts.stripeMin = controller->getValueAttributeInt(pcapattr::STRIPE_MIN);
-    facts.stripeMax = controller->getValueAttributeInt(pcapattr::STRIPE_MAX);
+    facts.maxArms = controller->getValueAttributeInt(ctrlattr::MAX_ARMS);
+    facts.maxSpans = controller->getValueAttributeInt(ctrlattr::MAX_SPANS);
+    facts.stripeMin = controller->getValueAttributeInt(ctrlattr::STRIPE_MIN);
+    facts.stripeMax = controller->getValueAttributeInt(ctrlattr::STRIPE_MAX);
     facts.system = controller->getTopLevelSystem();
     if (facts.system != nullptr)
         facts.systemOid = capabilitiesOidTextOf(facts.system);

@@ -16,6 +16,7 @@
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/GeneratedStorageSettingAttributes.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -411,7 +412,7 @@ int ParentStoragePoolProvider::getRaidLevelForGoal(const cim::adap::CimObjectPat
         fwk::dtype::RepositoryObject* setting = settings->front();
         QVK_VERIFY(dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(setting) != nullptr, fl.name(),
                    "Dynamic cast of RepositoryObject failed");
-        fwk::dtype::ValueAttribute* raid = setting->getValueAttributePermissive(3);
+        fwk::dtype::ValueAttribute* raid = setting->getValueAttributePermissive(vxk::dtype::gattr::RAID_LEVEL);
         QVK_VERIFY(raid != nullptr, fl.name(), "RAID Level attribute is NULL");
         level = static_cast<int>(raid->getIntValue());
     } else if (className == cim::adap::toLowerAscii(env::VENDOR_STRING + "_PottedStorageSetting")) {

@@ -27,7 +27,7 @@ const char* const CAPABILITIES_SUFFIX = "_Unassigned Storage Capabilities";
 constexpr long long FLASH_CARD_FAMILY = 0x2000000;
 
 // Controller attributes read here.
-namespace attr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 // Delta reservation and cache usage: set for every family, for the controller line only, or not.
 enum Scope { NEVER, ALWAYS, CONTROLLER_LINE };
@@ -105,24 +105,24 @@ bool flag(vxk::dtype::Controller* controller, int key) {
 
 // Whether the controller offers `code`; `enumerating` is false when a path asks for it.
 bool offers(vxk::dtype::Controller* controller, long long code, bool enumerating) {
-    bool const flashCard = controller->getValueAttributeInt(attr::LIBTYPE) == FLASH_CARD_FAMILY;
+    bool const flashCard = controller->getValueAttributeInt(ctrlattr::LIBTYPE) == FLASH_CARD_FAMILY;
     switch (code) {
-    case 0: return flag(controller, attr::RAID0);
-    case 1: return flag(controller, attr::RAID1);
-    case 5: return flag(controller, attr::RAID5);
-    case 6: return flag(controller, attr::RAID6);
+    case 0: return flag(controller, ctrlattr::RAID0);
+    case 1: return flag(controller, ctrlattr::RAID1);
+    case 5: return flag(controller, ctrlattr::RAID5);
+    case 6: return flag(controller, ctrlattr::RAID6);
     case 10:
-        if (flashCard && flag(controller, attr::TREAT_R1E_AS_R10))
-            return controller->getValueAttributeInt(attr::RAID10_FLASH) == 1;
-        return controller->getValueAttributeInt(attr::RAID10) == 1;
-    case 18: return !flashCard && flag(controller, attr::RAID1E);
-    case 50: return flag(controller, attr::RAID50);
-    case 60: return flag(controller, attr::RAID60);
-    case 200: return !enumerating || flag(controller, attr::CR0);
-    case 201: return !enumerating || flag(controller, attr::CR1);
-    case 205: return !enumerating || flag(controller, attr::CR5);
-    case 206: return !enumerating || flag(controller, attr::CR1E);
-    case 207: return !enumerating || flag(controller, attr::R1EC);
+        if (flashCard && flag(controller, ctrlattr::TREAT_R1E_AS_R10))
+            return controller->getValueAttributeInt(ctrlattr::RAID10_FLASH) == 1;
+        return controller->getValueAttributeInt(ctrlattr::RAID10) == 1;
+    case 18: return !flashCard && flag(controller, ctrlattr::RAID1E);
+    case 50: return flag(controller, ctrlattr::RAID50);
+    case 60: return flag(controller, ctrlattr::RAID60);
+    case 200: return !enumerating || flag(controller, ctrlattr::CR0);
+    case 201: return !enumerating || flag(controller, ctrlattr::CR1);
+    case 205: return !enumerating || flag(controller, ctrlattr::CR5);
+    case 206: return !enumerating || flag(controller, ctrlattr::CR1E);
+    case 207: return !enumerating || flag(controller, ctrlattr::R1EC);
     default: return false;
     }
 }
@@ -287,14 +287,14 @@ void PottedStorageSettingProvider::populatePottedStorageSettingDetails(fwk::dtyp
     if (row == nullptr)
         return;
     PottedSettingValues record;
-    bool const cachingModuleNames = controller->getValueAttributeInt(attr::SSM_SUPPORT) == 1;
+    bool const cachingModuleNames = controller->getValueAttributeInt(ctrlattr::SSM_SUPPORT) == 1;
     record.sasAddress = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
     record.instanceId = record.sasAddress + UNDERSCORE + RAID_WORD + SPACE +
                         (cachingModuleNames ? row->cachingName : row->name) + SPACE + DEFAULT_SETTING;
     std::uint32_t const blockSize = BLOCK_SIZE;
     record.userDataStripeDepth[0] = "65536";
-    record.userDataStripeDepth[1] = stripeDepth(blockSize, controller->getValueAttributeInt(attr::STRIPE_MIN));
-    record.userDataStripeDepth[2] = stripeDepth(blockSize, controller->getValueAttributeInt(attr::STRIPE_MAX));
+    record.userDataStripeDepth[1] = stripeDepth(blockSize, controller->getValueAttributeInt(ctrlattr::STRIPE_MIN));
+    record.userDataStripeDepth[2] = stripeDepth(blockSize, controller->getValueAttributeInt(ctrlattr::STRIPE_MAX));
     auto* internal = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
     QVK_VERIFY(internal != nullptr, fl.name(), "InternalController Object is NULL");
     bool const controllerLine = internal->isQVController();
@@ -313,7 +313,7 @@ void PottedStorageSettingProvider::populatePottedStorageSettingDetails(fwk::dtyp
         record.cacheUsage[0] = "3";
         record.cacheUsage[1] = record.cacheUsage[2] = "2";
     }
-    if (level == 10 && controller->getValueAttributeInt(attr::TREAT_R1E_AS_R10) != 0)
+    if (level == 10 && controller->getValueAttributeInt(ctrlattr::TREAT_R1E_AS_R10) != 0)
         record.extentStripeLength[0] = record.extentStripeLength[1] = "4";
     record.changeableType = row->changeable;
     record.parityLayout = row->parity;

@@ -27,6 +27,7 @@
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/GeneratedStorageSettingAttributes.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -76,10 +77,10 @@ vxk::dtype::Controller* poolRecordOf(vxk::dtype::InternalController* controller,
 
 ControllerSecurity poolSecurityOf(vxk::dtype::Controller* record) {
     ControllerSecurity security;
-    security.supportSecurity = record->getValueAttributeInt(vctrlattr::SUPPORT_SECURITY) != 0;
-    security.allowCtrlEncryption = record->getValueAttributeInt(vctrlattr::ALLOW_CTRL_ENCRYPTION) != 0;
-    security.useFdeOnly = record->getValueAttributeInt(vctrlattr::USE_FDE_ONLY) != 0;
-    security.lockKeyAssigned = record->getValueAttributeInt(vctrlattr::LOCK_KEY_ASSIGNED) != 0;
+    security.supportSecurity = record->getValueAttributeInt(ctrlattr::SUPPORT_SECURITY) != 0;
+    security.allowCtrlEncryption = record->getValueAttributeInt(ctrlattr::ALLOW_CTRL_ENCRYPTION) != 0;
+    security.useFdeOnly = record->getValueAttributeInt(ctrlattr::USE_FDE_ONLY) != 0;
+    security.lockKeyAssigned = record->getValueAttributeInt(ctrlattr::LOCK_KEY_ASSIGNED) != 0;
     return security;
 }
 
@@ -140,7 +141,7 @@ int Service::getRaidLevelFromGoal(vxk::dtype::InternalController* controller, co
         QVK_VERIFY(!records->empty(), fl.name(), "Controller not found");
         auto* record = dynamic_cast<vxk::dtype::Controller*>(records->front());
         QVK_VERIFY(record != nullptr, fl.name(), "dynamic cast on Controller failed");
-        return record->getValueAttributeInt(vctrlattr::TREAT_R1E_AS_R10) != 0;
+        return record->getValueAttributeInt(ctrlattr::TREAT_R1E_AS_R10) != 0;
     };
     return raidLevelOfGoal(values, driveCount, spanCount, treatsR1EAsR10, fl.name());
 }
@@ -839,9 +840,9 @@ int Service::verifyPDAllowedInPool(const std::list<std::string>& extents) {
         env::Trace::traceErrorFormat("%s -  Controller object not found.", fl.name());
         return 5;
     }
-    MixingFlags const flags{record->getValueAttributeInt(vctrlattr::ALLOW_SSD_HDD_MIX_IN_LD) != 0,
-                            record->getValueAttributeInt(vctrlattr::ALLOW_SSD_MIX_IN_LD) != 0,
-                            record->getValueAttributeInt(vctrlattr::ALLOW_MIX_IN_LD) != 0};
+    MixingFlags const flags{record->getValueAttributeInt(ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD) != 0,
+                            record->getValueAttributeInt(ctrlattr::ALLOW_SSD_MIX_IN_LD) != 0,
+                            record->getValueAttributeInt(ctrlattr::ALLOW_MIX_IN_LD) != 0};
     std::uint32_t const inForce = categoriesInForce(flags);
     if (inForce == 0)
         return 0;
@@ -913,7 +914,7 @@ std::uint32_t Service::verifySettingForPItypeSupport(const CimObjectPath& path, 
                     env::Trace::traceDebugFormat("%s -  GeneratedStorageSetting repository object not found for the Goal", fl.name());
                     return 5;
                 }
-                goalType = env::System::stringToUnsignedInt(generated->getValueAttributeStr(30));
+                goalType = env::System::stringToUnsignedInt(generated->getValueAttributeStr(vxk::dtype::gattr::PI_TYPE));
                 env::Trace::traceDebugFormat("%s - PIType is %d in Goal parameter", fl.name(), static_cast<int>(goalType));
             }
         }

@@ -386,7 +386,7 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                 std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
                     vxk::serv::VexKtRepositoryIntf::getPools(record->getTopLevelSystem()));
                 unsigned long long const count = pools == nullptr ? 0 : pools->size();
-                auto const maxArrays = static_cast<unsigned long long>(record->getValueAttributeInt(vctrlattr::MAX_ARRAYS));
+                auto const maxArrays = static_cast<unsigned long long>(record->getValueAttributeInt(ctrlattr::MAX_ARRAYS));
                 if (count >= maxArrays) {
                     env::Trace::traceDebugFormat("%s: cannot create pool Error: MAX number of Pools configured", step);
                     return RETURN_NOT_SUPPORTED;
@@ -447,10 +447,10 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                 }
                 // Controllers that keep unconfigured drives spun down get the named drives spun up,
                 // whatever the checks said.
-                if (record->getValueAttributeInt(vctrlattr::SET_POWER_STATE_FOR_CFG) != 0) {
+                if (record->getValueAttributeInt(ctrlattr::SET_POWER_STATE_FOR_CFG) != 0) {
                     env::Trace::traceDebugFormat("%s: DROWZEL is enabled and spin up in required ", step);
-                    if (record->getValueAttributeInt(vctrlattr::SUPPORT_POWER_STATE) != 0 &&
-                        record->getValueAttributeInt(vctrlattr::ENABLE_SPIN_DOWN_UG) != 0) {
+                    if (record->getValueAttributeInt(ctrlattr::SUPPORT_POWER_STATE) != 0 &&
+                        record->getValueAttributeInt(ctrlattr::ENABLE_SPIN_DOWN_UG) != 0) {
                         env::Trace::traceDebugFormat("%s: DROWZEL is enabled", step);
                         spinning = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
                         QVK_VERIFY(spinning != nullptr, step, "topLevelSystem Object is NULL");

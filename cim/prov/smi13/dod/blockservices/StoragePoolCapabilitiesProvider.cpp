@@ -47,7 +47,7 @@ const char* const POOL_CAPABILITIES_SUFFIX = "_Storage Capabilities";
 const char* const CAPABILITIES_TEXT = "Storage Capabilities";
 
 // Controller attributes read here.
-namespace capattr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 // Redundancy of a concrete pool by its RAID level; every level not listed takes the last row.
 struct RedundancyRow {
@@ -258,15 +258,15 @@ PoolCapabilityValues StoragePoolCapabilitiesProvider::snapshot(fwk::dtype::Repos
         c.encryption = NONE;
         if (state == 1 || state == 2)
             c.encryption = SECURE;
-        else if (inventory->getValueAttributeInt(capattr::SUPPORT_SECURITY) != 0)
+        else if (inventory->getValueAttributeInt(ctrlattr::SUPPORT_SECURITY) != 0)
             c.encryption = READY;
         c.piType = pool->getValueAttributeStr(Pool::KEY_PI_TYPE);
     }
     if ((controller->isIR2CtrlTLS() || controller->isIR3CtrlTLS()) && !c.piType)
         c.piType = pool->getValueAttributeStr(Pool::KEY_PI_TYPE);
-    c.readPolicy = inventory->getValueAttributeIntStr(capattr::READ_POLICY);
-    c.writePolicy = inventory->getValueAttributeIntStr(capattr::WRITE_POLICY);
-    c.accessPolicy = inventory->getValueAttributeIntStr(capattr::ACCESS_POLICY);
+    c.readPolicy = inventory->getValueAttributeIntStr(ctrlattr::READ_POLICY);
+    c.writePolicy = inventory->getValueAttributeIntStr(ctrlattr::WRITE_POLICY);
+    c.accessPolicy = inventory->getValueAttributeIntStr(ctrlattr::ACCESS_POLICY);
     return c;
 }
 
@@ -337,8 +337,8 @@ StoragePoolCapabilitiesProvider::PoolFacts StoragePoolCapabilitiesProvider::targ
     if (facts.hasInventory) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(inventories->front()) != nullptr, name,
                    "Controller Object is NULL");
-        facts.stripeMin = inventories->front()->getValueAttributeInt(capattr::STRIPE_MIN);
-        facts.stripeMax = inventories->front()->getValueAttributeInt(capattr::STRIPE_MAX);
+        facts.stripeMin = inventories->front()->getValueAttributeInt(ctrlattr::STRIPE_MIN);
+        facts.stripeMax = inventories->front()->getValueAttributeInt(ctrlattr::STRIPE_MAX);
     }
     return facts;
 }

@@ -443,7 +443,7 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
             if (spanArrayOid != arrayOid)
                 continue;
             if (!found)
-                p.writeCachePolicy = volume->getValueAttributeStr(6);
+                p.writeCachePolicy = volume->getValueAttributeStr(vxk::dtype::vdattr::DISK_CACHE_POLICY);
             found = true;
             std::string candidate;
             int const rank = statusRank(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE), candidate);

@@ -13,10 +13,12 @@
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 #include "vxk/serv/VexKtRepositoryIntf.h"
 
 #include <sstream>
@@ -42,10 +44,6 @@ constexpr char MAP_CONTEXT[] = "StoragePoolViewProvider::getMappedObjectList";
 constexpr char KEY_CONTEXT[] = "StoragePoolViewProvider::populateKeyAttributes";
 constexpr char CONTEXT[] = "StoragePoolViewProvider::populateNonKeyAttributes";
 constexpr char VD_CONTEXT[] = "StoragePoolViewProvider::getVdListfromPool";
-
-// Controller attributes and volume attributes only this view reads.
-constexpr int SUPPORT_SECURITY = 180;
-constexpr int ENCRYPTION_TYPE = 44;
 
 Pool* asPool(fwk::dtype::RepositoryObject* object, const char* context) {
     auto* pool = dynamic_cast<Pool*>(object);
@@ -121,13 +119,13 @@ std::string encryptionOf(Pool& pool, vxk::dtype::Controller& controller) {
     if (!volumes->empty()) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volumes->front()) != nullptr, CONTEXT,
                    "virtualDisk Object is NULL");
-        type = volumes->front()->getValueAttributeInt(ENCRYPTION_TYPE);
+        type = volumes->front()->getValueAttributeInt(vxk::dtype::vdattr::ENCRYPTION_TYPE);
     } else {
         type = pool.getValueAttributeInt(Pool::KEY_ENCRYPTION);
     }
     if (type == 1 || type == 2)
         return SECURE;
-    return controller.getValueAttributeInt(SUPPORT_SECURITY) != 0 ? READY : NONE;
+    return controller.getValueAttributeInt(vxk::dtype::ctrlattr::SUPPORT_SECURITY) != 0 ? READY : NONE;
 }
 
 // A reader that answers only once the instance is filled as far as `stage`.

@@ -174,14 +174,14 @@ void readStatus(VolumeValues& v, vxk::dtype::VirtualDisk* volume, vxk::dtype::In
         env::Trace::traceDebugFormat("%s ControllerId from TLS : %d, ControllerId from Controller Object : %d",
                                      VOLUME_CONTEXT, static_cast<int>(controllerId), static_cast<int>(recordId));
         if (recordId == static_cast<long long>(controllerId)) {
-            nodes = record->getValueAttributeInt(vctrlattr::MAX_HA_NODES);
+            nodes = record->getValueAttributeInt(ctrlattr::MAX_HA_NODES);
             env::Trace::traceDebugFormat("%s HaNodes : %d", VOLUME_CONTEXT, static_cast<int>(nodes));
             break;
         }
     }
     fwk::dtype::RepositoryObject* first = records->front();
     QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(first) != nullptr, VOLUME_CONTEXT, "Controller Object is NULL");
-    v.exclusiveNotSupported = first->getValueAttributeInt(vctrlattr::EXCLUSIVE_LD_NOT_SUPPORTED) == 1;
+    v.exclusiveNotSupported = first->getValueAttributeInt(ctrlattr::EXCLUSIVE_LD_NOT_SUPPORTED) == 1;
     if (nodes > 1) {
         // The GUID is the card's (readCard).
         v.highAvailability = true;
@@ -200,12 +200,12 @@ void readStatus(VolumeValues& v, vxk::dtype::VirtualDisk* volume, vxk::dtype::In
         fwk::dtype::ValueAttribute* flag = own == nullptr ? nullptr : own->getValueAttributePermissive(key);
         return flag != nullptr && flag->getIntValue() != 0;
     };
-    if (supports(vctrlattr::SUPPORT_ATOMICITY)) {
+    if (supports(ctrlattr::SUPPORT_ATOMICITY)) {
         // The data the host wrote is the card's (readCard).
         v.atomicity = true;
         v.atomicityType = volume->getValueAttributeStr(vdattr::ENABLED_ATOMICITY_TYPE);
     }
-    if (supports(vctrlattr::DLC_SUPPORTED)) {
+    if (supports(ctrlattr::DLC_SUPPORTED)) {
         v.dlc = true;
         v.dlcEnabled = volume->getValueAttributeStr(vdattr::ENABLED_DLC);
     }

@@ -177,7 +177,7 @@ VolumeSetting StorageVolumeSettingProvider::snapshot(fwk::dtype::RepositoryObjec
         std::string value = NONE;
         if (encryption == 1 || encryption == 2)
             value = SECURE;
-        else if (parts.inventory->getValueAttributeInt(vctrlattr::SUPPORT_SECURITY) != 0)
+        else if (parts.inventory->getValueAttributeInt(ctrlattr::SUPPORT_SECURITY) != 0)
             value = READY;
         setting.encryption = value;
     }

@@ -286,7 +286,7 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
         if (spans > 1)
             return texts.raid10;
         long long const drives = volume->getValueAttributeInt(vdattr::NUM_DRIVES);
-        if (drives > 2 && controller->getValueAttributeInt(vctrlattr::TREAT_R1E_AS_R10) != 0) {
+        if (drives > 2 && controller->getValueAttributeInt(ctrlattr::TREAT_R1E_AS_R10) != 0) {
             auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
             QVK_VERIFY(system != nullptr, fl.name(), "topLevelSystem Object is NULL");
             if (!system->isQVController() && drives % 2 != 0)

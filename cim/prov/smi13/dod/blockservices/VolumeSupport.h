@@ -44,7 +44,7 @@ namespace smi13::dod::blockservices {
 namespace vdattr = vxk::dtype::vdattr;
 
 // Controller inventory attributes read by the volume providers (beyond the drive providers' own).
-namespace vctrlattr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 // The names of the RAID levels as one volume class spells them.
 struct RaidLevelTexts {

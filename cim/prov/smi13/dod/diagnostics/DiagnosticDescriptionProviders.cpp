@@ -126,7 +126,7 @@ DiagnosticLogProvider::DiagnosticLogProvider(cim::prov::ProviderFacade* dispatch
     : RowProvider(dispatcher, rows), m_LineOnly(lineOnly), m_UnsupportedLevel(unsupportedLevel) {}
 
 kit::ObjectList DiagnosticLogProvider::all() {
-    return m_LineOnly ? base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV)
+    return m_LineOnly ? base::controllersWhere(base::ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV)
                       : base::allControllers();
 }
 
@@ -163,9 +163,9 @@ DiskIdentityView DiskDefaultDiagnosticIdentityProvider::snapshot(fwk::dtype::Rep
     vxk::dtype::Controller* controller = base::asController(object, step, "Controller Object is NULL");
     auto* root = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
     QVK_VERIFY(root != nullptr, step, "topLevelSystem is NULL");
-    return DiskIdentityView{base::attrText(controller, base::cattr::SAS_ADDRESS),
-                            base::attrText(controller, base::cattr::PRODUCT_NAME),
-                            base::attrText(controller, base::cattr::SERIAL_NO), root->isQVController()};
+    return DiskIdentityView{base::attrText(controller, base::ctrlattr::SAS_ADDRESS),
+                            base::attrText(controller, base::ctrlattr::PRODUCT_NAME),
+                            base::attrText(controller, base::ctrlattr::SERIAL_NO), root->isQVController()};
 }
 
 // ---- the classes made of constants ----

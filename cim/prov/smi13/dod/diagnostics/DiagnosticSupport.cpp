@@ -27,7 +27,7 @@ DiagController diagControllerOf(fwk::dtype::RepositoryObject* object, const char
     vxk::dtype::Controller* controller = base::asController(object, context, "Controller Object is NULL");
     auto* root = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
     QVK_VERIFY(root != nullptr, context, "Top Level Syatem  is NULL");
-    return DiagController{base::attrText(controller, base::cattr::SAS_ADDRESS),
+    return DiagController{base::attrText(controller, base::ctrlattr::SAS_ADDRESS),
                           base::systemClassName(root->isQVController(), controller->isITControllerType(),
                                                 "InitiatorTargetController")};
 }

@@ -73,7 +73,7 @@ SettingRecordView SelfCheckSettingRecordProvider::snapshot(fwk::dtype::Repositor
     QVK_VERIFY(controller != nullptr, step, "dynamic cast on topLevelSystem failed");
     vxk::dtype::Controller* inventory = vxk::serv::VexKtRepositoryIntf::getController(controller);
     QVK_VERIFY(inventory != nullptr, step, "dynamic cast on topLevelSystem failed");
-    view.sas = base::attrText(inventory, base::cattr::SAS_ADDRESS);
+    view.sas = base::attrText(inventory, base::ctrlattr::SAS_ADDRESS);
     view.elementName = base::controllerElementName(inventory) + " self-check diagnostic setting record";
     return view;
 }

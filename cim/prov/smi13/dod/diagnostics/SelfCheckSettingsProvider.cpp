@@ -92,7 +92,7 @@ bool isDefaultSettings(const std::string& instanceId) {
         return true;
     kit::ObjectList const controllers = base::allControllers();
     for (fwk::dtype::RepositoryObject* controller : *controllers) {
-        std::string const id = base::attrText(controller, base::cattr::CONTROLLER_ID);
+        std::string const id = base::attrText(controller, base::ctrlattr::CONTROLLER_ID);
         for (const char* stem : SETTINGS_DEFAULT_STEMS)
             if (instanceId == stem + id)
                 return true;

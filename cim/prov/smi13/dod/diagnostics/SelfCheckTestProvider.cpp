@@ -57,7 +57,7 @@ const kit::PathMethodFrame<SelfCheckTestProvider> SELF_TEST_METHOD_RUNNER{SELF_T
 } // namespace
 
 SelfCheckTestProvider::SelfCheckTestProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, SELF_TEST_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+    : ControllerRowProvider(dispatcher, SELF_TEST_ROWS, base::ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 SelfCheckTestProvider::~SelfCheckTestProvider() = default;
 

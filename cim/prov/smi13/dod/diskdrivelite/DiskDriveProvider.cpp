@@ -270,7 +270,7 @@ CimValue DiskDriveProvider::secureEraseStart(Call& call) {
         ObjectList erases = ownedList(
             fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PdSecureEraseJobComponent)));
         for (fwk::dtype::RepositoryObject* candidate : *erases)
-            if (candidate->getValueAttributeStr(0) == jobId)
+            if (candidate->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_JOB_ID) == jobId)
                 jobs->push_back(candidate);
         if (jobs->empty()) {
             env::Trace::traceErrorFormat("%s -  Job List is null", call.name);

@@ -39,7 +39,7 @@ const kit::ClassRows<ControllerSas> ERASURE_CAPABILITIES_ROWS{
 } // namespace
 
 ErasureCapabilitiesProvider::ErasureCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, ERASURE_CAPABILITIES_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+    : ControllerRowProvider(dispatcher, ERASURE_CAPABILITIES_ROWS, base::ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 ErasureCapabilitiesProvider::~ErasureCapabilitiesProvider() = default;
 

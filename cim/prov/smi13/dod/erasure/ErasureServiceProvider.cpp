@@ -74,7 +74,7 @@ std::string erasureAnswerOf(std::uint32_t status, const char* step) {
 } // namespace
 
 ErasureServiceProvider::ErasureServiceProvider(cim::prov::ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, ERASURE_SERVICE_ROWS, base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+    : ControllerRowProvider(dispatcher, ERASURE_SERVICE_ROWS, base::ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 ErasureServiceProvider::~ErasureServiceProvider() = default;
 
@@ -147,7 +147,8 @@ std::string ErasureServiceProvider::erase(const CimObjectPath& path, const std::
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(target) != nullptr, step, "VD object is not found");
             env::Trace::traceDebugFormat("%s -  Got VD object", step);
         }
-        elementId = static_cast<int>(target->getValueAttributeInt(0));
+        elementId = static_cast<int>(
+            target->getValueAttributeInt(drive ? vxk::dtype::pdattr::REF_DEVICE_ID : vxk::dtype::vdattr::TARGET_ID));
         fwk::dtype::TopLevelSystem* const owner = target->getTopLevelSystem();
 
         auto const methodArg = inArgs.find(ERASURE_METHOD);

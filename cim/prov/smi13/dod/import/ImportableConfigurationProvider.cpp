@@ -119,7 +119,7 @@ kit::ObjectList ImportableConfigurationProvider::configurations(const std::strin
         for (fwk::dtype::RepositoryObject* object : *controllers) {
             vxk::dtype::Controller* controller = asController(object, step, "Controller Object is NULL");
             vxk::dtype::InternalController* root = controllerObjectOf(controller, step, "topLevelSystem Object is NULL");
-            sources.push_back(ImportableSource{root->getOID(), attrText(controller, cattr::SAS_ADDRESS)});
+            sources.push_back(ImportableSource{root->getOID(), attrText(controller, ctrlattr::SAS_ADDRESS)});
         }
     }
     try {

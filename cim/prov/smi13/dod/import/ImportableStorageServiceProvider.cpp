@@ -153,7 +153,7 @@ ImportService ImportableStorageServiceProvider::keySnapshot(fwk::dtype::Reposito
     vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "Top Level Syatem  is NULL");
     ImportService service;
     service.systemClass = systemClassName(root->isQVController(), root->isITCtrlTLS(), INITIATORTARGETCONTROLLER);
-    service.sas = attrText(c, cattr::SAS_ADDRESS);
+    service.sas = attrText(c, ctrlattr::SAS_ADDRESS);
     return service;
 }
 

@@ -381,7 +381,7 @@ std::string DodAlertIndicationProvider::getContextObjectName(fwk::dtype::Reposit
             QVK_VERIFY(root != nullptr, fl.name(), "tls dynamic_cast failed, not a InternalController object", typeName);
         }
         env::Trace::traceDebugFormat("%s:   acquired TopLevelSystem pointer OK", fl.name());
-        fwk::dtype::ValueAttribute* name = root->getValueAttribute(14);
+        fwk::dtype::ValueAttribute* name = root->getValueAttribute(vxk::dtype::InternalController::KEY_SAS_ADDRESS);
         QVK_VERIFY(name != nullptr, fl.name(), "getValueAttribute for sys_name failed", typeName);
         std::string const text = name->getStrValue(false);
         env::Trace::traceDebugFormat("%s:   acquired SystemName = %s", fl.name(), text.c_str());

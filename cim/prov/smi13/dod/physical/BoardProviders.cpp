@@ -41,13 +41,13 @@ const kit::PropertyRow<Board> BOARD_PROPERTIES[] = {
 };
 // clang-format on
 
-const BoardTraits CARD_TRAITS{"PhysicalCardProvider", "PhysicalCard", base::cattr::LIBTYPE, 0,
+const BoardTraits CARD_TRAITS{"PhysicalCardProvider", "PhysicalCard", base::ctrlattr::LIBTYPE, 0,
                               "Quorvan Adapter", "Quorvan_Adapter_", "SAS RAID Adaptor",
                               "QV", true};
-const BoardTraits IR_CHIP_TRAITS{"IntegratedRaidChipProvider", "IntegratedRaidChip", base::cattr::PERSONALITY,
+const BoardTraits IR_CHIP_TRAITS{"IntegratedRaidChipProvider", "IntegratedRaidChip", base::ctrlattr::PERSONALITY,
                                  base::PERSONALITY_INTEGRATED_RAID, "IntegratedRAID Adapter", "IntegratedRAID_Adapter_",
                                  "SAS Adaptor", "IR", false};
-const BoardTraits IT_CHIP_TRAITS{"InitiatorTargetChipProvider", "InitiatorTargetChip", base::cattr::PERSONALITY,
+const BoardTraits IT_CHIP_TRAITS{"InitiatorTargetChipProvider", "InitiatorTargetChip", base::ctrlattr::PERSONALITY,
                                  base::PERSONALITY_INITIATOR_TARGET, "IT Adapter", "IT_Adapter_", "SAS Adaptor",
                                  "IT", false};
 
@@ -85,10 +85,10 @@ Board BoardProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request
     Board board = keySnapshot(object, request);
     if (m_Traits.card)
         base::controllerObjectOf(object, fl.name(), "topLevelSystem NULL");
-    board.serial = base::attrText(object, base::cattr::SERIAL_NO);
+    board.serial = base::attrText(object, base::ctrlattr::SERIAL_NO);
     env::Trace::traceDebugFormat("%s - in %s controler", fl.name(), m_Traits.familyWord);
-    board.product = base::attrText(object, base::cattr::PRODUCT_NAME);
-    board.model = m_Traits.card ? board.product : chipModel(base::attrInt(object, base::cattr::PCI_DEV_ID));
+    board.product = base::attrText(object, base::ctrlattr::PRODUCT_NAME);
+    board.model = m_Traits.card ? board.product : chipModel(base::attrInt(object, base::ctrlattr::PCI_DEV_ID));
     board.manufactureDate = dateOf(object, fl.name());
     board.version = firstChars(base::attrText(object, assetattr::BOARD_VERSION), 8);
     return board;

@@ -61,7 +61,7 @@ const kit::ClassRows<ControllerProduct> IT_PRODUCT_ROWS = integratedRows(IT_PROD
 // ---- the controller line ----
 
 QuorvanProductProvider::QuorvanProductProvider(ProviderFacade* dispatcher)
-    : ControllerRowProvider(dispatcher, LINE_PRODUCT_ROWS, base::cattr::LIBTYPE, 0) {}
+    : ControllerRowProvider(dispatcher, LINE_PRODUCT_ROWS, base::ctrlattr::LIBTYPE, 0) {}
 
 QuorvanProductProvider::~QuorvanProductProvider() = default;
 
@@ -77,9 +77,9 @@ ControllerProduct QuorvanProductProvider::read(fwk::dtype::RepositoryObject* obj
     env::FunctionLogger fl(step);
     base::asController(object, fl.name(), "Controller Object is NULL");
     ControllerProduct product;
-    product.sas = base::attrText(object, base::cattr::SAS_ADDRESS);
+    product.sas = base::attrText(object, base::ctrlattr::SAS_ADDRESS);
     product.driverVersion = base::attrText(object, assetattr::DRIVER_VERSION);
-    product.product = base::attrText(object, base::cattr::PRODUCT_NAME);
+    product.product = base::attrText(object, base::ctrlattr::PRODUCT_NAME);
     return product;
 }
 
@@ -87,7 +87,7 @@ ControllerProduct QuorvanProductProvider::read(fwk::dtype::RepositoryObject* obj
 
 IntegratedProductProvider::IntegratedProductProvider(ProviderFacade* dispatcher, const IntegratedProductTraits& traits,
                                                      const kit::ClassRows<ControllerProduct>& rows)
-    : ControllerRowProvider(dispatcher, rows, base::cattr::PERSONALITY, traits.personality), m_Traits(traits) {}
+    : ControllerRowProvider(dispatcher, rows, base::ctrlattr::PERSONALITY, traits.personality), m_Traits(traits) {}
 
 IntegratedProductProvider::~IntegratedProductProvider() = default;
 
@@ -100,8 +100,8 @@ ControllerProduct IntegratedProductProvider::snapshot(fwk::dtype::RepositoryObje
     env::FunctionLogger fl(kit::stepName(m_Traits.providerName, "populateKeyAttributes"));
     base::asController(object, fl.name(), "Controller Object is NULL");
     ControllerProduct product;
-    product.sas = base::attrText(object, base::cattr::SAS_ADDRESS);
-    product.product = base::attrText(object, base::cattr::PRODUCT_NAME);
+    product.sas = base::attrText(object, base::ctrlattr::SAS_ADDRESS);
+    product.product = base::attrText(object, base::ctrlattr::PRODUCT_NAME);
     return product;
 }
 

@@ -13,7 +13,7 @@
 
 namespace cim::prov::smi13::dod::ports {
 
-namespace cattr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 namespace {
 
@@ -26,12 +26,12 @@ constexpr char NO_PHY[] = "0x0";
 // as a card's table does, which lists the address each phy is attached to, not the phy's own.
 int phyIndexOf(const PortWalkTraits& traits, unsigned controllerId, const std::string& address, int position) {
     env::FunctionLogger fl(kit::stepName(traits.providerName, "find_phy_index"));
-    base::ObjectList const controllers = base::controllersWhere(cattr::CONTROLLER_ID, controllerId);
+    base::ObjectList const controllers = base::controllersWhere(ctrlattr::CONTROLLER_ID, controllerId);
     if (controllers->empty())
         return 0;
     auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
     QVK_VERIFY(controller != nullptr, fl.name(), "pointer ctrl Object is NULL");
-    auto* phys = dynamic_cast<fwk::dtype::TupleAttribute*>(controller->getAttribute(cattr::PHY_CONNECTIONS));
+    auto* phys = dynamic_cast<fwk::dtype::TupleAttribute*>(controller->getAttribute(ctrlattr::PHY_CONNECTIONS));
     QVK_VERIFY(phys != nullptr, fl.name(), "phyConns Object is NULL");
     for (auto const& phy : phys->getAttributeMap()) {
         auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(phy.second);
@@ -45,7 +45,7 @@ int phyIndexOf(const PortWalkTraits& traits, unsigned controllerId, const std::s
 // The address list `list` of the controller, checked as the class checks it.
 fwk::dtype::CollectionAttribute* addressList(const PortWalkTraits& traits, vxk::dtype::Controller* controller,
                                              int list, const char* context) {
-    int const id = list == FIRST_LIST ? cattr::DEVICE_PORT_ADDR : cattr::DEVICE_PORT_ADDR2;
+    int const id = list == FIRST_LIST ? ctrlattr::DEVICE_PORT_ADDR : ctrlattr::DEVICE_PORT_ADDR2;
     fwk::dtype::CollectionAttribute* addresses =
         traits.listLookup == ListLookup::REPOSITORY
             ? controller->getCollectionAttribute(id)
@@ -63,7 +63,7 @@ bool walkList(const PortWalkTraits& traits, fwk::dtype::RepositoryObject* object
     QVK_VERIFY(controller != nullptr, fl.name(), "Controller Object is NULL");
     fwk::dtype::CollectionAttribute* addresses = addressList(traits, controller, list, fl.name());
     ControllerPort common;
-    common.systemName = controller->getValueAttributeStr(cattr::SAS_ADDRESS);
+    common.systemName = controller->getValueAttributeStr(ctrlattr::SAS_ADDRESS);
     vxk::dtype::InternalController* system = nullptr;
     if (traits.systemClass != SystemClassRule::NONE || traits.readsPhyTable) {
         system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
@@ -103,7 +103,7 @@ bool walkList(const PortWalkTraits& traits, fwk::dtype::RepositoryObject* object
 }
 
 bool morePhys(fwk::dtype::RepositoryObject* controller) {
-    return controller->getValueAttributeInt(cattr::MORE_THAN_8_PHYS) == 1;
+    return controller->getValueAttributeInt(ctrlattr::MORE_THAN_8_PHYS) == 1;
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace cim::prov::smi13::dod::ports {
 
-namespace cattr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 
 namespace {
 
@@ -80,32 +80,32 @@ PciFunction PCIDeviceProvider::snapshot(fwk::dtype::RepositoryObject* object, ki
     auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
     QVK_VERIFY(system != nullptr, step, "topLevelSystem NULL");
     PciFunction f;
-    f.sas = controller->getValueAttributeStr(cattr::SAS_ADDRESS);
+    f.sas = controller->getValueAttributeStr(ctrlattr::SAS_ADDRESS);
     f.systemClass = controllerClassName(system->isQVController(), controller->isITControllerType());
-    f.bus = controller->getValueAttributeStr(cattr::PCI_BUS);
-    f.device = controller->getValueAttributeStr(cattr::PCI_DEVICE);
-    f.function = controller->getValueAttributeStr(cattr::PCI_FUNCTION);
+    f.bus = controller->getValueAttributeStr(ctrlattr::PCI_BUS);
+    f.device = controller->getValueAttributeStr(ctrlattr::PCI_DEVICE);
+    f.function = controller->getValueAttributeStr(ctrlattr::PCI_FUNCTION);
     f.header = system->isQVController();
     if (!f.header)
         return f;
-    f.command = controller->getValueAttributeStr(cattr::PCI_COMMAND);
-    f.interruptPin = controller->getValueAttributeStr(cattr::PCI_INTERRUPT_PIN);
-    f.baseClass = controller->getValueAttributeStr(cattr::PCI_BASE_CLASS);
-    f.cacheLineSize = controller->getValueAttributeStr(cattr::PCI_CACHE_LINE_SIZE);
-    f.latencyTimer = controller->getValueAttributeStr(cattr::PCI_LATENCY_TIMER);
-    f.romBaseAddress = controller->getValueAttributeStr(cattr::PCI_ROM_BASE_ADDRESS);
-    f.selfTest = controller->getValueAttributeInt(cattr::PCI_BUILT_IN_SELF_TEST) != 0;
-    fwk::dtype::CollectionAttribute* bars = controller->getCollectionAttribute(cattr::PCI_BASE_ADDRESSES);
+    f.command = controller->getValueAttributeStr(ctrlattr::PCI_COMMAND);
+    f.interruptPin = controller->getValueAttributeStr(ctrlattr::PCI_INTERRUPT_PIN);
+    f.baseClass = controller->getValueAttributeStr(ctrlattr::PCI_BASE_CLASS);
+    f.cacheLineSize = controller->getValueAttributeStr(ctrlattr::PCI_CACHE_LINE_SIZE);
+    f.latencyTimer = controller->getValueAttributeStr(ctrlattr::PCI_LATENCY_TIMER);
+    f.romBaseAddress = controller->getValueAttributeStr(ctrlattr::PCI_ROM_BASE_ADDRESS);
+    f.selfTest = controller->getValueAttributeInt(ctrlattr::PCI_BUILT_IN_SELF_TEST) != 0;
+    fwk::dtype::CollectionAttribute* bars = controller->getCollectionAttribute(ctrlattr::PCI_BASE_ADDRESSES);
     if (bars != nullptr) {
         fwk::dtype::CollectionIterator it(*bars);
         while (it.hasNext())
             if (fwk::dtype::ValueAttribute* bar = it.nextValue())
                 f.baseAddresses.push_back(bar->getStrValue(false));
     }
-    f.subsystemId = controller->getValueAttributeStr(cattr::PCI_SUBSYSTEM_ID);
-    f.subsystemVendorId = controller->getValueAttributeStr(cattr::PCI_SUBSYSTEM_VENDOR_ID);
-    f.minimumGrant = controller->getValueAttributeStr(cattr::PCI_MINIMUM_GRANT);
-    f.maximumLatency = controller->getValueAttributeStr(cattr::PCI_MAXIMUM_LATENCY);
+    f.subsystemId = controller->getValueAttributeStr(ctrlattr::PCI_SUBSYSTEM_ID);
+    f.subsystemVendorId = controller->getValueAttributeStr(ctrlattr::PCI_SUBSYSTEM_VENDOR_ID);
+    f.minimumGrant = controller->getValueAttributeStr(ctrlattr::PCI_MINIMUM_GRANT);
+    f.maximumLatency = controller->getValueAttributeStr(ctrlattr::PCI_MAXIMUM_LATENCY);
     return f;
 }
 

@@ -16,7 +16,7 @@
 
 namespace cim::prov::smi13::dod::ports {
 
-namespace cattr = vxk::dtype::ctrlattr;
+namespace ctrlattr = vxk::dtype::ctrlattr;
 namespace pdattr = vxk::dtype::pdattr;
 namespace dl = diskdrivelite;
 
@@ -150,12 +150,12 @@ TargetEndpoint TargetProtocolEndpointProvider::snapshot(fwk::dtype::RepositoryOb
 
 std::string TargetProtocolEndpointProvider::portAddress(unsigned controllerId, int port) const {
     env::FunctionLogger fl(kit::stepName(m_Traits.providerName, "find_port_addr"));
-    base::ObjectList const controllers = base::controllersWhere(cattr::CONTROLLER_ID, controllerId);
+    base::ObjectList const controllers = base::controllersWhere(ctrlattr::CONTROLLER_ID, controllerId);
     auto* controller = controllers->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(controllers->front());
     QVK_VERIFY(controller != nullptr, fl.name(), "ctrl Object is NULL");
     bool const second = port >= PORTS_IN_FIRST_LIST;
     auto* addresses = dynamic_cast<fwk::dtype::CollectionAttribute*>(
-        controller->getAttribute(second ? cattr::DEVICE_PORT_ADDR2 : cattr::DEVICE_PORT_ADDR));
+        controller->getAttribute(second ? ctrlattr::DEVICE_PORT_ADDR2 : ctrlattr::DEVICE_PORT_ADDR));
     QVK_VERIFY(addresses != nullptr, fl.name(), "PortColl Object is NULL");
     std::string result;
     int position = second ? PORTS_IN_FIRST_LIST : 0;

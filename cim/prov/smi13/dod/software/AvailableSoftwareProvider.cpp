@@ -26,12 +26,12 @@ const kit::PropertyRow<AvailableSoftware> AVAILABLE_PROPERTIES[] = {
     {"SystemIdentity", cim::adap::STRING, [](const AvailableSoftware& a) -> kit::Value { return a.sas + "_Pending"; }},
 };
 
-const AvailableSoftwareFamily LINE_AVAILABLE{"AvailableSoftwareProvider", "AvailableSoftware", base::cattr::LIBTYPE, 0,
+const AvailableSoftwareFamily LINE_AVAILABLE{"AvailableSoftwareProvider", "AvailableSoftware", base::ctrlattr::LIBTYPE, 0,
                                              false};
 const AvailableSoftwareFamily INTEGRATED_AVAILABLE{"IntegratedAvailableSoftwareProvider", "IntegratedAvailableSoftware",
-                                                   base::cattr::PERSONALITY, base::PERSONALITY_INTEGRATED_RAID, false};
+                                                   base::ctrlattr::PERSONALITY, base::PERSONALITY_INTEGRATED_RAID, false};
 const AvailableSoftwareFamily INITIATOR_TARGET_AVAILABLE{"InitiatorTargetAvailableSoftwareProvider",
-                                                         "InitiatorTargetAvailableSoftware", base::cattr::PERSONALITY,
+                                                         "InitiatorTargetAvailableSoftware", base::ctrlattr::PERSONALITY,
                                                          base::PERSONALITY_INITIATOR_TARGET, true};
 
 } // namespace
@@ -67,7 +67,7 @@ AvailableSoftware AvailableSoftwareFamilyProvider::snapshot(fwk::dtype::Reposito
     std::string const step = kit::stepName(m_Family.providerName, "populateNonKeyAttributes");
     return AvailableSoftware{base::attrText(
         base::asController(object, step.c_str(), "dynamic_cast on Controller Object is failed"),
-        base::cattr::SAS_ADDRESS)};
+        base::ctrlattr::SAS_ADDRESS)};
 }
 
 AvailableSoftwareProvider::AvailableSoftwareProvider(cim::prov::ProviderFacade* dispatcher)

@@ -58,7 +58,7 @@ DriverIdentityProvider::~DriverIdentityProvider() = default;
 DriverIdentity DriverIdentityProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     env::FunctionLogger fl(kit::stepName(DRIVER_PROVIDER, "populateKeyAttributes"));
     DriverIdentity d;
-    d.sas = base::attrText(base::asController(object, fl.name(), "ctrl Object is NULL"), base::cattr::SAS_ADDRESS);
+    d.sas = base::attrText(base::asController(object, fl.name(), "ctrl Object is NULL"), base::ctrlattr::SAS_ADDRESS);
     return d;
 }
 
@@ -67,10 +67,10 @@ DriverIdentity DriverIdentityProvider::snapshot(fwk::dtype::RepositoryObject* ob
     vxk::dtype::Controller* controller = base::asController(object, fl.name(), "dynamic cast on Controller is failed");
     vxk::dtype::InternalController* root = base::controllerObjectOf(controller, fl.name(), "topLevelSystem NULL");
     DriverIdentity d;
-    d.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    d.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     d.version = base::attrText(controller, DRIVER_VERSION);
-    d.productName = base::attrText(controller, base::cattr::PRODUCT_NAME);
-    d.serial = base::attrText(controller, base::cattr::SERIAL_NO);
+    d.productName = base::attrText(controller, base::ctrlattr::PRODUCT_NAME);
+    d.serial = base::attrText(controller, base::ctrlattr::SERIAL_NO);
     d.quorvanFamily = root->isQVController();
     return d;
 }

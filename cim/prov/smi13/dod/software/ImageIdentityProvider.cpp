@@ -52,21 +52,21 @@ ImageIdentity ImageIdentityProvider::currentOf(fwk::dtype::RepositoryObject* obj
     vxk::dtype::Controller* controller = base::asController(object, context, "dynamic cast on Controller is failed");
     vxk::dtype::InternalController* root = base::controllerObjectOf(controller, context, "topLevelSystem is NULL");
     ImageIdentity i;
-    i.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    i.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     i.instanceId = i.sas + "_Current" + m_Kind.word;
     i.version = base::attrText(controller, m_Kind.versionAttribute);
     if (m_Kind.buildDateAttribute != 0) {
         i.buildDate = base::attrText(controller, m_Kind.buildDateAttribute);
         i.buildTime = base::attrText(controller, m_Kind.buildTimeAttribute);
     }
-    i.productName = base::attrText(controller, base::cattr::PRODUCT_NAME);
-    i.serial = base::attrText(controller, base::cattr::SERIAL_NO);
+    i.productName = base::attrText(controller, base::ctrlattr::PRODUCT_NAME);
+    i.serial = base::attrText(controller, base::ctrlattr::SERIAL_NO);
     i.quorvanFamily = root->isQVController();
     return i;
 }
 
 kit::ObjectList ImageIdentityProvider::listedControllers() const {
-    return m_Kind.controllerLineOnly ? base::controllersWhere(base::cattr::LIBTYPE, 0) : base::allControllers();
+    return m_Kind.controllerLineOnly ? base::controllersWhere(base::ctrlattr::LIBTYPE, 0) : base::allControllers();
 }
 
 kit::ObjectList ImageIdentityProvider::all() { return identitiesOf(*listedControllers()); }

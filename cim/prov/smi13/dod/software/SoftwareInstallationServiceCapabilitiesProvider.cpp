@@ -49,7 +49,7 @@ InstallationCapabilities SoftwareInstallationServiceCapabilitiesProvider::snapsh
     env::FunctionLogger fl(kit::stepName(CAPABILITIES_PROVIDER, "populateNonKeyAttributes"));
     InstallationCapabilities c;
     c.sas = base::attrText(base::asController(object, fl.name(), "Controller Object is NULL"),
-                           base::cattr::SAS_ADDRESS);
+                           base::ctrlattr::SAS_ADDRESS);
     return c;
 }
 

@@ -156,7 +156,7 @@ InstallationService SoftwareInstallationServiceProvider::snapshot(fwk::dtype::Re
                              : controller->isITControllerType() ? "InitiatorTargetController"
                                                                 : "IntegratedRAIDController";
     s.systemClass = env::VENDOR_STRING + "_" + word;
-    s.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    s.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     return s;
 }
 
@@ -165,7 +165,7 @@ InstallTarget SoftwareInstallationServiceProvider::target(fwk::dtype::Repository
     vxk::dtype::Controller* controller = base::asController(object, step, "dynamic cast on Controller object is failed");
     InstallTarget t;
     t.root = base::controllerObjectOf(controller, step, "topLevelSystem is NULL");
-    t.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    t.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     return t;
 }
 

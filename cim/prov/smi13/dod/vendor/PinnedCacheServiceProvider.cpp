@@ -70,7 +70,7 @@ PinnedCacheServiceProvider::PinnedCacheServiceProvider(cim::prov::ProviderFacade
     : MethodService(PINNED_CACHE_RUNNER, dispatcher, PINNED_CACHE_ROWS,
                     base::SasCheck{"PinnedCacheServiceProvider::populateKeyAttributes",
                                    "dynamic_cast on Controller Object is failed"},
-                    base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
+                    base::ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 PinnedCacheServiceProvider::~PinnedCacheServiceProvider() = default;
 

@@ -49,12 +49,12 @@ CapsView SupportServiceCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObje
     char const* const step = "SupportServiceCapabilitiesProvider::populateNonKeyAttributes";
     vxk::dtype::Controller* controller = base::asController(object, step, "dynamic_cast on Controller Object is failed");
     CapsView view;
-    view.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    view.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     // Not the controllers' shared element name: without a product name this class writes the two
     // numbers with no comma between them.
-    std::string const product = base::attrText(controller, base::cattr::PRODUCT_NAME);
-    std::string const bus = base::attrText(controller, base::cattr::PCI_BUS);
-    std::string const device = base::attrText(controller, base::cattr::PCI_DEVICE);
+    std::string const product = base::attrText(controller, base::ctrlattr::PRODUCT_NAME);
+    std::string const bus = base::attrText(controller, base::ctrlattr::PCI_BUS);
+    std::string const device = base::attrText(controller, base::ctrlattr::PCI_DEVICE);
     view.elementName = product.empty() ? "Support Capabilites For RAID Controller(" + bus + device + ")"
                                        : "Support Capabilites For " + product + "(" + bus + "," + device + ")";
     vxk::dtype::InternalController& root = controllerRoot(*controller, step, "topLevelSystem NULL");

@@ -76,7 +76,7 @@ SupportServiceView SupportServiceProvider::snapshot(fwk::dtype::RepositoryObject
     char const* const step = "SupportServiceProvider::populateKeyAttributes";
     vxk::dtype::Controller* controller = base::asController(object, step, "dynamic_cast on Controller Object is failed");
     SupportServiceView view;
-    view.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    view.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     view.systemClass = controllerSystemClass(*controller, step, "topLevelSystem NULL", ItRule::CONTROLLER_FLAG);
     return view;
 }

@@ -122,9 +122,9 @@ VexKitCommandServiceProvider::~VexKitCommandServiceProvider() = default;
 bool VexKitCommandServiceProvider::passThroughEnabled() { return env::TraceImpl::getVexKitConfigProperty() == "true"; }
 
 kit::ObjectList VexKitCommandServiceProvider::all() {
-    kit::ObjectList found = base::controllersWhere(base::cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
+    kit::ObjectList found = base::controllersWhere(base::ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
     for (long long personality : {base::PERSONALITY_INITIATOR_TARGET, base::PERSONALITY_INTEGRATED_RAID}) {
-        kit::ObjectList more = base::controllersWhere(base::cattr::PERSONALITY, personality);
+        kit::ObjectList more = base::controllersWhere(base::ctrlattr::PERSONALITY, personality);
         found->splice(found->end(), *more);
     }
     return found;
@@ -134,11 +134,11 @@ ServiceView VexKitCommandServiceProvider::snapshot(fwk::dtype::RepositoryObject*
     char const* const step = "VexKitCommandServiceProvider::populateKeyAttributes";
     vxk::dtype::Controller* controller = base::asController(object, step, "Controller Object is NULL");
     ServiceView view;
-    view.sas = base::attrText(controller, base::cattr::SAS_ADDRESS);
+    view.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
     view.systemClass =
         controllerSystemClass(*controller, step, "internalController pointer is NULL", ItRule::SYSTEM_FLAG);
-    view.libtype = base::attrInt(controller, base::cattr::LIBTYPE);
-    view.controllerCount = base::controllersWhere(base::cattr::LIBTYPE, view.libtype)->size();
+    view.libtype = base::attrInt(controller, base::ctrlattr::LIBTYPE);
+    view.controllerCount = base::controllersWhere(base::ctrlattr::LIBTYPE, view.libtype)->size();
     view.enabled = passThroughEnabled();
     return view;
 }
