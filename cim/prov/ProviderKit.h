@@ -63,8 +63,8 @@
 //     struct Caps { std::string sas; };
 //     const KeyCodec CAPS_KEY{"InstanceID", KeyForm::BEFORE_SUFFIX,
 //                             "_Storage_Configuration_Service_Capabilities",
-//                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false,
-//                              AbsentKey::FAILS}};
+//                             {"Parsing of Object Path Failed", env::TRACE_INFO, EMPTY_LIST,
+//                              WITHOUT_PATH, AbsentKey::FAILS}};
 //     const PropertyRow<Caps> CAPS_KEYS[] = {
 //         {"InstanceID", STRING, [](const Caps& c) -> Value { return CAPS_KEY.format(c.sas); }}};
 //     const PropertyRow<Caps> CAPS_PROPS[] = {
@@ -155,16 +155,40 @@ struct ParsedKey {
     std::string scope{};
 };
 
+// A yes-or-no field of a row, of a type of its own so that a row names it (EMPTY_LIST, not
+// `false`) and two such fields cannot be swapped. A plain bool still converts to it.
+template <typename Tag>
+struct RowFlag {
+    bool on;
+    constexpr RowFlag(bool value) : on(value) {}  // NOLINT: implicit on purpose
+    constexpr explicit operator bool() const { return on; }
+};
+
+// What a refused key answers: an empty list, or no list (a getInstance then answers "not found"
+// either way; the collection operations differ).
+using RefusedList = RowFlag<struct RefusedListTag>;
+inline constexpr RefusedList EMPTY_LIST{false};
+inline constexpr RefusedList NO_LIST{true};
+// Whether the refusal's trace ends with " (<path>)".
+using PathInTrace = RowFlag<struct PathInTraceTag>;
+inline constexpr PathInTrace WITHOUT_PATH{false};
+inline constexpr PathInTrace WITH_PATH{true};
+// Whether the refusal's trace is the text alone (a text call, no context).
+using TraceAlone = RowFlag<struct TraceAloneTag>;
+inline constexpr TraceAlone AFTER_CONTEXT{false};
+inline constexpr TraceAlone TEXT_ALONE{true};
+
 // What a class answers for a key it refuses (absent, empty, short or malformed): a trace at
-// `level` ("<context>: <trace>", none when `trace` is null), then an empty list, or no list when
-// `noList` (a getInstance then answers "not found" either way; the collection operations differ).
+// `level` ("<context>: <trace>", none when `trace` is null), then the list `noList` says. A row
+// reads: {"Parsing of Object Path Failed", env::TRACE_INFO, EMPTY_LIST, WITHOUT_PATH,
+// AbsentKey::FAILS}.
 struct KeyRefusal {
     const char* trace;
     env::TraceLevel level;
-    bool noList;
-    bool withPath;  // the trace ends with " (<path>)"
+    RefusedList noList;
+    PathInTrace withPath;
     AbsentKey absent;
-    bool bare = false;  // the trace is the text alone (a text call, no context)
+    TraceAlone bare = AFTER_CONTEXT;
 };
 
 // The key of one class: its property, its text form and its refusal.
@@ -566,6 +590,13 @@ public:
 
 // ---- Methods ----
 
+// `policy` with one field changed (the builder's step).
+template <typename Policy, typename T, typename V>
+constexpr Policy withField(Policy policy, T Policy::*field, V value) {
+    policy.*field = value;
+    return policy;
+}
+
 // How a step answers an exception. A step that `catches` traces each of the three kinds of
 // exception at its level ("<step>: caught CimException: <text>", "... QelaException: <text>",
 // "... unexpected exception"); then a CimException or env::QelaException is answered with
@@ -579,6 +610,11 @@ public:
 // With `traceCaught` the class traces a failure its own way: the function runs inside the catch
 // of every exception (it may re-throw to look at it) and the step answers `answer`; a failure the
 // class does not answer, the function re-throws (it then leaves the step untouched).
+// A policy is written as a sentence from catching(), each field by name:
+//     catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+//         .otherAs("Failed")
+// (the fields a sentence leaves out keep the values of catching(): levels OFF, no answer, no texts,
+// the step's own context).
 struct FailurePolicy {
     bool catches;
     env::TraceLevel cimLevel;
@@ -589,13 +625,49 @@ struct FailurePolicy {
     bool keepCause;
     const char* oneText = nullptr;
     void (*traceCaught)(const char* step) = nullptr;
+
+    // The level a CimException, an env::QelaException and any other exception is traced at.
+    constexpr FailurePolicy cimAt(env::TraceLevel level) const {
+        return withField(*this, &FailurePolicy::cimLevel, level);
+    }
+    constexpr FailurePolicy qelaAt(env::TraceLevel level) const {
+        return withField(*this, &FailurePolicy::qelaLevel, level);
+    }
+    constexpr FailurePolicy otherAt(env::TraceLevel level) const {
+        return withField(*this, &FailurePolicy::otherLevel, level);
+    }
+    // The return code a CimException or env::QelaException is answered with.
+    constexpr FailurePolicy answering(const char* code) const {
+        return withField(*this, &FailurePolicy::answer, code);
+    }
+    // The message of the code 1 CimException any other exception is re-thrown as.
+    constexpr FailurePolicy otherAs(const char* text) const {
+        return withField(*this, &FailurePolicy::otherText, text);
+    }
+    constexpr FailurePolicy keepingCause() const {
+        return withField(*this, &FailurePolicy::keepCause, true);
+    }
+    constexpr FailurePolicy asOneText(const char* text) const {
+        return withField(*this, &FailurePolicy::oneText, text);
+    }
+    constexpr FailurePolicy tracedBy(void (*trace)(const char* step)) const {
+        return withField(*this, &FailurePolicy::traceCaught, trace);
+    }
 };
+// The start of every policy that catches.
+constexpr FailurePolicy catching() {
+    return FailurePolicy{true, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
+}
 inline constexpr FailurePolicy PASS_ON{false, env::TRACE_OFF, env::TRACE_OFF, env::TRACE_OFF, nullptr, nullptr, false};
 // A step that raises every failure as a CimException: a CimException or env::QelaException is
 // traced at ERROR and raised again keeping its code and texts (and its cause's context, file and
 // line), anything else is traced at ERROR and raised as code 1 "Unexpected system exception".
-inline constexpr FailurePolicy RAISE_AS_CIM{true,    env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR,
-                                            nullptr, "Unexpected system exception", true};
+inline constexpr FailurePolicy RAISE_AS_CIM = catching()
+                                                  .cimAt(env::TRACE_ERROR)
+                                                  .qelaAt(env::TRACE_ERROR)
+                                                  .otherAt(env::TRACE_ERROR)
+                                                  .otherAs("Unexpected system exception")
+                                                  .keepingCause();
 
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,

@@ -12,7 +12,8 @@ constexpr char ALARM_CAPABILITIES_KEY_STEP[] = "AlarmDeviceCapabilitiesProvider:
 constexpr char ALARM_CAPABILITIES_STEP[] = "AlarmDeviceCapabilitiesProvider::populateNonKeyAttributes";
 
 const kit::KeyCodec ALARM_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                           {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+                                           {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                            kit::AbsentKey::EMPTY_TEXT}};
 
 // clang-format off
 const kit::PropertyRow<AlarmCapabilitiesView> ALARM_CAPABILITIES_KEYS[] = {

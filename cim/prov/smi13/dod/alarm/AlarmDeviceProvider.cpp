@@ -25,7 +25,8 @@ constexpr char ALARM_DEVICE_METHOD_STEP[] = "AlarmDeviceProvider::executeMethod"
 
 // A path without SystemName reads as the empty SAS address, which names no controller.
 const kit::KeyCodec ALARM_DEVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                     {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+                                     {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                      kit::AbsentKey::EMPTY_TEXT}};
 
 bool alarmDeviceEnabled(const AlarmView& v) { return v.enabled == 1; }
 
@@ -55,10 +56,12 @@ const kit::ClassRows<AlarmView> ALARM_DEVICE_ROWS{"AlarmDeviceProvider", "AlarmD
 
 // The frame re-throws a CimException (ERROR) and a failure (DEBUG) as CimException with the same
 // code; the method bodies trace at DEBUG only. Anything else is code 1 "Failed".
-constexpr kit::FailurePolicy ALARM_DEVICE_FRAME_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                        nullptr, "Failed", false};
-constexpr kit::FailurePolicy ALARM_DEVICE_METHOD_FAILURE{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                         nullptr, "Failed", false};
+constexpr kit::FailurePolicy ALARM_DEVICE_FRAME_FAILURE =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .otherAs("Failed");
+constexpr kit::FailurePolicy ALARM_DEVICE_METHOD_FAILURE =
+    kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .otherAs("Failed");
 const kit::MethodFrameRows ALARM_DEVICE_FRAME{ALARM_DEVICE_METHOD_STEP, "AlarmDevice not found", "4", "1",
                                               ALARM_DEVICE_FRAME_FAILURE};
 using AlarmDeviceRow = kit::MethodRow<AlarmDeviceProvider, AlarmTarget>;

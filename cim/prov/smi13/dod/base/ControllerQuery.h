@@ -194,13 +194,15 @@ struct ControllerSas {
 
 // The method frame of the controller services: any failure answers "4", traced as one ERROR
 // text that says nothing of its cause (the services handle secrets).
-inline constexpr cim::prov::kit::FailurePolicy SERVICE_FRAME_FAILURE{
-    true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, "Caught QELA Exception....."};
+inline constexpr cim::prov::kit::FailurePolicy SERVICE_FRAME_FAILURE =
+    cim::prov::kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR)
+        .answering("4").asOneText("Caught QELA Exception.....");
 // The method frame of the controller services that trace a failure's cause: a CIM failure
 // (ERROR) or a repository one (DEBUG) answers "4"; anything else leaves as CIM status 1
 // "unexpected exception".
-inline constexpr cim::prov::kit::FailurePolicy SERVICE_CAUSE_FAILURE{
-    true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, "4", "unexpected exception", false};
+inline constexpr cim::prov::kit::FailurePolicy SERVICE_CAUSE_FAILURE =
+    cim::prov::kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .answering("4").otherAs("unexpected exception");
 
 // The four key rows of a service of a controller-line system: SystemCreationClassName
 // QVK_QuorvanHBA, SystemName and Name the SAS address, CreationClassName "<vendor>_<classWord>".

@@ -23,7 +23,8 @@ const char* const ITCONTROLLER = "Intitiator Target Controller";
 
 const kit::KeyCodec OPERATIONAL_CAPABILITIES_KEY{
     "InstanceID", kit::KeyForm::WHOLE, "",
-    {"failed to form InstanceId from path", env::TRACE_ERROR, true, true, kit::AbsentKey::FAILS}};
+    {"failed to form InstanceId from path", env::TRACE_ERROR, kit::NO_LIST, kit::WITH_PATH,
+     kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<OpCaps> OPERATIONAL_CAPABILITIES_KEYS[] = {

@@ -17,7 +17,8 @@ constexpr char ADVANCE_PROVIDER[] = "QuorvanHBAAdvanceSoftwareProvider";
 
 // The key is the controller's SAS address; a path without it names no controller.
 const kit::KeyCodec ADVANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+                                {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::EMPTY_TEXT}};
 
 using Text = std::string AdvanceSoftware::*;
 

@@ -45,7 +45,8 @@ bool hbaInCluster(const QuorvanHBAView& v) { return v.haNodes != 0 && v.haNodes 
 
 // The name of a path without it is looked up as the empty text.
 const kit::KeyCodec QUORVANHBA_KEY{"Name", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+                                   {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                    kit::AbsentKey::EMPTY_TEXT}};
 
 // clang-format off
 const kit::PropertyRow<QuorvanHBAView> QUORVANHBA_KEYS[] = {

@@ -24,7 +24,8 @@ namespace {
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec HBA_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                    {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+                                    {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                     kit::AbsentKey::EMPTY_TEXT}};
 const std::vector<kit::PropertyRow<ControllerSas>> HBA_SERVICE_KEYS = lineServiceKeys("QuorvanHBAService");
 const kit::PropertyRow<ControllerSas> HBA_SERVICE_PROPERTIES[] = {
     {"ElementName", cim::adap::STRING, kit::constant("QuorvanHBAService")},
@@ -39,8 +40,8 @@ using HbaServiceRow = kit::MethodRow<QuorvanHBAServiceProvider, HbaServiceTarget
 
 // Inside a handler, once its controller is known, a CIM or repository failure is traced at DEBUG
 // and answers "4" (the frame answers "4" for the rest).
-constexpr kit::FailurePolicy HBA_SERVICE_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "4", nullptr,
-                                              false};
+constexpr kit::FailurePolicy HBA_SERVICE_STEP =
+    kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).answering("4");
 
 const kit::MethodFrameRows HBA_SERVICE_FRAME{"QuorvanHBAServiceProvider::executeMethod",
                                              "Controler list is Null or Empty",

@@ -12,8 +12,9 @@ using cim::adap::UINT16;
 constexpr long long CONTROLLER_LINE_LIBTYPE = 0;
 
 const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Capabilities for Battery",
-                                     {"Parsing of Object Path failed", env::TRACE_INFO, false, false,
-                                      kit::AbsentKey::FAILS, true}};
+                                     {"Parsing of Object Path failed", env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                      
+                                      kit::AbsentKey::FAILS, kit::TEXT_ALONE}};
 
 // clang-format off
 const kit::PropertyRow<base::ControllerSas> CAPABILITIES_KEYS[] = {

@@ -11,7 +11,8 @@ using cim::adap::DATETIME;
 using cim::adap::STRING;
 
 const kit::KeyCodec PACKAGE_KEY{"Tag", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<BatteryPackage> PACKAGE_KEYS[] = {

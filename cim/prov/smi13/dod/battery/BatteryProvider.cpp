@@ -68,7 +68,8 @@ kit::Reader<BatteryView> batteryNumber(int id) {
 }
 
 const kit::KeyCodec BATTERY_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::FAILS}, "SystemName"};
 
 // clang-format off
 const kit::PropertyRow<BatteryView> BATTERY_KEYS[] = {

@@ -17,7 +17,8 @@ using cim::adap::STRING;
 using cim::adap::UINT16;
 
 const kit::KeyCodec SENSOR_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                               {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                               {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                kit::AbsentKey::FAILS}};
 
 // The rows of one sensor class, built once.
 template <typename Traits>

@@ -35,7 +35,8 @@ const char* const PARTITION = "Partition";
 // The DeviceID, read whole (an absent key fails as an unchecked read does) by the class's own
 // reading below.
 const kit::KeyCodec PARTITION_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+                                  {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                   kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<PartitionDetails> PARTITION_KEYS[] = {

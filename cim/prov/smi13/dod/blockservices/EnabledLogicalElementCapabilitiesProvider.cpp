@@ -28,7 +28,8 @@ const char* const NAME_MASK = "[!#$%&|()*+,-./\":;<?@[]_`0-9A-Za-z]";
 
 // "<SAS>_<description>": the SAS address ends at the first "_"; a key without one names nothing.
 const kit::KeyCodec ELEMENT_CAPS_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                                     {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                     {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                      kit::AbsentKey::FAILS}};
 
 // The name rules are the pools' and the volumes'; the service's instance has none.
 kit::Reader<ElementCaps> elementCapsNameRule(std::string ElementCaps::*member) {

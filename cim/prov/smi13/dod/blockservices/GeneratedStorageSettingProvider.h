@@ -34,8 +34,9 @@ inline const std::string ELEMENT_NAME_STRING_PARENT = "Generated Storage Setting
 // failure is traced with its code and message, any other standard exception with its text, both
 // at ERROR and answered "4"; anything else passes on.
 void traceCapabilitiesFailure(const char* step);
-inline constexpr cim::prov::kit::FailurePolicy CAPABILITIES_METHOD_FAILURE{
-    true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, nullptr, &traceCapabilitiesFailure};
+inline constexpr cim::prov::kit::FailurePolicy CAPABILITIES_METHOD_FAILURE =
+    cim::prov::kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR)
+        .answering("4").tracedBy(&traceCapabilitiesFailure);
 
 // The steps the methods of the three pool capabilities classes (the pool's, the parent pool's
 // and the integrated parent pool's) take alike.

@@ -65,8 +65,9 @@ const kit::ClassRows<IntegratedParentPool> IR_PARENT_ROWS{"IntegratedParentStora
 void traceParentPoolFailure(const char* step) {
     env::Trace::traceErrorFormat("%s: Caught QELA Exception.....", step);
 }
-constexpr kit::FailurePolicy IR_PARENT_METHOD_FAILURE{
-    true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, "4", nullptr, false, nullptr, &traceParentPoolFailure};
+constexpr kit::FailurePolicy IR_PARENT_METHOD_FAILURE =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR).answering("4")
+        .tracedBy(&traceParentPoolFailure);
 const kit::PathFrameRows IR_PARENT_FRAME{"IntegratedParentStoragePoolProvider::executeMethod", "No such Method.....",
                                          "1", IR_PARENT_METHOD_FAILURE};
 using IrParentRow = kit::MethodRow<IntegratedParentStoragePoolProvider, cim::adap::CimObjectPath>;

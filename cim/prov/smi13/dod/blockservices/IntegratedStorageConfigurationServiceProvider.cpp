@@ -29,7 +29,8 @@ using vxk::dtype::Controller;
 namespace {
 
 const kit::KeyCodec IR_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                    kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> IR_SERVICE_KEYS[] = {
@@ -46,8 +47,9 @@ const kit::ClassRows<ControllerSas> IR_SERVICE_ROWS{"IntegratedStorageConfigurat
                                                     kit::rows(IR_SERVICE_KEYS), IR_SERVICE_NO_PROPERTIES};
 
 // A CIM or repository failure answers "4"; anything else leaves as a CIM failure.
-constexpr kit::FailurePolicy IR_SERVICE_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, "4",
-                                                "unexpected exception", false};
+constexpr kit::FailurePolicy IR_SERVICE_FAILURE =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG).answering("4")
+        .otherAs("unexpected exception");
 
 CimValue serviceAnswer(const std::string& code) {
     return CimValue(code, cim::adap::UINT32);

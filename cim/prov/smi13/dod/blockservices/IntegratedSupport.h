@@ -24,7 +24,8 @@ inline constexpr long long FAMILY_INITIATOR_TARGET = 3;
 // value fails; any text is looked up as it is.
 inline constexpr cim::prov::kit::KeyCodec INTEGRATED_SAS_KEY{
     "InstanceID", cim::prov::kit::KeyForm::TEXT, "",
-    {nullptr, env::TRACE_INFO, false, false, cim::prov::kit::AbsentKey::FAILS}};
+    {nullptr, env::TRACE_INFO, cim::prov::kit::EMPTY_LIST, cim::prov::kit::WITHOUT_PATH,
+     cim::prov::kit::AbsentKey::FAILS}};
 
 // The Controller objects of the families, family by family in the order given.
 cim::prov::kit::ObjectList controllersOfFamilies(std::initializer_list<long long> families);

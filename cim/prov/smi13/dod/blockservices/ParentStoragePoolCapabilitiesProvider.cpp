@@ -43,8 +43,9 @@ namespace ctrlattr = vxk::dtype::ctrlattr;
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec PARENT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, UNASSIGNED_CAPABILITIES_SUFFIX,
-                                            {"Parsing of Object Path failed", env::TRACE_INFO, false, false,
-                                             kit::AbsentKey::FAILS, true}};
+                                            {"Parsing of Object Path failed", env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                             
+                                             kit::AbsentKey::FAILS, kit::TEXT_ALONE}};
 using ParentRead = kit::PropertyRow<ParentCapabilities>;
 // clang-format off
 const ParentRead PARENT_CAPABILITIES_KEYS[] = {

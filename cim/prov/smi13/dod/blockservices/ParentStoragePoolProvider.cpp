@@ -133,7 +133,8 @@ constexpr char PARENT_LIST_CONTEXT[] = "ParentStoragePoolProvider::getMappedObje
 // controller's rules select); one without "_" names nothing, an absent one fails as an unchecked
 // read does.
 const kit::KeyCodec PARENT_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                               {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+                               {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                kit::AbsentKey::FAILS}};
 
 
 // clang-format off

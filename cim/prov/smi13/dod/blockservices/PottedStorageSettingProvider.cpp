@@ -168,7 +168,8 @@ constexpr char POTTED_LIST_CONTEXT[] = "PottedStorageSettingProvider::getMappedO
 // An InstanceID is read up to " Default Storage Setting"; one without it names nothing (INFO), an
 // absent one fails as an unchecked read does.
 const kit::KeyCodec POTTED_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, " Default Storage Setting",
-                               {"Parsing of ObjectPath Failed", env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                               {"Parsing of ObjectPath Failed", env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                kit::AbsentKey::FAILS}};
 
 // Element `i` of a triple; `ifSet`: left out when empty.
 template <std::size_t N>

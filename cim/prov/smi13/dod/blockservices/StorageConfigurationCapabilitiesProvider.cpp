@@ -17,7 +17,8 @@ namespace {
 using ConfigCaps = ConfigurationCapabilities;
 
 const kit::KeyCodec CONFIG_CAPS_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, "_Storage_Configuration_Service_Capabilities",
-                             {"Parsing of Object Path Failed", env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                             {"Parsing of Object Path Failed", env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                              kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ConfigCaps> CONFIG_CAPS_KEYS[] = {

@@ -50,7 +50,8 @@ namespace {
 constexpr char SERVICE_SUFFIX[] = "_StorageConfigurationService";
 
 const kit::KeyCodec SERVICE_KEY{"Name", kit::KeyForm::BEFORE_SUFFIX, SERVICE_SUFFIX,
-                                {nullptr, env::TRACE_OFF, true, false, kit::AbsentKey::REFUSED}};
+                                {nullptr, env::TRACE_OFF, kit::NO_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::REFUSED}};
 
 // clang-format off
 const kit::PropertyRow<ConfigurationService> SERVICE_KEYS[] = {

@@ -133,7 +133,8 @@ constexpr char CAPABILITIES_CONTEXT[] = "StoragePoolCapabilitiesProvider::popula
 // An InstanceID is the pool's with "_Storage Capabilities" (its first occurrence is removed); an
 // absent one fails as an unchecked read does, one without the suffix names nothing.
 const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Storage Capabilities",
-                                     {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+                                     {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                      kit::AbsentKey::FAILS}};
 
 // A text the controller line shows; a policy as a one-element list.
 kit::Reader<Capabilities> lineText(std::string Capabilities::*member) {

@@ -202,7 +202,8 @@ const kit::PropertyRow<View> KEY_ROWS[] = {
 };
 
 const kit::KeyCodec VIEW_KEY{"SPInstanceID", kit::KeyForm::TEXT, nullptr,
-                             {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+                             {nullptr, env::TRACE_OFF, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                              kit::AbsentKey::FAILS}};
 
 const kit::ClassRows<View> VIEW_ROWS{"StoragePoolViewProvider", "StoragePoolView", VIEW_KEY, kit::rows(KEY_ROWS),
                                      kit::rows(PROPERTY_ROWS)};

@@ -37,7 +37,8 @@ bool bitSet(std::uint32_t operations, int bit) { return (operations >> bit & 1u)
 // An empty key is refused with the path; a key too short for the address, the separator and a
 // target id names no volume (byKey).
 const kit::KeyCodec VOLUME_OPS_KEY{"InstanceID", kit::KeyForm::WHOLE, "",
-                                   {"failed to form InstanceId from path", env::TRACE_ERROR, false, true,
+                                   {"failed to form InstanceId from path", env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITH_PATH,
+                                    
                                     kit::AbsentKey::FAILS}};
 
 // A flag of the allowed-operation bits, when the card answered.

@@ -216,7 +216,8 @@ void readStatus(VolumeValues& v, vxk::dtype::VirtualDisk* volume, vxk::dtype::In
 // A DeviceID "<SAS>_<target id>": split at its first "_"; one without names nothing and answers
 // no list, an absent one likewise.
 const kit::KeyCodec VOLUME_KEY{"DeviceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                               {nullptr, env::TRACE_ERROR, true, false, kit::AbsentKey::REFUSED}};
+                               {nullptr, env::TRACE_ERROR, kit::NO_LIST, kit::WITHOUT_PATH,
+                                kit::AbsentKey::REFUSED}};
 
 using Volume = VolumeValues;
 
@@ -535,11 +536,13 @@ using VolumeRow = kit::MethodRow<StorageVolumeProvider, VolumeTarget>;
 // The frame traces and re-throws at ERROR; locating re-throws at DEBUG; the protected methods
 // answer "2" for an exception raised inside them (a controller family that lacks the operation,
 // or a controller object gone), their parameter checks staying return codes.
-constexpr kit::FailurePolicy VOLUME_FRAME{true, env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
-                                          "unexpected exception", false};
-constexpr kit::FailurePolicy RETHROW_AT_DEBUG{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, nullptr, nullptr,
-                                              false};
-constexpr kit::FailurePolicy ANSWER_TWO{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "2", nullptr, false};
+constexpr kit::FailurePolicy VOLUME_FRAME =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR)
+        .otherAs("unexpected exception");
+constexpr kit::FailurePolicy RETHROW_AT_DEBUG =
+    kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG);
+constexpr kit::FailurePolicy ANSWER_TWO =
+    kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).answering("2");
 
 const kit::MethodFrameRows VOLUME_METHOD_FRAME{"StorageVolumeProvider::executeMethod", "volume not found", "4", "1",
                                                VOLUME_FRAME};

@@ -185,7 +185,8 @@ const kit::PropertyRow<VolumeView> VOLUME_VIEW_KEY_ROWS[] = {
 };
 
 const kit::KeyCodec VOLUME_VIEW_KEY{"SVDeviceID", kit::KeyForm::FIRST_UNDERSCORE, nullptr,
-                             {nullptr, env::TRACE_OFF, true, false, kit::AbsentKey::FAILS}, "SVSystemName"};
+                             {nullptr, env::TRACE_OFF, kit::NO_LIST, kit::WITHOUT_PATH,
+                              kit::AbsentKey::FAILS}, "SVSystemName"};
 
 const kit::ClassRows<VolumeView> VOLUME_VIEW_ROWS{"StorageVolumeViewProvider", "StorageVolumeView", VOLUME_VIEW_KEY, kit::rows(VOLUME_VIEW_KEY_ROWS),
                                      kit::rows(VOLUME_VIEW_PROPERTY_ROWS)};

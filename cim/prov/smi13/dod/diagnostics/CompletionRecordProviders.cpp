@@ -24,7 +24,8 @@ constexpr uint32_t COMPLETION_SELF_CHECK_DONE = 217;
 
 const kit::KeyCodec DISK_COMPLETION_KEY{
     "InstanceID", kit::KeyForm::TEXT, "",
-    {"failed to form InstanceId from path", env::TRACE_ERROR, false, true, kit::AbsentKey::REFUSED}};
+    {"failed to form InstanceId from path", env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITH_PATH,
+     kit::AbsentKey::REFUSED}};
 
 // clang-format off
 const kit::PropertyRow<CompletionView> COMPLETION_KEYS[] = {
@@ -55,7 +56,8 @@ const kit::ClassRows<CompletionView> DISK_COMPLETION_ROWS{"DiskDefaultCompletion
 
 const kit::KeyCodec SELF_COMPLETION_KEY{
     "InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-    {"failed to form InstanceId from path", env::TRACE_DEBUG, false, true, kit::AbsentKey::FAILS}};
+    {"failed to form InstanceId from path", env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITH_PATH,
+     kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<CompletionView> SELF_COMPLETION_PROPERTIES[] = {

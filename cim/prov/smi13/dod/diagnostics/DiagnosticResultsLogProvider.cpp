@@ -43,7 +43,8 @@ constexpr std::uint32_t RESULTS_WINDOW_CODES[] = {217, 215, 216, 229, 230};
 
 const kit::KeyCodec RESULTS_LOG_KEY{
     "Name", kit::KeyForm::TEXT, "",
-    {"failed to InstanceId from path", env::TRACE_ERROR, false, true, kit::AbsentKey::REFUSED}};
+    {"failed to InstanceId from path", env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITH_PATH,
+     kit::AbsentKey::REFUSED}};
 
 // The figures of a list: its size, and the sequence number and time of its last record.
 ResultsLogFigures resultsLogFiguresOf(const logs::LogEventList& list) {

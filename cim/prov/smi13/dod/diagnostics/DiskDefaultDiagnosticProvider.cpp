@@ -23,7 +23,8 @@ namespace {
 constexpr const char* DISK_DIAG_PROVIDER = "DiskDefaultDiagnosticProvider";
 
 const kit::KeyCodec DISK_DIAG_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+                                  {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                   kit::AbsentKey::EMPTY_TEXT}};
 
 const std::vector<kit::PropertyRow<DiagController>> DISK_DIAG_KEYS =
     diagServiceKeys("DiskDefaultDiagnostic", "DiskDefaultDiagnostic");

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* HELP_PROVIDER = "HelpServiceProvider";
 
 const kit::KeyCodec HELP_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                             {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                             {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                              kit::AbsentKey::FAILS}};
 
 const std::vector<kit::PropertyRow<DiagController>> HELP_KEYS = diagServiceKeys("HelpService", "DiagnosticHelpService");
 // clang-format off
@@ -38,8 +39,9 @@ const kit::ClassRows<DiagController> HELP_ROWS{HELP_PROVIDER, "HelpService", HEL
 
 // GetHelp's failures: a CimException passes unchanged, a repository failure is raised again as a
 // CimException keeping its code, anything else becomes code 1.
-constexpr kit::FailurePolicy HELP_METHOD_FAILURE{true, env::TRACE_OFF, env::TRACE_ERROR, env::TRACE_ERROR, nullptr,
-                                                 "Unexpected system exception", true};
+constexpr kit::FailurePolicy HELP_METHOD_FAILURE =
+    kit::catching().qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR).otherAs("Unexpected system exception")
+        .keepingCause();
 
 const kit::PathFrameRows HELP_FRAME{"HelpServiceProvider::executeMethod", nullptr, RETURN_NOT_SUPPORTED,
                                     HELP_METHOD_FAILURE};

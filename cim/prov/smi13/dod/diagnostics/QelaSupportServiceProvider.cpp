@@ -27,7 +27,8 @@ namespace {
 constexpr const char* SUPPORT_PROVIDER = "QelaSupportServiceProvider";
 
 const kit::KeyCodec SUPPORT_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<base::ControllerSas> SUPPORT_KEYS[] = {

@@ -18,7 +18,8 @@ namespace kit = cim::prov::kit;
 namespace {
 
 const kit::KeyCodec SETTING_RECORD_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                       {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                       {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                        kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<SettingRecordView> SETTING_RECORD_KEYS[] = {

@@ -41,7 +41,8 @@ constexpr const char* SETTINGS_LOOPCONTROL_DEFAULT = "4";
 constexpr const char* SETTINGS_DEFAULT_STEMS[] = {"Quorvan:SelfCheckTest", "IntegratedRAID:SelfCheckTest"};
 
 const kit::KeyCodec SETTINGS_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                 {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                 {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                  kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<SelfCheckSettingsView> SETTINGS_KEYS[] = {

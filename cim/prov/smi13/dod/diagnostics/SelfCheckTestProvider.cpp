@@ -26,7 +26,8 @@ namespace {
 constexpr const char* SELF_TEST_PROVIDER = "SelfCheckTestProvider";
 
 const kit::KeyCodec SELF_TEST_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                  {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                   kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<DiagController> SELF_TEST_KEYS[] = {

@@ -25,7 +25,8 @@ namespace {
 
 const kit::KeyCodec DISK_SERVICE_KEY{
     "InstanceID", kit::KeyForm::TEXT, "",
-    {"failed to form InstanceId from path", env::TRACE_ERROR, false, true, kit::AbsentKey::REFUSED}};
+    {"failed to form InstanceId from path", env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITH_PATH,
+     kit::AbsentKey::REFUSED}};
 
 // clang-format off
 const kit::PropertyRow<ServiceRecordView> SERVICE_KEYS[] = {
@@ -55,7 +56,8 @@ const kit::ClassRows<ServiceRecordView> DISK_SERVICE_ROWS{"DiskDefaultServiceRec
 
 const kit::KeyCodec SELF_SERVICE_KEY{
     "InstanceID", kit::KeyForm::LAST_UNDERSCORE, "",
-    {"failed to form InstanceId from path", env::TRACE_DEBUG, false, true, kit::AbsentKey::EMPTY_TEXT}};
+    {"failed to form InstanceId from path", env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITH_PATH,
+     kit::AbsentKey::EMPTY_TEXT}};
 
 // clang-format off
 const kit::PropertyRow<ServiceRecordView> SELF_SERVICE_PROPERTIES[] = {

@@ -23,7 +23,8 @@ constexpr char DRIVE_OPS_PROVIDER[] = "DiskDriveOperationalCapabilitiesProvider"
 
 // An empty key is refused with the path; any other text is read by parseCapabilitiesKey.
 const kit::KeyCodec DRIVE_OPS_KEY{"InstanceID", kit::KeyForm::WHOLE, "",
-                                  {"failed to form InstanceId from path", env::TRACE_ERROR, false, true,
+                                  {"failed to form InstanceId from path", env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITH_PATH,
+                                   
                                    kit::AbsentKey::FAILS}};
 
 bool driveOpsBit(std::uint32_t operations, int bit) {

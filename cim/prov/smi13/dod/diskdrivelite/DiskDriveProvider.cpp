@@ -22,10 +22,9 @@ using DiskMethodRow = kit::MethodRow<DiskDriveProvider, DriveTarget>;
 
 // Locating re-throws at DEBUG; the lock, erase and format methods answer "2" for a caught
 // CimException or QelaException: a client of these methods reads return codes, never CIM errors.
-constexpr kit::FailurePolicy LOCATE_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, nullptr, nullptr,
-                                         false};
-constexpr kit::FailurePolicy ANSWER_TWO_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_OFF, "2", nullptr,
-                                             false};
+constexpr kit::FailurePolicy LOCATE_STEP = kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG);
+constexpr kit::FailurePolicy ANSWER_TWO_STEP =
+    kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).answering("2");
 
 // RequestStateChange, then the disk's own methods, in the order they are compared.
 // clang-format off

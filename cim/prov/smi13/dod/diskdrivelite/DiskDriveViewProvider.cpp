@@ -152,7 +152,8 @@ const kit::PropertyRow<View> KEY_ROWS[] = {
 };
 
 const kit::KeyCodec VIEW_KEY{"DDDeviceID", kit::KeyForm::FIRST_UNDERSCORE, nullptr,
-                             {nullptr, env::TRACE_OFF, false, false, kit::AbsentKey::FAILS}};
+                             {nullptr, env::TRACE_OFF, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                              kit::AbsentKey::FAILS}};
 
 const kit::ClassRows<View> VIEW_ROWS{"DiskDriveViewProvider", "DiskDriveView", VIEW_KEY, kit::rows(KEY_ROWS),
                                      kit::rows(PROPERTY_ROWS)};

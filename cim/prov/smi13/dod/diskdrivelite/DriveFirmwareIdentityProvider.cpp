@@ -21,7 +21,8 @@ namespace {
 // The package's Tag form, read whole (an absent key fails as an unchecked read does); a text
 // that is not of that form names no drive.
 const kit::KeyCodec DRIVE_FIRMWARE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                       {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+                                       {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                        kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<DriveFirmware> DRIVE_FIRMWARE_KEYS[] = {

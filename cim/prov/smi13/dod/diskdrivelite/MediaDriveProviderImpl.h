@@ -60,15 +60,18 @@ constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
 
 // The frame traces a CimException at ERROR, everything else at DEBUG, and re-raises a
 // QelaException keeping its own context; a method step re-throws as its own, all at DEBUG.
-constexpr cim::prov::kit::FailurePolicy DRIVE_FRAME{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                    nullptr, "Failed", true};
-constexpr cim::prov::kit::FailurePolicy DRIVE_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                                   nullptr, "Failed", false};
+constexpr cim::prov::kit::FailurePolicy DRIVE_FRAME =
+    cim::prov::kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .otherAs("Failed").keepingCause();
+constexpr cim::prov::kit::FailurePolicy DRIVE_STEP =
+    cim::prov::kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .otherAs("Failed");
 
 // The DeviceID, read whole (a path without it fails as an unchecked read does); the drive look-up
 // splits it.
 inline const kit::KeyCodec DEVICE_ID_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                         {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                         {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                          kit::AbsentKey::FAILS}};
 
 // A reader of a text member of a described drive; nothing for a drive whose controller has no
 // inventory object.

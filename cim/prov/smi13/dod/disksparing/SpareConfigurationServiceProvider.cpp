@@ -45,7 +45,8 @@ using vxk::dtype::Pool;
 namespace {
 
 const kit::KeyCodec SPARE_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                      {"failed to resolve SystemName", env::TRACE_ERROR, true, true,
+                                      {"failed to resolve SystemName", env::TRACE_ERROR, kit::NO_LIST, kit::WITH_PATH,
+                                       
                                        kit::AbsentKey::REFUSED}};
 
 // clang-format off
@@ -63,8 +64,9 @@ const kit::ClassRows<SpareService> SPARE_SERVICE_ROWS{"SpareConfigurationService
                                                       SPARE_SERVICE_NO_PROPERTIES};
 
 // A body's own failures leave as CIM failures of the body; the frame answers them with "4".
-constexpr kit::FailurePolicy SPARE_BODY_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr,
-                                                "caught unexpected exception", false};
+constexpr kit::FailurePolicy SPARE_BODY_FAILURE =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .otherAs("caught unexpected exception");
 
 // A parameter counts as given when it is in the map and its plain text is not empty.
 bool spareTextGiven(const cim::adap::CimPropertyMap& in, const char* name) {

@@ -37,8 +37,9 @@ using vxk::dtype::Pool;
 namespace {
 
 // A copyback's failures leave as CIM failures of the step; the frame answers them with "4".
-constexpr kit::FailurePolicy SPARE_COPYBACK_FAILURE{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr,
-                                                    "caught unexpected exception", false};
+constexpr kit::FailurePolicy SPARE_COPYBACK_FAILURE =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .otherAs("caught unexpected exception");
 
 // What a copyback compares of one of its drives, copied under a read hold of its own.
 struct CopybackSide {

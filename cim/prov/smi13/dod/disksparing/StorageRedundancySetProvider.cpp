@@ -35,7 +35,8 @@ namespace {
 
 // "InstanceID", taken apart by the class itself; a path without it fails as reading a null value.
 const kit::KeyCodec REDUNDANCY_SET_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                       {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                       {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                        kit::AbsentKey::FAILS}};
 
 using SetRow = kit::PropertyRow<RedundancySetDetails>;
 // clang-format off

@@ -16,7 +16,8 @@ using cim::adap::UINT16;
 // first occurrence; a key without the suffix names nothing.
 const kit::KeyCodec ERASURE_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED,
                                              "_Capabilities for the Erasure Service",
-                                             {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                             {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                              kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> ERASURE_CAPABILITIES_KEYS[] = {

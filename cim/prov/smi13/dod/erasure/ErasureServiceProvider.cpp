@@ -36,7 +36,8 @@ constexpr char ERASURE_SERVICE_METHOD_STEP[] = "ErasureServiceProvider::executeM
 constexpr std::uint32_t ERASURE_ELEMENT_DRIVE = 3;
 
 const kit::KeyCodec ERASURE_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                         kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> ERASURE_SERVICE_KEYS[] = {

@@ -27,7 +27,8 @@ constexpr char ERASURE_SETTING_LOOKUP_STEP[] = "ErasureSettingProvider::getMappe
 constexpr char ERASURE_SETTING_VOLUME_MARK[] = "Setting for Volume";
 
 const kit::KeyCodec ERASURE_SETTING_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                         kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ErasureSettingView> ERASURE_SETTING_KEYS[] = {

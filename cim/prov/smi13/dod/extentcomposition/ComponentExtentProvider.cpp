@@ -39,7 +39,8 @@ constexpr char COMPONENT_PROVIDER[] = "ComponentExtentProvider";
 
 // The DeviceID is read as the drive classes read theirs (readTwoNumbers, below); the SystemName
 // beside it.
-const kit::KeyCodec COMPONENT_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec COMPONENT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.

@@ -39,7 +39,8 @@ constexpr int ALL_HOLES = -1;
 
 // The DeviceID is read as the class always read it ("StoragePool_", then the first "_", below);
 // the SystemName beside it.
-const kit::KeyCodec FREE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec FREE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.

@@ -33,7 +33,8 @@ namespace {
 constexpr char COMPOSITE_PROVIDER[] = "StoragePoolCompositeExtentProvider";
 
 // The key is read as the class always read it (two look-ups, "_Array" then "_Array_", below).
-const kit::KeyCodec COMPOSITE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec COMPOSITE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 // A text property left out when the text is empty.
 

@@ -47,7 +47,8 @@ namespace kit = cim::prov::kit;
 // "Array <SAS> <drive>" or "Spare <SAS> <device>", read whole (a path without it fails as reading
 // a null value fails).
 const kit::KeyCodec IMPORTABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                   {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                    kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ImportableConfiguration> IMPORTABLE_KEYS[] = {

@@ -30,7 +30,8 @@ namespace {
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec IMPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                            {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                            {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                             kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> IMPORT_CAPABILITIES_KEYS[] = {

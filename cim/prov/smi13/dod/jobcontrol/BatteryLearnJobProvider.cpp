@@ -96,7 +96,8 @@ kit::Reader<JobView> learnConstant(const char* text) {
 // "<SAS>_BatteryLearn": the SAS address is the text before the first "_"; a key without one maps
 // nothing.
 const kit::KeyCodec BATTERY_LEARN_JOB_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, "_",
-                                          {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                          {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                           kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<JobView> BATTERY_LEARN_JOB_KEYS[] = {

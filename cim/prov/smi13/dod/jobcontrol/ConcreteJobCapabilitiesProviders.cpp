@@ -50,7 +50,8 @@ namespace {
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec JOB_CAPABILITIES_KEY{KEY_INSTANCEID, kit::KeyForm::WHOLE, "",
-                                         {"failed to form InstanceId from path", env::TRACE_ERROR, true, true,
+                                         {"failed to form InstanceId from path", env::TRACE_ERROR, kit::NO_LIST, kit::WITH_PATH,
+                                          
                                           kit::AbsentKey::FAILS}};
 
 // clang-format off
@@ -117,8 +118,8 @@ const char* const BATTERY_LEARN_CAPABILITIES = "BatteryLearnConcreteJobCapabilit
 
 // "<SAS>_BatteryLearn": the SAS address is the text before the first "_".
 const kit::KeyCodec BATTERY_LEARN_CAPABILITIES_KEY{KEY_INSTANCEID, kit::KeyForm::BEFORE_SUFFIX, "_",
-                                                   {"failed to form InstanceId from path", env::TRACE_ERROR, false,
-                                                    true, kit::AbsentKey::FAILS}};
+                                                   {"failed to form InstanceId from path", env::TRACE_ERROR, kit::EMPTY_LIST,
+                                                    kit::WITH_PATH, kit::AbsentKey::FAILS}};
 
 } // namespace
 

@@ -92,7 +92,8 @@ namespace {
 
 // A path without "InstanceID" maps nothing, with an ERROR trace.
 const cim::prov::kit::KeyCodec DIAGNOSTIC_JOB_KEY{KEY_INSTANCEID, cim::prov::kit::KeyForm::TEXT, "",
-                                                  {"failed to form InstanceId from path", env::TRACE_ERROR, false, true,
+                                                  {"failed to form InstanceId from path", env::TRACE_ERROR, cim::prov::kit::EMPTY_LIST, cim::prov::kit::WITH_PATH,
+                                                   
                                                    cim::prov::kit::AbsentKey::REFUSED}};
 
 } // namespace

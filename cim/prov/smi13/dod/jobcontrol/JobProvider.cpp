@@ -89,7 +89,8 @@ std::string elapsedInterval(uint32_t seconds) {
 } // namespace
 
 const kit::KeyCodec JOB_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "",
-                            {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                            {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                             kit::AbsentKey::FAILS}};
 
 AbstractJobProvider::~AbstractJobProvider() = default;
 

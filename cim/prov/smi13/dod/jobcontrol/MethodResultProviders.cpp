@@ -36,7 +36,8 @@ namespace {
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec METHOD_RESULT_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "",
-                                      {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                      {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                       kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<MethodResult> METHOD_RESULT_KEYS[] = {

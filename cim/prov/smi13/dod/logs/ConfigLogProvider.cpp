@@ -33,11 +33,13 @@ constexpr char CONFIG_EXECUTE_METHOD[] = "ConfigLogProvider::executeMethod";
 const char CONFIG_LOG_MARKER[] = "QVK_ConfigLog_";
 
 const kit::KeyCodec CONFIG_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, CONFIG_LOG_MARKER,
-                                   {"unable to find identifier in object path", env::TRACE_ERROR, true, false,
+                                   {"unable to find identifier in object path", env::TRACE_ERROR, kit::NO_LIST, kit::WITHOUT_PATH,
+                                    
                                     kit::AbsentKey::FAILS}};
 // GetRecord's reading of the same key: a Name without "_ConfigLog_" names no controller.
 const kit::KeyCodec CONFIG_RECORD_KEY{"Name", kit::KeyForm::AFTER_MARKER, ConfigLogProvider::CONFIG_STR,
-                                      {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+                                      {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                       kit::AbsentKey::FAILS}};
 
 kit::Value configLogCaption(const ConfigLogView& v) {
     return familyText(v.family, "Configuration log for the Quorvan PCI RAID card",

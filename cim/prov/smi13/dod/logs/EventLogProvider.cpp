@@ -39,7 +39,8 @@ namespace {
 const char EVENT_LOG_MARKER[] = "QVK_EventLog_";
 
 const kit::KeyCodec EVENT_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, EVENT_LOG_MARKER,
-                                  {"unable to find identifier in object path", env::TRACE_ERROR, false, false,
+                                  {"unable to find identifier in object path", env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                   
                                    kit::AbsentKey::REFUSED}};
 
 kit::Value eventLogElementName(const EventLogView& v) {

@@ -14,9 +14,12 @@ namespace kit = cim::prov::kit;
 
 namespace {
 
-const kit::KeyCodec ALARM_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec ALARM_INSTANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec ALARM_TAG_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec ALARM_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec ALARM_INSTANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec ALARM_TAG_KEY{"Tag", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 // An alarm whose common status byte is exactly 07h (not available, no other flag) is stopped.
 bool alarmUnavailable(const ElementView& v) { return (v.statusWord & 0xFF) == 0x07; }

@@ -33,7 +33,8 @@ inline constexpr int BOARD_VERSION = 172;
 // without it fails as reading a null value fails (code 1); any text is looked up as it is.
 inline cim::prov::kit::KeyCodec wholeTextKey(const char* property) {
     return {property, cim::prov::kit::KeyForm::TEXT, nullptr,
-            {nullptr, env::TRACE_OFF, false, false, cim::prov::kit::AbsentKey::FAILS}};
+            {nullptr, env::TRACE_OFF, cim::prov::kit::EMPTY_LIST, cim::prov::kit::WITHOUT_PATH,
+             cim::prov::kit::AbsentKey::FAILS}};
 }
 
 // The stored manufacture year (0 to 127) counts years since 1980, the base of the packed date

@@ -21,7 +21,8 @@ using vxk::dtype::Backplane;
 
 namespace {
 
-constexpr kit::KeyRefusal BP_READ_KEY{nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS};
+constexpr kit::KeyRefusal BP_READ_KEY
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS};
 const kit::KeyCodec BP_TAG_KEY{"Tag", kit::KeyForm::TEXT, "", BP_READ_KEY};
 const kit::KeyCodec BP_INSTANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "", BP_READ_KEY};
 // The backplane controller is named by its system's SAS address and its device id.

@@ -21,7 +21,8 @@ namespace {
 constexpr long long EVERY_POSITION = -1;
 constexpr char MAPPED[] = "DriveSlotProvider::getMappedObjectList";
 
-const kit::KeyCodec SLOT_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec SLOT_KEY{"Tag", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 std::string chassisTag(const SlotView& s) { return s.sas + "_" + s.deviceId; }
 

@@ -26,9 +26,12 @@ constexpr char MODULE_WORD[] = "_ESMController_";
 
 // The keys are read by each class's own rule (byKey); a path without the key fails as reading
 // a null value fails.
-const kit::KeyCodec COMPONENT_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec CONTROLLER_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec INSTANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec COMPONENT_KEY{"Tag", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec CONTROLLER_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec INSTANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 std::string chassisTag(const ModuleView& m) { return m.sas + "_" + m.enclosureId; }
 std::string moduleTag(const ModuleView& m) { return chassisTag(m) + "_ESMController_" + m.index; }

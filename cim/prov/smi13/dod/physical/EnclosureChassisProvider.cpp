@@ -27,7 +27,8 @@ constexpr char PROVIDER[] = "EnclosureChassisProvider";
 constexpr int HA_MULTIPATHING = 266;  // Controller attribute: high-availability multipathing
 
 const kit::KeyCodec CHASSIS_KEY{"Tag", kit::KeyForm::FIRST_UNDERSCORE, "",
-                                {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::FAILS}};
 
 // An attribute as text; a byte string (the enclosure's configuration product id) as the characters
 // it holds up to its first NUL rather than in hex.
@@ -113,8 +114,9 @@ kit::ListenRow chassisListenRow() {
 
 // The method's frame: a CimException traced at ERROR, the other failures at DEBUG, each thrown
 // on as a CimException keeping code and text ("Failed" for an unknown one).
-constexpr kit::FailurePolicy CHASSIS_FRAME{true, env::TRACE_ERROR, env::TRACE_DEBUG, env::TRACE_DEBUG,
-                                           nullptr, "Failed", false};
+constexpr kit::FailurePolicy CHASSIS_FRAME =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
+        .otherAs("Failed");
 const kit::MethodFrameRows CHASSIS_METHOD_FRAME{"EnclosureChassisProvider::executeMethod", "Enclosure not found", "4",
                                                 "1", CHASSIS_FRAME};
 // Every method name reaches the handler: the enclosure and the arguments are checked before an

@@ -15,8 +15,10 @@ namespace {
 
 constexpr long long FAN_SPEED_CODE_MASK = 0x07000000;
 
-const kit::KeyCodec FAN_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec FAN_TAG_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec FAN_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec FAN_TAG_KEY{"Tag", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 std::string fanTag(const ElementView& v) { return chassisTagOf(v) + "_Fan_" + v.index; }
 

@@ -24,9 +24,12 @@ constexpr unsigned char PSU_CURRENT_SENSOR_KIND = 2;  // thresholds of the curre
 constexpr std::size_t PSU_STATUS_RECORD_SIZE = 1024;
 constexpr std::size_t PSU_STATUS_HEADER_SIZE = 28;
 
-const kit::KeyCodec PSU_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec PSU_TAG_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec PSU_INSTANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec PSU_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec PSU_TAG_KEY{"Tag", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec PSU_INSTANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 std::string psuDeviceId(const ElementView& v) { return chassisTagOf(v) + "_PowerSupply_" + v.index; }
 

@@ -23,7 +23,8 @@ struct PresenceSensorRules {
 
 namespace {
 
-const kit::KeyCodec PRESENCE_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec PRESENCE_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 // The key rows of one presence sensor class.
 using PresenceKeyRows = std::array<kit::PropertyRow<ElementView>, 4>;

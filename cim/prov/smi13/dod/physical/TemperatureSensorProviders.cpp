@@ -23,8 +23,10 @@ constexpr unsigned char TEMP_SENSOR_KIND = 0;
 // shown on the same scale as the reading.
 constexpr long long TEMP_OFFSET = 20;
 
-const kit::KeyCodec TEMP_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
-const kit::KeyCodec TEMP_TAG_KEY{"Tag", kit::KeyForm::TEXT, "", {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+const kit::KeyCodec TEMP_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
+const kit::KeyCodec TEMP_TAG_KEY{"Tag", kit::KeyForm::TEXT, "",
+    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH, kit::AbsentKey::FAILS}};
 
 long long tempReadingOf(const ElementView& v) { return ((v.statusWord & 0xFF0000) >> 16) - TEMP_OFFSET; }
 

@@ -20,7 +20,8 @@ const PortWalkTraits COLLECTION_WALK{"ConnectivityCollectionProvider",
                                      false};
 
 const kit::KeyCodec COLLECTION_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                    kit::AbsentKey::FAILS}};
 
 using Collection = ControllerPort;
 

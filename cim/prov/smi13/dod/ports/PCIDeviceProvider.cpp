@@ -18,7 +18,8 @@ namespace {
 constexpr char PCI_CONTROLLER[] = "_PCIController";
 
 const kit::KeyCodec PCI_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                    kit::AbsentKey::FAILS}};
 
 // A header field: shown for the card library's family only.
 kit::Reader<PciFunction> headerField(std::string PciFunction::*field) {

@@ -15,7 +15,8 @@ namespace {
 constexpr int AVAILABLE_PENDING_COMPONENT_COUNT = 23;
 
 const kit::KeyCodec AVAILABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                  {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                   kit::AbsentKey::FAILS}};
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 const kit::PropertyRow<AvailableSoftware> AVAILABLE_KEYS[] = {

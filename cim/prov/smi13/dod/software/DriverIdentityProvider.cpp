@@ -18,7 +18,8 @@ constexpr char DRIVER_PROVIDER[] = "DriverIdentityProvider";
 constexpr int DRIVER_VERSION = 154;
 
 const kit::KeyCodec DRIVER_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Driver_Identity",
-                               {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                               {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                kit::AbsentKey::FAILS}};
 
 // One blank around the serial number, but two before "Driver Software" on the other families.
 std::string driverName(const DriverIdentity& d) {

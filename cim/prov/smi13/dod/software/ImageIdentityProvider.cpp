@@ -38,7 +38,8 @@ std::string ImageIdentity::name(const char* kindWord) const {
 
 const kit::KeyCodec& imageIdentityKey() {
     static const kit::KeyCodec key{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                                   {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                    kit::AbsentKey::FAILS}};
     return key;
 }
 

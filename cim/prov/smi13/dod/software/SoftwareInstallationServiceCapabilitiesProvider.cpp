@@ -16,7 +16,8 @@ constexpr char CAPABILITIES_PROVIDER[] = "SoftwareInstallationServiceCapabilitie
 
 const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED,
                                      "_Software Installation Services Capabilities",
-                                     {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                     {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                      kit::AbsentKey::FAILS}};
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 // clang-format off

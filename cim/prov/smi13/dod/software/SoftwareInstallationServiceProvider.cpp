@@ -48,7 +48,8 @@ constexpr char OPTION_INSTALL_NORESET[] = "32770";
 constexpr std::uint32_t INSTALL_RESET_NOT_SUPPORTED = 0x800E;
 
 const kit::KeyCodec INSTALL_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::FAILS}};
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 // clang-format off

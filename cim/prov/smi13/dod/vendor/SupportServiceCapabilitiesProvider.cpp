@@ -22,7 +22,8 @@ kit::Value supportCapabilitiesProfile(const CapsView& v) {
 }
 
 const kit::KeyCodec SUPPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                             {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                             {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                              kit::AbsentKey::FAILS}};
 // clang-format off
 const kit::PropertyRow<CapsView> SUPPORT_CAPABILITIES_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const CapsView& v) -> kit::Value { return v.sas; }},

@@ -78,7 +78,8 @@ kit::Value commandRequestData(const RequestView& v) {
 }
 
 const kit::KeyCodec CMD_REQUEST_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                    {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                    {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                     kit::AbsentKey::FAILS}};
 // clang-format off
 const kit::PropertyRow<RequestView> CMD_REQUEST_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const RequestView& v) -> kit::Value { return v.instanceId; }},

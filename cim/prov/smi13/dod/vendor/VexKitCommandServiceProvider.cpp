@@ -52,7 +52,8 @@ std::string commandServiceLibraryName(long long libtype) {
 }
 
 const kit::KeyCodec COMMAND_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                         kit::AbsentKey::FAILS}};
 // clang-format off
 const kit::PropertyRow<ServiceView> COMMAND_SERVICE_KEYS[] = {
     {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_VexKitCommandService")},
@@ -85,9 +86,9 @@ void commandServiceTraceCaught(const char* step) {
         env::Trace::traceErrorFormat("%s - Caught Exception.....", step);
     }
 }
-constexpr kit::FailurePolicy COMMAND_SERVICE_EX_FAILURE{true,    env::TRACE_ERROR, env::TRACE_ERROR, env::TRACE_ERROR,
-                                                        "4",     nullptr,          false,            nullptr,
-                                                        &commandServiceTraceCaught};
+constexpr kit::FailurePolicy COMMAND_SERVICE_EX_FAILURE =
+    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR).answering("4")
+        .tracedBy(&commandServiceTraceCaught);
 
 using CommandServiceRow = kit::MethodRow<VexKitCommandServiceProvider, ControllerTarget>;
 // clang-format off

@@ -10,7 +10,8 @@ namespace cim::prov::smi13::dod::ports::directattach {
 namespace {
 
 const kit::KeyCodec DA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                 kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<HostSide> DA_PORT_KEYS[] = {

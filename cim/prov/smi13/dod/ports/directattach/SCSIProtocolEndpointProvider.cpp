@@ -5,7 +5,8 @@ namespace cim::prov::smi13::dod::ports::directattach {
 namespace {
 
 const kit::KeyCodec HOST_ENDPOINT_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                      {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                      {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                       kit::AbsentKey::FAILS}};
 
 // clang-format off
 const kit::PropertyRow<HostSide> HOST_ENDPOINT_KEYS[] = {

@@ -18,7 +18,8 @@ const PortWalkTraits ATA_ENDPOINT_WALK{"ATAProtocolEndpointProvider",
                                        false};
 
 const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
-                                     {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+                                     {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                      kit::AbsentKey::FAILS}, "SystemName"};
 
 using AtaEndpoint = ControllerPort;
 

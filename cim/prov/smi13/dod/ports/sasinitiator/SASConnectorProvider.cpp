@@ -18,7 +18,8 @@ namespace kit = cim::prov::kit;
 namespace {
 
 const kit::KeyCodec CONNECTOR_KEY{"Tag", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+                                  {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                   kit::AbsentKey::FAILS}};
 
 const char* locationText(long long location) {
     switch (location) {

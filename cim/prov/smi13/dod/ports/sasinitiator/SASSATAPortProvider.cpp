@@ -22,7 +22,8 @@ const PortWalkTraits SASSATA_PORT_WALK{"SASSATAPortProvider",
                                        true};
 
 const kit::KeyCodec SASSATA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                     {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+                                     {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
+                                      kit::AbsentKey::FAILS}, "SystemName"};
 
 using Port = ControllerPort;
 
