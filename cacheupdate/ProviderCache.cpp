@@ -180,7 +180,7 @@ void RunUpdateStorageProviderCache(std::string const& providerName)
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     childProcessId = 0;
-    TraceLog("cmd execution sucess\n");
+    TraceLog("cmd execution sucess\n");  // (sic) kept as the system writes it
     SendStatusText("Update-StorageProviderCache Execution Successfully Completed.");
     TraceLog("Run() Exiting\n");
 }

@@ -208,7 +208,7 @@ uint32_t RegisterForAEN()
             TraceLog("RegisterAEN command failed; rval = 0x%X\n", status);
         return status;
     }
-    TraceLog("RegisterAENCall Sucess: %d\n", 0);
+    TraceLog("RegisterAENCall Sucess: %d\n", 0);  // (sic) kept as the system writes it
     for (int slot = 0; slot < static_cast<int>(VK_MAX_AEN_ENTRIES); ++slot) {
         if (registrationTable[slot].inUse == 0) {
             registrationTable[slot].inUse = 1;

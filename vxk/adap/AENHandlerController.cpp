@@ -116,6 +116,7 @@ fwk::dtype::CollectionAttribute* intCollection(uint64_t const* values, size_t co
 // the drive events that change what the controller's ports see.
 void refreshControllerPorts(Controller* controller, uint32_t ctrlId, std::string const& description,
                             char const* context, char const* failure) {
+    // (sic) kept as the system writes it
     env::Trace::traceDebugFormat("%s -  enclosure event that needs controller update occured", context);
     std::unique_ptr<Controller> copy = delta<Controller>(controller);
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);

@@ -228,6 +228,7 @@ uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) 
     putLe(input.mbox, SSCD_ALL, 4);
     uint32_t status = fireDCMDPassthru(ctrlId, input);
     if (status != 0) {
+        // (sic) kept as the system writes it
         env::Trace::traceErrorFormat("%s Failed while fireing QV_DCMD_LD_SSCD_GET_LDS, rval = %x \n", fl.name(), status);
         return status;
     }

@@ -19,9 +19,9 @@ AttributeNameEntry const GeneratedStorageSetting::attributeNames[] = {
     {9, "dataRedundancyGoal"},
     {10, "dataRedundancyMax"},
     {11, "dataRedundancyMin"},
-    {12, "packageredundancyGoal"},
-    {13, "packageredundancyMax"},
-    {14, "packageredundancyMin"},
+    {12, "packageredundancyGoal"},  // (sic) kept as the system writes it
+    {13, "packageredundancyMax"},  // (sic) kept as the system writes it
+    {14, "packageredundancyMin"},  // (sic) kept as the system writes it
     {15, "deltaReservationGoal"},
     {16, "deltaReservationMax"},
     {17, "deltaReservationMin"},

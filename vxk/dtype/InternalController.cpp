@@ -173,6 +173,7 @@ namespace {
 bool familyFlag(InternalController& controller, int key, char const* name) {
     env::FunctionLogger fl(name);
     bool const set = ctrl::flagOf(controller, key);
+    // (sic) kept as the system writes it
     env::Trace::traceVerboseFormat("%s: retruning  : %d", fl.name(), set ? 1 : 0);
     return set;
 }

@@ -46,6 +46,7 @@ ForeignStart foreignStart(adap::VexKitFacade& facade, uint32_t controllerId, cha
     // The inventory object is read under a read lock that ends before any command.
     fwk::rep::RepositoryReadLock lock;
     Controller* controller =
+        // (sic) kept as the system writes it
         ctrl::inventoryOf(controllerId, name, "Controler list is empty", "Controller Object is NULL");
     start.enhanced = ctrl::flagOf(*controller, ctrlattr::ENH_FOREIGN_IMPORT);
     start.preventPiImport = ctrl::flagOf(*controller, ctrlattr::PREVENT_PI_IMPORT);

@@ -87,6 +87,7 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
                 if (found->empty()) continue;
                 QVK_VERIFY(dynamic_cast<InternalController*>(found->front()->getTopLevelSystem()) != nullptr,
                            fl.name(), "dynamic cast on Controller object is failed");
+                // (sic) kept as the system writes it
                 Controller* inventory = ctrl::inventoryOf(controllerId, fl.name(), "Controler list is empty",
                                                           "dynamic cast on Controller object is failed");
                 if (ctrl::flagOf(*inventory, KEY_SPIN_UP_BEFORE_USE))

@@ -50,6 +50,7 @@ uint32_t reportedReadStatus(uint32_t status) { return status == LD_NOT_FOUND ? I
 // The Controller object's flag under `key` for a caller that holds the repository read lock; a
 // missing object fails the checks.
 uint32_t heldControllerFlag(uint32_t controllerId, int key, char const* context) {
+    // (sic) kept as the system writes it
     Controller* controller = ctrl::inventoryOf(controllerId, context, "Controler list is empty", "Controller Object is NULL");
     return ctrl::flagOf(*controller, key) ? 1 : 0;
 }

@@ -667,6 +667,7 @@ HRESULT WMIHelper::convertQelaErrorCodeToWmiErrorCode(int code) {
             return row.wbemStatus;
     }
     env::Trace::traceErrorFormat(
+        // (sic) kept as the system writes it
         "%s: Generic error occured which is not covered under any error code = %d",
         "WMIHelper::convertQelaErrorCodeToWmiErrorCode", code);
     return HRESULT(WBEM_E_FAILED);

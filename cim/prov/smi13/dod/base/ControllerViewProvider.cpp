@@ -85,6 +85,7 @@ const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
     {"CVCheckConsistencyRate", UINT8, ctrlattr::CC_RATE,         [](const View& v) { return flag(v, ctrlattr::OPS_CC_RATE); }},
     {"CVBGIRate",            UINT8,  ctrlattr::BGI_RATE,         [](const View& v) { return flag(v, ctrlattr::OPS_BGI_RATE); }},
     {"CVReconstructionRate", UINT8,  ctrlattr::RECON_RATE,       [](const View& v) { return flag(v, ctrlattr::OPS_RECON_RATE); }},
+    // (sic) kept as the system writes it
     {"CVPetrolReadRate",     UINT8,  ctrlattr::PATROL_READ_RATE, [](const View& v) { return flag(v, ctrlattr::OPS_PATROL_RATE); }},
     {"CVCoercionMode",       UINT32, ctrlattr::COERCION_MODE},
     {"CVCacheFlushInterval", UINT8,  ctrlattr::CACHE_FLUSH_INTERVAL},

@@ -180,6 +180,7 @@ std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(con
             fwk::rep::RepositoryReadLock lock;
             ObjectList list = getMappedObjectList(&path);
             if (list->empty()) {
+                // (sic) kept as the system writes it
                 env::Trace::traceDebugFormat("%s: Controler list is Null or Empty", fl.name());
                 throw fail();
             }

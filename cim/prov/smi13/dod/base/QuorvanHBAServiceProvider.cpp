@@ -44,6 +44,7 @@ constexpr kit::FailurePolicy HBA_SERVICE_STEP =
     kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).answering("4");
 
 const kit::MethodFrameRows HBA_SERVICE_FRAME{"QuorvanHBAServiceProvider::executeMethod",
+                                             // (sic) kept as the system writes it
                                              "Controler list is Null or Empty",
                                              "4",
                                              "1",

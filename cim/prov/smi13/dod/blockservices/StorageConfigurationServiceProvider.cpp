@@ -330,10 +330,13 @@ CimValue Service::clearConfiguration(Call& call) {
             fwk::rep::RepositoryReadLock hold;
             std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&call.target);
             if (list == nullptr || list->empty()) {
+                // (sic) kept as the system writes it
                 env::Trace::traceDebugFormat("%s: Controler list is Null or Empty", step);
+                // (sic) kept as the system writes it
                 throw CimException(step, cim::adap::CIM_STATUS_FAILED, "Controler list is Null or Empty", __LINE__, __FILE__);
             }
             auto* record = dynamic_cast<vxk::dtype::Controller*>(list->front());
+            // (sic) kept as the system writes it
             QVK_VERIFY(record != nullptr, step, "dynamic cast on Controler Object is Failed");
             controller = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
             QVK_VERIFY(controller != nullptr, step, "topLevelSystem is NULL");
@@ -535,8 +538,10 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
         {
             fwk::rep::RepositoryReadLock hold;
             std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&call.target);
+            // (sic) kept as the system writes it
             QVK_VERIFY(list != nullptr && !list->empty(), step, "Controler list is empty");
             auto* record = dynamic_cast<vxk::dtype::Controller*>(list->front());
+            // (sic) kept as the system writes it
             QVK_VERIFY(record != nullptr, step, "Controler Object not found");
             controller = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
             QVK_VERIFY(controller != nullptr, step, "Top Level System was not found");

@@ -30,6 +30,7 @@ using cim::adap::UINT8;
 
 namespace {
 
+// (sic) kept as the system writes it
 constexpr char MAP_CONTEXT[] = "DiskDriveVIewProvider::getMappedObjectList";
 constexpr char KEY_CONTEXT[] = "DiskDriveViewProvider::populateKeyAttributes";
 constexpr char CONTEXT[] = "DiskDriveViewProvider::populateNonKeyAttributes";

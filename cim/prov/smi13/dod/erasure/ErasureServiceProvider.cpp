@@ -67,6 +67,7 @@ std::string erasureAnswerOf(std::uint32_t status, const char* step) {
     case 12:
         return RETURN_INVALID_PARAMETER;
     default:
+        // (sic) kept as the system writes it
         env::Trace::traceErrorFormat("%s   Erasue on TLS returned error: 0x%X", step, status);
         return RETURN_FAILED;
     }
@@ -160,8 +161,10 @@ std::string ErasureServiceProvider::erase(const CimObjectPath& path, const std::
         }
 
         std::unique_ptr<fwk::rep::RepositoryObjectList> controllers = getMappedObjectList(&path);
+        // (sic) kept as the system writes it
         QVK_VERIFY(controllers != nullptr && !controllers->empty(), step, "Controler list is empty");
         auto* record = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
+        // (sic) kept as the system writes it
         QVK_VERIFY(record != nullptr, step, "Controler Object not found");
         controller = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
         QVK_VERIFY(controller != nullptr, step, "Top Level System was not found");

@@ -75,6 +75,7 @@ const kit::PropertyRow<ModuleView> FIRMWARE_KEYS[] = {
 };
 const kit::PropertyRow<ModuleView> FIRMWARE_PROPERTIES[] = {
     {"ESMDeviceID",       cim::adap::STRING, [](const ModuleView& m) -> kit::Value { return moduleTag(m); }},
+    // (sic) kept as the system writes it
     {"Versionstring",     cim::adap::STRING, [](const ModuleView& m) -> kit::Value { return m.firmware; }},
     {"IdentityInfoType",  cim::adap::STRING, kit::constantList({"Softwareid", "Softwarestatus"})},
     {"IdentityInfoValue", cim::adap::STRING, [](const ModuleView& m) -> kit::Value { return kit::Value::list({m.productName, "primary"}); }},

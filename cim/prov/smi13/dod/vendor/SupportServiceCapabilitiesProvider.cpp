@@ -56,7 +56,9 @@ CapsView SupportServiceCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObje
     std::string const product = base::attrText(controller, base::ctrlattr::PRODUCT_NAME);
     std::string const bus = base::attrText(controller, base::ctrlattr::PCI_BUS);
     std::string const device = base::attrText(controller, base::ctrlattr::PCI_DEVICE);
+    // (sic) kept as the system writes it
     view.elementName = product.empty() ? "Support Capabilites For RAID Controller(" + bus + device + ")"
+                                       // (sic) kept as the system writes it
                                        : "Support Capabilites For " + product + "(" + bus + "," + device + ")";
     vxk::dtype::InternalController& root = controllerRoot(*controller, step, "topLevelSystem NULL");
     if (root.isQVController())
