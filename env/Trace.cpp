@@ -5,9 +5,11 @@
 #include "env/Mutex.h"
 #include "env/System.h"
 #include "env/TraceImpl.h"
+#include "env/TraceImplState.h"
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -213,6 +215,31 @@ void Trace::resetForTesting() {
     s_GlobalTraceLevel.store(TRACE_OFF);
     s_MaxDeviceLevel.store(TRACE_ERROR);
     s_LogDeviceEvents.store(EVENTS_NONE);
+}
+
+// ---- The state and the portable part of env::TraceImpl ----
+
+TraceImplState& traceImplState() {
+    static TraceImplState* s = new TraceImplState();
+    return *s;
+}
+
+int TraceImpl::format(char* buffer, const char* format, va_list arguments) {
+    const int length = std::vsnprintf(buffer, MESSAGE_SIZE, format != nullptr ? format : "",
+                                      arguments);
+    return Trace::checkReturnSize(length);
+}
+
+void TraceImpl::setDefaultLogFileForTesting(const std::string& path) {
+    TraceImplState& st = traceImplState();
+    Lock lock(&st.mutex);
+    st.defaultFile = path;
+}
+
+void TraceImpl::resetLogFileForTesting() {
+    TraceImplState& st = traceImplState();
+    Lock lock(&st.mutex);
+    st.fileName.clear();
 }
 
 } // namespace env

@@ -58,6 +58,10 @@ public:
     static std::string lowerCaseCopy(const std::string& text);
 #endif
 
+    // The log path when FILE= is absent: "/opt/qvk/qela/logs/VeltoTraceLog.txt"; empty in the
+    // Windows build, whose log is DATA_DIR\QelaTraceLog.txt.
+    static const char* const DEFAULT_LOG_FILE;
+
     // Test seams; production code never calls these.
     // Replaces the default log path "/opt/qvk/qela/logs/VeltoTraceLog.txt".
     static void setDefaultLogFileForTesting(const std::string& path);

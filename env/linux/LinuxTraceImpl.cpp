@@ -8,6 +8,7 @@
 #include "env/Mutex.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "env/TraceImplState.h"
 #include "env/TraceLine.h"
 
 #include <cerrno>
@@ -23,20 +24,9 @@
 
 namespace env {
 
+const char* const TraceImpl::DEFAULT_LOG_FILE = "/opt/qvk/qela/logs/VeltoTraceLog.txt";
+
 namespace {
-
-const char* const DEFAULT_LOG_FILE = "/opt/qvk/qela/logs/VeltoTraceLog.txt";
-
-struct TraceImplState {
-    Mutex mutex{LockRank::TRACE_FILE};  // m_Mutex: first determination of the log path, switch readers
-    std::string fileName;      // m_FileName: the log path once determined; guarded by mutex
-    std::string defaultFile = DEFAULT_LOG_FILE;  // guarded by mutex
-};
-
-TraceImplState& traceState() {
-    static TraceImplState* s = new TraceImplState();
-    return *s;
-}
 
 void noDataDirectory(const char* who) {
     Trace::traceError(std::string(who) +
@@ -53,7 +43,7 @@ std::string readSwitch(const char* who, const std::string& key, const std::strin
     std::string result = fallback;
     bool noDataDir = false;
     try {
-        TraceImplState& st = traceState();
+        TraceImplState& st = traceImplState();
         Lock lock(&st.mutex);
         if (System::getDataPath().empty()) {
             noDataDir = true;
@@ -138,7 +128,7 @@ std::string TraceImpl::getResourceFile() {
 }
 
 std::string TraceImpl::getLogFile() {
-    TraceImplState& st = traceState();
+    TraceImplState& st = traceImplState();
     Lock lock(&st.mutex);
     if (!st.fileName.empty())
         return st.fileName;
@@ -163,12 +153,6 @@ std::string TraceImpl::getLogFile() {
     } catch (...) {
     }
     return st.fileName;
-}
-
-int TraceImpl::format(char* buffer, const char* format, va_list arguments) {
-    const int length = std::vsnprintf(buffer, MESSAGE_SIZE, format != nullptr ? format : "",
-                                      arguments);
-    return Trace::checkReturnSize(length);
 }
 
 void TraceImpl::writeToFile(int level, const std::string& message, const std::string& function,
@@ -213,18 +197,6 @@ std::string TraceImpl::getPersistConfigProperty() {
 std::string TraceImpl::getParityLevelConfigProperty() {
     return readSwitch("TraceImpl::getParityLevelConfigProperty", "PARITYLEVEL=", "raid5", "raid5",
                       "raid6");
-}
-
-void TraceImpl::setDefaultLogFileForTesting(const std::string& path) {
-    TraceImplState& st = traceState();
-    Lock lock(&st.mutex);
-    st.defaultFile = path;
-}
-
-void TraceImpl::resetLogFileForTesting() {
-    TraceImplState& st = traceState();
-    Lock lock(&st.mutex);
-    st.fileName.clear();
 }
 
 } // namespace env

@@ -1,5 +1,6 @@
 // env::Mutex and env::Semaphore over the C++ standard library (the Windows build: Boost.Thread is
-// not available for mingw-w64). The lock-order checks are the portable ones of env/Mutex.cpp.
+// not available for mingw-w64; the shared body: env/SyncOver.inc). The lock-order checks are the
+// portable ones of env/Mutex.cpp.
 
 #include "env/Lock.h"
 #include "env/Mutex.h"
@@ -11,65 +12,19 @@
 #include <mutex>
 #include <new>
 
-namespace env {
+namespace env::sync {
 
-namespace {
+using RecursiveMutex = std::recursive_mutex;
+using Condition = std::condition_variable_any;
+using CvStatus = std::cv_status;
+using Deadline = std::chrono::system_clock::time_point;
 
-using WinNativeMutex = std::recursive_mutex;
-static_assert(sizeof(WinNativeMutex) <= 64, "env::Mutex storage too small for the native mutex");
-static_assert(alignof(WinNativeMutex) <= 16, "env::Mutex storage under-aligned for the native mutex");
-
-WinNativeMutex& winNativeOf(void* storage) { return *static_cast<WinNativeMutex*>(storage); }
-
-} // namespace
-
-Mutex::Mutex(LockRank rank) : m_Depth(0), m_Rank(rank) { new (m_Storage) WinNativeMutex(); }
-
-Mutex::~Mutex() { winNativeOf(native()).~WinNativeMutex(); }
-
-void Mutex::lockNative() {
-    winNativeOf(native()).lock();
-    ++m_Depth;
+// The current time of the system clock plus the seconds.
+inline bool deadlineAfter(int seconds, Deadline& deadline) {
+    deadline = std::chrono::system_clock::now() + std::chrono::seconds(seconds);
+    return true;
 }
 
-void Mutex::unlockNative() {
-    --m_Depth;
-    winNativeOf(native()).unlock();
-}
+} // namespace env::sync
 
-struct Semaphore::Impl {
-    std::condition_variable_any condition;
-};
-
-Semaphore::Semaphore() : m_Impl(new Impl()) {}
-
-Semaphore::~Semaphore() = default;
-
-void Semaphore::notifyOne() { m_Impl->condition.notify_one(); }
-
-void Semaphore::notifyAll() { m_Impl->condition.notify_all(); }
-
-// Semaphore is a friend of Mutex; these reach its storage and depth.
-void Semaphore::wait(Lock* lock) {
-    if (lock == nullptr || lock->getLock() == nullptr)
-        return;
-    Mutex* mutex = lock->getLock();
-    WinNativeMutex& native = winNativeOf(mutex->native());
-    RecursiveRelease<WinNativeMutex> release(native, mutex->m_Depth);
-    m_Impl->condition.wait(native);
-}
-
-bool Semaphore::timed_wait(Lock* lock, int seconds) {
-    if (seconds <= 0)
-        return false;
-    if (lock == nullptr || lock->getLock() == nullptr)
-        return false;
-    Mutex* mutex = lock->getLock();
-    WinNativeMutex& native = winNativeOf(mutex->native());
-    // Absolute deadline on the system clock, as the Linux build: the current time plus the seconds.
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(seconds);
-    RecursiveRelease<WinNativeMutex> release(native, mutex->m_Depth);
-    return m_Impl->condition.wait_until(native, deadline) == std::cv_status::no_timeout;
-}
-
-} // namespace env
+#include "env/SyncOver.inc"

@@ -14,6 +14,7 @@
 #include "env/Mutex.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "env/TraceImplState.h"
 #include "env/TraceLine.h"
 
 #include <windows.h>
@@ -26,18 +27,10 @@
 
 namespace env {
 
+// Empty: the log is DATA_DIR\QelaTraceLog.txt (getLogFile).
+const char* const TraceImpl::DEFAULT_LOG_FILE = "";
+
 namespace {
-
-struct WinTraceImplState {
-    Mutex mutex{LockRank::TRACE_FILE};  // m_Mutex: first determination of the log path, readers
-    std::string fileName;     // m_FileName: the log path once determined; guarded by mutex
-    std::string defaultFile;  // test seam: replaces DATA_DIR\QelaTraceLog.txt; guarded by mutex
-};
-
-WinTraceImplState& winTraceState() {
-    static WinTraceImplState* s = new WinTraceImplState();
-    return *s;
-}
 
 enum class WinKeyRule { ANYWHERE, LINE_START };
 
@@ -49,7 +42,7 @@ std::string winReadSwitch(const std::string& key, WinKeyRule rule, bool lowerCas
                           const char* accepted2) {
     std::string result = fallback;
     try {
-        WinTraceImplState& st = winTraceState();
+        TraceImplState& st = traceImplState();
         Lock lock(&st.mutex);
         if (System::getDataPath().empty())
             return result;
@@ -134,7 +127,7 @@ std::string TraceImpl::getResourceFile() {
 }
 
 std::string TraceImpl::getLogFile() {
-    WinTraceImplState& st = winTraceState();
+    TraceImplState& st = traceImplState();
     Lock lock(&st.mutex);
     if (!st.fileName.empty())
         return st.fileName;
@@ -164,12 +157,6 @@ std::string TraceImpl::getLogFile() {
     } catch (...) {
     }
     return st.fileName;
-}
-
-int TraceImpl::format(char* buffer, const char* format, va_list arguments) {
-    const int length = std::vsnprintf(buffer, MESSAGE_SIZE, format != nullptr ? format : "",
-                                      arguments);
-    return Trace::checkReturnSize(length);
 }
 
 void TraceImpl::writeToFile(int level, const std::string& message, const std::string& function,
@@ -214,18 +201,6 @@ std::string TraceImpl::getPersistConfigProperty() {
 
 std::string TraceImpl::getParityLevelConfigProperty() {
     return winReadSwitch("PARITY=", WinKeyRule::ANYWHERE, true, "raid5", "raid5", "raid6");
-}
-
-void TraceImpl::setDefaultLogFileForTesting(const std::string& path) {
-    WinTraceImplState& st = winTraceState();
-    Lock lock(&st.mutex);
-    st.defaultFile = path;
-}
-
-void TraceImpl::resetLogFileForTesting() {
-    WinTraceImplState& st = winTraceState();
-    Lock lock(&st.mutex);
-    st.fileName.clear();
 }
 
 } // namespace env
