@@ -23,8 +23,15 @@ check() {
 check env 'env/'
 check fwk 'env/|fwk/'
 check cardlib 'cardlib/|env/ThreadSafety\.h"'
+# Inside the card library: the base (the controller table, locks, the debug log, the configuration
+# pass, the packet fields) lies below the command families, which lie below the core (the entry
+# point, the dispatch table, the life cycle and the door for the OS-side and event code).
+check cardlib/base 'cardlib/base/|cardlib/records/|env/ThreadSafety\.h"'
+check cardlib/commands 'cardlib/(base|commands|os|records|transport)/|env/ThreadSafety\.h"'
 check vxk 'env/|fwk/|cardlib/|vxk/'
 check cim 'env/|fwk/|cardlib/|vxk/|cim/'
+# Inside the providers: the controller family's base lies below the drive providers.
+check cim/prov/smi13/dod/base 'env/|fwk/|cardlib/|vxk/|cim/adap/|cim/prov/[A-Za-z]+\.h"|cim/prov/smi13/[A-Za-z]+\.h"|cim/prov/smi13/dod/base/'
 # The cache update service shares no code with the providers: of the tree it reads only the card
 # library's record headers, the storage library's binary interface.
 check cacheupdate 'cacheupdate/|cardlib/records/'

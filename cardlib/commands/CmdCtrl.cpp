@@ -5,7 +5,7 @@
 
 #include "cardlib/commands/CmdCtrl.h"
 #include "cardlib/commands/CmdUtil.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/Opcodes.h"
 

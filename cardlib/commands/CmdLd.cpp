@@ -4,7 +4,7 @@
 
 #include "cardlib/commands/CmdLd.h"
 #include "cardlib/commands/CmdUtil.h"
-#include "cardlib/core/ConfigPass.h"
+#include "cardlib/base/ConfigPass.h"
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/DriveRecords.h"

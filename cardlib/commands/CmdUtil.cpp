@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "cardlib/core/ConfigPass.h"
+#include "cardlib/base/ConfigPass.h"
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/transport/VkTransport.h"
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "cardlib/base/PacketAccess.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkStatus.h"
 #include "cardlib/commands/CmdWorkers.h"
-#include "cardlib/core/CoreAccess.h"
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkStatus.h"
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Endian.h"
 #include "cardlib/records/VkFirmware.h"

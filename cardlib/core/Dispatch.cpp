@@ -18,12 +18,12 @@
 #include "cardlib/commands/CmdLd.h"
 #include "cardlib/commands/CmdPd.h"
 #include "cardlib/commands/CmdTopology.h"
-#include "cardlib/core/ConfigPass.h"
+#include "cardlib/base/ConfigPass.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/SystemCommands.h"
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/transport/Passthru.h"
 
 namespace __QVK_VELTOLIB__ {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "cardlib/core/Dispatch.h"
-#include "cardlib/core/LibServices.h"
-#include "cardlib/core/SimBinding.h"
+#include "cardlib/base/LibServices.h"
+#include "cardlib/base/SimBinding.h"
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/transport/OsPort.h"
 

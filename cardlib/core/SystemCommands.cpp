@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "cardlib/core/LifeCycle.h"
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 
 namespace __QVK_VELTOLIB__ {
 

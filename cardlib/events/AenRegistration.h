@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <thread>
 
-#include "cardlib/core/LibServices.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSync.h"
+#include "cardlib/base/LibServices.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSync.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkPacket.h"

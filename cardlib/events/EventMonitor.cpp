@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "cardlib/core/CoreAccess.h"
-#include "cardlib/core/SimBinding.h"
+#include "cardlib/base/SimBinding.h"
 #include "cardlib/events/AenRegistration.h"
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/AenRecords.h"

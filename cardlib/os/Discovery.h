@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cardlib/core/LibServices.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/LibServices.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/VkPacket.h"
 

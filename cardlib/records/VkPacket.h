@@ -57,7 +57,7 @@ struct _VK_LIB_CMD_PARAM_T {
 };
 static_assert(sizeof(_VK_LIB_CMD_PARAM_T) == 40, "packet is 40 bytes");
 static_assert(offsetof(_VK_LIB_CMD_PARAM_T, passMark) == 3, "packet layout");
-// Pass marks (cardlib/core/ConfigPass.h): the packet belongs to no pass (what every caller sent
+// Pass marks (cardlib/base/ConfigPass.h): the packet belongs to no pass (what every caller sent
 // before marks existed), to the caller's current pass, or is the first of a new pass.
 constexpr uint8_t VK_PACKET_PASS_NONE = 0;
 constexpr uint8_t VK_PACKET_PASS_CONTINUE = 1;

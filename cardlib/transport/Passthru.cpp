@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkStatus.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkStatus.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/transport/VkTransport.h"
 

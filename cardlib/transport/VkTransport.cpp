@@ -7,11 +7,11 @@
 #include <memory>
 #include <new>
 
-#include "cardlib/core/ConfigPass.h"
-#include "cardlib/core/SimBinding.h"
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/ConfigPass.h"
+#include "cardlib/base/SimBinding.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/transport/OsPort.h"
 
 const uint32_t qfiCmdOffset[QFI_CMD_OFFSET_COUNT] = {0, 40, 40, 48, 48, 40, 0, 32, 48};

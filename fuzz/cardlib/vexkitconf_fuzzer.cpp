@@ -10,8 +10,8 @@
 #include <string>
 
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkSystem.h"
 
 using namespace __QVK_VELTOLIB__;
 

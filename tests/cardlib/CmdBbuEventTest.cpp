@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/core/VkStatus.h"
+#include "cardlib/base/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {

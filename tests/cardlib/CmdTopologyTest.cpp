@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "cardlib/core/VkStatus.h"
+#include "cardlib/base/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {

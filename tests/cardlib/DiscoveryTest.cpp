@@ -9,7 +9,7 @@
 
 #include "cardlib/core/CoreAccess.h"
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/os/Discovery.h"
 #include "cardlib/os/OsSeams.h"
 #include "tests/cardlib/CardlibFixture.h"

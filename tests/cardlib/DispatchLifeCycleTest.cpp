@@ -10,8 +10,8 @@
 #include "cardlib/core/Dispatch.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
 

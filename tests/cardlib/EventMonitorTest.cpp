@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 #include "cardlib/events/EventMonitor.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/transport/OsPort.h"

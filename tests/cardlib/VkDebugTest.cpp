@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/core/VkDebug.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkDebug.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace cardlibtest {

@@ -189,4 +189,10 @@ std::string systemClassName(bool controllerLine, bool isIT, const std::string& i
     return env::VENDOR_STRING + UNDERSCORE + word;
 }
 
+std::string systemClassWord(vxk::dtype::InternalController* controller) {
+    if (controller->isQVController())
+        return QUORVANHBA;
+    return controller->isITCtrlTLS() ? INITIATORTARGETCONTROLLER : INTEGRATEDRAIDCONTROLLER;
+}
+
 } // namespace cim::prov::smi13::dod::base

@@ -257,6 +257,8 @@ cim::prov::kit::ListenRow controllerListenRow(const char* providerName, Controll
 // Class name of the controller's own system class: the vendor prefix, "_" and "QuorvanHBA" for
 // the controller line, else `itWord` when `isIT`, else "IntegratedRAID".
 std::string systemClassName(bool controllerLine, bool isIT, const std::string& itWord);
+// "QuorvanHBA", "InitiatorTargetController" or "IntegratedRAIDController" for the controller.
+std::string systemClassWord(vxk::dtype::InternalController* controller);
 
 } // namespace smi13::dod::base
 } // namespace cim::prov

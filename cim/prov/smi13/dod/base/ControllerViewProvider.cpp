@@ -2,7 +2,6 @@
 
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
-#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -191,7 +190,7 @@ ControllerViewValues ControllerViewProvider::keySnapshot(fwk::dtype::RepositoryO
     View view;
     view.sas = attrText(controller, ctrlattr::SAS_ADDRESS);
     vxk::dtype::InternalController* root = controllerObjectOf(controller, KEY_CONTEXT, "InternalController Object is NULL");
-    view.systemClass = env::VENDOR_STRING + UNDERSCORE + diskdrivelite::systemClassWord(root);
+    view.systemClass = env::VENDOR_STRING + UNDERSCORE + systemClassWord(root);
     return view;
 }
 

@@ -116,12 +116,6 @@ bool dlcEnabledOf(vxk::dtype::InternalController* controller) {
     }) == "1";
 }
 
-std::string systemClassWord(vxk::dtype::InternalController* controller) {
-    if (controller->isQVController())
-        return QUORVANHBA;
-    return controller->isITCtrlTLS() ? INITIATORTARGETCONTROLLER : INTEGRATEDRAIDCONTROLLER;
-}
-
 std::string shortDriveId(fwk::dtype::RepositoryObject* drive) {
     return drive->getValueAttributeStr(pdattr::ENCL_DEVICE_ID) + "_" +
            drive->getValueAttributeStr(pdattr::REF_DEVICE_ID);

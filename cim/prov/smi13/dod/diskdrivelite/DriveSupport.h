@@ -15,6 +15,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
@@ -83,8 +84,8 @@ vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* conte
 // Whether the controller supports drive-level caching (InternalController::isDLCEnabled), asked
 // once per request and controller: every drive of the controller answers the same.
 bool dlcEnabledOf(vxk::dtype::InternalController* controller);
-// "QuorvanHBA", "InitiatorTargetController" or "IntegratedRAIDController" for the controller.
-std::string systemClassWord(vxk::dtype::InternalController* controller);
+// The word of the controller's system class (dod/base).
+using base::systemClassWord;
 
 // "<enclDeviceId>_<refDeviceId>" and "<sas>_<enclDeviceId>_<refDeviceId>".
 std::string shortDriveId(fwk::dtype::RepositoryObject* drive);

@@ -1,6 +1,6 @@
-#include "cardlib/core/VkSync.h"
+#include "cardlib/base/VkSync.h"
 
-#include "cardlib/core/VkStatus.h"
+#include "cardlib/base/VkStatus.h"
 
 namespace __QVK_VELTOLIB__ {
 

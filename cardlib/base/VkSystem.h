@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSync.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSync.h"
 #include "cardlib/records/VkPacket.h"
 
 namespace __QVK_VELTOLIB__ {

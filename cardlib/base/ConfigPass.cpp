@@ -1,4 +1,4 @@
-#include "cardlib/core/ConfigPass.h"
+#include "cardlib/base/ConfigPass.h"
 
 #include <atomic>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cardlib/core/VkSync.h"
+#include "cardlib/base/VkSync.h"
 
 namespace __QVK_VELTOLIB__ {
 

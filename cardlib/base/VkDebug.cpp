@@ -1,4 +1,4 @@
-#include "cardlib/core/VkDebug.h"
+#include "cardlib/base/VkDebug.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/core/TestHooks.h"
-#include "cardlib/core/VkStatus.h"
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkStatus.h"
+#include "cardlib/base/VkSystem.h"
 
 namespace __QVK_VELTOLIB__ {
 
@@ -303,7 +302,7 @@ int GetDebugFileName(char* buffer, int size) {
 
 namespace __QVK_VELTOLIB__ {
 
-// Test hook: runs while no other thread logs (TestHooks.h).
+// Test hook: runs while no other thread logs (cardlib/core/TestHooks.h).
 void CVKDebug::resetForTest() QVK_NO_THREAD_SAFETY_ANALYSIS {
     CleanUp();
     m_logFile = nullptr;

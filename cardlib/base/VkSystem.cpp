@@ -1,8 +1,8 @@
-#include "cardlib/core/VkSystem.h"
+#include "cardlib/base/VkSystem.h"
 
 #include <cstring>
 
-#include "cardlib/core/VkDebug.h"
+#include "cardlib/base/VkDebug.h"
 
 namespace __QVK_VELTOLIB__ {
 
