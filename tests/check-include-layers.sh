@@ -35,4 +35,17 @@ check cim/prov/smi13/dod/base 'env/|fwk/|cardlib/|vxk/|cim/adap/|cim/prov/[A-Za-
 # The cache update service shares no code with the providers: of the tree it reads only the card
 # library's record headers, the storage library's binary interface.
 check cacheupdate 'cacheupdate/|cardlib/records/'
+# A header's functions are defined in its own folder or below, never above, where only the linker
+# would see the arrow: no source under cim/prov/ (smi13 and below) defines a member of a class
+# that a header directly in cim/prov declares.
+classes=$(sed -nE 's/^class ([A-Za-z_0-9]+)( final)? *[:{].*/\1/p' "$root"/cim/prov/*.h | sort -u | paste -sd'|')
+if [ -n "$classes" ]; then
+  found=$(grep -rnE "^[A-Za-z_].*[^:A-Za-z_0-9](cim::prov::)?($classes)::~?[A-Za-z_0-9]+\(" "$root/cim/prov" \
+            --include='*.cpp' | grep -vE "^$root/cim/prov/[A-Za-z_0-9]+\.cpp:" || true)
+  if [ -n "$found" ]; then
+    echo "members of cim/prov classes defined above cim/prov/:"
+    echo "$found" | sed "s|^$root/||"
+    status=1
+  fi
+fi
 exit "$status"

@@ -17,6 +17,7 @@
 #include "env/Trace.h"
 #include "fwk/rep/Repository.h"
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <vector>
@@ -646,6 +647,32 @@ void ProviderFacade::populateAssociationProviders(const ProviderTable& providers
             std::string const type = entry.second->getProviderClassName();
             if (entry.second->isAssociationProvider() && classes.insert(type).second)
                 m_AssociationProviders.push_back(entry.second);
+        }
+    });
+}
+
+namespace {
+
+// The scan initializeIndications runs; constant-initialized, so installed before any call.
+std::atomic<void (*)()> startupEventsScan{nullptr};
+
+} // namespace
+
+void ProviderFacade::setStartupEventsScan(void (*scan)()) { startupEventsScan.store(scan); }
+
+void ProviderFacade::initializeIndications() {
+    env::FunctionLogger fl("ProviderFacade::initializeIndications()");
+    cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        char const* const description = "AlertIndicationProvider for startup events";
+        env::Trace::traceDebugFormat("%s:   Calling %s", fl.name(), description);
+        try {
+            void (*const scan)() = startupEventsScan.load();
+            if (scan == nullptr)
+                throw QVK_EXCEPTION(fl.name(), 1, "No startup events scan");
+            scan();
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: caught Exception calling : %s, continuing ...",
+                                         fl.name(), description);
         }
     });
 }

@@ -77,17 +77,14 @@ public:
     // "<traceName>:   Deleting Dispatcher : <namespace>" before each.
     static void deleteDispatchers(const char* traceName = nullptr);
 
-    // ---- start-up and unload (defined with the internal dispatcher, cim/prov/smi13) ----
-    // Builds, in this order, the repository (restoring the persisted objects), the event
-    // distributor, the internal and the interop dispatcher with their providers, the storage
-    // adapter's start-up and the job monitor; switches indications off. A failure stops at the
-    // failing step, leaves what was built before it, and leaves as cim::adap::CimException.
-    static void initialize();
-    // Starts the alert provider's scan of the controllers' event logs; never fails because of it.
+    // ---- indications' start (start-up and unload: cim/prov/smi13/VantrelInternalInitialize.h) ----
+    // Starts the alert provider's scan of the controllers' event logs (the scan the provider side
+    // installed with setStartupEventsScan); never fails because of it: a failing or missing scan
+    // is traced ("caught Exception calling : ...") and the call returns.
     static void initializeIndications();
-    // Takes down what initialize built (a partial start included): the dispatchers with their
-    // providers, the job monitor, the storage adapter, the event distributor and the repository.
-    static void unload();
+    // Installs the scan initializeIndications runs; the provider side that builds the alert
+    // provider installs its own when it is loaded. Null removes it.
+    static void setStartupEventsScan(void (*scan)());
 
     // Installs `hook`, called on the request's thread when a routing operation is entered from
     // outside any other routing operation: the start of a request. Null removes it.

@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/VantrelInternalInitialize.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -61,7 +62,7 @@ void StartupGate::start() {
         g.state = State::STARTING;
     }
     try {
-        ProviderFacade::initialize();
+        initialize();
     } catch (env::QelaException& e) {
         setState(State::FAILED, e.getErrorString());
         throw;
@@ -98,7 +99,7 @@ void StartupGate::stop() {
         g.state = State::UNLOADING;
     }
     try {
-        ProviderFacade::unload();
+        unload();
     } catch (...) {
         setState(State::NOT_STARTED, "");
         throw;

@@ -12,7 +12,7 @@
 //   is not retried in place: a retry would first have to take the partial state down, and the
 //   repository's clean-up writes the repository file back, which after a failed restore would
 //   replace the persisted objects. The next start() after stop() starts again from scratch.
-// - stop() clears the indications flag first and runs ProviderFacade::unload without holding the
+// - stop() clears the indications flag first and runs the unload (smi13::unload) without holding the
 //   gate's mutex, so that a listener call that unload waits for (an indication being delivered
 //   on the event thread or the job monitor's thread) never waits for something unload holds.
 //   Requests arriving during unload wait for its end and then find no dispatcher.

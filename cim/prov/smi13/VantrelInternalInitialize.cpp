@@ -47,9 +47,18 @@ StorageAdapterFactory defaultStorageAdapterFactory() {
     return &makeVexkitAdapter;
 }
 
+namespace {
+
+// The scan ProviderFacade::initializeIndications runs is the alert provider's, from the load of
+// this side of the provider on.
+const bool startupEventsScanInstalled =
+    (ProviderFacade::setStartupEventsScan(&dod::indications::DodAlertIndicationProvider::processStartupEvents), true);
+
+} // namespace
+
 } // namespace smi13
 
-void ProviderFacade::initialize() {
+void smi13::initialize() {
     env::FunctionLogger fl("ProviderFacade::initialize()");
     cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         // Ends (and traces its end line) before a failure's handler traces.
@@ -58,7 +67,7 @@ void ProviderFacade::initialize() {
         env::Trace::traceDebugFormat("%s:   Initializing Repository and EventDistributor", fl.name());
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
-        setIsIndicationsEnabled(false);
+        ProviderFacade::setIsIndicationsEnabled(false);
 
         env::Trace::traceDebugFormat("%s:   Initializing Dispatchers", fl.name());
         std::string const internalNameSpace = cim::adap::toLowerAscii(env::INTERNAL_NAMESPACE);
@@ -66,14 +75,14 @@ void ProviderFacade::initialize() {
         env::Trace::traceDebugFormat("%s: Create System Dispatcher %s, size = %d", fl.name(),
                                      internalNameSpace.c_str(),
                                      static_cast<int>(internal->getProviderMap().size()));
-        registerDispatcher(std::move(internal));
+        ProviderFacade::registerDispatcher(std::move(internal));
 
         std::string const interopNameSpace = cim::adap::toLowerAscii(env::INTEROP_NAMESPACE);
         auto interop = std::make_unique<smi13::VantrelInteropDispatcher>(interopNameSpace);
         env::Trace::traceDebugFormat("%s: Create Interop Dispatcher %s, size = %d", fl.name(),
                                      interopNameSpace.c_str(),
                                      static_cast<int>(interop->getProviderMap().size()));
-        registerDispatcher(std::move(interop));
+        ProviderFacade::registerDispatcher(std::move(interop));
 
         env::Trace::traceDebugFormat("%s:   Initializing VexkitAdapter", fl.name());
         {
@@ -89,28 +98,14 @@ void ProviderFacade::initialize() {
     });
 }
 
-void ProviderFacade::initializeIndications() {
-    env::FunctionLogger fl("ProviderFacade::initializeIndications()");
-    cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        char const* const description = "AlertIndicationProvider for startup events";
-        env::Trace::traceDebugFormat("%s:   Calling %s", fl.name(), description);
-        try {
-            smi13::dod::indications::DodAlertIndicationProvider::processStartupEvents();
-        } catch (...) {
-            env::Trace::traceErrorFormat("%s: caught Exception calling : %s, continuing ...",
-                                         fl.name(), description);
-        }
-    });
-}
-
-void ProviderFacade::unload() {
+void smi13::unload() {
     env::FunctionLogger fl("ProviderFacade::unload()");
     // No indication is built from here on: a listener call already running finishes without
     // delivering, and none starts one.
-    setIsIndicationsEnabled(false);
+    ProviderFacade::setIsIndicationsEnabled(false);
 
     env::Trace::traceDebugFormat("%s:   Cleaning up Dispatchers", fl.name());
-    deleteDispatchers(fl.name());
+    ProviderFacade::deleteDispatchers(fl.name());
 
     // The job monitor commits repository changes: it stops before the distributor and the
     // repository go, and before the facades its passes call into.

@@ -1,8 +1,9 @@
 #ifndef CIM_PROV_SMI13_VANTRELINTERNALINITIALIZE_H
 #define CIM_PROV_SMI13_VANTRELINTERNALINITIALIZE_H
 
-// Start-up and unload of the provider side (cim::prov::ProviderFacade::initialize,
-// initializeIndications and unload are defined here) and the storage adapter they start and stop.
+// Start-up and unload of the provider side (traced as "ProviderFacade::initialize()" and
+// "ProviderFacade::unload()") and the storage adapter they start and stop; the alert provider's
+// start-up scan is installed here as the one ProviderFacade::initializeIndications runs.
 //
 // The storage adapter object holds no state of its own: start-up and unload each make a fresh
 // one through the installed factory for their one call (startup or shutdown) and let it go.
@@ -23,6 +24,16 @@ namespace cim::prov {
 void initializeNonQelaData();
 
 namespace smi13 {
+
+// Builds, in this order, the repository (restoring the persisted objects), the event distributor,
+// the internal and the interop dispatcher with their providers, the storage adapter's start-up and
+// the job monitor; switches indications off. A failure stops at the failing step, leaves what was
+// built before it, and leaves as cim::adap::CimException. Called by StartupGate::start.
+void initialize();
+// Takes down what initialize built (a partial start included): the dispatchers with their
+// providers, the job monitor, the storage adapter, the event distributor and the repository.
+// Called by StartupGate::stop.
+void unload();
 
 // Makes a storage adapter object; the caller owns it.
 using StorageAdapterFactory = std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> (*)();
