@@ -81,47 +81,48 @@ bool statusPortFree()
     return !listening;
 }
 
+// Runs `use` on the service opened with `access` (not when it cannot be opened) and closes it.
+template <class Use>
+void withService(DWORD access, Use use)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", access);
+    if (service != nullptr) {
+        use(service);
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+}
+
 // The running service's process (to wait for and to end), null when it cannot be had.
 HANDLE serviceProcess()
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_QUERY_STATUS);
-    SERVICE_STATUS_PROCESS status{};
-    DWORD needed = 0;
     HANDLE process = nullptr;
-    if (service != nullptr &&
-        QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
-                             &needed) &&
-        status.dwProcessId != 0)
-        process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, status.dwProcessId);
-    if (service != nullptr)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    withService(SERVICE_QUERY_STATUS, [&](SC_HANDLE service) {
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        if (QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                 &needed) &&
+            status.dwProcessId != 0)
+            process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, status.dwProcessId);
+    });
     return process;
 }
 
 bool startService()
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_START);
-    bool const started = service != nullptr && StartServiceW(service, 0, nullptr);
-    if (service != nullptr)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    bool started = false;
+    withService(SERVICE_START, [&](SC_HANDLE service) { started = StartServiceW(service, 0, nullptr) != FALSE; });
     return started;
 }
 
 // Sends the stop control; the service manager may hold the call while the service stops.
 void stopService()
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_STOP);
-    SERVICE_STATUS status{};
-    if (service != nullptr) {
+    withService(SERVICE_STOP, [](SC_HANDLE service) {
+        SERVICE_STATUS status{};
         ControlService(service, SERVICE_CONTROL_STOP, &status);
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
+    });
 }
 
 class ServiceProgramTest : public ::testing::Test {

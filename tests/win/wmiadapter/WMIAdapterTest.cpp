@@ -16,6 +16,7 @@
 #include "standins/win/wmiclient/RecordingInitSink.h"
 #include "standins/win/wmiclient/WMIClientSeams.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/win/wmiadapter/WMITestText.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +73,7 @@ FakeWbemServices* makeNamespace() {
     return nameSpace;
 }
 
-std::wstring textOf(IWbemClassObject* object, const wchar_t* name) {
-    VARIANT value;
-    VariantInit(&value);
-    std::wstring result = L"<none>";
-    if (SUCCEEDED(object->Get(name, 0, &value, nullptr, nullptr)) && value.vt == VT_BSTR)
-        result = value.bstrVal;
-    VariantClear(&value);
-    return result;
-}
+using wmitest::textOf;
 
 std::vector<HRESULT> statuses(const RecordingObjectSink* sink) {
     std::vector<HRESULT> result;

@@ -11,6 +11,7 @@
 #include "standins/win/wmiclient/RecordingInitSink.h"
 #include "standins/win/wmiclient/WMIClientSeams.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/win/wmiadapter/WMITestText.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,9 @@ using standins::win::FakeWbemServices;
 using standins::win::RecordingInitSink;
 using standins::win::RecordingObjectSink;
 using standins::win::WMIClientSeams;
+using wmitest::textOf;
 
 // The stand-in library's folder, as wine sees it (the Linux root is drive Z:).
-// A string property's text, "<none>" when it has none.
-std::wstring text(IWbemClassObject* object, const wchar_t* name) {
-    VARIANT value;
-    VariantInit(&value);
-    std::wstring result = L"<none>";
-    if (SUCCEEDED(object->Get(name, 0, &value, nullptr, nullptr)) && value.vt == VT_BSTR)
-        result = value.bstrVal;
-    VariantClear(&value);
-    return result;
-}
-
 std::string libraryDir() {
     std::string dir = "Z:";
     for (char c : std::string(QVK_VELTOLIBTJ_DIR))
@@ -215,7 +206,7 @@ TEST_F(WMIStorageTest, AVolumeDeletionReachesTheEventSinkThroughTheIndicationQue
         EXPECT_EQ(WBEM_S_NO_ERROR, m_Adapter->CreateInstanceEnumAsync(name, 0, nullptr, volumes.get()));
         SysFreeString(name);
         ASSERT_EQ(1u, volumes->indicated().size());
-        mirror = text(volumes->indicated()[0].get(), L"DeviceID");
+        mirror = textOf(volumes->indicated()[0].get(), L"DeviceID");
     }
     IWbemEventProvider* events = nullptr;
     ASSERT_EQ(S_OK, m_Adapter->QueryInterface(IID_IWbemEventProvider, reinterpret_cast<void**>(&events)));
@@ -236,7 +227,7 @@ TEST_F(WMIStorageTest, AVolumeDeletionReachesTheEventSinkThroughTheIndicationQue
     EXPECT_FALSE(eventSink->indicatedAfterStatus());
     std::vector<std::wstring> deletedVolumes;
     for (auto const& indication : eventSink->indicated()) {
-        if (text(indication.get(), L"__CLASS") != L"QVK_InstDeletion")
+        if (textOf(indication.get(), L"__CLASS") != L"QVK_InstDeletion")
             continue;
         VARIANT source;
         VariantInit(&source);
@@ -245,8 +236,8 @@ TEST_F(WMIStorageTest, AVolumeDeletionReachesTheEventSinkThroughTheIndicationQue
         FakeRef<IWbemClassObject> embedded;
         ASSERT_EQ(S_OK, source.punkVal->QueryInterface(IID_IWbemClassObject, reinterpret_cast<void**>(embedded.out())));
         VariantClear(&source);
-        if (text(embedded.get(), L"__CLASS") == L"QVK_StorageVolume")
-            deletedVolumes.push_back(text(embedded.get(), L"DeviceID"));
+        if (textOf(embedded.get(), L"__CLASS") == L"QVK_StorageVolume")
+            deletedVolumes.push_back(textOf(embedded.get(), L"DeviceID"));
     }
     EXPECT_NE(L"<none>", mirror);
     EXPECT_EQ(std::vector<std::wstring>{mirror}, deletedVolumes);
