@@ -639,6 +639,7 @@ STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long flags
         std::unique_ptr<CimInstance> cimInstance;
         if (!create) {
             WMIHelper::convertWMIObjectPathToQelaObjectPath(instance, path);
+            path->setNameSpace(path->getNameSpace());
             if ((flags & WBEM_FLAG_UPDATE_ONLY) == 0 && !wmiNamesInstance(*path)) {
                 create = true;
                 path.reset();

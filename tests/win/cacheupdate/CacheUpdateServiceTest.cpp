@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "cacheupdate/TraceLog.h"
 #include "tests/win/cacheupdate/TanderTestSupport.h"
 
 using namespace tandertest;
@@ -312,8 +313,8 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
     } const rows[] = {
         // No provider listed: the lookup polls for ten minutes.
         {"provider lookup", "limit 600\n", nullptr},
-        // Before the event registration has made gDoneEvent.
-        {"library initialisation", "limit 0\nVantrel Logic|P\n", "hold 0 0\n"},
+        // The library's start: its newest event asked for, then the registration itself.
+        {"event sequence query", "limit 0\nVantrel Logic|P\n", "hold 7 0\n"},
         {"event registration", "limit 0\nVantrel Logic|P\n", "hold 0 1\n"},
     };
     setProviderKey(true);
@@ -336,10 +337,11 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
         ASSERT_EQ(WaitForSingleObject(reached, 60000), WAIT_OBJECT_0);
 
         std::thread stop(stopService);
-        // The stop request has reached the worker (its entry is written just before it), while
-        // the step still runs; then the held command goes on.
-        EXPECT_TRUE(eventually([] { return contains(readText("C:\\vantrel\\standin\\eventlog.txt"),
-                                                    "information VantrelTanderSvc|Cindral in OnStop\n"); }));
+        // The stop signal is set while the step still runs (traced once the configuration, read
+        // as the registration begins, switched the trace on); then the held command goes on.
+        if (row.hold != nullptr) {
+            EXPECT_TRUE(eventually([] { return contains(readText(TRACE_LOG_PATH), " : SetSignalEvtPresentinQueue. \n"); }));
+        }
         SetEvent(release);
         bool const stopped = eventually([] { return serviceState() == SERVICE_STOPPED; });
         EXPECT_TRUE(stopped);
@@ -348,6 +350,7 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
         stop.join();
         EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
         std::string const log = readText("C:\\vantrel\\standin\\eventlog.txt");
+        EXPECT_TRUE(contains(log, "information VantrelTanderSvc|Cindral in OnStop\n")) << log;
         EXPECT_FALSE(contains(log, "Service Start Successfull.")) << log;
         EXPECT_FALSE(contains(log, "error ")) << log;
         EXPECT_EQ(run(TANDER_SEAMED_EXE, L"-remove"), "VantrelTanderSvc is removed.\n");
