@@ -469,10 +469,13 @@ TEST(RecordingObjectSinkTest, ARefusedIndicateAndAnIndicateAfterTheClosingStatus
 }
 
 TEST_F(WMIAdapterTest, ARefusedIndicateFailsTheRequestOnceAndNothingFollowsTheStatus) {
-    const wchar_t* const objectManager =
+    // The object manager by its own keys: its SystemName is this host's name.
+    std::string const host = env::System::getHostName();
+    std::wstring const objectManagerPath =
         L"\\\\TESTHOST\\root\\qvk:QVK_ObjectManager.CreationClassName=\"QVK_ObjectManager\","
         L"Name=\"Vantrel : Quorvan ObjectManager\",SystemCreationClassName=\"QVK_ComputerSystem\","
-        L"SystemName=\"TESTHOST\"";
+        L"SystemName=\"" + std::wstring(host.begin(), host.end()) + L"\"";
+    const wchar_t* const objectManager = objectManagerPath.c_str();
     struct Row {
         const char* name;
         std::function<HRESULT(RecordingObjectSink*)> request;
