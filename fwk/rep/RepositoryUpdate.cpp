@@ -171,8 +171,9 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
         if (index != nullptr)
             indexPut(index, stored);
     }
-    // Under the write lock no reader holds attribute pointers of the stored object.
-    stored->releaseRetiredAttributes();
+    // A reader of the read lock holds no attribute pointer now; a refresh, which reads the card
+    // outside the read lock in a reader section of its own, may: what it can hold stays.
+    stored->reclaimRetiredAttributes();
 }
 
 bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
