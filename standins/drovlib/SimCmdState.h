@@ -17,6 +17,7 @@
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/EventCodes.h"
 #include "standins/drovlib/SimModel.h"
 #include "standins/drovlib/SimRegistry.h"
 
@@ -150,51 +151,51 @@ constexpr int8_t CLASS_CRITICAL = 2;
 
 // Event codes the simulated firmware logs.
 namespace evt {
-constexpr uint16_t CFG_CLEARED = 4;
-constexpr uint16_t ALARM_DISABLED = 7;
-constexpr uint16_t ALARM_ENABLED = 8;
-constexpr uint16_t FLASH_OK = 22;
-constexpr uint16_t PR_DONE = 35;
-constexpr uint16_t PR_START = 39;
-constexpr uint16_t BGI_DONE = 48;
-constexpr uint16_t BGI_START = 53;
-constexpr uint16_t CC_ABORTED = 56;
-constexpr uint16_t CC_DONE = 58;
-constexpr uint16_t CC_START = 66;
-constexpr uint16_t INIT_ABORTED = 67;
-constexpr uint16_t INIT_START_FAST = 70;
-constexpr uint16_t INIT_START_FULL = 71;
-constexpr uint16_t INIT_SUCCESSFUL = 72;
-constexpr uint16_t LD_PROP_CHANGE = 73;
-constexpr uint16_t RECON_DONE = 74;
-constexpr uint16_t RECON_START = 80;
-constexpr uint16_t LD_STATE_CHANGE = 81;
-constexpr uint16_t PD_CLEAR_ABORTED = 82;
-constexpr uint16_t PD_CLEAR_STARTED = 85;
-constexpr uint16_t PD_CLEAR_SUCCESSFUL = 86;
-constexpr uint16_t PD_RBLD_ABORT_BY_USER = 98;
-constexpr uint16_t PD_RBLD_DONE = 100;
-constexpr uint16_t PD_INSERTED = 91;
-constexpr uint16_t PD_RBLD_START = 106;
-constexpr uint16_t PD_REMOVED = 112;
-constexpr uint16_t PD_STATE_CHANGE = 114;
-constexpr uint16_t SPARE_DEDICATED_CREATED = 132;
-constexpr uint16_t SPARE_DEDICATED_DISABLED = 133;
-constexpr uint16_t SPARE_GLOBAL_CREATED = 135;
-constexpr uint16_t SPARE_GLOBAL_DISABLED = 136;
-constexpr uint16_t LD_CREATED = 138;
-constexpr uint16_t LD_DELETED = 139;
-constexpr uint16_t BBU_LEARN_STARTED = 150;
-constexpr uint16_t BBU_LEARN_DONE = 151;
-constexpr uint16_t ENCL_COMMUNICATION_LOST = 166;
-constexpr uint16_t ENCL_PS_OFF = 204;
-constexpr uint16_t ENCL_PS_ON = 205;
-constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = 215;
-constexpr uint16_t DIAG_SELF_CHECK_DONE = 217;
-constexpr uint16_t CTRL_PROP_CHANGED = 303;
-constexpr uint16_t COPYBACK_START = 276;
-constexpr uint16_t COPYBACK_DONE = 278;
-constexpr uint16_t COPYBACK_ABORT_BY_USER = 293;
+constexpr uint16_t CFG_CLEARED = QV_EVT_CFG_CLEARED;
+constexpr uint16_t ALARM_DISABLED = QV_EVT_CTRL_ALARM_DISABLED;
+constexpr uint16_t ALARM_ENABLED = QV_EVT_CTRL_ALARM_ENABLED;
+constexpr uint16_t FLASH_OK = QV_EVT_CTRL_FLASH_OK;
+constexpr uint16_t PR_DONE = QV_EVT_CTRL_PR_DONE;
+constexpr uint16_t PR_START = QV_EVT_CTRL_PR_START;
+constexpr uint16_t BGI_DONE = QV_EVT_LD_BGI_DONE;
+constexpr uint16_t BGI_START = QV_EVT_LD_BGI_START;
+constexpr uint16_t CC_ABORTED = QV_EVT_LD_CC_ABORTED;
+constexpr uint16_t CC_DONE = QV_EVT_LD_CC_DONE;
+constexpr uint16_t CC_START = QV_EVT_LD_CC_START;
+constexpr uint16_t INIT_ABORTED = QV_EVT_LD_INIT_ABORTED;
+constexpr uint16_t INIT_START_FAST = QV_EVT_LD_INIT_START_FAST;
+constexpr uint16_t INIT_START_FULL = QV_EVT_LD_INIT_START_FULL;
+constexpr uint16_t INIT_SUCCESSFUL = QV_EVT_LD_INIT_SUCCESSFUL;
+constexpr uint16_t LD_PROP_CHANGE = QV_EVT_LD_PROP_CHANGE;
+constexpr uint16_t RECON_DONE = QV_EVT_LD_RECON_DONE;
+constexpr uint16_t RECON_START = QV_EVT_LD_RECON_START;
+constexpr uint16_t LD_STATE_CHANGE = QV_EVT_LD_STATE_CHANGE;
+constexpr uint16_t PD_CLEAR_ABORTED = QV_EVT_PD_CLEAR_ABORTED;
+constexpr uint16_t PD_CLEAR_STARTED = QV_EVT_PD_CLEAR_STARTED;
+constexpr uint16_t PD_CLEAR_SUCCESSFUL = QV_EVT_PD_CLEAR_SUCCESSFUL;
+constexpr uint16_t PD_RBLD_ABORT_BY_USER = QV_EVT_PD_RBLD_ABORT_BY_USER;
+constexpr uint16_t PD_RBLD_DONE = QV_EVT_PD_RBLD_DONE_PD;
+constexpr uint16_t PD_INSERTED = QV_EVT_PD_INSERTED;
+constexpr uint16_t PD_RBLD_START = QV_EVT_PD_RBLD_START_AUTO;
+constexpr uint16_t PD_REMOVED = QV_EVT_PD_REMOVED;
+constexpr uint16_t PD_STATE_CHANGE = QV_EVT_PD_STATE_CHANGE;
+constexpr uint16_t SPARE_DEDICATED_CREATED = QV_EVT_PD_SPARE_DEDICATED_CREATED;
+constexpr uint16_t SPARE_DEDICATED_DISABLED = QV_EVT_PD_SPARE_DEDICATED_DISABLED;
+constexpr uint16_t SPARE_GLOBAL_CREATED = QV_EVT_PD_SPARE_GLOBAL_CREATED;
+constexpr uint16_t SPARE_GLOBAL_DISABLED = QV_EVT_PD_SPARE_GLOBAL_DISABLED;
+constexpr uint16_t LD_CREATED = QV_EVT_LD_CREATED;
+constexpr uint16_t LD_DELETED = QV_EVT_LD_DELETED;
+constexpr uint16_t BBU_LEARN_STARTED = QV_EVT_BBU_REPLACEMENT_NEEDED_SOH_BAD;
+constexpr uint16_t BBU_LEARN_DONE = QV_EVT_BBU_RELEARN_STARTED;
+constexpr uint16_t ENCL_COMMUNICATION_LOST = QV_EVT_ENCL_COMMUNICATION_LOST;
+constexpr uint16_t ENCL_PS_OFF = QV_EVT_ENCL_POWER_SUPPLY_OFF;
+constexpr uint16_t ENCL_PS_ON = QV_EVT_ENCL_POWER_SUPPLY_ON;
+constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = QV_EVT_DIAG_SELF_CHECK_TEST_PASS;
+constexpr uint16_t DIAG_SELF_CHECK_DONE = QV_EVT_DIAG_SELF_CHECK_DONE;
+constexpr uint16_t CTRL_PROP_CHANGED = QV_EVT_CTRL_PROP_CHANGED;
+constexpr uint16_t COPYBACK_START = QV_EVT_PD_COPYBACK_START;
+constexpr uint16_t COPYBACK_DONE = QV_EVT_PD_COPYBACK_DONE;
+constexpr uint16_t COPYBACK_ABORT_BY_USER = QV_EVT_PD_COPYBACK_ABORT_BY_USER;
 }  // namespace evt
 
 // Argument type of the events about a drive pair: u16 first drive (the copyback's destination) at

@@ -82,6 +82,7 @@
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/EventCodes.h"
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
@@ -114,13 +115,13 @@ constexpr uint16_t FLASH_MIB = 4;             // the controller's flash
 constexpr char VERSION_MARKER[] = "@(#)";
 
 // Event codes, locales and argument types as the card's firmware numbers them.
-constexpr uint32_t EVT_FLASH_OK = 22;
-constexpr uint32_t EVT_LD_STATE_CHANGE = 81;
-constexpr uint32_t EVT_PD_RBLD_ABORT_BY_USER = 98;
-constexpr uint32_t EVT_PD_RBLD_DONE = 100;
-constexpr uint32_t EVT_PD_RBLD_START = 106;
-constexpr uint32_t EVT_PD_STATE_CHANGE = 114;
-constexpr uint32_t EVT_RESETNOW_DONE = 452;
+constexpr uint32_t EVT_FLASH_OK = QV_EVT_CTRL_FLASH_OK;
+constexpr uint32_t EVT_LD_STATE_CHANGE = QV_EVT_LD_STATE_CHANGE;
+constexpr uint32_t EVT_PD_RBLD_ABORT_BY_USER = QV_EVT_PD_RBLD_ABORT_BY_USER;
+constexpr uint32_t EVT_PD_RBLD_DONE = QV_EVT_PD_RBLD_DONE_PD;
+constexpr uint32_t EVT_PD_RBLD_START = QV_EVT_PD_RBLD_START_AUTO;
+constexpr uint32_t EVT_PD_STATE_CHANGE = QV_EVT_PD_STATE_CHANGE;
+constexpr uint32_t EVT_RESETNOW_DONE = QV_EVT_CTRL_RESETNOW_DONE;
 constexpr uint8_t ARGS_NONE = 0;
 constexpr uint8_t ARGS_LD = 2;   // u16 target id; u32 previous and new state at 4 and 8
 constexpr uint8_t ARGS_PD = 10;  // u16 device id, slot at 3; u32 previous and new state at 4 and 8
