@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fails when a source writes a firmware command code or a repository attribute id as a bare
-# number instead of by its name: the command codes live in cardlib/records/Opcodes.h and the
-# attribute ids in each repository class's attribute names (vxk/dtype/*Attributes.h and the
-# classes' KEY_ constants), and every other file names them. Tests are not checked: they pin the
+# Fails when a source writes a firmware command code, a firmware event code or a repository
+# attribute id as a bare number instead of by its name: the command codes live in
+# cardlib/records/Opcodes.h, the event codes in cardlib/records/EventCodes.h and the attribute ids
+# in each repository class's attribute names (vxk/dtype/*Attributes.h and the classes' KEY_
+# constants), and every other file names them. Tests are not checked: they pin the
 # wire values on their own.
 # Usage: check-wire-literals.sh <source root>
 set -euo pipefail
@@ -39,5 +40,19 @@ found=$(grep -rnE '^\s*namespace\s+[A-Za-z_0-9]+\s*=\s*vxk::dtype::[A-Za-z_0-9]+
           --include='*.h' --include='*.cpp' |
         sed -nE '/namespace\s+([A-Za-z_0-9]+)\s*=\s*vxk::dtype::\1\s*;/!p' || true)
 [ -z "$found" ] || report "attribute namespaces reached under another name:" "$found"
+
+# An event code compared, switched on or defined by its number: in the event handlers, the code
+# an event record carries (the handlers' argument-form table of code ranges per argument layout,
+# AENHandlerEventText.cpp, is a data table of its own and not checked), and anywhere a constant
+# named for an event.
+found=$(grep -nE '(\bcode(\(\))?\s*[!=]=\s*[0-9]+\b|^\s*case\s+[0-9]+\s*:)' vxk/adap/AENHandler*.cpp || true)
+[ -z "$found" ] || report "event handlers testing bare event codes (name them from cardlib/records/EventCodes.h):" "$found"
+found=$(grep -rnE '\b(constexpr|const)\s+[a-z0-9_]+\s+(QV_)?EVT_[A-Z0-9_]+\s*=\s*[0-9]+' "${folders[@]}" \
+          --include='*.h' --include='*.cpp' --include='*.inc' |
+        grep -vE '^cardlib/records/EventCodes\.h:|EVT_(LOCALE|LIST)_' || true)
+[ -z "$found" ] || report "event codes defined again as numbers (name them from cardlib/records/EventCodes.h):" "$found"
+# The simulated firmware's event names are the header's codes.
+found=$(sed -n '/^namespace evt {/,/^}  \/\/ namespace evt/p' standins/drovlib/SimCmdState.h | grep -E '=\s*[0-9]+\s*;' || true)
+[ -z "$found" ] || report "simulated firmware event codes written as numbers (standins/drovlib/SimCmdState.h):" "$found"
 
 exit "$status"

@@ -11,11 +11,14 @@ namespace fwk::dtype {
 
 struct JobStates {
     enum JOB_STATE_ENUM {
+        JOB_STATE_NEW = 2,
+        JOB_STATE_STARTING = 3,
         JOB_STATE_RUNNING = 4,
         JOB_STATE_SUSPENDED = 5,
         JOB_STATE_COMPLETED = 7,
         JOB_STATE_TERMINATED = 8,   // a terminate request
         JOB_STATE_KILLED = 9,       // a kill request
+        JOB_STATE_EXCEPTION = 10,   // the operation failed
         JOB_STATE_NO_ACTIVITY = 11
     };
 };

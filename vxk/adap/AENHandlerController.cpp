@@ -33,32 +33,77 @@ using vxk::dtype::Controller;
 namespace {
 
 // Controller attributes the events write.
-constexpr int C_PORT_COUNT = 14;
-constexpr int C_PORT_ADDR = 15;
-constexpr int C_PENDING_COUNT = 23;
-constexpr int C_REBUILD_RATE = 125;
-constexpr int C_PR_RATE = 126;
-constexpr int C_BGI_RATE = 127;
-constexpr int C_CC_RATE = 128;
-constexpr int C_RECON_RATE = 129;
-constexpr int C_ALARM = 135;
-constexpr int C_PACKAGE_VERSION = 144;
-constexpr int C_PORT_ADDR2 = 145;
-constexpr int C_EVENT_STRING = 149;
-constexpr int C_CACHE_PINNED = 179;
-constexpr int C_ALLOW_ENCRYPTION = 181;
-constexpr int C_FDE_ONLY = 182;
-constexpr int C_SPIN_DOWN_TIME = 213;
-constexpr int C_PHY_TUPLE = 233;
-constexpr int E_EVENT_STRING = 60;
+constexpr int C_PORT_COUNT = vxk::dtype::ctrlattr::DEVICE_PORT_COUNT;
+constexpr int C_PORT_ADDR = vxk::dtype::ctrlattr::DEVICE_PORT_ADDR;
+constexpr int C_PENDING_COUNT = vxk::dtype::ctrlattr::PENDING_IMAGE_COMPONENT_COUNT;
+constexpr int C_REBUILD_RATE = vxk::dtype::ctrlattr::REBUILD_RATE;
+constexpr int C_PR_RATE = vxk::dtype::ctrlattr::PATROL_READ_RATE;
+constexpr int C_BGI_RATE = vxk::dtype::ctrlattr::BGI_RATE;
+constexpr int C_CC_RATE = vxk::dtype::ctrlattr::CC_RATE;
+constexpr int C_RECON_RATE = vxk::dtype::ctrlattr::RECON_RATE;
+constexpr int C_ALARM = vxk::dtype::ctrlattr::ALARM_ENABLE;
+constexpr int C_PACKAGE_VERSION = vxk::dtype::ctrlattr::PACKAGE_VERSION;
+constexpr int C_PORT_ADDR2 = vxk::dtype::ctrlattr::DEVICE_PORT_ADDR2;
+constexpr int C_EVENT_STRING = vxk::dtype::ctrlattr::EVENT_STRING;
+constexpr int C_CACHE_PINNED = vxk::dtype::ctrlattr::CACHE_PINNED;
+constexpr int C_ALLOW_ENCRYPTION = vxk::dtype::ctrlattr::ALLOW_CTRL_ENCRYPTION;
+constexpr int C_FDE_ONLY = vxk::dtype::ctrlattr::USE_FDE_ONLY;
+constexpr int C_SPIN_DOWN_TIME = vxk::dtype::ctrlattr::SPIN_DOWN_TIME;
+constexpr int C_PHY_TUPLE = vxk::dtype::ctrlattr::PHY_CONNECTIONS;
+constexpr int E_EVENT_STRING = vxk::dtype::Enclosure::KEY_EVENT_STRING;
 
-// Rate events: code, attribute.
-struct RateRow {
-    uint32_t code;
-    int key;
+// What a controller event does to the controller object once the patrol-read job's step is
+// taken.
+enum class ControllerThen : uint8_t {
+    RECORD_EVENT_TEXT,           // the controller's event text set and delivered
+    SET_RATE,                    // the row's attribute takes the event's rate, with the event text
+    SET_WITH_EVENT_TEXT,         // the row's attribute takes the row's value, with the event text
+    SET,                         // the row's attribute takes the row's value
+    PATROL_READ_STARTED,
+    READ_FIRMWARE_PACKAGE,
+    READ_PROPERTIES,
+    PIN_CACHE,
+    MARK_PINNED_VOLUMES,
+    MARK_DISCARDED_VOLUMES,
+    DESTAGE_CACHE,
 };
-constexpr RateRow RATE_ROWS[] = {{9, C_BGI_RATE}, {14, C_CC_RATE}, {37, C_PR_RATE}, {40, C_REBUILD_RATE},
-                                 {41, C_RECON_RATE}};
+
+// A controller event: what it does to the patrol-read job, then to the controller (the attribute
+// and value the setting kinds write; NO_ATTRIBUTE for the others). Codes without a row record
+// the event text.
+constexpr int NO_ATTRIBUTE = -1;
+struct ControllerRow {
+    uint32_t code;
+    JobStep patrolRead;
+    ControllerThen then;
+    int key;
+    int value;
+};
+
+constexpr ControllerRow CONTROLLER_ROWS[] = {
+    {QV_EVT_CTRL_BGI_RATE_CHANGED, NO_JOB, ControllerThen::SET_RATE, C_BGI_RATE, 0},
+    {QV_EVT_CTRL_CC_RATE_CHANGED, NO_JOB, ControllerThen::SET_RATE, C_CC_RATE, 0},
+    {QV_EVT_CTRL_PR_RATE_CHANGED, NO_JOB, ControllerThen::SET_RATE, C_PR_RATE, 0},
+    {QV_EVT_CTRL_REBUILD_RATE_CHANGED, NO_JOB, ControllerThen::SET_RATE, C_REBUILD_RATE, 0},
+    {QV_EVT_CTRL_RECON_RATE_CHANGED, NO_JOB, ControllerThen::SET_RATE, C_RECON_RATE, 0},
+    {QV_EVT_CTRL_ALARM_DISABLED, NO_JOB, ControllerThen::SET_WITH_EVENT_TEXT, C_ALARM, 0},
+    {QV_EVT_CTRL_ALARM_ENABLED, NO_JOB, ControllerThen::SET_WITH_EVENT_TEXT, C_ALARM, 1},
+    {QV_EVT_CTRL_LOCK_KEY_CREATED, NO_JOB, ControllerThen::SET, Controller::KEY_LOCK_KEY_ASSIGNED, 1},
+    {QV_EVT_CTRL_LOCK_KEY_DESTROYED, NO_JOB, ControllerThen::SET, Controller::KEY_LOCK_KEY_ASSIGNED, 0},
+    {QV_EVT_CTRL_PR_DONE, COMPLETES, ControllerThen::RECORD_EVENT_TEXT, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_PR_PAUSE, movesTo(JOB_SUSPENDED), ControllerThen::RECORD_EVENT_TEXT, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_PR_RESUME, movesTo(JOB_RUNNING), ControllerThen::RECORD_EVENT_TEXT, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_PR_START, NO_JOB, ControllerThen::PATROL_READ_STARTED, NO_ATTRIBUTE, 0},
+    {QV_EVT_PD_PR_PROGRESS, NO_JOB, ControllerThen::PATROL_READ_STARTED, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_FLASH_OK, NO_JOB, ControllerThen::READ_FIRMWARE_PACKAGE, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_RESETNOW_DONE, NO_JOB, ControllerThen::READ_FIRMWARE_PACKAGE, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_PROP_CHANGED, NO_JOB, ControllerThen::READ_PROPERTIES, NO_ATTRIBUTE, 0},
+    {QV_EVT_LD_CACHE_PINNED, NO_JOB, ControllerThen::PIN_CACHE, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_BOOT_LDS_CACHE_PINNED, NO_JOB, ControllerThen::MARK_PINNED_VOLUMES, NO_ATTRIBUTE, 0},
+    {QV_EVT_CTRL_LDS_CACHE_DISCARDED_BY_USER, NO_JOB, ControllerThen::MARK_DISCARDED_VOLUMES, NO_ATTRIBUTE, 0},
+    {QV_EVT_LD_CACHE_DESTAGED, NO_JOB, ControllerThen::DESTAGE_CACHE, NO_ATTRIBUTE, 0},
+};
+static_assert(oneRowPerCode(CONTROLLER_ROWS), "one row per event code");
 
 // Controller properties of the on/off word compared before they are written (attribute, bit);
 // useFdeOnly is handled on its own as it brings allowCtrlEncryption along.
@@ -66,17 +111,34 @@ struct PropRow {
     int key;
     int bit;
 };
-constexpr PropRow PROP_ROWS[] = {{189, 2},  {190, 4}, {191, 7},  {212, 12}, {192, 8},  {193, 9}, {177, 0},
-                                 {175, 5},  {176, 6}, {194, 1},  {234, 16}, {235, 17}};
-constexpr PropRow EMERGENCY_ROWS[] = {{205, 18}, {206, 19}, {207, 20}};
+namespace ctrlattr = vxk::dtype::ctrlattr;
+constexpr PropRow PROP_ROWS[] = {{ctrlattr::PR_CORRECT_UNCONFIGURED_AREAS, 2},
+                                 {ctrlattr::DISABLE_NCQ, 4},
+                                 {ctrlattr::ENABLE_SPIN_DOWN_UG, 7},
+                                 {ctrlattr::DISABLE_SPIN_DOWN_HS, 12},
+                                 {ctrlattr::AUTO_ENHANCED_IMPORT, 8},
+                                 {ctrlattr::ENABLE_SECRET_KEY_CONTROL, 9},
+                                 {ctrlattr::COPYBACK_DISABLE, 0},
+                                 {ctrlattr::SSD_COPYBACK_ENABLED, 5},
+                                 {ctrlattr::SSD_PATROL_READ_ENABLED, 6},
+                                 {ctrlattr::SMART_ER_ENABLED, 1},
+                                 {ctrlattr::ENABLE_PI, 16},
+                                 {ctrlattr::PREVENT_PI_IMPORT, 17}};
+constexpr PropRow EMERGENCY_ROWS[] = {{ctrlattr::USE_GLOBAL_SPARES_FOR_EMERGENCY, 18},
+                                      {ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY, 19},
+                                      {ctrlattr::USE_EMERGENCY_SPARES_FOR_SMART, 20}};
 constexpr size_t CTRL_ONOFF_AT = 1568;
 constexpr size_t CTRL_ENCRYPTION_AT = 1509;
 
 // Image components: the attributes of the BIOS and APP kinds (version, date, time).
-constexpr int ACTIVE_BIOS[] = {216, 217, 218};
-constexpr int ACTIVE_APP[] = {219, 220, 221};
-constexpr int PENDING_BIOS[] = {222, 223, 224};
-constexpr int PENDING_APP[] = {225, 226, 227};
+constexpr int ACTIVE_BIOS[] = {ctrlattr::IMAGE_BIOS_VERSION, ctrlattr::IMAGE_BIOS_BUILD_DATE,
+                               ctrlattr::IMAGE_BIOS_BUILD_TIME};
+constexpr int ACTIVE_APP[] = {ctrlattr::IMAGE_APP_VERSION, ctrlattr::IMAGE_APP_BUILD_DATE,
+                              ctrlattr::IMAGE_APP_BUILD_TIME};
+constexpr int PENDING_BIOS[] = {ctrlattr::PENDING_IMAGE_BIOS_VERSION, ctrlattr::PENDING_IMAGE_BIOS_BUILD_DATE,
+                                ctrlattr::PENDING_IMAGE_BIOS_BUILD_TIME};
+constexpr int PENDING_APP[] = {ctrlattr::PENDING_IMAGE_APP_VERSION, ctrlattr::PENDING_IMAGE_APP_BUILD_DATE,
+                               ctrlattr::PENDING_IMAGE_APP_BUILD_TIME};
 
 std::string field(char const* text, size_t width) { return std::string(text, strnlen(text, width)); }
 
@@ -171,7 +233,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
     }
     uint32_t const ctrlId = v.ctrlId();
     uint32_t const code = v.code();
-    uint32_t const rate = v.argType() == 17 ? v.a32(0) : 0;
+    uint32_t const rate = v.argType() == QV_EVT_ARGS_RATE ? v.a32(0) : 0;
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     auto closing = [&]() {
         setStr(copy.get(), C_EVENT_STRING, v.description());
@@ -182,33 +244,28 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
         modifyRepositoryObject(copy.release());
         return 0;
     };
-    for (RateRow const& row : RATE_ROWS)
-        if (row.code == code) {
-            setInt(copy.get(), row.key, rate);
+    ControllerRow const* action = rowOf(CONTROLLER_ROWS, code);
+    if (action == nullptr)
+        return closing();
+    // A patrol read belongs to the whole controller: its job is named by the controller.
+    moveActiveJob<vxk::dtype::BadBlockScanJobComponent>(action->patrolRead, facade, v, static_cast<int>(ctrlId),
+                                                         "");
+    switch (action->then) {
+        case ControllerThen::RECORD_EVENT_TEXT:
             return closing();
-        }
-    using Scan = vxk::dtype::BadBlockScanJobComponent;
-    switch (code) {
-        case 7:
-        case 8:
-            setInt(copy.get(), C_ALARM, code == 8 ? 1 : 0);
+        case ControllerThen::SET_RATE:
+            setInt(copy.get(), action->key, rate);
             return closing();
-        case 35:
-            updateActiveJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", 7, 100);
+        case ControllerThen::SET_WITH_EVENT_TEXT:
+            setInt(copy.get(), action->key, action->value);
             return closing();
-        case 36:
-            updateActiveJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", 5, -1);
-            return closing();
-        case 38:
-            updateActiveJob<Scan>(facade, ctrlId, static_cast<int>(ctrlId), "", 4, -1);
-            return closing();
-        case 39:
-        case 94: {
+        case ControllerThen::SET:
+            setInt(copy.get(), action->key, action->value);
+            return modifyOnly();
+        case ControllerThen::PATROL_READ_STARTED:
             recordPatrolReadForReport(facade, ctrlId, v.timeStamp(), system);
             return closing();
-        }
-        case 22:
-        case 452: {
+        case ControllerThen::READ_FIRMWARE_PACKAGE: {
             auto info = std::make_unique<_QV_CTRL_INFO>();
             std::memset(info.get(), 0, sizeof *info);
             uint32_t const status = facade == nullptr ? 0x800A : facade->getControllerInfo(ctrlId, *info);
@@ -227,7 +284,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
                                PENDING_BIOS, PENDING_APP);
             return modifyOnly();
         }
-        case 303: {
+        case ControllerThen::READ_PROPERTIES: {
             auto info = std::make_unique<_QV_CTRL_INFO>();
             std::memset(info.get(), 0, sizeof *info);
             if (facade != nullptr && facade->getControllerInfo(ctrlId, *info) == 0) {
@@ -241,7 +298,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
                            reinterpret_cast<uint8_t const*>(info.get())[CTRL_ENCRYPTION_AT] & 1);
                 }
                 for (PropRow const& row : PROP_ROWS) {
-                    if (row.key == 212) {
+                    if (row.key == ctrlattr::DISABLE_SPIN_DOWN_HS) {
                         // The spin-down time comes before the spin-down of hot spares.
                         long long const minutes = info->properties.spinDownTime;
                         if (intOr(controller, C_SPIN_DOWN_TIME, -1) != minutes)
@@ -253,18 +310,14 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             return modifyOnly();
         }
-        case 308:
-        case 314:
-            setInt(copy.get(), Controller::KEY_LOCK_KEY_ASSIGNED, code == 308 ? 1 : 0);
-            return modifyOnly();
-        case 323:
+        case ControllerThen::PIN_CACHE:
             if (intOr(controller, C_CACHE_PINNED, 0) != 0)
                 return closing();
             setInt(copy.get(), C_CACHE_PINNED, 1);
             return modifyOnly();
-        case 324:
-        case 325: {
-            bool const pinned = code == 324;
+        case ControllerThen::MARK_PINNED_VOLUMES:
+        case ControllerThen::MARK_DISCARDED_VOLUMES: {
+            bool const pinned = action->then == ControllerThen::MARK_PINNED_VOLUMES;
             setInt(copy.get(), C_CACHE_PINNED, pinned ? 1 : 0);
             modifyRepositoryObject(copy.release());
             unsigned const count = v.a8(0);
@@ -295,7 +348,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             return 0;
         }
-        case 326: {
+        case ControllerThen::DESTAGE_CACHE: {
             if (intOr(controller, C_CACHE_PINNED, 0) != 0 && facade != nullptr) {
                 uint64_t list = 0;
                 if (facade->getPinnedCacheList(ctrlId, list) == 0 && list == 0) {
@@ -305,9 +358,8 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             return closing();
         }
-        default:
-            return closing();
     }
+    return closing();
 }
 
 // ---- configuration events ----
@@ -324,13 +376,13 @@ int AENHandler::processConfigurationEvent(_VK_EVENT_DETAIL_T const& event) {
     uint32_t const ctrlId = v.ctrlId();
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     switch (v.code()) {
-        case 4:
+        case QV_EVT_CFG_CLEARED:
             processClearConfig(controller, ctrlId);
             if (facade != nullptr)
                 facade->discoverControllerData(ctrlId, controller->getTopLevelSystem());
             break;
-        case 219:
-        case 264: {
+        case QV_EVT_FOREIGN_CFG_IMPORTED:
+        case QV_EVT_FOREIGN_CFG_PARTIAL_IMPORT: {
             auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
             QVK_VERIFY(system != nullptr, fl.name(), "topLevelsystem is empty");
             _QV_CONFIG_DATA* raw = nullptr;
@@ -340,7 +392,7 @@ int AENHandler::processConfigurationEvent(_VK_EVENT_DETAIL_T const& event) {
                 system->compareAndUpdateRepository(raw);
             break;
         }
-        case 220: {
+        case QV_EVT_FOREIGN_CFG_CLEARED: {
             auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
             QVK_VERIFY(system != nullptr, fl.name(), "TopLevelSystem pointer is null in Controller");
             List drives(vxk::serv::VexKtRepositoryIntf::getDrives(system));
@@ -416,7 +468,7 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
         &typeid(vxk::dtype::LdReconstructionJobComponent),         &typeid(vxk::dtype::PdRebuildJobComponent)};
     std::vector<fwk::dtype::RepositoryObject*> running;
     for (std::type_info const* type : JOBS) {
-        List jobs = byAttr(4, JOB_KEY_STATE, *type);
+        List jobs = byAttr(JOB_RUNNING, JOB_KEY_STATE, *type);
         if (jobs)
             running.insert(running.end(), jobs->begin(), jobs->end());
     }
@@ -429,7 +481,7 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
         if (owner == nullptr || owner->getControllerId() != ctrlId)
             continue;
         std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
-        recordJobState(change.get(), 9, -1);
+        recordJobState(change.get(), JOB_KILLED, PERCENT_KEPT);
         ended.modify(change.release());
     }
     ended.deliver();
@@ -444,16 +496,39 @@ enum EnclGroup { GROUP_OTHER, GROUP_CONTROLLER, GROUP_FANS, GROUP_POWER, GROUP_S
 
 EnclGroup enclGroup(uint32_t code) {
     switch (code) {
-        case 164: case 165: case 166: case 167: case 188: case 190: return GROUP_CONTROLLER;
-        case 168: case 169: case 170: case 208: return GROUP_FANS;
-        case 171: case 172: case 173: case 204: case 205: case 206: case 207: return GROUP_POWER;
-        case 174: case 175: case 176: return GROUP_SIMS;
-        case 184: return GROUP_TEMPS;
+        case QV_EVT_ENCL_DISCOVERED_SES:
+        case QV_EVT_ENCL_DISCOVERED_SAFTE:
+        case QV_EVT_ENCL_COMMUNICATION_LOST:
+        case QV_EVT_ENCL_COMMUNICATION_RESTORED:
+        case QV_EVT_ENCL_NOT_RESPONDING:
+        case QV_EVT_ENCL_SES_HOTPLUG_DETECTED:
+            return GROUP_CONTROLLER;
+        case QV_EVT_ENCL_FAN_FAILED:
+        case QV_EVT_ENCL_FAN_INSERTED:
+        case QV_EVT_ENCL_FAN_REMOVED:
+        case QV_EVT_ENCL_FAN_RETURNED_TO_NORMAL:
+            return GROUP_FANS;
+        case QV_EVT_ENCL_POWER_FAILED:
+        case QV_EVT_ENCL_POWER_INSERTED:
+        case QV_EVT_ENCL_POWER_REMOVED:
+        case QV_EVT_ENCL_POWER_SUPPLY_OFF:
+        case QV_EVT_ENCL_POWER_SUPPLY_ON:
+        case QV_EVT_ENCL_POWER_SUPPLY_CABLE_REMOVED:
+        case QV_EVT_ENCL_POWER_SUPPLY_CABLE_INSERTED:
+            return GROUP_POWER;
+        case QV_EVT_ENCL_SIM_FAILED:
+        case QV_EVT_ENCL_SIM_INSERTED:
+        case QV_EVT_ENCL_SIM_REMOVED:
+            return GROUP_SIMS;
+        case QV_EVT_ENCL_BAD_SENSOR:
+            return GROUP_TEMPS;
         default: return GROUP_OTHER;
     }
 }
 
-bool isLostCode(uint32_t code) { return code == 166 || code == 188; }
+bool isLostCode(uint32_t code) {
+    return code == QV_EVT_ENCL_COMMUNICATION_LOST || code == QV_EVT_ENCL_NOT_RESPONDING;
+}
 
 // Per element kind: its position among the status block's counts (after the slot count), the
 // collection and count attributes, and the tuple element ids of page and value.
@@ -559,7 +634,7 @@ int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
     uint16_t const deviceId = v.a16(0);
     fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
-    if (code == 167)
+    if (code == QV_EVT_ENCL_COMMUNICATION_RESTORED)
         rediscoverEnclosure(facade, controller, ctrlId, deviceId);
 
     vxk::dtype::Enclosure* enclosure = firstOfSystem<vxk::dtype::Enclosure>(
@@ -649,7 +724,7 @@ int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
             "repLd object is null");
         if (volume == nullptr)
             return 1;
-        if (code == 166)
+        if (code == QV_EVT_ENCL_COMMUNICATION_LOST)
             refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
     }
     return 0;

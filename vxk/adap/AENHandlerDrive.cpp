@@ -70,7 +70,102 @@ constexpr int C_ENCL_ENUMERATION = vxk::dtype::ctrlattr::OPS_SUPPORT_ENCL_ENUMER
 // Progress bits of a drive (first byte of its progress record).
 constexpr uint8_t PD_BIT_REBUILD = 0x01;
 constexpr uint8_t PD_BIT_CLEAR = 0x04;
+constexpr uint8_t PD_BIT_COPYBACK = 0x08;
 constexpr uint8_t PD_BIT_ERASE = 0x10;
+
+// The drive jobs a row touches. A copyback job is named by the first drive of the pair (its
+// destination, the first argument), which other reports than the pair's do not decode as the
+// event's drive.
+enum class DriveJob : uint8_t { NONE, CLEAR, REBUILD, COPYBACK, COPYBACK_OF_FIRST, ERASE };
+
+// What a drive event does once its job step is taken.
+enum class DriveThen : uint8_t {
+    RECORD_EVENT_TEXT,           // the drive's event text set and delivered
+    REFRESH_VOLUME,              // the drive's volume re-read, then the drive's new state
+    FINISH_ON_DRIVE,             // the drive's spares gone, its new state, its volume re-read
+    INSERTED,
+    PATROL_READ_PROGRESS,
+    READ_PREDICTIVE_FAILURES,
+    REBUILD_PROGRESS,
+    REMOVED,
+    STATE_CHANGE,
+    SPARE_CHANGE,
+    BAD_BLOCK_TABLE,
+    COPYBACK_START,
+    COPYBACK_DONE,
+    COPYBACK_STOPPED,
+    READ_FIRMWARE_VERSION,
+    READ_SECURITY,
+    READ_SECURITY_AND_LOCKS,
+    READ_POWER_STATE,
+    READ_EMERGENCY_SPARE,
+};
+
+// A drive event: what it does to the drive's job, then to the drive. Codes without a row record
+// the event text.
+struct DriveRow {
+    uint32_t code;
+    DriveJob job;
+    JobStep step;
+    DriveThen then;
+};
+
+constexpr DriveRow DRIVE_ROWS[] = {
+    {QV_EVT_PD_CLEAR_ABORTED, DriveJob::CLEAR, movesTo(JOB_KILLED), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_CLEAR_FAILED, DriveJob::CLEAR, movesTo(JOB_KILLED), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_CLEAR_PROGRESS, DriveJob::CLEAR, STARTS_WHEN_RUNNING, DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_CLEAR_STARTED, DriveJob::CLEAR, STARTS_WHEN_RUNNING, DriveThen::REFRESH_VOLUME},
+    {QV_EVT_PD_CLEAR_SUCCESSFUL, DriveJob::CLEAR, COMPLETES, DriveThen::FINISH_ON_DRIVE},
+
+    {QV_EVT_PD_RBLD_ABORT_BY_USER, DriveJob::REBUILD, movesTo(JOB_KILLED), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_RBLD_DONE_PD, DriveJob::REBUILD, COMPLETES, DriveThen::FINISH_ON_DRIVE},
+    {QV_EVT_PD_RBLD_FAILED_BAD_SOURCE, DriveJob::REBUILD, movesTo(JOB_KILLED).withError(JOB_ERROR_BAD_SOURCE),
+     DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_RBLD_FAILED_BAD_TARGET, DriveJob::REBUILD, movesTo(JOB_KILLED).withError(JOB_ERROR_BAD_TARGET),
+     DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_RBLD_STOP_BY_OWNERSHIP_LOSS, DriveJob::REBUILD,
+     movesTo(JOB_KILLED).withError(JOB_ERROR_OWNERSHIP_LOSS), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_REBUILD_MEDIUM_ERROR, DriveJob::REBUILD, movesTo(JOB_KILLED).withError(JOB_ERROR_MEDIUM),
+     DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_RBLD_PROGRESS, DriveJob::NONE, NO_JOB, DriveThen::REBUILD_PROGRESS},
+    {QV_EVT_PD_RBLD_RESUME, DriveJob::NONE, NO_JOB, DriveThen::REBUILD_PROGRESS},
+    {QV_EVT_PD_RBLD_SUSPENDED, DriveJob::REBUILD, movesTo(JOB_SUSPENDED), DriveThen::RECORD_EVENT_TEXT},
+
+    {QV_EVT_PD_COPYBACK_START, DriveJob::NONE, NO_JOB, DriveThen::COPYBACK_START},
+    {QV_EVT_PD_COPYBACK_AUTO, DriveJob::NONE, NO_JOB, DriveThen::COPYBACK_START},
+    {QV_EVT_PD_COPYBACK_ABORT, DriveJob::COPYBACK_OF_FIRST, movesTo(JOB_EXCEPTION), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_COPYBACK_FAILED, DriveJob::COPYBACK_OF_FIRST, movesTo(JOB_EXCEPTION), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_COPYBACK_DONE, DriveJob::NONE, NO_JOB, DriveThen::COPYBACK_DONE},
+    {QV_EVT_PD_COPYBACK_PROGRESS, DriveJob::COPYBACK, movesWhenRunningTo(JOB_RUNNING), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_COPYBACK_RESUME, DriveJob::COPYBACK_OF_FIRST, movesTo(JOB_RUNNING), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_COPYBACK_ABORT_BY_USER, DriveJob::NONE, NO_JOB, DriveThen::COPYBACK_STOPPED},
+    {QV_EVT_PD_COPYBACK_SUSPENDED, DriveJob::COPYBACK, movesTo(JOB_SUSPENDED), DriveThen::RECORD_EVENT_TEXT},
+
+    {QV_EVT_PD_ERASE_ABORTED, DriveJob::ERASE, movesTo(JOB_KILLED), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_ERASE_FAILED, DriveJob::ERASE, movesTo(JOB_KILLED), DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_ERASE_PROGRESS, DriveJob::ERASE, STARTS_WHEN_RUNNING, DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_ERASE_STARTED, DriveJob::ERASE, STARTS_WHEN_RUNNING, DriveThen::RECORD_EVENT_TEXT},
+    {QV_EVT_PD_ERASE_SUCCESSFUL, DriveJob::ERASE, COMPLETES, DriveThen::RECORD_EVENT_TEXT},
+
+    {QV_EVT_PD_INSERTED, DriveJob::NONE, NO_JOB, DriveThen::INSERTED},
+    {QV_EVT_PD_REMOVED, DriveJob::NONE, NO_JOB, DriveThen::REMOVED},
+    {QV_EVT_PD_STATE_CHANGE, DriveJob::NONE, NO_JOB, DriveThen::STATE_CHANGE},
+    {QV_EVT_PD_PR_PROGRESS, DriveJob::NONE, NO_JOB, DriveThen::PATROL_READ_PROGRESS},
+    {QV_EVT_PD_PREDICTIVE_THRESHOLD_EXCEEDED, DriveJob::NONE, NO_JOB, DriveThen::READ_PREDICTIVE_FAILURES},
+    {QV_EVT_PD_SPARE_DEDICATED_CREATED, DriveJob::NONE, NO_JOB, DriveThen::SPARE_CHANGE},
+    {QV_EVT_PD_SPARE_DEDICATED_DISABLED, DriveJob::NONE, NO_JOB, DriveThen::SPARE_CHANGE},
+    {QV_EVT_PD_SPARE_GLOBAL_CREATED, DriveJob::NONE, NO_JOB, DriveThen::SPARE_CHANGE},
+    {QV_EVT_PD_SPARE_GLOBAL_DISABLED, DriveJob::NONE, NO_JOB, DriveThen::SPARE_CHANGE},
+    {QV_EVT_PD_BBM_LOG_FULL, DriveJob::NONE, NO_JOB, DriveThen::BAD_BLOCK_TABLE},
+    {QV_EVT_PD_BBM_LOG_100_PERCENT_FULL, DriveJob::NONE, NO_JOB, DriveThen::BAD_BLOCK_TABLE},
+    {QV_EVT_PD_FW_DOWNLOAD_COMPLETE, DriveJob::NONE, NO_JOB, DriveThen::READ_FIRMWARE_VERSION},
+    {QV_EVT_PD_SECURED, DriveJob::NONE, NO_JOB, DriveThen::READ_SECURITY},
+    {QV_EVT_PD_UNSECURED, DriveJob::NONE, NO_JOB, DriveThen::READ_SECURITY},
+    {QV_EVT_PD_REPROVISIONED, DriveJob::NONE, NO_JOB, DriveThen::READ_SECURITY_AND_LOCKS},
+    {QV_EVT_PD_POWER_STATE_CHANGE, DriveJob::NONE, NO_JOB, DriveThen::READ_POWER_STATE},
+    {QV_EVT_PD_EMERGENCY_SPARE_COMMISSIONED, DriveJob::NONE, NO_JOB, DriveThen::READ_EMERGENCY_SPARE},
+};
+static_assert(oneRowPerCode(DRIVE_ROWS), "one row per event code");
 
 // Where each accepted argument type keeps the drive's fields (argument offsets; -1: not given).
 struct ArgRow {
@@ -173,18 +268,18 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
     if (facade == nullptr)
         return 1;
 
-    if (code == 289 && v.a16(0) == v.a8(2)) {
+    if (code == QV_EVT_PD_SAS_REDUNDANT_PATH_BROKEN && v.a16(0) == v.a8(2)) {
         env::Trace::traceDebugFormat("Event for enclosure path broken");
         uint16_t const enclId = v.a8(2);
         rediscoverEnclosure(facade, controller, ctrlId, enclId);
     }
-    if (code == 91 || code == 112)
+    if (code == QV_EVT_PD_INSERTED || code == QV_EVT_PD_REMOVED)
         refreshControllerPorts(controller, ctrlId, description, fl.name(),
                                "AENHandler::processPhysicalDeviceEvent()- Data discovery failed for Controller");
 
     auto* system = dynamic_cast<vxk::dtype::InternalController*>(tls);
     PhysicalDrive* drive = nullptr;
-    if (code != 91) {
+    if (code != QV_EVT_PD_INSERTED) {
         QVK_VERIFY(system != nullptr, fl.name(), "Top Level System NULL");
         if (system->isQVController()) {
             List found = byAttr(tls, args.deviceId, PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive));
@@ -215,7 +310,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             return 1;
     }
     std::unique_ptr<PhysicalDrive> copy;
-    if (code != 91 && code != 112)
+    if (code != QV_EVT_PD_INSERTED && code != QV_EVT_PD_REMOVED)
         copy = delta<PhysicalDrive>(drive);
 
     _QV_PD_PROGRESS progress;
@@ -265,18 +360,35 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
     using Copyback = vxk::dtype::CopybackJobComponent;
     using Erase = vxk::dtype::PdSecureEraseJobComponent;
 
-    switch (code) {
-        case 82:
-        case 83:
-            updateActiveJob<Clear>(facade, ctrlId, device, clearKey, 9, -1);
+    DriveRow const* action = rowOf(DRIVE_ROWS, code);
+    if (action == nullptr)
+        return ending();
+    JobStep const& step = action->step;
+    switch (action->job) {
+        case DriveJob::NONE:
+            break;
+        case DriveJob::CLEAR:
+            takeJobStep<Clear>(step, facade, v, device, clearKey, (bits & PD_BIT_CLEAR) != 0, args.deviceId, tls,
+                               std::string("DiskExtent"));
+            break;
+        case DriveJob::REBUILD:
+            moveActiveJob<Rebuild>(step, facade, v, device, "");
+            break;
+        case DriveJob::COPYBACK:
+            moveActiveJob<Copyback>(step, facade, v, device, "", (bits & PD_BIT_COPYBACK) != 0);
+            break;
+        case DriveJob::COPYBACK_OF_FIRST:
+            moveActiveJob<Copyback>(step, facade, v, v.a16(0), "");
+            break;
+        case DriveJob::ERASE:
+            takeJobStep<Erase>(step, facade, v, device, "", (bits & PD_BIT_ERASE) != 0, args.deviceId, tls);
+            break;
+    }
+
+    switch (action->then) {
+        case DriveThen::RECORD_EVENT_TEXT:
             return ending();
-        case 84:
-        case 85: {
-            if (bits & PD_BIT_CLEAR)
-                startJobUnlessRecorded<Clear>(facade, v, device, clearKey, args.deviceId, tls,
-                                              std::string("DiskExtent"));
-            if (code == 84)
-                return ending();
+        case DriveThen::REFRESH_VOLUME: {
             VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
             if (outcome == NO_VOLUME)
                 return 1;
@@ -284,53 +396,32 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 setState();
             return 0;
         }
-        case 86: {
-            updateActiveJob<Clear>(facade, ctrlId, device, clearKey, 7, 100);
+        case DriveThen::FINISH_ON_DRIVE:
+            // The spares, the drive and the volume follow the finished clear or rebuild whether
+            // or not a job object recorded it.
             removeSpares("spareObj is empty");
             setState();
             return refreshVolumeOf(args.deviceId, "repLd is empty") == NO_VOLUME ? 1 : 0;
-        }
-        case 91:
+        case DriveThen::INSERTED:
             updateDriveSlotData(ctrlId, controller, args.deviceId, args.enclIndex);
             return static_cast<int>(createPhysicalDiskData(ctrlId, controller, args.deviceId));
-        case 94: {
+        case DriveThen::PATROL_READ_PROGRESS:
             recordPatrolReadForReport(facade, ctrlId, v.timeStamp(), tls);
             return ending();
-        }
-        case 96: {
+        case DriveThen::READ_PREDICTIVE_FAILURES: {
             auto info = std::make_unique<_QV_PD_INFO>();
             if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) == 0)
                 setInt(copy.get(), D_PRED_FAIL, info->predFailCount);
             return ending();
         }
-        case 98:
-            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 9, -1);
-            return ending();
-        case 100: {
-            // The spares, the drive and the volume follow the finished rebuild whether or not a
-            // job object recorded it.
-            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 7, 100);
-            removeSpares("spareObj is empty");
-            setState();
-            return refreshVolumeOf(args.deviceId, "repLd is empty") == NO_VOLUME ? 1 : 0;
-        }
-        case 101:
-        case 102:
-        case 107:
-        case 109: {
-            int const error = code == 101 ? 1 : code == 102 ? 2 : code == 107 ? 5 : 3;
-            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 9, -1, error);
-            return ending();
-        }
-        case 103:
-        case 104: {
+        case DriveThen::REBUILD_PROGRESS: {
             fwk::dtype::RepositoryObject* job = activeJob<Rebuild>(facade, ctrlId, device, "");
             if (job != nullptr) {
                 long long const state = intOr(job, JOB_KEY_STATE, 0);
                 env::Trace::traceDebugFormat("%s - Job state: %u", fl.name(), static_cast<unsigned>(state));
-                if (state == 2 || state == 3 || state == 5) {
+                if (state == JOB_NEW || state == JOB_STARTING || state == JOB_SUSPENDED) {
                     auto update = std::make_unique<Rebuild>(job->getOID(), tls);
-                    recordJobState(update.get(), 4, -1);
+                    recordJobState(update.get(), JOB_RUNNING, PERCENT_KEPT);
                     modifyRepositoryObject(update.release());
                 }
                 return 0;
@@ -339,7 +430,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 return 0;
             recordJobForReport<Rebuild>(facade, ctrlId, device, "", v.timeStamp(), [&] {
                 std::unique_ptr<Rebuild> created = newJob<Rebuild>(args.deviceId, tls);
-                recordJobState(created.get(), 4, -1);
+                recordJobState(created.get(), JOB_RUNNING, PERCENT_KEPT);
                 return created;
             });
             VolumeOutcome const outcome = refreshVolumeOf(args.deviceId, "repLd is empty");
@@ -349,7 +440,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 modifyRepositoryObject(copy.release());
             return 0;
         }
-        case 112: {
+        case DriveThen::REMOVED: {
             updateDriveSlotData(ctrlId, controller, args.deviceId, args.enclIndex);
             removeSpares(nullptr);
             std::string const descriptor = strOr(drive, PhysicalDrive::KEY_DRIVE_DESCRIPTOR);
@@ -459,7 +550,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             deleteRepositoryObject(drive);
             return 0;
         }
-        case 114: {
+        case DriveThen::STATE_CHANGE: {
             env::Trace::traceDebugFormat("%s -  QV_EVT_PD_STATE_CHANGE", fl.name());
             auto info = std::make_unique<_QV_PD_INFO>();
             if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) != 0) {
@@ -493,9 +584,9 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 for (fwk::dtype::RepositoryObject* job : *jobs) {
                     QVK_VERIFY(dynamic_cast<Rebuild*>(job) != nullptr, fl.name(), "job Object is NULL");
                     long long const state = intOr(job, JOB_KEY_STATE, 0);
-                    if (job->getTopLevelSystem() == tls && (state == 4 || state == 2)) {
+                    if (job->getTopLevelSystem() == tls && (state == JOB_RUNNING || state == JOB_NEW)) {
                         auto update = std::make_unique<Rebuild>(job->getOID(), tls);
-                        recordJobState(update.get(), 9, -1);
+                        recordJobState(update.get(), JOB_KILLED, PERCENT_KEPT);
                         facade->createOrModifyRepositoryObject(update.release(), true);
                         break;
                     }
@@ -534,16 +625,12 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             return ending();
         }
-        case 132:
-        case 133:
-        case 135:
-        case 136:
+        case DriveThen::SPARE_CHANGE:
             // The event tells that the drive's spare state changed at some time; it may be handled
             // after a later command changed it again (an unassign right after the assign), so the
             // drive and its Spare object take what the card says now, whatever the event's code.
             return static_cast<int>(refreshSpareData(ctrlId, controller, drive, args.deviceId));
-        case 197:
-        case 273: {
+        case DriveThen::BAD_BLOCK_TABLE: {
             if (intOr(drive, D_BAD_BLOCK_FULL, 0) != 0)
                 return ending();
             auto info = std::make_unique<_QV_PD_INFO>();
@@ -553,8 +640,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             modifyRepositoryObject(copy.release());
             return 0;
         }
-        case 276:
-        case 281: {
+        case DriveThen::COPYBACK_START: {
             // A copyback job is named by the first drive of the pair (its destination), so the
             // start, abort, resume and done events all find the same job.
             int const first = v.a16(0);
@@ -563,13 +649,9 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             });
             return ending();
         }
-        case 277:
-        case 282:
-            updateActiveJob<Copyback>(facade, ctrlId, v.a16(0), "", 10, -1);
-            return ending();
-        case 278: {
+        case DriveThen::COPYBACK_DONE: {
             env::Trace::traceDebugFormat(" copy back done");
-            updateActiveJob<Copyback>(facade, ctrlId, args.firstDeviceId, "", 7, 100);
+            updateActiveJob<Copyback>(facade, ctrlId, args.firstDeviceId, "", JOB_COMPLETED, PERCENT_DONE);
             removeSpares("spareObj Object is NULL");
             setState();
             if (refreshVolumeOf(args.deviceId, "repLd is empty") == NO_VOLUME)
@@ -595,23 +677,16 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             return 0;
         }
-        case 279:
-            if (progress.data[0] & 0x08)
-                updateActiveJob<Copyback>(facade, ctrlId, device, "", 4, -1);
-            return ending();
-        case 280:
-            updateActiveJob<Copyback>(facade, ctrlId, v.a16(0), "", 4, -1);
-            return ending();
-        case 293: {
+        case DriveThen::COPYBACK_STOPPED: {
             if (args.newState != 24) {
                 List jobs = byAttr(decimal(v.a16(0)), JOB_KEY_AFFECTED, typeid(Copyback));
                 if (jobs)
                     for (fwk::dtype::RepositoryObject* job : *jobs) {
                         QVK_VERIFY(dynamic_cast<Copyback*>(job) != nullptr, fl.name(), "job Object is NULL");
                         long long const state = intOr(job, JOB_KEY_STATE, 0);
-                        if (job->getTopLevelSystem() == tls && (state == 4 || state == 2)) {
+                        if (job->getTopLevelSystem() == tls && (state == JOB_RUNNING || state == JOB_NEW)) {
                             auto update = std::make_unique<Copyback>(job->getOID(), tls);
-                            recordJobState(update.get(), 9, -1);
+                            recordJobState(update.get(), JOB_KILLED, PERCENT_KEPT);
                             facade->createOrModifyRepositoryObject(update.release(), true);
                             break;
                         }
@@ -619,7 +694,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             return ending();
         }
-        case 300: {
+        case DriveThen::READ_FIRMWARE_VERSION: {
             env::Trace::traceDebugFormat("%s -  QV_EVT_PD_FW_DOWNLOAD_COMPLETE ", fl.name());
             auto info = std::make_unique<_QV_PD_INFO>();
             if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) != 0)
@@ -630,22 +705,21 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             setStr(copy.get(), D_PRODUCT_VERSION, text);
             return ending();
         }
-        case 318:
-        case 319:
-        case 320: {
+        case DriveThen::READ_SECURITY:
+        case DriveThen::READ_SECURITY_AND_LOCKS: {
             auto info = std::make_unique<_QV_PD_INFO>();
             if (facade->getPhysicalDeviceInfo(ctrlId, v.a16(0), *info) != 0)
                 return ending();
             uint8_t const security = info->securityBits;
             setInt(copy.get(), D_SECURED, (security >> 2) & 1);
-            if (code == 320) {
+            if (action->then == DriveThen::READ_SECURITY_AND_LOCKS) {
                 setInt(copy.get(), D_FOREIGN_LOCK, (security >> 4) & 1);
                 setInt(copy.get(), D_LOCKED, (security >> 3) & 1);
             }
             modifyRepositoryObject(copy.release());
             return 0;
         }
-        case 331: {
+        case DriveThen::READ_POWER_STATE: {
             env::Trace::traceDebugFormat("%s -  QV_EVT_PD_POWER_STATE_CHANGE ", fl.name());
             auto info = std::make_unique<_QV_PD_INFO>();
             if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) != 0)
@@ -653,33 +727,14 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             setInt(copy.get(), D_POWER_STATE, info->powerState);
             return ending();
         }
-        case 405: {
+        case DriveThen::READ_EMERGENCY_SPARE: {
             auto info = std::make_unique<_QV_PD_INFO>();
             if (facade->getPhysicalDeviceInfo(ctrlId, args.deviceId, *info) == 0)
                 setInt(copy.get(), D_EMERGENCY_SPARE, info->capabilityBits & 1);
             return ending();
         }
-        case 412:
-            updateActiveJob<Rebuild>(facade, ctrlId, device, "", 5, -1);
-            return ending();
-        case 413:
-            updateActiveJob<Copyback>(facade, ctrlId, device, "", 5, -1);
-            return ending();
-        case 420:
-        case 421:
-            updateActiveJob<Erase>(facade, ctrlId, device, "", 9, -1);
-            return ending();
-        case 422:
-        case 423:
-            if (bits & PD_BIT_ERASE)
-                startJobUnlessRecorded<Erase>(facade, v, device, "", args.deviceId, tls);
-            return ending();
-        case 424:
-            updateActiveJob<Erase>(facade, ctrlId, device, "", 7, 100);
-            return ending();
-        default:
-            return ending();
     }
+    return ending();
 }
 
 // ---- drive, slot and spare objects ----

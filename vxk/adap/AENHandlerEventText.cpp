@@ -18,10 +18,6 @@ namespace {
 
 using aen::EventView;
 
-// Codes whose severity follows the new state (argument offset 8) rather than the event class.
-constexpr uint32_t CODE_LD_STATE_CHANGE = 81;
-constexpr uint32_t CODE_PD_STATE_CHANGE = 114;
-
 std::string dec(unsigned long long value) { return std::to_string(value); }
 std::string hex(unsigned long long value) {
     char text[24];
@@ -192,9 +188,11 @@ vxk::dtype::VxkEvent* AENHandler::toVxkEvent(_VK_EVENT_DETAIL_T const& event) {
     EventView const v(event);
     int severity = v.eventClass();
     uint32_t const newState = v.a32(8);
-    if (v.code() == CODE_LD_STATE_CHANGE && newState != 3)
+    // The state changes' severity follows the new state (argument offset 8) rather than the event
+    // class.
+    if (v.code() == QV_EVT_LD_STATE_CHANGE && newState != 3)
         severity = 1;
-    if (v.code() == CODE_PD_STATE_CHANGE) {
+    if (v.code() == QV_EVT_PD_STATE_CHANGE) {
         if (newState == 1 || newState == 17)
             severity = 1;
         else if (newState == 16)

@@ -17,15 +17,19 @@
 
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/EventCodes.h"
 #include "env/Lock.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobStates.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 
 namespace vxk {
 namespace dtype {
@@ -147,14 +151,58 @@ private:
 // ---- job steps ----
 
 // Attributes several handlers share.
-constexpr int C_EXT_ENCL = 262;  // controller: supportExtEnclDrvCount
-constexpr int VD_PINNED = 18;    // volume: pinned-cache flag
+constexpr int C_EXT_ENCL = vxk::dtype::ctrlattr::SUPPORT_EXT_ENCL_DRV_COUNT;
+constexpr int VD_PINNED = vxk::dtype::vdattr::PINNED_CACHE;
 
 // Job attribute keys the handlers read and write.
-constexpr int JOB_KEY_ID = 0;
-constexpr int JOB_KEY_PERCENT = 3;
-constexpr int JOB_KEY_AFFECTED = 4;
-constexpr int JOB_KEY_STATE = 5;
+constexpr int JOB_KEY_ID = vxk::dtype::StorageJobComponent::KEY_JOB_ID;
+constexpr int JOB_KEY_PERCENT = vxk::dtype::StorageJobComponent::KEY_PERCENT_COMPLETE;
+constexpr int JOB_KEY_AFFECTED = vxk::dtype::StorageJobComponent::KEY_AFFECTED_ELEMENT;
+constexpr int JOB_KEY_STATE = vxk::dtype::StorageJobComponent::KEY_JOB_STATE;
+
+// Job states an event gives a job (CIM JobState numbers).
+constexpr int JOB_NEW = fwk::dtype::JobStates::JOB_STATE_NEW;
+constexpr int JOB_STARTING = fwk::dtype::JobStates::JOB_STATE_STARTING;
+constexpr int JOB_RUNNING = fwk::dtype::JobStates::JOB_STATE_RUNNING;
+constexpr int JOB_SUSPENDED = fwk::dtype::JobStates::JOB_STATE_SUSPENDED;
+constexpr int JOB_COMPLETED = fwk::dtype::JobStates::JOB_STATE_COMPLETED;
+constexpr int JOB_TERMINATED = fwk::dtype::JobStates::JOB_STATE_TERMINATED;
+constexpr int JOB_KILLED = fwk::dtype::JobStates::JOB_STATE_KILLED;
+constexpr int JOB_EXCEPTION = fwk::dtype::JobStates::JOB_STATE_EXCEPTION;
+
+// The progress a state change leaves as it is, and the one a completed job shows.
+constexpr int PERCENT_KEPT = -1;
+constexpr int PERCENT_DONE = 100;
+
+// The error code an event gives a job that failed (NO_JOB_ERROR: none is set).
+enum JobError : int {
+    NO_JOB_ERROR = -1,
+    JOB_ERROR_BAD_SOURCE = 1,
+    JOB_ERROR_BAD_TARGET = 2,
+    JOB_ERROR_MEDIUM = 3,
+    JOB_ERROR_OWNERSHIP_LOSS = 5,
+};
+
+// What an event does to the job of its element, as a row says it: nothing, start one when the
+// element's progress record shows the operation running (and no job stands for the report), or
+// move the active job to a state, with its progress and an error code (always, or only while the
+// progress record shows the operation running).
+struct JobStep {
+    enum Kind : uint8_t { NONE, START, MOVE, MOVE_WHEN_RUNNING };
+    Kind kind;
+    int state;
+    int percent;
+    JobError error;
+
+    constexpr JobStep withError(JobError code) const { return {kind, state, percent, code}; }
+};
+constexpr JobStep NO_JOB{JobStep::NONE, 0, PERCENT_KEPT, NO_JOB_ERROR};
+constexpr JobStep STARTS_WHEN_RUNNING{JobStep::START, 0, PERCENT_KEPT, NO_JOB_ERROR};
+constexpr JobStep COMPLETES{JobStep::MOVE, JOB_COMPLETED, PERCENT_DONE, NO_JOB_ERROR};
+constexpr JobStep movesTo(int state) { return {JobStep::MOVE, state, PERCENT_KEPT, NO_JOB_ERROR}; }
+constexpr JobStep movesWhenRunningTo(int state) {
+    return {JobStep::MOVE_WHEN_RUNNING, state, PERCENT_KEPT, NO_JOB_ERROR};
+}
 
 // The job's state change on a job object (a bare change carrier of the stored job's class, or the
 // stored job itself when the change is made in place): its updateJobComponent, which records the
@@ -244,6 +292,47 @@ bool startJobUnlessRecorded(VexKitFacade* facade, EventView const& report, int d
                             Args&&... args) {
     return recordJobForReport<J>(facade, report.ctrlId(), device, element, report.timeStamp(),
                                  [&] { return newJob<J>(std::forward<Args>(args)...); });
+}
+
+// A row's move for a job of class J on the element: the active job takes the step's state,
+// progress and error code (a move when running: only when `running`). Other steps do nothing
+// here.
+template <class J>
+void moveActiveJob(JobStep const& step, VexKitFacade* facade, EventView const& report, int device,
+                   std::string const& element, bool running = true) {
+    if (step.kind == JobStep::MOVE || (step.kind == JobStep::MOVE_WHEN_RUNNING && running))
+        updateActiveJob<J>(facade, report.ctrlId(), device, element, step.state, step.percent, step.error);
+}
+
+// A row's job step for a job of class J on the element: a move as moveActiveJob; a start, when
+// `running` (the progress record shows the operation), records a job made by newJob with `args`
+// unless one stands for the report.
+template <class J, class... Args>
+void takeJobStep(JobStep const& step, VexKitFacade* facade, EventView const& report, int device,
+                 std::string const& element, bool running, Args&&... args) {
+    moveActiveJob<J>(step, facade, report, device, element, running);
+    if (step.kind == JobStep::START && running)
+        startJobUnlessRecorded<J>(facade, report, device, element, std::forward<Args>(args)...);
+}
+
+// Whether every row of a table of rows with a `code` field has a code of its own (a second row
+// of a code would never be read).
+template <class Row, size_t N>
+constexpr bool oneRowPerCode(Row const (&rows)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        for (size_t k = i + 1; k < N; ++k)
+            if (rows[i].code == rows[k].code)
+                return false;
+    return true;
+}
+
+// The row of `code` in a table of rows with a `code` field, or null.
+template <class Row, size_t N>
+Row const* rowOf(Row const (&rows)[N], uint32_t code) {
+    for (Row const& row : rows)
+        if (row.code == code)
+            return &row;
+    return nullptr;
 }
 
 }  // namespace adap::aen

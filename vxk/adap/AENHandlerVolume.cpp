@@ -35,11 +35,11 @@ using vxk::dtype::VirtualDisk;
 
 namespace {
 
-constexpr int VD_BAD_BLOCKS = 19;
-constexpr int VD_ENCRYPTION = 44;
-constexpr int VD_PI_TYPE = 47;
-constexpr int C_MAX_SSC = 260;
-constexpr int C_CURRENT_SSC = 261;
+constexpr int VD_BAD_BLOCKS = vxk::dtype::vdattr::BAD_BLOCKS;
+constexpr int VD_ENCRYPTION = vxk::dtype::vdattr::ENCRYPTION_TYPE;
+constexpr int VD_PI_TYPE = vxk::dtype::vdattr::PI_TYPE;
+constexpr int C_MAX_SSC = vxk::dtype::ctrlattr::MAX_CONFIGURABLE_SSC_SIZE;
+constexpr int C_CURRENT_SSC = vxk::dtype::ctrlattr::CURRENT_SSC_SIZE;
 
 // Where each accepted argument type keeps the volume's target id (argument offset).
 struct TargetRow {
@@ -54,6 +54,109 @@ constexpr uint8_t LD_BIT_BGI = 0x02;
 constexpr uint8_t LD_BIT_FGI = 0x04;
 constexpr uint8_t LD_BIT_RECON = 0x08;
 constexpr uint8_t LD_BIT_ERASE = 0x10;
+
+// The volume jobs an event touches. A reconstruction's report also stands for the pool
+// expansion it may be; a finished initialisation ends a fast and a full one.
+enum class VolumeJob : uint8_t { NONE, BGI, CC, FGI, FAST, FAST_AND_FGI, RECON, RECON_AND_EXPANSION, ERASE };
+
+// What an event does to the volume once its job step is taken.
+enum class VolumeThen : uint8_t {
+    EMPTY_MODIFICATION,          // the working copy delivered unchanged
+    REREAD_IF_BAD_BLOCKS,        // re-read when the stored bad-block flag is set, else as above
+    REREAD_UNLESS_BAD_BLOCKS,    // re-read when it is clear, else as above
+    REREAD_BY_FACADE,            // re-read, delivered as the facade's modification
+    REFRESH,                     // refreshVirtualDiskData
+    REFRESH_WITH_CONTROLLER,     // that, then the controller object re-read
+    REFRESH_WITH_CONTROLLER_THEN_JOB,  // that, and only then the job step
+    REFRESH_WITH_CACHE_SIZES,    // that, then the controller's cache sizes set in place
+    APPLY_PROPERTIES,            // the properties the card holds now
+    READ_ENCRYPTION,
+    PIN_CACHE,
+    DESTAGE_CACHE,
+};
+
+// A volume event: what it does to the volume's job, then to the volume. Codes without a row
+// deliver an empty modification.
+struct VolumeRow {
+    uint32_t code;
+    VolumeJob job;
+    JobStep step;
+    VolumeThen then;
+};
+
+constexpr VolumeRow VOLUME_ROWS[] = {
+    {QV_EVT_LD_BGI_ABORTED, VolumeJob::BGI, movesTo(JOB_EXCEPTION), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_FAILED, VolumeJob::BGI, movesTo(JOB_EXCEPTION), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_DONE, VolumeJob::BGI, COMPLETES, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_DONE_ERRORS, VolumeJob::BGI, COMPLETES, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_DOUBLE_MEDIUM_ERRORS, VolumeJob::BGI, movesTo(JOB_EXCEPTION).withError(JOB_ERROR_MEDIUM),
+     VolumeThen::REREAD_UNLESS_BAD_BLOCKS},
+    {QV_EVT_LD_BGI_PROGRESS, VolumeJob::BGI, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_START, VolumeJob::BGI, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_RESUMED, VolumeJob::BGI, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_OWNERSHIP_LOSS_ABORT, VolumeJob::BGI,
+     movesTo(JOB_EXCEPTION).withError(JOB_ERROR_OWNERSHIP_LOSS), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_BGI_SUSPENDED, VolumeJob::BGI, movesTo(JOB_SUSPENDED), VolumeThen::EMPTY_MODIFICATION},
+
+    {QV_EVT_LD_CC_ABORTED, VolumeJob::CC, movesTo(JOB_KILLED), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_DONE, VolumeJob::CC, COMPLETES, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_DONE_INCON, VolumeJob::CC, COMPLETES, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_DOUBLE_MEDIUM_ERRORS, VolumeJob::CC, movesTo(JOB_EXCEPTION).withError(JOB_ERROR_MEDIUM),
+     VolumeThen::REREAD_UNLESS_BAD_BLOCKS},
+    {QV_EVT_LD_CC_FAILED, VolumeJob::CC, movesTo(JOB_EXCEPTION), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_FAILED_UNCOR, VolumeJob::CC, movesTo(JOB_EXCEPTION), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_PROGRESS, VolumeJob::CC, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_START, VolumeJob::CC, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_RESUMED, VolumeJob::CC, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_OWNERSHIP_LOSS_ABORT, VolumeJob::CC, movesTo(JOB_EXCEPTION).withError(JOB_ERROR_OWNERSHIP_LOSS),
+     VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_CC_SUSPENDED, VolumeJob::CC, movesTo(JOB_SUSPENDED), VolumeThen::EMPTY_MODIFICATION},
+
+    {QV_EVT_LD_INIT_ABORTED, VolumeJob::FGI, movesTo(JOB_EXCEPTION), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_INIT_FAILED, VolumeJob::FAST, movesTo(JOB_EXCEPTION), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_INIT_PROGRESS, VolumeJob::FGI, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_INIT_START_FULL, VolumeJob::FGI, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_INIT_START_FAST, VolumeJob::FAST, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_INIT_SUCCESSFUL, VolumeJob::FAST_AND_FGI, COMPLETES, VolumeThen::REREAD_BY_FACADE},
+
+    {QV_EVT_LD_RECON_DONE, VolumeJob::RECON_AND_EXPANSION, COMPLETES, VolumeThen::REFRESH},
+    {QV_EVT_LD_RECON_DONE_ERRORS, VolumeJob::RECON_AND_EXPANSION, COMPLETES, VolumeThen::REFRESH},
+    {QV_EVT_LD_RECON_DOUBLE_MEDIUM_ERRORS, VolumeJob::RECON, movesTo(JOB_EXCEPTION).withError(JOB_ERROR_MEDIUM),
+     VolumeThen::REREAD_UNLESS_BAD_BLOCKS},
+    {QV_EVT_LD_RECON_PROGRESS, VolumeJob::RECON_AND_EXPANSION, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_RECON_RESUME, VolumeJob::RECON_AND_EXPANSION, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_RECON_START, VolumeJob::RECON_AND_EXPANSION, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_RECON_SUSPENDED, VolumeJob::RECON, movesTo(JOB_SUSPENDED), VolumeThen::EMPTY_MODIFICATION},
+
+    {QV_EVT_LD_ERASE_ABORTED, VolumeJob::ERASE, movesTo(JOB_KILLED), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_ERASE_FAILED, VolumeJob::ERASE, movesTo(JOB_KILLED), VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_ERASE_PROGRESS, VolumeJob::ERASE, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_ERASE_START, VolumeJob::ERASE, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_ERASE_POTENTIAL_LEAKAGE, VolumeJob::ERASE, STARTS_WHEN_RUNNING, VolumeThen::EMPTY_MODIFICATION},
+    {QV_EVT_LD_ERASE_SUCCESSFUL, VolumeJob::ERASE, COMPLETES, VolumeThen::EMPTY_MODIFICATION},
+
+    {QV_EVT_LD_BGI_CORRECTED_MEDIUM_ERROR, VolumeJob::NONE, NO_JOB, VolumeThen::REREAD_IF_BAD_BLOCKS},
+    {QV_EVT_LD_CC_CORRECTED_MEDIUM_ERROR, VolumeJob::NONE, NO_JOB, VolumeThen::REREAD_IF_BAD_BLOCKS},
+    {QV_EVT_LD_CORRECTED_MEDIUM_ERROR, VolumeJob::NONE, NO_JOB, VolumeThen::REREAD_IF_BAD_BLOCKS},
+    {QV_EVT_LD_CORRECTED_CLUSTER_OF_MEDIUM_ERRORS, VolumeJob::NONE, NO_JOB, VolumeThen::REREAD_IF_BAD_BLOCKS},
+    {QV_EVT_LD_LOG_MEDIUM_ERROR, VolumeJob::NONE, NO_JOB, VolumeThen::REREAD_UNLESS_BAD_BLOCKS},
+
+    {QV_EVT_LD_CACHE_POLICY_CHANGE, VolumeJob::NONE, NO_JOB, VolumeThen::APPLY_PROPERTIES},
+    {QV_EVT_LD_PROP_CHANGE, VolumeJob::NONE, NO_JOB, VolumeThen::APPLY_PROPERTIES},
+    {QV_EVT_LD_STATE_CHANGE, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH},
+    {QV_EVT_LD_PARTIALLY_DEGRADED, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH},
+    {QV_EVT_LD_PI_LOST, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH},
+    {QV_EVT_LD_OPTIMAL, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH_WITH_CONTROLLER},
+    {QV_EVT_LD_DEGRADED, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH_WITH_CONTROLLER},
+    {QV_EVT_LD_SSC_SIZE_CHANGED, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH_WITH_CONTROLLER},
+    {QV_EVT_LD_OFFLINE, VolumeJob::FGI, movesTo(JOB_TERMINATED), VolumeThen::REFRESH_WITH_CONTROLLER_THEN_JOB},
+    {QV_EVT_LD_SECURED, VolumeJob::NONE, NO_JOB, VolumeThen::READ_ENCRYPTION},
+    {QV_EVT_LD_CACHE_PINNED, VolumeJob::NONE, NO_JOB, VolumeThen::PIN_CACHE},
+    {QV_EVT_LD_CACHE_DESTAGED, VolumeJob::NONE, NO_JOB, VolumeThen::DESTAGE_CACHE},
+    {QV_EVT_LD_IS_USING_SSC_2, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH_WITH_CACHE_SIZES},
+    {QV_EVT_LD_IS_NOT_USING_SSC_2, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH_WITH_CACHE_SIZES},
+};
+static_assert(oneRowPerCode(VOLUME_ROWS), "one row per event code");
 
 using ConfigBuffer = std::unique_ptr<uint8_t[]>;
 
@@ -202,13 +305,13 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
     if (facade == nullptr)
         return 1;
 
-    if (code == 138) {
+    if (code == QV_EVT_LD_CREATED) {
         int const result = createVirtualDiskData(ctrlId, controller, target8);
         env::Trace::traceErrorFormat("%s - repLd is NULL", fl.name());
         return result;
     }
     List found = byAttr(target, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
-    if (empty(found) && code == 73) {
+    if (empty(found) && code == QV_EVT_LD_PROP_CHANGE) {
         createVirtualDiskData(ctrlId, controller, target8);
         found = byAttr(target, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
     }
@@ -228,7 +331,7 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
     }
     if (volume == nullptr)
         return 1;
-    if (code == 139) {
+    if (code == QV_EVT_LD_DELETED) {
         // The report may be older than the repository: a volume made since on the same target
         // (and committed by the method that made it) is the card's now and stays, brought in
         // step with the card; only a volume the card no longer holds, or holds on other arrays,
@@ -279,73 +382,71 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
     };
     unsigned short const target16 = target;
 
-    switch (code) {
-        case 46: case 51:
-            updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1);
-            return emptyModification();
-        case 48: case 49:
-            updateActiveJob<Bgi>(facade, ctrlId, device, key, 7, 100);
-            return emptyModification();
-        case 50:
-            updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1, 3);
-            return rereadIf(false);
-        case 52: case 53: case 410:
-            if (bits & LD_BIT_BGI)
-                startJobUnlessRecorded<Bgi>(facade, v, device, key, target16, tls);
-            return emptyModification();
-        case 199:
-            updateActiveJob<Bgi>(facade, ctrlId, device, key, 10, -1, 5);
-            return emptyModification();
-        case 409:
-            updateActiveJob<Bgi>(facade, ctrlId, device, key, 5, -1);
-            return emptyModification();
-        case 56:
-            updateActiveJob<Cc>(facade, ctrlId, device, key, 9, -1);
-            return emptyModification();
-        case 58: case 59:
-            updateActiveJob<Cc>(facade, ctrlId, device, key, 7, 100);
-            return emptyModification();
-        case 60:
-            updateActiveJob<Cc>(facade, ctrlId, device, key, 10, -1, 3);
-            return rereadIf(false);
-        case 61: case 62:
-            updateActiveJob<Cc>(facade, ctrlId, device, key, 10, -1);
-            return emptyModification();
-        case 65: case 66: case 408: {
-            Pool* pool = nullptr;
-            getPool(volume, pool);
-            if (pool == nullptr) {
-                env::Trace::traceErrorFormat("%s -  Invalid(NULL) Pool!!!", fl.name());
-                return 1;
+    VolumeRow const* action = rowOf(VOLUME_ROWS, code);
+    if (action == nullptr)
+        return emptyModification();
+    // The row's job step; 1 when a consistency check's start finds no pool for its job.
+    auto takeStep = [&]() {
+        JobStep const& step = action->step;
+        switch (action->job) {
+            case VolumeJob::NONE:
+                break;
+            case VolumeJob::BGI:
+                takeJobStep<Bgi>(step, facade, v, device, key, (bits & LD_BIT_BGI) != 0, target16, tls);
+                break;
+            case VolumeJob::CC: {
+                if (step.kind != JobStep::START) {
+                    moveActiveJob<Cc>(step, facade, v, device, key);
+                    break;
+                }
+                Pool* pool = nullptr;
+                getPool(volume, pool);
+                if (pool == nullptr) {
+                    env::Trace::traceErrorFormat("%s -  Invalid(NULL) Pool!!!", fl.name());
+                    return 1;
+                }
+                takeJobStep<Cc>(step, facade, v, device, key, (bits & LD_BIT_CC) != 0, target16, tls,
+                                strOr(pool, Pool::KEY_POOL_OID));
+                break;
             }
-            if (bits & LD_BIT_CC)
-                startJobUnlessRecorded<Cc>(facade, v, device, key, target16, tls,
-                                           strOr(pool, Pool::KEY_POOL_OID));
-            return emptyModification();
+            case VolumeJob::FAST:
+                // A fast initialisation has no progress bit: its start report always counts.
+                takeJobStep<Fast>(step, facade, v, device, key, true, target16, tls);
+                break;
+            case VolumeJob::FGI:
+                takeJobStep<Fgi>(step, facade, v, device, fgiKey, (bits & LD_BIT_FGI) != 0, target16, tls,
+                                 std::string("StorageVolume"));
+                break;
+            case VolumeJob::FAST_AND_FGI:
+                takeJobStep<Fast>(step, facade, v, device, key, true, target16, tls);
+                takeJobStep<Fgi>(step, facade, v, device, fgiKey, (bits & LD_BIT_FGI) != 0, target16, tls,
+                                 std::string("StorageVolume"));
+                break;
+            case VolumeJob::RECON:
+                takeJobStep<Recon>(step, facade, v, device, key, (bits & LD_BIT_RECON) != 0, target16, tls);
+                break;
+            case VolumeJob::RECON_AND_EXPANSION:
+                takeJobStep<Recon>(step, facade, v, device, key, (bits & LD_BIT_RECON) != 0, target16, tls);
+                takeJobStep<Expansion>(step, facade, v, device, key, (bits & LD_BIT_RECON) != 0, target16, tls);
+                break;
+            case VolumeJob::ERASE:
+                takeJobStep<Erase>(step, facade, v, device, key, (bits & LD_BIT_ERASE) != 0, target16, tls);
+                break;
         }
-        case 198:
-            updateActiveJob<Cc>(facade, ctrlId, device, key, 10, -1, 5);
+        return 0;
+    };
+    if (action->then != VolumeThen::REFRESH_WITH_CONTROLLER_THEN_JOB)
+        if (int const refused = takeStep())
+            return refused;
+
+    switch (action->then) {
+        case VolumeThen::EMPTY_MODIFICATION:
             return emptyModification();
-        case 407:
-            updateActiveJob<Cc>(facade, ctrlId, device, key, 5, -1);
-            return emptyModification();
-        case 67:
-            updateActiveJob<Fgi>(facade, ctrlId, device, fgiKey, 10, -1);
-            return emptyModification();
-        case 68:
-            updateActiveJob<Fast>(facade, ctrlId, device, key, 10, -1);
-            return emptyModification();
-        case 69: case 71:
-            if (bits & LD_BIT_FGI)
-                startJobUnlessRecorded<Fgi>(facade, v, device, fgiKey, target16, tls,
-                                            std::string("StorageVolume"));
-            return emptyModification();
-        case 70:
-            startJobUnlessRecorded<Fast>(facade, v, device, key, target16, tls);
-            return emptyModification();
-        case 72: {
-            updateActiveJob<Fast>(facade, ctrlId, device, key, 7, 100);
-            updateActiveJob<Fgi>(facade, ctrlId, device, fgiKey, 7, 100);
+        case VolumeThen::REREAD_IF_BAD_BLOCKS:
+            return rereadIf(true);
+        case VolumeThen::REREAD_UNLESS_BAD_BLOCKS:
+            return rereadIf(false);
+        case VolumeThen::REREAD_BY_FACADE: {
             auto info = std::make_unique<_QV_LD_INFO>();
             uint32_t const status = facade->getVirtualDiskInfo(ctrlId, target8, *info);
             if (status != 0)
@@ -354,38 +455,29 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             facade->createOrModifyRepositoryObject(copy.release(), true);
             return 0;
         }
-        case 74: case 75:
-            updateActiveJob<Recon>(facade, ctrlId, device, key, 7, 100);
-            updateActiveJob<Expansion>(facade, ctrlId, device, key, 7, 100);
+        case VolumeThen::REFRESH:
             refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
             return 0;
-        case 76:
-            updateActiveJob<Recon>(facade, ctrlId, device, key, 10, -1, 3);
-            return rereadIf(false);
-        case 77: case 78: case 80:
-            if (bits & LD_BIT_RECON) {
-                startJobUnlessRecorded<Recon>(facade, v, device, key, target16, tls);
-                startJobUnlessRecorded<Expansion>(facade, v, device, key, target16, tls);
+        case VolumeThen::REFRESH_WITH_CONTROLLER:
+        case VolumeThen::REFRESH_WITH_CONTROLLER_THEN_JOB:
+            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
+            facade->discoverControllerData(ctrlId, volume->getTopLevelSystem());
+            if (action->then == VolumeThen::REFRESH_WITH_CONTROLLER_THEN_JOB)
+                takeStep();
+            return 0;
+        case VolumeThen::REFRESH_WITH_CACHE_SIZES: {
+            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
+            Controller* again = findController(ctrlId);
+            if (again == nullptr)
+                return 1;
+            auto info = std::make_unique<_QV_CTRL_INFO>();
+            if (facade->getControllerInfo(ctrlId, *info) == 0) {
+                setInt(again, C_MAX_SSC, info->maxConfigurableSSCSize);
+                setInt(again, C_CURRENT_SSC, info->currentSSCSize);
             }
-            return emptyModification();
-        case 411:
-            updateActiveJob<Recon>(facade, ctrlId, device, key, 5, -1);
-            return emptyModification();
-        case 425: case 426:
-            updateActiveJob<Erase>(facade, ctrlId, device, key, 9, -1);
-            return emptyModification();
-        case 427: case 428: case 430:
-            if (bits & LD_BIT_ERASE)
-                startJobUnlessRecorded<Erase>(facade, v, device, key, target16, tls);
-            return emptyModification();
-        case 429:
-            updateActiveJob<Erase>(facade, ctrlId, device, key, 7, 100);
-            return emptyModification();
-        case 47: case 57: case 272: case 337:
-            return rereadIf(true);
-        case 271:
-            return rereadIf(false);
-        case 54: case 73: {
+            return 0;
+        }
+        case VolumeThen::APPLY_PROPERTIES: {
             // The properties are read back from the card, also when the event carries them: an
             // event handled after a later change (a second rename) carries the older ones, and
             // one that names only the volume would wipe the stored name and cache policies. A
@@ -402,44 +494,22 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             modifyRepositoryObject(copy.release());
             return 0;
         }
-        case 81: case 250: case 399:
-            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
-            return 0;
-        case 249: case 251: case 252: case 377:
-            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
-            facade->discoverControllerData(ctrlId, volume->getTopLevelSystem());
-            if (code == 252)
-                updateActiveJob<Fgi>(facade, ctrlId, device, fgiKey, 8, -1);
-            return 0;
-        case 316: {
+        case VolumeThen::READ_ENCRYPTION: {
             auto info = std::make_unique<_QV_LD_INFO>();
             if (facade->getVirtualDiskInfo(ctrlId, static_cast<uint8_t>(v.a16(0)), *info) == 0)
                 setInt(copy.get(), VD_ENCRYPTION, info->ldConfig.encryptionType);
             return emptyModification();
         }
-        case 323:
+        case VolumeThen::PIN_CACHE:
             if (intOr(volume, VD_PINNED, 0) == 0)
                 setInt(copy.get(), VD_PINNED, 1);
             return emptyModification();
-        case 326:
+        case VolumeThen::DESTAGE_CACHE:
             if (intOr(volume, VD_PINNED, 0) != 0)
                 setInt(copy.get(), VD_PINNED, 0);
             return emptyModification();
-        case 443: case 444: {
-            refreshVirtualDiskData(ctrlId, controller, target8, copy.release());
-            Controller* again = findController(ctrlId);
-            if (again == nullptr)
-                return 1;
-            auto info = std::make_unique<_QV_CTRL_INFO>();
-            if (facade->getControllerInfo(ctrlId, *info) == 0) {
-                setInt(again, C_MAX_SSC, info->maxConfigurableSSCSize);
-                setInt(again, C_CURRENT_SSC, info->currentSSCSize);
-            }
-            return 0;
-        }
-        default:
-            return emptyModification();
     }
+    return emptyModification();
 }
 
 int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, unsigned char targetId) {

@@ -44,6 +44,7 @@ public:
     static constexpr int KEY_FAN_STATUS = 31;
     static constexpr int KEY_TEMP_STATUS = 34;
     static constexpr int KEY_ALARM_STATUS = 37;
+    static constexpr int KEY_EVENT_STRING = 60;
     static constexpr int KEY_SIM_STATUS = 40;
     static constexpr int KEY_TYPE_HEADERS = 58;     // list of {55 type, 56 count, 57 subenclosure}
     static constexpr int KEY_TYPE_TEXTS = 59;
