@@ -309,33 +309,41 @@ CMPIAdapter::Pair CMPIAdapter::upcallPair() {
 
 // ---------------------------------------------------------------- indication operations
 
+// The indication operations' common road: count the request (refused while unloading), wait for
+// the start-up, check the arguments (a missing one is traced with `missingFormat`), record the
+// server's pair unless `pair` says not, then run `work`, which answers success.
+template <typename Work>
+CMPIStatus CMPIAdapter::indication(const char* name, bool requiredPresent, const CMPIContext* ctx,
+                                   const CMPIBroker* broker, const char* missingFormat,
+                                   PairRecord pair, Work&& work) {
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(name, broker);
+    waitForInitialization();
+    if (!requiredPresent)
+        return invalidParameter(name, broker, missingFormat);
+    if (pair == PairRecord::RECORDED)
+        record(broker, ctx);
+    work();
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
 CMPIStatus CMPIAdapter::authorizeFilter(const void* mi, const CMPIContext* ctx,
                                         const CMPISelectExp* filter, const char* className,
                                         const CMPIObjectPath* op, const char* owner,
                                         const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::authorizeFilter");
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(fl.name(), broker);
-    waitForInitialization();
-    if (!mi || !ctx || !filter || !className || !op || !owner || !broker)
-        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
-    record(broker, ctx);
-    return CMPIStatus{CMPI_RC_OK, nullptr};
+    return indication(fl.name(), mi && ctx && filter && className && op && owner && broker, ctx,
+                      broker, "%s: Error: %d %s", PairRecord::RECORDED, [] {});
 }
 
 CMPIStatus CMPIAdapter::mustPoll(const void* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
                                  const char* className, const CMPIObjectPath* classPath,
                                  const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::mustPoll");
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(fl.name(), broker);
-    waitForInitialization();
-    if (!mi || !ctx || !filter || !className || !classPath || !broker)
-        return invalidParameter(fl.name(), broker, "%s: Error: %d %s ");
-    record(broker, ctx);
-    return CMPIStatus{CMPI_RC_OK, nullptr};
+    // (sic) kept as the system writes it: the trailing blank of this trace.
+    return indication(fl.name(), mi && ctx && filter && className && classPath && broker, ctx,
+                      broker, "%s: Error: %d %s ", PairRecord::RECORDED, [] {});
 }
 
 CMPIStatus CMPIAdapter::activateFilter(const void* mi, const CMPIContext* ctx,
@@ -343,18 +351,13 @@ CMPIStatus CMPIAdapter::activateFilter(const void* mi, const CMPIContext* ctx,
                                        const CMPIObjectPath* classPath, CMPIBoolean,
                                        const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::activateFilter");
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(fl.name(), broker);
-    waitForInitialization();
-    if (!mi || !ctx || !filter || !className || !classPath || !broker)
-        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
-    record(broker, ctx);
-    IndicationQueue::filterActivated(className);
-    const CMPIContext* prepared = broker->bft->prepareAttachThread(broker, ctx);
-    env::Lock lock(&m_FieldMutex);
-    m_IndicationContext = prepared != nullptr ? prepared : ctx;
-    return CMPIStatus{CMPI_RC_OK, nullptr};
+    return indication(fl.name(), mi && ctx && filter && className && classPath && broker, ctx,
+                      broker, "%s: Error: %d %s", PairRecord::RECORDED, [&] {
+        IndicationQueue::filterActivated(className);
+        const CMPIContext* prepared = broker->bft->prepareAttachThread(broker, ctx);
+        env::Lock lock(&m_FieldMutex);
+        m_IndicationContext = prepared != nullptr ? prepared : ctx;
+    });
 }
 
 CMPIStatus CMPIAdapter::deactivateFilter(const void* mi, const CMPIContext* ctx,
@@ -362,59 +365,45 @@ CMPIStatus CMPIAdapter::deactivateFilter(const void* mi, const CMPIContext* ctx,
                                          const CMPIObjectPath* classPath, CMPIBoolean,
                                          const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::deactivateFilter");
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(fl.name(), broker);
-    waitForInitialization();
-    if (!mi || !ctx || !filter || !className || !classPath || !broker)
-        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
-    record(broker, ctx);
-    IndicationQueue::filterDeactivated(className);
-    return CMPIStatus{CMPI_RC_OK, nullptr};
+    return indication(fl.name(), mi && ctx && filter && className && classPath && broker, ctx,
+                      broker, "%s: Error: %d %s", PairRecord::RECORDED,
+                      [&] { IndicationQueue::filterDeactivated(className); });
 }
 
 CMPIStatus CMPIAdapter::enableIndications(const void* mi, const CMPIContext* ctx,
                                           const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::enableIndications");
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(fl.name(), broker);
-    waitForInitialization();
-    if (!mi || !ctx || !broker)
-        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
-    record(broker, ctx);
-    bool changed = false;
-    {
-        // Test and set as one step, so that overlapping enables start the scan once.
-        env::Lock lock(&m_Mutex);
-        if (!ProviderFacade::getIsIndicationsEnabled()) {
-            ProviderFacade::setIsIndicationsEnabled(true);
-            changed = true;
+    return indication(fl.name(), mi && ctx && broker, ctx, broker, "%s: Error: %d %s",
+                      PairRecord::RECORDED, [&] {
+        bool changed = false;
+        {
+            // Test and set as one step, so that overlapping enables start the scan once.
+            env::Lock lock(&m_Mutex);
+            if (!ProviderFacade::getIsIndicationsEnabled()) {
+                ProviderFacade::setIsIndicationsEnabled(true);
+                changed = true;
+            }
         }
-    }
-    if (changed)
-        ProviderFacade::initializeIndications();
-    env::Trace::traceDebugFormat("%s - Indications enabled to TRUE", fl.name());
-    return CMPIStatus{CMPI_RC_OK, nullptr};
+        if (changed)
+            ProviderFacade::initializeIndications();
+        env::Trace::traceDebugFormat("%s - Indications enabled to TRUE", fl.name());
+    });
 }
 
 CMPIStatus CMPIAdapter::disableIndications(const void* mi, const CMPIContext* ctx,
                                            const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::disableIndications");
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(fl.name(), broker);
-    waitForInitialization();
-    if (!mi || !ctx || !broker)
-        return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
-    {
-        env::Lock lock(&m_FieldMutex);
-        m_Broker = nullptr;
-        m_Context = nullptr;
-    }
-    env::Lock lock(&m_Mutex);
-    ProviderFacade::setIsIndicationsEnabled(false);
-    return CMPIStatus{CMPI_RC_OK, nullptr};
+    // A disable forgets the server's pair instead of recording it.
+    return indication(fl.name(), mi && ctx && broker, ctx, broker, "%s: Error: %d %s",
+                      PairRecord::NOT_RECORDED, [&] {
+        {
+            env::Lock lock(&m_FieldMutex);
+            m_Broker = nullptr;
+            m_Context = nullptr;
+        }
+        env::Lock lock(&m_Mutex);
+        ProviderFacade::setIsIndicationsEnabled(false);
+    });
 }
 
 // ---------------------------------------------------------------- request operations

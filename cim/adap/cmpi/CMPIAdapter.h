@@ -133,6 +133,12 @@ private:
     CMPIStatus request(const char* name, bool requiredPresent, const CMPIContext* ctx,
                        const CMPIObjectPath* op, const CMPIResult* rslt, const CMPIBroker* broker,
                        const char* failureFormat, Work&& work);
+    // Whether an indication operation records the server's pair before its work.
+    enum class PairRecord { RECORDED, NOT_RECORDED };
+    template <typename Work>
+    CMPIStatus indication(const char* name, bool requiredPresent, const CMPIContext* ctx,
+                          const CMPIBroker* broker, const char* missingFormat, PairRecord pair,
+                          Work&& work);
 
     static env::Mutex m_Mutex;
     static env::Mutex m_FieldMutex;
