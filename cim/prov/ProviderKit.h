@@ -100,6 +100,7 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -118,7 +119,7 @@
 
 namespace cim::prov::kit {
 
-using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
+using fwk::rep::ObjectList;
 
 // ---- The request ----
 // Request and RequestScope: cim/prov/Request.h.

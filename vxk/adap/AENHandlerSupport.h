@@ -24,6 +24,7 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -79,7 +80,8 @@ private:
     _VK_EVENT_DETAIL_T const& m_Event;
 };
 
-using List = std::unique_ptr<fwk::rep::RepositoryObjectList>;
+// A query answer as it comes: null for "none".
+using List = fwk::rep::ObjectList;
 
 inline List byAttr(long long value, int key, std::type_info const& type) {
     fwk::dtype::IntegralValue v(value);

@@ -18,6 +18,7 @@
 #include "env/CatchConvention.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -31,10 +32,6 @@ namespace vxk::adap {
 namespace {
 
 using fwk::rep::RepositoryObjectList;
-
-std::unique_ptr<RepositoryObjectList> owned(RepositoryObjectList* list) {
-    return std::unique_ptr<RepositoryObjectList>(list != nullptr ? list : new RepositoryObjectList());
-}
 
 vxk::dtype::InternalController* controllerOf(fwk::dtype::TopLevelSystem* tls, char const* context) {
     QVK_VERIFY(tls != nullptr, context, "tls assert failed");
@@ -53,7 +50,7 @@ uint32_t driveRows(_QV_ARRAY const& array) {
 fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array) {
     env::FunctionLogger fl("VexKitFacade::getArrayOid");
     fwk::dtype::IntegralValue id(ctrlId);
-    auto controllers = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+    auto controllers = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
         id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
     vxk::dtype::Controller* controller =
         controllers->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(controllers->front());
@@ -64,7 +61,7 @@ fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelS
     for (uint32_t row = 0; row < rows; ++row) {
         // Only the drives of this controller: the same device id names a drive on every controller.
         fwk::dtype::IntegralValue deviceId(array.drives[row].deviceId);
-        auto drives = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        auto drives = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
             system, deviceId, vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
         for (fwk::dtype::RepositoryObject* object : *drives) {
             auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(object);
@@ -223,7 +220,7 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
         fwk::dtype::TopLevelSystem* system = pool->getTopLevelSystem();
         bool keep = false;
         if (system != nullptr) {
-            auto controllers = owned(
+            auto controllers = fwk::rep::ownedList(
                 fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Controller)));
             keep = !controllers->empty();
         }
@@ -236,7 +233,7 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
                 std::string const refText = ref == nullptr ? std::string() : ref->getStrValue(false);
                 env::Trace::traceDebugFormat("arrayRef %s", refText.c_str());
                 fwk::dtype::StringValue value(refText.c_str());
-                auto arrays = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                auto arrays = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
                     value, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array)));
                 if (arrays->empty()) {
                     keep = false;
@@ -282,7 +279,7 @@ bool VexKitFacade::matchArrayVsPool(vxk::dtype::Pool* pool, vxk::dtype::Array* a
                 continue;
             fwk::dtype::IntegralValue deviceId(
                 static_cast<uint16_t>(tuple->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID)));
-            auto found = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            auto found = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
                 deviceId, vxk::dtype::PhysicalDrive::KEY_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive)));
             if (found->empty())
                 return;

@@ -97,7 +97,7 @@ uint64_t nextPoolNumber(std::vector<std::string> const& poolOids, char const* co
 
 void cleanUpSpares(fwk::dtype::TopLevelSystem* system, long long arrayRef, SpareLists& spares, char const* context) {
     if (!spares.loaded) {
-        ctrl::ObjectList list = ctrl::owned(serv::VexKtRepositoryIntf::getSpares(system));
+        ctrl::ObjectList list = ctrl::ownedList(serv::VexKtRepositoryIntf::getSpares(system));
         for (fwk::dtype::RepositoryObject* object : *list) {
             auto* spare = dynamic_cast<Spare*>(object);
             QVK_VERIFY(spare != nullptr, context, "dynamic_cast on Spare Object failed");
@@ -159,7 +159,7 @@ void ArrayNumbers::remove(fwk::dtype::TopLevelSystem* system, Array& deleted, ch
     std::string const deletedOid = textOr(deleted, Array::KEY_ARRAY_OID, std::string());
     gone.insert(deletedOid);
     renumbered.erase(deletedOid);
-    ctrl::ObjectList arrays = ctrl::owned(serv::VexKtRepositoryIntf::getArrays(system));
+    ctrl::ObjectList arrays = ctrl::ownedList(serv::VexKtRepositoryIntf::getArrays(system));
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         auto* array = dynamic_cast<Array*>(object);
         QVK_VERIFY(array != nullptr, context, "tempArray Object is NULL");

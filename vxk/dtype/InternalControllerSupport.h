@@ -22,6 +22,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/CardFunnel.h"
@@ -66,31 +67,15 @@ uint32_t withFacade(InternalController& controller, char const* context, Body&& 
     return facade == nullptr ? NO_FACADE_STATUS : body(*facade, controllerId);
 }
 
-using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
-
-// A query result that is never null (the repository may answer null for "none").
-inline ObjectList owned(fwk::rep::RepositoryObjectList* list) {
-    return ObjectList(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
-}
-
-// Objects of `type` whose attribute `key` holds the integer / the text; within `system`, or over
-// every system when it is null.
-inline ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,
-                                 std::type_info const& type) {
-    fwk::dtype::IntegralValue const wanted(value);
-    return owned(system == nullptr ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
-                                   : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
-}
-
-inline ObjectList objectsWithText(fwk::dtype::TopLevelSystem* system, std::string const& value, int key,
-                                  std::type_info const& type) {
-    fwk::dtype::StringValue const wanted(value.c_str());
-    return owned(system == nullptr ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
-                                   : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
-}
+// Owning query answers that are never null (the repository may answer null for "none"):
+// fwk/rep/ObjectLists.h.
+using fwk::rep::ObjectList;
+using fwk::rep::objectsWithInt;
+using fwk::rep::objectsWithText;
+using fwk::rep::ownedList;
 
 inline ObjectList objectsOfType(fwk::dtype::TopLevelSystem* system, std::type_info const& type) {
-    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type));
+    return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type));
 }
 
 // The Controller inventory objects of the controller id, over every system.

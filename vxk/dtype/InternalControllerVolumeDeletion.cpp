@@ -137,7 +137,7 @@ uint32_t InternalController::deleteAllVolumes() {
 
         std::vector<std::string> poolOids;
         auto deleteAll = [&](fwk::rep::RepositoryObjectList* raw, bool pools) {
-            ctrl::ObjectList list = ctrl::owned(raw);
+            ctrl::ObjectList list = ctrl::ownedList(raw);
             for (fwk::dtype::RepositoryObject* object : *list) {
                 if (pools) poolOids.push_back(pools::textOr(*object, Pool::KEY_POOL_OID, std::string()));
                 auto* component = dynamic_cast<fwk::dtype::Component*>(object);
@@ -151,7 +151,7 @@ uint32_t InternalController::deleteAllVolumes() {
         deleteAll(serv::VexKtRepositoryIntf::getArrays(this), false);
         deleteAll(serv::VexKtRepositoryIntf::getPools(this), true);
 
-        ctrl::ObjectList drives = ctrl::owned(serv::VexKtRepositoryIntf::getDrives(this));
+        ctrl::ObjectList drives = ctrl::ownedList(serv::VexKtRepositoryIntf::getDrives(this));
         for (fwk::dtype::RepositoryObject* object : *drives) {
             QVK_VERIFY(object != nullptr, fl.name(), "drive pointer is null");
             std::unique_ptr<PhysicalDrive> refreshed = ctrl::refreshedDrive(*facade, controllerId, *object, fl.name());

@@ -25,13 +25,6 @@ namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimValue;
 
-ObjectList ownedList(fwk::rep::RepositoryObjectList* list) {
-    ObjectList owned(list);
-    if (owned == nullptr)
-        owned = std::make_unique<fwk::rep::RepositoryObjectList>();
-    return owned;
-}
-
 ObjectList allControllers() {
     return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
 }

@@ -19,6 +19,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "env/Trace.h"
 #include "fwk/dtype/OID.h"
+#include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
 
@@ -40,7 +41,7 @@ namespace cim::prov {
 class InstanceProvider;
 namespace smi13::dod::base {
 
-using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
+using fwk::rep::ObjectList;
 
 // Controller attribute ids the controller providers read (vxk::dtype::Controller's table).
 namespace ctrlattr = vxk::dtype::ctrlattr;
@@ -72,8 +73,8 @@ constexpr long long PERSONALITY_CONTROLLER_LINE = 1;
 constexpr long long PERSONALITY_INTEGRATED_RAID = 2;
 constexpr long long PERSONALITY_INITIATOR_TARGET = 3;
 
-// A list owned by the caller; a null query answer becomes an empty list.
-ObjectList ownedList(fwk::rep::RepositoryObjectList* list);
+// A list owned by the caller; a null query answer becomes an empty list (fwk/rep/ObjectLists.h).
+using fwk::rep::ownedList;
 // Every Controller object of the repository.
 ObjectList allControllers();
 // The Controller objects whose integer attribute `attributeId` equals `value`.

@@ -5,8 +5,6 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
-#include "fwk/dtype/IntegralValue.h"
-#include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -16,28 +14,8 @@
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 
-ObjectList ownedList(fwk::rep::RepositoryObjectList* list) {
-    return ObjectList(list != nullptr ? list : new fwk::rep::RepositoryObjectList());
-}
-
 ObjectList allDrives() {
     return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
-}
-
-ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,
-                          const std::type_info& type) {
-    fwk::dtype::IntegralValue const wanted(value);
-    return ownedList(system == nullptr
-                         ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
-                         : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
-}
-
-ObjectList objectsWithText(fwk::dtype::TopLevelSystem* system, const std::string& value, int key,
-                           const std::type_info& type) {
-    fwk::dtype::StringValue const wanted(value.c_str());
-    return ownedList(system == nullptr
-                         ? fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type)
-                         : fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
 }
 
 vxk::dtype::PhysicalDrive* asDrive(fwk::dtype::RepositoryObject* object, const char* context,

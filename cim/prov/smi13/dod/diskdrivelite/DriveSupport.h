@@ -16,6 +16,7 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
@@ -50,16 +51,11 @@ constexpr long long DEVICE_TYPE_DISK = 0;
 constexpr long long DEVICE_TYPE_TAPE = 1;
 constexpr long long DEVICE_TYPE_CDROM = 5;
 
-using ObjectList = std::unique_ptr<fwk::rep::RepositoryObjectList>;
-
-// A query answer as an owning list that is never null.
-ObjectList ownedList(fwk::rep::RepositoryObjectList* list);
-// Objects of `type` whose attribute `key` holds the integer / the text, within `system` or over
-// every system when it is null.
-ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,
-                          const std::type_info& type);
-ObjectList objectsWithText(fwk::dtype::TopLevelSystem* system, const std::string& value, int key,
-                           const std::type_info& type);
+// Owning query answers: fwk/rep/ObjectLists.h.
+using fwk::rep::ObjectList;
+using fwk::rep::objectsWithInt;
+using fwk::rep::objectsWithText;
+using fwk::rep::ownedList;
 
 // The object as a drive; a null or other object fails the check `message` (code 1).
 vxk::dtype::PhysicalDrive* asDrive(fwk::dtype::RepositoryObject* object, const char* context,

@@ -8,7 +8,6 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
@@ -22,27 +21,12 @@
 
 namespace cim::prov::smi13::dod::physical {
 
-namespace {
-
-ObjectList owned(fwk::rep::RepositoryObjectList* list) {
-    return list != nullptr ? ObjectList(list) : std::make_unique<fwk::rep::RepositoryObjectList>();
-}
-
-} // namespace
-
 ObjectList allEnclosures() {
-    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Enclosure)));
+    return fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Enclosure)));
 }
 
 ObjectList allBackplanes() {
-    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Backplane)));
-}
-
-ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key, const std::type_info& type) {
-    fwk::dtype::IntegralValue const wanted(value);
-    if (system != nullptr)
-        return owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(system, wanted, key, type));
-    return owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, type));
+    return fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Backplane)));
 }
 
 vxk::dtype::Enclosure* asEnclosure(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
@@ -68,7 +52,7 @@ std::string systemClassWordOf(vxk::dtype::InternalController* controller) {
 
 vxk::dtype::Controller* controllerBySas(const std::string& sas, const char* context, const char* message) {
     fwk::dtype::StringValue const wanted(sas.c_str());
-    ObjectList const found = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+    ObjectList const found = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
         wanted, vxk::dtype::ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller)));
     if (found->empty())
         return nullptr;

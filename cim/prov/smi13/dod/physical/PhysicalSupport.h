@@ -9,6 +9,7 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/prov/ProviderKit.h"
+#include "fwk/rep/ObjectLists.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,7 @@ class InternalController;
 
 namespace cim::prov::smi13::dod::physical {
 
-using ObjectList = cim::prov::kit::ObjectList;
+using fwk::rep::ObjectList;
 
 // Runs the body of an update request and returns the path it answers. A CimException passes on
 // unchanged; an env::QelaException is traced at ERROR ("<step>: Exception: <its text>") and leaves
@@ -68,7 +69,7 @@ inline constexpr int TYPE = 88;
 ObjectList allEnclosures();
 ObjectList allBackplanes();
 // The objects of `type` whose integer attribute `key` is `value`, within `system` (null: all).
-ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key, const std::type_info& type);
+using fwk::rep::objectsWithInt;
 
 // The object's top-level system as a controller object; fails the check `message` when it is none.
 // The object as an Enclosure; fails the check `message` for another object.
