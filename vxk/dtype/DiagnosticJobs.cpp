@@ -15,22 +15,22 @@ namespace vxk::dtype {
 
 namespace {
 
-JobTraits const SELF_CHECK_TRAITS{"SelfCheckJobComponent",
-                                  SelfCheckJobComponent::attributeNames,
-                                  SelfCheckJobComponent::numAttributes,
-                                  6, 9, 10, 11, 12, 13, -1,
-                                  JobElement::CONTROLLER,
-                                  false, false, false, false, false,
-                                  "Dynamic cast failed on InternalController"};
-JobTraits const DRIVE_DIAGNOSTIC_TRAITS{"DiskDefaultDiagnosticJobComponent",
-                                        DiskDefaultDiagnosticJobComponent::attributeNames,
-                                        DiskDefaultDiagnosticJobComponent::numAttributes,
-                                        6, 8, 9, 10, 11, 12, -1,
-                                        JobElement::DRIVE,
-                                        false, false, false, false, false,
-                                        "Dynamic cast fail"};
-
 }  // namespace
+
+JobTraits const SelfCheckJobComponent::TRAITS{"SelfCheckJobComponent",
+                                              SelfCheckJobComponent::attributeNames,
+                                              SelfCheckJobComponent::numAttributes,
+                                              6, 9, 10, 11, 12, 13, -1,
+                                              JobElement::CONTROLLER,
+                                              false, false, false, false, false,
+                                              "Dynamic cast failed on InternalController"};
+JobTraits const DiskDefaultDiagnosticJobComponent::TRAITS{"DiskDefaultDiagnosticJobComponent",
+                                                          DiskDefaultDiagnosticJobComponent::attributeNames,
+                                                          DiskDefaultDiagnosticJobComponent::numAttributes,
+                                                          6, 8, 9, 10, 11, 12, -1,
+                                                          JobElement::DRIVE,
+                                                          false, false, false, false, false,
+                                                          "Dynamic cast fail"};
 
 std::string const SelfCheckJobComponent::SELF_CHECK_JOB = "SelfCheckJob";
 AttributeNameEntry const SelfCheckJobComponent::attributeNames[] = {
@@ -41,12 +41,9 @@ AttributeNameEntry const SelfCheckJobComponent::attributeNames[] = {
 };
 int const SelfCheckJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-SelfCheckJobComponent::SelfCheckJobComponent() : StorageJobComponent(SELF_CHECK_TRAITS) {}
-SelfCheckJobComponent::SelfCheckJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(SELF_CHECK_TRAITS, oid, system) {}
 SelfCheckJobComponent::SelfCheckJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
                                              fwk::dtype::TopLevelSystem* system, std::string testDuration)
-    : StorageJobComponent(SELF_CHECK_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(controllerId), jobNumber, true);
     addAttribute(KEY_SEQ_NUM, new fwk::dtype::CollectionAttribute());
     addAttribute(KEY_TEST_DURATION, computl::Util::makeStringValue(testDuration.c_str()));
@@ -65,15 +62,11 @@ AttributeNameEntry const DiskDefaultDiagnosticJobComponent::attributeNames[] = {
 };
 int const DiskDefaultDiagnosticJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-DiskDefaultDiagnosticJobComponent::DiskDefaultDiagnosticJobComponent() : StorageJobComponent(DRIVE_DIAGNOSTIC_TRAITS) {}
-DiskDefaultDiagnosticJobComponent::DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid,
-                                                                     fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(DRIVE_DIAGNOSTIC_TRAITS, oid, system) {}
 DiskDefaultDiagnosticJobComponent::DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                                      unsigned short deviceId,
                                                                      fwk::dtype::TopLevelSystem* system,
                                                                      std::string testDuration)
-    : StorageJobComponent(DRIVE_DIAGNOSTIC_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(deviceId), jobNumber, true);
     // The creation stamp is the same clock reading as the start.
     setInt(KEY_CREATION_TIMESTAMP, getValueAttributeInt(KEY_START_TIME));

@@ -34,36 +34,36 @@ constexpr ProgressSource PD_ERASE_PROGRESS{ProgressSource::PD, qvprogress::PD_SE
 // Firmware drive state of an online drive.
 constexpr long long JOB_DRIVE_ONLINE = 24;
 
-JobTraits const REBUILD_TRAITS{"PdRebuildJobComponent",
-                               PdRebuildJobComponent::attributeNames,
-                               PdRebuildJobComponent::numAttributes,
-                               6, 7, 8, 9, 10, 11, 12,
-                               JobElement::DRIVE,
-                               false, false, true, true, false,
-                               "Dynamic cast fail"};
-JobTraits const COPYBACK_TRAITS{"CopybackJobComponent",
-                                CopybackJobComponent::attributeNames,
-                                CopybackJobComponent::numAttributes,
-                                8, 9, 10, 11, CopybackJobComponent::KEY_METHOD_NAME, 13, 12,
-                                JobElement::DRIVE,
-                                false, false, false, true, false,
-                                "Dynamic cast failed"};
-JobTraits const PATROL_TRAITS{"BadBlockScanJobComponent",
-                              BadBlockScanJobComponent::attributeNames,
-                              BadBlockScanJobComponent::numAttributes,
-                              6, 7, 8, 9, 10, 11, 12,
-                              JobElement::CONTROLLER,
-                              false, true, false, true, true,
-                              "Dynamic cast failed"};
-JobTraits const PD_ERASE_TRAITS{"PdSecureEraseJobComponent",
-                                PdSecureEraseJobComponent::attributeNames,
-                                PdSecureEraseJobComponent::numAttributes,
-                                6, 7, 8, 9, 10, 11, 12,
-                                JobElement::DRIVE,
-                                false, false, false, true, false,
-                                "Dynamic cast fail"};
-
 }  // namespace
+
+JobTraits const PdRebuildJobComponent::TRAITS{"PdRebuildJobComponent",
+                                              PdRebuildJobComponent::attributeNames,
+                                              PdRebuildJobComponent::numAttributes,
+                                              6, 7, 8, 9, 10, 11, 12,
+                                              JobElement::DRIVE,
+                                              false, false, true, true, false,
+                                              "Dynamic cast fail"};
+JobTraits const CopybackJobComponent::TRAITS{"CopybackJobComponent",
+                                             CopybackJobComponent::attributeNames,
+                                             CopybackJobComponent::numAttributes,
+                                             8, 9, 10, 11, CopybackJobComponent::KEY_METHOD_NAME, 13, 12,
+                                             JobElement::DRIVE,
+                                             false, false, false, true, false,
+                                             "Dynamic cast failed"};
+JobTraits const BadBlockScanJobComponent::TRAITS{"BadBlockScanJobComponent",
+                                                 BadBlockScanJobComponent::attributeNames,
+                                                 BadBlockScanJobComponent::numAttributes,
+                                                 6, 7, 8, 9, 10, 11, 12,
+                                                 JobElement::CONTROLLER,
+                                                 false, true, false, true, true,
+                                                 "Dynamic cast failed"};
+JobTraits const PdSecureEraseJobComponent::TRAITS{"PdSecureEraseJobComponent",
+                                                  PdSecureEraseJobComponent::attributeNames,
+                                                  PdSecureEraseJobComponent::numAttributes,
+                                                  6, 7, 8, 9, 10, 11, 12,
+                                                  JobElement::DRIVE,
+                                                  false, false, false, true, false,
+                                                  "Dynamic cast fail"};
 
 // ---- rebuild ----
 
@@ -75,12 +75,9 @@ AttributeNameEntry const PdRebuildJobComponent::attributeNames[] = {
 };
 int const PdRebuildJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-PdRebuildJobComponent::PdRebuildJobComponent() : StorageJobComponent(REBUILD_TRAITS) {}
-PdRebuildJobComponent::PdRebuildJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(REBUILD_TRAITS, oid, system) {}
 PdRebuildJobComponent::PdRebuildJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                                              fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(REBUILD_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(deviceId), jobNumber, false);
 }
 
@@ -131,12 +128,9 @@ AttributeNameEntry const CopybackJobComponent::attributeNames[] = {
 };
 int const CopybackJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-CopybackJobComponent::CopybackJobComponent() : StorageJobComponent(COPYBACK_TRAITS) {}
-CopybackJobComponent::CopybackJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(COPYBACK_TRAITS, oid, system) {}
 CopybackJobComponent::CopybackJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short sourceDeviceId,
                                            unsigned short destDeviceId, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(COPYBACK_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(destDeviceId), jobNumber, true);
     std::string const prefix =
         "DiskExtent_" + std::to_string(controller("CopybackJobComponent::constructor", "Dynamic cast failed on "
@@ -193,12 +187,9 @@ AttributeNameEntry const BadBlockScanJobComponent::attributeNames[] = {
 };
 int const BadBlockScanJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-BadBlockScanJobComponent::BadBlockScanJobComponent() : StorageJobComponent(PATROL_TRAITS) {}
-BadBlockScanJobComponent::BadBlockScanJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(PATROL_TRAITS, oid, system) {}
 BadBlockScanJobComponent::BadBlockScanJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                    unsigned short controllerId, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(PATROL_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(controllerId), jobNumber, false);
 }
 
@@ -276,11 +267,9 @@ AttributeNameEntry const PdSecureEraseJobComponent::attributeNames[] = {
 };
 int const PdSecureEraseJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-PdSecureEraseJobComponent::PdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(PD_ERASE_TRAITS, oid, system) {}
 PdSecureEraseJobComponent::PdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short deviceId, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(PD_ERASE_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(deviceId), jobNumber, false);
 }
 

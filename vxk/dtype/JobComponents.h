@@ -213,19 +213,35 @@ private:
     JobTraits const* m_Traits;
 };
 
+// The frame every job class shares: the class's traits (TRAITS, defined beside the class), the
+// default constructor a job restored from repository.xml is made with, the bare constructor of a
+// change carrier (OID and system) and the deep copy the repository hands to change listeners as
+// the previous version, which keeps the class. A class takes the constructors with
+// `using JobClass::JobClass;`, defaults or deletes its own default constructor (a job that is
+// never restored has none) and adds its creating constructor.
+template <class Job>
+class JobClass : public StorageJobComponent {
+public:
+    JobClass(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
+        : StorageJobComponent(Job::TRAITS, oid, system) {}
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new Job(oid, system);
+    }
+
+protected:
+    JobClass() : StorageJobComponent(Job::TRAITS) {}
+};
+
 // ---- drive jobs ----
 
-class PdRebuildJobComponent : public StorageJobComponent {
+class PdRebuildJobComponent : public JobClass<PdRebuildJobComponent> {
 public:
     static std::string const PD_REBUILD_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    PdRebuildJobComponent();
-    PdRebuildJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    // The previous version the repository hands to change listeners keeps the class.
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new PdRebuildJobComponent(oid, system);
-    }
+    PdRebuildJobComponent() = default;
+    using JobClass::JobClass;
     PdRebuildJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                           fwk::dtype::TopLevelSystem* system);
     // Stops the rebuild (drive action 4); on 0 the given state.
@@ -239,20 +255,18 @@ protected:
     uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
 };
 
-class CopybackJobComponent : public StorageJobComponent {
+class CopybackJobComponent : public JobClass<CopybackJobComponent> {
 public:
     // The method name moves off key 12, which the remaining time keeps as in every class.
     static constexpr int KEY_METHOD_NAME = 14;
     static constexpr int KEY_SOURCE_DRIVE = 6;  // the source drive's DiskExtent DeviceID
     static constexpr int KEY_DEST_DRIVE = 7;    // the destination drive's
     static std::string const COPY_BACK_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    CopybackJobComponent();
-    CopybackJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new CopybackJobComponent(oid, system);
-    }
+    CopybackJobComponent() = default;
+    using JobClass::JobClass;
     CopybackJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short sourceDeviceId,
                          unsigned short destDeviceId, fwk::dtype::TopLevelSystem* system);
     // Aborts the copyback by the destination drive's reference; 1 when that drive is gone.
@@ -265,16 +279,14 @@ protected:
     uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
 };
 
-class BadBlockScanJobComponent : public StorageJobComponent {
+class BadBlockScanJobComponent : public JobClass<BadBlockScanJobComponent> {
 public:
     static std::string const BAD_BLOCK_SCAN_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    BadBlockScanJobComponent();
-    BadBlockScanJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new BadBlockScanJobComponent(oid, system);
-    }
+    BadBlockScanJobComponent() = default;
+    using JobClass::JobClass;
     BadBlockScanJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
                              fwk::dtype::TopLevelSystem* system);
     // Stops the controller's patrol read.
@@ -288,16 +300,15 @@ protected:
     void pollRunning(InternalController& controller, char const* context) override;
 };
 
-class PdSecureEraseJobComponent : public StorageJobComponent {
+class PdSecureEraseJobComponent : public JobClass<PdSecureEraseJobComponent> {
 public:
     static std::string const PD_SECUREERASE_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
-    PdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new PdSecureEraseJobComponent(oid, system);
-    }
+    PdSecureEraseJobComponent() = delete;
+    using JobClass::JobClass;
     PdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                               fwk::dtype::TopLevelSystem* system);
     // secureEraseStopPD of the controller.
@@ -312,16 +323,14 @@ protected:
 
 // ---- volume jobs ----
 
-class LdInitializationJobComponent : public StorageJobComponent {
+class LdInitializationJobComponent : public JobClass<LdInitializationJobComponent> {
 public:
     static std::string const LD_INIT_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    LdInitializationJobComponent();
-    LdInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new LdInitializationJobComponent(oid, system);
-    }
+    LdInitializationJobComponent() = default;
+    using JobClass::JobClass;
     LdInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                  fwk::dtype::TopLevelSystem* system);
     // abortVolumeInitialization of the target.
@@ -334,18 +343,16 @@ protected:
     void pollRunning(InternalController& controller, char const* context) override;
 };
 
-class ForegroundInitializationJobComponent : public StorageJobComponent {
+class ForegroundInitializationJobComponent : public JobClass<ForegroundInitializationJobComponent> {
 public:
     static std::string const FOREGROUND_INIT;
     static char const* const KIND_VOLUME;  // "StorageVolume"
     static char const* const KIND_DRIVE;   // "DiskExtent"
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    ForegroundInitializationJobComponent();
-    ForegroundInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new ForegroundInitializationJobComponent(oid, system);
-    }
+    ForegroundInitializationJobComponent() = default;
+    using JobClass::JobClass;
     // `kind` "StorageVolume" (also when empty) or "DiskExtent".
     ForegroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                                          fwk::dtype::TopLevelSystem* system, std::string kind);
@@ -365,16 +372,14 @@ private:
     uint32_t query(int& state, float& percent, unsigned int* remaining, char const* context);
 };
 
-class BackgroundInitializationJobComponent : public StorageJobComponent {
+class BackgroundInitializationJobComponent : public JobClass<BackgroundInitializationJobComponent> {
 public:
     static std::string const BACKGROUND_INIT;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    BackgroundInitializationJobComponent();
-    BackgroundInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new BackgroundInitializationJobComponent(oid, system);
-    }
+    BackgroundInitializationJobComponent() = default;
+    using JobClass::JobClass;
     BackgroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                          fwk::dtype::TopLevelSystem* system);
     // abortBackgroundInitialization by the volume's reference; 1 when no such volume.
@@ -388,19 +393,17 @@ protected:
     uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
 };
 
-class CheckConsistencyJobComponent : public StorageJobComponent {
+class CheckConsistencyJobComponent : public JobClass<CheckConsistencyJobComponent> {
 public:
     static constexpr int KEY_POOL_OID = 7;
     // The state-change time moves off key 12, which the remaining time keeps as in every class.
     static constexpr int KEY_LAST_STATE_CHANGE = 13;
     static std::string const CHECK_CONSISTENCY_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    CheckConsistencyJobComponent();
-    CheckConsistencyJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new CheckConsistencyJobComponent(oid, system);
-    }
+    CheckConsistencyJobComponent() = default;
+    using JobClass::JobClass;
     CheckConsistencyJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                  fwk::dtype::TopLevelSystem* system, std::string poolOid);
     unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
@@ -415,16 +418,14 @@ protected:
 
 // Reconstruction and pool expansion read the same progress of the same volume; they differ in
 // what the query leaves when nothing runs (the reconstruction zeroes the remaining time).
-class LdReconstructionJobComponent : public StorageJobComponent {
+class LdReconstructionJobComponent : public JobClass<LdReconstructionJobComponent> {
 public:
     static std::string const LD_RECONSTRUCTION_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    LdReconstructionJobComponent();
-    LdReconstructionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new LdReconstructionJobComponent(oid, system);
-    }
+    LdReconstructionJobComponent() = default;
+    using JobClass::JobClass;
     LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                  fwk::dtype::TopLevelSystem* system);
     using JobComponent::getJobStatus;
@@ -434,16 +435,14 @@ protected:
     uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
 };
 
-class LdPoolExpansionJobComponent : public StorageJobComponent {
+class LdPoolExpansionJobComponent : public JobClass<LdPoolExpansionJobComponent> {
 public:
     static std::string const LD_POOLEXPAN_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    LdPoolExpansionJobComponent();
-    LdPoolExpansionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new LdPoolExpansionJobComponent(oid, system);
-    }
+    LdPoolExpansionJobComponent() = default;
+    using JobClass::JobClass;
     LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                                 fwk::dtype::TopLevelSystem* system);
     using JobComponent::getJobStatus;
@@ -453,16 +452,15 @@ protected:
     uint32_t progressQuery(int& state, float& percent, unsigned int& remaining) override;
 };
 
-class LdSecureEraseJobComponent : public StorageJobComponent {
+class LdSecureEraseJobComponent : public JobClass<LdSecureEraseJobComponent> {
 public:
     static std::string const LD_SECURE_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
-    LdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new LdSecureEraseJobComponent(oid, system);
-    }
+    LdSecureEraseJobComponent() = delete;
+    using JobClass::JobClass;
     LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
                               fwk::dtype::TopLevelSystem* system);
     // secureEraseStopLD of the controller.
@@ -478,36 +476,32 @@ protected:
 // ---- diagnostic jobs: the test runs to its end inside the request; refresh only checks the
 // element ----
 
-class SelfCheckJobComponent : public StorageJobComponent {
+class SelfCheckJobComponent : public JobClass<SelfCheckJobComponent> {
 public:
     static constexpr int KEY_TEST_DURATION = 7;
     static constexpr int KEY_SEQ_NUM = 8;
     static std::string const SELF_CHECK_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    SelfCheckJobComponent();
-    SelfCheckJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new SelfCheckJobComponent(oid, system);
-    }
+    SelfCheckJobComponent() = default;
+    using JobClass::JobClass;
     SelfCheckJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
                           fwk::dtype::TopLevelSystem* system, std::string testDuration);
     // The sequence numbers of the result events; null is ignored; takes it over.
     void updateJobSeqNum(fwk::dtype::CollectionAttribute* sequenceNumbers);
 };
 
-class DiskDefaultDiagnosticJobComponent : public StorageJobComponent {
+class DiskDefaultDiagnosticJobComponent : public JobClass<DiskDefaultDiagnosticJobComponent> {
 public:
     static constexpr int KEY_TEST_DURATION = 7;
     static constexpr int KEY_CREATION_TIMESTAMP = 13;
     static std::string const DISK_DEF_DIAG_JOB;
+    static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
-    DiskDefaultDiagnosticJobComponent();
-    DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
-        return new DiskDefaultDiagnosticJobComponent(oid, system);
-    }
+    DiskDefaultDiagnosticJobComponent() = default;
+    using JobClass::JobClass;
     DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                                       fwk::dtype::TopLevelSystem* system, std::string testDuration);
 };

@@ -45,57 +45,57 @@ constexpr ProgressSource RECON_PROGRESS{ProgressSource::LD, qvprogress::LD_RECON
 constexpr ProgressSource LD_ERASE_PROGRESS{ProgressSource::LD, qvprogress::LD_SECURE_ERASE,
                                            qvprogress::LD_CONSISTENCY_CHECK_PAIR};
 
-JobTraits const FAST_INIT_TRAITS{"LdInitializationJobComponent",
-                                 LdInitializationJobComponent::attributeNames,
-                                 LdInitializationJobComponent::numAttributes,
-                                 6, 7, 8, 9, 10, 11, -1,
-                                 JobElement::VOLUME,
-                                 true, true, false, true, false,
-                                 "Dynamic cast failed"};
-JobTraits const FGI_TRAITS{"ForegroundInitializationJobComponent",
-                           ForegroundInitializationJobComponent::attributeNames,
-                           ForegroundInitializationJobComponent::numAttributes,
-                           6, 7, 8, 9, 10, 11, 12,
-                           JobElement::FOREGROUND,
-                           false, false, false, true, false,
-                           "Dynamic cast failed"};
-JobTraits const BGI_TRAITS{"BackgroundInitializationJobComponent",
-                           BackgroundInitializationJobComponent::attributeNames,
-                           BackgroundInitializationJobComponent::numAttributes,
-                           6, -1, -1, -1, -1, 7, 12,
-                           JobElement::VOLUME,
-                           false, false, false, true, false,
-                           "Dynamic cast fail"};
-JobTraits const CC_TRAITS{"CheckConsistencyJobComponent",
-                          CheckConsistencyJobComponent::attributeNames,
-                          CheckConsistencyJobComponent::numAttributes,
-                          6, 8, 9, 10, 11, CheckConsistencyJobComponent::KEY_LAST_STATE_CHANGE, 12,
-                          JobElement::VOLUME,
-                          false, false, false, true, false,
-                          "Dynamic cast fail"};
-JobTraits const RECON_TRAITS{"LdReconstructionJobComponent",
-                             LdReconstructionJobComponent::attributeNames,
-                             LdReconstructionJobComponent::numAttributes,
-                             6, 7, 8, 9, 10, 11, 12,
-                             JobElement::VOLUME,
-                             true, false, false, true, false,
-                             "Dynamic cast fail"};
-JobTraits const POOL_EXPANSION_TRAITS{"LdPoolExpansionJobComponent",
-                                      LdPoolExpansionJobComponent::attributeNames,
-                                      LdPoolExpansionJobComponent::numAttributes,
-                                      6, 7, 8, 9, 10, 11, 12,
-                                      JobElement::VOLUME,
-                                      true, false, false, true, false,
-                                      "Dynamic cast fail"};
-JobTraits const LD_ERASE_TRAITS{"LdSecureEraseJobComponent",
-                                LdSecureEraseJobComponent::attributeNames,
-                                LdSecureEraseJobComponent::numAttributes,
-                                6, 7, 8, 9, 10, 11, 12,
-                                JobElement::VOLUME,
-                                true, true, false, true, false,
-                                "Dynamic cast failed"};
-
 }  // namespace
+
+JobTraits const LdInitializationJobComponent::TRAITS{"LdInitializationJobComponent",
+                                                     LdInitializationJobComponent::attributeNames,
+                                                     LdInitializationJobComponent::numAttributes,
+                                                     6, 7, 8, 9, 10, 11, -1,
+                                                     JobElement::VOLUME,
+                                                     true, true, false, true, false,
+                                                     "Dynamic cast failed"};
+JobTraits const ForegroundInitializationJobComponent::TRAITS{"ForegroundInitializationJobComponent",
+                                                             ForegroundInitializationJobComponent::attributeNames,
+                                                             ForegroundInitializationJobComponent::numAttributes,
+                                                             6, 7, 8, 9, 10, 11, 12,
+                                                             JobElement::FOREGROUND,
+                                                             false, false, false, true, false,
+                                                             "Dynamic cast failed"};
+JobTraits const BackgroundInitializationJobComponent::TRAITS{"BackgroundInitializationJobComponent",
+                                                             BackgroundInitializationJobComponent::attributeNames,
+                                                             BackgroundInitializationJobComponent::numAttributes,
+                                                             6, -1, -1, -1, -1, 7, 12,
+                                                             JobElement::VOLUME,
+                                                             false, false, false, true, false,
+                                                             "Dynamic cast fail"};
+JobTraits const CheckConsistencyJobComponent::TRAITS{"CheckConsistencyJobComponent",
+                                                     CheckConsistencyJobComponent::attributeNames,
+                                                     CheckConsistencyJobComponent::numAttributes,
+                                                     6, 8, 9, 10, 11, CheckConsistencyJobComponent::KEY_LAST_STATE_CHANGE, 12,
+                                                     JobElement::VOLUME,
+                                                     false, false, false, true, false,
+                                                     "Dynamic cast fail"};
+JobTraits const LdReconstructionJobComponent::TRAITS{"LdReconstructionJobComponent",
+                                                     LdReconstructionJobComponent::attributeNames,
+                                                     LdReconstructionJobComponent::numAttributes,
+                                                     6, 7, 8, 9, 10, 11, 12,
+                                                     JobElement::VOLUME,
+                                                     true, false, false, true, false,
+                                                     "Dynamic cast fail"};
+JobTraits const LdPoolExpansionJobComponent::TRAITS{"LdPoolExpansionJobComponent",
+                                                    LdPoolExpansionJobComponent::attributeNames,
+                                                    LdPoolExpansionJobComponent::numAttributes,
+                                                    6, 7, 8, 9, 10, 11, 12,
+                                                    JobElement::VOLUME,
+                                                    true, false, false, true, false,
+                                                    "Dynamic cast fail"};
+JobTraits const LdSecureEraseJobComponent::TRAITS{"LdSecureEraseJobComponent",
+                                                  LdSecureEraseJobComponent::attributeNames,
+                                                  LdSecureEraseJobComponent::numAttributes,
+                                                  6, 7, 8, 9, 10, 11, 12,
+                                                  JobElement::VOLUME,
+                                                  true, true, false, true, false,
+                                                  "Dynamic cast failed"};
 
 // ---- fast initialisation ----
 
@@ -107,12 +107,9 @@ AttributeNameEntry const LdInitializationJobComponent::attributeNames[] = {
 };
 int const LdInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-LdInitializationJobComponent::LdInitializationJobComponent() : StorageJobComponent(FAST_INIT_TRAITS) {}
-LdInitializationJobComponent::LdInitializationJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(FAST_INIT_TRAITS, oid, system) {}
 LdInitializationJobComponent::LdInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                            unsigned short targetId, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(FAST_INIT_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(targetId), jobNumber, true);
 }
 
@@ -155,15 +152,11 @@ AttributeNameEntry const ForegroundInitializationJobComponent::attributeNames[] 
 };
 int const ForegroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-ForegroundInitializationJobComponent::ForegroundInitializationJobComponent() : StorageJobComponent(FGI_TRAITS) {}
-ForegroundInitializationJobComponent::ForegroundInitializationJobComponent(fwk::dtype::OID oid,
-                                                                           fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(FGI_TRAITS, oid, system) {}
 ForegroundInitializationJobComponent::ForegroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                                            unsigned short deviceId,
                                                                            fwk::dtype::TopLevelSystem* system,
                                                                            std::string kind)
-    : StorageJobComponent(FGI_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     auto* ctrl = dynamic_cast<InternalController*>(system);
     QVK_VERIFY(ctrl != nullptr, "ForegroundInitializationJobComponent::constructor",
                "Dynamic cast failed on InternalController");
@@ -248,14 +241,10 @@ AttributeNameEntry const BackgroundInitializationJobComponent::attributeNames[] 
 };
 int const BackgroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-BackgroundInitializationJobComponent::BackgroundInitializationJobComponent() : StorageJobComponent(BGI_TRAITS) {}
-BackgroundInitializationJobComponent::BackgroundInitializationJobComponent(fwk::dtype::OID oid,
-                                                                           fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(BGI_TRAITS, oid, system) {}
 BackgroundInitializationJobComponent::BackgroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                                            unsigned short targetId,
                                                                            fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(BGI_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(targetId), jobNumber, true);
 }
 
@@ -310,13 +299,10 @@ AttributeNameEntry const CheckConsistencyJobComponent::attributeNames[] = {
 };
 int const CheckConsistencyJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-CheckConsistencyJobComponent::CheckConsistencyJobComponent() : StorageJobComponent(CC_TRAITS) {}
-CheckConsistencyJobComponent::CheckConsistencyJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(CC_TRAITS, oid, system) {}
 CheckConsistencyJobComponent::CheckConsistencyJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                            unsigned short targetId, fwk::dtype::TopLevelSystem* system,
                                                            std::string poolOid)
-    : StorageJobComponent(CC_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(targetId), jobNumber, true);
     addAttribute(KEY_POOL_OID, computl::Util::makeStringValue(poolOid.c_str()));
 }
@@ -365,12 +351,9 @@ AttributeNameEntry const LdReconstructionJobComponent::attributeNames[] = {
 };
 int const LdReconstructionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-LdReconstructionJobComponent::LdReconstructionJobComponent() : StorageJobComponent(RECON_TRAITS) {}
-LdReconstructionJobComponent::LdReconstructionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(RECON_TRAITS, oid, system) {}
 LdReconstructionJobComponent::LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                            unsigned short targetId, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(RECON_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(targetId), jobNumber, true);
 }
 
@@ -397,12 +380,9 @@ AttributeNameEntry const LdPoolExpansionJobComponent::attributeNames[] = {
 };
 int const LdPoolExpansionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-LdPoolExpansionJobComponent::LdPoolExpansionJobComponent() : StorageJobComponent(POOL_EXPANSION_TRAITS) {}
-LdPoolExpansionJobComponent::LdPoolExpansionJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(POOL_EXPANSION_TRAITS, oid, system) {}
 LdPoolExpansionJobComponent::LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                          unsigned short targetId, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(POOL_EXPANSION_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(targetId), jobNumber, true);
 }
 
@@ -427,11 +407,9 @@ AttributeNameEntry const LdSecureEraseJobComponent::attributeNames[] = {
 };
 int const LdSecureEraseJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
-LdSecureEraseJobComponent::LdSecureEraseJobComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(LD_ERASE_TRAITS, oid, system) {}
 LdSecureEraseJobComponent::LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short targetId, fwk::dtype::TopLevelSystem* system)
-    : StorageJobComponent(LD_ERASE_TRAITS, oid, system) {
+    : JobClass(oid, system) {
     fill(std::to_string(targetId), jobNumber, true);
 }
 
