@@ -21,12 +21,20 @@
 
 namespace cim::prov::smi13::dod::physical {
 
+namespace {
+
+ObjectList owned(fwk::rep::RepositoryObjectList* list) {
+    return list != nullptr ? ObjectList(list) : std::make_unique<fwk::rep::RepositoryObjectList>();
+}
+
+} // namespace
+
 ObjectList allEnclosures() {
-    return fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Enclosure)));
+    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Enclosure)));
 }
 
 ObjectList allBackplanes() {
-    return fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Backplane)));
+    return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Backplane)));
 }
 
 vxk::dtype::Enclosure* asEnclosure(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
@@ -52,7 +60,7 @@ std::string systemClassWordOf(vxk::dtype::InternalController* controller) {
 
 vxk::dtype::Controller* controllerBySas(const std::string& sas, const char* context, const char* message) {
     fwk::dtype::StringValue const wanted(sas.c_str());
-    ObjectList const found = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+    ObjectList const found = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
         wanted, vxk::dtype::ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller)));
     if (found->empty())
         return nullptr;
