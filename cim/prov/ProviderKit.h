@@ -193,6 +193,13 @@ struct KeyRefusal {
     TraceAlone bare = AFTER_CONTEXT;
 };
 
+// The refusal of a class that traces nothing for a key it refuses and answers an empty list; an
+// absent key fails as reading a null value fails, or is taken as an empty text. (With no text
+// there is no trace, so no level.)
+inline constexpr KeyRefusal SILENT_REFUSAL{nullptr, env::TRACE_OFF, EMPTY_LIST, WITHOUT_PATH, AbsentKey::FAILS};
+inline constexpr KeyRefusal SILENT_REFUSAL_ABSENT_AS_EMPTY{nullptr, env::TRACE_OFF, EMPTY_LIST, WITHOUT_PATH,
+                                                           AbsentKey::EMPTY_TEXT};
+
 // The key of one class: its property, its text form and its refusal.
 struct KeyCodec {
     const char* property;

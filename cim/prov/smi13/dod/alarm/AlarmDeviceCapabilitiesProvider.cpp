@@ -11,9 +11,7 @@ using cim::adap::UINT16;
 constexpr char ALARM_CAPABILITIES_KEY_STEP[] = "AlarmDeviceCapabilitiesProvider::populateKeyAttributes";
 constexpr char ALARM_CAPABILITIES_STEP[] = "AlarmDeviceCapabilitiesProvider::populateNonKeyAttributes";
 
-const kit::KeyCodec ALARM_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                           {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                            kit::AbsentKey::EMPTY_TEXT}};
+const kit::KeyCodec ALARM_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 
 // clang-format off
 const kit::PropertyRow<AlarmCapabilitiesView> ALARM_CAPABILITIES_KEYS[] = {

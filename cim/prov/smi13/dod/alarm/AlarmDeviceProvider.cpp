@@ -24,9 +24,7 @@ constexpr char ALARM_DEVICE_STEP[] = "AlarmDeviceProvider::populateNonKeyAttribu
 constexpr char ALARM_DEVICE_METHOD_STEP[] = "AlarmDeviceProvider::executeMethod";
 
 // A path without SystemName reads as the empty SAS address, which names no controller.
-const kit::KeyCodec ALARM_DEVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                     {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                      kit::AbsentKey::EMPTY_TEXT}};
+const kit::KeyCodec ALARM_DEVICE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 
 bool alarmDeviceEnabled(const AlarmView& v) { return v.enabled == 1; }
 

@@ -140,9 +140,7 @@ const kit::PropertyRow<View> KEY_ROWS[] = {
     {"ResourceType", UINT16, kit::constant("1")},
 };
 
-const kit::KeyCodec VIEW_KEY{"SVDeviceID", kit::KeyForm::TEXT, nullptr,
-                             {nullptr, env::TRACE_OFF, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                              kit::AbsentKey::FAILS}};
+const kit::KeyCodec VIEW_KEY{"SVDeviceID", kit::KeyForm::TEXT, nullptr, kit::SILENT_REFUSAL};
 
 const kit::ClassRows<View> VIEW_ROWS{"ControllerViewProvider", "ControllerView", VIEW_KEY, kit::rows(KEY_ROWS),
                                      kit::rows(PROPERTY_ROWS)};

@@ -39,9 +39,7 @@ bool systemShowsEnablePI(const ControllerSystemView& v) { return v.enablePI; }
 bool systemIsTidelane(const ControllerSystemView& v) { return v.tidelane; }
 
 // A path without "Name" fails as reading a null value fails; the text is the SAS address.
-const kit::KeyCodec CONTROLLER_SYSTEM_KEY{"Name", kit::KeyForm::TEXT, "",
-                                          {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                           kit::AbsentKey::FAILS}};
+const kit::KeyCodec CONTROLLER_SYSTEM_KEY{"Name", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ControllerSystemView> CONTROLLER_SYSTEM_KEYS[] = {

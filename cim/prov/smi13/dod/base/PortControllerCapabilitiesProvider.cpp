@@ -50,9 +50,7 @@ const FeatureFlag FEATURES[] = {
 namespace kit = cim::prov::kit;
 
 // A path without the key fails as reading a null value fails; an empty key is looked up as it is.
-const kit::KeyCodec PORT_CAPS_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                   kit::AbsentKey::FAILS}};
+const kit::KeyCodec PORT_CAPS_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 const kit::PropertyRow<PortCapabilities> PORT_CAPS_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const PortCapabilities& c) -> kit::Value { return c.sas; }},

@@ -112,9 +112,7 @@ bool portBgiRate(const PortControllerView& v) { return v.bgiRate; }
 bool portPatrolRate(const PortControllerView& v) { return v.patrolRate; }
 
 // A path without "DeviceID" fails as reading a null value fails; the text is the SAS address.
-const kit::KeyCodec PORT_CONTROLLER_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                         kit::AbsentKey::FAILS}};
+const kit::KeyCodec PORT_CONTROLLER_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<PortControllerView> PORT_CONTROLLER_KEYS[] = {

@@ -16,9 +16,7 @@ namespace {
 constexpr char ADVANCE_PROVIDER[] = "QuorvanHBAAdvanceSoftwareProvider";
 
 // The key is the controller's SAS address; a path without it names no controller.
-const kit::KeyCodec ADVANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::EMPTY_TEXT}};
+const kit::KeyCodec ADVANCE_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 
 using Text = std::string AdvanceSoftware::*;
 

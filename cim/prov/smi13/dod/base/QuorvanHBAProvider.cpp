@@ -44,9 +44,7 @@ bool hbaShowsPowerStates(const QuorvanHBAView& v) { return v.powerStates; }
 bool hbaInCluster(const QuorvanHBAView& v) { return v.haNodes != 0 && v.haNodes != 1; }
 
 // The name of a path without it is looked up as the empty text.
-const kit::KeyCodec QUORVANHBA_KEY{"Name", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                    kit::AbsentKey::EMPTY_TEXT}};
+const kit::KeyCodec QUORVANHBA_KEY{"Name", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 
 // clang-format off
 const kit::PropertyRow<QuorvanHBAView> QUORVANHBA_KEYS[] = {

@@ -10,9 +10,7 @@ namespace {
 using cim::adap::DATETIME;
 using cim::adap::STRING;
 
-const kit::KeyCodec PACKAGE_KEY{"Tag", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::FAILS}};
+const kit::KeyCodec PACKAGE_KEY{"Tag", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<BatteryPackage> PACKAGE_KEYS[] = {

@@ -15,9 +15,7 @@ constexpr char BATTERY_INSTALLED[] = "Battery Installed";
 constexpr char BATTERY_NOT_INSTALLED[] = "Battery not Installed";
 constexpr long long BATTERY_HARDWARE_PRESENT = 1;
 
-const kit::KeyCodec PRESENCE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                 {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                  kit::AbsentKey::FAILS}};
+const kit::KeyCodec PRESENCE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<PresenceReading> PRESENCE_KEYS[] = {

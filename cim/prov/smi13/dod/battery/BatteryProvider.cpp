@@ -67,9 +67,7 @@ kit::Reader<BatteryView> batteryNumber(int id) {
     };
 }
 
-const kit::KeyCodec BATTERY_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::FAILS}, "SystemName"};
+const kit::KeyCodec BATTERY_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL, "SystemName"};
 
 // clang-format off
 const kit::PropertyRow<BatteryView> BATTERY_KEYS[] = {

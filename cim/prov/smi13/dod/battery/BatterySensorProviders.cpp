@@ -16,9 +16,7 @@ using cim::adap::SINT32;
 using cim::adap::STRING;
 using cim::adap::UINT16;
 
-const kit::KeyCodec SENSOR_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                               {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                kit::AbsentKey::FAILS}};
+const kit::KeyCodec SENSOR_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // The rows of one sensor class, built once.
 template <typename Traits>

@@ -34,9 +34,7 @@ const char* const PARTITION = "Partition";
 
 // The DeviceID, read whole (an absent key fails as an unchecked read does) by the class's own
 // reading below.
-const kit::KeyCodec PARTITION_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                   kit::AbsentKey::FAILS}};
+const kit::KeyCodec PARTITION_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<PartitionDetails> PARTITION_KEYS[] = {

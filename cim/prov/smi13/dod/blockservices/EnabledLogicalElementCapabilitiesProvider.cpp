@@ -27,9 +27,7 @@ const char* const VOLUME_CAPABILITIES = "Capabilities for Storage Volume";
 const char* const NAME_MASK = "[!#$%&|()*+,-./\":;<?@[]_`0-9A-Za-z]";
 
 // "<SAS>_<description>": the SAS address ends at the first "_"; a key without one names nothing.
-const kit::KeyCodec ELEMENT_CAPS_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                                     {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                      kit::AbsentKey::FAILS}};
+const kit::KeyCodec ELEMENT_CAPS_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "", kit::SILENT_REFUSAL};
 
 // The name rules are the pools' and the volumes'; the service's instance has none.
 kit::Reader<ElementCaps> elementCapsNameRule(std::string ElementCaps::*member) {

@@ -168,9 +168,7 @@ constexpr char SETTING_CONTEXT[] = "GeneratedStorageSettingProvider::populateNon
 
 // An InstanceID is looked up as it stands (an empty one too); an absent one fails as an unchecked
 // read does.
-const kit::KeyCodec SETTING_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::FAILS}};
+const kit::KeyCodec SETTING_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 bool onLine(const Setting& s) { return s.controllerLine; }
 bool withParity(const Setting& s) { return s.parity; }

@@ -28,9 +28,7 @@ using vxk::dtype::Controller;
 
 namespace {
 
-const kit::KeyCodec IR_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                    kit::AbsentKey::FAILS}};
+const kit::KeyCodec IR_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> IR_SERVICE_KEYS[] = {

@@ -132,9 +132,7 @@ constexpr char PARENT_LIST_CONTEXT[] = "ParentStoragePoolProvider::getMappedObje
 // An InstanceID "<SAS>_<kind>": split at its first "_" (an empty kind asks for every kind the
 // controller's rules select); one without "_" names nothing, an absent one fails as an unchecked
 // read does.
-const kit::KeyCodec PARENT_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                               {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                kit::AbsentKey::FAILS}};
+const kit::KeyCodec PARENT_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "", kit::SILENT_REFUSAL};
 
 
 // clang-format off

@@ -133,8 +133,7 @@ constexpr char CAPABILITIES_CONTEXT[] = "StoragePoolCapabilitiesProvider::popula
 // An InstanceID is the pool's with "_Storage Capabilities" (its first occurrence is removed); an
 // absent one fails as an unchecked read does, one without the suffix names nothing.
 const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Storage Capabilities",
-                                     {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                      kit::AbsentKey::FAILS}};
+                                     kit::SILENT_REFUSAL};
 
 // A text the controller line shows; a policy as a one-element list.
 kit::Reader<Capabilities> lineText(std::string Capabilities::*member) {

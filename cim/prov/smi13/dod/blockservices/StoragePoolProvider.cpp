@@ -182,9 +182,7 @@ constexpr char POOL_LIST_CONTEXT[] = "StoragePoolProvider::getMappedObjectList";
 
 // An InstanceID "<SAS> _Storage Pool_<pool OID>" is read whole and split by the class itself
 // (getMappedObjectList): an absent one fails as an unchecked read does.
-const kit::KeyCodec POOL_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                             {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                              kit::AbsentKey::FAILS}};
+const kit::KeyCodec POOL_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // A value shown once the pool's disk type is known (its Controller object found).
 kit::Reader<PoolValues> typedText(std::string PoolValues::*member) {

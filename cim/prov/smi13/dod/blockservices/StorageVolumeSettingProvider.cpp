@@ -60,9 +60,7 @@ VolumeParts partsOf(fwk::dtype::RepositoryObject* object, const char* context, c
 
 // An InstanceID is read up to its first "_" (the SystemName) and the text after it; an absent
 // key fails as an unchecked read does, a text without "_" names nothing.
-const kit::KeyCodec VOLUME_SETTING_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                                       {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                        kit::AbsentKey::FAILS}};
+const kit::KeyCodec VOLUME_SETTING_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "", kit::SILENT_REFUSAL};
 
 // A text member, shown as it is.
 kit::Reader<VolumeSetting> settingText(std::string VolumeSetting::*member) {

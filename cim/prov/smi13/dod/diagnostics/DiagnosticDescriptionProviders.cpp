@@ -18,9 +18,7 @@ namespace {
 
 // ---- the logs ----
 
-const kit::KeyCodec DIAG_LOG_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                 {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                  kit::AbsentKey::EMPTY_TEXT}};
+const kit::KeyCodec DIAG_LOG_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 const kit::PropertyRow<base::ControllerSas> DIAG_LOG_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const base::ControllerSas& c) -> kit::Value { return c.sas; }},
 };
@@ -41,9 +39,7 @@ const kit::ClassRows<base::ControllerSas> SELF_LOG_ROWS{"SelfCheckDiagnosticLogP
 
 // ---- the disk default identity ----
 
-const kit::KeyCodec DISK_IDENTITY_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                      {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                       kit::AbsentKey::FAILS}};
+const kit::KeyCodec DISK_IDENTITY_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // "<OEM> <adapter word> [<serial> ]Diagnostic Software"; a serial "none" is left out.
 std::string diskIdentityName(const DiskIdentityView& v) {
@@ -77,9 +73,7 @@ const kit::ClassRows<DiskIdentityView> DISK_IDENTITY_ROWS{"DiskDefaultDiagnostic
 
 // ---- the classes made of constants ----
 
-const kit::KeyCodec CONSTANT_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                 {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                  kit::AbsentKey::EMPTY_TEXT}};
+const kit::KeyCodec CONSTANT_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 const kit::PropertyRow<ConstantInstance> CONSTANT_KEYS[] = {
     {"InstanceID", cim::adap::STRING, kit::constant(SELFCHECKTESTNAME)},
 };

@@ -22,9 +22,7 @@ namespace {
 
 constexpr const char* DISK_DIAG_PROVIDER = "DiskDefaultDiagnosticProvider";
 
-const kit::KeyCodec DISK_DIAG_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                   kit::AbsentKey::EMPTY_TEXT}};
+const kit::KeyCodec DISK_DIAG_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 
 const std::vector<kit::PropertyRow<DiagController>> DISK_DIAG_KEYS =
     diagServiceKeys("DiskDefaultDiagnostic", "DiskDefaultDiagnostic");

@@ -19,9 +19,7 @@ namespace {
 
 constexpr const char* HELP_PROVIDER = "HelpServiceProvider";
 
-const kit::KeyCodec HELP_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                             {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                              kit::AbsentKey::FAILS}};
+const kit::KeyCodec HELP_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 const std::vector<kit::PropertyRow<DiagController>> HELP_KEYS = diagServiceKeys("HelpService", "DiagnosticHelpService");
 // clang-format off

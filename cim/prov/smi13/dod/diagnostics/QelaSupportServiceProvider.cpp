@@ -26,9 +26,7 @@ namespace {
 
 constexpr const char* SUPPORT_PROVIDER = "QelaSupportServiceProvider";
 
-const kit::KeyCodec SUPPORT_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::FAILS}};
+const kit::KeyCodec SUPPORT_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<base::ControllerSas> SUPPORT_KEYS[] = {

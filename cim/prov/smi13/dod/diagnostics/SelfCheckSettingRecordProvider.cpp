@@ -17,9 +17,7 @@ namespace kit = cim::prov::kit;
 
 namespace {
 
-const kit::KeyCodec SETTING_RECORD_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                       {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                        kit::AbsentKey::FAILS}};
+const kit::KeyCodec SETTING_RECORD_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<SettingRecordView> SETTING_RECORD_KEYS[] = {

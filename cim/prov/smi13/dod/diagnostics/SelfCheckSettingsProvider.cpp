@@ -40,9 +40,7 @@ constexpr const char* SETTINGS_LOOPCONTROL_DEFAULT = "4";
 // The stems of the start-up defaults, followed by the controller id.
 constexpr const char* SETTINGS_DEFAULT_STEMS[] = {"Quorvan:SelfCheckTest", "IntegratedRAID:SelfCheckTest"};
 
-const kit::KeyCodec SETTINGS_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                 {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                  kit::AbsentKey::FAILS}};
+const kit::KeyCodec SETTINGS_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<SelfCheckSettingsView> SETTINGS_KEYS[] = {

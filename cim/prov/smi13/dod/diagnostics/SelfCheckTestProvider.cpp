@@ -25,9 +25,7 @@ namespace {
 
 constexpr const char* SELF_TEST_PROVIDER = "SelfCheckTestProvider";
 
-const kit::KeyCodec SELF_TEST_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                   kit::AbsentKey::FAILS}};
+const kit::KeyCodec SELF_TEST_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<DiagController> SELF_TEST_KEYS[] = {

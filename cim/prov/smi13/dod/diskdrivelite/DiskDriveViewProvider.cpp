@@ -152,9 +152,7 @@ const kit::PropertyRow<View> KEY_ROWS[] = {
     {"ResourceType", UINT16, [](const View& v) { return found(v) ? kit::Value("2") : kit::Value(); }},
 };
 
-const kit::KeyCodec VIEW_KEY{"DDDeviceID", kit::KeyForm::FIRST_UNDERSCORE, nullptr,
-                             {nullptr, env::TRACE_OFF, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                              kit::AbsentKey::FAILS}};
+const kit::KeyCodec VIEW_KEY{"DDDeviceID", kit::KeyForm::FIRST_UNDERSCORE, nullptr, kit::SILENT_REFUSAL};
 
 const kit::ClassRows<View> VIEW_ROWS{"DiskDriveViewProvider", "DiskDriveView", VIEW_KEY, kit::rows(KEY_ROWS),
                                      kit::rows(PROPERTY_ROWS)};

@@ -248,9 +248,7 @@ kit::Reader<ExtentView> extentConstant(const char* text) {
 
 // The DeviceID, read whole (a path without it fails as an unchecked read does); the drive look-up
 // splits it.
-const kit::KeyCodec EXTENT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                               {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                kit::AbsentKey::FAILS}};
+const kit::KeyCodec EXTENT_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ExtentView> EXTENT_KEYS[] = {

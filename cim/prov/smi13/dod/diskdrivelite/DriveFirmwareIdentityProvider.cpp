@@ -20,9 +20,7 @@ namespace {
 
 // The package's Tag form, read whole (an absent key fails as an unchecked read does); a text
 // that is not of that form names no drive.
-const kit::KeyCodec DRIVE_FIRMWARE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                       {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                        kit::AbsentKey::FAILS}};
+const kit::KeyCodec DRIVE_FIRMWARE_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<DriveFirmware> DRIVE_FIRMWARE_KEYS[] = {

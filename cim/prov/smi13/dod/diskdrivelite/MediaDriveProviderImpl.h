@@ -69,9 +69,7 @@ constexpr cim::prov::kit::FailurePolicy DRIVE_STEP =
 
 // The DeviceID, read whole (a path without it fails as an unchecked read does); the drive look-up
 // splits it.
-inline const kit::KeyCodec DEVICE_ID_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                         {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                          kit::AbsentKey::FAILS}};
+inline const kit::KeyCodec DEVICE_ID_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // A reader of a text member of a described drive; nothing for a drive whose controller has no
 // inventory object.

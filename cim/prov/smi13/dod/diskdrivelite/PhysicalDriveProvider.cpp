@@ -21,9 +21,7 @@ namespace {
 
 // The Tag, read whole (an absent key fails as an unchecked read does); a text that is not of the
 // form "<sas>_<enclosure>_<device>" names no drive.
-const kit::KeyCodec DRIVE_PACKAGE_KEY{"Tag", kit::KeyForm::TEXT, "",
-                                      {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                       kit::AbsentKey::FAILS}};
+const kit::KeyCodec DRIVE_PACKAGE_KEY{"Tag", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // A text member, shown as it is (empty too).
 kit::Reader<DrivePackage> packageText(std::string DrivePackage::*member) {

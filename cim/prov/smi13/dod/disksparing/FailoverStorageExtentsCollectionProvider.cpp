@@ -8,9 +8,7 @@ using base::ControllerSas;
 namespace {
 
 // "InstanceID" is the SAS address; a path without it fails as reading a null value fails.
-const kit::KeyCodec FAILOVER_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                 {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                  kit::AbsentKey::FAILS}};
+const kit::KeyCodec FAILOVER_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> FAILOVER_KEYS[] = {

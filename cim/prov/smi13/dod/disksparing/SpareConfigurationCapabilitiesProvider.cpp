@@ -17,8 +17,7 @@ namespace {
 
 // A key without the suffix (or none at all) names nothing.
 const kit::KeyCodec SPARE_CAPS_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Spare Configuration Capabilities",
-                                   {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                    kit::AbsentKey::EMPTY_TEXT}};
+                                   kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 
 kit::Value spareAsynchronousActions(const SpareCapabilities& c) {
     std::vector<std::string> actions =

@@ -34,9 +34,7 @@ using vxk::dtype::Spare;
 namespace {
 
 // "InstanceID", taken apart by the class itself; a path without it fails as reading a null value.
-const kit::KeyCodec REDUNDANCY_SET_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                       {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                        kit::AbsentKey::FAILS}};
+const kit::KeyCodec REDUNDANCY_SET_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 using SetRow = kit::PropertyRow<RedundancySetDetails>;
 // clang-format off

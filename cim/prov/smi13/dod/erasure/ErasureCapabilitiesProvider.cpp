@@ -15,9 +15,7 @@ using cim::adap::UINT16;
 // "<SAS>_Capabilities for the Erasure Service": the address is the text without the suffix's
 // first occurrence; a key without the suffix names nothing.
 const kit::KeyCodec ERASURE_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED,
-                                             "_Capabilities for the Erasure Service",
-                                             {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                              kit::AbsentKey::FAILS}};
+                                             "_Capabilities for the Erasure Service", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> ERASURE_CAPABILITIES_KEYS[] = {

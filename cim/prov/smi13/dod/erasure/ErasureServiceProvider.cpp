@@ -35,9 +35,7 @@ constexpr char ERASURE_SERVICE_METHOD_STEP[] = "ErasureServiceProvider::executeM
 // Element types: a volume (1 or 2, a full initialization) or a drive (3, its format).
 constexpr std::uint32_t ERASURE_ELEMENT_DRIVE = 3;
 
-const kit::KeyCodec ERASURE_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                         kit::AbsentKey::FAILS}};
+const kit::KeyCodec ERASURE_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> ERASURE_SERVICE_KEYS[] = {

@@ -26,9 +26,7 @@ using cim::adap::STRING;
 constexpr char ERASURE_SETTING_LOOKUP_STEP[] = "ErasureSettingProvider::getMappedObjectList";
 constexpr char ERASURE_SETTING_VOLUME_MARK[] = "Setting for Volume";
 
-const kit::KeyCodec ERASURE_SETTING_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                         kit::AbsentKey::FAILS}};
+const kit::KeyCodec ERASURE_SETTING_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ErasureSettingView> ERASURE_SETTING_KEYS[] = {

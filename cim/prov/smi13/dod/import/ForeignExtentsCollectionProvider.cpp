@@ -21,9 +21,7 @@ namespace {
 namespace kit = cim::prov::kit;
 
 // Only the text after the first "_" names the controller; the prefix itself is not checked.
-const kit::KeyCodec FOREIGN_COLLECTION_KEY{"InstanceID", kit::KeyForm::AFTER_PREFIX, "Foreign",
-                                           {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                            kit::AbsentKey::FAILS}};
+const kit::KeyCodec FOREIGN_COLLECTION_KEY{"InstanceID", kit::KeyForm::AFTER_PREFIX, "Foreign", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> FOREIGN_COLLECTION_KEYS[] = {

@@ -46,9 +46,7 @@ namespace kit = cim::prov::kit;
 
 // "Array <SAS> <drive>" or "Spare <SAS> <device>", read whole (a path without it fails as reading
 // a null value fails).
-const kit::KeyCodec IMPORTABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                    kit::AbsentKey::FAILS}};
+const kit::KeyCodec IMPORTABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ImportableConfiguration> IMPORTABLE_KEYS[] = {

@@ -29,9 +29,7 @@ namespace {
 
 namespace kit = cim::prov::kit;
 
-const kit::KeyCodec IMPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                            {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                             kit::AbsentKey::FAILS}};
+const kit::KeyCodec IMPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ControllerSas> IMPORT_CAPABILITIES_KEYS[] = {

@@ -42,9 +42,7 @@ namespace kit = cim::prov::kit;
 
 // The key is read as the class always read it: a path without it fails as reading a null value
 // fails.
-const kit::KeyCodec IMPORT_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                       {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                        kit::AbsentKey::FAILS}};
+const kit::KeyCodec IMPORT_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<ImportService> IMPORT_SERVICE_KEYS[] = {

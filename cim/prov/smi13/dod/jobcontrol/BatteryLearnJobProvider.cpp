@@ -95,9 +95,7 @@ kit::Reader<JobView> learnConstant(const char* text) {
 
 // "<SAS>_BatteryLearn": the SAS address is the text before the first "_"; a key without one maps
 // nothing.
-const kit::KeyCodec BATTERY_LEARN_JOB_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, "_",
-                                          {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                           kit::AbsentKey::FAILS}};
+const kit::KeyCodec BATTERY_LEARN_JOB_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, "_", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<JobView> BATTERY_LEARN_JOB_KEYS[] = {

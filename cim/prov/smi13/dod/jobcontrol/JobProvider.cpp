@@ -88,9 +88,7 @@ std::string elapsedInterval(uint32_t seconds) {
 
 } // namespace
 
-const kit::KeyCodec JOB_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "",
-                            {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                             kit::AbsentKey::FAILS}};
+const kit::KeyCodec JOB_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 AbstractJobProvider::~AbstractJobProvider() = default;
 

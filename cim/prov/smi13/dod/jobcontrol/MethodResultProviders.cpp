@@ -35,9 +35,7 @@ namespace {
 
 namespace kit = cim::prov::kit;
 
-const kit::KeyCodec METHOD_RESULT_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "",
-                                      {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                       kit::AbsentKey::FAILS}};
+const kit::KeyCodec METHOD_RESULT_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<MethodResult> METHOD_RESULT_KEYS[] = {

@@ -38,8 +38,7 @@ const kit::KeyCodec CONFIG_LOG_KEY{"Name", kit::KeyForm::AFTER_MARKER, CONFIG_LO
                                     kit::AbsentKey::FAILS}};
 // GetRecord's reading of the same key: a Name without "_ConfigLog_" names no controller.
 const kit::KeyCodec CONFIG_RECORD_KEY{"Name", kit::KeyForm::AFTER_MARKER, ConfigLogProvider::CONFIG_STR,
-                                      {nullptr, env::TRACE_ERROR, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                       kit::AbsentKey::FAILS}};
+                                      kit::SILENT_REFUSAL};
 
 kit::Value configLogCaption(const ConfigLogView& v) {
     return familyText(v.family, "Configuration log for the Quorvan PCI RAID card",

@@ -26,9 +26,7 @@ namespace {
 constexpr char PROVIDER[] = "EnclosureChassisProvider";
 constexpr int HA_MULTIPATHING = 266;  // Controller attribute: high-availability multipathing
 
-const kit::KeyCodec CHASSIS_KEY{"Tag", kit::KeyForm::FIRST_UNDERSCORE, "",
-                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::FAILS}};
+const kit::KeyCodec CHASSIS_KEY{"Tag", kit::KeyForm::FIRST_UNDERSCORE, "", kit::SILENT_REFUSAL};
 
 // An attribute as text; a byte string (the enclosure's configuration product id) as the characters
 // it holds up to its first NUL rather than in hex.

@@ -19,9 +19,7 @@ const PortWalkTraits COLLECTION_WALK{"ConnectivityCollectionProvider",
                                      false,
                                      false};
 
-const kit::KeyCodec COLLECTION_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                    kit::AbsentKey::FAILS}};
+const kit::KeyCodec COLLECTION_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 using Collection = ControllerPort;
 

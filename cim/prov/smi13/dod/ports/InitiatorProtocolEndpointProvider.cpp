@@ -17,9 +17,7 @@ const PortWalkTraits INITIATOR_ENDPOINT_WALK{"InitiatorProtocolEndpointProvider"
                                              true,
                                              true};
 
-const kit::KeyCodec INITIATOR_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
-                                           {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                            kit::AbsentKey::FAILS}, "SystemName"};
+const kit::KeyCodec INITIATOR_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL, "SystemName"};
 
 using Endpoint = ControllerPort;
 

@@ -17,9 +17,7 @@ namespace {
 
 constexpr char PCI_CONTROLLER[] = "_PCIController";
 
-const kit::KeyCodec PCI_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                    kit::AbsentKey::FAILS}};
+const kit::KeyCodec PCI_DEVICE_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // A header field: shown for the card library's family only.
 kit::Reader<PciFunction> headerField(std::string PciFunction::*field) {

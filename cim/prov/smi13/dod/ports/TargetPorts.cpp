@@ -18,9 +18,7 @@ namespace pdattr = vxk::dtype::pdattr;
 
 namespace {
 
-const kit::KeyCodec TARGET_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                    {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                     kit::AbsentKey::FAILS}};
+const kit::KeyCodec TARGET_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // Link and device speed codes in bit/s: 1 1.5 Gbit/s (SATA only), 2 3, 3 6, 4 12; others unknown.
 std::string speedOf(long long code, bool sas) {

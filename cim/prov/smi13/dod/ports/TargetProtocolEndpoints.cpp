@@ -25,9 +25,7 @@ namespace {
 constexpr int PORTS_IN_FIRST_LIST = 8;  // attribute 15: device ports 0 to 7; attribute 145: 8 to 15
 
 // The Name requires SystemName as well: two controllers may each have a drive 252_9.
-const kit::KeyCodec TARGET_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                         kit::AbsentKey::FAILS}, "SystemName"};
+const kit::KeyCodec TARGET_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL, "SystemName"};
 
 // clang-format off
 const kit::PropertyRow<TargetEndpoint> TARGET_ENDPOINT_KEYS[] = {

@@ -14,9 +14,7 @@ namespace {
 
 constexpr int AVAILABLE_PENDING_COMPONENT_COUNT = 23;
 
-const kit::KeyCodec AVAILABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                   kit::AbsentKey::FAILS}};
+const kit::KeyCodec AVAILABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 const kit::PropertyRow<AvailableSoftware> AVAILABLE_KEYS[] = {

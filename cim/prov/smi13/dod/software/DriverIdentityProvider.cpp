@@ -17,9 +17,7 @@ namespace {
 constexpr char DRIVER_PROVIDER[] = "DriverIdentityProvider";
 constexpr int DRIVER_VERSION = 154;
 
-const kit::KeyCodec DRIVER_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Driver_Identity",
-                               {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                kit::AbsentKey::FAILS}};
+const kit::KeyCodec DRIVER_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Driver_Identity", kit::SILENT_REFUSAL};
 
 // One blank around the serial number, but two before "Driver Software" on the other families.
 std::string driverName(const DriverIdentity& d) {

@@ -37,9 +37,7 @@ std::string ImageIdentity::name(const char* kindWord) const {
 }
 
 const kit::KeyCodec& imageIdentityKey() {
-    static const kit::KeyCodec key{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
-                                   {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                    kit::AbsentKey::FAILS}};
+    static const kit::KeyCodec key{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "", kit::SILENT_REFUSAL};
     return key;
 }
 

@@ -15,9 +15,7 @@ namespace {
 constexpr char CAPABILITIES_PROVIDER[] = "SoftwareInstallationServiceCapabilitiesProvider";
 
 const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED,
-                                     "_Software Installation Services Capabilities",
-                                     {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                      kit::AbsentKey::FAILS}};
+                                     "_Software Installation Services Capabilities", kit::SILENT_REFUSAL};
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 // clang-format off

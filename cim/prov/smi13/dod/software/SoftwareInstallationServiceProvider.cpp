@@ -47,9 +47,7 @@ constexpr char OPTION_INSTALL_NORESET[] = "32770";
 // The card library's answer to a command it does not carry: its controllers have no reset command.
 constexpr std::uint32_t INSTALL_RESET_NOT_SUPPORTED = 0x800E;
 
-const kit::KeyCodec INSTALL_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::FAILS}};
+const kit::KeyCodec INSTALL_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
 // clang-format off

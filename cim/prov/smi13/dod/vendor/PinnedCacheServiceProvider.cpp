@@ -32,9 +32,7 @@ constexpr uint32_t PINNED_CACHE_ONE_VOLUME = 2;
 constexpr uint32_t PINNED_CACHE_LAST_TYPE = 3;
 constexpr uint32_t PINNED_CACHE_NONE = 0xFFFFFFFF;
 
-const kit::KeyCodec PINNED_CACHE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                     {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                      kit::AbsentKey::FAILS}};
+const kit::KeyCodec PINNED_CACHE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 // clang-format off
 const kit::PropertyRow<ControllerSas> PINNED_CACHE_KEYS[] = {
     {"SystemCreationClassName", cim::adap::STRING, kit::constant("QVK_QuorvanHBA")},

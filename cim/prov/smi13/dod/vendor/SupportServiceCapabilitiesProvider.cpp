@@ -21,9 +21,7 @@ kit::Value supportCapabilitiesProfile(const CapsView& v) {
     return kit::boolean(v.profile == CapsView::Profile::AVAILABLE);
 }
 
-const kit::KeyCodec SUPPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                             {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                              kit::AbsentKey::FAILS}};
+const kit::KeyCodec SUPPORT_CAPABILITIES_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 // clang-format off
 const kit::PropertyRow<CapsView> SUPPORT_CAPABILITIES_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const CapsView& v) -> kit::Value { return v.sas; }},

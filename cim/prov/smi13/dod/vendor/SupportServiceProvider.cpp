@@ -22,9 +22,7 @@ using cim::adap::CimValue;
 
 constexpr char SUPPORT_SERVICE_STEP[] = "SupportServiceProvider::executeMethod";
 
-const kit::KeyCodec SUPPORT_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                         kit::AbsentKey::FAILS}};
+const kit::KeyCodec SUPPORT_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 // clang-format off
 const kit::PropertyRow<SupportServiceView> SUPPORT_SERVICE_KEYS[] = {
     {"SystemCreationClassName", cim::adap::STRING, [](const SupportServiceView& v) -> kit::Value { return v.systemClass; }},

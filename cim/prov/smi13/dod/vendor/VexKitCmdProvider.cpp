@@ -77,9 +77,7 @@ kit::Value commandRequestData(const RequestView& v) {
     return kit::Value::list(std::move(texts));  // no bytes: the null value
 }
 
-const kit::KeyCodec CMD_REQUEST_KEY{"InstanceID", kit::KeyForm::TEXT, "",
-                                    {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                     kit::AbsentKey::FAILS}};
+const kit::KeyCodec CMD_REQUEST_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 // clang-format off
 const kit::PropertyRow<RequestView> CMD_REQUEST_KEYS[] = {
     {"InstanceID", cim::adap::STRING, [](const RequestView& v) -> kit::Value { return v.instanceId; }},

@@ -51,9 +51,7 @@ std::string commandServiceLibraryName(long long libtype) {
     }
 }
 
-const kit::KeyCodec COMMAND_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                        {nullptr, env::TRACE_DEBUG, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                         kit::AbsentKey::FAILS}};
+const kit::KeyCodec COMMAND_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 // clang-format off
 const kit::PropertyRow<ServiceView> COMMAND_SERVICE_KEYS[] = {
     {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_VexKitCommandService")},

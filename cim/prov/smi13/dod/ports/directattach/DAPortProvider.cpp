@@ -9,9 +9,7 @@ namespace cim::prov::smi13::dod::ports::directattach {
 
 namespace {
 
-const kit::KeyCodec DA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                 kit::AbsentKey::FAILS}};
+const kit::KeyCodec DA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<HostSide> DA_PORT_KEYS[] = {

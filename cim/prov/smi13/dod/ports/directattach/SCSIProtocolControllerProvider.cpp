@@ -12,9 +12,7 @@ namespace {
 constexpr char HOST_SCSI_CONTROLLER[] = "Host SCSI Controller";
 constexpr char ISCSI_CONTROLLER[] = "ISCSI Controller";
 
-const kit::KeyCodec PROTOCOL_CONTROLLER_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                            {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                             kit::AbsentKey::FAILS}};
+const kit::KeyCodec PROTOCOL_CONTROLLER_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<HostSide> PROTOCOL_CONTROLLER_KEYS[] = {

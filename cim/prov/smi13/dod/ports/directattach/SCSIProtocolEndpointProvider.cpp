@@ -4,9 +4,7 @@ namespace cim::prov::smi13::dod::ports::directattach {
 
 namespace {
 
-const kit::KeyCodec HOST_ENDPOINT_KEY{"SystemName", kit::KeyForm::TEXT, "",
-                                      {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                       kit::AbsentKey::FAILS}};
+const kit::KeyCodec HOST_ENDPOINT_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // clang-format off
 const kit::PropertyRow<HostSide> HOST_ENDPOINT_KEYS[] = {

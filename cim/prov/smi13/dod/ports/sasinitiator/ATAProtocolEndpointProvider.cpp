@@ -17,9 +17,7 @@ const PortWalkTraits ATA_ENDPOINT_WALK{"ATAProtocolEndpointProvider",
                                        false,
                                        false};
 
-const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "",
-                                     {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                      kit::AbsentKey::FAILS}, "SystemName"};
+const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL, "SystemName"};
 
 using AtaEndpoint = ControllerPort;
 

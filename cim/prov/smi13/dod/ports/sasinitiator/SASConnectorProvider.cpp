@@ -17,9 +17,7 @@ namespace kit = cim::prov::kit;
 
 namespace {
 
-const kit::KeyCodec CONNECTOR_KEY{"Tag", kit::KeyForm::TEXT, "",
-                                  {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                   kit::AbsentKey::FAILS}};
+const kit::KeyCodec CONNECTOR_KEY{"Tag", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 const char* locationText(long long location) {
     switch (location) {

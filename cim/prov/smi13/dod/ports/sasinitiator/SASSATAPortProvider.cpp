@@ -21,9 +21,7 @@ const PortWalkTraits SASSATA_PORT_WALK{"SASSATAPortProvider",
                                        false,
                                        true};
 
-const kit::KeyCodec SASSATA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
-                                     {nullptr, env::TRACE_INFO, kit::EMPTY_LIST, kit::WITHOUT_PATH,
-                                      kit::AbsentKey::FAILS}, "SystemName"};
+const kit::KeyCodec SASSATA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL, "SystemName"};
 
 using Port = ControllerPort;
 
