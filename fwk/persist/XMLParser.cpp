@@ -239,7 +239,9 @@ XMLSTR fromXMLString(XMLCSTR s, int lo, XML* x, XMLCSTR prefix = nullptr, int pr
                         ++digits;
                         ++j;
                     }
-                    if (bad == XML_ERROR_NONE && (j >= lo || digits == 0))
+                    // A reference to NUL is refused too: the byte would end the decoded text
+                    // there and silently lose the rest of it.
+                    if (bad == XML_ERROR_NONE && (j >= lo || digits == 0 || value == 0))
                         bad = XML_ERROR_UNKNOWN_CHARACTER_ENTITY;
                     if (bad == XML_ERROR_NONE && value > 255)
                         bad = XML_ERROR_CHARACTER_CODE_ABOVE_255;

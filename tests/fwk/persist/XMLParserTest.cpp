@@ -117,6 +117,10 @@ TEST(XMLParser, Entities) {
         {"above 255", "<a>&#256;</a>", XML_ERROR_CHARACTER_CODE_ABOVE_255, nullptr},
         {"many digits above 255", "<a>&#00000000000000999999999999;</a>",
          XML_ERROR_CHARACTER_CODE_ABOVE_255, nullptr},
+        // A NUL byte cannot stand in a text: it would end the text there and lose what follows.
+        {"reference to NUL", "<a>&#0;x</a>", XML_ERROR_UNKNOWN_CHARACTER_ENTITY, nullptr},
+        {"hexadecimal reference to NUL", "<a>x&#x00;;</a>", XML_ERROR_UNKNOWN_CHARACTER_ENTITY,
+         nullptr},
         {"digits ending in a letter", "<a>&#12a;</a>", XML_ERROR_UNKNOWN_CHARACTER_ENTITY,
          nullptr},
         {"unknown name", "<a>&foo;</a>", XML_ERROR_UNKNOWN_CHARACTER_ENTITY, nullptr},
