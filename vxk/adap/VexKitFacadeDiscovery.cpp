@@ -130,6 +130,43 @@ private:
 
 thread_local PoolBatch* PoolBatch::t_Current = nullptr;
 
+// The drive record, the configuration and the status of enclosure `deviceId` into `container`,
+// asked in that order; false at the first the card refuses (or a status without its block).
+// `status` keeps the block the container's enclStatus then points at.
+template <class Container>
+bool readEnclosure(VexKitFacade& facade, unsigned ctrlId, uint16_t deviceId, Container& container,
+                   std::unique_ptr<_VK_ENCL_STATUS_T, FreeDeleter>& status) {
+    if (facade.getPhysicalDeviceInfo(ctrlId, deviceId, container.pdInfo) != 0)
+        return false;
+    if (facade.getEnclosureConfig(ctrlId, deviceId, container.enclConfig) != 0)
+        return false;
+    _VK_ENCL_STATUS_T* raw = nullptr;
+    uint32_t const result = facade.getEnclosureStatus(ctrlId, deviceId, raw);
+    status.reset(raw);
+    if (result != 0 || !status)
+        return false;
+    container.enclStatus = status.get();
+    return true;
+}
+
+// The drive record of backplane `deviceId` into `container`, then its configuration when the
+// record names a backplane product; false, with an ERROR trace in `name`, at the first the card
+// refuses.
+template <class Container>
+bool readBackplane(VexKitFacade& facade, unsigned ctrlId, uint16_t deviceId, Container& container,
+                   const char* name) {
+    if (facade.getPhysicalDeviceInfo(ctrlId, deviceId, container.pdInfo) != 0) {
+        env::Trace::traceErrorFormat("%s: getPhysicalDeviceInfo() failed ", name);
+        return false;
+    }
+    if (isBackplaneProduct(container.pdInfo) &&
+        facade.getBackplaneConfig(ctrlId, deviceId, container.enclConfig) != 0) {
+        env::Trace::traceErrorFormat("%s: getBackplaneConfig failed ", name);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- delivery ----
@@ -400,17 +437,9 @@ void VexKitFacade::discoverEnclosureData(unsigned ctrlId, _QV_ENCL_INFO& entry, 
     env::FunctionLogger fl("VexKitFacade::discoverEnclosureData");
     auto container = std::make_unique<vxk::dtype::_ENCL_CONTAINER>();
     container->enclInfo = entry;
-    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0)
-        return;
-    if (getEnclosureConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0)
-        return;
-    _VK_ENCL_STATUS_T* raw = nullptr;
-    uint32_t const status = getEnclosureStatus(ctrlId, entry.enclDeviceId, raw);
-    std::unique_ptr<_VK_ENCL_STATUS_T, FreeDeleter> block(raw);
-    if (status != 0 || !block)
-        return;
-    container->enclStatus = block.get();
-    updateRepositoryEnclosure(ctrlId, *container, tls);
+    std::unique_ptr<_VK_ENCL_STATUS_T, FreeDeleter> block;
+    if (readEnclosure(*this, ctrlId, entry.enclDeviceId, *container, block))
+        updateRepositoryEnclosure(ctrlId, *container, tls);
 }
 
 void VexKitFacade::discoverEnclosureDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& entry,
@@ -420,17 +449,9 @@ void VexKitFacade::discoverEnclosureDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& 
     // The entry lies wholly inside the caller's list (its walker checked entrySize).
     if (!container->enclInfo.assign(reinterpret_cast<uint8_t const*>(&entry), entry.entrySize))
         return;
-    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0)
-        return;
-    if (getEnclosureConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0)
-        return;
-    _VK_ENCL_STATUS_T* raw = nullptr;
-    uint32_t const status = getEnclosureStatus(ctrlId, entry.enclDeviceId, raw);
-    std::unique_ptr<_VK_ENCL_STATUS_T, FreeDeleter> block(raw);
-    if (status != 0 || !block)
-        return;
-    container->enclStatus = block.get();
-    updateRepositoryEnclosureExt(ctrlId, *container, tls);
+    std::unique_ptr<_VK_ENCL_STATUS_T, FreeDeleter> block;
+    if (readEnclosure(*this, ctrlId, entry.enclDeviceId, *container, block))
+        updateRepositoryEnclosureExt(ctrlId, *container, tls);
 }
 
 void VexKitFacade::discoverLogicalDiskData(unsigned ctrlId, unsigned char targetId, fwk::dtype::TopLevelSystem* tls) {
@@ -482,16 +503,8 @@ void VexKitFacade::discoverBackplaneData(unsigned ctrlId, _QV_ENCL_INFO& entry, 
     env::FunctionLogger fl("VexKitFacade::discoverBackplaneData");
     auto container = std::make_unique<vxk::dtype::_BACKPLN_CONTAINER>();
     container->enclInfo = entry;
-    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0) {
-        env::Trace::traceErrorFormat("%s: getPhysicalDeviceInfo() failed ", fl.name());
-        return;
-    }
-    if (isBackplaneProduct(container->pdInfo) &&
-        getBackplaneConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0) {
-        env::Trace::traceErrorFormat("%s: getBackplaneConfig failed ", fl.name());
-        return;
-    }
-    updateRepositoryBackplane(ctrlId, *container, tls);
+    if (readBackplane(*this, ctrlId, entry.enclDeviceId, *container, fl.name()))
+        updateRepositoryBackplane(ctrlId, *container, tls);
 }
 
 void VexKitFacade::discoverBackplaneDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& entry,
@@ -500,16 +513,8 @@ void VexKitFacade::discoverBackplaneDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& 
     auto container = std::make_unique<vxk::dtype::_BACKPLN_CONTAINER_EXT>();
     if (!container->enclInfo.assign(reinterpret_cast<uint8_t const*>(&entry), entry.entrySize))
         return;
-    if (getPhysicalDeviceInfo(ctrlId, entry.enclDeviceId, container->pdInfo) != 0) {
-        env::Trace::traceErrorFormat("%s: getPhysicalDeviceInfo() failed ", fl.name());
-        return;
-    }
-    if (isBackplaneProduct(container->pdInfo) &&
-        getBackplaneConfig(ctrlId, entry.enclDeviceId, container->enclConfig) != 0) {
-        env::Trace::traceErrorFormat("%s: getBackplaneConfig failed ", fl.name());
-        return;
-    }
-    updateRepositoryBackplaneExt(ctrlId, *container, tls);
+    if (readBackplane(*this, ctrlId, entry.enclDeviceId, *container, fl.name()))
+        updateRepositoryBackplaneExt(ctrlId, *container, tls);
 }
 
 }  // namespace vxk::adap

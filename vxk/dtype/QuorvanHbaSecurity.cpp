@@ -42,6 +42,26 @@ void deliverEraseJob(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevel
     fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, job.release());
 }
 
+// A drive command's start: the controller's facade and the operations the firmware allows drive
+// `deviceId` now. A status other than 0 (no facade, or the card refused the question) is the
+// command's answer; `name` traces the missing facade.
+struct DriveCommand {
+    adap::VexKitFacade* facade = nullptr;
+    uint32_t allowed = 0;
+    uint32_t status = 0;
+};
+DriveCommand driveCommand(uint32_t controllerId, uint32_t deviceId, const char* name) {
+    DriveCommand command;
+    command.facade = ctrl::facadeOf(controllerId, name);
+    if (command.facade == nullptr) {
+        command.status = ctrl::NO_FACADE_STATUS;
+        return command;
+    }
+    command.status = command.facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId),
+                                                            command.allowed);
+    return command;
+}
+
 }  // namespace
 
 uint32_t QuorvanHba::initiateSecurity(std::string& newKey, std::string& keyId, std::string& currentKey,
@@ -61,13 +81,11 @@ uint32_t QuorvanHba::disableSecurity() {
 uint32_t QuorvanHba::breakDriveLock(uint32_t deviceId, bool foreignLocked) {
     env::FunctionLogger fl("QuorvanHba::breakDriveLock");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
-    if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
-    uint32_t allowed = 0;
-    uint32_t const status = facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), allowed);
-    if (status != 0) return status;
+    DriveCommand const drive = driveCommand(controllerId, deviceId, fl.name());
+    if (drive.status != 0) return drive.status;
+    adap::VexKitFacade* facade = drive.facade;
     DriveAction action;
-    if ((allowed & ALLOWED_BREAK_LOCK) != 0)
+    if ((drive.allowed & ALLOWED_BREAK_LOCK) != 0)
         action = DRIVE_BREAK_LOCK;
     else if (foreignLocked)
         action = DRIVE_BREAK_LOCK_ERASE;
@@ -93,11 +111,9 @@ uint32_t QuorvanHba::secureEraseStartPD(uint32_t deviceId, uint8_t patternA, uin
                                         bool& started, std::string& jobId) {
     env::FunctionLogger fl("QuorvanHba::secureEraseStartPD");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
-    if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
-    uint32_t allowed = 0;
-    uint32_t const status = facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), allowed);
-    if (status != 0) return status;
+    DriveCommand const drive = driveCommand(controllerId, deviceId, fl.name());
+    if (drive.status != 0) return drive.status;
+    adap::VexKitFacade* facade = drive.facade;
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         uint32_t const erased = facade->secureEraseStartPD(controllerId, deviceId, patternA, patternB, eraseType);
         if (erased == 0) deliverEraseJob<PdSecureEraseJobComponent>(transaction, this, deviceId, started, jobId);
@@ -108,11 +124,9 @@ uint32_t QuorvanHba::secureEraseStartPD(uint32_t deviceId, uint8_t patternA, uin
 uint32_t QuorvanHba::secureEraseStopPD(uint32_t deviceId) {
     env::FunctionLogger fl("QuorvanHba::secureEraseStopPD");
     uint32_t const controllerId = getControllerId();
-    adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
-    if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
-    uint32_t allowed = 0;
-    uint32_t const status = facade->getPDAllowedOperations(controllerId, static_cast<uint16_t>(deviceId), allowed);
-    if (status != 0) return status;
+    DriveCommand const drive = driveCommand(controllerId, deviceId, fl.name());
+    if (drive.status != 0) return drive.status;
+    adap::VexKitFacade* facade = drive.facade;
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId) -> uint32_t {
         return facade->secureEraseStopPD(controllerId, deviceId);
     });
