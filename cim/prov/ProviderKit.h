@@ -375,10 +375,18 @@ public:
                                fwk::dtype::RepositoryObject* object) override {
         addProperties(properties, m_Rows.keys, keySnapshot(object, Request::current()));
     }
+    // A class that reads the card shows here only what its snapshot alone says, and only where
+    // nothing may ask the card: in an indication, and in a request that answers with names only
+    // (what an association pairs by is stored, never read from the card).
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
-        if (!readsCard() || buildingIndication())
+        if (!readsCard() || buildingIndication() || Request::current().namesOnly())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
+    }
+    // The objects related by `property`: the class's own look-up (relatedBy), null when it has none.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListRelatedBy(
+        const std::string& property, const std::vector<std::string>& values, const fwk::dtype::OID& system) override {
+        return relatedBy(property, values, system);
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
     // once the hold is released, then the rows.
@@ -416,6 +424,18 @@ protected:
     }
     // The objects a parsed key names, the first being the instance (under the read hold).
     virtual ObjectList byKey(const ParsedKey& key) = 0;
+    // The class's own look-up of the objects of `system` (or that name none) whose instances may
+    // hold one of `values` in `property` (under the read hold): through the repository's indexes
+    // or the stored objects of one other, never by describing the system's every object. More
+    // than hold a value is allowed, fewer is not. Null (the default): the class has none for the
+    // property.
+    virtual ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                 const fwk::dtype::OID& system) {
+        (void)property;
+        (void)values;
+        (void)system;
+        return nullptr;
+    }
     // The values of `object` the rows read (under the read hold). Throws env::QelaException when
     // the object cannot be described.
     virtual Snapshot snapshot(fwk::dtype::RepositoryObject* object, Request& request) = 0;

@@ -435,7 +435,10 @@ std::unique_ptr<CimInstance> TernaryAssociationProvider::getInstance(const CimOb
 std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::instanceNames(const CimObjectPath& path) {
     env::FunctionLogger fl("TernaryAssociationProvider::instanceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() { return namesOf(enumerateInstances(path)); });
+                       [&]() {
+                           kit::NamesOnly const names;
+                           return namesOf(enumerateInstances(path));
+                       });
 }
 
 std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::AssociatorNames(
@@ -443,6 +446,7 @@ std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::AssociatorNames(
     std::string role, std::string resultRole) {
     env::FunctionLogger fl("TernaryAssociationProvider::AssociatorNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        kit::NamesOnly const names;
         return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
     });
 }
@@ -451,7 +455,10 @@ std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::ReferenceNames(
     const CimObjectPath& rootPath, const CimObjectPath& assocClass, std::string role) {
     env::FunctionLogger fl("TernaryAssociationProvider::ReferenceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() { return namesOf(References(rootPath, assocClass, role)); });
+                       [&]() {
+                           kit::NamesOnly const names;
+                           return namesOf(References(rootPath, assocClass, role));
+                       });
 }
 
 namespace {

@@ -66,19 +66,25 @@ bool canMerge(Attribute* stored, Attribute* update) {
 
 } // namespace
 
+std::atomic<std::uint64_t> Repository::s_ChangeCount{0};
+
 void Repository::updateCreationObject(RepositoryObject* obj, std::string) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->updateCreationObjectImpl(obj);
 }
 
 void Repository::updateModificationObject(RepositoryObject* obj, std::string) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->updateModificationObjectImpl(obj);
 }
 
 void Repository::updateDeletionObject(RepositoryObject* obj, std::string) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->updateDeletionObjectImpl(obj);
 }
 
 void Repository::deleteObjectFromRepository(fwk::dtype::ObjectIdentity* obj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->deleteObjectFromRepositoryImpl(obj);
 }
 

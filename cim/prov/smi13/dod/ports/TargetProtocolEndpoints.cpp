@@ -7,11 +7,13 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace cim::prov::smi13::dod::ports {
@@ -123,6 +125,36 @@ kit::ObjectList TargetProtocolEndpointProvider::byKey(const kit::ParsedKey& key)
             drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) == enclosure &&
             sasAddressOfSystem(dl::controllerOf(drive, step.c_str(), "InternalController Object is NULL")) == key.scope)
             found->push_back(drive);
+    }
+    return found;
+}
+
+kit::ObjectList TargetProtocolEndpointProvider::relatedBy(const std::string& property,
+                                                         const std::vector<std::string>& values,
+                                                         const fwk::dtype::OID& system) {
+    std::string const step = kit::stepName(m_Traits.providerName, "getMappedObjectList");
+    std::string const name = cim::adap::toLowerAscii(property);
+    bool const byTag = name == "tag";
+    if (!byTag && name != "diskdrive_deviceid")
+        return nullptr;
+    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    if (owner == nullptr)
+        return nullptr;
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::string const& value : values) {
+        std::string sas;
+        long long enclosure = 0;
+        long long device = 0;
+        if (!(byTag ? dl::parseLongDriveKey(value, sas, enclosure, device) : dl::parseDeviceIdKey(value, enclosure, device)))
+            continue;
+        kit::ObjectList drives = dl::objectsWithInt(owner, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            vxk::dtype::PhysicalDrive* drive = dl::asDrive(object, step.c_str(), "PhysicalDrive Object is NULL");
+            if (drive->getValueAttributeInt(pdattr::STATE_DDF_INTF) == m_Traits.interfaceCode &&
+                drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) == enclosure &&
+                std::find(found->begin(), found->end(), object) == found->end())
+                found->push_back(object);
+        }
     }
     return found;
 }
