@@ -8,6 +8,11 @@
 // a tape drive, a foreign drive, a spare pair, security, a generated setting), over the simulated
 // card's default topology and the integrated-RAID stand-in.
 //
+// A second test asks the names requests of every root once more, watching the simulated card: a
+// name is the far end's or the association's keys, which the repository holds, so no names request
+// sends a card command (the full requests of the same roots do, for the classes that show what the
+// card answers).
+//
 // QVK_WRITE_GOLDEN=1 in the environment writes the file from the running code instead of
 // comparing (a deliberate change of what clients see is recorded that way, and reviewed as a diff
 // of the file).
@@ -24,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -199,6 +205,56 @@ TEST_F(AssociationAnswersGoldenTest, EveryAssociationAnswerOfTheCardIsTheRecorde
         answered += s.second.find("-- AssociatorNames rc 0\n  ") != std::string::npos ? 1 : 0;
     }
     EXPECT_GT(answered, sections.size() / 2);
+}
+
+// The simulated card's firmware requests of the default topology's two controllers so far.
+std::uint64_t cardRequests() {
+    std::uint64_t total = 0;
+    for (std::uint32_t controller = 0; controller < 2; ++controller)
+        total += adaptertest::SimCard::get().commandTotal(controller);
+    return total;
+}
+
+TEST_F(AssociationAnswersGoldenTest, NamesRequestsOfEveryRootSendNoCardCommand) {
+    std::vector<std::pair<std::string, std::string>> const sections = allSections();
+    ASSERT_GT(sections.size(), 100u);
+    // The full requests read the card: what the names requests must not do is not for nothing.
+    std::uint64_t const beforeFull = cardRequests();
+    for (auto const& s : sections)
+        m_Host->associators(s.first, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GT(cardRequests(), beforeFull);
+    // The roots of the simulated card's two controllers (the integrated-RAID stand-in's are not
+    // counted here). The job classes still refresh their jobs from the card whenever they are
+    // listed, until they list what the repository holds: a root of a class that a row of the table
+    // ties to a job class is left out, and so are the jobs' own classes. So is a direct-attach
+    // port: its ternary path lists the host's disk partitions, which only the card knows.
+    std::set<std::string> besideJobs = {"qvk_daport"};
+    for (auto const& row : DEFAULT_ASSOCIATION_ROWS) {
+        std::string const a = lower(row.classA);
+        std::string const b = lower(row.classB);
+        if (b.find("job") != std::string::npos)
+            besideJobs.insert("qvk_" + a);
+        if (a.find("job") != std::string::npos)
+            besideJobs.insert("qvk_" + b);
+    }
+    std::size_t asked = 0;
+    for (auto const& s : sections) {
+        std::string const className = lower(classOf(s.first));
+        bool const onTheCard = s.first.find("500605B000000000") != std::string::npos ||
+                               s.first.find("500605B000010000") != std::string::npos;
+        if (!onTheCard || besideJobs.count(className) != 0 || className.find("job") != std::string::npos ||
+            className.find("methodresult") != std::string::npos)
+            continue;
+        ++asked;
+        SCOPED_TRACE(s.first);
+        std::uint64_t const before = cardRequests();
+        cimhost::Answer const names = m_Host->associatorNames(s.first, nullptr, nullptr, nullptr, nullptr);
+        cimhost::Answer const refNames = m_Host->referenceNames(s.first, nullptr, nullptr);
+        EXPECT_EQ(0, names.rc);
+        EXPECT_EQ(0, refNames.rc);
+        EXPECT_EQ(before, cardRequests());
+    }
+    EXPECT_GT(asked, 50u);
 }
 
 } // namespace
