@@ -454,6 +454,34 @@ protected:
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
 
+    // relatedBy for a class whose key names only what its listing lists (byKey as strict as
+    // all()): for the key property, the objects byKey() names for each of `values` (each once; a
+    // value without the key's form names none); null for another property or a key with a scope.
+    ObjectList namedByKeys(const std::string& property, const std::vector<std::string>& values) {
+        if (m_Rows.key.scope != nullptr || cim::adap::toLowerAscii(property) != cim::adap::toLowerAscii(m_Rows.key.property))
+            return nullptr;
+        auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+        for (std::string const& value : values) {
+            std::optional<ParsedKey> key = m_Rows.key.split(value);
+            if (!key)
+                continue;
+            cim::adap::CimObjectPath const path(std::string(), std::string(), getCreationClassName(),
+                                                {{m_Rows.key.property, cim::adap::CimValue(value, cim::adap::STRING)}});
+            key->path = &path;
+            ObjectList const named = byKey(*key);
+            if (named == nullptr)
+                continue;
+            for (fwk::dtype::RepositoryObject* object : *named) {
+                bool seen = false;
+                for (fwk::dtype::RepositoryObject* kept : *found)
+                    seen = seen || kept == object;
+                if (!seen)
+                    found->push_back(object);
+            }
+        }
+        return found;
+    }
+
     // A made-up object of `values`, kept by `request`.
     static fwk::dtype::RepositoryObject* made(Snapshot values, Request& request) {
         return request.keep(std::make_unique<MadeObject<Snapshot>>(std::move(values)));

@@ -19,12 +19,10 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -173,26 +171,10 @@ protected:
         keys.*Key = driveTagOf(object, stepOf("populateKeyAttributes").c_str());
         return keys;
     }
-    // The drives whose key is one of `values`: each the drive its key names (byKey), once.
+    // The drives whose key is one of `values`: each the drive its key names (every drive is listed).
     ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
                          const fwk::dtype::OID&) override {
-        cim::prov::kit::KeyCodec const& codec = this->classRows().key;
-        if (cim::adap::toLowerAscii(property) != cim::adap::toLowerAscii(codec.property))
-            return nullptr;
-        auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
-        for (std::string const& value : values) {
-            std::optional<cim::prov::kit::ParsedKey> key = codec.split(value);
-            if (!key)
-                continue;
-            cim::adap::CimObjectPath const path(std::string(), std::string(), this->getCreationClassName(),
-                                                {{codec.property, cim::adap::CimValue(value, cim::adap::STRING)}});
-            key->path = &path;
-            ObjectList const named = this->byKey(*key);
-            for (fwk::dtype::RepositoryObject* drive : *named)
-                if (std::find(found->begin(), found->end(), drive) == found->end())
-                    found->push_back(drive);
-        }
-        return found;
+        return this->namedByKeys(property, values);
     }
     std::string stepOf(const char* operation) const {
         return cim::prov::kit::stepName(this->classRows().providerName, operation);
