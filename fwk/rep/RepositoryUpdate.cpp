@@ -69,22 +69,18 @@ bool canMerge(Attribute* stored, Attribute* update) {
 std::atomic<std::uint64_t> Repository::s_ChangeCount{0};
 
 void Repository::updateCreationObject(RepositoryObject* obj, std::string) {
-    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->updateCreationObjectImpl(obj);
 }
 
 void Repository::updateModificationObject(RepositoryObject* obj, std::string) {
-    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->updateModificationObjectImpl(obj);
 }
 
 void Repository::updateDeletionObject(RepositoryObject* obj, std::string) {
-    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->updateDeletionObjectImpl(obj);
 }
 
 void Repository::deleteObjectFromRepository(fwk::dtype::ObjectIdentity* obj) {
-    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_Instance->deleteObjectFromRepositoryImpl(obj);
 }
 
@@ -181,6 +177,7 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
 }
 
 bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     return env::catchConvention(QVK_CALL_SITE("updateCreationObjectImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
@@ -218,6 +215,7 @@ bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
 }
 
 void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     env::catchConvention(QVK_CALL_SITE("updateModificationObjectImpl"), [&]() {
         QVK_VERIFY(newObj != nullptr, "updateModificationObjectImpl",
                    "Invalid RepositoryObject input parameter newObj");
@@ -233,6 +231,7 @@ void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
 }
 
 void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     env::catchConvention(QVK_CALL_SITE("updateDeletionObjectImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
         // Marking needs no refresh: no card I/O under the write lock.
@@ -265,6 +264,7 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
 }
 
 void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     env::catchConvention(QVK_CALL_SITE("deleteObjectFromRepositoryImpl"), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
