@@ -6,7 +6,8 @@
 //   - Associators, AssociatorNames, References and ReferenceNames of the first drive, pool and
 //     volume of the first controller (no association class named: every provider answers);
 //   - Associators and AssociatorNames of the first controller;
-//   - EnumerateInstances of the extents, pools and drives, and GetInstance of one volume.
+//   - EnumerateInstances of the extents, pools and drives, and GetInstance of one volume and of the
+//     first controller.
 // Counters per request: the items answered and the card's firmware requests; the enumerations
 // add the time per instance. At the end the program prints, from the same run, the time of each
 // request at 8 x 240 over its time at 1 x 24 and at 1 x 240 (per instance for the enumerations).
@@ -132,6 +133,11 @@ void getVolume(benchmark::State& state) {
     timed(state, "GetInstance volume", [&]() { return s.host().getInstance(volume); });
 }
 
+void getController(benchmark::State& state) {
+    ServerHost& s = hostOf(state);
+    timed(state, "GetInstance controller", [&]() { return s.host().getInstance(s.root()); });
+}
+
 // Every case at one shape after the other, so that each shape's host starts once.
 void registerCases() {
     struct Object {
@@ -165,6 +171,7 @@ void registerCases() {
         for (auto const& e : enumerations)
             add(std::string("enumerate_") + e.first, [e](benchmark::State& state) { enumerate(state, e.second); });
         add("get_volume", getVolume);
+        add("get_controller", getController);
     }
 }
 
