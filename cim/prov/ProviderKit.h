@@ -383,10 +383,15 @@ public:
         if (!readsCard() || buildingIndication() || Request::current().namesOnly())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
     }
-    // The objects related by `property`: the class's own look-up (relatedBy), null when it has none.
+    // The objects related by `property`: the class's own look-up (relatedBy), else, for a class
+    // whose key names only what it lists, the objects the values name as keys (namedByKeys); null
+    // when it has neither.
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListRelatedBy(
         const std::string& property, const std::vector<std::string>& values, const fwk::dtype::OID& system) override {
-        return relatedBy(property, values, system);
+        ObjectList own = relatedBy(property, values, system);
+        if (own == nullptr && keysNameListedObjectsOnly())
+            return namedByKeys(property, values);
+        return own;
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
     // once the hold is released, then the rows.
@@ -454,9 +459,11 @@ protected:
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
 
-    // relatedBy for a class whose key names only what its listing lists (byKey as strict as
-    // all()): for the key property, the objects byKey() names for each of `values` (each once; a
-    // value without the key's form names none); null for another property or a key with a scope.
+    // True for a class whose key names only what its listing lists (byKey as strict as all()): an
+    // association's far ends of the class are then found as the root's values name them as keys.
+    virtual bool keysNameListedObjectsOnly() const { return false; }
+    // For the key property, the objects byKey() names for each of `values` (each once; a value
+    // without the key's form names none); null for another property or a key with a scope.
     ObjectList namedByKeys(const std::string& property, const std::vector<std::string>& values) {
         if (m_Rows.key.scope != nullptr || cim::adap::toLowerAscii(property) != cim::adap::toLowerAscii(m_Rows.key.property))
             return nullptr;

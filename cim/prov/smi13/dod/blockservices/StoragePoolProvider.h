@@ -95,12 +95,8 @@ protected:
     cim::prov::kit::ObjectList all() override;
     // The pool the InstanceID names, if it can be shown.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
-    // The pools whose InstanceID is one of `values`: each as its key names it (a key names only what
-    // the listing lists).
-    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
-                                         const fwk::dtype::OID&) override {
-        return namedByKeys(property, values);
-    }
+    // A key names only what the listing lists.
+    bool keysNameListedObjectsOnly() const override { return true; }
     PoolValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     PoolValues snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 

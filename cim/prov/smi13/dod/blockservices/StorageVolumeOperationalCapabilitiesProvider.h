@@ -40,12 +40,8 @@ protected:
     // that target id on the controller of that address.
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
-    // The volumes whose InstanceID is one of `values`: each as its key names it (a key names only what
-    // the listing lists).
-    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
-                                         const fwk::dtype::OID&) override {
-        return namedByKeys(property, values);
-    }
+    // A key names only what the listing lists.
+    bool keysNameListedObjectsOnly() const override { return true; }
     VolumeOperations keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     VolumeOperations snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // The volume's currently supported operations and their flags, which the card answers: read

@@ -351,13 +351,7 @@ kit::ObjectList StorageVolumeProvider::relatedBy(const std::string& property, co
     auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
     if (owner == nullptr)
         return nullptr;
-    static const std::string MARK = "_Storage Pool_";
-    std::set<std::string> pools;
-    for (std::string const& value : values) {
-        std::string::size_type const at = value.find(MARK);
-        if (at != std::string::npos)
-            pools.insert(cim::adap::toLowerAscii(value.substr(at + MARK.size())));
-    }
+    std::set<std::string> const pools = poolOidsNamedBy(values);
     // The arrays of those pools, then the volumes with a span on one of them.
     std::set<std::string> arrays;
     ObjectList const stored = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));

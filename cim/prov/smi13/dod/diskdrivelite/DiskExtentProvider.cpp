@@ -21,7 +21,6 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <typeinfo>
@@ -353,20 +352,7 @@ kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const
     auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
     if (owner == nullptr)
         return nullptr;
-    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (std::string const& value : values) {
-        std::string sas;
-        long long enclosure = 0;
-        long long device = 0;
-        if (!parseLongDriveKey(value, sas, enclosure, device))
-            continue;
-        ObjectList drives = objectsWithInt(owner, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-        for (fwk::dtype::RepositoryObject* drive : *drives)
-            if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) == enclosure && extentIsDisk(drive) &&
-                std::find(found->begin(), found->end(), drive) == found->end())
-                found->push_back(drive);
-    }
-    return found;
+    return drivesNamedIn(owner, values, true, extentIsDisk);
 }
 
 vxk::dtype::PhysicalDrive* DiskExtentProvider::driveOf(fwk::dtype::RepositoryObject* object, const char* context) {

@@ -12,6 +12,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace cim::prov::smi13::dod::diskdrivelite {
@@ -22,6 +23,24 @@ ObjectList ownedList(fwk::rep::RepositoryObjectList* list) {
 
 ObjectList allDrives() {
     return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+}
+
+ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<std::string>& values, bool tags,
+                         const std::function<bool(fwk::dtype::RepositoryObject*)>& keep) {
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::string const& value : values) {
+        std::string sas;
+        long long enclosure = 0;
+        long long device = 0;
+        if (!(tags ? parseLongDriveKey(value, sas, enclosure, device) : parseDeviceIdKey(value, enclosure, device)))
+            continue;
+        ObjectList drives = objectsWithInt(system, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* drive : *drives)
+            if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) == enclosure && keep(drive) &&
+                std::find(found->begin(), found->end(), drive) == found->end())
+                found->push_back(drive);
+    }
+    return found;
 }
 
 ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,

@@ -147,6 +147,13 @@ bool isGoodDriveState(long long fwState);
 // Every drive behind every controller, whatever its device type.
 ObjectList allDrives();
 
+// The drives of `system` that `values` name, each once and in the order named: Tags
+// "<SAS>_<enclosure>_<device>" (parseLongDriveKey) when `tags`, else DeviceIDs
+// "<enclosure>_<device>" (parseDeviceIdKey), found through the system's index of device ids;
+// `keep` picks among the drives of the right enclosure and device (a class's own kind of drive).
+ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<std::string>& values, bool tags,
+                         const std::function<bool(fwk::dtype::RepositoryObject*)>& keep);
+
 // "<sas>_<enclosure>_<device>" of a drive (the package's Tag, the firmware's InstanceID); the
 // checks fail with "PhysicalDrive Object is NULL" and "InternalController Object is NULL".
 std::string driveTagOf(fwk::dtype::RepositoryObject* object, const char* context);
@@ -171,11 +178,8 @@ protected:
         keys.*Key = driveTagOf(object, stepOf("populateKeyAttributes").c_str());
         return keys;
     }
-    // The drives whose key is one of `values`: each the drive its key names (every drive is listed).
-    ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
-                         const fwk::dtype::OID&) override {
-        return this->namedByKeys(property, values);
-    }
+    // Every drive is listed: a key names only what the listing lists.
+    bool keysNameListedObjectsOnly() const override { return true; }
     std::string stepOf(const char* operation) const {
         return cim::prov::kit::stepName(this->classRows().providerName, operation);
     }

@@ -279,14 +279,7 @@ kit::ObjectList StoragePoolCompositeExtentProvider::relatedBy(const std::string&
     auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
     if (owner == nullptr)
         return nullptr;
-    // "<SAS>_Storage Pool_<pool OID>": the pool OIDs, lower-cased as the pairing compares.
-    static const std::string MARK = "_Storage Pool_";
-    std::set<std::string> pools;
-    for (std::string const& value : values) {
-        std::string::size_type const at = value.find(MARK);
-        if (at != std::string::npos)
-            pools.insert(cim::adap::toLowerAscii(value.substr(at + MARK.size())));
-    }
+    std::set<std::string> const pools = blockservices::poolOidsNamedBy(values);
     return compositesOf(owner, &pools);
 }
 

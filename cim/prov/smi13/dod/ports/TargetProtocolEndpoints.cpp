@@ -13,7 +13,6 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
-#include <algorithm>
 #include <typeinfo>
 
 namespace cim::prov::smi13::dod::ports {
@@ -140,23 +139,10 @@ kit::ObjectList TargetProtocolEndpointProvider::relatedBy(const std::string& pro
     auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
     if (owner == nullptr)
         return nullptr;
-    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (std::string const& value : values) {
-        std::string sas;
-        long long enclosure = 0;
-        long long device = 0;
-        if (!(byTag ? dl::parseLongDriveKey(value, sas, enclosure, device) : dl::parseDeviceIdKey(value, enclosure, device)))
-            continue;
-        kit::ObjectList drives = dl::objectsWithInt(owner, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-        for (fwk::dtype::RepositoryObject* object : *drives) {
-            vxk::dtype::PhysicalDrive* drive = dl::asDrive(object, step.c_str(), "PhysicalDrive Object is NULL");
-            if (drive->getValueAttributeInt(pdattr::STATE_DDF_INTF) == m_Traits.interfaceCode &&
-                drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) == enclosure &&
-                std::find(found->begin(), found->end(), object) == found->end())
-                found->push_back(object);
-        }
-    }
-    return found;
+    return dl::drivesNamedIn(owner, values, byTag, [&](fwk::dtype::RepositoryObject* object) {
+        return dl::asDrive(object, step.c_str(), "PhysicalDrive Object is NULL")->getValueAttributeInt(pdattr::STATE_DDF_INTF) ==
+               m_Traits.interfaceCode;
+    });
 }
 
 TargetEndpoint TargetProtocolEndpointProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
