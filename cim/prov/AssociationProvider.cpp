@@ -7,6 +7,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 
@@ -50,7 +51,7 @@ AssociationProvider::~AssociationProvider() = default;
 void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath classA, std::string keyA,
                                          CimObjectPath classB, std::string keyB, std::string roleA,
                                          std::string roleB) {
-    env::catchConvention(QVK_CALL_SITE("addToXRefTable"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("addToXRefTable")), [&]() {
         AssociationXRef row(relation, std::move(classA), std::move(keyA), std::move(classB),
                             std::move(keyB), std::move(roleA), std::move(roleB));
         m_XRefTable.emplace(std::move(relation), std::move(row));

@@ -7,6 +7,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -194,7 +195,7 @@ void IndicationProvider::deliverLifecycleIndication(std::string& idText,
     env::FunctionLogger fl("IndicationProvider::deliverLifeCycleIndication");
     if (first == nullptr && second == nullptr) {
         env::Trace::traceErrorFormat("%s - Cannot create an indication: no instances were passed.",
-                                     "deliverLifecycleIndication");
+                                     QVK_FUNCTION_NAME("deliverLifecycleIndication"));
         return;
     }
     std::string nameSpace;

@@ -11,6 +11,7 @@
 #include "cim/prov/Request.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
@@ -636,7 +637,7 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::AssociatorNames(
 }
 
 void ProviderFacade::populateAssociationProviders(const ProviderTable& providers) {
-    char const* const name = "populateAssociationProviders";
+    char const* const name = QVK_FUNCTION_NAME("populateAssociationProviders");
     route(name, [&]() {
         std::set<std::string> classes;
         for (Provider* known : m_AssociationProviders)

@@ -30,8 +30,9 @@
 //   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery,
 //     and only while indications are on; the hooks only read the repository (no card I/O, no
 //     transaction, no CIM server up-call). A class that reads the card describes its object there
-//     by the rows over its snapshot alone: readCard() does not run, its rows answer "no value". A
-//     card command sent there is a contract fault of the card funnel.
+//     by the rows over its snapshot alone: readCard() does not run, its rows answer "no value"
+//     (an instance of such a class that a hook asks for is described so as well). A card command
+//     sent there is a contract fault of the card funnel.
 // What a row may do: read its snapshot; format texts; answer "no value" (the property is left
 //   out). What a row may not do: take a lock, send a card command, write the repository, keep a
 //   pointer past the request, or throw for a value that is merely absent.
@@ -394,9 +395,11 @@ public:
         return own;
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
-    // once the hold is released, then the rows.
+    // once the hold is released, then the rows. While the thread builds an indication (a hook that
+    // asks for an instance of this class) the rows were added over the snapshot alone, and the card
+    // is not asked.
     DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override {
-        if (!readsCard())
+        if (!readsCard() || buildingIndication())
             return DeferredProperties();
         return [this, view = snapshot(object, Request::current())](cim::adap::CimPropertyMap& properties) mutable {
             readCard(view);

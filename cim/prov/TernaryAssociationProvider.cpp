@@ -4,6 +4,7 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationSupport.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 
@@ -49,7 +50,7 @@ void TernaryAssociationProvider::addToXRefTable(std::string relation, CimObjectP
                                                 std::string keyB, CimObjectPath classC,
                                                 std::string keyC, std::string roleA,
                                                 std::string roleB, std::string roleC) {
-    env::catchConvention(QVK_CALL_SITE("addToXRefTable"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("addToXRefTable")), [&]() {
         AssociationTXRef row(relation, std::move(classA), std::move(keyA), std::move(classB),
                              std::move(keyB), std::move(classC), std::move(keyC), std::move(roleA),
                              std::move(roleB), std::move(roleC));

@@ -2,6 +2,7 @@
 
 #include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/ScopeExit.h"
@@ -75,18 +76,18 @@ void EventDistributor::cleanup() {
 // ---- transactions ----
 
 TransactionId EventDistributor::startTransactionImpl() {
-    return env::catchConvention(QVK_CALL_SITE("startTransactionImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("startTransactionImpl")), [&]() {
         std::thread::id self = std::this_thread::get_id();
         // The commit takes the repository's write lock, which waits for every read hold, this
         // thread's own too: the transaction could never end.
-        QVK_VERIFY(repositoryReadDepth() == 0, "startTransactionImpl",
+        QVK_VERIFY(repositoryReadDepth() == 0, QVK_FUNCTION_NAME("startTransactionImpl"),
                    "Transaction started while this thread holds a repository read lock");
         TransactionId id(0);
         {
             env::Lock lock(&m_Mutex);
             // The transaction lock is not re-entrant: a second start on this thread would wait
             // for itself forever.
-            QVK_VERIFY(!(m_LockHeld && m_LockHolder == self), "startTransactionImpl",
+            QVK_VERIFY(!(m_LockHeld && m_LockHolder == self), QVK_FUNCTION_NAME("startTransactionImpl"),
                        "Transaction already open on this thread");
             ObjectEventSet set;
             id = set.getTransactionId();
@@ -116,7 +117,7 @@ void EventDistributor::releaseTransactionLock() {
 }
 
 void EventDistributor::endTransactionImpl(TransactionId& id) {
-    env::catchConvention(QVK_CALL_SITE("endTransactionImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("endTransactionImpl")), [&]() {
         // Outside every lock, once the commit is done: its journal record is flushed before the
         // caller hears of success, and commits that wait here together share one flush.
         std::uint64_t durable = 0;
@@ -139,7 +140,7 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
                 }
                 releaseTransactionLock();
             }
-            throw QVK_EXCEPTION("endTransactionImpl", 1, "transactionId not found", id.toStr());
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("endTransactionImpl"), 1, "transactionId not found", id.toStr());
         }
         m_ReadyTransactions.push_back(std::move(open->second));
         m_PartialTransactions.erase(open);
@@ -155,28 +156,28 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
         }
         auto failure = failures.find(id.getId());
         if (failure != failures.end()) {
-            throw QVK_EXCEPTION("endTransactionImpl", 1, "Transaction not applied",
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("endTransactionImpl"), 1, "Transaction not applied",
                                 id.toStr() + ": " + failure->second);
         }
     });
 }
 
 ObjectEventSet* EventDistributor::findTransaction(TransactionId& id) {
-    return env::catchConvention(QVK_CALL_SITE("findTransaction"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("findTransaction")), [&]() {
         env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
-            throw QVK_EXCEPTION("findTransaction", 1, "transactionId not found", id.toStr());
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("findTransaction"), 1, "transactionId not found", id.toStr());
         return &open->second;
     });
 }
 
 void EventDistributor::appendToEventSet(TransactionId& id, ObjectEvent& event) {
-    env::catchConvention(QVK_CALL_SITE("appendToEventSet"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("appendToEventSet")), [&]() {
         env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
-            throw QVK_EXCEPTION("appendToEventSet", 1, "transactionId not found", id.toStr());
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("appendToEventSet"), 1, "transactionId not found", id.toStr());
         open->second.addEvent(event);
     });
 }
@@ -192,7 +193,7 @@ void EventDistributor::deliver(char const* context, int eventType, TransactionId
 }
 
 void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* obj) {
-    env::catchConvention(QVK_CALL_SITE("deliverCreationImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("deliverCreationImpl")), [&]() {
         bool discovery = false;
         {
             env::Lock lock(&m_Mutex);
@@ -202,38 +203,38 @@ void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* o
             deliverDiscoveryImpl(id, obj);
             return;
         }
-        QVK_VERIFY(obj != nullptr, "deliverCreationImpl", "Invalid object pointer");
+        QVK_VERIFY(obj != nullptr, QVK_FUNCTION_NAME("deliverCreationImpl"), "Invalid object pointer");
         obj->setBeingCommitted(true);
         ObjectEvent event(fwk::dvapi::OBJECT_CREATED, obj);
-        QVK_VERIFY(event.getRepObj() != nullptr, "deliverCreationImpl", "Invalid eventObj pointer");
+        QVK_VERIFY(event.getRepObj() != nullptr, QVK_FUNCTION_NAME("deliverCreationImpl"), "Invalid eventObj pointer");
         appendToEventSet(id, event);
     });
 }
 
 void EventDistributor::deliverModificationImpl(TransactionId id, RepositoryObject* obj) {
-    env::catchConvention(QVK_CALL_SITE("deliverModificationImpl"), [&]() {
-        QVK_VERIFY(obj != nullptr, "deliverModificationImpl", "Invalid newObject pointer");
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("deliverModificationImpl")), [&]() {
+        QVK_VERIFY(obj != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"), "Invalid newObject pointer");
         RepositoryObject* stored = RepositoryQueryIntf::getInstance(obj->getOID(), true);
-        QVK_VERIFY(stored != nullptr, "deliverModificationImpl", "Invalid oldObject pointer");
+        QVK_VERIFY(stored != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"), "Invalid oldObject pointer");
         ObjectEvent event(obj, stored);
-        QVK_VERIFY(event.getRepObj() != nullptr, "deliverModificationImpl",
+        QVK_VERIFY(event.getRepObj() != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"),
                    "Invalid eventObjNew pointer");
-        QVK_VERIFY(event.getRepObjOld() != nullptr, "deliverModificationImpl",
+        QVK_VERIFY(event.getRepObjOld() != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"),
                    "Invalid eventObjOld pointer");
         appendToEventSet(id, event);
     });
 }
 
 void EventDistributor::deliverDiscoveryImpl(TransactionId id, RepositoryObject* obj) {
-    deliver("deliverDiscoveryImpl", fwk::dvapi::OBJECT_DISCOVERED, id, obj);
+    deliver(QVK_FUNCTION_NAME("deliverDiscoveryImpl"), fwk::dvapi::OBJECT_DISCOVERED, id, obj);
 }
 
 void EventDistributor::deliverDeletionImpl(TransactionId id, RepositoryObject* obj) {
-    deliver("deliverDeletionImpl", fwk::dvapi::OBJECT_DELETED, id, obj);
+    deliver(QVK_FUNCTION_NAME("deliverDeletionImpl"), fwk::dvapi::OBJECT_DELETED, id, obj);
 }
 
 void EventDistributor::deliverInformationalImpl(TransactionId id, RepositoryObject* obj) {
-    deliver("deliverInformationalImpl", fwk::dvapi::OBJECT_INFORMATIONAL, id, obj);
+    deliver(QVK_FUNCTION_NAME("deliverInformationalImpl"), fwk::dvapi::OBJECT_INFORMATIONAL, id, obj);
 }
 
 void EventDistributor::enableDiscoveryModeImpl(TransactionId id) {
@@ -309,8 +310,8 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
 
 void EventDistributor::updateOldRepositoryObjectFlags(RepositoryObject* newObject,
                                                       RepositoryObject* oldObject) {
-    QVK_VERIFY(newObject != nullptr, "updateOldRepositoryObjectFlags", "Invalid newObject pointer");
-    QVK_VERIFY(oldObject != nullptr, "updateOldRepositoryObjectFlags", "Invalid oldObject pointer");
+    QVK_VERIFY(newObject != nullptr, QVK_FUNCTION_NAME("updateOldRepositoryObjectFlags"), "Invalid newObject pointer");
+    QVK_VERIFY(oldObject != nullptr, QVK_FUNCTION_NAME("updateOldRepositoryObjectFlags"), "Invalid oldObject pointer");
     std::vector<int> keys;
     newObject->forEachAttribute([&](int key, fwk::dtype::Attribute*) { keys.push_back(key); });
     for (int key : keys) {
@@ -326,7 +327,7 @@ void EventDistributor::updateOldRepositoryObjectFlags(RepositoryObject* newObjec
 
 void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                                                       std::vector<AppliedEvent>& applied) {
-    env::catchConvention(QVK_CALL_SITE("processTransactionToRepository"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("processTransactionToRepository")), [&]() {
         Repository* repository = Repository::Instance();
         // A volatile object is refreshed before its modification is merged, so that the old-state
         // copy is current. The refresh reads the card: it runs before the write lock (the
@@ -373,7 +374,7 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                 RepositoryObject* stored = repository->findStored(result.oid);
                 auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
                 fwk::dtype::Component* copy = component->deepCopy(false);
-                QVK_VERIFY(copy != nullptr, "processTransactionToRepository",
+                QVK_VERIFY(copy != nullptr, QVK_FUNCTION_NAME("processTransactionToRepository"),
                            "Invalid newObject pointer, not a RepositoyObject");
                 result.oldCopy = copy;
                 result.stored = stored;
@@ -415,7 +416,7 @@ void EventDistributor::propagateListenerNotifications(ObjectEvent const& event, 
         OID oid = obj->getOID();
         // Each delivery catches for itself: a listener that throws is traced and the others of
         // the pass are still told.
-        env::catchAndTrace("propagateListenerNotifications", [&]() {
+        env::catchAndTrace(QVK_FUNCTION_NAME("propagateListenerNotifications"), [&]() {
             switch (event.getEventType()) {
             case fwk::dvapi::OBJECT_CREATED:
                 listener->processCreationEvent(oid);
@@ -450,7 +451,7 @@ void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
 
 void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                                                  std::vector<AppliedEvent> const& applied) {
-    env::catchConvention(QVK_CALL_SITE("commitCompleteTransaction"), [&]() QVK_REQUIRES(m_Mutex) {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("commitCompleteTransaction")), [&]() QVK_REQUIRES(m_Mutex) {
         Repository* repository = Repository::Instance();
         std::vector<ObjectEvent>& events = set.events();
         // Asked before anything is freed.
@@ -542,7 +543,7 @@ void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,
 void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
                                                            RepositoryEventListener* listener,
                                                            std::string /*description*/) {
-    env::catchConvention(QVK_CALL_SITE("registerRepositoryEventListenerImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("registerRepositoryEventListenerImpl")), [&]() {
         env::Lock lock(&m_Mutex);
         // A multimap inserts after the entries of an equal key: registration order is kept.
         m_Listeners.emplace(typeName, listener);
@@ -551,7 +552,7 @@ void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
 
 void EventDistributor::unregisterRepositoryEventListenerImpl(std::string /*typeName*/,
                                                              RepositoryEventListener* listener) {
-    env::catchConvention(QVK_CALL_SITE("unregisterRepositoryEventListenerImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("unregisterRepositoryEventListenerImpl")), [&]() {
         // Holding m_Mutex waits for a commit that is notifying on another thread; on the
         // notifying thread itself the mutex is re-entered and the removal takes effect at once.
         ++m_RemovalsWaiting;

@@ -5,6 +5,7 @@
 
 #include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -86,7 +87,7 @@ Repository* Repository::Instance() {
 }
 
 RepositoryObject* Repository::getInstanceInternal(OID oid, bool refresh) {
-    return env::catchConvention(QVK_CALL_SITE("getInstanceInternal"),
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getInstanceInternal")),
                                 [&]() QVK_REQUIRES(m_MapMutex) -> RepositoryObject* {
         RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
         if (obj == nullptr)
@@ -177,7 +178,7 @@ Repository::SystemMapMap::iterator Repository::findSystemEntry(TopLevelSystem* s
 }
 
 void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid) {
-    env::catchConvention(QVK_CALL_SITE("addTypeMapEntry"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("addTypeMapEntry")), [&]() {
         TypeMap::iterator it = typeMap.find(typeName);
         if (it == typeMap.end())
             it = typeMap.emplace(typeName, new fwk::dtype::OIDSet()).first;
@@ -186,7 +187,7 @@ void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid
 }
 
 RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
-    return env::catchConvention(QVK_CALL_SITE("getInstanceImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getInstanceImpl")), [&]() {
         // The refresh reads the card: it runs after the map mutex, in a reader section that keeps
         // the object alive meanwhile.
         fwk::dtype::AttributeGrace::ReaderSection section;
@@ -202,7 +203,7 @@ RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
 }
 
 RepositoryObjectList* Repository::getAllTopLevelSystemsImpl() {
-    return env::catchConvention(QVK_CALL_SITE("getAllTopLevelSystemsImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getAllTopLevelSystemsImpl")), [&]() {
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         env::Lock lock(&m_MapMutex);
         for (SystemMapMap::value_type const& entry : m_SystemMap)
@@ -214,12 +215,12 @@ RepositoryObjectList* Repository::getAllTopLevelSystemsImpl() {
 RepositoryObjectList* Repository::getAllObjectsByTypeImpl(TopLevelSystem* system,
                                                           std::string typeName) {
     env::FunctionLogger fl("Repository::getAllObjectsByTypeImpl");
-    return env::catchConvention(QVK_CALL_SITE("getAllObjectsByTypeImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getAllObjectsByTypeImpl")), [&]() {
         DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);
         QVK_VERIFY(system != nullptr, fl.name(), "tls Object is NULL");
         SystemMapMap::iterator entry = findSystemEntry(system, true);
-        QVK_VERIFY(entry != m_SystemMap.end(), "getAllObjectsByTypeImpl",
+        QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("getAllObjectsByTypeImpl"),
                    "System Map entry not found", system->getOID().toStr(true));
         entry->second.setLastAccessTime();
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
@@ -536,6 +537,55 @@ TEST_F(ProviderKitCardReads, AnIndicationOfAClassThatReadsTheCardShowsItsStoredR
     ASSERT_EQ(1u, all->size());
     EXPECT_EQ("70", all->front()->getProperties()->at("Live").getValue());
     EXPECT_EQ(1, provider.cardReads.load());
+}
+
+// A listening gauge class whose hooks name each object by `idText`.
+class NamingGaugeProvider : public GaugeProvider, public kit::LifecycleHooks {
+public:
+    NamingGaugeProvider(cim::prov::ProviderFacade* facade,
+                        std::function<std::string(fwk::dtype::RepositoryObject*, const char*)> idText)
+        : GaugeProvider(facade),
+          LifecycleHooks(*this, kit::ListenRow{"NamingGaugeProvider", &typeid(reptest::TestComponent), "gauges",
+                                               std::move(idText), nullptr, nullptr}) {}
+};
+
+// A hook that asks for an instance of a class that reads the card (a far end it names) gets it by
+// the stored rows as well: nothing the delivery runs asks the card. A request after it reads the
+// card again.
+TEST_F(ProviderKitCardReads, AnInstanceAskedForWhileAnIndicationIsBuiltAsksNoCard) {
+    createComponent("a", 7);
+    GaugeProvider named(m_Dispatcher);
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    auto const names = named.instanceNames(cls);
+    ASSERT_NE(nullptr, names);
+    ASSERT_EQ(1u, names->size());
+    cim::adap::CimObjectPath const farEnd = *names->front();
+    std::unique_ptr<cim::adap::CimInstance> seen;
+    NamingGaugeProvider provider(m_Dispatcher, [&](fwk::dtype::RepositoryObject*, const char*) {
+        seen = named.getInstance(farEnd);
+        return std::string("id");
+    });
+    fwk::dtype::OID oid;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.getMappedObjectList(nullptr);
+        ASSERT_NE(nullptr, list);
+        ASSERT_EQ(1u, list->size());
+        oid = list->front()->getOID();
+    }
+    cim::adap::CimObjectPath path;
+    cim::adap::CimPropertyMap properties;
+    std::string idText;
+    provider.populateIndicationEvent(oid, path, properties, idText);
+    EXPECT_EQ("id", idText);
+    ASSERT_NE(nullptr, seen);
+    EXPECT_EQ("7", seen->getProperties()->at("Stored").getValue());
+    EXPECT_EQ("-1", seen->getProperties()->at("HoldsAtRead").getValue());
+    EXPECT_EQ(0, named.cardReads.load());
+    EXPECT_EQ(0, provider.cardReads.load());
+
+    EXPECT_EQ("70", named.getInstance(farEnd)->getProperties()->at("Live").getValue());
+    EXPECT_EQ(1, named.cardReads.load());
 }
 
 // A made instance that counts how many of its kind are alive.

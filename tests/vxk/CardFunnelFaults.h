@@ -8,9 +8,7 @@
 // shows a road firing, or that sweeps roads and names every one that fires.
 //
 // TracedFaults makes the funnel answer as a release build does (an ERROR trace, the command sent)
-// while it lives: for a test whose roads still pass a class that reads the card under the
-// repository's hold. Each use says which class, and goes once that class reads the card after
-// the hold.
+// while it lives: for the funnel's own tests of that answer. No other test turns the check down.
 //
 // Threads: one of each at a time per process, made and destroyed on the test's thread.
 

@@ -7,7 +7,6 @@
 
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
-#include "tests/vxk/CardFunnelFaults.h"
 
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -419,9 +418,6 @@ std::string jobOf(const std::vector<std::string>& out) {
 }
 
 TEST_F(AlarmErasureProvidersTest, EraseOfAVolumeAndOfADriveStartsTheJobItAnswers) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     ctrltest::setFwAllowedOps(0, true);  // the firmware allows the drive's format
     struct Row {
         const char* name;

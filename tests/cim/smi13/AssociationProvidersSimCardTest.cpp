@@ -24,7 +24,6 @@
 #include "tests/cim/association/EndProviders.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
-#include "tests/vxk/CardFunnelFaults.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
@@ -379,9 +378,6 @@ TEST_F(AssociationProvidersSimCardTest, DriveAssociationsTieEachDriveToItsOwnNei
 // path and from both of its ends; each pair of end classes (each row that yields instances) is
 // tried once, and every instance carries the class's own properties.
 TEST_F(AssociationProvidersSimCardTest, EveryAssociationIsReachedFromBothEnds) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     std::string const name = valueOf(endInstance("root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" +
                                                  m_Sas + "\""),
                                      "Name");
@@ -654,9 +650,6 @@ TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) 
 // A copyback from the card's spare (drive 7) onto drive 11, with the real job and extents: the
 // destination's extent gets effect 6, the source's effect 5, and no other extent is tied.
 TEST_F(AssociationProvidersSimCardTest, CopybackJobIsTiedToTheExtentsOfBothItsDrives) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     EXPECT_TRUE(all("QVK_AffectedCopybackDrives").empty());
     // The card takes the copyback; the controller's report of it becomes the job.
     std::string jobId;

@@ -2,11 +2,15 @@
 // switched on (tests/cim/smi13/AllFeaturesCard.h), with the card funnel's faults recorded: the
 // controller-line volume's GUID (more than one high-availability node) and host-written data (write
 // atomicity), which the volume class read under the instance template's hold and, through the
-// lifecycle hooks, inside commits. The funnel fires on that road; the volume now reads the card
-// after the hold and its hooks read the repository only. And the features the card shows reach the
+// lifecycle hooks, inside commits. The funnel fires on that road (the two commands under a hold,
+// and the volume class's own card step run with a hold open); the volume now reads the card after
+// the hold and its hooks read the repository only. And the features the card shows reach the
 // classes that show them.
 
+#include "cim/adap/CimValue.h"
+#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
+#include "env/Constants.h"
 #include "fwk/rep/Repository.h"
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/AllFeaturesCard.h"
@@ -70,6 +74,29 @@ TEST_F(CardFunnelRoadsTest, TheVolumeReadsItsGuidAndHostWrittenDataAfterTheHold)
                   "InternalController::getLDSmartInfo sent while the thread holds a repository read hold",
                   "card command 6/3 (direct command 0x03010200) from VexKitFacade::fireDCMDPassthru in "
                   "InternalController::getAssociatedGUID sent while the thread holds a repository read hold"}),
+              funneltest::FaultRecorder::take());
+
+    // The volume class's own card step, run while the thread still holds a read hold (where its
+    // populate hook once ran it, under the instance template's hold): the funnel fires on each of
+    // its commands.
+    {
+        cim::adap::CimPropertyMap keys;
+        keys.emplace("CreationClassName", cim::adap::CimValue("QVK_StorageVolume", cim::adap::STRING));
+        keys.emplace("DeviceID", cim::adap::CimValue("500605B000000000_0", cim::adap::STRING));
+        keys.emplace("SystemCreationClassName", cim::adap::CimValue("QVK_QuorvanHBA", cim::adap::STRING));
+        keys.emplace("SystemName", cim::adap::CimValue("500605B000000000", cim::adap::STRING));
+        cim::adap::CimObjectPath const path("", env::INTERNAL_NAMESPACE, "QVK_StorageVolume", keys);
+        auto* volumes = dynamic_cast<cim::prov::InstanceProvider*>(
+            cim::prov::ProviderFacade::getDispatcher(path)->getProvider(path));
+        ASSERT_NE(nullptr, volumes);
+        fwk::rep::RepositoryReadLock const hold;
+        EXPECT_NE(nullptr, volumes->getInstance(path));
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  "card command 6/3 (direct command 0x03010200) from VexKitFacade::fireDCMDPassthru in "
+                  "InternalController::getAssociatedGUID sent while the thread holds a repository read hold",
+                  "card command 6/3 (direct command 0x03040060) from VexKitFacade::fireDCMDPassthru in "
+                  "InternalController::getLDSmartInfo sent while the thread holds a repository read hold"}),
               funneltest::FaultRecorder::take());
 
     // The volume's own requests read both once the hold is released.

@@ -76,28 +76,6 @@ void cardReadsRecordReport(const char* report) {
 
 using StandInHookSetter = void (*)(void (*)(uint8_t, uint8_t));
 
-// The roads that still read the card under the repository's hold, until the classes they serve
-// read it after the hold: the job classes, derived from the hand-written job provider
-// (AbstractJobProvider), which is moving onto the kit's rows. Their faults are listed, not
-// failed, on whichever road meets a job (its own requests, and the associations and methods that
-// describe jobs); any other fault fails.
-const char* const PENDING_ROADS[] = {
-    "JobComponent::refresh sent while",                   // a job's progress, refreshed on look-up
-    " in QuorvanHba::getFirmwareTimeSeconds sent while",  // a job's elapsed time
-    " in QuorvanHba::getPatrolReadStatusInfo sent while", // a patrol-read job's properties
-};
-// The lock-order report of a command that a pending road sent under the read hold.
-constexpr char PENDING_ORDER[] =
-    "lock order violated: taking InternalController::configurationMutex (rank 6) while holding Repository::m_RWLock "
-    "(rank 14)";
-
-bool pendingRoad(const std::string& fault) {
-    for (const char* road : PENDING_ROADS)
-        if (fault.find(road) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Read-only queries of the classes that have them, asked without arguments.
 const std::map<std::string, std::vector<const char*>> QUERIES = {
     {"StoragePool", {"GetSupportedSizeRange", "GetSupportedSizes", "GetAvailableExtents"}},
@@ -217,7 +195,6 @@ TEST_P(CardReadsOutsideLocksTest, EveryRoadOfEveryClassSendsNoCardCommandUnderAL
     std::vector<std::string> const classes = internalClasses();
     ASSERT_GT(classes.size(), 100u);
     std::size_t read = 0;
-    std::set<std::string> pendingFired;
     for (std::string const& classWord : classes) {
         SCOPED_TRACE(classWord);
         takeReports();
@@ -230,27 +207,13 @@ TEST_P(CardReadsOutsideLocksTest, EveryRoadOfEveryClassSendsNoCardCommandUnderAL
             end = violations.find('\n', at);
             reports.insert(violations.substr(at, end - at));
         }
-        bool metPending = false;
-        for (std::string const& fault : funneltest::FaultRecorder::take()) {
-            if (pendingRoad(fault))
-                metPending = true;
-            else
-                reports.insert("contract fault: " + fault);
-        }
-        if (metPending) {
-            pendingFired.insert(classWord);
-            reports.erase(PENDING_ORDER);
-        }
+        for (std::string const& fault : funneltest::FaultRecorder::take())
+            reports.insert("contract fault: " + fault);
         EXPECT_EQ(std::set<std::string>{}, reports);
     }
     EXPECT_GT(read, 50u);
     // The hooks were in place: classes that show the card's live values asked the card.
     EXPECT_GT(g_CardReadsCommands.load(), 0u);
-    // Which classes' roads met a pending road (the report for when those roads are gone).
-    std::string met;
-    for (std::string const& classWord : pendingFired)
-        met += (met.empty() ? "" : " ") + classWord;
-    RecordProperty("metPendingRoads", met);
 }
 
 INSTANTIATE_TEST_SUITE_P(Topologies, CardReadsOutsideLocksTest,

@@ -33,7 +33,6 @@
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
-#include "tests/vxk/CardFunnelFaults.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -410,10 +409,6 @@ class DefaultAssociationsSimCardTest : public ::testing::Test {
 protected:
     // One card for the whole suite: the requests only read.
     static void SetUpTestSuite() {
-        // A job of every kind stands on the card, and the job classes still read the card under
-        // the repository's hold until they move onto the provider kit's rows: their card commands
-        // are traced for this suite, not failed.
-        s_JobClassesReadUnderTheHold = new funneltest::TracedFaults();
         cim::prov::SubClassCache::clear();
         s_Ready = false;
         s_Sandbox = new adaptertest::AdapterSandbox();
@@ -432,8 +427,6 @@ protected:
         s_Host = nullptr;
         delete s_Sandbox;
         s_Sandbox = nullptr;
-        delete s_JobClassesReadUnderTheHold;
-        s_JobClassesReadUnderTheHold = nullptr;
     }
     void SetUp() override {
         ASSERT_TRUE(s_Ready) << "the card could not be prepared";
@@ -510,7 +503,6 @@ protected:
     static adaptertest::AdapterSandbox* s_Sandbox;
     static cimhost::Host* s_Host;
     static bool s_Ready;
-    static funneltest::TracedFaults* s_JobClassesReadUnderTheHold;
     Ends m_Ends;
     std::map<std::string, std::set<std::string>> m_Relations;     // relation -> built end words
 };
@@ -518,7 +510,6 @@ protected:
 adaptertest::AdapterSandbox* DefaultAssociationsSimCardTest::s_Sandbox = nullptr;
 cimhost::Host* DefaultAssociationsSimCardTest::s_Host = nullptr;
 bool DefaultAssociationsSimCardTest::s_Ready = false;
-funneltest::TracedFaults* DefaultAssociationsSimCardTest::s_JobClassesReadUnderTheHold = nullptr;
 
 // Every relation whose two ends are built, from instances of each of its end classes, named as
 // the association paths spell it ("QVK_systemdevice"): exactly the far ends and the association

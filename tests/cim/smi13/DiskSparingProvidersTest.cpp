@@ -7,7 +7,6 @@
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
 
 #include "tests/vxk/adapter/AdapterSandbox.h"
-#include "tests/vxk/CardFunnelFaults.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/adap/FacadeRecords.h"
@@ -334,9 +333,6 @@ TEST_F(DiskSparingTest, RebuildAndParityRefuseWhatTheyCannotStart) {
 }
 
 TEST_F(DiskSparingTest, ParityChecksEveryVolumeOfThePoolAndNamesTheLastJob) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     std::vector<std::string> out;
     ASSERT_EQ("4096", invoke(service(LINE_A), "CheckParityConsistency", {"Target:ref=" + extent(LINE_A, "252_1")}, &out));
     std::string const job = outOf(out, "Job");
@@ -405,9 +401,6 @@ TEST_F(DiskSparingTest, ParityOfAVolumeThatForbidsTheCheckStartsNone) {
 }
 
 TEST_F(DiskSparingTest, ARebuildReportsItsJobWithTheRecordedCall) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     m_Host->cleanupAll(true);
     ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(REBUILD_TOPOLOGY)) << adaptertest::SimCard::get().lastError();
     ASSERT_EQ(0, m_Host->createMIs().rc);

@@ -3,7 +3,6 @@
 // good; initiator-target controller 500605B0000B0000) and the simulated card.
 
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
-#include "tests/vxk/CardFunnelFaults.h"
 
 #include "cim/prov/smi13/dod/blockservices/IntegratedParentStoragePoolProvider.h"
 #include "vxk/dtype/ControllerAttributes.h"
@@ -203,9 +202,6 @@ TEST_F(IntegratedRaidTest, TheParentPoolOffersTheFreeDrives) {
 }
 
 TEST_F(IntegratedRaidTest, FromSizesToClearConfiguration) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     std::vector<std::string> const extents = availableExtents(IR_SAS);
     ASSERT_EQ(3u, extents.size());
     std::vector<std::string> const two(extents.begin() + 1, extents.end());

@@ -18,7 +18,6 @@
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
-#include "tests/vxk/CardFunnelFaults.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
@@ -160,9 +159,6 @@ protected:
 
 // A rebuild started through the controller object, watched through its states to the end.
 TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 1));
     std::string number;
     startRebuild(1, number);
@@ -238,9 +234,6 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
 
 // A terminate request the controller accepts, through the host.
 TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 2));
     std::string number;
     startRebuild(2, number);
@@ -262,9 +255,6 @@ TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
 // A consistency check started through the controller object: remaining time and time of the last
 // state change each under their own key; kill; the deletion guards; the deletion indication.
 TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     // Every refreshing read advances the simulated check a quarter: reading the job until its
     // progress stops rising lets the firmware finish the check (the job keeps its last progress
     // until the card's event ends it). The controller then refuses the kill: "4", and the job
@@ -351,9 +341,6 @@ TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
 
 // The status rows of every state, over the kinds whose jobs the simulated firmware does not run.
 TEST_F(JobProvidersTest, StatusRowsOfEveryStateForEachKind) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     struct Kind {
         const char* className;
         std::function<StorageJobComponent*(unsigned)> make;
@@ -397,9 +384,6 @@ TEST_F(JobProvidersTest, StatusRowsOfEveryStateForEachKind) {
 // Kind-specific properties: the copyback's keys (error code on 8, remaining time on 12 while the
 // method name sits on 14), the self check's duration, the secure erase's remaining time.
 TEST_F(JobProvidersTest, KindPropertiesReadTheirOwnKeys) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     auto* copyback = store(new vxk::dtype::CopybackJobComponent(oidOf(6001), 6001, 2, 3, m_Ctrl));
     copyback->updateMethodParamInfo("copyback", params({"Source=a"}), nullptr, "4096");
     setInts(copyback, {{12, 90}});
@@ -432,9 +416,6 @@ TEST_F(JobProvidersTest, KindPropertiesReadTheirOwnKeys) {
 
 // Deletion guards per kind, ModifyInstance refused as not supported, methods refused.
 TEST_F(JobProvidersTest, DeletionGuardsModificationAndMethodRefusals) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     auto* fgi = store(new vxk::dtype::ForegroundInitializationJobComponent(oidOf(7001), 7001, 0, m_Ctrl, ""));
     cimhost::Answer running = m_Host->deleteInstance(jobPath("QVK_ForegroundInitializationJob", "7001"));
     EXPECT_EQ(1, running.rc);
@@ -467,9 +448,6 @@ TEST_F(JobProvidersTest, DeletionGuardsModificationAndMethodRefusals) {
 // Drive diagnostic jobs: exact key match, the drive under test named, every method refused,
 // deletion only once ended.
 TEST_F(JobProvidersTest, DriveDiagnosticJobNamesItsDriveAndRefusesMethods) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     auto* job = store(new vxk::dtype::DiskDefaultDiagnosticJobComponent(oidOf(8001), 8001, 1, m_Ctrl, "5"));
     std::string const d = get("QVK_DiskDefaultDiagnosticJob", "8001");
     EXPECT_EQ("5", prop(d, "TestDuration"));
@@ -489,9 +467,6 @@ TEST_F(JobProvidersTest, DriveDiagnosticJobNamesItsDriveAndRefusesMethods) {
 
 // Lifecycle indications of a kind: creation and deletion, with the job's own properties.
 TEST_F(JobProvidersTest, LifecycleIndicationsFollowTheJobObjects) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     enableIndications();
     std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
     store(new vxk::dtype::LdPoolExpansionJobComponent(oidOf(9001), 9001, 0, m_Ctrl));
@@ -528,9 +503,6 @@ TEST_F(JobProvidersTest, LifecycleIndicationsFollowTheJobObjects) {
 // Method results: present only once a call is recorded, read under each kind's keys, the call's
 // parameters instance keeps only the first "=" as separator and secrets masked.
 TEST_F(JobProvidersTest, MethodResultsShowTheRecordedCall) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     auto* rebuild = store(new vxk::dtype::PdRebuildJobComponent(oidOf(9101), 9101, 1, m_Ctrl));
     int rc = 0;
     get("QVK_PdRebuildMethodResult", "9101", &rc);
@@ -576,9 +548,6 @@ TEST_F(JobProvidersTest, MethodResultsShowTheRecordedCall) {
 
 // An integrated-RAID controller whose clock cannot be read still shows its jobs.
 TEST_F(JobProvidersTest, JobsOfAControllerWithoutClockAreStillShown) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     std::vector<vxk::dtype::RombController*> const roms = objectsOf<vxk::dtype::RombController>();
     if (roms.empty())
         GTEST_SKIP() << "no integrated-RAID controller on the simulated card";

@@ -14,7 +14,6 @@
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
-#include "tests/vxk/CardFunnelFaults.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -148,9 +147,6 @@ TEST_F(RequestLifetimeTest, DriveStateChangeDoesNotWriteADriveDeletedDuringItsCo
 }
 
 TEST_F(RequestLifetimeTest, JobStateChangeDoesNotWriteAJobDeletedDuringItsCommand) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 0);
     ASSERT_NE(nullptr, volume);
     // Refused progress reads keep the check running on the card until the kill.

@@ -18,7 +18,6 @@
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
-#include "tests/vxk/CardFunnelFaults.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
@@ -311,9 +310,6 @@ TEST_F(StorageConfigurationServiceTest, ThePoolLimitRefusesCreationAndChange) {
 }
 
 TEST_F(StorageConfigurationServiceTest, RenameAnswersThePoolAndGrowthStartsAnExpansionJob) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     // A pool that holds no volume yet is renamed through its goal.
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
     ASSERT_EQ("return = 0", code(invoke(SAS0, "CreateOrModifyStoragePool",
@@ -539,9 +535,6 @@ protected:
 };
 
 TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAPoolWithItsInitializationJob) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     Pool* raid5 = poolOfVolume(0, 0);
     ASSERT_NE(nullptr, raid5);
     std::string const pool = poolPath(SAS0, raid5);
@@ -608,9 +601,6 @@ TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAPoolWithItsInitializatio
 }
 
 TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     std::string const mirror = volumePath(SAS0, 2);
     auto nameOf = [](long long targetId) {
         VirtualDisk* volume = volumeOf(0, targetId);
@@ -682,9 +672,6 @@ std::vector<std::string> freeExtentsOf(cimhost::Host& host, const std::string& s
 }
 
 TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAFreeExtentOfTheWholeHoleByDefault) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     Pool* mirror = poolOfVolume(0, 2);
     ASSERT_NE(nullptr, mirror);
     std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
@@ -929,9 +916,6 @@ const char* const VOLUME_BLOCK_SIZES_TOPOLOGY = R"({"controllers": [{
 }]})";
 
 TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
-    // The job classes still read the card under the repository's hold until they move onto the
-    // provider kit's rows: their card commands are traced here, not failed.
-    funneltest::TracedFaults const jobClassesReadUnderTheHold;
     stopHost();
     m_Sandbox.reset();
     m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();

@@ -1,9 +1,10 @@
 // A running job refreshed in place while readers race it through the repository and the event
 // handler's change sets are committed (run under AddressSanitizer and ThreadSanitizer): every
-// pointer a reader got inside its read lock stays valid until it releases the lock, and what the
-// refreshes replace is reclaimed once no reader can hold it.
+// pointer a reader got inside its reader section stays valid until the section ends, and what the
+// refreshes replace is reclaimed once no reader can hold it. The readers refresh as the job classes'
+// requests do: in the request's reader section, with no repository read hold (a refresh reads the
+// card), so the card funnel's check stays armed.
 
-#include "tests/vxk/CardFunnelFaults.h"
 #include "tests/vxk/NoDriveReadsFacade.h"
 #include "tests/vxk/VxkTestSupport.h"
 
@@ -11,7 +12,7 @@
 #include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/rep/Repository.h"
+#include "fwk/rep/LifetimeScope.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -90,9 +91,6 @@ protected:
 };
 
 TEST_F(JobRefreshRaceTest, ReadersKeepTheirPointersWhileTheJobRefreshes) {
-    // The readers refresh the job under their read lock, as the job classes' instance requests do
-    // until those move onto the provider kit's rows: the refresh's card commands are traced here.
-    funneltest::TracedFaults const refreshedUnderTheHold;
     std::atomic<bool> start(false);
     std::atomic<int> bad(0);
     std::atomic<std::size_t> maxRetired(0);
@@ -101,8 +99,8 @@ TEST_F(JobRefreshRaceTest, ReadersKeepTheirPointersWhileTheJobRefreshes) {
         readers.emplace_back([&] {
             while (!start.load()) std::this_thread::yield();
             for (int i = 0; i < JOB_ROUNDS; ++i) {
-                fwk::rep::RepositoryReadLock lock;
-                // Refreshed on the way out of the query, as the job providers read it.
+                fwk::rep::LifetimeScope section;
+                // Refreshed on the way out of the query, as the job providers read it after the hold.
                 fwk::dtype::RepositoryObject* held = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
                 if (held == nullptr) {
                     ++bad;

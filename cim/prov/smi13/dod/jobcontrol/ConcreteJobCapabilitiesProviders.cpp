@@ -8,6 +8,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -78,11 +79,13 @@ ConcreteJobCapabilitiesProvider::ConcreteJobCapabilitiesProvider(cim::prov::Prov
 
 ConcreteJobCapabilitiesProvider::~ConcreteJobCapabilitiesProvider() = default;
 
-kit::ObjectList ConcreteJobCapabilitiesProvider::all() { return allOfType(*m_Kind.jobType); }
+kit::ObjectList ConcreteJobCapabilitiesProvider::all() {
+    return heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); });
+}
 
 kit::ObjectList ConcreteJobCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     // Exact: the repository's text values drop surrounding blanks, so a padded id must not match.
-    kit::ObjectList list = jobsById(*m_Kind.jobType, key.head);
+    kit::ObjectList list = heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); });
     list->remove_if([&key](fwk::dtype::RepositoryObject* job) {
         return job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID) != key.head;
     });
@@ -96,6 +99,21 @@ JobCapabilities ConcreteJobCapabilitiesProvider::keySnapshot(fwk::dtype::Reposit
 }
 
 JobCapabilities ConcreteJobCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
+    QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "jobComponent Object is NULL");
+    JobCapabilities caps{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), false, {}, m_Kind.jobWord};
+    caps.job = object;
+    return caps;
+}
+
+void ConcreteJobCapabilitiesProvider::readCard(JobCapabilities& caps) {
+    fwk::dtype::RepositoryObject* current = refreshedAfterTheHold(caps.job, caps.jobId);
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly const held;
+    caps = describe(current);
+}
+
+JobCapabilities ConcreteJobCapabilitiesProvider::describe(fwk::dtype::RepositoryObject* object) const {
     std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
     QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "jobComponent Object is NULL");
     JobCapabilities caps{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID),

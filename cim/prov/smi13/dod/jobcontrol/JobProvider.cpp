@@ -202,13 +202,10 @@ JobView JobProvider::commonOf(fwk::dtype::RepositoryObject* object) {
 // that must cost the client one property, not the request.
 void JobProvider::readCard(JobView& view) {
     if (view.job != nullptr) {
-        // Listed again with no lock held, which refreshes the job from the firmware; a job deleted
-        // meanwhile is described as it was (the request keeps it).
-        jobsById(typeid(*view.job), view.jobId);
-        fwk::dtype::RepositoryObject* current = kit::RequestScope::resolve(view.job->getOID());
+        fwk::dtype::RepositoryObject* current = refreshedAfterTheHold(view.job, view.jobId);
         fwk::rep::RepositoryReadLock hold;
         fwk::rep::Repository::StoredValuesOnly const held;
-        view = describe(current != nullptr ? current : view.job);
+        view = describe(current);
     }
     if (!view.clockAsked && !view.patrolReadAsked)
         return;
@@ -314,6 +311,14 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> jobsById(const std::type_info& t
     std::unique_ptr<fwk::rep::RepositoryObjectList> list(
         fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, StorageJobComponent::KEY_JOB_ID, type));
     return list != nullptr ? std::move(list) : std::make_unique<fwk::rep::RepositoryObjectList>();
+}
+
+fwk::dtype::RepositoryObject* refreshedAfterTheHold(fwk::dtype::RepositoryObject* job, const std::string& jobId) {
+    // Listed again with no lock held, which refreshes the job from the firmware; a job deleted
+    // meanwhile is described as it was (the request keeps it).
+    jobsById(typeid(*job), jobId);
+    fwk::dtype::RepositoryObject* current = kit::RequestScope::resolve(job->getOID());
+    return current != nullptr ? current : job;
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> heldValuesUnderTheHold(

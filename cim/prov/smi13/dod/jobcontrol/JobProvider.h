@@ -177,6 +177,12 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> allOfType(const std::type_info& 
 std::unique_ptr<fwk::rep::RepositoryObjectList> heldValuesUnderTheHold(
     const std::function<std::unique_ptr<fwk::rep::RepositoryObjectList>()>& list);
 
+// The job `job` numbered `jobId`, refreshed from the firmware with no lock held (the calling thread
+// holds none): the stored job as it is now, or `job` itself when it was deleted meanwhile (the
+// request keeps it). Describe it under a read hold with stored values only
+// (Repository::StoredValuesOnly), so that nothing refreshes it again under the hold.
+fwk::dtype::RepositoryObject* refreshedAfterTheHold(fwk::dtype::RepositoryObject* job, const std::string& jobId);
+
 // The batteries `keep` takes, in their listing order (the listing as heldValuesUnderTheHold
 // says); with `firstOnly` the first only. A listed object that is not a battery fails the check
 // "BBU object is NULL" under `context`.

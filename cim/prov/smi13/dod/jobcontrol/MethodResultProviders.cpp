@@ -71,10 +71,13 @@ kit::ObjectList MethodResultProvider::withRecord(kit::ObjectList jobs) const {
     return result;
 }
 
-kit::ObjectList MethodResultProvider::all() { return withRecord(allOfType(*m_Kind.jobType)); }
+// The record is the call's, which no refresh changes: the jobs are listed with the values they hold.
+kit::ObjectList MethodResultProvider::all() {
+    return withRecord(heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); }));
+}
 
 kit::ObjectList MethodResultProvider::byKey(const kit::ParsedKey& key) {
-    return withRecord(jobsById(*m_Kind.jobType, key.head));
+    return withRecord(heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); }));
 }
 
 MethodResult MethodResultProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -16,7 +16,8 @@
 //
 // Written on the provider kit: one set of rows over a snapshot of the job's record.
 //
-// Threads: no state; requests run under the template's repository read lock.
+// Threads: no state; requests run under the template's repository read lock, the jobs listed with
+// the values they hold (their refresh reads the card and changes nothing of the record).
 
 #include "cim/adap/CimInstance.h"
 #include "cim/prov/ProviderKit.h"
