@@ -224,11 +224,7 @@ void AssociationProvider::findFarEnds(const AssociationXRef& row, bool rootIsA, 
     if (rows != 1)
         return;
     std::vector<std::string> values;
-    if (root.findProperty(rootKey) == nullptr)
-        return;
-    if (!keyValues(fl.name(), rootKey, root, rootIsA ? "antecedent" : "dependent", values))
-        return;
-    if (values.empty() || std::find(values.begin(), values.end(), std::string()) != values.end())
+    if (!rootValues(fl.name(), rootKey, root, rootIsA ? "antecedent" : "dependent", values))
         return;
     CimObjectPath farClass = rootIsA ? row.m_classB : row.m_classA;
     Provider* provider = findProvider(farClass);

@@ -9,6 +9,7 @@
 #include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -161,6 +162,13 @@ bool keyValues(const char* name, const std::string& key, const CimInstance& inst
     else
         values.push_back(value->getValue());
     return true;
+}
+
+bool rootValues(const char* name, const std::string& key, const CimInstance& root, const char* side,
+                std::vector<std::string>& values) {
+    if (key.empty() || root.findProperty(key) == nullptr || !keyValues(name, key, root, side, values))
+        return false;
+    return !values.empty() && std::find(values.begin(), values.end(), std::string()) == values.end();
 }
 
 std::string namespaceOf(Provider* provider) {

@@ -192,6 +192,12 @@ bool isRegisteredProfileWord(const std::string& word);
 bool keyValues(const char* name, const std::string& key, const cim::adap::CimInstance& instance,
                const char* side, std::vector<std::string>& values);
 
+// The texts a root offers a far end found from it (keyValues of a present key property): false
+// when the key is the wild card, the root lacks the property or offers no text or an empty one (an
+// empty text pairs with everything): the far end is then listed and paired.
+bool rootValues(const char* name, const std::string& key, const cim::adap::CimInstance& root, const char* side,
+                std::vector<std::string>& values);
+
 // The namespace of the provider's dispatcher; empty for a null provider.
 std::string namespaceOf(Provider* provider);
 

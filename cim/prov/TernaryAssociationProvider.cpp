@@ -214,6 +214,8 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesKeyedFromRoot
             if (ends == 0)
                 continue;
             std::unique_ptr<CimInstances> lists[3];
+            if (ends == 1 && at[1])
+                findFromDependent(row, rootPath, lists[1], lists[2]);
             if (!getInstanceListPair(row, lists[0], lists[1], lists[2]))
                 continue;
             if (ends == 1)
@@ -225,6 +227,26 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesKeyedFromRoot
         env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(), static_cast<int>(result->size()));
         return result;
     });
+}
+
+void TernaryAssociationProvider::findFromDependent(AssociationTXRef& row, const CimObjectPath& rootPath,
+                                                   std::unique_ptr<CimInstances>& dependents,
+                                                   std::unique_ptr<CimInstances>& units) {
+    env::FunctionLogger fl("TernaryAssociationProvider::findFromDependent");
+    Provider* dependentProvider = findProvider(row.m_classB);
+    Provider* unitProvider = findProvider(row.m_classC);
+    std::unique_ptr<CimInstances> found;
+    if (dependentProvider == nullptr ||
+        !RootScope::namedInstancesOf(dependentProvider, vendorClassPath(row.m_classB), rootPath, found))
+        return;
+    dependents = std::move(found);
+    keepRoot(dependents, rootPath);
+    std::vector<std::string> values;
+    if (unitProvider == nullptr || dependents == nullptr || dependents->size() != 1 ||
+        !rootValues(fl.name(), row.m_keyB, *dependents->front(), "dependent", values))
+        return;
+    if (RootScope::relatedInstancesOf(unitProvider, vendorClassPath(row.m_classC), row.m_keyC, values, found))
+        units = std::move(found);
 }
 
 std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesForRoot(const CimObjectPath& rootPath,

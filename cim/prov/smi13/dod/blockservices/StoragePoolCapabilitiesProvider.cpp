@@ -32,6 +32,7 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -201,6 +202,23 @@ kit::ObjectList StoragePoolCapabilitiesProvider::byKey(const kit::ParsedKey& key
     keys.emplace(INSTANCEID, CimValue(key.head, cim::adap::STRING));
     cim::adap::CimObjectPath const poolPath("", "", "", keys);
     return pools->getMappedObjectList(&poolPath);
+}
+
+kit::ObjectList StoragePoolCapabilitiesProvider::relatedBy(const std::string& property,
+                                                          const std::vector<std::string>& values, const fwk::dtype::OID&) {
+    if (cim::adap::toLowerAscii(property) != "storagepool_instanceid")
+        return nullptr;
+    // Every pool is listed: the pools the values name as the concrete pool provider finds them.
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::string const& value : values) {
+        kit::ObjectList named = byKey(kit::ParsedKey{value, std::string()});
+        if (named == nullptr)
+            continue;
+        for (fwk::dtype::RepositoryObject* pool : *named)
+            if (std::find(found->begin(), found->end(), pool) == found->end())
+                found->push_back(pool);
+    }
+    return found;
 }
 
 std::string StoragePoolCapabilitiesProvider::poolInstanceId(fwk::dtype::RepositoryObject* pool) {

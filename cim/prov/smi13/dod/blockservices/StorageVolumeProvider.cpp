@@ -351,7 +351,7 @@ kit::ObjectList StorageVolumeProvider::relatedBy(const std::string& property, co
     auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
     if (owner == nullptr)
         return nullptr;
-    std::set<std::string> const pools = poolOidsNamedBy(values);
+    std::set<std::string> const pools = diskdrivelite::poolOidsNamedBy(values);
     // The arrays of those pools, then the volumes with a span on one of them.
     std::set<std::string> arrays;
     ObjectList const stored = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));

@@ -97,17 +97,6 @@ bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::Top
     return false;
 }
 
-std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds) {
-    static const std::string MARK = "_Storage Pool_";
-    std::set<std::string> pools;
-    for (std::string const& id : poolInstanceIds) {
-        std::string::size_type const at = id.find(MARK);
-        if (at != std::string::npos)
-            pools.insert(cim::adap::toLowerAscii(id.substr(at + MARK.size())));
-    }
-    return pools;
-}
-
 bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects) {
     std::set<fwk::dtype::RepositoryObject*> seen;
     for (fwk::dtype::RepositoryObject* object : objects)

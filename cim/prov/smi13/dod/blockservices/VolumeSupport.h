@@ -116,10 +116,6 @@ std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const 
 bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::TopLevelSystem* controller,
                   const char* context, const char* parameter, const std::string& reference);
 
-// The pool OIDs that StoragePool_InstanceIDs ("<SAS>_Storage Pool_<pool OID>") name, lower-cased
-// as an association's pairing compares them; a text without the marker names none.
-std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds);
-
 // Whether `objects` holds one stored object twice: a request that names one element twice (a
 // drive for two places of a pool, a spare made twice) is refused before anything is sent.
 bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects);

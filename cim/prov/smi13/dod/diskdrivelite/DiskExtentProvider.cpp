@@ -21,7 +21,9 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -347,12 +349,60 @@ kit::ObjectList DiskExtentProvider::byKey(const kit::ParsedKey& key) {
 
 kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
                                               const fwk::dtype::OID& system) {
-    if (cim::adap::toLowerAscii(property) != "tag")
+    std::string const wanted = cim::adap::toLowerAscii(property);
+    if (wanted != "tag" && wanted != "storagepool_instanceid")
         return nullptr;
     auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
     if (owner == nullptr)
         return nullptr;
-    return drivesNamedIn(owner, values, true, extentIsDisk);
+    if (wanted == "tag")
+        return drivesNamedIn(owner, values, true, extentIsDisk);
+    // An extent names the first pool whose drive list holds its drive, else the pool of the array
+    // holding it: the drives of the named pools' lists and of their arrays hold every extent that
+    // can name one. A value that names no pool (a parent pool's or the controller's) is not
+    // looked for so.
+    bool allNamePools = true;
+    std::set<std::string> const pools = poolOidsNamedBy(values, &allNamePools);
+    if (!allNamePools)
+        return nullptr;
+    auto const named = [&pools](fwk::dtype::RepositoryObject* object, int key) {
+        return pools.count(cim::adap::toLowerAscii(object->getValueAttributeStr(key))) != 0;
+    };
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    auto const add = [&found](ObjectList drives) {
+        for (fwk::dtype::RepositoryObject* drive : *drives)
+            if (extentIsDisk(drive) && std::find(found->begin(), found->end(), drive) == found->end())
+                found->push_back(drive);
+    };
+    ObjectList const poolObjects =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Pool)));
+    for (fwk::dtype::RepositoryObject* pool : *poolObjects) {
+        fwk::dtype::CollectionAttribute* drives = dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr || !named(pool, vxk::dtype::Pool::KEY_POOL_OID)
+                                                      ? nullptr
+                                                      : pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+        if (drives == nullptr)
+            continue;
+        fwk::dtype::CollectionIterator it = drives->iterator();
+        while (it.hasNext())
+            if (fwk::dtype::ValueAttribute* descriptor = it.nextValue())
+                add(objectsWithText(owner, descriptor->getStrValue(false), pdattr::DRIVE_DESCRIPTOR,
+                                    typeid(vxk::dtype::PhysicalDrive)));
+    }
+    ObjectList const arrays =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
+    for (fwk::dtype::RepositoryObject* array : *arrays) {
+        fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr || !named(array, vxk::dtype::Array::KEY_POOL_OID)
+                                                       ? nullptr
+                                                       : array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
+        if (members == nullptr)
+            continue;
+        fwk::dtype::CollectionIterator member = members->iterator();
+        while (member.hasNext())
+            if (fwk::dtype::TupleAttribute* row = member.nextTuple())
+                add(objectsWithInt(owner, row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID), pdattr::REF_DEVICE_ID,
+                                   typeid(vxk::dtype::PhysicalDrive)));
+    }
+    return found;
 }
 
 vxk::dtype::PhysicalDrive* DiskExtentProvider::driveOf(fwk::dtype::RepositoryObject* object, const char* context) {

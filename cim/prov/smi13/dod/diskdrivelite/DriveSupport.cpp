@@ -43,6 +43,21 @@ ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<s
     return found;
 }
 
+std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools) {
+    static const std::string MARK = "_Storage Pool_";
+    std::set<std::string> pools;
+    if (allNamePools != nullptr)
+        *allNamePools = true;
+    for (std::string const& id : poolInstanceIds) {
+        std::string::size_type const at = id.find(MARK);
+        if (at != std::string::npos)
+            pools.insert(cim::adap::toLowerAscii(id.substr(at + MARK.size())));
+        else if (allNamePools != nullptr)
+            *allNamePools = false;
+    }
+    return pools;
+}
+
 ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,
                           const std::type_info& type) {
     fwk::dtype::IntegralValue const wanted(value);

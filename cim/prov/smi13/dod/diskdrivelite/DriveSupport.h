@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -153,6 +154,11 @@ ObjectList allDrives();
 // `keep` picks among the drives of the right enclosure and device (a class's own kind of drive).
 ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<std::string>& values, bool tags,
                          const std::function<bool(fwk::dtype::RepositoryObject*)>& keep);
+
+// The pool OIDs that StoragePool_InstanceIDs ("<SAS>_Storage Pool_<pool OID>") name, lower-cased
+// as an association's pairing compares them; a text without the marker names none, and sets
+// `allNamePools` (when given) false.
+std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools = nullptr);
 
 // "<sas>_<enclosure>_<device>" of a drive (the package's Tag, the firmware's InstanceID); the
 // checks fail with "PhysicalDrive Object is NULL" and "InternalController Object is NULL".

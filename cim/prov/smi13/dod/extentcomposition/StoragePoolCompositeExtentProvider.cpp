@@ -279,7 +279,7 @@ kit::ObjectList StoragePoolCompositeExtentProvider::relatedBy(const std::string&
     auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
     if (owner == nullptr)
         return nullptr;
-    std::set<std::string> const pools = blockservices::poolOidsNamedBy(values);
+    std::set<std::string> const pools = dl::poolOidsNamedBy(values);
     return compositesOf(owner, &pools);
 }
 
