@@ -224,26 +224,28 @@ TEST_F(AssociationAnswersGoldenTest, NamesRequestsOfEveryRootSendNoCardCommand) 
         m_Host->associators(s.first, nullptr, nullptr, nullptr, nullptr);
     EXPECT_GT(cardRequests(), beforeFull);
     // The roots of the simulated card's two controllers (the integrated-RAID stand-in's are not
-    // counted here). The job classes still refresh their jobs from the card whenever they are
-    // listed, until they list what the repository holds: a root of a class that a row of the table
-    // ties to a job class is left out, and so are the jobs' own classes. So is a direct-attach
-    // port: its ternary path lists the host's disk partitions, which only the card knows.
-    std::set<std::string> besideJobs = {"qvk_daport"};
+    // counted here), the jobs' own and those beside them too: a names request lists what the
+    // repository holds and refreshes nothing from the card. Left out are the roots that a row of
+    // the table ties to a class whose instances only the card knows (the host's disk partitions of
+    // a volume, the foreign configurations a controller and a foreign drive's extent belong to):
+    // their names are read from the card. So is a direct-attach port, whose ternary path lists
+    // the disk partitions.
+    std::set<std::string> const cardListed = {"diskpartition", "importableconfiguration"};
+    std::set<std::string> besideCardListed = {"qvk_daport"};
     for (auto const& row : DEFAULT_ASSOCIATION_ROWS) {
         std::string const a = lower(row.classA);
         std::string const b = lower(row.classB);
-        if (b.find("job") != std::string::npos)
-            besideJobs.insert("qvk_" + a);
-        if (a.find("job") != std::string::npos)
-            besideJobs.insert("qvk_" + b);
+        if (cardListed.count(b) != 0)
+            besideCardListed.insert("qvk_" + a);
+        if (cardListed.count(a) != 0)
+            besideCardListed.insert("qvk_" + b);
     }
     std::size_t asked = 0;
     for (auto const& s : sections) {
         std::string const className = lower(classOf(s.first));
         bool const onTheCard = s.first.find("500605B000000000") != std::string::npos ||
                                s.first.find("500605B000010000") != std::string::npos;
-        if (!onTheCard || besideJobs.count(className) != 0 || className.find("job") != std::string::npos ||
-            className.find("methodresult") != std::string::npos)
+        if (!onTheCard || besideCardListed.count(className) != 0)
             continue;
         ++asked;
         SCOPED_TRACE(s.first);
