@@ -324,21 +324,17 @@ kit::ObjectList StorageVolumeProvider::byKey(const kit::ParsedKey& key) {
     const char* const context = "StorageVolumeProvider::getMappedObjectList";
     std::string const systemName = base::keyTextOrEmpty(*key.path, SYSTEMNAME);
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    // Only the volumes of the controller the SystemName names can be the one: its own are walked,
-    // not every controller's.
+    // Only the volumes of the controller the SystemName names can be the one: its own of the target
+    // id are looked up, not every controller's.
     ObjectList const systems = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
     for (fwk::dtype::RepositoryObject* system : *systems) {
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(system);
         if (controller == nullptr || controllerSasAddress(controller) != systemName)
             continue;
-        ObjectList const volumes = diskdrivelite::ownedList(
-            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
-        for (fwk::dtype::RepositoryObject* object : *volumes) {
-            vxk::dtype::VirtualDisk* volume = asVolume(object, context, "vd Object is NULL");
-            if (volume->getValueAttributeStr(vdattr::TARGET_ID) == key.tail) {
-                result->push_back(volume);
-                return result;
-            }
+        ObjectList const volumes = diskdrivelite::volumesWithTarget(controller, key.tail);
+        if (!volumes->empty()) {
+            result->push_back(asVolume(volumes->front(), context, "vd Object is NULL"));
+            return result;
         }
     }
     return result;

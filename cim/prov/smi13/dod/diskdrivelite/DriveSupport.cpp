@@ -11,6 +11,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <algorithm>
 #include <sstream>
@@ -41,6 +42,17 @@ ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<s
                 found->push_back(drive);
     }
     return found;
+}
+
+ObjectList volumesWithTarget(fwk::dtype::TopLevelSystem* system, const std::string& target) {
+    auto none = std::make_unique<fwk::rep::RepositoryObjectList>();
+    if (target.empty() || target.size() > 18 || target.find_first_not_of("0123456789") != std::string::npos ||
+        (target.size() > 1 && target[0] == '0'))
+        return none;
+    ObjectList volumes = objectsWithInt(system, std::stoll(target), vxk::dtype::VirtualDisk::KEY_TARGET_ID,
+                                        typeid(vxk::dtype::VirtualDisk));
+    volumes->remove_if([](fwk::dtype::RepositoryObject* volume) { return volume->isDeleted(); });
+    return volumes;
 }
 
 std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools) {

@@ -155,6 +155,12 @@ ObjectList allDrives();
 ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<std::string>& values, bool tags,
                          const std::function<bool(fwk::dtype::RepositoryObject*)>& keep);
 
+// The logical drives of `system` (of every system when it is null) whose target id reads `target`
+// (in decimal, as the stored attribute's text reads), found through the index of target ids rather
+// than by walking every logical drive; none for another text. Deleted ones are left out, as a
+// listing of the type leaves them out.
+ObjectList volumesWithTarget(fwk::dtype::TopLevelSystem* system, const std::string& target);
+
 // The pool OIDs that StoragePool_InstanceIDs ("<SAS>_Storage Pool_<pool OID>") name, lower-cased
 // as an association's pairing compares them; a text without the marker names none, and sets
 // `allNamePools` (when given) false.

@@ -179,15 +179,14 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     // and past the element word.
     std::string rest = erasureAfterUnderscore(text.substr(first + 1));
     if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
-        base::ObjectList volumes =
-            base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+        // Every controller's logical drives of that target id, through the index.
+        base::ObjectList const volumes = diskdrivelite::volumesWithTarget(nullptr, rest);
         for (fwk::dtype::RepositoryObject* volume : *volumes) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
                        "VirtualDisk Object is NULL");
             vxk::dtype::InternalController* root =
                 erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "InternalController Object is NULL");
-            if (erasureControllerSas(root) == sas &&
-                volume->getValueAttributeStr(vxk::dtype::vdattr::TARGET_ID) == rest) {
+            if (erasureControllerSas(root) == sas) {
                 add(*list, volumeErasureSetting(volume, erasureControllerSas(root)));
                 break;
             }
