@@ -342,12 +342,10 @@ kit::ObjectList StorageVolumeProvider::byKey(const kit::ParsedKey& key) {
 
 kit::ObjectList StorageVolumeProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
                                                 const fwk::dtype::OID& system) {
-    if (cim::adap::toLowerAscii(property) != "storagepool_instanceid")
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!diskdrivelite::poolsNamedWithin(property, "storagepool_instanceid", values, system, false, owner, pools))
         return nullptr;
-    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
-    if (owner == nullptr)
-        return nullptr;
-    std::set<std::string> const pools = diskdrivelite::poolOidsNamedBy(values);
     // The arrays of those pools, then the volumes with a span on one of them.
     std::set<std::string> arrays;
     ObjectList const stored = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));

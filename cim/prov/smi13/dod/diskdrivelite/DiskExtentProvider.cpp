@@ -349,21 +349,17 @@ kit::ObjectList DiskExtentProvider::byKey(const kit::ParsedKey& key) {
 
 kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
                                               const fwk::dtype::OID& system) {
-    std::string const wanted = cim::adap::toLowerAscii(property);
-    if (wanted != "tag" && wanted != "storagepool_instanceid")
-        return nullptr;
-    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
-    if (owner == nullptr)
-        return nullptr;
-    if (wanted == "tag")
-        return drivesNamedIn(owner, values, true, extentIsDisk);
+    if (cim::adap::toLowerAscii(property) == "tag") {
+        auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+        return owner == nullptr ? nullptr : drivesNamedIn(owner, values, true, extentIsDisk);
+    }
     // An extent names the first pool whose drive list holds its drive, else the pool of the array
     // holding it: the drives of the named pools' lists and of their arrays hold every extent that
     // can name one. A value that names no pool (a parent pool's or the controller's) is not
     // looked for so.
-    bool allNamePools = true;
-    std::set<std::string> const pools = poolOidsNamedBy(values, &allNamePools);
-    if (!allNamePools)
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!poolsNamedWithin(property, "storagepool_instanceid", values, system, true, owner, pools))
         return nullptr;
     auto const named = [&pools](fwk::dtype::RepositoryObject* object, int key) {
         return pools.count(cim::adap::toLowerAscii(object->getValueAttributeStr(key))) != 0;

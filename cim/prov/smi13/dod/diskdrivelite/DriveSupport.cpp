@@ -6,6 +6,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "vxk/dtype/Controller.h"
@@ -68,6 +69,17 @@ std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstan
             *allNamePools = false;
     }
     return pools;
+}
+
+bool poolsNamedWithin(const std::string& property, const char* pooled, const std::vector<std::string>& values,
+                      const fwk::dtype::OID& system, bool allNamePools, fwk::dtype::TopLevelSystem*& owner,
+                      std::set<std::string>& pools) {
+    if (cim::adap::toLowerAscii(property) != pooled)
+        return false;
+    owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    bool named = true;
+    pools = poolOidsNamedBy(values, &named);
+    return owner != nullptr && (named || !allNamePools);
 }
 
 ObjectList objectsWithInt(fwk::dtype::TopLevelSystem* system, long long value, int key,

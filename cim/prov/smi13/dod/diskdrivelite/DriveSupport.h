@@ -166,6 +166,13 @@ ObjectList volumesWithTarget(fwk::dtype::TopLevelSystem* system, const std::stri
 // `allNamePools` (when given) false.
 std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools = nullptr);
 
+// For a far end found by the pools a root names: true when `property` (any case) is `pooled`, the
+// repository holds the system of OID `system` (`owner`) and, when `allNamePools` is set, each of
+// `values` names a pool; `pools` is then poolOidsNamedBy(values).
+bool poolsNamedWithin(const std::string& property, const char* pooled, const std::vector<std::string>& values,
+                      const fwk::dtype::OID& system, bool allNamePools, fwk::dtype::TopLevelSystem*& owner,
+                      std::set<std::string>& pools);
+
 // "<sas>_<enclosure>_<device>" of a drive (the package's Tag, the firmware's InstanceID); the
 // checks fail with "PhysicalDrive Object is NULL" and "InternalController Object is NULL".
 std::string driveTagOf(fwk::dtype::RepositoryObject* object, const char* context);

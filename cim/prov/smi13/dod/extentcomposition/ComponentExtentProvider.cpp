@@ -238,12 +238,9 @@ kit::ObjectList ComponentExtentProvider::allOf(fwk::dtype::TopLevelSystem* syste
 
 kit::ObjectList ComponentExtentProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
                                                   const fwk::dtype::OID& system) {
-    if (cim::adap::toLowerAscii(property) != "instanceid")
-        return nullptr;
-    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
-    bool allNamePools = true;
-    std::set<std::string> const pools = dl::poolOidsNamedBy(values, &allNamePools);
-    if (owner == nullptr || !allNamePools)
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!dl::poolsNamedWithin(property, "instanceid", values, system, true, owner, pools))
         return nullptr;
     env::FunctionLogger fl(kit::stepName(COMPONENT_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();

@@ -267,13 +267,11 @@ kit::ObjectList FreeExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) { 
 
 kit::ObjectList FreeExtentProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
                                               const fwk::dtype::OID& system) {
-    if (cim::adap::toLowerAscii(property) != "storagepool_instanceid")
-        return nullptr;
-    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
-    if (owner == nullptr)
-        return nullptr;
     // A hole's StoragePool_InstanceID always names its pool: a value that names none pairs nothing.
-    std::set<std::string> const pools = dl::poolOidsNamedBy(values);
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!dl::poolsNamedWithin(property, "storagepool_instanceid", values, system, false, owner, pools))
+        return nullptr;
     return holesOfPools(owner, &pools);
 }
 

@@ -274,12 +274,10 @@ kit::ObjectList StoragePoolCompositeExtentProvider::allOf(fwk::dtype::TopLevelSy
 kit::ObjectList StoragePoolCompositeExtentProvider::relatedBy(const std::string& property,
                                                               const std::vector<std::string>& values,
                                                               const fwk::dtype::OID& system) {
-    if (cim::adap::toLowerAscii(property) != "storagepool_instanceid")
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!dl::poolsNamedWithin(property, "storagepool_instanceid", values, system, false, owner, pools))
         return nullptr;
-    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
-    if (owner == nullptr)
-        return nullptr;
-    std::set<std::string> const pools = dl::poolOidsNamedBy(values);
     return compositesOf(owner, &pools);
 }
 
