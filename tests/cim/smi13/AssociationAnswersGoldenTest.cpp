@@ -25,6 +25,7 @@
 #include "tests/cim/smi13/ShapedCard.h"
 #include "tests/vxk/CardFunnelFaults.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/BBU.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,9 @@ std::string firstDifference(const std::string& expected, const std::string& actu
     }
 }
 
+// The batteries' clock of the test (milliseconds): one fixed instant.
+unsigned long long stillClock() { return 1000000; }
+
 class AssociationAnswersGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,6 +84,10 @@ protected:
         // their card commands are traced here, not failed.
         m_JobClassesReadUnderTheHold = std::make_unique<funneltest::TracedFaults>();
         cim::prov::SubClassCache::clear();
+        // The batteries' clock stands still: the test runs longer than a battery's refresh
+        // interval on a loaded machine, and a battery read again part way would answer the roots
+        // asked after it with what the card reads then, not what discovery stored.
+        vxk::dtype::BBU::setClockForTesting(&stillClock);
         m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
         m_Host = std::make_unique<cimhost::Host>(cimtest::linkedProvider());
         ASSERT_EQ(0, m_Host->createMIs().rc);
@@ -92,6 +100,7 @@ protected:
         m_Host.reset();
         m_Sandbox.reset();
         m_JobClassesReadUnderTheHold.reset();
+        vxk::dtype::BBU::setClockForTesting(nullptr);
     }
 
     // The answer's items sorted, each line indented, under `title`. A time of day or an interval is
