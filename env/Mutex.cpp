@@ -10,8 +10,11 @@ void Mutex::lock() {
 }
 
 void Mutex::unlock() {
+    // Read before the release: once released, another thread may take the mutex and destroy it
+    // (the owner of an object that waited for this thread's unlock).
+    LockRank const rank = m_Rank;
     unlockNative();
-    LockRanks::released(this, m_Rank);
+    LockRanks::released(this, rank);
 }
 
 } // namespace env

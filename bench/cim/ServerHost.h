@@ -3,7 +3,7 @@
 
 // The provider in the CIM host stand-in over the simulated card, for the CIM benchmarks: either
 // the card's built-in topology with both storage libraries, or the full server of
-// ServerTopology.h with 1 or 8 controllers and the card library only. One host runs at a time:
+// ServerTopology.h (1 or 8 controllers, or another shape of it) and the card library only. One host runs at a time:
 // asking for another topology stops the running one (the adapter's start-up is the costly part,
 // so benchmarks of one topology share it). Run in a Release build without sanitizers.
 //
@@ -28,11 +28,14 @@ public:
 
     // The running host over `controllers` full-server controllers (DEFAULT_TOPOLOGY: the built-in
     // topology), started when another one runs or none.
-    static ServerHost& over(int controllers) {
+    static ServerHost& over(int controllers) { return over(ServerShape{controllers}); }
+    // The running host over a server of `shape` (ServerTopology.h), started likewise.
+    static ServerHost& over(ServerShape const& shape) {
         std::unique_ptr<ServerHost>& current = slot();
-        if (current == nullptr || current->m_Controllers != controllers) {
+        if (current == nullptr || current->m_Shape.controllers != shape.controllers ||
+            current->m_Shape.drives != shape.drives || current->m_Shape.enclosureElements != shape.enclosureElements) {
             current.reset();
-            current.reset(new ServerHost(controllers));
+            current.reset(new ServerHost(shape));
         }
         return *current;
     }
@@ -55,11 +58,12 @@ public:
     int cardControllers() const { return m_Controllers == DEFAULT_TOPOLOGY ? 2 : m_Controllers; }
 
 private:
-    explicit ServerHost(int controllers) : m_Controllers(controllers) {
+    explicit ServerHost(ServerShape const& shape) : m_Controllers(shape.controllers), m_Shape(shape) {
+        int const controllers = shape.controllers;
         m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(
             controllers == DEFAULT_TOPOLOGY ? adaptertest::AdapterSandbox::BOTH : adaptertest::AdapterSandbox::CARD_ONLY);
         if (controllers != DEFAULT_TOPOLOGY &&
-            adaptertest::SimCard::get().loadTopologyText(serverTopology(controllers).c_str()) != 0)
+            adaptertest::SimCard::get().loadTopologyText(serverTopology(shape).c_str()) != 0)
             throw std::runtime_error(adaptertest::SimCard::get().lastError());
         m_Host = std::make_unique<cimhost::Host>(cimtest::linkedProvider());
         cimhost::Answer const created = m_Host->createMIs();
@@ -81,6 +85,7 @@ private:
     }
 
     int const m_Controllers;
+    ServerShape const m_Shape;
     std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
     std::unique_ptr<cimhost::Host> m_Host;
     std::string m_Root;

@@ -113,7 +113,10 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::enumerateInstances(con
 std::unique_ptr<CimInstanceNames> AssociationDefaultProvider::instanceNames(const CimObjectPath& path) {
     env::FunctionLogger fl("AssociationDefaultProvider::instanceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() { return namesOf(enumerateInstances(path)); });
+                       [&]() {
+                           kit::NamesOnly const names;
+                           return namesOf(enumerateInstances(path));
+                       });
 }
 
 std::unique_ptr<CimInstance> AssociationDefaultProvider::getInstance(const CimObjectPath& path) {
@@ -157,6 +160,8 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::Associators(const CimO
             if (!rootIsA && rootName != toLowerAscii(row.m_classB.getClassName()))
                 continue;
             std::unique_ptr<CimInstances> other;
+            if (root->size() == 1 && root->front() != nullptr)
+                findFarEnds(row, rootIsA, *root->front(), other);
             bool const ok = rootIsA ? getInstanceListPair(row, root, other)
                                     : getInstanceListPair(row, other, root);
             if (!ok || root->size() != 1 || other == nullptr)
@@ -183,6 +188,7 @@ std::unique_ptr<CimInstanceNames> AssociationDefaultProvider::AssociatorNames(
     std::string role, std::string resultRole) {
     env::FunctionLogger fl("AssociationDefaultProvider::AssociatorNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        kit::NamesOnly const names;
         return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
     });
 }
@@ -208,6 +214,8 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::References(const CimOb
             CimObjectPath const assnPath(rootPath.getHost(), rootPath.getNameSpace(),
                                          env::VENDOR_STRING + "_" + row.m_relation, {});
             std::unique_ptr<CimInstances> other;
+            if (root->size() == 1 && root->front() != nullptr)
+                findFarEnds(row, rootIsA, *root->front(), other);
             if (rootIsA) {
                 if (getInstanceListPair(row, root, other))
                     defaultFilter(row, root.get(), other.get(), assnPath, result.get());
@@ -223,7 +231,10 @@ std::unique_ptr<CimInstanceNames> AssociationDefaultProvider::ReferenceNames(
     const CimObjectPath& rootPath, const CimObjectPath& assocClass, std::string role) {
     env::FunctionLogger fl("AssociationDefaultProvider::ReferenceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() { return namesOf(References(rootPath, assocClass, role)); });
+                       [&]() {
+                           kit::NamesOnly const names;
+                           return namesOf(References(rootPath, assocClass, role));
+                       });
 }
 
 } // namespace cim::prov

@@ -58,6 +58,13 @@ void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath cla
     });
 }
 
+void AssociationProvider::listFarEndsOfLastRow(const std::string& relation) {
+    auto const range = m_XRefTable.equal_range(relation);
+    if (range.first == range.second)
+        return;
+    std::prev(range.second)->second.m_fromRoot = false;
+}
+
 // ---------------------------------------------------------------- row selection
 
 std::unique_ptr<AssociationProvider::XRefTable> AssociationProvider::filterXrefEntries(
@@ -193,6 +200,52 @@ std::unique_ptr<CimInstances> AssociationProvider::getBaseInstances(const CimObj
     });
 }
 
+void AssociationProvider::findFarEnds(const AssociationXRef& row, bool rootIsA, const CimInstance& root,
+                                      std::unique_ptr<CimInstances>& far) {
+    env::FunctionLogger fl("AssociationProvider::findFarEnds");
+    if (!row.m_fromRoot)
+        return;
+    std::string const& rootKey = rootIsA ? row.m_keyA : row.m_keyB;
+    std::string const& farKey = rootIsA ? row.m_keyB : row.m_keyA;
+    if (rootKey.empty() || farKey.empty())
+        return;
+    // The root's values as the pairing reads them; a missing one pairs nothing (the pairing
+    // says so), an empty one pairs with everything.
+    // Another row of the relation over the same two classes pairs by other keys: its pairs would
+    // not be found by this row's.
+    std::string const classA = trimClassNamePrefix(row.m_classA.getClassName(), true);
+    std::string const classB = trimClassNamePrefix(row.m_classB.getClassName(), true);
+    auto const range = m_XRefTable.equal_range(row.m_relation);
+    std::size_t rows = 0;
+    for (auto it = range.first; it != range.second; ++it)
+        if (trimClassNamePrefix(it->second.m_classA.getClassName(), true) == classA &&
+            trimClassNamePrefix(it->second.m_classB.getClassName(), true) == classB)
+            ++rows;
+    if (rows != 1)
+        return;
+    std::vector<std::string> values;
+    if (!rootValues(fl.name(), rootKey, root, rootIsA ? "antecedent" : "dependent", values))
+        return;
+    CimObjectPath farClass = rootIsA ? row.m_classB : row.m_classA;
+    Provider* provider = findProvider(farClass);
+    if (provider == nullptr)
+        return;
+    std::unique_ptr<CimInstances> found;
+    if (RootScope::relatedInstancesOf(provider, vendorClassPath(farClass), farKey, values, found))
+        far = std::move(found);
+}
+
+void AssociationProvider::findRootEnd(const AssociationXRef& row, bool rootIsA, const CimObjectPath& rootPath,
+                                      std::unique_ptr<CimInstances>& rootList) {
+    CimObjectPath rootClass = rootIsA ? row.m_classA : row.m_classB;
+    Provider* provider = findProvider(rootClass);
+    if (provider == nullptr)
+        return;
+    std::unique_ptr<CimInstances> found;
+    if (RootScope::namedInstancesOf(provider, vendorClassPath(rootClass), rootPath, found))
+        rootList = std::move(found);
+}
+
 std::unique_ptr<CimInstances> AssociationProvider::instancesKeyedFromRoot(const CimObjectPath& rootPath,
                                                                          const CimObjectPath& assocClass) {
     env::FunctionLogger fl("AssociationProvider::getBaseInstances");
@@ -209,6 +262,15 @@ std::unique_ptr<CimInstances> AssociationProvider::instancesKeyedFromRoot(const 
                 continue;
             std::unique_ptr<CimInstances> listA;
             std::unique_ptr<CimInstances> listB;
+            if (!(atA && atB)) {
+                // The root alone, then its far ends found from it.
+                std::unique_ptr<CimInstances>& rootSide = atA ? listA : listB;
+                findRootEnd(row, atA, rootPath, rootSide);
+                if (rootSide != nullptr)
+                    keepRoot(rootSide, rootPath);
+                if (rootSide != nullptr && rootSide->size() == 1)
+                    findFarEnds(row, atA, *rootSide->front(), atA ? listB : listA);
+            }
             if (!getInstanceListPair(row, listA, listB))
                 continue;
             if (atA && atB) {
@@ -548,6 +610,7 @@ std::unique_ptr<CimInstance> AssociationProvider::getInstance(const CimObjectPat
 std::unique_ptr<CimInstanceNames> AssociationProvider::instanceNames(const CimObjectPath& path) {
     env::FunctionLogger fl("AssociationProvider::instanceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        kit::NamesOnly const names;
         return namesOf(enumerateInstances(path));
     });
 }
@@ -557,6 +620,7 @@ std::unique_ptr<CimInstanceNames> AssociationProvider::AssociatorNames(
     std::string role, std::string resultRole) {
     env::FunctionLogger fl("AssociationProvider::AssociatorNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        kit::NamesOnly const names;
         return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
     });
 }
@@ -566,6 +630,7 @@ std::unique_ptr<CimInstanceNames> AssociationProvider::ReferenceNames(const CimO
                                                                       std::string role) {
     env::FunctionLogger fl("AssociationProvider::ReferenceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        kit::NamesOnly const names;
         return namesOf(References(rootPath, assocClass, role));
     });
 }

@@ -56,6 +56,9 @@ public:
         std::string m_keyB;
         std::string m_roleA;
         std::string m_roleB;
+        // Whether the far ends of a root are found from it (findFarEnds); false for a row that
+        // lists the far end's class within the root's system and pairs every instance.
+        bool m_fromRoot = true;
     };
     // Association name to rows; rows under one name keep the order they were added in.
     using XRefTable = std::multimap<std::string, AssociationXRef>;
@@ -95,6 +98,9 @@ public:
     bool isAssociationProvider() const override { return true; }
 
     // ---- building blocks (virtual, so that a subclass may replace one) ----
+    // Marks the row stored last under `relation` as one whose far ends are listed within the
+    // root's system and pair-tested, never found from the root (AssociationXRef::m_fromRoot).
+    void listFarEndsOfLastRow(const std::string& relation);
     // Stores one row unchanged under `relation`, after the rows already stored under it.
     virtual void addToXRefTable(std::string relation, cim::adap::CimObjectPath classA,
                                 std::string keyA, cim::adap::CimObjectPath classB, std::string keyB,
@@ -145,6 +151,18 @@ public:
     // another class: every pair is then tried.
     bool keyedCandidates(const std::string& name, const AssociationXRef& row, const cim::adap::CimInstances& antecedents,
                          const cim::adap::CimInstances& dependents, std::vector<std::vector<std::size_t>>& candidates);
+    // The far-end list of `row` (a copy) for a root at end A (`rootIsA`) or B whose instance is
+    // `root`, found from the root: the far class's instances within the root's system that may
+    // hold one of the root's key values in the far key property (RootScope::relatedInstancesOf).
+    // Left null when the row lists its far ends (m_fromRoot false), a key of the row is the wild
+    // card, the root offers no value or an empty one, or the far provider cannot find them so: the
+    // far end is then fetched as before. The pairing still tests each instance found.
+    void findFarEnds(const AssociationXRef& row, bool rootIsA, const cim::adap::CimInstance& root,
+                     std::unique_ptr<cim::adap::CimInstances>& far);
+    // The root alone as the provider of its row's class lists it (RootScope::namedInstancesOf);
+    // left null when it cannot be found so.
+    void findRootEnd(const AssociationXRef& row, bool rootIsA, const cim::adap::CimObjectPath& rootPath,
+                     std::unique_ptr<cim::adap::CimInstances>& rootList);
     // True when a row stored under `assnClassName` fits both classes and the two key properties
     // share a value (lower-cased; an empty key name or an empty value is a wild card).
     virtual bool isInstancePairAssociated(std::string assnClassName,

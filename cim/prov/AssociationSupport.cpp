@@ -9,6 +9,7 @@
 #include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -163,6 +164,13 @@ bool keyValues(const char* name, const std::string& key, const CimInstance& inst
     return true;
 }
 
+bool rootValues(const char* name, const std::string& key, const CimInstance& root, const char* side,
+                std::vector<std::string>& values) {
+    if (key.empty() || root.findProperty(key) == nullptr || !keyValues(name, key, root, side, values))
+        return false;
+    return !values.empty() && std::find(values.begin(), values.end(), std::string()) == values.end();
+}
+
 std::string namespaceOf(Provider* provider) {
     return provider != nullptr && provider->getDispatcher() != nullptr
                ? provider->getDispatcher()->getNameSpace()
@@ -289,6 +297,12 @@ std::unique_ptr<CimInstances> copyOf(const CimInstances& list) {
 thread_local AssociationRequest* t_Request = nullptr;
 thread_local RootScope* t_Root = nullptr;
 
+// The system's part of a kept list's key: a list made for names only (no card values) is kept
+// apart from a whole one.
+std::string systemKey(const fwk::dtype::OID& system) {
+    return system.toStr(true) + (kit::Request::current().namesOnly() ? " names" : "");
+}
+
 } // namespace
 
 struct AssociationRequest::State {
@@ -296,15 +310,10 @@ struct AssociationRequest::State {
     std::map<std::string, std::pair<bool, fwk::dtype::OID>> systems;
     // Provider, class path text and system -> the list fetched.
     std::map<std::tuple<Provider*, std::string, std::string>, KeptList> lists;
-    // Stored object and type of value -> what a provider worked out (AssociationRequest::shared).
-    std::map<std::pair<fwk::dtype::OID, std::type_index>, std::shared_ptr<void>> shared;
+    // Provider, class path text, system and what the instances were found by (a property and its
+    // values, or a named object) -> the list found; absent where the provider could not find them.
+    std::map<std::tuple<Provider*, std::string, std::string, std::string>, KeptList> found;
 };
-
-std::shared_ptr<void>* AssociationRequest::sharedSlot(const fwk::dtype::OID& oid, const std::type_info& type) {
-    if (t_Request == nullptr)
-        return nullptr;
-    return &t_Request->m_State->shared[std::make_pair(oid, std::type_index(type))];
-}
 
 AssociationRequest::AssociationRequest() {
     if (t_Request != nullptr) {
@@ -361,12 +370,72 @@ std::unique_ptr<CimInstances> RootScope::instancesOf(Provider* provider, const C
     RootScope* scope = t_Root;
     if (scope == nullptr || !scope->m_Scoped)
         return provider->enumerateInstances(classPath);
-    auto key = std::make_tuple(provider, pathText(classPath), scope->m_System.toStr(true));
+    auto key = std::make_tuple(provider, pathText(classPath), systemKey(scope->m_System));
     auto& lists = scope->m_Request.m_State->lists;
     auto kept = lists.find(key);
     if (kept == lists.end())
         kept = lists.emplace(key, provider->enumerateInstancesOfSystem(classPath, scope->m_System)).first;
     return kept->second == nullptr ? nullptr : copyOf(*kept->second);
+}
+
+namespace {
+
+// The list kept for (`provider`, `classPath`, the open root's system, `by`), found by `find` the
+// first time (a false answer is not kept); false when no root's system is known or `find` could
+// not find the instances (or failed: the request then lists the class as before).
+template <typename Find>
+bool foundInstances(const fwk::dtype::OID& system, std::map<std::tuple<Provider*, std::string, std::string, std::string>, KeptList>& kept,
+                    Provider* provider, const CimObjectPath& classPath, const std::string& by,
+                    std::unique_ptr<CimInstances>& found, Find&& find) {
+    auto key = std::make_tuple(provider, pathText(classPath), systemKey(system), by);
+    auto held = kept.find(key);
+    if (held == kept.end()) {
+        std::unique_ptr<CimInstances> list;
+        bool answered = false;
+        try {
+            answered = find(list);
+        } catch (cim::adap::CimException& e) {
+            env::Trace::traceInfoFormat("RootScope: %s not found by %s (%s): listed instead", pathText(classPath).c_str(),
+                                        by.c_str(), e.toStr().c_str());
+            answered = false;
+        } catch (env::QelaException& e) {
+            env::Trace::traceInfoFormat("RootScope: %s not found by %s (%s): listed instead", pathText(classPath).c_str(),
+                                        by.c_str(), e.toStr().c_str());
+            answered = false;
+        }
+        if (!answered)
+            return false;
+        held = kept.emplace(key, std::move(list)).first;
+    }
+    found = held->second == nullptr ? std::make_unique<CimInstances>() : copyOf(*held->second);
+    return true;
+}
+
+} // namespace
+
+bool RootScope::relatedInstancesOf(Provider* provider, const CimObjectPath& classPath, const std::string& property,
+                                   const std::vector<std::string>& values, std::unique_ptr<CimInstances>& found) {
+    RootScope* scope = t_Root;
+    if (scope == nullptr || !scope->m_Scoped)
+        return false;
+    std::string by = toLowerAscii(property);
+    for (std::string const& value : values)
+        by += "\n" + value;
+    return foundInstances(scope->m_System, scope->m_Request.m_State->found, provider, classPath, by, found,
+                          [&](std::unique_ptr<CimInstances>& list) {
+        return provider->enumerateInstancesRelatedBy(classPath, scope->m_System, property, values, list);
+    });
+}
+
+bool RootScope::namedInstancesOf(Provider* provider, const CimObjectPath& classPath, const CimObjectPath& named,
+                                 std::unique_ptr<CimInstances>& found) {
+    RootScope* scope = t_Root;
+    if (scope == nullptr || !scope->m_Scoped)
+        return false;
+    return foundInstances(scope->m_System, scope->m_Request.m_State->found, provider, classPath,
+                          "\n" + pathText(named), found, [&](std::unique_ptr<CimInstances>& list) {
+        return provider->enumerateInstancesNamedBy(classPath, scope->m_System, named, list);
+    });
 }
 
 void keepRoot(std::unique_ptr<CimInstances>& list, const CimObjectPath& rootPath) {

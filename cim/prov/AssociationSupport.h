@@ -29,6 +29,7 @@
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace cim::prov {
@@ -101,9 +102,9 @@ class ProviderFacade;
 // ---- one association request, keyed from its root ----
 
 // What the association providers of one request share: the managed system of each root asked
-// about, the end lists fetched within a root's system, so that each is fetched once however
-// many rows and providers need it, and what providers work out once per request from stored
-// objects (shared()). The dispatcher opens one around an association request; an engine called
+// about, the root instances and the end lists fetched within a root's system, so that each is
+// fetched once however many rows and providers need it, and what providers work out once per
+// request from stored objects (shared()). The dispatcher opens one around an association request; an engine called
 // without one opens its own. Opens nested in an open one share the outermost. An association
 // request only reads, so nothing it works out goes stale while it runs; the stored objects it
 // looked up stay valid until it ends (it carries a request scope).
@@ -116,28 +117,20 @@ public:
     AssociationRequest(const AssociationRequest&) = delete;
     AssociationRequest& operator=(const AssociationRequest&) = delete;
 
-    // The `T` worked out for the stored object `oid` (as a rule a controller) in the association
-    // request open on the calling thread: made by `make()` the first time it is asked for in the
-    // request, the same object afterwards, until the request ends. Null when no association
-    // request is open: the caller then works it out for itself. `make` may throw; nothing is kept
-    // then. The answer may keep pointers to stored objects `make` looked up: they stay valid for
-    // the request.
+    // The `T` worked out for the stored object `oid` (as a rule a controller) in the request open
+    // on the calling thread, whatever its kind (kit::Request::shared: made once per request, made
+    // again after a commit changed the repository). Null when no request scope is open: the
+    // caller then works it out for itself.
     template <typename T, typename Make>
     static T* shared(const fwk::dtype::OID& oid, Make&& make) {
-        std::shared_ptr<void>* held = sharedSlot(oid, typeid(T));
-        if (held == nullptr)
+        if (!kit::Request::inScope())
             return nullptr;
-        if (*held == nullptr)
-            *held = std::make_shared<T>(make());
-        return static_cast<T*>(held->get());
+        return kit::Request::current().shared<T>(oid, std::forward<Make>(make));
     }
 
 private:
     friend class RootScope;
     struct State;
-    // The place of (`oid`, `type`) in the open request's shared values (empty until made); null
-    // when none is open.
-    static std::shared_ptr<void>* sharedSlot(const fwk::dtype::OID& oid, const std::type_info& type);
 
     kit::RequestScope m_Scope;  // first: the objects looked up outlive the state that names them
     State* m_State;             // the outermost open's, which owns it
@@ -164,6 +157,20 @@ public:
     // when there is one (kept for the request, a copy each time), else enumerateInstances.
     static std::unique_ptr<cim::adap::CimInstances> instancesOf(Provider* provider,
                                                                const cim::adap::CimObjectPath& classPath);
+    // The instances `provider` gives for `classPath` within the innermost open root's system that
+    // may hold one of `values` in `property` (Provider::enumerateInstancesRelatedBy), kept for the
+    // request, a copy each time: true with them in `found`. False, `found` untouched, when no
+    // root's system is known or the provider cannot find its instances so (or fails to): the
+    // caller then lists the class (instancesOf).
+    static bool relatedInstancesOf(Provider* provider, const cim::adap::CimObjectPath& classPath,
+                                   const std::string& property, const std::vector<std::string>& values,
+                                   std::unique_ptr<cim::adap::CimInstances>& found);
+    // The instance of the object `named` names as `provider` lists it for `classPath` within the
+    // innermost open root's system (Provider::enumerateInstancesNamedBy), kept likewise: true with
+    // a list of it in `found`; false as relatedInstancesOf.
+    static bool namedInstancesOf(Provider* provider, const cim::adap::CimObjectPath& classPath,
+                                 const cim::adap::CimObjectPath& named,
+                                 std::unique_ptr<cim::adap::CimInstances>& found);
 
 private:
     AssociationRequest m_Request;  // the request the scope belongs to (opened when none was)
@@ -184,6 +191,12 @@ bool isRegisteredProfileWord(const std::string& word);
 // fails for this pair, when the property is missing (WARN trace, `side` names the end) or NUL.
 bool keyValues(const char* name, const std::string& key, const cim::adap::CimInstance& instance,
                const char* side, std::vector<std::string>& values);
+
+// The texts a root offers a far end found from it (keyValues of a present key property): false
+// when the key is the wild card, the root lacks the property or offers no text or an empty one (an
+// empty text pairs with everything): the far end is then listed and paired.
+bool rootValues(const char* name, const std::string& key, const cim::adap::CimInstance& root, const char* side,
+                std::vector<std::string>& values);
 
 // The namespace of the provider's dispatcher; empty for a null provider.
 std::string namespaceOf(Provider* provider);

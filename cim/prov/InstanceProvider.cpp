@@ -5,6 +5,7 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -59,6 +60,16 @@ public:
             return system != nullptr ? m_Provider.getMappedObjectListOfSystem(*system)
                                      : m_Provider.getMappedObjectList(nullptr);
         });
+    }
+    // The list `make` answers (an enumeration's list found another way).
+    template <typename Make>
+    void fetchWithBeforeTheHold(Make&& make) {
+        if (m_FromTheCard)
+            list(std::forward<Make>(make));
+    }
+    template <typename Make>
+    void fetchWith(Make&& make) {
+        list(std::forward<Make>(make));
     }
     RepositoryObjectList* get() const { return m_List.get(); }
     bool hasObjects() const { return m_List != nullptr && !m_List->empty(); }
@@ -234,7 +245,8 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
             refuseUnlessNamed(fl.name(), path, properties);
             answerPath = CimObjectPath(path.host(), path.nameSpace(), path.className(), properties);
             populateNonKeyAttributes(properties, list.get()->front());
-            deferred = deferNonKeyAttributes(list.get()->front());
+            if (!kit::Request::current().namesOnly())
+                deferred = deferNonKeyAttributes(list.get()->front());
             list.cleanUp();
         }
         if (deferred)
@@ -244,12 +256,43 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
 }
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObjectPath& path) {
-    return enumerateMapped(path, nullptr);
+    return enumerateMapped(path, nullptr, nullptr);
 }
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateInstancesOfSystem(const CimObjectPath& path,
                                                                           const fwk::dtype::OID& system) {
-    return enumerateMapped(path, &system);
+    return enumerateMapped(path, &system, nullptr);
+}
+
+bool InstanceProvider::enumerateInstancesRelatedBy(const CimObjectPath& path, const fwk::dtype::OID& system,
+                                                   const std::string& property, const std::vector<std::string>& values,
+                                                   std::unique_ptr<CimInstances>& found) {
+    bool related = true;
+    MappedList const listing = [&]() {
+        std::unique_ptr<RepositoryObjectList> list = getMappedObjectListRelatedBy(property, values, system);
+        related = list != nullptr;
+        return list;
+    };
+    std::unique_ptr<CimInstances> instances = enumerateMapped(path, &system, &listing);
+    if (!related)
+        return false;
+    found = std::move(instances);
+    return true;
+}
+
+bool InstanceProvider::enumerateInstancesNamedBy(const CimObjectPath& path, const fwk::dtype::OID& system,
+                                                 const CimObjectPath& named, std::unique_ptr<CimInstances>& found) {
+    if (dynamic_cast<ListsFromTheCard*>(this) != nullptr)
+        return false;
+    MappedList const listing = [&]() { return objectsNamedBy(named); };
+    found = enumerateMapped(path, &system, &listing);
+    return true;
+}
+
+std::unique_ptr<RepositoryObjectList> InstanceProvider::getMappedObjectListRelatedBy(const std::string&,
+                                                                                    const std::vector<std::string>&,
+                                                                                    const fwk::dtype::OID&) {
+    return nullptr;
 }
 
 bool InstanceProvider::systemOf(const CimObjectPath& path, fwk::dtype::OID& system) {
@@ -291,17 +334,25 @@ bool ofSystem(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* syste
 } // namespace
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectPath& path,
-                                                                const fwk::dtype::OID* system) {
+                                                                const fwk::dtype::OID* system,
+                                                                const MappedList* listing) {
     env::FunctionLogger fl("InstanceProvider::enumerateInstances");
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
         env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), path.toStr(false).c_str());
         std::unique_ptr<CimInstances> result;
         std::vector<PendingInstance> pending;
-        list.fetchListingBeforeTheHold(system);
+        bool const namesOnly = kit::Request::current().namesOnly();
+        if (listing != nullptr)
+            list.fetchWithBeforeTheHold(*listing);
+        else
+            list.fetchListingBeforeTheHold(system);
         {
             fwk::rep::RepositoryReadLock lock;
-            list.fetchListing(system);
+            if (listing != nullptr)
+                list.fetchWith(*listing);
+            else
+                list.fetchListing(system);
             if (list.hasObjects()) {
                 result = std::make_unique<CimInstances>();
                 std::string host;
@@ -327,7 +378,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                             for (auto const& key : newPath.keyMap())
                                 key.second.text();
                         populateNonKeyAttributes(properties, object);
-                        DeferredProperties deferred = deferNonKeyAttributes(object);
+                        DeferredProperties deferred = namesOnly ? DeferredProperties() : deferNonKeyAttributes(object);
                         pending.push_back(PendingInstance{std::move(newPath), std::move(properties),
                                                           std::move(deferred), object->getOID()});
                     });

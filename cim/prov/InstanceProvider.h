@@ -40,6 +40,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace fwk::dtype {
 class RepositoryObject;
@@ -76,6 +78,16 @@ public:
     // when nothing is mapped at all.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstancesOfSystem(
         const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system) override;
+    // enumerateInstancesOfSystem over the objects getMappedObjectListRelatedBy finds (before the
+    // hold for a provider that lists from the card); false when it finds none that way (null).
+    bool enumerateInstancesRelatedBy(const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system,
+                                     const std::string& property, const std::vector<std::string>& values,
+                                     std::unique_ptr<cim::adap::CimInstances>& found) override;
+    // enumerateInstancesOfSystem over the objects objectsNamedBy(named) answers; false for a
+    // provider that lists from the card.
+    bool enumerateInstancesNamedBy(const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system,
+                                   const cim::adap::CimObjectPath& named,
+                                   std::unique_ptr<cim::adap::CimInstances>& found) override;
 
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
         const cim::adap::CimObjectPath* path) = 0;
@@ -97,6 +109,13 @@ public:
         (void)system;
         return getMappedObjectList(nullptr);
     }
+    // The objects of the system of OID `system` (or that name none) whose instances may hold one of
+    // `values` in their property `property`, found without listing the system's others (under
+    // the read hold, or before it for a provider that lists from the card; owned as
+    // getMappedObjectList's): more than hold a value is allowed, fewer is not. Null (the default)
+    // when the class cannot find its objects by that property.
+    virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListRelatedBy(
+        const std::string& property, const std::vector<std::string>& values, const fwk::dtype::OID& system);
     virtual void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                        fwk::dtype::RepositoryObject* object) = 0;
     virtual void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
@@ -122,9 +141,11 @@ protected:
     bool fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object, const std::function<void()>& fill) const;
 
 private:
-    // enumerateInstances of the objects of `system` only, or of every object when it is null.
+    using MappedList = std::function<std::unique_ptr<fwk::rep::RepositoryObjectList>()>;
+    // enumerateInstances of the objects of `system` only, or of every object when it is null;
+    // of the objects `listing` answers (under the hold) when it is set.
     std::unique_ptr<cim::adap::CimInstances> enumerateMapped(const cim::adap::CimObjectPath& path,
-                                                             const fwk::dtype::OID* system);
+                                                             const fwk::dtype::OID* system, const MappedList* listing);
 };
 
 } // namespace cim::prov

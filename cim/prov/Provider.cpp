@@ -72,6 +72,16 @@ std::unique_ptr<CimInstances> Provider::enumerateInstancesOfSystem(const CimObje
     return enumerateInstances(path);
 }
 
+bool Provider::enumerateInstancesRelatedBy(const CimObjectPath&, const fwk::dtype::OID&, const std::string&,
+                                           const std::vector<std::string>&, std::unique_ptr<CimInstances>&) {
+    return false;
+}
+
+bool Provider::enumerateInstancesNamedBy(const CimObjectPath&, const fwk::dtype::OID&, const CimObjectPath&,
+                                         std::unique_ptr<CimInstances>&) {
+    return false;
+}
+
 std::unique_ptr<CimInstance> Provider::getInstance(const CimObjectPath& path) {
     traceUnsupported("getInstance");
     return std::make_unique<CimInstance>(path, cim::adap::CimPropertyMap());

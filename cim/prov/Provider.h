@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cim::prov {
 
@@ -92,6 +93,22 @@ public:
     // enumerates everything: a provider that cannot scope answers more, never less.
     virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstancesOfSystem(
         const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system);
+    // The instances of the managed system `system` (and of objects that name none) that may hold
+    // one of `values` in their property `property`, found from the values (by the class's key, or
+    // an index of the property) without describing the system's other objects: true with them in
+    // `found` (null or empty: none), false when the provider cannot find its objects so (the
+    // default): the caller then enumerates the system. An answer may hold more instances than
+    // hold a value, never fewer; the caller still tests each.
+    virtual bool enumerateInstancesRelatedBy(const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system,
+                                             const std::string& property, const std::vector<std::string>& values,
+                                             std::unique_ptr<cim::adap::CimInstances>& found);
+    // The instance of the object that `named` names by the key rule, as enumerateInstancesOfSystem
+    // would list it for `path` (its path spelled as the listing spells it): true with a list of it
+    // in `found` (empty: there is none, or it is of another system), false when the provider
+    // cannot find it so (the default).
+    virtual bool enumerateInstancesNamedBy(const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system,
+                                           const cim::adap::CimObjectPath& named,
+                                           std::unique_ptr<cim::adap::CimInstances>& found);
 
 private:
     ProviderFacade* const m_Dispatcher;

@@ -408,10 +408,23 @@ public:
                                fwk::dtype::RepositoryObject* object) override {
         addProperties(properties, m_Rows.keys, keySnapshot(object, Request::current()));
     }
+    // A class that reads the card shows here only what its snapshot alone says, and only where
+    // nothing may ask the card: in an indication, and in a request that answers with names only
+    // (what an association pairs by is stored, never read from the card).
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
-        if (!readsCard() || buildingIndication())
+        if (!readsCard() || buildingIndication() || Request::current().namesOnly())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
+    }
+    // The objects related by `property`: the class's own look-up (relatedBy), else, for a class
+    // whose key names only what it lists, the objects the values name as keys (namedByKeys); null
+    // when it has neither.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListRelatedBy(
+        const std::string& property, const std::vector<std::string>& values, const fwk::dtype::OID& system) override {
+        ObjectList own = relatedBy(property, values, system);
+        if (own == nullptr && keysNameListedObjectsOnly())
+            return namedByKeys(property, values);
+        return own;
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
     // once the hold is released, then the rows. While the thread builds an indication (a hook that
@@ -451,6 +464,18 @@ protected:
     }
     // The objects a parsed key names, the first being the instance (under the read hold).
     virtual ObjectList byKey(const ParsedKey& key) = 0;
+    // The class's own look-up of the objects of `system` (or that name none) whose instances may
+    // hold one of `values` in `property` (under the read hold): through the repository's indexes
+    // or the stored objects of one other, never by describing the system's every object. More
+    // than hold a value is allowed, fewer is not. Null (the default): the class has none for the
+    // property.
+    virtual ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                 const fwk::dtype::OID& system) {
+        (void)property;
+        (void)values;
+        (void)system;
+        return nullptr;
+    }
     // The values of `object` the rows read (under the read hold). Throws env::QelaException when
     // the object cannot be described.
     virtual Snapshot snapshot(fwk::dtype::RepositoryObject* object, Request& request) = 0;
@@ -468,6 +493,36 @@ protected:
     virtual void readCard(Snapshot& snapshot) { (void)snapshot; }
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
+
+    // True for a class whose key names only what its listing lists (byKey as strict as all()): an
+    // association's far ends of the class are then found as the root's values name them as keys.
+    virtual bool keysNameListedObjectsOnly() const { return false; }
+    // For the key property, the objects byKey() names for each of `values` (each once; a value
+    // without the key's form names none); null for another property or a key with a scope.
+    ObjectList namedByKeys(const std::string& property, const std::vector<std::string>& values) {
+        if (m_Rows.key.scope != nullptr || cim::adap::toLowerAscii(property) != cim::adap::toLowerAscii(m_Rows.key.property))
+            return nullptr;
+        auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+        for (std::string const& value : values) {
+            std::optional<ParsedKey> key = m_Rows.key.split(value);
+            if (!key)
+                continue;
+            cim::adap::CimObjectPath const path(std::string(), std::string(), getCreationClassName(),
+                                                {{m_Rows.key.property, cim::adap::CimValue(value, cim::adap::STRING)}});
+            key->path = &path;
+            ObjectList const named = byKey(*key);
+            if (named == nullptr)
+                continue;
+            for (fwk::dtype::RepositoryObject* object : *named) {
+                bool seen = false;
+                for (fwk::dtype::RepositoryObject* kept : *found)
+                    seen = seen || kept == object;
+                if (!seen)
+                    found->push_back(object);
+            }
+        }
+        return found;
+    }
 
     // A made-up object of `values`, kept by `request`.
     static fwk::dtype::RepositoryObject* made(Snapshot values, Request& request) {

@@ -29,6 +29,8 @@ fwk::dtype::RepositoryObject* Request::keep(std::unique_ptr<fwk::dtype::Reposito
 void Request::clear() {
     m_Texts.clear();
     m_Objects.clear();
+    m_Shared.clear();
+    m_NamesOnly = false;
     m_BlockSize = 0;
     m_Kept.clear();
 }

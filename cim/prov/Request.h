@@ -16,11 +16,14 @@
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/LifetimeScope.h"
+#include "fwk/rep/Repository.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -67,6 +70,30 @@ public:
         return found;
     }
 
+    // The `T` worked out from the stored objects for the stored object `oid` (as a rule a
+    // controller): made by `make()` the first time it is asked for in this request, the same
+    // object afterwards, so that a value every instance of a controller needs is worked out once
+    // per request (an enumeration, a get, a method, an association request alike). Made again when
+    // a commit has changed the repository since it was made (a method's card command, an event),
+    // so that it is never older than the objects it was worked out from. The answer may keep
+    // pointers to stored objects `make` looked up: they stay valid for the request. `make` may
+    // throw; nothing is kept then.
+    template <typename T, typename Make>
+    T* shared(const fwk::dtype::OID& oid, Make&& make) {
+        Shared& held = m_Shared[std::make_pair(oid, std::type_index(typeid(T)))];
+        std::uint64_t const now = fwk::rep::Repository::changeCount();
+        if (held.value == nullptr || held.madeAt != now) {
+            held.value = std::make_shared<T>(make());
+            held.madeAt = now;
+        }
+        return static_cast<T*>(held.value.get());
+    }
+
+    // True while the request answers with object paths only (AssociatorNames, ReferenceNames,
+    // EnumerateInstanceNames): the instances it builds on the way show the values stored objects
+    // hold, and nothing is read from the card for them (see NamesOnly).
+    bool namesOnly() const { return m_NamesOnly; }
+
     // Logical block size in bytes this request uses to turn block counts into bytes; 0 until a
     // provider of the request stored one.
     std::uint32_t blockSize() const { return m_BlockSize; }
@@ -83,10 +110,17 @@ public:
     // the request (MadeObject in ProviderKit.h).
     fwk::dtype::RepositoryObject* keep(std::unique_ptr<fwk::dtype::RepositoryObject> object);
 
-    // Forgets every filed text and object, the block size and the objects kept.
+    // Forgets every filed text and object, the shared values, the block size and the objects kept.
     void clear();
 
 private:
+    friend class NamesOnly;
+    struct Shared {
+        std::shared_ptr<void> value;
+        std::uint64_t madeAt = 0;
+    };
+    std::map<std::pair<fwk::dtype::OID, std::type_index>, Shared> m_Shared;
+    bool m_NamesOnly = false;
     std::map<std::pair<fwk::dtype::OID, int>, std::string> m_Texts;
     std::map<std::pair<std::string, int>, fwk::dtype::OID> m_Objects;
     std::uint32_t m_BlockSize = 0;
@@ -116,6 +150,22 @@ private:
     fwk::rep::LifetimeScope m_Lifetime;  // before the request: opened first, closed last
     std::unique_ptr<Request> m_Own;      // null when an outer scope's request is shared
     Request* m_Request;
+};
+
+// While one is open, the calling thread's request answers with names only (Request::namesOnly);
+// the request's own mode comes back when it closes. Opened (with a request scope, when none is
+// open) by the names operations of the association engines around the instances they build to
+// find the names.
+class NamesOnly {
+public:
+    NamesOnly() : m_Was(m_Scope.request().m_NamesOnly) { m_Scope.request().m_NamesOnly = true; }
+    ~NamesOnly() { m_Scope.request().m_NamesOnly = m_Was; }
+    NamesOnly(const NamesOnly&) = delete;
+    NamesOnly& operator=(const NamesOnly&) = delete;
+
+private:
+    RequestScope m_Scope;
+    bool const m_Was;
 };
 
 inline constexpr int SLOT_SAS_ADDRESS = 0;  // text per controller

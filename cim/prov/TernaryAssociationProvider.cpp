@@ -214,6 +214,8 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesKeyedFromRoot
             if (ends == 0)
                 continue;
             std::unique_ptr<CimInstances> lists[3];
+            if (ends == 1 && at[1])
+                findFromDependent(row, rootPath, lists[1], lists[2]);
             if (!getInstanceListPair(row, lists[0], lists[1], lists[2]))
                 continue;
             if (ends == 1)
@@ -225,6 +227,26 @@ std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesKeyedFromRoot
         env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(), static_cast<int>(result->size()));
         return result;
     });
+}
+
+void TernaryAssociationProvider::findFromDependent(AssociationTXRef& row, const CimObjectPath& rootPath,
+                                                   std::unique_ptr<CimInstances>& dependents,
+                                                   std::unique_ptr<CimInstances>& units) {
+    env::FunctionLogger fl("TernaryAssociationProvider::findFromDependent");
+    Provider* dependentProvider = findProvider(row.m_classB);
+    Provider* unitProvider = findProvider(row.m_classC);
+    std::unique_ptr<CimInstances> found;
+    if (dependentProvider == nullptr ||
+        !RootScope::namedInstancesOf(dependentProvider, vendorClassPath(row.m_classB), rootPath, found))
+        return;
+    dependents = std::move(found);
+    keepRoot(dependents, rootPath);
+    std::vector<std::string> values;
+    if (unitProvider == nullptr || dependents == nullptr || dependents->size() != 1 ||
+        !rootValues(fl.name(), row.m_keyB, *dependents->front(), "dependent", values))
+        return;
+    if (RootScope::relatedInstancesOf(unitProvider, vendorClassPath(row.m_classC), row.m_keyC, values, found))
+        units = std::move(found);
 }
 
 std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
@@ -436,7 +458,10 @@ std::unique_ptr<CimInstance> TernaryAssociationProvider::getInstance(const CimOb
 std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::instanceNames(const CimObjectPath& path) {
     env::FunctionLogger fl("TernaryAssociationProvider::instanceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() { return namesOf(enumerateInstances(path)); });
+                       [&]() {
+                           kit::NamesOnly const names;
+                           return namesOf(enumerateInstances(path));
+                       });
 }
 
 std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::AssociatorNames(
@@ -444,6 +469,7 @@ std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::AssociatorNames(
     std::string role, std::string resultRole) {
     env::FunctionLogger fl("TernaryAssociationProvider::AssociatorNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        kit::NamesOnly const names;
         return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
     });
 }
@@ -452,7 +478,10 @@ std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::ReferenceNames(
     const CimObjectPath& rootPath, const CimObjectPath& assocClass, std::string role) {
     env::FunctionLogger fl("TernaryAssociationProvider::ReferenceNames");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() { return namesOf(References(rootPath, assocClass, role)); });
+                       [&]() {
+                           kit::NamesOnly const names;
+                           return namesOf(References(rootPath, assocClass, role));
+                       });
 }
 
 namespace {

@@ -155,6 +155,13 @@ protected:
     // root's class keeps its whole lists (within the system), and References then picks.
     std::unique_ptr<cim::adap::CimInstances> instancesKeyedFromRoot(const cim::adap::CimObjectPath& rootPath,
                                                                     const cim::adap::CimObjectPath& assocClass);
+    // For a root at the dependent end alone: the root as its provider lists it (`dependents`), and
+    // the logical units found from its key values as the row pairs them (`units`, the unit class's
+    // instances of the root's system that may hold one in their key property). Either stays null
+    // where it cannot be found so, and is then listed.
+    void findFromDependent(AssociationTXRef& row, const cim::adap::CimObjectPath& rootPath,
+                           std::unique_ptr<cim::adap::CimInstances>& dependents,
+                           std::unique_ptr<cim::adap::CimInstances>& units);
 
     TXRefTable m_XRefTable;
 };

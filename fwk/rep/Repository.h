@@ -123,6 +123,10 @@ public:
     static Repository* Instance();
     // Stops the job monitor, writes the file, frees every object and the singleton.
     static void cleanup();
+    // How many objects the commits have entered, changed or removed since the process started:
+    // a value worked out from stored objects is still what they hold while the count is the one
+    // it was worked out at.
+    static std::uint64_t changeCount() { return s_ChangeCount.load(std::memory_order_acquire); }
 
     // ---- locks (taken through RepositoryReadLock and RepositoryWriteLock) ----
     bool isLocked() { return m_RWLock.isLocked(); }
@@ -268,6 +272,7 @@ public:
     static std::string time2Str(long time);
 
     static Repository* m_Instance;
+    static std::atomic<std::uint64_t> s_ChangeCount;
 
 private:
     template <typename Guard>

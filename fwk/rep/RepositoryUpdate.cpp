@@ -67,6 +67,8 @@ bool canMerge(Attribute* stored, Attribute* update) {
 
 } // namespace
 
+std::atomic<std::uint64_t> Repository::s_ChangeCount{0};
+
 void Repository::updateCreationObject(RepositoryObject* obj, std::string) {
     m_Instance->updateCreationObjectImpl(obj);
 }
@@ -177,6 +179,7 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
 }
 
 bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateCreationObjectImpl")), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
@@ -214,6 +217,7 @@ bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
 }
 
 void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateModificationObjectImpl")), [&]() {
         QVK_VERIFY(newObj != nullptr, QVK_FUNCTION_NAME("updateModificationObjectImpl"),
                    "Invalid RepositoryObject input parameter newObj");
@@ -229,6 +233,7 @@ void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
 }
 
 void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateDeletionObjectImpl")), [&]() {
         env::Lock lock(&m_MapMutex);
         // Marking needs no refresh: no card I/O under the write lock.
@@ -261,6 +266,7 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
 }
 
 void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("deleteObjectFromRepositoryImpl")), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();

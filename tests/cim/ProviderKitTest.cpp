@@ -2,6 +2,7 @@
 // that leave a property out, the failure policy of a method step, the request's memo and the
 // made-up objects a request keeps.
 
+#include "cim/prov/AssociationSupport.h"
 #include "cim/prov/ProviderKit.h"
 
 #include "cim/adap/CimException.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -383,6 +385,108 @@ TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) 
     provider.failCard = true;
     EXPECT_THROW(provider.getInstance(*names->front()), CimException);
     EXPECT_THROW(provider.enumerateInstances(cls), CimException);
+}
+
+// A request for names only (an association's AssociatorNames or ReferenceNames) builds its
+// instances from the stored values, the card's rows answering over the snapshot alone: no card
+// read, and the full requests before and after it read the card as always.
+TEST_F(ProviderKitCardReads, ARequestForNamesOnlyShowsTheStoredRowsAndAsksNoCard) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    GaugeProvider provider(m_Dispatcher);
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    ASSERT_NE(nullptr, provider.enumerateInstances(cls));
+    EXPECT_EQ(2, provider.cardReads.load());
+    {
+        kit::NamesOnly const names;
+        EXPECT_TRUE(kit::Request::current().namesOnly());
+        auto const all = provider.enumerateInstances(cls);
+        ASSERT_NE(nullptr, all);
+        ASSERT_EQ(2u, all->size());
+        for (auto const& instance : *all) {
+            std::unique_ptr<cim::adap::CimPropertyMap> const properties = instance->getProperties();
+            EXPECT_NE("0", properties->at("Stored").getValue());  // what the pairing reads is there
+            EXPECT_EQ("0", properties->at("Live").getValue());
+            EXPECT_EQ("-1", properties->at("HoldsAtRead").getValue());
+        }
+        auto const one = provider.getInstance(all->front()->getObjectPath());
+        ASSERT_NE(nullptr, one);
+        EXPECT_EQ("-1", one->getProperties()->at("HoldsAtRead").getValue());
+        EXPECT_EQ(2, provider.cardReads.load());
+    }
+    EXPECT_FALSE(kit::Request::current().namesOnly());
+    ASSERT_NE(nullptr, provider.enumerateInstances(cls));
+    EXPECT_EQ(4, provider.cardReads.load());
+}
+
+// A value worked out from stored objects is made once per request of any kind, and made again
+// once a commit has changed the repository (a method's card command, an event): never older than
+// what it was worked out from. Another request makes its own.
+TEST_F(ProviderKitCardReads, ASharedValueIsMadeOncePerRequestAndAgainAfterACommit) {
+    reptest::TestComponent* const a = createComponent("a", 1);
+    fwk::dtype::OID const oid = a->getOID();
+    int made = 0;
+    auto make = [&made]() { return ++made; };
+    {
+        kit::RequestScope scope;
+        EXPECT_EQ(1, *scope.request().shared<int>(oid, make));
+        EXPECT_EQ(1, *scope.request().shared<int>(oid, make));
+        EXPECT_EQ(1, *cim::prov::AssociationRequest::shared<int>(oid, make));
+        EXPECT_EQ(1, made);
+        createComponent("b", 2);
+        EXPECT_EQ(2, *scope.request().shared<int>(oid, make));
+        EXPECT_EQ(2, *scope.request().shared<int>(oid, make));
+    }
+    EXPECT_EQ(nullptr, cim::prov::AssociationRequest::shared<int>(oid, make));
+    kit::RequestScope next;
+    EXPECT_EQ(3, *next.request().shared<int>(oid, make));
+}
+
+// The gauges found by their stored value, as an association finds its far ends from a root: only
+// the objects the class's own look-up answers are described and read from the card; a property the
+// class cannot find its objects by answers false, and the caller lists the class instead.
+class IndexedGaugeProvider : public GaugeProvider {
+public:
+    using GaugeProvider::GaugeProvider;
+
+protected:
+    kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                              const fwk::dtype::OID&) override {
+        if (property != "Stored")
+            return nullptr;
+        kit::ObjectList list = all();
+        list->remove_if([&](fwk::dtype::RepositoryObject* o) {
+            return std::find(values.begin(), values.end(), std::to_string(o->getValueAttributeInt(1))) == values.end();
+        });
+        return list;
+    }
+};
+
+TEST_F(ProviderKitCardReads, InstancesRelatedByAValueAreOnlyThoseTheClassFinds) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    createComponent("c", 2);
+    IndexedGaugeProvider provider(m_Dispatcher);
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    std::unique_ptr<cim::adap::CimInstances> found;
+    ASSERT_TRUE(provider.enumerateInstancesRelatedBy(cls, m_System->getOID(), "Stored", {"2"}, found));
+    ASSERT_NE(nullptr, found);
+    ASSERT_EQ(2u, found->size());
+    for (auto const& instance : *found) {
+        EXPECT_EQ("2", instance->getProperties()->at("Stored").getValue());
+        EXPECT_EQ("20", instance->getProperties()->at("Live").getValue());
+    }
+    EXPECT_EQ(2, provider.cardReads.load());
+    std::unique_ptr<cim::adap::CimInstances> none;
+    EXPECT_TRUE(provider.enumerateInstancesRelatedBy(cls, m_System->getOID(), "Stored", {"7"}, none));
+    EXPECT_TRUE(none == nullptr || none->size() == 0);
+    std::unique_ptr<cim::adap::CimInstances> untouched;
+    EXPECT_FALSE(provider.enumerateInstancesRelatedBy(cls, m_System->getOID(), "DeviceID", {"a"}, untouched));
+    EXPECT_EQ(nullptr, untouched);
+    EXPECT_EQ(2, provider.cardReads.load());
+    // A class without a look-up of its own finds nothing so.
+    GaugeProvider plain(m_Dispatcher);
+    EXPECT_FALSE(plain.enumerateInstancesRelatedBy(cls, m_System->getOID(), "Stored", {"2"}, untouched));
 }
 
 // The gauges as a listening class: its indications describe the stored values, and ask no card.

@@ -7,7 +7,11 @@ namespace cim::prov::smi13::dod::association {
 // end A and so carry their relation's role pair reversed ("container" 60,
 // "productphysicalcomponent" 202). Class words are written as the CIM class names, except
 // "enclosureproduct" and "softwareinstallationservice", which the engine looks up without regard
-// to case all the same.
+// to case all the same. A row finds the far ends of a root from the root (the far class's
+// instances of the root's system that may hold the root's key value, as far as that class can find
+// them so; it lists them otherwise) unless it is marked LISTED: the profiles' rows, whose ends the
+// CIM server serves or whose values hold many profiles at once, and the spared extents, both ends
+// of one class, list the far class within the root's system and pair every instance.
 const DefaultAssociationRow DEFAULT_ASSOCIATION_ROWS[DEFAULT_ASSOCIATION_ROW_COUNT] = {
     {"associatedalarm", "AlarmDevice", "SystemName", "PortController", "SystemName", "Antecedent", "Dependent"},  // 1
     {"compositeextentbasedon", "StoragePoolCompositeExtent", "StoragePool_InstanceID", "StorageVolume", "StoragePool_InstanceID", "Antecedent", "Dependent"},  // 2
@@ -79,12 +83,12 @@ const DefaultAssociationRow DEFAULT_ASSOCIATION_ROWS[DEFAULT_ASSOCIATION_ROW_COU
     {"realizes", "PhysicalDrive", "Tag", "CDROMDrive", "Tag", "Antecedent", "Dependent"},  // 68
     {"realizes", "PhysicalDrive", "Tag", "TapeDrive", "Tag", "Antecedent", "Dependent"},  // 69
     {"realizes", "PhysicalAlarm", "AlarmID", "EnclosureAlarm", "DeviceID", "Antecedent", "Dependent"},  // 70
-    {"referencedprofile", "RegisteredProfile", "InstanceID", "RegisteredProfile", "HostHardwareRaid_InstanceID", "Antecedent", "Dependent"},  // 71
-    {"spared", "DiskExtent", "OnlinePoolId", "DiskExtent", "OfflinePoolId", "Antecedent", "Dependent"},  // 72
+    {"referencedprofile", "RegisteredProfile", "InstanceID", "RegisteredProfile", "HostHardwareRaid_InstanceID", "Antecedent", "Dependent", FarEnds::LISTED},  // 71
+    {"spared", "DiskExtent", "OnlinePoolId", "DiskExtent", "OfflinePoolId", "Antecedent", "Dependent", FarEnds::LISTED},  // 72
     {"storagesettingsgeneratedfromcapabilities", "ParentStoragePoolCapabilities", "SystemName", "GeneratedStorageSetting", "SystemName", "Antecedent", "Dependent"},  // 73
     {"storagesettingsgeneratedfromcapabilities", "IntegratedParentStoragePoolCapabilities", "InstanceID", "GeneratedStorageSetting", "SystemName", "Antecedent", "Dependent"},  // 74
     {"sapavailableforelement", "SCSIProtocolEndpoint", "Name", "SCSIProtocolController", "SCSIProtocolEndpoint_Name", "AvailableSAP", "ManagedElement"},  // 75
-    {"subprofilerequiresprofile", "RegisteredProfile", "InstanceID", "RegisteredSubProfile", "RegisteredProfile_InstanceID", "Antecedent", "Dependent"},  // 76
+    {"subprofilerequiresprofile", "RegisteredProfile", "InstanceID", "RegisteredSubProfile", "RegisteredProfile_InstanceID", "Antecedent", "Dependent", FarEnds::LISTED},  // 76
     {"systemdevice", "QuorvanHBA", "Name", "AlarmDevice", "SystemName", "GroupComponent", "PartComponent"},  // 77
     {"systemdevice", "QuorvanHBA", "Name", "ComponentExtent", "SystemName", "GroupComponent", "PartComponent"},  // 78
     {"systemdevice", "QuorvanHBA", "Name", "DAPort", "SystemName", "GroupComponent", "PartComponent"},  // 79
@@ -227,18 +231,18 @@ const DefaultAssociationRow DEFAULT_ASSOCIATION_ROWS[DEFAULT_ASSOCIATION_ROW_COU
     {"associatedjobmethodresult", "LdReconstructionJob", "InstanceID", "LdReconstructionMethodResult", "InstanceID", "Job", "JobParameters"},  // 216
     {"associatedjobmethodresult", "PdRebuildJob", "InstanceID", "PdRebuildMethodResult", "InstanceID", "Job", "JobParameters"},  // 217
     {"associatedjobmethodresult", "SelfCheckJob", "InstanceID", "SelfCheckMethodResult", "InstanceID", "Job", "JobParameters"},  // 218
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "QuorvanHBA", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 219
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "IntegratedRAIDController", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 220
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "PortController", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 221
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "AlarmDevice", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 222
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "Battery", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 223
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "EnclosureFan", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 224
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "EnclosureAlarm", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 225
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "PowerSupply", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 226
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "DiskDefaultDiagnostic", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 227
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "VexKitCommandService", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 228
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "ObjectManager", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 229
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "SelfCheckIdentity", "InstanceID", "ConformantStandard", "ManagedElement"},  // 230
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "QuorvanHBA", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 219
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "IntegratedRAIDController", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 220
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "PortController", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 221
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "AlarmDevice", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 222
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "Battery", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 223
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "EnclosureFan", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 224
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "EnclosureAlarm", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 225
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "PowerSupply", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 226
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "DiskDefaultDiagnostic", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 227
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "VexKitCommandService", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 228
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "ObjectManager", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 229
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "SelfCheckIdentity", "InstanceID", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 230
     {"hostedservice", "QuorvanHBA", "Name", "DataEncryptionService", "Name", "Antecedent", "Dependent"},  // 231
     {"hostedservice", "IntegratedRAIDController", "Name", "DiskDefaultDiagnostic", "SystemName", "Antecedent", "Dependent"},  // 232
     {"systempackaging", "PhysicalCard", "Tag", "IntegratedRAIDController", "Name", "Antecedent", "Dependent"},  // 233
@@ -284,7 +288,7 @@ const DefaultAssociationRow DEFAULT_ASSOCIATION_ROWS[DEFAULT_ASSOCIATION_ROW_COU
     {"hostedcollection", "InitiatorTargetController", "Name", "ConnectivityCollection", "ComputerSystem_Name", "Antecedent", "Dependent"},  // 273
     {"hostedcollection", "InitiatorTargetController", "Name", "InitiatorTargetAvailableSoftware", "InstanceID", "Antecedent", "Dependent"},  // 274
     {"connectoronpackage", "InitiatorTargetChip", "Tag", "SASConnector", "SystemName", "GroupComponent", "PartComponent"},  // 275
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "InitiatorTargetController", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 276
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "InitiatorTargetController", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 276
     {"installedsoftwareidentity", "QuorvanHBA", "Name", "ControllerFirmwareIdentity", "ComputerSystem_Name", "System", "InstalledSoftware"},  // 277
     {"installedsoftwareidentity", "InitiatorTargetController", "Name", "ControllerFirmwareIdentity", "ComputerSystem_Name", "System", "InstalledSoftware"},  // 278
     {"installedsoftwareidentity", "IntegratedRAIDController", "Name", "ControllerFirmwareIdentity", "ComputerSystem_Name", "System", "InstalledSoftware"},  // 279
@@ -294,9 +298,9 @@ const DefaultAssociationRow DEFAULT_ASSOCIATION_ROWS[DEFAULT_ASSOCIATION_ROW_COU
     {"commmechanismformanager", "ObjectManager", "SystemName", "ObjectManagerCommunicationMechanism", "SystemName", "Antecedent", "Dependent"},  // 283
     {"installedsoftwareidentity", "ObjectManager", "ElementName", "SelfCheckIdentity", "Manufacturer", "System", "InstalledSoftware"},  // 284
     {"namespaceinmanager", "ObjectManager", "SystemName", "NameSpace", "SystemName", "Antecedent", "Dependent"},  // 285
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "ErasureService", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 286
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "PhysicalCard", "CreationClassName", "ConformantStandard", "ManagedElement"},  // 287
-    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "EnclosureProduct", "Caption", "ConformantStandard", "ManagedElement"},  // 288
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "ErasureService", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 286
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "PhysicalCard", "CreationClassName", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 287
+    {"elementconformstoprofile", "RegisteredProfile", "SupportedSystemTypes", "EnclosureProduct", "Caption", "ConformantStandard", "ManagedElement", FarEnds::LISTED},  // 288
     {"systempackaging", "BackplaneChassis", "Name", "QuorvanHBA", "Name", "Antecedent", "Dependent"},  // 289
     {"systempackaging", "BackplaneChassis", "Name", "InitiatorTargetController", "Name", "Antecedent", "Dependent"},  // 290
     {"systempackaging", "BackplaneChassis", "Name", "IntegratedRAIDController", "Name", "Antecedent", "Dependent"},  // 291

@@ -24,9 +24,12 @@ QuorvanHBAAssociationDefaultProvider* QuorvanHBAAssociationDefaultProvider::Inst
 }
 
 void QuorvanHBAAssociationDefaultProvider::populateXRefTable() {
-    for (DefaultAssociationRow const& row : DEFAULT_ASSOCIATION_ROWS)
+    for (DefaultAssociationRow const& row : DEFAULT_ASSOCIATION_ROWS) {
         addToXRefTable(row.relation, cim::adap::CimObjectPath(row.classA), row.keyA,
                        cim::adap::CimObjectPath(row.classB), row.keyB, row.roleA, row.roleB);
+        if (row.far == FarEnds::LISTED)
+            listFarEndsOfLastRow(row.relation);
+    }
 }
 
 } // namespace cim::prov::smi13::dod::association

@@ -16,8 +16,14 @@
 
 namespace cim::prov::smi13::dod::association {
 
+// How a row finds the far ends of one root: from the root (FROM_ROOT: the far class's instances
+// that may hold the root's key value, found through the far class's key or the repository's
+// index, where the far class can find them so), or by listing the far class within the root's
+// system and pairing every instance (LISTED).
+enum class FarEnds { FROM_ROOT, LISTED };
+
 // One row of the default table, in the order of addition: relation, end A class word, end A key,
-// end B class word, end B key, role of end A, role of end B.
+// end B class word, end B key, role of end A, role of end B, and how far ends are found.
 struct DefaultAssociationRow {
     const char* relation;
     const char* classA;
@@ -26,6 +32,7 @@ struct DefaultAssociationRow {
     const char* keyB;
     const char* roleA;
     const char* roleB;
+    FarEnds far = FarEnds::FROM_ROOT;
 };
 
 inline constexpr std::size_t DEFAULT_ASSOCIATION_ROW_COUNT = 293;

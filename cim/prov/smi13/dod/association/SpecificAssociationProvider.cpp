@@ -30,6 +30,8 @@ void SpecificAssociationProvider::populateXRefTable() {
         DefaultAssociationRow const& row = m_Shape.rows[i];
         addToXRefTable(row.relation, CimObjectPath(row.classA), row.keyA, CimObjectPath(row.classB),
                        row.keyB, row.roleA, row.roleB);
+        if (row.far == FarEnds::LISTED)
+            listFarEndsOfLastRow(row.relation);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,20 @@ protected:
         return m_Attribute < 0 ? allControllers() : controllersWhere(m_Attribute, m_Value);
     }
     ObjectList byKey(const cim::prov::kit::ParsedKey& key) override { return controllersBySasAddress(key.head); }
+    // The controllers a Name of `values` names that the class lists (a key names any controller
+    // of that address, the class lists those of its family): an association's far end found
+    // from the root.
+    ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                         const fwk::dtype::OID&) override {
+        ObjectList named = this->namedByKeys(property, values);
+        if (named == nullptr)
+            return named;
+        ObjectList const listed = all();
+        named->remove_if([&listed](fwk::dtype::RepositoryObject* object) {
+            return std::find(listed->begin(), listed->end(), object) == listed->end();
+        });
+        return named;
+    }
 
 private:
     ControllerList const m_List = nullptr;

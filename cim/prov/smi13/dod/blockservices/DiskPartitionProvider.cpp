@@ -80,8 +80,19 @@ DiskPartitionProvider::DiskPartitionProvider(cim::prov::ProviderFacade* facade)
 
 DiskPartitionProvider::~DiskPartitionProvider() = default;
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMappedObjectListOfSystem(const fwk::dtype::OID&) {
-    return getMappedObjectList(nullptr);
+std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMappedObjectListOfSystem(
+    const fwk::dtype::OID& system) {
+    return partitions(nullptr, &system);
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> DiskPartitionProvider::getMappedObjectListRelatedBy(
+    const std::string& property, const std::vector<std::string>& values, const fwk::dtype::OID& system) {
+    if (cim::adap::toLowerAscii(property) != "storagevolume_deviceid")
+        return nullptr;
+    std::set<std::string> related;
+    for (std::string const& value : values)
+        related.insert(cim::adap::toLowerAscii(value));
+    return partitions(nullptr, &system, &related);
 }
 
 bool DiskPartitionProvider::populatePartitionDetails(fwk::dtype::RepositoryObject* object,
@@ -153,9 +164,12 @@ struct DiskPartitionTarget {
 };
 
 // The volumes and drives a DeviceID names (every one without it), with the partition index it
-// names (-1: all). Under the read hold.
+// names (-1: all): of `system` alone when it is set, and then, when `related` is set, only those
+// whose partitions' StorageVolume_DeviceID ("<SAS>_<target id>", "<SAS>_<enclosure>_<device>",
+// lower-cased) it holds. Under the read hold.
 std::vector<DiskPartitionTarget> diskPartitionTargets(const std::string* deviceId, long long& index,
-                                                      const char* context) {
+                                                      const char* context, fwk::dtype::TopLevelSystem* system = nullptr,
+                                                      const std::set<std::string>* related = nullptr) {
     std::vector<DiskPartitionTarget> targets;
     auto add = [&](fwk::dtype::RepositoryObject* object, vxk::dtype::InternalController* controller, bool volume) {
         DiskPartitionTarget target;
@@ -168,20 +182,32 @@ std::vector<DiskPartitionTarget> diskPartitionTargets(const std::string* deviceI
         targets.push_back(std::move(target));
     };
     index = -1;
-    diskdrivelite::ObjectList volumes =
-        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
-    diskdrivelite::ObjectList drives =
-        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    auto listed = [system](const std::type_info& type) {
+        return diskdrivelite::ownedList(system != nullptr
+                                            ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type)
+                                            : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+    };
+    diskdrivelite::ObjectList volumes = listed(typeid(vxk::dtype::VirtualDisk));
+    diskdrivelite::ObjectList drives = listed(typeid(vxk::dtype::PhysicalDrive));
     if (deviceId == nullptr) {
+        auto wanted = [related](vxk::dtype::InternalController* controller, const std::string& id) {
+            return related == nullptr ||
+                   related->count(cim::adap::toLowerAscii(controllerSasAddress(controller) + UNDERSCORE + id)) != 0;
+        };
         for (fwk::dtype::RepositoryObject* object : *volumes) {
             QVK_VERIFY(object != nullptr, context, "VD Object is NULL");
-            add(object, diskdrivelite::controllerOf(object, context, "Dynamic_cast failed, topLevelSystem is null"),
-                true);
+            vxk::dtype::InternalController* controller =
+                diskdrivelite::controllerOf(object, context, "Dynamic_cast failed, topLevelSystem is null");
+            if (wanted(controller, object->getValueAttributeStr(vdattr::TARGET_ID)))
+                add(object, controller, true);
         }
         for (fwk::dtype::RepositoryObject* object : *drives) {
             QVK_VERIFY(object != nullptr, context, "PD Object is NULL");
-            add(object, diskdrivelite::controllerOf(object, context, "dynamic cast on topLevelSystem object is failed"),
-                false);
+            vxk::dtype::InternalController* controller =
+                diskdrivelite::controllerOf(object, context, "dynamic cast on topLevelSystem object is failed");
+            if (wanted(controller, object->getValueAttributeStr(diskdrivelite::pdattr::ENCL_DEVICE_ID) + UNDERSCORE +
+                                       object->getValueAttributeStr(diskdrivelite::pdattr::REF_DEVICE_ID)))
+                add(object, controller, false);
         }
         return targets;
     }
@@ -235,14 +261,19 @@ kit::ObjectList DiskPartitionProvider::all() { return partitions(nullptr); }
 
 kit::ObjectList DiskPartitionProvider::byKey(const kit::ParsedKey& key) { return partitions(&key.head); }
 
-kit::ObjectList DiskPartitionProvider::partitions(const std::string* deviceId) {
+kit::ObjectList DiskPartitionProvider::partitions(const std::string* deviceId, const fwk::dtype::OID* system,
+                                                  const std::set<std::string>* related) {
     char const* const step = "DiskPartitionProvider::getMappedObjectList";
     cim::prov::kit::RequestScope scope;  // the controllers stay readable between the holds
     long long index = -1;
     std::vector<DiskPartitionTarget> targets;
     {
         fwk::rep::RepositoryReadLock lock;
-        targets = diskPartitionTargets(deviceId, index, step);
+        // A system that is gone scopes nothing: every partition, as without one.
+        fwk::dtype::TopLevelSystem* owner =
+            system == nullptr ? nullptr
+                              : dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(*system, false));
+        targets = diskPartitionTargets(deviceId, index, step, owner, owner != nullptr ? related : nullptr);
     }
     for (DiskPartitionTarget& target : targets) {
         vxk::dtype::InternalController* controller = base::controllerAgain(target.controller);

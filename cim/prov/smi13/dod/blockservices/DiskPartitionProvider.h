@@ -15,7 +15,9 @@
 #include "cim/prov/ProviderKit.h"
 #include "vxk/dtype/InternalController.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::blockservices {
 
@@ -36,8 +38,12 @@ public:
     explicit DiskPartitionProvider(cim::prov::ProviderFacade* facade);
     ~DiskPartitionProvider() override;
 
-    // Every partition, also within one system (the tables are read before any hold).
+    // The partitions of the volumes and drives of one system (the tables are read before any hold).
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override;
+    // Those of them whose StorageVolume_DeviceID is one of `values` (letter case aside): only
+    // their volumes' and drives' tables are read. Null for another property.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListRelatedBy(
+        const std::string& property, const std::vector<std::string>& values, const fwk::dtype::OID& system) override;
 
     // Appends one details object per partition of `info` (index -1: all, else only that one) of
     // the volume or drive `object`. False when its controller has no inventory record. Under the
@@ -51,7 +57,10 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 
 private:
-    cim::prov::kit::ObjectList partitions(const std::string* deviceId);
+    // Of the volumes and drives of `system` alone when it is set (every one when it is gone), and
+    // of those whose StorageVolume_DeviceID `related` holds, lower-cased, when that is set too.
+    cim::prov::kit::ObjectList partitions(const std::string* deviceId, const fwk::dtype::OID* system = nullptr,
+                                          const std::set<std::string>* related = nullptr);
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

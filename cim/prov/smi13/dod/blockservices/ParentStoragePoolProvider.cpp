@@ -12,6 +12,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
@@ -22,6 +23,7 @@
 #include "vxk/dtype/Pool.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
@@ -178,6 +180,30 @@ kit::ObjectList ParentStoragePoolProvider::byKey(const kit::ParsedKey& key) {
     dl::ObjectList const controllers =
         dl::objectsWithText(nullptr, key.head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
     return poolsOf(*controllers, key.tail, PARENT_LIST_CONTEXT);
+}
+
+kit::ObjectList ParentStoragePoolProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                                    const fwk::dtype::OID& system) {
+    if (cim::adap::toLowerAscii(property) != "instanceid")
+        return nullptr;
+    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    if (owner == nullptr)
+        return nullptr;
+    // "<SAS>_<kind>": the pool of that kind of the system's controller-line controller of that
+    // address, made alone.
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::string const& value : values) {
+        std::optional<kit::ParsedKey> const key = classRows().key.split(value);
+        if (!key || key->tail.empty())
+            continue;
+        dl::ObjectList controllers =
+            dl::objectsWithText(owner, key->head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+        controllers->remove_if([](fwk::dtype::RepositoryObject* controller) {
+            return controller->getValueAttributeInt(vxk::dtype::Controller::KEY_LIBTYPE) != 0;
+        });
+        result->splice(result->end(), *poolsOf(*controllers, key->tail, PARENT_LIST_CONTEXT));
+    }
+    return result;
 }
 
 kit::ObjectList ParentStoragePoolProvider::poolsOf(const fwk::rep::RepositoryObjectList& controllers,

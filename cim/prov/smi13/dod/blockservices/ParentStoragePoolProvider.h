@@ -56,6 +56,10 @@ protected:
     cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The pool of the kind after the first "_" of the controller whose SAS address is before it.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The pools of the system's controller-line controllers that an InstanceID of `values` names,
+    // each made alone; null for another property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
 
 private:
     // What the pools of one controller share: its drives and pools, listed once for every kind.

@@ -4,6 +4,7 @@
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
@@ -17,6 +18,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
@@ -30,8 +32,11 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -199,6 +204,23 @@ kit::ObjectList StoragePoolCapabilitiesProvider::byKey(const kit::ParsedKey& key
     return pools->getMappedObjectList(&poolPath);
 }
 
+kit::ObjectList StoragePoolCapabilitiesProvider::relatedBy(const std::string& property,
+                                                          const std::vector<std::string>& values, const fwk::dtype::OID&) {
+    if (cim::adap::toLowerAscii(property) != "storagepool_instanceid")
+        return nullptr;
+    // Every pool is listed: the pools the values name as the concrete pool provider finds them.
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::string const& value : values) {
+        kit::ObjectList named = byKey(kit::ParsedKey{value, std::string()});
+        if (named == nullptr)
+            continue;
+        for (fwk::dtype::RepositoryObject* pool : *named)
+            if (std::find(found->begin(), found->end(), pool) == found->end())
+                found->push_back(pool);
+    }
+    return found;
+}
+
 std::string StoragePoolCapabilitiesProvider::poolInstanceId(fwk::dtype::RepositoryObject* pool) {
     auto* pools = dynamic_cast<cim::prov::InstanceProvider*>(
         getDispatcher()->getProvider(cim::adap::CimObjectPath(env::VENDOR_STRING + "_StoragePool")));
@@ -270,6 +292,40 @@ PoolCapabilityValues StoragePoolCapabilitiesProvider::snapshot(fwk::dtype::Repos
     return c;
 }
 
+namespace {
+
+// A controller's volumes by the array OID each one's spans name (only its first span unless it is
+// spanned), in the controller's listing order: worked out once per request for every pool of the
+// controller, instead of walking every volume of every controller for each pool.
+struct VolumesByArray {
+    std::map<std::string, std::vector<vxk::dtype::VirtualDisk*>> byArray;
+};
+
+VolumesByArray volumesByArrayOf(fwk::dtype::TopLevelSystem* controller, const char* context) {
+    VolumesByArray found;
+    dl::ObjectList volumes = dl::ownedList(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
+    for (fwk::dtype::RepositoryObject* object : *volumes) {
+        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+        QVK_VERIFY(volume != nullptr, context, "vd Object is NULL");
+        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
+        if (spans == nullptr)
+            continue;
+        bool const spanned = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH) > 1;
+        fwk::dtype::CollectionIterator tuples = spans->iterator();
+        while (tuples.hasNext()) {
+            fwk::dtype::TupleAttribute* tuple = tuples.nextTuple();
+            if (tuple != nullptr && tuple->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
+                found.byArray[tuple->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID)].push_back(volume);
+            if (!spanned)
+                break;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> StoragePoolCapabilitiesProvider::getVdListfromPool(
     fwk::dtype::RepositoryObject* pool) {
     env::FunctionLogger fl("StoragePoolCapabilitiesProvider::getVdListfromPool");
@@ -283,25 +339,14 @@ std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> StoragePoolCapabilitiesProv
         return result;
     }
     std::string const arrayRef = first->getStrValue(false);
-    dl::ObjectList volumes = dl::ownedList(vxk::serv::VexKtRepositoryIntf::getAllObjectsByControllerType(
-        vxk::dtype::Controller::LIBTYPE_QV, typeid(vxk::dtype::VirtualDisk)));
-    for (fwk::dtype::RepositoryObject* object : *volumes) {
-        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
-        QVK_VERIFY(volume != nullptr, fl.name(), "vd Object is NULL");
-        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
-        if (spans == nullptr)
-            continue;
-        bool const spanned = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH) > 1;
-        fwk::dtype::CollectionIterator tuples = spans->iterator();
-        while (tuples.hasNext()) {
-            fwk::dtype::TupleAttribute* tuple = tuples.nextTuple();
-            if (tuple != nullptr && tuple->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr &&
-                tuple->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == arrayRef)
-                result->push_back(volume);
-            if (!spanned)
-                break;
-        }
-    }
+    // The pool's array is its controller's, and so are the volumes on it.
+    fwk::dtype::TopLevelSystem* controller = pool->getTopLevelSystem();
+    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
+    VolumesByArray const* volumes = kit::Request::current().shared<VolumesByArray>(
+        controller->getOID(), [&]() { return volumesByArrayOf(controller, fl.name()); });
+    auto const onArray = volumes->byArray.find(arrayRef);
+    if (onArray != volumes->byArray.end())
+        result->assign(onArray->second.begin(), onArray->second.end());
     return result;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vxk::dtype {
 class Pool;
@@ -85,6 +86,10 @@ protected:
     // Every pool; the pool a key names as the concrete pool provider finds it.
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The pools a StoragePool_InstanceID of `values` names, as byKey finds them; null for another
+    // property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     PoolCapabilityValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // A pool whose controller has no Controller object by its SAS address fails with
     // CimException code 1 "controller not found".

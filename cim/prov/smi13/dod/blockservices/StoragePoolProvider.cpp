@@ -25,6 +25,8 @@
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -154,6 +156,39 @@ PoolVolumeSpans poolVolumeSpansOf(vxk::dtype::InternalController* controller, co
         spans.volumes.emplace_back(volume, firstSpanArrayOid(volume));
     }
     return spans;
+}
+
+// The controller's volumes on each array as Pool::getLdList takes them (a spanned volume on the
+// array of any of its spans, another on the array of its first span), in listing order: worked
+// out once per request for all the controller's pools (kit::Request::shared) instead of walking
+// every volume for each pool.
+struct PoolLdLists {
+    std::map<std::string, std::vector<vxk::dtype::VirtualDisk*>> onArray;
+};
+
+PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char* context) {
+    PoolLdLists lists;
+    dl::ObjectList volumes =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
+    for (fwk::dtype::RepositoryObject* object : *volumes) {
+        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+        QVK_VERIFY(volume != nullptr, context, "VirtualDisk object not found");
+        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
+        QVK_VERIFY(spans != nullptr, context, "Span Attribute not found");
+        bool const anySpan = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH) > 1;
+        std::set<std::string> taken;
+        fwk::dtype::CollectionIterator spanIt = spans->iterator();
+        while (spanIt.hasNext()) {
+            fwk::dtype::TupleAttribute* row = spanIt.nextTuple();
+            fwk::dtype::ValueAttribute* arrayOid =
+                row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
+            if (arrayOid != nullptr && taken.insert(arrayOid->getStrValue(false)).second)
+                lists.onArray[arrayOid->getStrValue(false)].push_back(volume);
+            if (!anySpan)
+                break;
+        }
+    }
+    return lists;
 }
 
 // Volume state's status and its severity: an error outranks a degraded volume, which outranks an
@@ -354,7 +389,7 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
         spans = arrayOids.size();
         for (auto const& arrayOid : arrayOids) {
             dl::ObjectList arrays =
-                dl::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+                dl::objectsWithText(controller, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
             if (arrays->empty()) {
                 env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
                 break;
@@ -456,7 +491,17 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     }
     env::Trace::traceDebugFormat("%s - operationalStatus is: %s", context, p.status.c_str());
 
-    std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> lds = pool->getLdList();
+    // The volumes on the pool's first array (Pool::getLdList), from the controller's index.
+    auto lds = std::make_unique<std::list<vxk::dtype::VirtualDisk*>>();
+    if (arrayRefs->numElements() != 0) {
+        fwk::dtype::CollectionIterator firstArray = arrayRefs->iterator();
+        fwk::dtype::ValueAttribute* first = firstArray.nextValue();
+        PoolLdLists const* onArrays = kit::Request::current().shared<PoolLdLists>(
+            controller->getOID(), [&]() { return poolLdListsOf(controller, context); });
+        auto const found = onArrays->onArray.find(first != nullptr ? first->getStrValue(false) : std::string());
+        if (found != onArrays->onArray.end())
+            lds->assign(found->second.begin(), found->second.end());
+    }
     if (lds == nullptr || lds->empty()) {
         env::Trace::traceDebugFormat("%s -  VD List is null", context);
         return p;

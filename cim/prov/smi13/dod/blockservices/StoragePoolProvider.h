@@ -95,6 +95,8 @@ protected:
     cim::prov::kit::ObjectList all() override;
     // The pool the InstanceID names, if it can be shown.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // A key names only what the listing lists.
+    bool keysNameListedObjectsOnly() const override { return true; }
     PoolValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     PoolValues snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 

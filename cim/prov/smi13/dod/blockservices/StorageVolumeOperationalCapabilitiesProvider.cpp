@@ -87,7 +87,6 @@ kit::ObjectList StorageVolumeOperationalCapabilitiesProvider::all() {
 }
 
 kit::ObjectList StorageVolumeOperationalCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    kit::ObjectList volumes = all();
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string const& instanceId = key.head;
     // Never cut beyond the key's end.
@@ -95,9 +94,9 @@ kit::ObjectList StorageVolumeOperationalCapabilitiesProvider::byKey(const kit::P
         return result;
     std::string const sas = instanceId.substr(0, LENGTH_OF_SASADDRESS);
     std::string const target = instanceId.substr(LENGTH_OF_SASADDRESS + 1);
+    // Every controller's logical drives of that target id, through the index.
+    kit::ObjectList const volumes = diskdrivelite::volumesWithTarget(nullptr, target);
     for (fwk::dtype::RepositoryObject* object : *volumes) {
-        if (object->getValueAttributeStr(vdattr::TARGET_ID) != target)
-            continue;
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
         if (controller != nullptr && controllerSasAddress(controller) == sas)
             result->push_back(object);

@@ -40,6 +40,8 @@ protected:
     // that target id on the controller of that address.
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // A key names only what the listing lists.
+    bool keysNameListedObjectsOnly() const override { return true; }
     VolumeOperations keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     VolumeOperations snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // The volume's currently supported operations and their flags, which the card answers: read

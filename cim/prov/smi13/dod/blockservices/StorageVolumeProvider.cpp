@@ -30,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <typeinfo>
 #include <vector>
 
@@ -322,20 +323,51 @@ kit::ObjectList StorageVolumeProvider::all() {
 
 kit::ObjectList StorageVolumeProvider::byKey(const kit::ParsedKey& key) {
     const char* const context = "StorageVolumeProvider::getMappedObjectList";
-    ObjectList volumes = all();
     std::string const systemName = base::keyTextOrEmpty(*key.path, SYSTEMNAME);
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (fwk::dtype::RepositoryObject* object : *volumes) {
-        vxk::dtype::VirtualDisk* volume = asVolume(object, context, "vd Object is NULL");
-        if (volume->getValueAttributeStr(vdattr::TARGET_ID) != key.tail)
+    // Only the volumes of the controller the SystemName names can be the one: its own of the target
+    // id are looked up, not every controller's.
+    ObjectList const systems = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
+    for (fwk::dtype::RepositoryObject* system : *systems) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(system);
+        if (controller == nullptr || controllerSasAddress(controller) != systemName)
             continue;
-        vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, context, "icObj Object is NULL");
-        if (controllerSasAddress(controller) == systemName) {
-            result->push_back(volume);
-            break;
+        ObjectList const volumes = diskdrivelite::volumesWithTarget(controller, key.tail);
+        if (!volumes->empty()) {
+            result->push_back(asVolume(volumes->front(), context, "vd Object is NULL"));
+            return result;
         }
     }
     return result;
+}
+
+kit::ObjectList StorageVolumeProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                                const fwk::dtype::OID& system) {
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!diskdrivelite::poolsNamedWithin(property, "storagepool_instanceid", values, system, false, owner, pools))
+        return nullptr;
+    // The arrays of those pools, then the volumes with a span on one of them.
+    std::set<std::string> arrays;
+    ObjectList const stored = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
+    for (fwk::dtype::RepositoryObject* array : *stored)
+        if (pools.count(cim::adap::toLowerAscii(array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID))) != 0)
+            arrays.insert(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID));
+    ObjectList volumes = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::VirtualDisk)));
+    volumes->remove_if([&arrays](fwk::dtype::RepositoryObject* volume) {
+        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
+        if (spans == nullptr)
+            return false;  // described (and failed) as the listing would
+        fwk::dtype::CollectionIterator span = spans->iterator();
+        while (span.hasNext()) {
+            fwk::dtype::TupleAttribute* row = span.nextTuple();
+            fwk::dtype::ValueAttribute* oid = row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
+            if (oid != nullptr && arrays.count(oid->getStrValue(false)) != 0)
+                return false;
+        }
+        return true;
+    });
+    return volumes;
 }
 
 VolumeValues StorageVolumeProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -141,6 +141,10 @@ protected:
     // address is the SystemName (empty when the path has none); a DeviceID without "_" names
     // nothing, and no list is answered.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The volumes of `system` with a span on an array of the pool a StoragePool_InstanceID
+    // ("<SAS>_Storage Pool_<pool OID>") of `values` names; null for another property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     VolumeValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     VolumeValues snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     bool readsCard() const override { return true; }

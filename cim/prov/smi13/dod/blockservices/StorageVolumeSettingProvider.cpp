@@ -12,6 +12,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/VirtualDisk.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace cim::prov::smi13::dod::blockservices {
@@ -150,6 +151,31 @@ kit::ObjectList StorageVolumeSettingProvider::byKey(const kit::ParsedKey& key) {
         "", "", "", {{SYSTEMNAME, CimValue(systemName, cim::adap::STRING)},
                      {DEVICEID, CimValue(systemName + UNDERSCORE + target, cim::adap::STRING)}});
     return volumes->getMappedObjectList(&volumePath);
+}
+
+kit::ObjectList StorageVolumeSettingProvider::relatedBy(const std::string& property,
+                                                       const std::vector<std::string>& values, const fwk::dtype::OID&) {
+    if (cim::adap::toLowerAscii(property) != "storagevolume_deviceid")
+        return nullptr;
+    cim::prov::InstanceProvider* volumes =
+        volumeProvider(getDispatcher(), "StorageVolumeSettingProvider::getMappedObjectList");
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::string const& value : values) {
+        // "<SystemName>_<target>": the volume's own key.
+        std::string::size_type const underscore = value.find('_');
+        if (underscore == std::string::npos)
+            continue;
+        cim::adap::CimObjectPath const volumePath(
+            "", "", "", {{SYSTEMNAME, CimValue(value.substr(0, underscore), cim::adap::STRING)},
+                         {DEVICEID, CimValue(value, cim::adap::STRING)}});
+        std::unique_ptr<fwk::rep::RepositoryObjectList> named = volumes->getMappedObjectList(&volumePath);
+        if (named == nullptr)
+            continue;
+        for (fwk::dtype::RepositoryObject* volume : *named)
+            if (std::find(found->begin(), found->end(), volume) == found->end())
+                found->push_back(volume);
+    }
+    return found;
 }
 
 VolumeSetting StorageVolumeSettingProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::blockservices {
 
@@ -40,6 +41,10 @@ protected:
     // volume provider finds for that SystemName and DeviceID "<SystemName>_<target>", or nothing.
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The logical drives a StorageVolume_DeviceID of `values` names, as the storage volume
+    // provider finds them by their keys; null for another property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     VolumeSetting keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     VolumeSetting snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };

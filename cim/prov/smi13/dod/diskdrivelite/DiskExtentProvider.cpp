@@ -21,7 +21,9 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -342,6 +344,60 @@ kit::ObjectList DiskExtentProvider::byKey(const kit::ParsedKey& key) {
         name = sasAddressOf(controller);
         return true;
     });
+}
+
+kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                              const fwk::dtype::OID& system) {
+    if (cim::adap::toLowerAscii(property) == "tag") {
+        auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+        return owner == nullptr ? nullptr : drivesNamedIn(owner, values, true, extentIsDisk);
+    }
+    // An extent names the first pool whose drive list holds its drive, else the pool of the array
+    // holding it: the drives of the named pools' lists and of their arrays hold every extent that
+    // can name one. A value that names no pool (a parent pool's or the controller's) is not
+    // looked for so.
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!poolsNamedWithin(property, "storagepool_instanceid", values, system, true, owner, pools))
+        return nullptr;
+    auto const named = [&pools](fwk::dtype::RepositoryObject* object, int key) {
+        return pools.count(cim::adap::toLowerAscii(object->getValueAttributeStr(key))) != 0;
+    };
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    auto const add = [&found](ObjectList drives) {
+        for (fwk::dtype::RepositoryObject* drive : *drives)
+            if (extentIsDisk(drive) && std::find(found->begin(), found->end(), drive) == found->end())
+                found->push_back(drive);
+    };
+    ObjectList const poolObjects =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Pool)));
+    for (fwk::dtype::RepositoryObject* pool : *poolObjects) {
+        fwk::dtype::CollectionAttribute* drives = dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr || !named(pool, vxk::dtype::Pool::KEY_POOL_OID)
+                                                      ? nullptr
+                                                      : pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+        if (drives == nullptr)
+            continue;
+        fwk::dtype::CollectionIterator it = drives->iterator();
+        while (it.hasNext())
+            if (fwk::dtype::ValueAttribute* descriptor = it.nextValue())
+                add(objectsWithText(owner, descriptor->getStrValue(false), pdattr::DRIVE_DESCRIPTOR,
+                                    typeid(vxk::dtype::PhysicalDrive)));
+    }
+    ObjectList const arrays =
+        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
+    for (fwk::dtype::RepositoryObject* array : *arrays) {
+        fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr || !named(array, vxk::dtype::Array::KEY_POOL_OID)
+                                                       ? nullptr
+                                                       : array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
+        if (members == nullptr)
+            continue;
+        fwk::dtype::CollectionIterator member = members->iterator();
+        while (member.hasNext())
+            if (fwk::dtype::TupleAttribute* row = member.nextTuple())
+                add(objectsWithInt(owner, row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID), pdattr::REF_DEVICE_ID,
+                                   typeid(vxk::dtype::PhysicalDrive)));
+    }
+    return found;
 }
 
 vxk::dtype::PhysicalDrive* DiskExtentProvider::driveOf(fwk::dtype::RepositoryObject* object, const char* context) {

@@ -5,17 +5,75 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 
 ObjectList allDrives() {
     return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+}
+
+ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<std::string>& values, bool tags,
+                         const std::function<bool(fwk::dtype::RepositoryObject*)>& keep) {
+    auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::string const& value : values) {
+        std::string sas;
+        long long enclosure = 0;
+        long long device = 0;
+        if (!(tags ? parseLongDriveKey(value, sas, enclosure, device) : parseDeviceIdKey(value, enclosure, device)))
+            continue;
+        ObjectList drives = objectsWithInt(system, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* drive : *drives)
+            if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) == enclosure && keep(drive) &&
+                std::find(found->begin(), found->end(), drive) == found->end())
+                found->push_back(drive);
+    }
+    return found;
+}
+
+ObjectList volumesWithTarget(fwk::dtype::TopLevelSystem* system, const std::string& target) {
+    auto none = std::make_unique<fwk::rep::RepositoryObjectList>();
+    if (target.empty() || target.size() > 18 || target.find_first_not_of("0123456789") != std::string::npos ||
+        (target.size() > 1 && target[0] == '0'))
+        return none;
+    ObjectList volumes = objectsWithInt(system, std::stoll(target), vxk::dtype::VirtualDisk::KEY_TARGET_ID,
+                                        typeid(vxk::dtype::VirtualDisk));
+    volumes->remove_if([](fwk::dtype::RepositoryObject* volume) { return volume->isDeleted(); });
+    return volumes;
+}
+
+std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools) {
+    static const std::string MARK = "_Storage Pool_";
+    std::set<std::string> pools;
+    if (allNamePools != nullptr)
+        *allNamePools = true;
+    for (std::string const& id : poolInstanceIds) {
+        std::string::size_type const at = id.find(MARK);
+        if (at != std::string::npos)
+            pools.insert(cim::adap::toLowerAscii(id.substr(at + MARK.size())));
+        else if (allNamePools != nullptr)
+            *allNamePools = false;
+    }
+    return pools;
+}
+
+bool poolsNamedWithin(const std::string& property, const char* pooled, const std::vector<std::string>& values,
+                      const fwk::dtype::OID& system, bool allNamePools, fwk::dtype::TopLevelSystem*& owner,
+                      std::set<std::string>& pools) {
+    if (cim::adap::toLowerAscii(property) != pooled)
+        return false;
+    owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    bool named = true;
+    pools = poolOidsNamedBy(values, &named);
+    return owner != nullptr && (named || !allNamePools);
 }
 
 vxk::dtype::PhysicalDrive* asDrive(fwk::dtype::RepositoryObject* object, const char* context,

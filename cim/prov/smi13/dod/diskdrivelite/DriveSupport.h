@@ -24,8 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace fwk::dtype {
 class RepositoryObject;
@@ -143,6 +145,31 @@ bool isGoodDriveState(long long fwState);
 // Every drive behind every controller, whatever its device type.
 ObjectList allDrives();
 
+// The drives of `system` that `values` name, each once and in the order named: Tags
+// "<SAS>_<enclosure>_<device>" (parseLongDriveKey) when `tags`, else DeviceIDs
+// "<enclosure>_<device>" (parseDeviceIdKey), found through the system's index of device ids;
+// `keep` picks among the drives of the right enclosure and device (a class's own kind of drive).
+ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<std::string>& values, bool tags,
+                         const std::function<bool(fwk::dtype::RepositoryObject*)>& keep);
+
+// The logical drives of `system` (of every system when it is null) whose target id reads `target`
+// (in decimal, as the stored attribute's text reads), found through the index of target ids rather
+// than by walking every logical drive; none for another text. Deleted ones are left out, as a
+// listing of the type leaves them out.
+ObjectList volumesWithTarget(fwk::dtype::TopLevelSystem* system, const std::string& target);
+
+// The pool OIDs that StoragePool_InstanceIDs ("<SAS>_Storage Pool_<pool OID>") name, lower-cased
+// as an association's pairing compares them; a text without the marker names none, and sets
+// `allNamePools` (when given) false.
+std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools = nullptr);
+
+// For a far end found by the pools a root names: true when `property` (any case) is `pooled`, the
+// repository holds the system of OID `system` (`owner`) and, when `allNamePools` is set, each of
+// `values` names a pool; `pools` is then poolOidsNamedBy(values).
+bool poolsNamedWithin(const std::string& property, const char* pooled, const std::vector<std::string>& values,
+                      const fwk::dtype::OID& system, bool allNamePools, fwk::dtype::TopLevelSystem*& owner,
+                      std::set<std::string>& pools);
+
 // "<sas>_<enclosure>_<device>" of a drive (the package's Tag, the firmware's InstanceID); the
 // checks fail with "PhysicalDrive Object is NULL" and "InternalController Object is NULL".
 std::string driveTagOf(fwk::dtype::RepositoryObject* object, const char* context);
@@ -167,6 +194,8 @@ protected:
         keys.*Key = driveTagOf(object, stepOf("populateKeyAttributes").c_str());
         return keys;
     }
+    // Every drive is listed: a key names only what the listing lists.
+    bool keysNameListedObjectsOnly() const override { return true; }
     std::string stepOf(const char* operation) const {
         return cim::prov::kit::stepName(this->classRows().providerName, operation);
     }

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -57,9 +59,9 @@ std::string erasureControllerSas(vxk::dtype::InternalController* root) {
     return vxk::dtype::InternalController::getControllerSasAddress(root->getControllerId());
 }
 
-ErasureSettingView volumeErasureSetting(fwk::dtype::RepositoryObject* volume, const char* step) {
+ErasureSettingView volumeErasureSetting(fwk::dtype::RepositoryObject* volume, const std::string& sas) {
     ErasureSettingView v;
-    v.sas = erasureControllerSas(erasureElementController(volume, step, "QuorvanHBA Object is NULL"));
+    v.sas = sas;
     std::string const target = volume->getValueAttributeStr(vxk::dtype::vdattr::TARGET_ID);
     v.diskExtentDeviceId = "NA";
     v.volumeDeviceId = target;
@@ -67,9 +69,9 @@ ErasureSettingView volumeErasureSetting(fwk::dtype::RepositoryObject* volume, co
     return v;
 }
 
-ErasureSettingView driveErasureSetting(fwk::dtype::RepositoryObject* drive, const char* step) {
+ErasureSettingView driveErasureSetting(fwk::dtype::RepositoryObject* drive, const std::string& sas) {
     ErasureSettingView v;
-    v.sas = erasureControllerSas(erasureElementController(drive, step, "QuorvanHBA Object is NULL"));
+    v.sas = sas;
     std::string const extent = drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) + "_" +
                                drive->getValueAttributeStr(vxk::dtype::pdattr::REF_DEVICE_ID);
     v.volumeDeviceId = "NA";
@@ -93,24 +95,72 @@ ErasureSettingProvider::ErasureSettingProvider(cim::prov::ProviderFacade* dispat
 
 ErasureSettingProvider::~ErasureSettingProvider() = default;
 
-kit::ObjectList ErasureSettingProvider::all() {
-    // Every setting is described before the first is made, so a failure leaves none behind.
+std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(fwk::dtype::TopLevelSystem* system) {
+    auto listed = [system](const std::type_info& type) {
+        return base::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type)
+                                                 : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
+    };
+    // Each controller's SAS address is read once.
+    std::map<vxk::dtype::InternalController*, std::string> addresses;
+    auto sasOf = [&addresses](vxk::dtype::InternalController* root) -> const std::string& {
+        auto known = addresses.find(root);
+        if (known == addresses.end())
+            known = addresses.emplace(root, erasureControllerSas(root)).first;
+        return known->second;
+    };
     std::vector<ErasureSettingView> settings;
-    base::ObjectList volumes =
-        base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+    base::ObjectList volumes = listed(typeid(vxk::dtype::VirtualDisk));
     for (fwk::dtype::RepositoryObject* volume : *volumes) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
                    "Virtual Disk Object is NULL");
-        if (erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "Top Level Syatem is NULL")->isQVController())
-            settings.push_back(volumeErasureSetting(volume, ERASURE_SETTING_LOOKUP_STEP));
+        vxk::dtype::InternalController* root =
+            erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "Top Level Syatem is NULL");
+        if (root->isQVController())
+            settings.push_back(volumeErasureSetting(volume, sasOf(root)));
     }
-    base::ObjectList drives =
-        base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+    base::ObjectList drives = listed(typeid(vxk::dtype::PhysicalDrive));
     for (fwk::dtype::RepositoryObject* drive : *drives) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
                    "Physical Drive Object is NULL");
-        if (erasureElementController(drive, ERASURE_SETTING_LOOKUP_STEP, "Top Level System is NULL")->isQVController())
-            settings.push_back(driveErasureSetting(drive, ERASURE_SETTING_LOOKUP_STEP));
+        vxk::dtype::InternalController* root =
+            erasureElementController(drive, ERASURE_SETTING_LOOKUP_STEP, "Top Level System is NULL");
+        if (root->isQVController())
+            settings.push_back(driveErasureSetting(drive, sasOf(root)));
+    }
+    return settings;
+}
+
+kit::ObjectList ErasureSettingProvider::all() {
+    // Every setting is described before the first is made, so a failure leaves none behind.
+    std::vector<ErasureSettingView> settings = settingsOf(nullptr);
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    add(*list, std::move(settings));
+    return list;
+}
+
+kit::ObjectList ErasureSettingProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    std::vector<ErasureSettingView> settings = settingsOf(system);
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    add(*list, std::move(settings));
+    return list;
+}
+
+kit::ObjectList ErasureSettingProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                                  const fwk::dtype::OID& system) {
+    bool const volume = cim::adap::toLowerAscii(property) == "storagevolume_deviceid";
+    if (!volume && cim::adap::toLowerAscii(property) != "diskextent_deviceid")
+        return nullptr;
+    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    if (owner == nullptr)
+        return nullptr;
+    std::set<std::string> wanted;
+    for (std::string const& value : values)
+        wanted.insert(cim::adap::toLowerAscii(value));
+    std::vector<ErasureSettingView> settings;
+    for (ErasureSettingView& setting : settingsOf(owner)) {
+        std::string const value = volume ? setting.sas + "_" + setting.volumeDeviceId : setting.diskExtentDeviceId;
+        if (wanted.count(cim::adap::toLowerAscii(value)) != 0)
+            settings.push_back(std::move(setting));
     }
     auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
     add(*list, std::move(settings));
@@ -128,16 +178,15 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     // and past the element word.
     std::string rest = erasureAfterUnderscore(text.substr(first + 1));
     if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
-        base::ObjectList volumes =
-            base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+        // Every controller's logical drives of that target id, through the index.
+        base::ObjectList const volumes = diskdrivelite::volumesWithTarget(nullptr, rest);
         for (fwk::dtype::RepositoryObject* volume : *volumes) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
                        "VirtualDisk Object is NULL");
             vxk::dtype::InternalController* root =
                 erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "InternalController Object is NULL");
-            if (erasureControllerSas(root) == sas &&
-                volume->getValueAttributeStr(vxk::dtype::vdattr::TARGET_ID) == rest) {
-                add(*list, volumeErasureSetting(volume, ERASURE_SETTING_LOOKUP_STEP));
+            if (erasureControllerSas(root) == sas) {
+                add(*list, volumeErasureSetting(volume, erasureControllerSas(root)));
                 break;
             }
         }
@@ -161,7 +210,7 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
         vxk::dtype::InternalController* root =
             erasureElementController(drive, ERASURE_SETTING_LOOKUP_STEP, "QuorvanHBA Object is NULL");
         if (erasureControllerSas(root) == sas) {
-            add(*list, driveErasureSetting(drive, ERASURE_SETTING_LOOKUP_STEP));
+            add(*list, driveErasureSetting(drive, sas));
             break;
         }
     }

@@ -14,6 +14,7 @@
 #include "cim/prov/ProviderKit.h"
 
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::erasure {
 
@@ -33,9 +34,20 @@ public:
 protected:
     // The volume settings, then the drive settings, of the controller-line controllers.
     cim::prov::kit::ObjectList all() override;
+    // Those of `system` alone.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
+    // The settings of `system` whose StorageVolume_DeviceID or DiskExtent_DeviceID is one of
+    // `values` (letter case aside); null for another property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     // The setting an InstanceID names: a volume setting when it holds "Setting for Volume", else a
     // drive setting; none when the controller has no such element.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+
+private:
+    // The settings of the volumes, then the drives, of `system`'s controller-line controller (of
+    // every system's when it is null), described before any is made.
+    static std::vector<ErasureSettingView> settingsOf(fwk::dtype::TopLevelSystem* system);
 };
 
 } // namespace cim::prov::smi13::dod::erasure

@@ -9,6 +9,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/Array.h"
@@ -20,6 +21,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -230,6 +233,38 @@ kit::ObjectList ComponentExtentProvider::allOf(fwk::dtype::TopLevelSystem* syste
                     extents.push_back(std::move(*extent));
             return extents;
         });
+    }
+    return list;
+}
+
+kit::ObjectList ComponentExtentProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                                  const fwk::dtype::OID& system) {
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!dl::poolsNamedWithin(property, "instanceid", values, system, true, owner, pools))
+        return nullptr;
+    env::FunctionLogger fl(kit::stepName(COMPONENT_PROVIDER, "getMappedObjectList"));
+    kit::Request& request = kit::Request::current();
+    kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    Placement const placement = readPlacement(owner, fl.name());
+    // The drives whose first pool is a named one, found through the index of descriptors.
+    std::set<fwk::dtype::RepositoryObject*> seen;
+    for (auto const& [where, pool] : placement.poolOfDescriptor) {
+        if (pools.count(cim::adap::toLowerAscii(pool->getValueAttributeStr(Pool::KEY_POOL_OID))) == 0)
+            continue;
+        dl::ObjectList const drives = dl::objectsWithText(owner, where.second, dl::pdattr::DRIVE_DESCRIPTOR, typeid(PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            if (object->isDeleted() || !seen.insert(object).second)
+                continue;
+            addMade(*list, request, [&]() {
+                PhysicalDrive* drive = dl::asDrive(object, "ComponentExtentProvider::getMappedObjectList()",
+                                                   "PhysicalDrive Object is NULL");
+                std::vector<ComponentExtent> extents;
+                if (std::optional<ComponentExtent> extent = describe(*drive, placement, request))
+                    extents.push_back(std::move(*extent));
+                return extents;
+            });
+        }
     }
     return list;
 }

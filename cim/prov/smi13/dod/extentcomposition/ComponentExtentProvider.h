@@ -16,6 +16,7 @@
 #include "cim/prov/ProviderKit.h"
 
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::extentcomposition {
 
@@ -53,6 +54,11 @@ protected:
     // The pooled drive a DeviceID "<enclosure>_<device>" names on the controller whose SAS
     // address is the path's SystemName exactly.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // Those of the drives of `system` whose pool an InstanceID of `values` names (each
+    // "<sas>_Storage Pool_<pool OID>"), through the index of drive descriptors; null for another
+    // property or a value that names no pool.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     ComponentExtent keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     ComponentExtent snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };

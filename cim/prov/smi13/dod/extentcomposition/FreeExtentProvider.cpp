@@ -9,6 +9,7 @@
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/InternalController.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 #include <vector>
@@ -262,13 +264,31 @@ FreeExtentProvider::~FreeExtentProvider() = default;
 kit::ObjectList FreeExtentProvider::all() { return allOf(nullptr); }
 
 // The holes of the pools of `system`, of every system's when it is null.
-kit::ObjectList FreeExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+kit::ObjectList FreeExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) { return holesOfPools(system, nullptr); }
+
+kit::ObjectList FreeExtentProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                              const fwk::dtype::OID& system) {
+    // A hole's StoragePool_InstanceID always names its pool: a value that names none pairs nothing.
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!dl::poolsNamedWithin(property, "storagepool_instanceid", values, system, false, owner, pools))
+        return nullptr;
+    return holesOfPools(owner, &pools);
+}
+
+kit::ObjectList FreeExtentProvider::holesOfPools(fwk::dtype::TopLevelSystem* system, const std::set<std::string>* named) {
     env::FunctionLogger fl(kit::stepName(FREE_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     dl::ObjectList pools = dl::ownedList(system != nullptr
                                              ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))
                                              : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
+    if (named != nullptr)
+        pools->remove_if([named](fwk::dtype::RepositoryObject* object) {
+            return named->count(cim::adap::toLowerAscii(object->getValueAttributeStr(Pool::KEY_POOL_OID))) == 0;
+        });
+    if (pools->empty())
+        return list;
     VolumesByArray const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *pools) {
         addMade(*list, request, [&]() {

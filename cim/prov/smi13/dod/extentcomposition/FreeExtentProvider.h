@@ -13,7 +13,9 @@
 
 #include "cim/prov/ProviderKit.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::extentcomposition {
 
@@ -44,8 +46,17 @@ protected:
     // The hole a DeviceID "StoragePool_<pool OID>_<index>" names of the pool whose controller's
     // SAS address is the path's SystemName exactly; index -1 names every hole of the pool.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The holes of those pools of `system` that a StoragePool_InstanceID of `values` names; null
+    // for another property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     FreeExtent keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     FreeExtent snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
+private:
+    // The holes of the pools of `system` (every system's when it is null), of the pools whose OID
+    // `named` holds, lower-cased, when it is set.
+    cim::prov::kit::ObjectList holesOfPools(fwk::dtype::TopLevelSystem* system, const std::set<std::string>* named);
 };
 
 } // namespace cim::prov::smi13::dod::extentcomposition

@@ -269,12 +269,31 @@ kit::ObjectList StoragePoolCompositeExtentProvider::all() { return allOf(nullptr
 
 // The composite extents of the arrays of `system`, of every system's when it is null.
 kit::ObjectList StoragePoolCompositeExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return compositesOf(system, nullptr);
+}
+
+kit::ObjectList StoragePoolCompositeExtentProvider::relatedBy(const std::string& property,
+                                                              const std::vector<std::string>& values,
+                                                              const fwk::dtype::OID& system) {
+    fwk::dtype::TopLevelSystem* owner = nullptr;
+    std::set<std::string> pools;
+    if (!dl::poolsNamedWithin(property, "storagepool_instanceid", values, system, false, owner, pools))
+        return nullptr;
+    return compositesOf(owner, &pools);
+}
+
+kit::ObjectList StoragePoolCompositeExtentProvider::compositesOf(fwk::dtype::TopLevelSystem* system,
+                                                                 const std::set<std::string>* pools) {
     env::FunctionLogger fl(kit::stepName(COMPOSITE_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     dl::ObjectList arrays = dl::ownedList(system != nullptr
                                               ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
                                               : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
+    if (pools != nullptr)
+        arrays->remove_if([&](fwk::dtype::RepositoryObject* object) {
+            return pools->count(cim::adap::toLowerAscii(object->getValueAttributeStr(Array::KEY_POOL_OID))) == 0;
+        });
     VolumesByArray const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         addMade(*list, request, [&]() {

@@ -16,7 +16,9 @@
 
 #include "cim/prov/ProviderKit.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::extentcomposition {
 
@@ -52,10 +54,19 @@ protected:
     // One per array of the controller-line controllers, in the repository's order.
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
+    // Those of the arrays of `system` whose pool a StoragePool_InstanceID of `values` names; null
+    // for another property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     // The array a DeviceID "<sas>_Array_<array OID>" names, of any controller whose SAS address is
     // <sas> exactly.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     CompositeExtent snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
+private:
+    // The composite extents of the arrays of `system` (every system's when it is null), of the
+    // arrays whose pool OID `pools` holds, lower-cased, when it is set.
+    cim::prov::kit::ObjectList compositesOf(fwk::dtype::TopLevelSystem* system, const std::set<std::string>* pools);
 };
 
 } // namespace cim::prov::smi13::dod::extentcomposition

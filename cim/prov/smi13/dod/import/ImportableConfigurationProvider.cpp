@@ -9,6 +9,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
 
@@ -92,11 +93,16 @@ struct ImportableSource {
 
 kit::ObjectList ImportableConfigurationProvider::all() { return configurations(nullptr); }
 
+kit::ObjectList ImportableConfigurationProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return configurations(nullptr, system);
+}
+
 kit::ObjectList ImportableConfigurationProvider::byKey(const kit::ParsedKey& key) { return configurations(&key.head); }
 
 // The controllers are chosen under a read hold; their foreign configurations are asked for with
 // none held (a controller deleted meanwhile is left out).
-kit::ObjectList ImportableConfigurationProvider::configurations(const std::string* key) {
+kit::ObjectList ImportableConfigurationProvider::configurations(const std::string* key,
+                                                               fwk::dtype::TopLevelSystem* system) {
     char const* const step = "ImportableConfigurationProvider::getMappedObjectList";
     cim::prov::kit::RequestScope scope;  // the controllers stay readable between the hold and the card
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
@@ -118,6 +124,8 @@ kit::ObjectList ImportableConfigurationProvider::configurations(const std::strin
         for (fwk::dtype::RepositoryObject* object : *controllers) {
             vxk::dtype::Controller* controller = asController(object, step, "Controller Object is NULL");
             vxk::dtype::InternalController* root = controllerObjectOf(controller, step, "topLevelSystem Object is NULL");
+            if (system != nullptr && root != system)
+                continue;
             sources.push_back(ImportableSource{root->getOID(), attrText(controller, ctrlattr::SAS_ADDRESS)});
         }
     }

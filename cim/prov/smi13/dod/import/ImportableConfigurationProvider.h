@@ -53,11 +53,14 @@ protected:
     // The foreign configurations of every controller, or the one an InstanceID names (by the SAS
     // address between its first and last blank, and the drive or spare after the last).
     cim::prov::kit::ObjectList all() override;
+    // Those of the one controller of `system` (an association's far ends): only its foreign
+    // configuration is asked for.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 
 private:
-    // All when `key` is null.
-    cim::prov::kit::ObjectList configurations(const std::string* key);
+    // All when `key` is null; of the controllers of `system` alone when it is set.
+    cim::prov::kit::ObjectList configurations(const std::string* key, fwk::dtype::TopLevelSystem* system = nullptr);
 };
 
 } // namespace cim::prov::smi13::dod::import

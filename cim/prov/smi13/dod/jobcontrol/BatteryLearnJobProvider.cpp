@@ -14,6 +14,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -155,39 +156,14 @@ kit::ObjectList BatteryLearnJobProvider::all() {
     });
 }
 
-kit::ObjectList BatteryLearnJobProvider::byKey(const kit::ParsedKey& key) {
-    return batteryOfSas(key.head, "BatteryLearnJobProvider::getMappedObjectList", "QuorvanHBA pointer is NULL");
-}
+namespace {
 
-JobView BatteryLearnJobProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    char const* const step = "BatteryLearnJobProvider::populateKeyAttributes";
-    asBattery(object, step, "Enclosure FanSensor object is NULL");
-    vxk::dtype::InternalController* controller = jobController(object, step, "Toplevelsystem Object is NULL");
-    JobView view;
-    view.jobId = sasAddressOf(controller) + UNDERSCORE + BATTERY_LEARN;
-    return view;
-}
-
-JobView BatteryLearnJobProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    char const* const step = "BatteryLearnJobProvider::populateNonKeyAttributess";
-    BBU* battery = asBattery(object, step, "Enclosure FanSensor object is NULL");
-    JobView view;
-    view.battery = battery->getOID();
-    view.cardName = sasAddressOf(jobController(battery, step, "quorvanHba Object is NULL"));
-    view.jobId = view.cardName + UNDERSCORE + BATTERY_LEARN;
-    return view;
-}
-
-// The battery as its refresh reads it from the card, found again with no lock held (the request
-// keeps it alive).
-void BatteryLearnJobProvider::readCard(JobView& view) {
-    char const* const step = "BatteryLearnJobProvider::populateNonKeyAttributess";
-    BBU* battery = asBattery(kit::RequestScope::resolve(view.battery), step, "Enclosure FanSensor object is NULL");
-    battery = asBattery(battery->refresh(), step, "Enclosure FanSensor object is NULL");
+// What the job shows of the battery's learn cycle, read from `battery`'s values.
+BatteryLearnValues learnValuesOf(BBU* battery) {
     BatteryLearnValues learn;
     long long const mode = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE);
     long long const delay = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_DELAY_INTERVAL);
-    if (mode == LEARN_AUTO) {
+    if (mode == BatteryLearnJobProvider::LEARN_AUTO) {
         uint32_t const start = static_cast<uint32_t>(battery->getValueAttributeInt(vxk::dtype::BBU::KEY_NEXT_LEARN_PERIOD)) +
                                static_cast<uint32_t>(delay);
         learn.runMonth = std::to_string(vxk::dtype::InternalController::getMonthFromMilliSec(start));
@@ -200,13 +176,13 @@ void BatteryLearnJobProvider::readCard(JobView& view) {
     if (active) {
         learn.jobState = "4";
         learn.jobStatus = "Running";
-    } else if (mode == LEARN_DISABLED) {
+    } else if (mode == BatteryLearnJobProvider::LEARN_DISABLED) {
         learn.jobState = "32768";
         learn.jobStatus = "LearnDisabled";
-    } else if (mode == LEARN_WARN) {
+    } else if (mode == BatteryLearnJobProvider::LEARN_WARN) {
         learn.jobState = "32769";
         learn.jobStatus = "Warning";
-    } else if (mode == LEARN_AUTO) {
+    } else if (mode == BatteryLearnJobProvider::LEARN_AUTO) {
         learn.jobState = "32770";
         learn.jobStatus = "Scheduled";
         learn.operationalStatus.push_back(OTHER);
@@ -233,7 +209,46 @@ void BatteryLearnJobProvider::readCard(JobView& view) {
         learn.errorCode = timedOut ? "2" : "1";
         learn.errorDescription = timedOut ? "Learn cycle timeout" : "Learn cycle failed";
     }
-    view.learn = std::move(learn);
+    return learn;
+}
+
+} // namespace
+
+kit::ObjectList BatteryLearnJobProvider::byKey(const kit::ParsedKey& key) {
+    return batteryOfSas(key.head, "BatteryLearnJobProvider::getMappedObjectList", "QuorvanHBA pointer is NULL");
+}
+
+JobView BatteryLearnJobProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "BatteryLearnJobProvider::populateKeyAttributes";
+    asBattery(object, step, "Enclosure FanSensor object is NULL");
+    vxk::dtype::InternalController* controller = jobController(object, step, "Toplevelsystem Object is NULL");
+    JobView view;
+    view.jobId = sasAddressOf(controller) + UNDERSCORE + BATTERY_LEARN;
+    return view;
+}
+
+JobView BatteryLearnJobProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
+    char const* const step = "BatteryLearnJobProvider::populateNonKeyAttributess";
+    BBU* battery = asBattery(object, step, "Enclosure FanSensor object is NULL");
+    JobView view;
+    view.battery = battery->getOID();
+    view.cardName = sasAddressOf(jobController(battery, step, "quorvanHba Object is NULL"));
+    view.jobId = view.cardName + UNDERSCORE + BATTERY_LEARN;
+    // A request for names only pairs by what the repository holds of the battery: no refresh.
+    if (request.namesOnly()) {
+        fwk::rep::Repository::StoredValuesOnly const held;
+        view.learn = learnValuesOf(battery);
+    }
+    return view;
+}
+
+// The battery as its refresh reads it from the card, found again with no lock held (the request
+// keeps it alive).
+void BatteryLearnJobProvider::readCard(JobView& view) {
+    char const* const step = "BatteryLearnJobProvider::populateNonKeyAttributess";
+    BBU* battery = asBattery(kit::RequestScope::resolve(view.battery), step, "Enclosure FanSensor object is NULL");
+    battery = asBattery(battery->refresh(), step, "Enclosure FanSensor object is NULL");
+    view.learn = learnValuesOf(battery);
 }
 
 CimValue BatteryLearnJobProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,

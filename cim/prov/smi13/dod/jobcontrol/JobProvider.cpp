@@ -151,9 +151,14 @@ JobView JobProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Requ
     return view;
 }
 
-JobView JobProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+JobView JobProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
     if (object == nullptr || !object->isVolatile() || kit::buildingIndication())
         return describe(object);
+    // A request for names only pairs by what the repository holds of the job: no refresh.
+    if (request.namesOnly()) {
+        fwk::rep::Repository::StoredValuesOnly const held;
+        return describe(object);
+    }
     JobView view;
     view.job = object;
     view.jobId = object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);

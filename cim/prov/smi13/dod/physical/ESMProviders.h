@@ -17,6 +17,7 @@
 // Threads: no state of their own; requests run on several request threads at once.
 
 #include "cim/prov/ProviderKit.h"
+#include "cim/prov/smi13/dod/physical/PhysicalSupport.h"
 
 #include <string>
 
@@ -43,6 +44,11 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 
 protected:
+    // The modules of the enclosures of `system` alone: all() over them.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override {
+        EnclosuresOfSystem const only(system);
+        return all();
+    }
     // The modules collect(enclosure, step, views) appends for each stored enclosure; each stored
     // object is checked to be an enclosure under the class's "<provider>::getMappedObjectList"
     // step, which collect is given for its own checks.

@@ -32,8 +32,9 @@ public:
     explicit PowerSupplyProvider(ProviderFacade* dispatcher);
     ~PowerSupplyProvider() override;
 
-    // A detail of a request: nothing here (its rows follow the card's answers); an enclosure handed
-    // by a hook: its first power supply's stored values.
+    // A detail of a request: nothing here (its rows follow the card's answers), but in a request
+    // for names only its stored values; an enclosure handed by a hook: its first power supply's
+    // stored values.
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
 protected:

@@ -142,6 +142,12 @@ class ElementProvider : public cim::prov::kit::DetailProvider<ElementView> {
 protected:
     using DetailProvider::DetailProvider;
 
+    // The elements of the enclosures of `system` alone: all() over them.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override {
+        EnclosuresOfSystem const only(system);
+        return all();
+    }
+
     // Every element: `walk` over each stored enclosure, which must be an Enclosure (check
     // `notEnclosure`).
     cim::prov::kit::ObjectList everyElement(const char* notEnclosure, ElementWalk walk, long long wanted = ALL_ELEMENTS) const {

@@ -29,7 +29,23 @@ ObjectList owned(fwk::rep::RepositoryObjectList* list) {
 
 } // namespace
 
+namespace {
+
+// The system the calling thread's enclosure listings are scoped to; null: none. A plain pointer:
+// a thread-local object with a destructor would keep the library from being unloaded.
+thread_local fwk::dtype::TopLevelSystem* t_EnclosureSystem = nullptr;
+
+} // namespace
+
+EnclosuresOfSystem::EnclosuresOfSystem(fwk::dtype::TopLevelSystem* system) : m_Outer(t_EnclosureSystem) {
+    t_EnclosureSystem = system;
+}
+
+EnclosuresOfSystem::~EnclosuresOfSystem() { t_EnclosureSystem = m_Outer; }
+
 ObjectList allEnclosures() {
+    if (t_EnclosureSystem != nullptr)
+        return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(t_EnclosureSystem, typeid(vxk::dtype::Enclosure)));
     return owned(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Enclosure)));
 }
 

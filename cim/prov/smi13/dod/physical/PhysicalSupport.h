@@ -65,8 +65,23 @@ inline constexpr int CONFIG_MODE = 87;
 inline constexpr int TYPE = 88;
 } // namespace enclattr
 
-// Every stored object of the class, in the repository's order; never null.
+// Every stored object of the class, in the repository's order; never null. While an
+// EnclosuresOfSystem is open on the calling thread, the enclosures of its system only.
 ObjectList allEnclosures();
+// Scopes allEnclosures() on the calling thread to the enclosures of one system while it lives, so
+// that a class whose elements are made from every enclosure (an element of no system of its own)
+// makes those of that system only: the far ends of an association's root. Nests; the innermost
+// counts.
+class EnclosuresOfSystem {
+public:
+    explicit EnclosuresOfSystem(fwk::dtype::TopLevelSystem* system);
+    ~EnclosuresOfSystem();
+    EnclosuresOfSystem(const EnclosuresOfSystem&) = delete;
+    EnclosuresOfSystem& operator=(const EnclosuresOfSystem&) = delete;
+
+private:
+    fwk::dtype::TopLevelSystem* const m_Outer;
+};
 ObjectList allBackplanes();
 // The objects of `type` whose integer attribute `key` is `value`, within `system` (null: all).
 using fwk::rep::objectsWithInt;

@@ -186,7 +186,7 @@ ElementView PowerSupplyProvider::describe(fwk::dtype::RepositoryObject* object, 
 
 void PowerSupplyProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                                    fwk::dtype::RepositoryObject* object) {
-    if (dynamic_cast<kit::Detail<ElementView>*>(object) == nullptr)
+    if (dynamic_cast<kit::Detail<ElementView>*>(object) == nullptr || kit::Request::current().namesOnly())
         kit::addProperties(properties, classRows().properties, snapshot(object, kit::Request::current()));
 }
 

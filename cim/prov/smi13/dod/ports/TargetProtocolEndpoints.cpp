@@ -7,6 +7,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -124,6 +125,23 @@ kit::ObjectList TargetProtocolEndpointProvider::byKey(const kit::ParsedKey& key)
             found->push_back(drive);
     }
     return found;
+}
+
+kit::ObjectList TargetProtocolEndpointProvider::relatedBy(const std::string& property,
+                                                         const std::vector<std::string>& values,
+                                                         const fwk::dtype::OID& system) {
+    std::string const step = kit::stepName(m_Traits.providerName, "getMappedObjectList");
+    std::string const name = cim::adap::toLowerAscii(property);
+    bool const byTag = name == "tag";
+    if (!byTag && name != "diskdrive_deviceid")
+        return nullptr;
+    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    if (owner == nullptr)
+        return nullptr;
+    return dl::drivesNamedIn(owner, values, byTag, [&](fwk::dtype::RepositoryObject* object) {
+        return dl::asDrive(object, step.c_str(), "PhysicalDrive Object is NULL")->getValueAttributeInt(pdattr::STATE_DDF_INTF) ==
+               m_Traits.interfaceCode;
+    });
 }
 
 TargetEndpoint TargetProtocolEndpointProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

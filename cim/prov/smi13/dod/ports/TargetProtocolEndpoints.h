@@ -15,6 +15,7 @@
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::ports {
 
@@ -50,6 +51,11 @@ protected:
     // The drive the Name's two numbers name, of the class's interface, on the controller whose SAS
     // address is the path's SystemName.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The drives of the class's interface in `system` that a DiskDrive_DeviceID
+    // ("<enclosure>_<device>") or a Tag ("<SAS>_<enclosure>_<device>") of `values` names, through
+    // the system's index of device ids; null for another property.
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
     TargetEndpoint snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // The keys need no port: a path listing does not look the controller's port up.
     TargetEndpoint keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
