@@ -298,13 +298,6 @@ std::unique_ptr<CimInstances> AssociationProvider::instancesKeyedFromRoot(const 
     });
 }
 
-std::unique_ptr<CimInstances> AssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
-                                                                    const CimObjectPath& assocClass,
-                                                                    const std::string& role) {
-    return isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
-                                  : enumerateInstances(assocClass);
-}
-
 // ---------------------------------------------------------------- pairing
 
 CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,

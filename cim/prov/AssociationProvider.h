@@ -160,14 +160,6 @@ public:
     virtual bool isInstancePairAssociated(std::string assnClassName,
                                           const cim::adap::CimInstance* antecedent,
                                           const cim::adap::CimInstance* dependent);
-    virtual bool isFilteringInstances() { return false; }
-    // The association instances References looks through for the root: the base gives the
-    // filtering enumeration when the provider filters, else the one-argument enumeration of
-    // `assocClass`. A provider whose enumeration is the rows' pairing answers with
-    // instancesKeyedFromRoot instead.
-    virtual std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
-                                                                      const cim::adap::CimObjectPath& assocClass,
-                                                                      const std::string& role);
     // The association instance an association path names, after checking that both ends exist;
     // null when they do not, when the path has not exactly two references or no row fits.
     virtual std::unique_ptr<cim::adap::CimAssociationInstance> associationInstanceFromPath(

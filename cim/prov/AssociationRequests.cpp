@@ -29,6 +29,14 @@ std::unique_ptr<CimInstances> AssociationRequests<Engine>::enumerateInstances(
 }
 
 template <class Engine>
+std::unique_ptr<CimInstances> AssociationRequests<Engine>::instancesForRoot(const CimObjectPath& rootPath,
+                                                                            const CimObjectPath& assocClass,
+                                                                            const std::string& role) {
+    return isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
+                                  : enumerateInstances(assocClass);
+}
+
+template <class Engine>
 std::unique_ptr<CimInstance> AssociationRequests<Engine>::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl(Engine::GET_INSTANCE_TRACE);
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT,

@@ -4,9 +4,10 @@
 // The request operations the two association engines (AssociationProvider, two ends;
 // TernaryAssociationProvider, three) answer alike, written once: the base enumeration (nothing),
 // the filtering enumeration (the one-argument enumeration of the association class), the base
-// get (always refused), and the three name forms, each the names of its instance form taken with
-// no card read for the ends (kit::NamesOnly). Associators, References and the engine's own
-// building blocks stay with each engine.
+// get (always refused), the instances References looks through for a root, and the three name
+// forms, each the names of its instance form taken with no card read for the ends
+// (kit::NamesOnly). Associators, References and the engine's own building blocks stay with each
+// engine.
 //
 // `Engine` only names the traces: each operation traces under the engine's own function name
 // (Engine::GET_INSTANCE_TRACE, INSTANCE_NAMES_TRACE, ASSOCIATOR_NAMES_TRACE and
@@ -50,6 +51,16 @@ public:
         const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
         std::string role) override;
     bool isAssociationProvider() const override { return true; }
+
+    // Whether References and Associators look through the filtering enumeration; the base does not.
+    virtual bool isFilteringInstances() { return false; }
+    // The association instances References looks through for the root: the base gives the
+    // filtering enumeration when the provider filters, else the one-argument enumeration of
+    // `assocClass`. A provider whose enumeration is the rows' pairing answers with the engine's
+    // instancesKeyedFromRoot instead.
+    virtual std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
+                                                                      const cim::adap::CimObjectPath& assocClass,
+                                                                      const std::string& role);
 };
 
 class AssociationProvider;

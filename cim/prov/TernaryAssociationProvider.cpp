@@ -249,13 +249,6 @@ void TernaryAssociationProvider::findFromDependent(AssociationTXRef& row, const 
         units = std::move(found);
 }
 
-std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
-                                                                           const CimObjectPath& assocClass,
-                                                                           const std::string& role) {
-    return isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
-                                  : enumerateInstances(assocClass);
-}
-
 // ---------------------------------------------------------------- pairing
 
 CimInstances* TernaryAssociationProvider::defaultFilter(const AssociationTXRef& row,

@@ -113,12 +113,6 @@ public:
                                           const cim::adap::CimInstance* antecedent,
                                           const cim::adap::CimInstance* dependent,
                                           const cim::adap::CimInstance* logicalUnit);
-    virtual bool isFilteringInstances() { return false; }
-    // The association instances References looks through for the root: as
-    // AssociationProvider::instancesForRoot.
-    virtual std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
-                                                                      const cim::adap::CimObjectPath& assocClass,
-                                                                      const std::string& role);
     virtual std::unique_ptr<cim::adap::CimTernaryAssociationInstance> associationInstanceFromPath(
         const cim::adap::CimObjectPath& path);
 
