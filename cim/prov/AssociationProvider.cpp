@@ -44,7 +44,7 @@ std::string AssociationProvider::AssociationXRef::toStr() const {
            m_keyB + ":" + m_roleA + ":" + m_roleB;
 }
 
-AssociationProvider::AssociationProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
+AssociationProvider::AssociationProvider(ProviderFacade* dispatcher) : AssociationRequests(dispatcher) {}
 
 AssociationProvider::~AssociationProvider() = default;
 
@@ -296,13 +296,6 @@ std::unique_ptr<CimInstances> AssociationProvider::instancesKeyedFromRoot(const 
         env::Trace::traceInfoFormat("%s:   returning %d instances", fl.name(), static_cast<int>(result->size()));
         return result;
     });
-}
-
-std::unique_ptr<CimInstances> AssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
-                                                                    const CimObjectPath& assocClass,
-                                                                    const std::string& role) {
-    return isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
-                                  : enumerateInstances(assocClass);
 }
 
 // ---------------------------------------------------------------- pairing
@@ -588,52 +581,6 @@ void AssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimInstance
 }
 
 // ---------------------------------------------------------------- request operations
-
-std::unique_ptr<CimInstances> AssociationProvider::enumerateInstances(const CimObjectPath&) {
-    return std::make_unique<CimInstances>();
-}
-
-std::unique_ptr<CimInstances> AssociationProvider::enumerateInstances(
-    const CimObjectPath&, const CimObjectPath& assocClass, const std::string&, std::string,
-    std::string) {
-    return enumerateInstances(assocClass);
-}
-
-std::unique_ptr<CimInstance> AssociationProvider::getInstance(const CimObjectPath& path) {
-    env::FunctionLogger fl("AssociationProvider::getInstance");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT,
-                       [&]() -> std::unique_ptr<CimInstance> {
-        refuseBaseGetInstance(fl.name(), path);
-    });
-}
-
-std::unique_ptr<CimInstanceNames> AssociationProvider::instanceNames(const CimObjectPath& path) {
-    env::FunctionLogger fl("AssociationProvider::instanceNames");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        kit::NamesOnly const names;
-        return namesOf(enumerateInstances(path));
-    });
-}
-
-std::unique_ptr<CimInstanceNames> AssociationProvider::AssociatorNames(
-    const CimObjectPath& rootPath, const CimObjectPath& assocClass, const std::string& resultClass,
-    std::string role, std::string resultRole) {
-    env::FunctionLogger fl("AssociationProvider::AssociatorNames");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        kit::NamesOnly const names;
-        return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
-    });
-}
-
-std::unique_ptr<CimInstanceNames> AssociationProvider::ReferenceNames(const CimObjectPath& rootPath,
-                                                                      const CimObjectPath& assocClass,
-                                                                      std::string role) {
-    env::FunctionLogger fl("AssociationProvider::ReferenceNames");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        kit::NamesOnly const names;
-        return namesOf(References(rootPath, assocClass, role));
-    });
-}
 
 std::unique_ptr<CimInstances> AssociationProvider::References(const CimObjectPath& rootPath,
                                                               const CimObjectPath& assocClass,

@@ -30,7 +30,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
-#include "cim/prov/Provider.h"
+#include "cim/prov/AssociationRequests.h"
 
 #include <map>
 #include <memory>
@@ -39,8 +39,14 @@
 
 namespace cim::prov {
 
-class AssociationProvider : public Provider {
+class AssociationProvider : public AssociationRequests<AssociationProvider> {
 public:
+    // The function names the shared request operations trace under (AssociationRequests).
+    static constexpr char GET_INSTANCE_TRACE[] = "AssociationProvider::getInstance";
+    static constexpr char INSTANCE_NAMES_TRACE[] = "AssociationProvider::instanceNames";
+    static constexpr char ASSOCIATOR_NAMES_TRACE[] = "AssociationProvider::AssociatorNames";
+    static constexpr char REFERENCE_NAMES_TRACE[] = "AssociationProvider::ReferenceNames";
+
     // One row of the table; a value that never changes once stored.
     struct AssociationXRef {
         AssociationXRef(std::string relation, cim::adap::CimObjectPath classA, std::string keyA,
@@ -67,27 +73,14 @@ public:
     explicit AssociationProvider(ProviderFacade* dispatcher);
     ~AssociationProvider() override;
 
-    // ---- request operations ----
-    std::unique_ptr<cim::adap::CimInstanceNames> AssociatorNames(
-        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
-        const std::string& resultClass, std::string role, std::string resultRole) override;
+    // ---- request operations (the enumerations, the base get and the name forms:
+    // AssociationRequests) ----
     // The far end of every reference of the root (References, or the filtering enumeration), each
     // fetched from its own provider; an entry whose far end cannot be had is skipped with an
     // ERROR trace. A far-end class that no dispatcher serves fails the request.
     std::unique_ptr<cim::adap::CimInstances> Associators(
         const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
         const std::string& resultClass, std::string role, std::string resultRole) override;
-    // The base answers an empty collection; a concrete subclass returns every association instance
-    // of its class.
-    std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
-        const cim::adap::CimObjectPath& path) override;
-    // The base always fails with CIM status 1 "Innvalid Superclass method called".
-    std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
-    std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
-        const cim::adap::CimObjectPath& path) override;
-    std::unique_ptr<cim::adap::CimInstanceNames> ReferenceNames(
-        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
-        std::string role) override;
     // Copies of the enumerated association instances one of whose ends is the root, the role
     // naming the root's reference property (exact) when given. When the request names an
     // association class, a provider of one class answers only when its class is that class or a
@@ -95,7 +88,6 @@ public:
     std::unique_ptr<cim::adap::CimInstances> References(
         const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
         std::string role) override;
-    bool isAssociationProvider() const override { return true; }
 
     // ---- building blocks (virtual, so that a subclass may replace one) ----
     // Marks the row stored last under `relation` as one whose far ends are listed within the
@@ -168,18 +160,6 @@ public:
     virtual bool isInstancePairAssociated(std::string assnClassName,
                                           const cim::adap::CimInstance* antecedent,
                                           const cim::adap::CimInstance* dependent);
-    virtual bool isFilteringInstances() { return false; }
-    // The association instances References looks through for the root: the base gives the
-    // filtering enumeration when the provider filters, else the one-argument enumeration of
-    // `assocClass`. A provider whose enumeration is the rows' pairing answers with
-    // instancesKeyedFromRoot instead.
-    virtual std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
-                                                                      const cim::adap::CimObjectPath& assocClass,
-                                                                      const std::string& role);
-    // The filtering enumeration; the base returns the one-argument enumeration of `assocClass`.
-    virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
-        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
-        const std::string& resultClass, std::string role, std::string resultRole);
     // The association instance an association path names, after checking that both ends exist;
     // null when they do not, when the path has not exactly two references or no row fits.
     virtual std::unique_ptr<cim::adap::CimAssociationInstance> associationInstanceFromPath(

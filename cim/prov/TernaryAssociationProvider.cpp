@@ -41,7 +41,7 @@ std::string TernaryAssociationProvider::AssociationTXRef::toStr() const {
 }
 
 TernaryAssociationProvider::TernaryAssociationProvider(ProviderFacade* dispatcher)
-    : Provider(dispatcher) {}
+    : AssociationRequests(dispatcher) {}
 
 TernaryAssociationProvider::~TernaryAssociationProvider() = default;
 
@@ -249,13 +249,6 @@ void TernaryAssociationProvider::findFromDependent(AssociationTXRef& row, const 
         units = std::move(found);
 }
 
-std::unique_ptr<CimInstances> TernaryAssociationProvider::instancesForRoot(const CimObjectPath& rootPath,
-                                                                           const CimObjectPath& assocClass,
-                                                                           const std::string& role) {
-    return isFilteringInstances() ? enumerateInstances(rootPath, assocClass, "", role, "")
-                                  : enumerateInstances(assocClass);
-}
-
 // ---------------------------------------------------------------- pairing
 
 CimInstances* TernaryAssociationProvider::defaultFilter(const AssociationTXRef& row,
@@ -436,53 +429,6 @@ void TernaryAssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimI
 }
 
 // ---------------------------------------------------------------- request operations
-
-std::unique_ptr<CimInstances> TernaryAssociationProvider::enumerateInstances(const CimObjectPath&) {
-    return std::make_unique<CimInstances>();
-}
-
-std::unique_ptr<CimInstances> TernaryAssociationProvider::enumerateInstances(
-    const CimObjectPath&, const CimObjectPath& assocClass, const std::string&, std::string,
-    std::string) {
-    return enumerateInstances(assocClass);
-}
-
-std::unique_ptr<CimInstance> TernaryAssociationProvider::getInstance(const CimObjectPath& path) {
-    env::FunctionLogger fl("TernaryAssociationProvider::getInstance");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT,
-                       [&]() -> std::unique_ptr<CimInstance> {
-        refuseBaseGetInstance(fl.name(), path);
-    });
-}
-
-std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::instanceNames(const CimObjectPath& path) {
-    env::FunctionLogger fl("TernaryAssociationProvider::instanceNames");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() {
-                           kit::NamesOnly const names;
-                           return namesOf(enumerateInstances(path));
-                       });
-}
-
-std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::AssociatorNames(
-    const CimObjectPath& rootPath, const CimObjectPath& assocClass, const std::string& resultClass,
-    std::string role, std::string resultRole) {
-    env::FunctionLogger fl("TernaryAssociationProvider::AssociatorNames");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
-        kit::NamesOnly const names;
-        return namesOf(Associators(rootPath, assocClass, resultClass, role, resultRole));
-    });
-}
-
-std::unique_ptr<CimInstanceNames> TernaryAssociationProvider::ReferenceNames(
-    const CimObjectPath& rootPath, const CimObjectPath& assocClass, std::string role) {
-    env::FunctionLogger fl("TernaryAssociationProvider::ReferenceNames");
-    return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW,
-                       [&]() {
-                           kit::NamesOnly const names;
-                           return namesOf(References(rootPath, assocClass, role));
-                       });
-}
 
 namespace {
 

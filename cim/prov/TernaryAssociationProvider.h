@@ -21,7 +21,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
-#include "cim/prov/Provider.h"
+#include "cim/prov/AssociationRequests.h"
 
 #include <map>
 #include <memory>
@@ -29,8 +29,14 @@
 
 namespace cim::prov {
 
-class TernaryAssociationProvider : public Provider {
+class TernaryAssociationProvider : public AssociationRequests<TernaryAssociationProvider> {
 public:
+    // The function names the shared request operations trace under (AssociationRequests).
+    static constexpr char GET_INSTANCE_TRACE[] = "TernaryAssociationProvider::getInstance";
+    static constexpr char INSTANCE_NAMES_TRACE[] = "TernaryAssociationProvider::instanceNames";
+    static constexpr char ASSOCIATOR_NAMES_TRACE[] = "TernaryAssociationProvider::AssociatorNames";
+    static constexpr char REFERENCE_NAMES_TRACE[] = "TernaryAssociationProvider::ReferenceNames";
+
     struct AssociationTXRef {
         AssociationTXRef(std::string relation, cim::adap::CimObjectPath classA, std::string keyA,
                          cim::adap::CimObjectPath classB, std::string keyB,
@@ -56,25 +62,13 @@ public:
     explicit TernaryAssociationProvider(ProviderFacade* dispatcher);
     ~TernaryAssociationProvider() override;
 
-    // ---- request operations ----
-    std::unique_ptr<cim::adap::CimInstanceNames> AssociatorNames(
-        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
-        const std::string& resultClass, std::string role, std::string resultRole) override;
+    // ---- request operations (the enumerations, the base get and the name forms:
+    // AssociationRequests) ----
     // The other ends of every reference of the root, fetched from their providers; an end that
     // cannot be built is skipped with an ERROR trace.
     std::unique_ptr<cim::adap::CimInstances> Associators(
         const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
         const std::string& resultClass, std::string role, std::string resultRole) override;
-    // The base answers an empty collection.
-    std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
-        const cim::adap::CimObjectPath& path) override;
-    // The base always fails with CIM status 1 "Innvalid Superclass method called".
-    std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
-    std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
-        const cim::adap::CimObjectPath& path) override;
-    std::unique_ptr<cim::adap::CimInstanceNames> ReferenceNames(
-        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
-        std::string role) override;
     // Copies of the enumerated instances one of whose three ends is the root (tested antecedent,
     // dependent, logical unit in that order), the role naming the root's reference when given;
     // nothing when the request names an association class this provider's class does not derive
@@ -82,7 +76,6 @@ public:
     std::unique_ptr<cim::adap::CimInstances> References(
         const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
         std::string role) override;
-    bool isAssociationProvider() const override { return true; }
 
     // ---- building blocks ----
     virtual void addToXRefTable(std::string relation, cim::adap::CimObjectPath classA,
@@ -120,15 +113,6 @@ public:
                                           const cim::adap::CimInstance* antecedent,
                                           const cim::adap::CimInstance* dependent,
                                           const cim::adap::CimInstance* logicalUnit);
-    virtual bool isFilteringInstances() { return false; }
-    // The association instances References looks through for the root: as
-    // AssociationProvider::instancesForRoot.
-    virtual std::unique_ptr<cim::adap::CimInstances> instancesForRoot(const cim::adap::CimObjectPath& rootPath,
-                                                                      const cim::adap::CimObjectPath& assocClass,
-                                                                      const std::string& role);
-    virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
-        const cim::adap::CimObjectPath& rootPath, const cim::adap::CimObjectPath& assocClass,
-        const std::string& resultClass, std::string role, std::string resultRole);
     virtual std::unique_ptr<cim::adap::CimTernaryAssociationInstance> associationInstanceFromPath(
         const cim::adap::CimObjectPath& path);
 
