@@ -21,6 +21,7 @@
 #include "fwk/rep/RepositoryFile.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/ScopedUmask.h"
 #include "tests/fwk/persist/FaultyFileSystem.h"
 
 #include <dirent.h>
@@ -357,6 +358,25 @@ TEST_F(PersistenceTest, AWriteThatFailsInsideTracesTheExactTextAndKeepsTheFile) 
     EXPECT_EQ(exact, 1);
     EXPECT_EQ(fileText(repositoryFile()), before);
     EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
+}
+
+// Under umask 000 as under any other: the file (the fold's temporary file renamed) and its journal
+// are the provider's user's alone, from the first fold and after later ones.
+TEST_F(PersistenceTest, TheFileAndItsJournalAreMadeForTheProvidersUserOnly) {
+    envtest::ScopedUmask const open(0);
+    TearDown();
+    ::unlink(repositoryFile().c_str());
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    PersistentSystem* system = addSystem("S");  // folds: a new file and a new journal
+    commitCreation(new PersistentPool(oidOf("P"), system));
+    std::string const journal = repositoryFile() + ".journal";
+    ASSERT_TRUE(exists(journal));
+    EXPECT_EQ(envtest::permissionsOf(repositoryFile()), 0600);
+    EXPECT_EQ(envtest::permissionsOf(journal), 0600);
+    fwk::rep::RepositoryManagementIntf::persist();
+    EXPECT_EQ(envtest::permissionsOf(repositoryFile()), 0600);
+    EXPECT_EQ(envtest::permissionsOf(journal), 0600);
 }
 
 TEST_F(PersistenceTest, PersistSwitch) {
