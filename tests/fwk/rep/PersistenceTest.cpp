@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <typeinfo>
@@ -191,7 +192,9 @@ TEST_F(PersistenceTest, RestoreSkipsWhatItCannotPlaceAndGoesOn) {
         "<Attribute AttributeKey=\"2\" ElementType=\"N3fwk5dtype11StringValueE\" ByteArray=\"TRUE\">0G:1</Attribute>"
         "<Attribute AttributeKey=\"3\" ElementType=\"N3fwk5dtype19CollectionAttributeE\">"
         "<Attribute ElementType=\"Unknown\">1</Attribute><Attribute ElementType=\"N3fwk5dtype13IntegralValueE\">8</Attribute>"
-        "</Attribute></RepositoryObject>\n"
+        "</Attribute>"
+        "<Attribute AttributeKey=\"99999999999\" ElementType=\"N3fwk5dtype13IntegralValueE\">9</Attribute>"
+        "</RepositoryObject>\n"
         "\t<RepositoryObject ElementType=\"" + poolName() + "\"><OID>50</OID>"
         "<TopLevelSystemOID>53</TopLevelSystemOID></RepositoryObject>\n"
         "</RootElement>\n";
@@ -206,6 +209,9 @@ TEST_F(PersistenceTest, RestoreSkipsWhatItCannotPlaceAndGoesOn) {
     auto* collection = pool->getCollectionAttribute(3);
     ASSERT_NE(collection, nullptr);
     EXPECT_EQ(collection->numElements(), 1);
+    // A key beyond the int range is read as its end, not as atoi's wrapped low bits.
+    EXPECT_EQ(pool->getValueAttributeInt(INT_MAX), 9);
+    EXPECT_EQ(pool->getAttribute(1215752191), nullptr);
     EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("Q"), false), nullptr);  // second OID ignored
     EXPECT_EQ(fileText(repositoryFile()), text);
 }
