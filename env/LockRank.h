@@ -69,6 +69,7 @@ enum class LockRank : int {
     WMI_FIELDS,
     // ---- fwk leaves ----
     CLEANUP_HOOKS,
+    KEEP_RULES,
     ATTRIBUTE_GRACE,
     // ---- tests ----
     TEST_LOCAL,
@@ -180,6 +181,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the replaced WMI namespaces and event sinks kept until the last clean-up"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",
                  "the repository's pre-clean-up hooks"),
+    QVK_RANK_ROW(KEEP_RULES, "KeepRules mutex",
+                 "the registered bounds on what a system keeps (fwk/rep/KeepRules.h)"),
     QVK_RANK_ROW(ATTRIBUTE_GRACE, "AttributeGrace mutex",
                  "reader-section epochs and retirement stamps"),
     QVK_RANK_ROW(TEST_LOCAL, "test lock",
