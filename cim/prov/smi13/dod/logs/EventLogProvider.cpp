@@ -548,23 +548,7 @@ EventLogProvider::OpenIteration* EventLogProvider::iterationNamed(const std::str
 }
 
 void EventLogProvider::makeRoomForIteration(const std::string& controller) {
-    for (;;) {
-        std::size_t open = 0;
-        auto oldest = m_Iterations.end();
-        for (auto it = m_Iterations.begin(); it != m_Iterations.end(); ++it) {
-            if (it->second.controller != controller)
-                continue;
-            ++open;
-            if (oldest == m_Iterations.end() || it->second.lastUse < oldest->second.lastUse)
-                oldest = it;
-        }
-        if (open < MAX_OPEN_ITERATIONS)
-            return;
-        env::Trace::traceDebugFormat("EventLogProvider::positionToFirstRecord: %u iterations open on %s: %s, named "
-                                     "longest ago, is dropped",
-                                     static_cast<unsigned>(open), controller.c_str(), oldest->first.c_str());
-        m_Iterations.erase(oldest);
-    }
+    dropIterationsNamedLongestAgo(m_Iterations, controller, MAX_OPEN_ITERATIONS, "EventLogProvider::positionToFirstRecord");
 }
 
 std::string EventLogProvider::normalize(std::string text) {
